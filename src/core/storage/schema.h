@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The local file's schema: one function per table, shared by the create of a
+// new file and by the upgrade steps of older files. Every function creates
+// its table unconditionally (plain CREATE TABLE / CREATE INDEX, never IF NOT
+// EXISTS); a caller that may meet an existing table asks tableExists first.
+// Every function throws std::runtime_error (with SQLite's message) when a
+// statement fails, so the enclosing exclusive transaction rolls back.
+namespace schema {
+
+inline constexpr int kVersion = 63;
+
+// Runs one statement; throws on failure.
+void exec(QSqlDatabase &db, const QString &sql);
+bool tableExists(QSqlDatabase &db, const QString &table);
+bool columnExists(QSqlDatabase &db, const QString &table, const QString &column);
+QStringList columnNames(QSqlDatabase &db, const QString &table);
+
+// A new file: the 41 tables in their order, then the six indexes of the
+// tables made by statements of the create itself.
+void onCreate(QSqlDatabase &db);
+// An older file (version 1 to 62): steps 2 to 63 as needed.
+void onUpgrade(QSqlDatabase &db, int oldVersion);
+
+// Tables that the create makes with a statement of its own. These make the
+// table alone; their indexes come from createOwnIndexes.
+void createBusinessTable(QSqlDatabase &db);
+void createUsersTable(QSqlDatabase &db);
+void createSessionTable(QSqlDatabase &db);
+void createInventoryTable(QSqlDatabase &db);
+void createServicesTable(QSqlDatabase &db);
+void createSalesTable(QSqlDatabase &db);
+void createPosTransactionsTable(QSqlDatabase &db);
+void createPosSettingsTable(QSqlDatabase &db);
+void createDebtorsTable(QSqlDatabase &db);
+void createSuppliersTable(QSqlDatabase &db);
+void createIncomeTable(QSqlDatabase &db);
+void createExpensesTable(QSqlDatabase &db);
+void createNotificationsTable(QSqlDatabase &db);
+// idx_sales_biz, idx_inventory_biz, idx_income_biz, idx_expenses_biz,
+// idx_pos_biz, idx_debtors_biz
+void createOwnIndexes(QSqlDatabase &db);
+
+// Create routines: each makes its table and that table's indexes.
+void createLocationsTable(QSqlDatabase &db);
+void createPositionsTable(QSqlDatabase &db);
+void createBatchesTable(QSqlDatabase &db);
+void createInventoryBatchEventsTable(QSqlDatabase &db);
+void createDeviceUnitsTable(QSqlDatabase &db);
+void createDeviceUnitEventsTable(QSqlDatabase &db);
+void createDeviceReturnsTable(QSqlDatabase &db);
+void createProductReturnsTable(QSqlDatabase &db);
+void createInventoryCategoriesTable(QSqlDatabase &db);
+void createInventoryUnitsTable(QSqlDatabase &db);
+void createAuditLogTable(QSqlDatabase &db);
+void createWaybillsTable(QSqlDatabase &db);
+void createProformaTable(QSqlDatabase &db);
+void createAppMetaTable(QSqlDatabase &db);
+// Also creates customer_payments, customer_credits and invoices, in that order.
+void createCustomersTable(QSqlDatabase &db);
+void createCustomerPaymentsTable(QSqlDatabase &db);
+void createCustomerCreditsTable(QSqlDatabase &db);
+void createInvoicesTable(QSqlDatabase &db);
+void createStudentsTable(QSqlDatabase &db);
+void createEmployeesTable(QSqlDatabase &db);
+void createPayslipsTable(QSqlDatabase &db);
+void createProductionBatchesTable(QSqlDatabase &db);
+void createRestaurantDayLinesTable(QSqlDatabase &db);
+void createCombosTable(QSqlDatabase &db);
+void createDishRecipesTable(QSqlDatabase &db);
+void createPosDaySessionsTable(QSqlDatabase &db);
+void createPosOptionsTable(QSqlDatabase &db);
+void createExpenseHeadsTable(QSqlDatabase &db);
+
+} // namespace schema
