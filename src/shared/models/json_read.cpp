@@ -225,4 +225,15 @@ QStringList stringList(const QJsonObject &o, Keys keys)
     return out;
 }
 
+QList<QJsonObject> objectList(const QJsonObject &o, Keys keys)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &e : array(o, keys)) {
+        if (!e.isObject())
+            fail(keys, "a list of maps");
+        out << e.toObject();
+    }
+    return out;
+}
+
 } // namespace jsonread

@@ -71,6 +71,8 @@ QJsonObject objectOrJsonText(const QJsonObject &o, Keys keys);
 
 // Elements of a list that must all be text.
 QStringList stringList(const QJsonObject &o, Keys keys);
+// Elements of a list that must all be maps (nested lines of a record).
+QList<QJsonObject> objectList(const QJsonObject &o, Keys keys);
 
 } // namespace jsonread
 
