@@ -1,0 +1,93 @@
+#pragma once
+
+#include "shared/utils/date_time.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// Money received, by category. The income of a sale, an agent transaction or
+// an exchange takes the origin's linked id so that voiding the origin can
+// void it too.
+struct IncomeRecord
+{
+    static inline const QString defaultCategory = QStringLiteral("Other");
+    // Categories the system books itself; any other text is allowed.
+    static inline const QString categorySales = QStringLiteral("Sales");
+    static inline const QString categoryPosCommission = QStringLiteral("POS Commission");
+    static inline const QString categoryCreditReceived = QStringLiteral("Credit Received");
+    static inline const QString categoryTrainingFees = QStringLiteral("Training Fees");
+
+    QString id;
+    QString bizId;
+    std::optional<QString> locationId;
+    QString description;
+    QString category = defaultCategory;
+    double amount = 0;
+    DateTime date;
+    bool voided = false;
+    std::optional<DateTime> voidedAt;
+    DateTime createdAt;
+
+    static IncomeRecord fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+};
+
+// Money spent, by category; the same fields and row form as IncomeRecord.
+struct ExpenseRecord
+{
+    static inline const QString defaultCategory = QStringLiteral("Other");
+    // Categories the system books itself; any other text is allowed.
+    static inline const QString categoryCustomerRefunds = QStringLiteral("Customer Refunds");
+    static inline const QString categoryInventoryLoss = QStringLiteral("Inventory Loss");
+    static inline const QString categoryPayroll = QStringLiteral("Payroll");
+    // Float moved into the agent desk: money changing form, not a cost, so
+    // the profit figures leave it out.
+    static inline const QString categoryPosFloat = QStringLiteral("POS Float");
+
+    QString id;
+    QString bizId;
+    std::optional<QString> locationId;
+    QString description;
+    QString category = defaultCategory;
+    double amount = 0;
+    DateTime date;
+    bool voided = false;
+    std::optional<DateTime> voidedAt;
+    DateTime createdAt;
+
+    static ExpenseRecord fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+};
+
+// An expense category added by the business, shown with its icon.
+struct ExpenseHead
+{
+    static inline const QString defaultIcon = QStringLiteral("📝");
+
+    QString id;
+    QString bizId;
+    QString name;
+    QString icon = defaultIcon;
+    DateTime createdAt;
+
+    static ExpenseHead fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+};
+
+struct Supplier
+{
+    QString id;
+    QString bizId;
+    QString name;
+    std::optional<QString> contact; // a contact person
+    std::optional<QString> phone;
+    std::optional<QString> items; // what the supplier supplies, free text
+    std::optional<QString> note;
+    std::optional<DateTime> lastOrder;
+    DateTime createdAt;
+
+    static Supplier fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+};
