@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLocale>
 
 #include <cmath>
 
@@ -108,6 +109,41 @@ std::optional<qint64> optInteger(const QJsonObject &o, Keys keys)
     if (!v)
         return std::nullopt;
     return truncated(*v, keys);
+}
+
+qint64 exactInteger(const QJsonObject &o, Keys keys, qint64 fallback)
+{
+    const auto v = optExactInteger(o, keys);
+    return v ? *v : fallback;
+}
+
+std::optional<qint64> optExactInteger(const QJsonObject &o, Keys keys)
+{
+    const auto v = optNumber(o, keys);
+    if (!v)
+        return std::nullopt;
+    // 2^63 itself is out of range, hence the strict upper bound.
+    if (!std::isfinite(*v) || std::trunc(*v) != *v || *v < -9223372036854775808.0 || *v >= 9223372036854775808.0)
+        fail(keys, "an integer");
+    return qint64(*v);
+}
+
+QString textOf(const QJsonObject &o, Keys keys, const QString &fallback)
+{
+    const QJsonValue v = pick(o, keys);
+    if (v.isUndefined())
+        return fallback;
+    if (v.isString())
+        return v.toString();
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && std::trunc(d) == d && std::abs(d) < 9007199254740992.0)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    fail(keys, "text or a number");
 }
 
 bool flagIntOnly(const QJsonObject &o, Keys keys, bool fallback)

@@ -47,6 +47,15 @@ std::optional<double> optNumber(const QJsonObject &o, Keys keys);
 qint64 requireInteger(const QJsonObject &o, Keys keys);
 qint64 integer(const QJsonObject &o, Keys keys, qint64 fallback = 0);
 std::optional<qint64> optInteger(const QJsonObject &o, Keys keys);
+// Fields that must hold an integer: a number with a fractional part, like a
+// value of any other kind, fails the read instead of being truncated.
+qint64 exactInteger(const QJsonObject &o, Keys keys, qint64 fallback = 0);
+std::optional<qint64> optExactInteger(const QJsonObject &o, Keys keys);
+
+// Identifiers that may arrive as text or as a number: text is taken as it is,
+// a number as its digits (15 gives "15", 1.5 gives "1.5"), a boolean as
+// "true"/"false"; a list or a map fails the read.
+QString textOf(const QJsonObject &o, Keys keys, const QString &fallback = QString());
 
 // The three ways a flag is read. Missing (or null) gives the fallback.
 //  flagIntOnly:   the number 1 is true, any other number false; a value that is
