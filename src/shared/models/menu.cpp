@@ -1,0 +1,214 @@
+#include "shared/models/menu.h"
+
+#include "shared/models/json_read.h"
+
+#include <QJsonArray>
+
+using namespace jsonread;
+
+Service Service::copyWith(const Changes &c) const
+{
+    Service s = *this;
+    if (c.active)
+        s.active = *c.active;
+    return s;
+}
+
+Service Service::fromJson(const QJsonObject &json)
+{
+    Service s;
+    s.id = requireString(json, {"id"});
+    s.bizId = string(json, {"biz_id", "bizId"});
+    s.name = requireString(json, {"name"});
+    s.emoji = string(json, {"emoji"}, defaultEmoji);
+    s.category = string(json, {"category"});
+    s.price = number(json, {"price"});
+    s.costPrice = number(json, {"cost_price", "costPrice"});
+    s.color = string(json, {"color"}, defaultColor);
+    s.active = flagIntOnly(json, {"active"}, true);
+    s.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    return s;
+}
+
+QJsonObject Service::toJson() const
+{
+    return {
+        {"id", id},
+        {"biz_id", bizId},
+        {"name", name},
+        {"emoji", emoji},
+        {"category", category},
+        {"price", price},
+        {"cost_price", costPrice},
+        {"color", color},
+        {"active", jsonwrite::flag(active)},
+        {"created_at", jsonwrite::dateTime(createdAt)},
+    };
+}
+
+ComboComponent ComboComponent::fromJson(const QJsonObject &json)
+{
+    ComboComponent c;
+    c.itemId = string(json, {"item_id", "itemId"});
+    c.name = string(json, {"name"});
+    c.qty = number(json, {"qty"});
+    c.unit = string(json, {"unit"}, defaultUnit);
+    return c;
+}
+
+QJsonObject ComboComponent::toJson() const
+{
+    return {{"item_id", itemId}, {"name", name}, {"qty", qty}, {"unit", unit}};
+}
+
+static QJsonArray linesToJson(const QList<ComboComponent> &lines)
+{
+    QJsonArray out;
+    for (const ComboComponent &line : lines)
+        out << line.toJson();
+    return out;
+}
+
+Combo Combo::fromJson(const QJsonObject &json)
+{
+    Combo c;
+    c.id = requireString(json, {"id"});
+    c.bizId = string(json, {"biz_id", "bizId"});
+    c.name = string(json, {"name"});
+    c.price = number(json, {"price"});
+    c.active = flag(json, {"active"}, true);
+    for (const QJsonObject &line : objectList(json, {"components"}))
+        c.components << ComboComponent::fromJson(line);
+    c.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    return c;
+}
+
+QJsonObject Combo::toJson() const
+{
+    return {
+        {"id", id},
+        {"biz_id", bizId},
+        {"name", name},
+        {"price", price},
+        {"active", jsonwrite::flag(active)},
+        {"components", linesToJson(components)},
+        {"created_at", jsonwrite::dateTime(createdAt)},
+    };
+}
+
+DishRecipe DishRecipe::fromJson(const QJsonObject &json)
+{
+    DishRecipe r;
+    r.id = requireString(json, {"id"});
+    r.bizId = string(json, {"biz_id", "bizId"});
+    r.finishedItemId = string(json, {"finished_item_id", "finishedItemId"});
+    r.finishedItemName = string(json, {"finished_item_name", "finishedItemName"});
+    for (const QJsonObject &line : objectList(json, {"lines"}))
+        r.lines << DishRecipeLine::fromJson(line);
+    r.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    r.updatedAt = requireDateTime(json, {"updated_at", "updatedAt", "created_at", "createdAt"});
+    return r;
+}
+
+QJsonObject DishRecipe::toJson() const
+{
+    return {
+        {"id", id},
+        {"biz_id", bizId},
+        {"finished_item_id", finishedItemId},
+        {"finished_item_name", finishedItemName},
+        {"lines", linesToJson(lines)},
+        {"created_at", jsonwrite::dateTime(createdAt)},
+        {"updated_at", jsonwrite::dateTime(updatedAt)},
+    };
+}
+
+// The opened quantity is read leniently: an integer as it is, or text that
+// spells a whole number ("12"); anything else fails the read.
+static qint64 openedQuantity(const QJsonObject &json)
+{
+    const Keys keys = {"opened_qty", "openedQty"};
+    const QJsonValue v = pick(json, keys);
+    if (v.isUndefined())
+        return 0;
+    if (v.isDouble())
+        return exactInteger(json, keys);
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 parsed = v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return parsed;
+    }
+    fail(keys, "a whole number");
+}
+
+DayLine DayLine::closedWith(bool carried, qint64 countedLeftover, qint64 expected) const
+{
+    DayLine d;
+    d.id = id;
+    d.bizId = bizId;
+    d.itemId = itemId;
+    d.itemName = itemName;
+    d.businessDate = businessDate;
+    d.openedQty = openedQty;
+    d.staffId = staffId;
+    d.staffName = staffName;
+    d.openedAt = openedAt;
+    d.expectedQty = expected;
+    d.closedQty = countedLeftover;
+    d.soldQty = openedQty - expected;
+    d.wastageQty = expected - countedLeftover;
+    d.carriedOver = carried;
+    d.status = statusClosed;
+    d.closedAt = nowLocal();
+    return d;
+}
+
+DayLine DayLine::fromJson(const QJsonObject &json)
+{
+    DayLine d;
+    d.id = requireString(json, {"id"});
+    d.bizId = string(json, {"biz_id", "bizId"});
+    // The server names the item "item" and may send its id as a number.
+    d.itemId = textOf(json, {"item", "item_id", "itemId"});
+    d.itemName = string(json, {"item_name", "itemName"});
+    d.businessDate = requireDateTime(json, {"business_date", "businessDate"});
+    d.openedQty = openedQuantity(json);
+    d.expectedQty = optExactInteger(json, {"expected_qty", "expectedQty"});
+    d.closedQty = optExactInteger(json, {"closed_qty", "closedQty"});
+    d.soldQty = optExactInteger(json, {"sold_qty", "soldQty"});
+    d.wastageQty = optExactInteger(json, {"wastage_qty", "wastageQty"});
+    d.reason = string(json, {"reason"});
+    d.note = string(json, {"note"});
+    d.carriedOver = flag(json, {"carried_over", "carriedOver"});
+    d.status = string(json, {"status"}, statusOpen);
+    d.staffId = optString(json, {"staff_id", "staffId"});
+    d.staffName = optString(json, {"staff_name", "staffName"});
+    d.openedAt = requireDateTime(json, {"opened_at", "openedAt"});
+    d.closedAt = optDateTime(json, {"closed_at", "closedAt"});
+    return d;
+}
+
+QJsonObject DayLine::toJson() const
+{
+    return {
+        {"id", id},
+        {"biz_id", bizId},
+        {"item_id", itemId},
+        {"item_name", itemName},
+        {"business_date", businessDate.isValid() ? QJsonValue(businessDate.toIsoDate()) : QJsonValue()},
+        {"opened_qty", openedQty},
+        {"expected_qty", jsonwrite::optInteger(expectedQty)},
+        {"closed_qty", jsonwrite::optInteger(closedQty)},
+        {"sold_qty", jsonwrite::optInteger(soldQty)},
+        {"wastage_qty", jsonwrite::optInteger(wastageQty)},
+        {"reason", reason},
+        {"note", note},
+        {"carried_over", jsonwrite::flag(carriedOver)},
+        {"status", status},
+        {"staff_id", jsonwrite::optString(staffId)},
+        {"staff_name", jsonwrite::optString(staffName)},
+        {"opened_at", jsonwrite::dateTime(openedAt)},
+        {"closed_at", jsonwrite::optDateTime(closedAt)},
+    };
+}
