@@ -1,0 +1,103 @@
+#pragma once
+
+#include "shared/utils/date_time.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One transaction of the agent ("POS") desk with its commission and the
+// float around it. A void keeps the row and sets voided.
+struct POSTransaction
+{
+    static inline const QString typeTransfer = QStringLiteral("transfer");
+    static inline const QString typeCardTransfer = QStringLiteral("card_transfer");
+    static inline const QString typeWithdrawal = QStringLiteral("withdrawal");
+    static inline const QString typeAtm = QStringLiteral("atm");
+    static inline const QString typeAirtime = QStringLiteral("airtime");
+    static inline const QString typeBills = QStringLiteral("bills");
+
+    QString id;
+    QString bizId;
+    std::optional<QString> locationId;
+    QString ref;
+    QString type;
+    double amount = 0;
+    double commission = 0;
+    double floatBefore = 0;
+    double floatAfter = 0;
+    QString staffId;
+    std::optional<QString> staffName;
+    std::optional<QString> subType;       // the network or biller chosen
+    std::optional<QString> accountName;   // the float account used
+    std::optional<QString> commissionVia; // transfers only: "cash" or "bank"
+    bool voided = false;
+    DateTime createdAt;
+
+    static POSTransaction fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+};
+
+// The desk's rates, fees, float and float accounts; one per business. A
+// business without a stored row uses a default-constructed one.
+struct POSSettings
+{
+    QString bizId;
+    double commissionRate = 1.5; // percent, on transfers and card transfers
+    double flatWithdrawal = 100;
+    double flatAirtime = 50;
+    double flatBills = 150;
+    double flatAtm = 100;
+    double currentFloat = 0;
+    QStringList accounts{QStringLiteral("Cash Float")};
+
+    // accounts arrives as a list already decoded by the store.
+    static POSSettings fromJson(const QJsonObject &json);
+    // accounts is written as a list; the store encodes it as JSON text.
+    QJsonObject toJson() const;
+
+    // The commission the form suggests; the user may type another. Transfers
+    // earn the rate with a fixed floor of 50 naira; the others a flat fee;
+    // unknown types nothing. Not rounded.
+    double calcCommission(const QString &type, double amount) const;
+};
+
+// One working day of the desk, from the opening float to the closing count.
+struct PosDaySession
+{
+    QString id;
+    QString bizId;
+    DateTime openedAt;
+    QString openedById;
+    QString openedByName = QStringLiteral("Unknown");
+    double openingBalance = 0;
+    std::optional<DateTime> closedAt;
+    std::optional<QString> closedById;
+    std::optional<QString> closedByName;
+    std::optional<double> closingExpected; // the settings' float at closing
+    std::optional<double> closingCounted;
+    std::optional<double> variance; // counted less expected
+    std::optional<QString> note;
+
+    static PosDaySession fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+
+    bool isOpen() const { return !closedAt.has_value(); }
+};
+
+// A mobile network or biller offered in the transaction form.
+struct PosOption
+{
+    static inline const QString kindNetwork = QStringLiteral("network");
+    static inline const QString kindBiller = QStringLiteral("biller");
+
+    QString id;
+    QString bizId;
+    QString kind;
+    QString name;
+
+    static PosOption fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+};
