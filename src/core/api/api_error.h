@@ -58,3 +58,17 @@ private:
     std::optional<int> m_status;
     QJsonValue m_body;
 };
+
+// A reply that the service sent with a success status but in a shape the
+// operation cannot read (a bare list where a page was expected, a "url" that
+// is not text), or a page link that leaves the service's address. It is not
+// the HTTP client's error: there is no status to show.
+class ApiReplyError : public std::runtime_error
+{
+public:
+    explicit ApiReplyError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};

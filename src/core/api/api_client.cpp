@@ -1,0 +1,572 @@
+#include "core/api/api_client.h"
+
+#include "core/api/http_adapter.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+
+#include <QHttpMultiPart>
+#include <QHttpPart>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+const QString kActiveUserKey = QStringLiteral("tovra_active_user_id");
+const QString kAccessKey = QStringLiteral("tovra_access_token");
+const QString kRefreshKey = QStringLiteral("tovra_refresh_token");
+
+// Any JSON value as text; QJsonDocument alone writes only objects and lists.
+QByteArray encodeJson(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+// The reply's body: JSON when it reads as JSON, else its text; an empty
+// body is null.
+QJsonValue decodeBody(const QByteArray &bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
+    if (error.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1)
+        return doc.array().at(0);
+    return QString::fromUtf8(bytes);
+}
+
+int defaultPort(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+}
+
+// Watches one reply against the client's time limits: establishing the
+// connection and sending the request head (connect), sending the body
+// (send, only where an operation sets one), and the wait for the reply and
+// between its parts (receive). A limit that runs out aborts the reply and
+// remembers which one it was.
+class ReplyWatch : public QObject
+{
+public:
+    ReplyWatch(QNetworkReply *reply, std::chrono::milliseconds connect, std::optional<std::chrono::milliseconds> send,
+               std::chrono::milliseconds receive)
+        : QObject(reply), m_reply(reply), m_send(send), m_receive(receive)
+    {
+        m_timer.setSingleShot(true);
+        startPhase(connect, ApiError::Kind::ConnectTimeout);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_expired = m_phase;
+            m_reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+            if (sent > 0 && m_phase == ApiError::Kind::ConnectTimeout)
+                startSending();
+        });
+        QObject::connect(reply, &QNetworkReply::requestSent, this, [this] { startReceiving(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this] { startReceiving(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, this, [this] { startReceiving(); });
+        QObject::connect(reply, &QNetworkReply::finished, this, [this] { m_timer.stop(); });
+    }
+
+    std::optional<ApiError::Kind> expired() const { return m_expired; }
+
+private:
+    void startPhase(std::chrono::milliseconds limit, ApiError::Kind phase)
+    {
+        m_phase = phase;
+        m_timer.start(limit);
+    }
+    void startSending()
+    {
+        m_phase = ApiError::Kind::SendTimeout;
+        if (m_send)
+            m_timer.start(*m_send);
+        else
+            m_timer.stop();
+    }
+    // Also restarts the receive limit on every part of the reply.
+    void startReceiving()
+    {
+        m_phase = ApiError::Kind::ReceiveTimeout;
+        m_timer.start(m_receive);
+    }
+
+    QNetworkReply *m_reply;
+    std::optional<std::chrono::milliseconds> m_send;
+    std::chrono::milliseconds m_receive;
+    QTimer m_timer;
+    ApiError::Kind m_phase = ApiError::Kind::ConnectTimeout;
+    std::optional<ApiError::Kind> m_expired;
+};
+
+ApiError::Kind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return ApiError::Kind::Cancelled;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return ApiError::Kind::ConnectionError;
+    case QNetworkReply::TimeoutError:
+        return ApiError::Kind::ReceiveTimeout;
+    default:
+        return ApiError::Kind::Unknown;
+    }
+}
+
+QString timeoutMessage(ApiError::Kind kind, const QUrl &address)
+{
+    switch (kind) {
+    case ApiError::Kind::ConnectTimeout:
+        return QStringLiteral("The connection to %1 took too long.").arg(address.host());
+    case ApiError::Kind::SendTimeout:
+        return QStringLiteral("Sending the request to %1 took too long.").arg(address.host());
+    default:
+        return QStringLiteral("The service at %1 took too long to answer.").arg(address.host());
+    }
+}
+
+// Settles the connectivity probe once: by the reply or by the time limit,
+// whichever comes first.
+class ProbeOutcome : public QObject
+{
+    Q_OBJECT
+public:
+    std::optional<bool> online;
+    void settle(bool value)
+    {
+        if (online)
+            return;
+        online = value;
+        Q_EMIT settled(value);
+    }
+Q_SIGNALS:
+    void settled(bool online);
+};
+
+} // namespace
+
+ApiClient &ApiClient::instance()
+{
+    static ApiClient client(QUrl(QStringLiteral(TOVRA_API_BASE_URL)), std::make_shared<KeychainSecureStore>());
+    return client;
+}
+
+ApiClient::ApiClient(QUrl baseUrl, std::shared_ptr<SecureStore> store, ApiTimeouts timeouts)
+    : m_baseUrl(std::move(baseUrl)), m_store(std::move(store)), m_timeouts(timeouts)
+{
+}
+
+ApiClient::~ApiClient() = default;
+
+QNetworkAccessManager &ApiClient::http()
+{
+    if (!m_http)
+        m_http = buildHttpClientAdapter();
+    return *m_http;
+}
+
+QString ApiClient::tokenKeyFor(const QString &userId)
+{
+    return kAccessKey + QLatin1Char('_') + userId;
+}
+
+QString ApiClient::refreshKeyFor(const QString &userId)
+{
+    return kRefreshKey + QLatin1Char('_') + userId;
+}
+
+bool ApiClient::isAuthEstablishingCall(const QString &pathOrAddress)
+{
+    return pathOrAddress.contains(QLatin1String("/api/auth/token/"))
+        || pathOrAddress.contains(QLatin1String("/api/staff/login/"))
+        || pathOrAddress.contains(QLatin1String("/api/staff/register/"));
+}
+
+static bool isAbsoluteAddress(const QString &path)
+{
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QUrl ApiClient::addressOf(const ApiRequest &request) const
+{
+    // A followed page link is used as it came.
+    if (isAbsoluteAddress(request.path))
+        return QUrl::fromEncoded(request.path.toUtf8(), QUrl::TolerantMode);
+
+    QByteArray address = m_baseUrl.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    address += QUrl::toPercentEncoding(request.path, "/-._~!$&'()*+,;=:@");
+    if (!request.query.isEmpty()) {
+        QByteArrayList parts;
+        for (const auto &[key, value] : request.query)
+            parts << QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        address += '?' + parts.join('&');
+    }
+    return QUrl::fromEncoded(address, QUrl::StrictMode);
+}
+
+bool ApiClient::isOnBaseOrigin(const QUrl &address) const
+{
+    return address.isValid() && !address.isRelative()
+        && address.scheme().compare(m_baseUrl.scheme(), Qt::CaseInsensitive) == 0
+        && address.host().compare(m_baseUrl.host(), Qt::CaseInsensitive) == 0
+        && defaultPort(address) == defaultPort(m_baseUrl);
+}
+
+QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl &address, bool withToken)
+{
+    QNetworkRequest req(address);
+    req.setRawHeader("Accept", "application/json");
+    if (!request.file)
+        req.setRawHeader("Content-Type", "application/json");
+    // A redirect elsewhere must not take the bearer token with it.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (withToken) {
+        std::optional<QString> token;
+        try {
+            token = co_await currentAccessToken();
+        } catch (const SecureStoreError &e) {
+            throw ApiError(ApiError::Kind::Unknown, QString::fromUtf8(e.what()));
+        }
+        if (token)
+            req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    }
+
+    QNetworkReply *raw = nullptr;
+    if (request.file) {
+        auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        QString fileName = request.file->fileName;
+        fileName.replace(QLatin1Char('"'), QLatin1Char('_'));
+        part.setRawHeader("Content-Disposition",
+                          QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                              .arg(request.file->fieldName, fileName)
+                              .toUtf8());
+        part.setRawHeader("Content-Type", "application/octet-stream");
+        part.setBody(request.file->bytes);
+        multipart->append(part);
+        raw = http().sendCustomRequest(req, request.method, multipart);
+        multipart->setParent(raw);
+    } else if (request.json) {
+        raw = http().sendCustomRequest(req, request.method, encodeJson(*request.json));
+    } else {
+        raw = http().sendCustomRequest(req, request.method);
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+
+    const auto sendLimit = request.slowGeneration ? std::optional(m_timeouts.slowGeneration) : std::nullopt;
+    const auto receiveLimit = request.slowGeneration ? m_timeouts.slowGeneration : m_timeouts.receive;
+    auto *watch = new ReplyWatch(reply.get(), m_timeouts.connect, sendLimit, receiveLimit);
+
+    co_await reply.get();
+
+    if (const auto expired = watch->expired())
+        throw ApiError(*expired, timeoutMessage(*expired, address));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        const int code = status.toInt();
+        QJsonValue body = decodeBody(reply->readAll());
+        if (code >= 200 && code < 300)
+            co_return ApiReply{code, body};
+        throw ApiError(ApiError::Kind::BadResponse,
+                       QStringLiteral("The service answered %1 %2 with status %3.")
+                           .arg(QString::fromLatin1(request.method), address.path())
+                           .arg(code),
+                       code, std::move(body));
+    }
+    throw ApiError(kindOf(reply->error()), reply->errorString());
+}
+
+QCoro::Task<ApiReply> ApiClient::send(ApiRequest request)
+{
+    const QUrl address = addressOf(request);
+    const bool authCall = isAuthEstablishingCall(request.path);
+    std::optional<ApiError> first;
+    try {
+        co_return co_await sendOnce(request, address, !authCall);
+    } catch (const ApiError &e) {
+        if (authCall || e.status() != 401)
+            throw;
+        first = e;
+    }
+    // The access token has expired: renew it once and replay once. A replay
+    // that fails in any way leaves the caller with the first 401.
+    if (!co_await refreshAccessToken())
+        throw *first;
+    try {
+        co_return co_await sendOnce(request, address, true);
+    } catch (const std::exception &) {
+    }
+    throw *first;
+}
+
+QCoro::Task<QJsonValue> ApiClient::call(QByteArray method, QString path, std::optional<QJsonValue> body,
+                                        QList<std::pair<QString, QString>> query)
+{
+    ApiRequest request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    request.json = std::move(body);
+    request.query = std::move(query);
+    const ApiReply reply = co_await send(std::move(request));
+    co_return reply.body;
+}
+
+QString ApiClient::sinceText(const DateTime &since)
+{
+    const qint64 usecs = since.toUsecsSinceEpoch();
+    const qint64 msecs = usecs >= 0 ? usecs / 1000 : (usecs - 999) / 1000;
+    const int micros = int(usecs - msecs * 1000);
+    QString text = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (micros != 0)
+        text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
+    return text + QLatin1Char('Z');
+}
+
+QCoro::Task<QList<QJsonObject>> ApiClient::fetchAllPages(QString path, std::optional<DateTime> since)
+{
+    QList<QJsonObject> gathered;
+    ApiRequest request;
+    request.path = path;
+    if (since)
+        request.query.append({QStringLiteral("since"), sinceText(*since)});
+    for (;;) {
+        const ApiReply reply = co_await send(request);
+        if (!reply.body.isObject())
+            throw ApiReplyError(QStringLiteral("The list %1 did not come as pages.").arg(path));
+        const QJsonObject page = reply.body.toObject();
+        const QJsonValue results = page.value(QLatin1String("results"));
+        if (!results.isArray())
+            throw ApiReplyError(QStringLiteral("A page of %1 has no \"results\" list.").arg(path));
+        for (const QJsonValue &element : results.toArray()) {
+            if (!element.isObject())
+                throw ApiReplyError(QStringLiteral("A page of %1 holds an element that is not an object.").arg(path));
+            gathered.append(element.toObject());
+        }
+        const QJsonValue next = page.value(QLatin1String("next"));
+        if (next.isNull() || next.isUndefined())
+            break;
+        if (!next.isString())
+            throw ApiReplyError(QStringLiteral("A page of %1 has a \"next\" that is not text.").arg(path));
+        // Every page carries the bearer token, so a link is followed only on
+        // the service's own scheme, host and port.
+        const QUrl nextAddress = QUrl::fromEncoded(next.toString().toUtf8(), QUrl::TolerantMode);
+        if (!isAbsoluteAddress(next.toString()) || !isOnBaseOrigin(nextAddress))
+            throw ApiReplyError(QStringLiteral("The next page of %1 is not on the service's address.").arg(path));
+        request = ApiRequest{};
+        request.path = next.toString();
+    }
+    co_return gathered;
+}
+
+QJsonObject ApiClient::requireObject(const QJsonValue &value, const QString &what)
+{
+    if (!value.isObject())
+        throw ApiReplyError(QStringLiteral("The reply to %1 is not an object.").arg(what));
+    return value.toObject();
+}
+
+QList<QJsonObject> ApiClient::requireObjectList(const QJsonValue &value, const QString &what)
+{
+    if (!value.isArray())
+        throw ApiReplyError(QStringLiteral("The reply to %1 is not a list.").arg(what));
+    QList<QJsonObject> objects;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isObject())
+            throw ApiReplyError(QStringLiteral("The reply to %1 holds an element that is not an object.").arg(what));
+        objects.append(element.toObject());
+    }
+    return objects;
+}
+
+QList<QJsonObject> ApiClient::listOrResults(const QJsonValue &value, const QString &what)
+{
+    if (value.isObject())
+        return requireObjectList(value.toObject().value(QLatin1String("results")), what);
+    return requireObjectList(value, what);
+}
+
+// --- tokens ---
+
+QCoro::Task<std::optional<QString>> ApiClient::activeUserId()
+{
+    auto id = co_await m_store->read(kActiveUserKey);
+    if (id && id->isEmpty())
+        id.reset();
+    co_return id;
+}
+
+QCoro::Task<> ApiClient::setActiveUserId(const QString &userId)
+{
+    const QString id = userId;
+    co_await m_store->write(kActiveUserKey, id);
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::currentToken(QString unscopedKey, bool access)
+{
+    const auto user = co_await activeUserId();
+    if (!user)
+        co_return co_await m_store->read(unscopedKey);
+    // A signed-in user uses only their own tokens. Tokens written while no
+    // user was active cannot be told apart by owner, so they are never handed
+    // to whichever user is active now; that user signs in again instead.
+    co_return co_await m_store->read(access ? tokenKeyFor(*user) : refreshKeyFor(*user));
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::currentAccessToken()
+{
+    return currentToken(kAccessKey, true);
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::currentRefreshToken()
+{
+    return currentToken(kRefreshKey, false);
+}
+
+QCoro::Task<> ApiClient::saveTokens(QString userId, QJsonObject reply)
+{
+    const QJsonValue access = reply.value(QLatin1String("access"));
+    const QJsonValue refresh = reply.value(QLatin1String("refresh"));
+    for (const QJsonValue &token : {access, refresh}) {
+        if (!token.isNull() && !token.isUndefined() && !token.isString())
+            throw ApiReplyError(QStringLiteral("The sign-in reply holds a token that is not text."));
+    }
+    if (access.isString())
+        co_await m_store->write(tokenKeyFor(userId), access.toString());
+    if (refresh.isString())
+        co_await m_store->write(refreshKeyFor(userId), refresh.toString());
+}
+
+QCoro::Task<bool> ApiClient::refreshAccessToken()
+{
+    std::optional<QString> user;
+    std::optional<QString> refreshToken;
+    try {
+        user = co_await activeUserId();
+        refreshToken = co_await currentRefreshToken();
+    } catch (const std::exception &) {
+        m_lastRefreshFailureTransient = true;
+        co_return false;
+    }
+    if (!refreshToken) {
+        m_lastRefreshFailureTransient = false;
+        co_return false;
+    }
+
+    bool refused = false;
+    try {
+        ApiRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/api/auth/token/refresh/");
+        request.json = QJsonObject{{QStringLiteral("refresh"), *refreshToken}};
+        // The refresh has the same time limits as every other request, so
+        // that a service that never answers cannot hold the caller forever.
+        const ApiReply reply = co_await sendOnce(request, addressOf(request), false);
+        const QJsonObject body = reply.body.toObject();
+        const QJsonValue access = body.value(QLatin1String("access"));
+        const QJsonValue rotated = body.value(QLatin1String("refresh"));
+        const bool rotatedReadable = rotated.isString() || rotated.isNull() || rotated.isUndefined();
+        if (!reply.body.isObject() || !access.isString() || !rotatedReadable) {
+            m_lastRefreshFailureTransient = true;
+            co_return false;
+        }
+        co_await m_store->write(user ? tokenKeyFor(*user) : kAccessKey, access.toString());
+        if (rotated.isString())
+            co_await m_store->write(user ? refreshKeyFor(*user) : kRefreshKey, rotated.toString());
+        co_return true;
+    } catch (const ApiError &e) {
+        refused = e.status() == 401 || e.status() == 403;
+    } catch (const std::exception &) {
+    }
+    m_lastRefreshFailureTransient = !refused;
+    co_return false;
+}
+
+// --- sign-in and probes ---
+
+QCoro::Task<QJsonObject> ApiClient::loginPin(const QString &phone, const QString &pin)
+{
+    const QJsonObject body{{QStringLiteral("phone"), phone}, {QStringLiteral("pin"), pin}};
+    const QJsonObject reply = requireObject(co_await call("POST", QStringLiteral("/api/staff/login/pin/"), body),
+                                            QStringLiteral("the sign-in"));
+    const QJsonValue user = reply.value(QLatin1String("user"));
+    if (!user.isNull() && !user.isUndefined()) {
+        if (!user.isObject())
+            throw ApiReplyError(QStringLiteral("The sign-in reply's \"user\" is not an object."));
+        const QJsonValue id = user.toObject().value(QLatin1String("id"));
+        if (!id.isNull() && !id.isUndefined()) {
+            if (!id.isString())
+                throw ApiReplyError(QStringLiteral("The signed-in user's id is not text."));
+            co_await saveTokens(id.toString(), reply);
+            co_await setActiveUserId(id.toString());
+        }
+    }
+    co_return reply;
+}
+
+QCoro::Task<QJsonObject> ApiClient::getMe()
+{
+    co_return requireObject(co_await call("GET", QStringLiteral("/api/staff/me/")), QStringLiteral("/api/staff/me/"));
+}
+
+QCoro::Task<bool> ApiClient::isSessionGenuinelyDead()
+{
+    bool dead = false;
+    try {
+        co_await getMe();
+    } catch (const ApiError &e) {
+        dead = e.status() == 401 && !m_lastRefreshFailureTransient;
+    } catch (const std::exception &) {
+    }
+    co_return dead;
+}
+
+QCoro::Task<bool> ApiClient::isOnline()
+{
+    // The request runs on after the time limit; its late outcome is ignored.
+    QPointer<ProbeOutcome> outcome = new ProbeOutcome;
+    ApiRequest request;
+    request.path = QStringLiteral("/");
+    send(std::move(request))
+        .then([outcome](const ApiReply &reply) {
+            if (outcome)
+                outcome->settle(reply.status == 200);
+        },
+              [outcome](const std::exception &) {
+                  if (outcome)
+                      outcome->settle(false);
+              });
+    bool online = false;
+    if (outcome->online) {
+        online = *outcome->online;
+    } else {
+        const auto settled = co_await qCoro(outcome.data(), &ProbeOutcome::settled, m_timeouts.onlineProbe);
+        online = settled.value_or(false);
+    }
+    outcome->deleteLater();
+    co_return online;
+}
+
+#include "api_client.moc"

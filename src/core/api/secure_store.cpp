@@ -1,0 +1,100 @@
+#include "core/api/secure_store.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+struct JobDeleter
+{
+    void operator()(QKeychain::Job *job) const { job->deleteLater(); }
+};
+
+template<typename Job>
+std::unique_ptr<Job, JobDeleter> makeJob(const QString &service, const QString &key)
+{
+    std::unique_ptr<Job, JobDeleter> job(new Job(service));
+    job->setAutoDelete(false);
+    // The platform's protected storage or nothing: a store that is not
+    // available must fail, never keep tokens in a plain file.
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    return job;
+}
+
+QString failure(const char *what, const QString &key, const QKeychain::Job &job)
+{
+    return QStringLiteral("The secure key store could not %1 \"%2\": %3")
+        .arg(QLatin1String(what), key, job.errorString());
+}
+
+} // namespace
+
+KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
+
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(const QString &key)
+{
+    const QString k = key; // the caller's reference may not outlive the suspension
+    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, k);
+    job->start();
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (job->error() != QKeychain::NoError)
+        throw SecureStoreError(failure("read", k, *job));
+    co_return job->textData();
+}
+
+QCoro::Task<> KeychainSecureStore::write(const QString &key, const QString &value)
+{
+    const QString k = key;
+    auto job = makeJob<QKeychain::WritePasswordJob>(m_service, k);
+    job->setTextData(value);
+    job->start();
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError)
+        throw SecureStoreError(failure("write", k, *job));
+}
+
+QCoro::Task<> KeychainSecureStore::remove(const QString &key)
+{
+    const QString k = key;
+    auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, k);
+    job->start();
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        throw SecureStoreError(failure("remove", k, *job));
+}
+
+QCoro::Task<std::optional<QString>> MemorySecureStore::read(const QString &key)
+{
+    ++m_reads;
+    if (m_failReads)
+        throw SecureStoreError(QStringLiteral("The secure key store is not available."));
+    co_return value(key);
+}
+
+QCoro::Task<> MemorySecureStore::write(const QString &key, const QString &value)
+{
+    if (m_failWrites)
+        throw SecureStoreError(QStringLiteral("The secure key store is not available."));
+    m_values.insert(key, value);
+    co_return;
+}
+
+QCoro::Task<> MemorySecureStore::remove(const QString &key)
+{
+    if (m_failWrites)
+        throw SecureStoreError(QStringLiteral("The secure key store is not available."));
+    m_values.remove(key);
+    co_return;
+}
+
+std::optional<QString> MemorySecureStore::value(const QString &key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    return *it;
+}
