@@ -1,0 +1,83 @@
+#include "shared/models/production_batch.h"
+
+#include "shared/models/json_read.h"
+
+#include <QJsonArray>
+
+using namespace jsonread;
+
+ProductionMaterialLine ProductionMaterialLine::fromJson(const QJsonObject &json)
+{
+    ProductionMaterialLine l;
+    l.itemId = string(json, {"item_id", "itemId"});
+    l.name = string(json, {"name"});
+    l.qty = number(json, {"qty"});
+    l.unit = string(json, {"unit"}, QStringLiteral("Unit"));
+    l.costPrice = number(json, {"cost_price", "costPrice"});
+    l.totalCost = number(json, {"total_cost", "totalCost"});
+    return l;
+}
+
+QJsonObject ProductionMaterialLine::toJson() const
+{
+    return {
+        {"item_id", itemId},
+        {"name", name},
+        {"qty", qty},
+        {"unit", unit},
+        {"cost_price", costPrice},
+        {"total_cost", totalCost},
+    };
+}
+
+ProductionBatch ProductionBatch::fromJson(const QJsonObject &json)
+{
+    ProductionBatch b;
+    b.id = requireString(json, {"id"});
+    b.bizId = string(json, {"biz_id", "bizId"});
+    b.batchNo = string(json, {"batch_no", "batchNo"});
+    b.finishedItemId = string(json, {"finished_item_id", "finished_item", "finishedItemId"});
+    b.finishedItemName = string(json, {"finished_item_name", "finishedItemName"});
+    if (const auto qty = optInteger(json, {"qty_produced"}))
+        b.qtyProduced = int(*qty);
+    for (const QJsonObject &line : objectList(json, {"materials"}))
+        b.materials.append(ProductionMaterialLine::fromJson(line));
+    b.materialsCost = number(json, {"materials_cost", "materialsCost"});
+    b.otherCost = number(json, {"other_cost", "otherCost"});
+    b.note = string(json, {"note"});
+    b.staffId = optString(json, {"staff_id", "staff", "staffId"});
+    b.staffName = optString(json, {"staff_name", "staffName"});
+    b.voided = flag(json, {"voided"});
+    b.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    return b;
+}
+
+QJsonObject ProductionBatch::toJson() const
+{
+    QJsonArray lines;
+    for (const ProductionMaterialLine &line : materials)
+        lines.append(line.toJson());
+    return {
+        {"id", id},
+        {"biz_id", bizId},
+        {"batch_no", batchNo},
+        {"finished_item_id", finishedItemId},
+        {"finished_item_name", finishedItemName},
+        {"qty_produced", qtyProduced ? QJsonValue(*qtyProduced) : QJsonValue(QJsonValue::Null)},
+        {"materials", lines},
+        {"materials_cost", materialsCost},
+        {"other_cost", otherCost},
+        {"note", note},
+        {"staff_id", jsonwrite::optString(staffId)},
+        {"staff_name", jsonwrite::optString(staffName)},
+        {"voided", jsonwrite::flag(voided)},
+        {"created_at", jsonwrite::dateTime(createdAt)},
+    };
+}
+
+double ProductionBatch::costPerUnit() const
+{
+    if (!qtyProduced || *qtyProduced < 1)
+        return 0;
+    return (materialsCost + otherCost) / *qtyProduced;
+}

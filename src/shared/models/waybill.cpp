@@ -1,0 +1,75 @@
+#include "shared/models/waybill.h"
+
+#include "shared/models/json_read.h"
+
+#include <QJsonArray>
+
+using namespace jsonread;
+
+WaybillItem WaybillItem::fromJson(const QJsonObject &json)
+{
+    WaybillItem i;
+    i.itemId = optString(json, {"item_id", "itemId"});
+    i.name = string(json, {"name"});
+    i.qty = int(exactInteger(json, {"qty"}));
+    i.unit = string(json, {"unit"}, QStringLiteral("Unit"));
+    i.costPrice = optNumber(json, {"cost_price", "costPrice"});
+    return i;
+}
+
+QJsonObject WaybillItem::toJson() const
+{
+    return {
+        {"item_id", jsonwrite::optString(itemId)},
+        {"name", name},
+        {"qty", qty},
+        {"unit", unit},
+        {"cost_price", jsonwrite::optNumber(costPrice)},
+    };
+}
+
+Waybill Waybill::fromJson(const QJsonObject &json)
+{
+    Waybill w;
+    w.id = requireString(json, {"id"});
+    w.bizId = string(json, {"biz_id", "bizId"});
+    w.ref = string(json, {"ref"});
+    w.fromLocationId = optString(json, {"from_location_id", "from_location", "fromLocationId"});
+    w.fromSupplierName = string(json, {"from_supplier_name", "fromSupplierName"});
+    w.toLocationId = optString(json, {"to_location_id", "to_location", "toLocationId"});
+    for (const QJsonObject &line : objectList(json, {"items"}))
+        w.items.append(WaybillItem::fromJson(line));
+    w.status = string(json, {"status"}, statusInTransit);
+    w.note = string(json, {"note"});
+    w.staffId = optString(json, {"staff_id", "staffId"});
+    w.staffName = optString(json, {"staff_name", "staffName"});
+    w.receivedByStaffId = optString(json, {"received_by_staff_id", "receivedByStaffId"});
+    w.receivedByStaffName = optString(json, {"received_by_staff_name", "receivedByStaffName"});
+    w.receivedAt = optDateTime(json, {"received_at", "receivedAt"});
+    w.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    return w;
+}
+
+QJsonObject Waybill::toJson() const
+{
+    QJsonArray lines;
+    for (const WaybillItem &item : items)
+        lines.append(item.toJson());
+    return {
+        {"id", id},
+        {"biz_id", bizId},
+        {"ref", ref},
+        {"from_location_id", jsonwrite::optString(fromLocationId)},
+        {"from_supplier_name", fromSupplierName},
+        {"to_location_id", jsonwrite::optString(toLocationId)},
+        {"items", lines},
+        {"status", status},
+        {"note", note},
+        {"staff_id", jsonwrite::optString(staffId)},
+        {"staff_name", jsonwrite::optString(staffName)},
+        {"received_by_staff_id", jsonwrite::optString(receivedByStaffId)},
+        {"received_by_staff_name", jsonwrite::optString(receivedByStaffName)},
+        {"received_at", jsonwrite::optDateTime(receivedAt)},
+        {"created_at", jsonwrite::dateTime(createdAt)},
+    };
+}
