@@ -1,0 +1,38 @@
+#include "shared/utils/number_text.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+QString decimalText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+
+    const double magnitude = std::fabs(value);
+    if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
+        // Qt writes at least two exponent digits ("1e-07"); the short form
+        // drops the padding and always shows the sign.
+        QString text = QString::number(value, 'e', QLocale::FloatingPointShortest);
+        const qsizetype e = text.indexOf(u'e');
+        QString mantissa = text.left(e);
+        QString exponent = text.mid(e + 1);
+        QChar sign = u'+';
+        if (exponent.startsWith(u'-') || exponent.startsWith(u'+')) {
+            sign = exponent.front();
+            exponent.remove(0, 1);
+        }
+        while (exponent.size() > 1 && exponent.front() == u'0')
+            exponent.remove(0, 1);
+        return mantissa + u'e' + sign + exponent;
+    }
+
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (std::signbit(value) && !text.startsWith(u'-'))
+        text.prepend(u'-');
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}
