@@ -1,0 +1,164 @@
+#include "core/storage/sql_query.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The statement helpers on a plain connection: binding, row reading, and
+// the row-map insert that every store write goes through.
+class TestSqlQuery : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sql-query-test"));
+        m_db.setDatabaseName(m_dir.filePath(QStringLiteral("q.db")));
+        QVERIFY(m_db.open());
+    }
+
+    void init()
+    {
+        sql::exec(m_db, QStringLiteral("DROP TABLE IF EXISTS t"));
+        sql::exec(m_db, QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, name TEXT NOT NULL DEFAULT '', "
+                                       "qty INTEGER NOT NULL DEFAULT 0, price REAL, items TEXT NOT NULL DEFAULT '[]', "
+                                       "note TEXT, synced INTEGER NOT NULL DEFAULT 0)"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("sql-query-test"));
+    }
+
+    void positionalValuesAreBound()
+    {
+        const QString tricky = QStringLiteral("O'Brien\"); DROP TABLE t; --");
+        sql::exec(m_db, QStringLiteral("INSERT INTO t (id, name, qty, price, note) VALUES (?, ?, ?, ?, ?)"),
+                  {QStringLiteral("a"), tricky, 3, 2.5, QVariant()});
+        const auto row = sql::selectOne(m_db, QStringLiteral("SELECT * FROM t WHERE name = ?"), {tricky});
+        QVERIFY(row.has_value());
+        QCOMPARE(row->value(QStringLiteral("name")).toString(), tricky);
+        QVERIFY(row->value(QStringLiteral("note")).isNull());
+        QVERIFY(!sql::selectOne(m_db, QStringLiteral("SELECT * FROM t WHERE id = ?"), {QStringLiteral("zz")}));
+    }
+
+    void namedValuesAreBoundWithOrWithoutColon()
+    {
+        sql::execNamed(m_db, QStringLiteral("INSERT INTO t (id, name, qty) VALUES (:id, :name, :qty)"),
+                       {{QStringLiteral("id"), QStringLiteral("a")},
+                        {QStringLiteral(":name"), QStringLiteral("Rice")},
+                        {QStringLiteral("qty"), 4}});
+        // The same name used twice in one statement.
+        const auto rows = sql::selectNamed(
+            m_db, QStringLiteral("SELECT id FROM t WHERE qty = :n OR price = :n"), {{QStringLiteral("n"), 4}});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(QStringLiteral("id")).toString(), QStringLiteral("a"));
+    }
+
+    void rowsKeepTheStoredKinds()
+    {
+        sql::exec(m_db, QStringLiteral("INSERT INTO t (id, name, qty, price) VALUES ('a', 'Rice', 9007199254740993, 2.5)"));
+        sql::exec(m_db, QStringLiteral("INSERT INTO t (id, name, qty, price) VALUES ('b', 'Beans', 1, NULL)"));
+        const auto rows = sql::select(m_db, QStringLiteral("SELECT id, qty, price, note FROM t ORDER BY id"));
+        QCOMPARE(rows.size(), 2);
+        const QJsonObject a = rows[0];
+        QCOMPARE(a.keys(), (QStringList{"id", "note", "price", "qty"}));
+        QCOMPARE(a.value(QStringLiteral("qty")).toInteger(), Q_INT64_C(9007199254740993)); // beyond a double
+        QCOMPARE(a.value(QStringLiteral("price")).toDouble(), 2.5);
+        QVERIFY(a.value(QStringLiteral("note")).isNull());
+        QVERIFY(rows[1].value(QStringLiteral("price")).isNull());
+        QCOMPARE(sql::scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);
+        QVERIFY(!sql::scalar(m_db, QStringLiteral("SELECT id FROM t WHERE id = 'none'")).isValid());
+    }
+
+    void failuresThrowSQLitesText()
+    {
+        try {
+            sql::exec(m_db, QStringLiteral("INSERT INTO t (id) VALUES (?)"), {QStringLiteral("a")});
+            sql::exec(m_db, QStringLiteral("INSERT INTO t (id) VALUES (?)"), {QStringLiteral("a")});
+            QFAIL("a duplicate key was accepted");
+        } catch (const std::runtime_error &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("UNIQUE constraint failed")), e.what());
+        }
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, sql::exec(m_db, QStringLiteral("SELECT * FROM missing")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, sql::select(m_db, QStringLiteral("SELEC 1")));
+    }
+
+    void insertOrReplaceStoresRowMaps()
+    {
+        const QJsonObject row{{"id", "a"},
+                              {"name", "Rice"},
+                              {"qty", 5.0},
+                              {"price", 1500.0},
+                              {"items", QJsonArray{QJsonObject{{"qty", 2}, {"is_service", true}}}},
+                              {"note", QJsonValue::Null},
+                              {"synced", true}};
+        sql::insertOrReplace(m_db, QStringLiteral("t"), row);
+        const auto stored = sql::selectOne(
+            m_db, QStringLiteral("SELECT typeof(qty) tq, typeof(price) tp, typeof(note) tn, items, synced FROM t"));
+        QVERIFY(stored);
+        QCOMPARE(stored->value("tq").toString(), QStringLiteral("integer"));
+        QCOMPARE(stored->value("tp").toString(), QStringLiteral("real")); // REAL column keeps a real
+        QCOMPARE(stored->value("tn").toString(), QStringLiteral("null"));
+        QCOMPARE(stored->value("synced").toInteger(), 1);
+        QCOMPARE(QJsonDocument::fromJson(stored->value("items").toString().toUtf8()).array(), row.value("items").toArray());
+
+        // Replacing without `synced` makes the row pending again; maps become JSON text.
+        sql::insertOrReplace(m_db, QStringLiteral("t"),
+                             {{"id", "a"}, {"name", "Rice 2"}, {"items", QJsonObject{{"k", "v"}}}});
+        const auto replaced = sql::selectOne(m_db, QStringLiteral("SELECT name, qty, items, synced FROM t"));
+        QCOMPARE(replaced->value("name").toString(), QStringLiteral("Rice 2"));
+        QCOMPARE(replaced->value("qty").toInteger(), 0);
+        QCOMPARE(replaced->value("items").toString(), QStringLiteral("{\"k\":\"v\"}"));
+        QCOMPARE(replaced->value("synced").toInteger(), 0);
+        QCOMPARE(sql::scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+    }
+
+    void insertOrIgnoreKeepsTheExistingRow()
+    {
+        sql::insertOrIgnore(m_db, QStringLiteral("t"), {{"id", "a"}, {"name", "first"}});
+        sql::insertOrIgnore(m_db, QStringLiteral("t"), {{"id", "a"}, {"name", "second"}});
+        QCOMPARE(sql::scalar(m_db, QStringLiteral("SELECT name FROM t")).toString(), QStringLiteral("first"));
+    }
+
+    void insertRefusesNamesThatAreNotIdentifiers_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("table with a statement") << "t; DROP TABLE t" << "id";
+        QTest::newRow("column with a quote") << "t" << "name\" ) --";
+        QTest::newRow("column with a space") << "t" << "na me";
+        QTest::newRow("leading digit") << "1t" << "id";
+        QTest::newRow("empty table") << "" << "id";
+    }
+    void insertRefusesNamesThatAreNotIdentifiers()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 sql::insertOrReplace(m_db, table, {{"id", "x"}, {column, "v"}}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, sql::insertOrReplace(m_db, QStringLiteral("t"), {}));
+        QCOMPARE(sql::scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
+    }
+
+    void toSqlValueConversions()
+    {
+        QCOMPARE(sql::toSqlValue(QJsonValue(3.0)).typeId(), QMetaType::LongLong);
+        QCOMPARE(sql::toSqlValue(QJsonValue(3.5)).typeId(), QMetaType::Double);
+        QCOMPARE(sql::toSqlValue(QJsonValue(false)).toLongLong(), 0);
+        QVERIFY(sql::toSqlValue(QJsonValue::Null).isNull());
+        QCOMPARE(sql::toSqlValue(QJsonArray{"a", "b"}).toString(), QStringLiteral("[\"a\",\"b\"]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlQuery)
+#include "tst_sql_query.moc"
