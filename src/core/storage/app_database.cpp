@@ -1,0 +1,150 @@
+#include "core/storage/app_database.h"
+
+#include "core/storage/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("tovra-store-%1").arg(++counter);
+}
+
+} // namespace
+
+AppDatabase &AppDatabase::instance()
+{
+    // Never destroyed: the connection stays open until the process ends, and
+    // nothing runs after the Qt SQL registry has gone away.
+    static AppDatabase *store = [] {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        return new AppDatabase(dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("tovra.db")));
+    }();
+    return *store;
+}
+
+AppDatabase::AppDatabase(const QString &filePath)
+    : m_filePath(filePath), m_connectionName(nextConnectionName())
+{
+}
+
+AppDatabase::~AppDatabase()
+{
+    closeConnection();
+}
+
+QSqlDatabase AppDatabase::db()
+{
+    if (!m_open)
+        open();
+    return m_db;
+}
+
+void AppDatabase::closeConnection() noexcept
+{
+    if (m_db.isValid())
+        m_db.close();
+    m_db = QSqlDatabase();
+    m_open = false;
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void AppDatabase::open()
+{
+    if (m_filePath.isEmpty())
+        throw std::runtime_error("no application data directory for the database");
+    const QDir dir = QFileInfo(m_filePath).absoluteDir();
+    if (!dir.exists() && !QDir().mkpath(dir.absolutePath()))
+        throw std::runtime_error(("cannot create the directory " + dir.absolutePath()).toStdString());
+
+    try {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        m_db.setDatabaseName(m_filePath);
+        if (!m_db.open()) {
+            const QSqlError error = m_db.lastError();
+            throw std::runtime_error(
+                (error.databaseText().isEmpty() ? error.text() : error.databaseText()).toStdString());
+        }
+
+        // Waits for another writer instead of failing at once; a recorded
+        // sale must survive a power cut, hence FULL. The journal mode cannot
+        // change inside a transaction, so it is set before the schema work.
+        sql::exec(m_db, QStringLiteral("PRAGMA busy_timeout = 5000"));
+        sql::exec(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
+        sql::exec(m_db, QStringLiteral("PRAGMA synchronous = FULL"));
+
+        const int version = sql::scalar(m_db, QStringLiteral("PRAGMA user_version")).toInt();
+        if (version != schema::kVersion) {
+            sql::exec(m_db, QStringLiteral("BEGIN EXCLUSIVE"));
+            try {
+                if (version == 0)
+                    schema::onCreate(m_db);
+                else if (version > 0 && version < schema::kVersion)
+                    schema::onUpgrade(m_db, version);
+                // A newer file is opened as it is and labelled current.
+                sql::exec(m_db, QStringLiteral("PRAGMA user_version = %1").arg(schema::kVersion));
+                sql::exec(m_db, QStringLiteral("COMMIT"));
+            } catch (...) {
+                try {
+                    sql::exec(m_db, QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                    // Closing the connection discards the transaction anyway.
+                }
+                throw;
+            }
+        }
+    } catch (...) {
+        closeConnection();
+        throw;
+    }
+    m_open = true;
+}
+
+QSqlQuery AppDatabase::exec(const QString &statement, const QVariantList &args)
+{
+    return sql::exec(db(), statement, args);
+}
+
+QSqlQuery AppDatabase::execNamed(const QString &statement, const QVariantMap &args)
+{
+    return sql::execNamed(db(), statement, args);
+}
+
+QList<QJsonObject> AppDatabase::select(const QString &statement, const QVariantList &args)
+{
+    return sql::select(db(), statement, args);
+}
+
+QList<QJsonObject> AppDatabase::selectNamed(const QString &statement, const QVariantMap &args)
+{
+    return sql::selectNamed(db(), statement, args);
+}
+
+std::optional<QJsonObject> AppDatabase::selectOne(const QString &statement, const QVariantList &args)
+{
+    return sql::selectOne(db(), statement, args);
+}
+
+QVariant AppDatabase::scalar(const QString &statement, const QVariantList &args)
+{
+    return sql::scalar(db(), statement, args);
+}
+
+void AppDatabase::insertOrReplace(const QString &table, const QJsonObject &row)
+{
+    sql::insertOrReplace(db(), table, row);
+}
+
+void AppDatabase::insertOrIgnore(const QString &table, const QJsonObject &row)
+{
+    sql::insertOrIgnore(db(), table, row);
+}

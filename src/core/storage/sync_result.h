@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+// The outcome of one run of the retry queue.
+struct SyncResult
+{
+    // Rows pushed and marked synced in this run.
+    int pushed = 0;
+    // One failure line per row whose push or marking failed, in the order tried.
+    QStringList errors;
+    // The run stopped before its first push because the cloud session is
+    // beyond repair; pushed is then 0 and errors empty.
+    bool sessionExpired = false;
+};
