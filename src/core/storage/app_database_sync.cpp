@@ -1,0 +1,171 @@
+#include "core/storage/app_database.h"
+
+#include "core/api/api_error.h"
+#include "shared/utils/date_time.h"
+#include "shared/utils/number_text.h"
+
+#include <QJsonArray>
+
+#include <stdexcept>
+
+namespace {
+
+// The counts of rows waiting to be pushed, over the tables the retry queue
+// reads and with its conditions. Each statement takes the business id.
+const QStringList &pendingCountStatements()
+{
+    static const QStringList statements = [] {
+        auto plain = [](const char *table) {
+            return QStringLiteral("SELECT COUNT(*) as c FROM %1 WHERE biz_id = ? AND synced = 0")
+                .arg(QLatin1String(table));
+        };
+        return QStringList{
+            plain("expenses"),
+            plain("income"),
+            plain("sales"),
+            plain("inventory"),
+            QStringLiteral("SELECT COUNT(*) as c FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+                           "WHERE i.biz_id = ? AND b.synced = 0"),
+            plain("pos_transactions"),
+            plain("debtors"),
+            plain("users"),
+            plain("audit_log"),
+            plain("proforma_invoices"),
+            plain("students"),
+            plain("services"),
+            plain("employees"),
+            plain("payslips"),
+            QStringLiteral("SELECT COUNT(*) as c FROM device_units u JOIN inventory i ON i.id = u.item_id "
+                           "WHERE i.biz_id = ? AND u.synced = 0"),
+            plain("locations"),
+            plain("customers"),
+            QStringLiteral("SELECT COUNT(*) as c FROM customer_payments p JOIN customers c2 ON c2.id = p.customer_id "
+                           "WHERE c2.biz_id = ? AND p.synced = 0"),
+            QStringLiteral("SELECT COUNT(*) as c FROM customer_credits cr JOIN customers c2 ON c2.id = cr.customer_id "
+                           "WHERE c2.biz_id = ? AND cr.synced = 0"),
+            plain("production_batches"),
+            plain("suppliers"),
+            plain("inventory_categories"),
+            plain("inventory_units"),
+            plain("waybills"),
+            plain("combos"),
+            plain("dish_recipes"),
+        };
+    }();
+    return statements;
+}
+
+// A decoded reply written out: text as it is, maps as {key: value, ...},
+// lists as [a, b], nested values the same way.
+QString replyText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        const qint64 whole = value.toInteger();
+        if (static_cast<double>(whole) == d)
+            return QString::number(whole);
+        return decimalText(d);
+    }
+    case QJsonValue::Array: {
+        QStringList items;
+        for (const QJsonValue &item : value.toArray())
+            items << replyText(item);
+        return u'[' + items.join(QStringLiteral(", ")) + u']';
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QStringList pairs;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            pairs << it.key() + QStringLiteral(": ") + replyText(it.value());
+        return u'{' + pairs.join(QStringLiteral(", ")) + u'}';
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("null");
+}
+
+} // namespace
+
+const QStringList &AppDatabase::syncedTables()
+{
+    static const QStringList tables{
+        QStringLiteral("expenses"),           QStringLiteral("income"),
+        QStringLiteral("sales"),              QStringLiteral("inventory"),
+        QStringLiteral("inventory_batches"),  QStringLiteral("pos_transactions"),
+        QStringLiteral("debtors"),            QStringLiteral("users"),
+        QStringLiteral("audit_log"),          QStringLiteral("proforma_invoices"),
+        QStringLiteral("students"),           QStringLiteral("services"),
+        QStringLiteral("employees"),          QStringLiteral("payslips"),
+        QStringLiteral("device_units"),       QStringLiteral("locations"),
+        QStringLiteral("customers"),          QStringLiteral("customer_payments"),
+        QStringLiteral("customer_credits"),   QStringLiteral("production_batches"),
+        QStringLiteral("suppliers"),          QStringLiteral("inventory_categories"),
+        QStringLiteral("inventory_units"),    QStringLiteral("waybills"),
+        QStringLiteral("combos"),             QStringLiteral("dish_recipes"),
+        QStringLiteral("invoices"),           QStringLiteral("positions"),
+        QStringLiteral("restaurant_day_lines"),
+    };
+    return tables;
+}
+
+void AppDatabase::markSynced(const QString &table, const QString &id)
+{
+    // The name is spliced into the statement, so only known names pass.
+    if (!syncedTables().contains(table))
+        throw std::invalid_argument(("not a synced table: " + table).toStdString());
+    exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id = ?").arg(table), {id});
+    insertOrReplace(QStringLiteral("app_meta"),
+                    QJsonObject{{QStringLiteral("key"), QStringLiteral("last_sync_at")},
+                                {QStringLiteral("value"), nowLocal().toIso()}});
+}
+
+int AppDatabase::getPendingSyncCount(const QString &bizId)
+{
+    qint64 total = 0;
+    for (const QString &statement : pendingCountStatements())
+        total += scalar(statement, {bizId}).toLongLong(); // no value counts as 0
+    return static_cast<int>(total);
+}
+
+QString describeSyncError(const std::exception &error)
+{
+    const auto *api = dynamic_cast<const ApiError *>(&error);
+    if (!api)
+        return QString::fromUtf8(error.what());
+    if (!api->status()) {
+        if (!api->message().isEmpty())
+            return api->message();
+        return ApiError::kindName(api->kind());
+    }
+    const QJsonValue &body = api->body();
+    const QString bodyText = (body.isUndefined() || body.isNull()) ? api->message() : replyText(body);
+    return (QString::number(*api->status()) + u' ' + bodyText).trimmed();
+}
+
+QString syncFailureLine(const QString &label, const std::optional<QString> &name, const QString &errorText)
+{
+    return label + QStringLiteral(" \"") + name.value_or(QStringLiteral("null")) + QStringLiteral("\": ")
+        + errorText;
+}
+
+QString syncItemFailureLine(const QString &label, const QString &itemId, const QString &errorText)
+{
+    return label + QStringLiteral(" (item ") + itemId + QStringLiteral("): ") + errorText;
+}
+
+QString syncAmountFailureLine(const QString &label, double amount, const QString &errorText)
+{
+    return label + u' ' + decimalText(amount) + QStringLiteral(": ") + errorText;
+}
+
+QString syncAuditFailureLine(const QString &errorText)
+{
+    return QStringLiteral("activity log entry: ") + errorText;
+}
