@@ -267,6 +267,23 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, nowhere.db());
     }
 
+    void aFileThatIsNoDatabaseIsLeftAlone()
+    {
+        const QString path = newFile();
+        const QByteArray garbage(4096, 'x');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        AppDatabase store(path);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+        QVERIFY(!store.isOpen());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), garbage);
+    }
+
     void theProcessStoreLivesInTheAppDataDirectory()
     {
         QStandardPaths::setTestModeEnabled(true);

@@ -224,6 +224,28 @@ private Q_SLOTS:
         QCOMPARE(m_log, QStringList{"next committed"});
     }
 
+    void runAfterCommitFollowsTheOpenTransaction()
+    {
+        m_store->runAfterCommit(note("at once"));
+        QCOMPARE(m_log, QStringList{"at once"});
+        {
+            Transaction outer(*m_store);
+            m_store->runAfterCommit(note("outer"));
+            {
+                Transaction inner(*m_store);
+                m_store->runAfterCommit(note("inner, rolled back"));
+            }
+            {
+                Transaction inner(*m_store);
+                m_store->runAfterCommit(note("inner, committed"));
+                inner.commit();
+            }
+            QCOMPARE(m_log, QStringList{"at once"});
+            outer.commit();
+        }
+        QCOMPARE(m_log, (QStringList{"at once", "outer", "inner, committed"}));
+    }
+
     void misuseIsALogicError()
     {
         {
