@@ -2,6 +2,8 @@
 
 #include "core/api/api_error.h"
 #include "core/api/secure_store.h"
+#include "shared/models/marketing_business_context.h"
+#include "shared/models/server_records.h"
 #include "shared/utils/date_time.h"
 
 #include <QCoro/QCoroTask>
@@ -170,10 +172,157 @@ public:
     QCoro::Task<QJsonObject> fetchBusinessSettings();
 
     // --- stock ---
+    QCoro::Task<> pushInventoryItem(const QJsonObject &payload);
+    // The items, each with its "batches" and "units" lists, whose elements
+    // carry their "events".
+    QCoro::Task<QList<QJsonObject>> fetchInventory();
+    QCoro::Task<> archiveInventoryItemRemote(const QString &itemId);
+    // "location_id" is left out when no location is given. Returns the reply.
+    QCoro::Task<QJsonObject> deductInventoryFefoRemote(const QString &itemId, qint64 qty, const QString &kind,
+                                                       const QString &note,
+                                                       std::optional<QString> locationId = std::nullopt);
+    QCoro::Task<> recordInventoryLossRemote(const QString &itemId, qint64 qty, const QString &reason,
+                                            const QString &note);
+    QCoro::Task<> pushInventoryBatch(const QString &itemId, const QJsonObject &payload);
+    QCoro::Task<> updateInventoryBatchRemote(const QString &batchId, const QJsonObject &changes);
+    QCoro::Task<> transferBatchRemote(const QString &batchId, const QString &toLocationId, qint64 qty,
+                                      const QString &note);
+    QCoro::Task<> pushDeviceUnit(const QString &itemId, const QJsonObject &payload);
+    // A unit that comes into being already sold.
+    QCoro::Task<> createSoldDeviceUnitRemote(const QString &itemId, const QJsonObject &payload);
+    QCoro::Task<> sellDeviceUnitRemote(const QString &unitId, const QString &saleId);
+    QCoro::Task<> restockUnitRemote(const QString &unitId);
+    QCoro::Task<> writeOffUnitRemote(const QString &unitId);
+    QCoro::Task<> markUnitDamagedRemote(const QString &unitId);
+    QCoro::Task<> transferUnitRemote(const QString &unitId, const QString &toLocationId, const QString &note);
+    QCoro::Task<> pushInventoryCategory(const QJsonObject &payload);
+    QCoro::Task<QList<QJsonObject>> fetchInventoryCategories();
+    QCoro::Task<> deleteInventoryCategoryRemote(const QString &categoryId);
+    QCoro::Task<> pushInventoryUnit(const QJsonObject &payload);
+    QCoro::Task<QList<QJsonObject>> fetchInventoryUnits();
+    QCoro::Task<> deleteInventoryUnitRemote(const QString &unitTypeId);
+    QCoro::Task<> pushService(const QJsonObject &payload);
+    QCoro::Task<QList<QJsonObject>> fetchServices();
+    // One device return or exchange.
+    QCoro::Task<> processReturnRemote(const QJsonObject &payload);
+    QCoro::Task<QList<QJsonObject>> fetchDeviceReturns();
+    // One return of goods sold by quantity.
+    QCoro::Task<> processProductReturnRemote(const QJsonObject &payload);
+    QCoro::Task<> pushWaybill(const QJsonObject &payload);
+    // Both receiver keys are always sent, as null when there is no value.
+    QCoro::Task<> markWaybillReceivedRemote(const QString &waybillId, std::optional<QString> staffId,
+                                            std::optional<QString> staffName);
 
     // --- staff, business, restaurant and production ---
+    QCoro::Task<> pushStaff(const QJsonObject &payload);
+    // The reply must be a bare list; it is not paged.
+    QCoro::Task<QList<QJsonObject>> fetchStaffList();
+    QCoro::Task<> updateStaffMember(const QString &memberId, const QJsonObject &changes);
+    QCoro::Task<> pushLocation(const QJsonObject &payload);
+    QCoro::Task<QList<QJsonObject>> fetchLocations();
+    QCoro::Task<> pushPosition(const QJsonObject &payload);
+    QCoro::Task<> updatePositionRemote(const QString &positionId, const QJsonObject &payload);
+    QCoro::Task<> deletePositionRemote(const QString &positionId);
+    QCoro::Task<QList<QJsonObject>> fetchPositions();
+    QCoro::Task<> changeMyPin(const QString &newPin);
+    QCoro::Task<QJsonObject> updateBusinessInfo(const QString &address);
+    QCoro::Task<> resetBusiness(const QString &pin);
+    QCoro::Task<QJsonObject> enableModule(const QString &moduleKey);
+    QCoro::Task<QJsonObject> disableModule(const QString &moduleKey);
+
+    // The open tabs and the menu batches come as a bare list or as the
+    // "results" of one reply; a "next" link is not followed.
+    QCoro::Task<QList<QJsonObject>> fetchOpenTabs();
+    // Without a sale (a tab closed unpaid) "sale_id" is sent as an empty text.
+    QCoro::Task<> closeTabRemote(const QString &tabId, std::optional<QString> saleId);
+    QCoro::Task<> acceptOrderRoundRemote(const QString &orderRoundId);
+    QCoro::Task<> rejectOrderRoundRemote(const QString &orderRoundId, const QString &reason);
+    // All menu batches, or those of one item.
+    QCoro::Task<QList<QJsonObject>> fetchMenuBatches(std::optional<QString> itemId = std::nullopt);
+    QCoro::Task<QJsonObject> openMenuBatchRemote(const QString &itemId, const QString &itemName, double costAdded);
+    QCoro::Task<QJsonObject> closeMenuBatchRemote(const QString &batchId, double valueLeft);
+    // The opened day line as its row form writes it.
+    QCoro::Task<> pushDayLine(const QJsonObject &payload);
+    QCoro::Task<QJsonObject> closeDayLineRemote(const QString &dayLineId, bool carriedOver, qint64 closedQty);
+    QCoro::Task<QList<QJsonObject>> fetchDayLines();
+    QCoro::Task<> pushCombo(const QJsonObject &payload);
+    QCoro::Task<> deleteComboRemote(const QString &comboId);
+    QCoro::Task<QList<QJsonObject>> fetchCombos();
+    QCoro::Task<> pushDishRecipe(const QJsonObject &payload);
+    QCoro::Task<QList<QJsonObject>> fetchDishRecipes();
+
+    QCoro::Task<> pushProductionBatch(const QJsonObject &payload);
+    QCoro::Task<QList<QJsonObject>> fetchProductionBatches();
+    QCoro::Task<> completeProductionBatchRemote(const QString &batchId, qint64 qtyProduced, double otherCost);
+    QCoro::Task<> voidProductionBatch(const QString &batchId);
+    QCoro::Task<> deleteProductionBatchRemote(const QString &batchId);
 
     // --- messaging, marketing and marketplace ---
+    // The reply ("blocked", "quota", "sent").
+    QCoro::Task<QJsonObject> sendSms(const QString &phone, const QString &message, const QString &customerId);
+    QCoro::Task<QJsonObject> getSmsUsage();
+    // The campaign history: the reply must be a bare list, returned as it came.
+    QCoro::Task<QJsonArray> getCampaigns();
+    // segment is "all", "item" or "inactive"; the parameters are empty for
+    // "all", hold "item_name" for "item" and "days" for "inactive". Returns
+    // the reply ("sent_count", "blocked_count", "failed_count",
+    // "recipient_count").
+    QCoro::Task<QJsonObject> createCampaign(const QString &message, const QString &segment,
+                                            const QJsonObject &segmentParams);
+    // How many customers the segment reaches.
+    QCoro::Task<qint64> previewCampaign(const QString &segment, const QJsonObject &segmentParams);
+
+    QCoro::Task<QJsonObject> fetchMarketingProfile();
+    QCoro::Task<QJsonObject> updateMarketingProfile(const QJsonObject &profile);
+    QCoro::Task<QJsonObject> publishBusinessPage(bool isPublic);
+    QCoro::Task<QJsonObject> setBusinessSlug(const QString &slug);
+    QCoro::Task<QList<QJsonObject>> fetchSocialAccounts();
+    QCoro::Task<> upsertSocialAccount(const QJsonObject &account);
+    QCoro::Task<QList<QJsonObject>> fetchMarketingTemplates();
+    QCoro::Task<QList<QJsonObject>> fetchMarketingPosts();
+    QCoro::Task<QJsonObject> createMarketingPost(const QJsonObject &post);
+    QCoro::Task<QList<QJsonObject>> fetchMarketingCalendar();
+    QCoro::Task<> patchCalendarEntry(const QString &entryId, const QJsonObject &changes);
+    // A new week of entries; the reply must be a bare list.
+    QCoro::Task<QList<QJsonObject>> generateMarketingCalendar();
+    // A bare list or the "results" of the first reply; "next" is not followed.
+    QCoro::Task<QList<QJsonObject>> fetchLeads();
+    QCoro::Task<> updateLeadStatusRemote(const QString &leadId, const QString &status);
+    QCoro::Task<QJsonObject> fetchMarketingStats();
+    QCoro::Task<ReadinessScoreResult> fetchReadinessScore();
+    QCoro::Task<MarketingBusinessContext> fetchMarketingBusinessContext();
+    QCoro::Task<QJsonObject> fetchAiUsage();
+    QCoro::Task<QList<QJsonObject>> fetchMarketingServiceRequests();
+    QCoro::Task<> createMarketingServiceRequest(const QJsonObject &request);
+    // Sends the file as multipart form data; returns the stored image's address.
+    QCoro::Task<QString> uploadMarketingImage(const QByteArray &bytes, const QString &fileName);
+    QCoro::Task<QJsonObject> generateCaption(const QString &draft);
+    // The generated flyer and video take long on the service: they wait
+    // `ApiTimeouts::slowGeneration` for sending and for the answer.
+    QCoro::Task<QJsonObject> generateFlyer(const QString &caption, std::optional<QString> badgeText = std::nullopt,
+                                           std::optional<QString> productPhotoUrl = std::nullopt,
+                                           std::optional<QString> subject = std::nullopt);
+    // Returns the generated video's address.
+    QCoro::Task<QString> generateVideo(const QString &imageUrl, const QString &caption);
+
+    QCoro::Task<QList<QJsonObject>> fetchStorefrontProducts();
+    QCoro::Task<QJsonObject> createStorefrontProduct(const QJsonObject &product);
+    QCoro::Task<> updateStorefrontProduct(const QString &productId, const QJsonObject &changes);
+    QCoro::Task<> deleteStorefrontProduct(const QString &productId);
+    // Listings within 15 km; an empty category or search text is left out.
+    QCoro::Task<QList<QJsonObject>> searchConnectListings(const QString &category, const QString &searchText,
+                                                          double latitude, double longitude);
+    // The marketplace chat's answer: its text (empty when the service sent
+    // none) and its listings (none when the service sent none).
+    struct ConnectChatResult
+    {
+        QString reply;
+        std::optional<QList<QJsonObject>> listings;
+    };
+    // messages: the whole conversation so far, each with "role" and "content".
+    QCoro::Task<ConnectChatResult> connectChat(const QList<QJsonObject> &messages,
+                                               std::optional<double> latitude = std::nullopt,
+                                               std::optional<double> longitude = std::nullopt);
 
 private:
     // The request function and the reply readers, shared by every operation.
