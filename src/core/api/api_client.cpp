@@ -166,10 +166,21 @@ Q_SIGNALS:
 
 } // namespace
 
+namespace {
+ApiClient *g_testInstance = nullptr;
+}
+
 ApiClient &ApiClient::instance()
 {
+    if (g_testInstance)
+        return *g_testInstance;
     static ApiClient client(QUrl(QStringLiteral(TOVRA_API_BASE_URL)), std::make_shared<KeychainSecureStore>());
     return client;
+}
+
+void ApiClient::setInstanceForTesting(ApiClient *client)
+{
+    g_testInstance = client;
 }
 
 ApiClient::ApiClient(QUrl baseUrl, std::shared_ptr<SecureStore> store, ApiTimeouts timeouts)
@@ -432,7 +443,10 @@ QCoro::Task<std::optional<QString>> ApiClient::currentToken(QString unscopedKey,
     // A signed-in user uses only their own tokens. Tokens written while no
     // user was active cannot be told apart by owner, so they are never handed
     // to whichever user is active now; that user signs in again instead.
-    co_return co_await m_store->read(access ? tokenKeyFor(*user) : refreshKeyFor(*user));
+    // (The key is named before the await: a conditional temporary inside an
+    // awaited expression is destroyed twice by GCC 12.)
+    const QString key = access ? tokenKeyFor(*user) : refreshKeyFor(*user);
+    co_return co_await m_store->read(key);
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::currentAccessToken()
@@ -492,9 +506,11 @@ QCoro::Task<bool> ApiClient::refreshAccessToken()
             m_lastRefreshFailureTransient = true;
             co_return false;
         }
-        co_await m_store->write(user ? tokenKeyFor(*user) : kAccessKey, access.toString());
+        const QString accessKey = user ? tokenKeyFor(*user) : kAccessKey;
+        const QString refreshKey = user ? refreshKeyFor(*user) : kRefreshKey;
+        co_await m_store->write(accessKey, access.toString());
         if (rotated.isString())
-            co_await m_store->write(user ? refreshKeyFor(*user) : kRefreshKey, rotated.toString());
+            co_await m_store->write(refreshKey, rotated.toString());
         co_return true;
     } catch (const ApiError &e) {
         refused = e.status() == 401 || e.status() == 403;

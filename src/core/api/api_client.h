@@ -84,6 +84,9 @@ public:
     // The application's client: the built-in base address and the platform's
     // protected storage.
     static ApiClient &instance();
+    // Points instance() at another client (a test's client of the fake
+    // service); nullptr goes back to the application's own.
+    static void setInstanceForTesting(ApiClient *client);
 
     ApiClient(QUrl baseUrl, std::shared_ptr<SecureStore> store, ApiTimeouts timeouts = {});
     ~ApiClient();
@@ -325,6 +328,9 @@ public:
                                                std::optional<double> longitude = std::nullopt);
 
 private:
+    // Lets the client's tests drive the request function directly.
+    friend class ApiClientTestAccess;
+
     // The request function and the reply readers, shared by every operation.
 
     // Sends one request: the base address (or the absolute page address),

@@ -1,0 +1,634 @@
+#include "support/fake_service.h"
+
+#include "shared/utils/date_time.h"
+
+#include <QtHttpServer/QHttpServerRequest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QByteArray encodeJson(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+FakeService::Reply json(int status, const QJsonValue &body)
+{
+    FakeService::Reply reply;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
+FakeService::Reply detail(int status, const QString &text)
+{
+    return json(status, QJsonObject{{QStringLiteral("detail"), text}});
+}
+
+QStringList segmentsOf(const QString &path)
+{
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+bool isAuthEstablishing(const QString &path)
+{
+    return path.contains(QLatin1String("/api/auth/token/")) || path.contains(QLatin1String("/api/staff/login/"))
+        || path.contains(QLatin1String("/api/staff/register/"));
+}
+
+// The object's own time for the since filter: its last change, else its
+// creation; an object without either is always sent.
+std::optional<DateTime> changedAt(const QJsonObject &object)
+{
+    for (const char *key : {"updated_at", "created_at"}) {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (v.isString())
+            return DateTime::parse(v.toString());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// --- Request ---
+
+QByteArray FakeService::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool FakeService::Request::hasHeader(const QByteArray &name) const
+{
+    for (const auto &pair : headers) {
+        if (pair.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> FakeService::Request::queryValue(const QString &key) const
+{
+    const QUrlQuery q(query);
+    if (!q.hasQueryItem(key))
+        return std::nullopt;
+    return q.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QJsonValue FakeService::Request::json() const
+{
+    if (body.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
+        return QJsonValue(QJsonValue::Undefined);
+    return doc.array().at(0);
+}
+
+// --- set-up ---
+
+FakeService::FakeService(QObject *parent) : QAbstractHttpServer(parent) {}
+
+FakeService::~FakeService() = default;
+
+bool FakeService::start(quint16 port, const QHostAddress &address)
+{
+    m_port = listen(address, port);
+    return m_port != 0;
+}
+
+QUrl FakeService::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+void FakeService::addAccount(const Account &account)
+{
+    for (Account &existing : m_accounts) {
+        if (existing.id == account.id) {
+            existing = account;
+            return;
+        }
+    }
+    m_accounts.append(account);
+}
+
+std::optional<FakeService::Account> FakeService::account(const QString &id) const
+{
+    for (const Account &a : m_accounts) {
+        if (a.id == id)
+            return a;
+    }
+    return std::nullopt;
+}
+
+QString FakeService::seedDemoBusiness(const QString &ownerPhone, const QString &ownerPin, const QString &businessName)
+{
+    const QString now = nowLocal().toIso();
+    const QString ownerId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString businessId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_business = QJsonObject{
+        {QStringLiteral("id"), businessId},
+        {QStringLiteral("name"), businessName},
+        {QStringLiteral("type"), QStringLiteral("retail")},
+        {QStringLiteral("modules"), QJsonArray{QStringLiteral("inventory"), QStringLiteral("pos")}},
+        {QStringLiteral("owner_user_id"), ownerId},
+        {QStringLiteral("address"), QStringLiteral("12 Broad Street, Lagos")},
+        {QStringLiteral("vat_enabled"), false},
+        {QStringLiteral("vat_rate"), 7.5},
+        {QStringLiteral("allow_price_override"), false},
+        {QStringLiteral("created_at"), now},
+        {QStringLiteral("updated_at"), now},
+    };
+    Account owner;
+    owner.id = ownerId;
+    owner.name = QStringLiteral("Demo Owner");
+    owner.phone = ownerPhone;
+    owner.pin = ownerPin;
+    owner.role = QStringLiteral("owner");
+    owner.extra.insert(QStringLiteral("created_at"), now);
+    addAccount(owner);
+    return ownerId;
+}
+
+QString FakeService::newToken(const char *kind)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(QLatin1String(kind))
+        .arg(++m_tokenCounter)
+        .arg(QRandomGenerator::global()->generate64(), 0, 16);
+}
+
+FakeService::Tokens FakeService::issueTokens(const QString &userId)
+{
+    Tokens tokens{newToken("access"), newToken("refresh")};
+    m_accessTokens.insert(tokens.access, userId);
+    m_refreshTokens.insert(tokens.refresh, userId);
+    return tokens;
+}
+
+void FakeService::expireAccessTokens()
+{
+    m_accessTokens.clear();
+}
+
+void FakeService::revokeRefreshTokens()
+{
+    m_refreshTokens.clear();
+}
+
+std::optional<QString> FakeService::userOfAccessToken(const QString &token) const
+{
+    const auto it = m_accessTokens.constFind(token);
+    if (it == m_accessTokens.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void FakeService::addToCollection(const QString &path, const QJsonObject &object)
+{
+    QList<QJsonObject> &objects = m_collections[path];
+    const QJsonValue id = object.value(QLatin1String("id"));
+    if (!id.isUndefined() && !id.isNull()) {
+        for (QJsonObject &existing : objects) {
+            if (existing.value(QLatin1String("id")) == id) {
+                existing = object;
+                return;
+            }
+        }
+    }
+    objects.append(object);
+}
+
+void FakeService::scriptReply(const QString &path, const Reply &reply, int times, const QByteArray &method)
+{
+    m_scripts.append(Script{path, method.toUpper(), reply, times});
+}
+
+void FakeService::setHandler(const QByteArray &method, const QString &pathPattern, Handler handler)
+{
+    m_routes.prepend(Route{method.toUpper(), segmentsOf(pathPattern), std::move(handler)});
+}
+
+QList<FakeService::Request> FakeService::requestsTo(const QString &path, const QByteArray &method) const
+{
+    QList<Request> found;
+    for (const Request &r : m_requests) {
+        if (r.path == path && (method.isEmpty() || r.method == method.toUpper()))
+            found.append(r);
+    }
+    return found;
+}
+
+// --- serving ---
+
+bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Request recorded;
+    recorded.method = methodName(request.method());
+    recorded.path = request.url().path();
+    recorded.query = request.url().query(QUrl::FullyEncoded);
+    recorded.headers = request.headers();
+    recorded.body = request.body();
+    m_requests.append(recorded);
+
+    const Reply reply = answer(recorded);
+    const QPointer<QTcpSocket> target(socket);
+    if (reply.dropConnection) {
+        QTimer::singleShot(reply.delay, this, [target] {
+            if (target)
+                target->abort();
+        });
+    } else if (reply.delay.count() > 0) {
+        QTimer::singleShot(reply.delay, this, [this, target, reply] {
+            if (target)
+                respond(target, reply);
+        });
+    } else {
+        respond(socket, reply);
+    }
+    Q_EMIT requestReceived(recorded.path);
+    return true;
+}
+
+void FakeService::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    respond(socket, detail(404, QStringLiteral("Not found.")));
+}
+
+void FakeService::respond(QTcpSocket *socket, const Reply &reply)
+{
+    const QByteArray body = (reply.body.isUndefined() || reply.status == 204) ? QByteArray() : encodeJson(reply.body);
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    if (!body.isEmpty())
+        head += "Content-Type: application/json\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (reply.status == 401)
+        head += "WWW-Authenticate: Bearer realm=\"api\"\r\n";
+    head += "Connection: keep-alive\r\n\r\n";
+    socket->write(head + body);
+}
+
+FakeService::Reply FakeService::answer(const Request &request)
+{
+    for (auto it = m_scripts.begin(); it != m_scripts.end(); ++it) {
+        if (it->path != request.path || (!it->method.isEmpty() && it->method != request.method))
+            continue;
+        const Reply reply = it->reply;
+        if (it->times > 0 && --it->times == 0)
+            m_scripts.erase(it);
+        return reply;
+    }
+
+    const QStringList segments = segmentsOf(request.path);
+    for (const Route &route : std::as_const(m_routes)) {
+        if (!route.method.isEmpty() && route.method != request.method)
+            continue;
+        if (route.segments.size() != segments.size())
+            continue;
+        bool match = true;
+        for (qsizetype i = 0; i < segments.size() && match; ++i)
+            match = route.segments.at(i) == QLatin1String("{id}") || route.segments.at(i) == segments.at(i);
+        if (match)
+            return route.handler(request);
+    }
+
+    if (request.path == QLatin1String("/"))
+        return json(200, QJsonObject{{QStringLiteral("service"), QStringLiteral("tovra")},
+                                     {QStringLiteral("status"), QStringLiteral("ok")}});
+    if (!request.path.startsWith(QLatin1String("/api/")))
+        return detail(404, QStringLiteral("Not found."));
+    if (request.path == QLatin1String("/api/staff/login/pin/"))
+        return request.method == "POST" ? login(request) : detail(405, QStringLiteral("Method not allowed."));
+    if (request.path == QLatin1String("/api/auth/token/refresh/"))
+        return request.method == "POST" ? refresh(request) : detail(405, QStringLiteral("Method not allowed."));
+    if (isAuthEstablishing(request.path))
+        return detail(404, QStringLiteral("Not found."));
+
+    std::optional<QString> userId;
+    const QByteArray authorization = request.header("Authorization");
+    if (authorization.startsWith("Bearer "))
+        userId = userOfAccessToken(QString::fromUtf8(authorization.mid(7)));
+    if (m_authRequired && !userId)
+        return json(401, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Given token not valid for any token type")},
+                                     {QStringLiteral("code"), QStringLiteral("token_not_valid")}});
+    return serveApi(request, userId);
+}
+
+QJsonObject FakeService::accountJson(const Account &account) const
+{
+    QJsonObject o = account.extra;
+    o.insert(QStringLiteral("id"), account.id);
+    o.insert(QStringLiteral("biz_id"), m_business.value(QLatin1String("id")));
+    o.insert(QStringLiteral("name"), account.name);
+    o.insert(QStringLiteral("phone"), account.phone);
+    o.insert(QStringLiteral("role"), account.role);
+    o.insert(QStringLiteral("is_active"), account.active);
+    if (!o.contains(QLatin1String("created_at")))
+        o.insert(QStringLiteral("created_at"), nowLocal().toIso());
+    return o;
+}
+
+FakeService::Reply FakeService::login(const Request &request)
+{
+    const QJsonObject body = request.jsonObject();
+    const QString phone = body.value(QLatin1String("phone")).toString();
+    const QString pin = body.value(QLatin1String("pin")).toString();
+    for (const Account &a : std::as_const(m_accounts)) {
+        if (a.phone != phone || a.pin != pin)
+            continue;
+        if (!a.active)
+            return detail(403, QStringLiteral("This account has been deactivated."));
+        const Tokens tokens = issueTokens(a.id);
+        return json(200, QJsonObject{{QStringLiteral("access"), tokens.access},
+                                     {QStringLiteral("refresh"), tokens.refresh},
+                                     {QStringLiteral("user"), accountJson(a)},
+                                     {QStringLiteral("business"), m_business}});
+    }
+    return detail(401, QStringLiteral("Invalid phone number or PIN."));
+}
+
+FakeService::Reply FakeService::refresh(const Request &request)
+{
+    const QString token = request.jsonObject().value(QLatin1String("refresh")).toString();
+    const auto it = m_refreshTokens.constFind(token);
+    if (token.isEmpty() || it == m_refreshTokens.constEnd())
+        return json(401, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Token is invalid or expired")},
+                                     {QStringLiteral("code"), QStringLiteral("token_not_valid")}});
+    const QString userId = *it;
+    const QString access = newToken("access");
+    m_accessTokens.insert(access, userId);
+    QJsonObject reply{{QStringLiteral("access"), access}};
+    if (m_rotateRefresh) {
+        const QString rotated = newToken("refresh");
+        m_refreshTokens.remove(token);
+        m_refreshTokens.insert(rotated, userId);
+        reply.insert(QStringLiteral("refresh"), rotated);
+    }
+    return json(200, reply);
+}
+
+FakeService::Reply FakeService::serveApi(const Request &request, const std::optional<QString> &userId)
+{
+    const QString &path = request.path;
+    const QByteArray &method = request.method;
+    const QJsonObject body = request.jsonObject();
+    const QStringList segments = segmentsOf(path);
+
+    if (path == QLatin1String("/api/staff/me/") && method == "GET") {
+        const auto me = userId ? account(*userId) : std::nullopt;
+        if (!me)
+            return detail(404, QStringLiteral("Not found."));
+        QJsonObject o = accountJson(*me);
+        o.insert(QStringLiteral("business"), m_business);
+        return json(200, o);
+    }
+    if (path == QLatin1String("/api/staff/members/") && method == "GET") {
+        QJsonArray list;
+        for (const Account &a : std::as_const(m_accounts))
+            list.append(accountJson(a));
+        return json(200, list);
+    }
+    if (path == QLatin1String("/api/staff/members/add/") && method == "POST") {
+        Account a = account(body.value(QLatin1String("id")).toString()).value_or(Account{});
+        a.id = body.value(QLatin1String("id")).toString(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        a.name = body.value(QLatin1String("name")).toString();
+        a.phone = body.value(QLatin1String("phone")).toString();
+        a.pin = body.value(QLatin1String("pin")).toString();
+        a.role = body.value(QLatin1String("role")).toString(QStringLiteral("cashier"));
+        for (const char *key : {"location", "position"}) {
+            const QJsonValue v = body.value(QLatin1String(key));
+            if (!v.isUndefined())
+                a.extra.insert(QLatin1String(key) + QStringLiteral("_id"), v);
+        }
+        addAccount(a);
+        return json(201, accountJson(a));
+    }
+    if (segments.size() == 4 && path.startsWith(QLatin1String("/api/staff/members/")) && method == "PATCH") {
+        auto a = account(segments.at(3));
+        if (!a)
+            return detail(404, QStringLiteral("Not found."));
+        for (auto it = body.begin(); it != body.end(); ++it) {
+            const QString key = it.key();
+            if (key == QLatin1String("pin"))
+                a->pin = it->toString();
+            else if (key == QLatin1String("name"))
+                a->name = it->toString();
+            else if (key == QLatin1String("phone"))
+                a->phone = it->toString();
+            else if (key == QLatin1String("role"))
+                a->role = it->toString();
+            else if (key == QLatin1String("is_active"))
+                a->active = it->toBool() || it->toInt() == 1;
+            else if (key == QLatin1String("location") || key == QLatin1String("position"))
+                a->extra.insert(key + QStringLiteral("_id"), *it);
+            else
+                a->extra.insert(key, *it);
+        }
+        addAccount(*a);
+        return json(200, accountJson(*a));
+    }
+    if (path == QLatin1String("/api/staff/pin/change/") && method == "POST") {
+        auto a = userId ? account(*userId) : std::nullopt;
+        if (!a)
+            return detail(404, QStringLiteral("Not found."));
+        a->pin = body.value(QLatin1String("pin")).toString();
+        addAccount(*a);
+        return json(200, QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    if (path == QLatin1String("/api/staff/business/update/") && (method == "PATCH" || method == "POST")) {
+        for (auto it = body.begin(); it != body.end(); ++it)
+            m_business.insert(it.key(), *it);
+        m_business.insert(QStringLiteral("updated_at"), nowLocal().toIso());
+        return json(200, m_business);
+    }
+    if ((path == QLatin1String("/api/staff/modules/enable/") || path == QLatin1String("/api/staff/modules/disable/"))
+        && method == "POST") {
+        const QString module = body.value(QLatin1String("module")).toString();
+        QJsonArray modules = m_business.value(QLatin1String("modules")).toArray();
+        for (qsizetype i = modules.size() - 1; i >= 0; --i) {
+            if (modules.at(i).toString() == module)
+                modules.removeAt(i);
+        }
+        if (path.contains(QLatin1String("/enable/")))
+            modules.append(module);
+        m_business.insert(QStringLiteral("modules"), modules);
+        return json(200, m_business);
+    }
+    if (path == QLatin1String("/api/staff/business/reset/") && method == "POST") {
+        const auto a = userId ? account(*userId) : std::nullopt;
+        if (a && a->pin != body.value(QLatin1String("pin")).toString())
+            return detail(400, QStringLiteral("Incorrect PIN."));
+        m_collections.clear();
+        return json(200, QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    if (path == QLatin1String("/api/business/settings/")) {
+        if (method == "POST" || method == "PATCH") {
+            for (auto it = body.begin(); it != body.end(); ++it)
+                m_settings.insert(it.key(), *it);
+        }
+        return json(200, m_settings);
+    }
+    return serveCollection(request);
+}
+
+FakeService::Reply FakeService::serveCollection(const Request &request)
+{
+    const QString &path = request.path;
+    const QByteArray &method = request.method;
+    const QStringList segments = segmentsOf(path);
+
+    // <collection><id>/: one kept object.
+    auto findItem = [this](const QString &collectionPath, const QString &id) -> QJsonObject * {
+        auto it = m_collections.find(collectionPath);
+        if (it == m_collections.end())
+            return nullptr;
+        for (QJsonObject &o : *it) {
+            if (o.value(QLatin1String("id")).toString() == id)
+                return &o;
+        }
+        return nullptr;
+    };
+    const QString parent = segments.size() >= 2
+        ? QLatin1Char('/') + segments.mid(0, segments.size() - 1).join(QLatin1Char('/')) + QLatin1Char('/')
+        : QString();
+    const QString grandParent = segments.size() >= 3
+        ? QLatin1Char('/') + segments.mid(0, segments.size() - 2).join(QLatin1Char('/')) + QLatin1Char('/')
+        : QString();
+
+    if (method == "GET") {
+        if (QJsonObject *item = findItem(parent, segments.constLast()))
+            return json(200, *item);
+        return page(request);
+    }
+    if (method == "PATCH" || method == "PUT") {
+        QJsonObject *item = findItem(parent, segments.constLast());
+        if (!item)
+            return detail(404, QStringLiteral("Not found."));
+        const QJsonObject changes = request.jsonObject();
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            item->insert(it.key(), *it);
+        return json(200, *item);
+    }
+    if (method == "DELETE") {
+        auto it = m_collections.find(parent);
+        if (it != m_collections.end()) {
+            for (qsizetype i = 0; i < it->size(); ++i) {
+                if (it->at(i).value(QLatin1String("id")).toString() == segments.constLast()) {
+                    it->removeAt(i);
+                    return json(204, QJsonValue(QJsonValue::Undefined));
+                }
+            }
+        }
+        return detail(404, QStringLiteral("Not found."));
+    }
+    if (method == "POST") {
+        const QJsonValue body = request.json();
+        const QJsonValue id = body.toObject().value(QLatin1String("id"));
+        if (body.isObject() && id.isString() && !id.toString().isEmpty()) {
+            addToCollection(path, body.toObject());
+            return json(201, body);
+        }
+        if (segments.size() >= 3) {
+            if (QJsonObject *item = findItem(grandParent, segments.at(segments.size() - 2))) {
+                const QString action = segments.constLast();
+                if (action == QLatin1String("void"))
+                    item->insert(QStringLiteral("voided"), true);
+                else if (action == QLatin1String("archive"))
+                    item->insert(QStringLiteral("archived"), true);
+            }
+        }
+        return json(200, QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    return detail(405, QStringLiteral("Method not allowed."));
+}
+
+FakeService::Reply FakeService::page(const Request &request)
+{
+    QList<QJsonObject> objects = m_collections.value(request.path);
+    QString sinceRaw;
+    for (const QString &part : request.query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        if (part.startsWith(QLatin1String("since=")))
+            sinceRaw = part.mid(6);
+    }
+    if (const auto sinceText = request.queryValue(QStringLiteral("since"))) {
+        const auto since = DateTime::parse(*sinceText);
+        if (!since)
+            return detail(400, QStringLiteral("Invalid since."));
+        QList<QJsonObject> recent;
+        for (const QJsonObject &o : std::as_const(objects)) {
+            const auto at = changedAt(o);
+            if (!at || *at >= *since)
+                recent.append(o);
+        }
+        objects = recent;
+    }
+    const int pageNumber = qMax(1, request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt());
+    const qsizetype first = qsizetype(pageNumber - 1) * m_pageSize;
+    QJsonArray results;
+    for (qsizetype i = first; i < objects.size() && i < first + m_pageSize; ++i)
+        results.append(objects.at(i));
+    QJsonValue next = QJsonValue(QJsonValue::Null);
+    if (first + m_pageSize < objects.size()) {
+        QString address = baseUrl().toString() + request.path + QStringLiteral("?page=%1").arg(pageNumber + 1);
+        if (!sinceRaw.isEmpty())
+            address += QStringLiteral("&since=") + sinceRaw;
+        next = address;
+    }
+    return json(200, QJsonObject{{QStringLiteral("count"), objects.size()},
+                                 {QStringLiteral("next"), next},
+                                 {QStringLiteral("previous"), QJsonValue(QJsonValue::Null)},
+                                 {QStringLiteral("results"), results}});
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QtHttpServer/QAbstractHttpServer>
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+// A stand-in for the Tovra service: a real HTTP server on the loopback
+// interface with its state in memory. It signs staff in with phone and PIN,
+// issues access and refresh tokens that tests can make expire, keeps what
+// the client pushes (by id, so a repeated push changes nothing), serves it
+// back as pages with "next" links and the `since` filter, fails on request,
+// and records every request it receives.
+//
+// Paths it knows by name: GET "/", the PIN sign-in, the token refresh,
+// "/api/staff/me/", the staff members, the PIN change, the business, its
+// modules and settings. Every other path under "/api/" is a collection:
+//   POST <path> with an object holding "id"   keeps the object under <path>
+//   POST <collection><id>/<action>/           "void" sets "voided", "archive"
+//                                             "archived"; answers {"ok": true}
+//   POST <path> otherwise                     answers {"ok": true}
+//   GET <path>                                the collection as pages
+//   GET/PATCH/DELETE <collection><id>/        one kept object
+class FakeService : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    // One request as it arrived.
+    struct Request
+    {
+        QByteArray method;
+        QString path;
+        QString query; // as sent, percent-encoding kept
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+        bool hasHeader(const QByteArray &name) const;
+        // The decoded query value of a key; none when the key is absent.
+        std::optional<QString> queryValue(const QString &key) const;
+        // The body as JSON; undefined when there is none or it is not JSON.
+        QJsonValue json() const;
+        QJsonObject jsonObject() const { return json().toObject(); }
+    };
+
+    // A reply that a test scripts or a handler gives.
+    struct Reply
+    {
+        int status = 200;
+        QJsonValue body = QJsonValue(QJsonValue::Undefined); // undefined: an empty body
+        bool dropConnection = false; // close the connection without answering
+        std::chrono::milliseconds delay{0}; // answer after this wait
+    };
+
+    // A staff account that can sign in.
+    struct Account
+    {
+        QString id;
+        QString name;
+        QString phone;
+        QString pin;
+        QString role = QStringLiteral("owner");
+        bool active = true;
+        QJsonObject extra; // further keys of the account's record (location_id, ...)
+    };
+
+    struct Tokens
+    {
+        QString access;
+        QString refresh;
+    };
+
+    using Handler = std::function<Reply(const Request &)>;
+
+    explicit FakeService(QObject *parent = nullptr);
+    ~FakeService() override;
+
+    // Listens on the given loopback address; port 0 picks a free one.
+    bool start(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
+    quint16 port() const { return m_port; }
+    QUrl baseUrl() const;
+
+    // --- the business and its accounts ---
+    QJsonObject business() const { return m_business; }
+    void setBusiness(const QJsonObject &business) { m_business = business; }
+    void addAccount(const Account &account);
+    std::optional<Account> account(const QString &id) const;
+    QList<Account> accounts() const { return m_accounts; }
+    // A business "Demo Shop" with one owner account; returns the owner's id.
+    QString seedDemoBusiness(const QString &ownerPhone, const QString &ownerPin,
+                             const QString &businessName = QStringLiteral("Demo Shop"));
+
+    // --- tokens ---
+    Tokens issueTokens(const QString &userId);
+    // Every access token issued so far is refused with 401 from now on.
+    void expireAccessTokens();
+    // Every refresh token issued so far is refused with 401 from now on.
+    void revokeRefreshTokens();
+    // A refresh answers a new refresh token too.
+    void setRotateRefreshTokens(bool rotate) { m_rotateRefresh = rotate; }
+    // Off: paths under "/api/" answer without a token.
+    void setAuthRequired(bool required) { m_authRequired = required; }
+    // The user whose valid access token this is.
+    std::optional<QString> userOfAccessToken(const QString &token) const;
+
+    // --- kept data ---
+    QList<QJsonObject> collection(const QString &path) const { return m_collections.value(path); }
+    void setCollection(const QString &path, const QList<QJsonObject> &objects) { m_collections.insert(path, objects); }
+    void addToCollection(const QString &path, const QJsonObject &object);
+    QJsonObject businessSettings() const { return m_settings; }
+    void setPageSize(int size) { m_pageSize = size > 0 ? size : 1; }
+
+    // --- scripted replies ---
+    // The next `times` requests to `path` (any method when `method` is empty)
+    // get `reply` instead of the service's own answer; times -1 means always.
+    // A dropped connection may be retried once by the client's network stack
+    // on a new connection, so script it with times -1 or at least 2.
+    void scriptReply(const QString &path, const Reply &reply, int times = 1, const QByteArray &method = {});
+    void clearScripts() { m_scripts.clear(); }
+    // Answers `method` requests to `pathPattern` ("{id}" matches one path
+    // segment) with `handler`, ahead of the service's own answer.
+    void setHandler(const QByteArray &method, const QString &pathPattern, Handler handler);
+
+    // --- the recorder ---
+    const QList<Request> &requests() const { return m_requests; }
+    QList<Request> requestsTo(const QString &path, const QByteArray &method = {}) const;
+    const Request &lastRequest() const { return m_requests.constLast(); }
+    void clearRequests() { m_requests.clear(); }
+
+Q_SIGNALS:
+    void requestReceived(const QString &path);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Script
+    {
+        QString path;
+        QByteArray method;
+        Reply reply;
+        int times;
+    };
+    struct Route
+    {
+        QByteArray method;
+        QStringList segments;
+        Handler handler;
+    };
+
+    Reply answer(const Request &request);
+    Reply serveApi(const Request &request, const std::optional<QString> &userId);
+    Reply login(const Request &request);
+    Reply refresh(const Request &request);
+    Reply page(const Request &request);
+    Reply serveCollection(const Request &request);
+    QJsonObject accountJson(const Account &account) const;
+    void respond(QTcpSocket *socket, const Reply &reply);
+    QString newToken(const char *kind);
+
+    quint16 m_port = 0;
+    QJsonObject m_business;
+    QList<Account> m_accounts;
+    QJsonObject m_settings;
+    QHash<QString, QString> m_accessTokens;  // token -> user id
+    QHash<QString, QString> m_refreshTokens; // token -> user id
+    bool m_rotateRefresh = false;
+    bool m_authRequired = true;
+    int m_tokenCounter = 0;
+    int m_pageSize = 50;
+    QHash<QString, QList<QJsonObject>> m_collections;
+    QList<Script> m_scripts;
+    QList<Route> m_routes;
+    QList<Request> m_requests;
+};
