@@ -3,6 +3,8 @@
 #include "core/storage/sql_query.h"
 #include "core/storage/sync_result.h"
 #include "core/storage/transaction.h"
+#include "shared/models/app_notification.h"
+#include "shared/models/audit_log_entry.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -22,6 +24,8 @@
 // one SQLite file, reached only through this class. Operations are
 // synchronous calls on the caller's thread (the interface thread); each area
 // of operations is implemented in its own source file (app_database_<area>.cpp).
+class ApiClient;
+
 class AppDatabase
 {
 public:
@@ -67,6 +71,30 @@ public:
     // afterCommit callbacks it must not throw (a throw is logged).
     void runAfterCommit(std::function<void()> callback);
 
+    // The service client that background pushes use: the process-wide one
+    // unless another was set (tests point it at their fake service).
+    ApiClient &api();
+    void setApiClient(ApiClient *client) { m_api = client; }
+
+    // ---------------------------------------------------------------------
+    // Audit log and notifications (app_database_audit.cpp)
+    // ---------------------------------------------------------------------
+
+    // Writes one audit entry (id and time made here) and pushes it in the
+    // background; returns after the local insert. Call it inside the
+    // transaction of the change it records.
+    void addAuditLog(const QString &action, const QString &actorId, const QString &actorName, const QString &bizId,
+                     const QString &detail, const QString &entityType,
+                     const std::optional<QString> &entityName = std::nullopt,
+                     const std::optional<QString> &locationId = std::nullopt);
+    // The newest 500 entries of the business, newest first.
+    QList<AuditLogEntry> getAuditLog(const QString &bizId);
+    // Kept local; a second notification with the same id changes nothing.
+    void addNotification(const AppNotification &notification);
+    // The newest 50, newest first.
+    QList<AppNotification> getNotifications(const QString &bizId);
+    void markAllNotifsRead(const QString &bizId);
+
     // ---------------------------------------------------------------------
     // Sync bookkeeping (app_database_sync.cpp)
     // ---------------------------------------------------------------------
@@ -91,6 +119,7 @@ private:
     void open();
     void closeConnection() noexcept;
 
+    ApiClient *m_api = nullptr;
     QString m_filePath;
     QString m_connectionName;
     QSqlDatabase m_db;

@@ -1,0 +1,65 @@
+#pragma once
+
+// A store on a real SQLite file in a temporary directory, wired to a real
+// HTTP fake of the service on 127.0.0.1, with the demo owner signed in.
+// Header-only: only tests that link the storage layer include it.
+
+#include "core/api/api_client.h"
+#include "core/api/secure_store.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "support/fake_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+struct StoreFixture
+{
+    static inline const QString ownerPhone = QStringLiteral("08030000001");
+    static inline const QString ownerPin = QStringLiteral("1234");
+
+    QTemporaryDir dir;
+    FakeService fake;
+    std::shared_ptr<MemorySecureStore> keys = std::make_shared<MemorySecureStore>();
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<AppDatabase> db;
+    QString ownerId;
+    QString bizId;
+
+    StoreFixture()
+    {
+        if (!fake.start())
+            qFatal("the fake service did not start");
+        ownerId = fake.seedDemoBusiness(ownerPhone, ownerPin);
+        bizId = fake.business().value(QStringLiteral("id")).toString();
+        ApiTimeouts timeouts;
+        timeouts.connect = std::chrono::milliseconds(3000);
+        timeouts.receive = std::chrono::milliseconds(3000);
+        timeouts.onlineProbe = std::chrono::milliseconds(1000);
+        api = std::make_unique<ApiClient>(fake.baseUrl(), keys, timeouts);
+        QCoro::waitFor(api->loginPin(ownerPhone, ownerPin));
+        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tovra.db")));
+        db->setApiClient(api.get());
+    }
+
+    ~StoreFixture()
+    {
+        // Pushes still running hold a pointer to the store.
+        waitForBackground();
+    }
+
+    // Waits until every background push and call has finished.
+    bool waitForBackground(int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([] { return background::inFlight() == 0; }, timeoutMs);
+    }
+
+    // The one value of a column of a row.
+    QVariant value(const QString &table, const QString &id, const QString &column)
+    {
+        return db->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(column, table), {id});
+    }
+};
