@@ -1,0 +1,209 @@
+// Long lists read page by page: "results", "next" and the since filter.
+
+#include "core/api/api_client.h"
+#include "support/api_test_fixture.h"
+#include "support/wait_task.h"
+
+#include <QTest>
+
+#include <ctime>
+
+namespace {
+
+const QString kSales = QStringLiteral("/api/sales/");
+
+QList<QJsonObject> numberedSales(int count)
+{
+    QList<QJsonObject> sales;
+    for (int i = 0; i < count; ++i)
+        sales.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("s%1").arg(i)}, {QStringLiteral("n"), i}});
+    return sales;
+}
+
+FakeService::Reply page(const QJsonArray &results, const QJsonValue &next = QJsonValue(QJsonValue::Null))
+{
+    FakeService::Reply r;
+    r.body = QJsonObject{{QStringLiteral("results"), results}, {QStringLiteral("next"), next}};
+    return r;
+}
+
+} // namespace
+
+class TestPaging : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The since examples are written for a device at UTC+1.
+        qputenv("TZ", "Africa/Lagos");
+        tzset();
+    }
+
+    void gathersEveryPageInOrder_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("empty") << 0 << 1;
+        QTest::newRow("one page, next null") << 7 << 1;
+        QTest::newRow("exactly one full page") << 50 << 1;
+        QTest::newRow("50 + 50 + 7") << 107 << 3;
+    }
+    void gathersEveryPageInOrder()
+    {
+        QFETCH(int, count);
+        QFETCH(int, requests);
+        ApiTestFixture f;
+        f.signInOwner();
+        f.service.setCollection(kSales, numberedSales(count));
+        f.service.clearRequests();
+
+        const QList<QJsonObject> sales = waitTask(f.client->fetchSales());
+
+        QCOMPARE(sales, numberedSales(count));
+        const auto sent = f.service.requestsTo(kSales);
+        QCOMPARE(sent.size(), requests);
+        QCOMPARE(sent.first().query, QString());
+        for (int i = 1; i < sent.size(); ++i) {
+            QCOMPARE(sent.at(i).query, QStringLiteral("page=%1").arg(i + 1));
+            // Every page carries the bearer token.
+            QVERIFY(sent.at(i).header("Authorization").startsWith("Bearer "));
+        }
+    }
+
+    void sinceIsSentAsAUtcInstant_data()
+    {
+        QTest::addColumn<QString>("since"); // local time
+        QTest::addColumn<QString>("query");
+        QTest::newRow("local 14:07:09 at UTC+1") << "2024-03-05T14:07:09" << "since=2024-03-05T13%3A07%3A09.000Z";
+        QTest::newRow("milliseconds") << "2024-03-05T14:07:09.250" << "since=2024-03-05T13%3A07%3A09.250Z";
+        QTest::newRow("microseconds") << "2024-03-05T14:07:09.250031" << "since=2024-03-05T13%3A07%3A09.250031Z";
+        QTest::newRow("crosses midnight") << "2024-01-01T00:30:00" << "since=2023-12-31T23%3A30%3A00.000Z";
+        QTest::newRow("given with a zone") << "2024-03-05T14:07:09+03:00" << "since=2024-03-05T11%3A07%3A09.000Z";
+    }
+    void sinceIsSentAsAUtcInstant()
+    {
+        QFETCH(QString, since);
+        QFETCH(QString, query);
+        ApiTestFixture f;
+        f.signInOwner();
+        f.service.clearRequests();
+
+        waitTask(f.client->fetchCustomers(DateTime::parse(since).value()));
+
+        QCOMPARE(f.service.lastRequest().path, QStringLiteral("/api/messaging/customers/"));
+        QCOMPARE(f.service.lastRequest().query, query);
+    }
+
+    void sinceLeavesOutWhatDidNotChange()
+    {
+        ApiTestFixture f;
+        f.signInOwner();
+        f.service.setCollection(QStringLiteral("/api/finance/expenses/"),
+                                {QJsonObject{{QStringLiteral("id"), QStringLiteral("old")},
+                                             {QStringLiteral("updated_at"), QStringLiteral("2024-03-05T10:00:00.000")}},
+                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("new")},
+                                             {QStringLiteral("updated_at"), QStringLiteral("2024-03-05T15:00:00.000")}}});
+        const auto recent = waitTask(f.client->fetchExpenses(DateTime::fromLocal(2024, 3, 5, 14, 0)));
+        QCOMPARE(recent.size(), 1);
+        QCOMPARE(recent.first().value(QLatin1String("id")).toString(), QStringLiteral("new"));
+        QCOMPARE(waitTask(f.client->fetchExpenses()).size(), 2);
+    }
+
+    void nextIsFollowedAsItCame()
+    {
+        ApiTestFixture f;
+        f.signInOwner();
+        const QString next = f.service.baseUrl().toString() + QStringLiteral("/api/sales/?cursor=a%3Ab%2Bc&page=2");
+        f.service.scriptReply(kSales, page(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("1")}}}, next));
+        f.service.scriptReply(kSales, page(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("2")}}}));
+        f.service.clearRequests();
+
+        const auto sales = waitTask(f.client->fetchSales(DateTime::fromLocal(2024, 3, 5, 14, 7, 9)));
+
+        QCOMPARE(sales.size(), 2);
+        const auto sent = f.service.requestsTo(kSales);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).query, QStringLiteral("since=2024-03-05T13%3A07%3A09.000Z"));
+        // Nothing is added to the link, not even the since parameter.
+        QCOMPARE(sent.at(1).query, QStringLiteral("cursor=a%3Ab%2Bc&page=2"));
+    }
+
+    void nextOnAnotherAddressIsRefused_data()
+    {
+        QTest::addColumn<QString>("next"); // %1: the service's port
+        QTest::newRow("other host") << "http://evil.example:%1/api/sales/?page=2";
+        QTest::newRow("other host name for loopback") << "http://localhost:%1/api/sales/?page=2";
+        QTest::newRow("other port") << "http://127.0.0.1:1/api/sales/?page=2";
+        QTest::newRow("other scheme") << "https://127.0.0.1:%1/api/sales/?page=2";
+        QTest::newRow("relative") << "/api/sales/?page=2";
+        QTest::newRow("no scheme") << "//evil.example/api/sales/?page=2";
+    }
+    void nextOnAnotherAddressIsRefused()
+    {
+        QFETCH(QString, next);
+        ApiTestFixture f;
+        f.signInOwner();
+        const QString address = next.contains(QLatin1String("%1")) ? next.arg(f.service.port()) : next;
+        f.service.scriptReply(kSales, page(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("1")}}}, address));
+        f.service.clearRequests();
+
+        QVERIFY_THROWS_EXCEPTION(ApiReplyError, waitTask(f.client->fetchSales()));
+        QCOMPARE(f.service.requests().size(), 1);
+    }
+
+    void pagesOfTheWrongShapeFail_data()
+    {
+        QTest::addColumn<QJsonValue>("reply");
+        QTest::newRow("bare list") << QJsonValue(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("1")}}});
+        QTest::newRow("no results") << QJsonValue(QJsonObject{{QStringLiteral("next"), QJsonValue(QJsonValue::Null)}});
+        QTest::newRow("results not a list") << QJsonValue(QJsonObject{{QStringLiteral("results"), QJsonObject{}}});
+        QTest::newRow("element not an object")
+            << QJsonValue(QJsonObject{{QStringLiteral("results"), QJsonArray{QJsonObject{}, 5}}});
+        QTest::newRow("next not text")
+            << QJsonValue(QJsonObject{{QStringLiteral("results"), QJsonArray{}}, {QStringLiteral("next"), 2}});
+        QTest::newRow("empty body") << QJsonValue(QJsonValue::Undefined);
+    }
+    void pagesOfTheWrongShapeFail()
+    {
+        QFETCH(QJsonValue, reply);
+        ApiTestFixture f;
+        f.signInOwner();
+        FakeService::Reply r;
+        r.body = reply;
+        f.service.scriptReply(kSales, r);
+        QVERIFY_THROWS_EXCEPTION(ApiReplyError, waitTask(f.client->fetchSales()));
+    }
+
+    void aFailingPageFailsTheWholeFetch()
+    {
+        ApiTestFixture f;
+        f.signInOwner();
+        f.service.setCollection(kSales, numberedSales(120));
+        // The first page comes; the second is refused.
+        f.service.setHandler("GET", kSales, [](const FakeService::Request &request) {
+            FakeService::Reply r;
+            if (request.queryValue(QStringLiteral("page")) == QStringLiteral("2")) {
+                r.status = 503;
+                r.body = QJsonObject{{QStringLiteral("detail"), QStringLiteral("busy")}};
+            } else {
+                r.body = QJsonObject{{QStringLiteral("results"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("x")}}}},
+                                     {QStringLiteral("next"), QStringLiteral("http://127.0.0.1:%1/api/sales/?page=2")
+                                                                  .arg(request.header("Host").split(':').last().constData())}};
+            }
+            return r;
+        });
+        try {
+            waitTask(f.client->fetchSales());
+            QFAIL("the fetch succeeded");
+        } catch (const ApiError &e) {
+            QCOMPARE(e.status(), std::optional<int>(503));
+            QCOMPARE(e.body().toObject().value(QLatin1String("detail")).toString(), QStringLiteral("busy"));
+        }
+        QCOMPARE(f.service.requestsTo(kSales).size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPaging)
+#include "tst_paging.moc"
