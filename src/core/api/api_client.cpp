@@ -5,6 +5,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 
+#include <QCoreApplication>
 #include <QHttpMultiPart>
 #include <QHttpPart>
 #include <QJsonDocument>
@@ -188,12 +189,17 @@ ApiClient::ApiClient(QUrl baseUrl, std::shared_ptr<SecureStore> store, ApiTimeou
 {
 }
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient()
+{
+    delete m_http.data();
+}
 
 QNetworkAccessManager &ApiClient::http()
 {
-    if (!m_http)
-        m_http = buildHttpClientAdapter();
+    if (!m_http) {
+        m_http = buildHttpClientAdapter().release();
+        m_http->setParent(QCoreApplication::instance());
+    }
     return *m_http;
 }
 

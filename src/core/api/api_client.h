@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -370,6 +371,9 @@ private:
     QUrl m_baseUrl;
     std::shared_ptr<SecureStore> m_store;
     ApiTimeouts m_timeouts;
-    std::unique_ptr<QNetworkAccessManager> m_http;
+    // Owned by this client, or by the application object when there is one,
+    // so that the application's client does not outlive the event loop's
+    // resources at exit.
+    QPointer<QNetworkAccessManager> m_http;
     bool m_lastRefreshFailureTransient = false;
 };
