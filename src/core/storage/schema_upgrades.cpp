@@ -97,11 +97,10 @@ void step5Repairs(QSqlDatabase &db)
               QStringLiteral("UPDATE expenses SET voided = 1, voided_at = ? "
                              "WHERE description = 'Opening stock (backfill)' AND voided = 0"),
               {nowText()});
-    sql::exec(db, QStringLiteral("UPDATE inventory SET cogs_expensed = 1 WHERE id IN ("
-                                 "SELECT DISTINCT i.id FROM inventory i JOIN expenses e "
-                                 "ON e.biz_id = i.biz_id AND e.voided = 0 "
-                                 "AND (e.description = 'Initial stock \u2014 ' || i.name "
-                                 "OR e.description = 'Restock \u2014 ' || i.name))"));
+    sql::exec(db, QStringLiteral("UPDATE inventory SET cogs_expensed = 1 WHERE EXISTS ("
+                                 "SELECT 1 FROM expenses e WHERE e.biz_id = inventory.biz_id AND e.voided = 0 "
+                                 "AND (e.description = 'Initial stock \u2014 ' || inventory.name "
+                                 "OR e.description = 'Restock \u2014 ' || inventory.name))"));
     sql::exec(db, QStringLiteral("UPDATE pos_settings SET current_float = 0 "
                                  "WHERE current_float = 50000 AND NOT EXISTS ("
                                  "SELECT 1 FROM pos_transactions p WHERE p.biz_id = pos_settings.biz_id)"));

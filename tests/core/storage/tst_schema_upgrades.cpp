@@ -19,7 +19,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -258,10 +257,19 @@ QStringList indexNames(QSqlDatabase &db)
     return names;
 }
 
-std::set<QString> columnSet(QSqlDatabase &db, const QString &table)
+// Each column as "name TYPE notnull default pk", in name order, so that files
+// whose columns stand in another order compare equal.
+QStringList columnDefinitions(QSqlDatabase &db, const QString &table)
 {
-    const QStringList names = schema::columnNames(db, table);
-    return {names.begin(), names.end()};
+    QStringList out;
+    for (const QJsonObject &row : sql::select(db, QStringLiteral("SELECT * FROM pragma_table_info(?)"), {table}))
+        out << QStringLiteral("%1 %2 nn=%3 default=%4 pk=%5")
+                   .arg(row.value("name").toString(), row.value("type").toString())
+                   .arg(row.value("notnull").toInt())
+                   .arg(row.value("dflt_value").isNull() ? QStringLiteral("none") : row.value("dflt_value").toString())
+                   .arg(row.value("pk").toInt());
+    out.sort();
+    return out;
 }
 
 // Everything a file holds: its version, its schema texts and every row.
@@ -351,10 +359,15 @@ private Q_SLOTS:
         QCOMPARE(tables.size(), 41);
         QCOMPARE(tableNames(db), tables);
         for (const QString &table : tables) {
-            if (columnSet(db, table) != columnSet(newDb, table))
-                QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
-                                     .arg(table, schema::columnNames(db, table).join(u','),
-                                          schema::columnNames(newDb, table).join(u','))));
+            QStringList want = columnDefinitions(newDb, table);
+            // Waybills that existed before they had a status had all arrived.
+            if (table == QLatin1String("waybills") && version == 52)
+                want.replaceInStrings(QStringLiteral("status TEXT nn=1 default='in_transit'"),
+                                      QStringLiteral("status TEXT nn=1 default='received'"));
+            const QStringList got = columnDefinitions(db, table);
+            if (got != want)
+                QFAIL(qPrintable(QStringLiteral("%1:\n  %2\ninstead of\n  %3")
+                                     .arg(table, got.join(QStringLiteral("\n  ")), want.join(QStringLiteral("\n  ")))));
         }
 
         // Step 58 adds the payment's invoice column to an existing table
