@@ -1,0 +1,221 @@
+#include "core/api/api_client.h"
+
+// Staff accounts, locations, positions, PINs and the business (under
+// /api/staff/), the restaurant (under /api/restaurant/) and production runs
+// (under /api/production/).
+
+namespace {
+
+// Ids go into paths as they are: they are the device's own UUIDs or the
+// service's own ids.
+QString idPath(const char *prefix, const QString &id, const char *suffix)
+{
+    return QLatin1String(prefix) + id + QLatin1String(suffix);
+}
+
+} // namespace
+
+// --- staff, locations, positions and the business ---
+
+QCoro::Task<> ApiClient::pushStaff(const QJsonObject &payload)
+{
+    co_await call("POST", QStringLiteral("/api/staff/members/add/"), payload);
+}
+
+QCoro::Task<QList<QJsonObject>> ApiClient::fetchStaffList()
+{
+    const QString path = QStringLiteral("/api/staff/members/");
+    co_return requireObjectList(co_await call("GET", path), path);
+}
+
+QCoro::Task<> ApiClient::updateStaffMember(const QString &memberId, const QJsonObject &changes)
+{
+    co_await call("PATCH", idPath("/api/staff/members/", memberId, "/"), changes);
+}
+
+QCoro::Task<> ApiClient::pushLocation(const QJsonObject &payload)
+{
+    co_await call("POST", QStringLiteral("/api/staff/locations/"), payload);
+}
+
+QCoro::Task<QList<QJsonObject>> ApiClient::fetchLocations()
+{
+    return fetchAllPages(QStringLiteral("/api/staff/locations/"));
+}
+
+QCoro::Task<> ApiClient::pushPosition(const QJsonObject &payload)
+{
+    co_await call("POST", QStringLiteral("/api/staff/positions/"), payload);
+}
+
+QCoro::Task<> ApiClient::updatePositionRemote(const QString &positionId, const QJsonObject &payload)
+{
+    co_await call("PATCH", idPath("/api/staff/positions/", positionId, "/"), payload);
+}
+
+QCoro::Task<> ApiClient::deletePositionRemote(const QString &positionId)
+{
+    co_await call("DELETE", idPath("/api/staff/positions/", positionId, "/"));
+}
+
+QCoro::Task<QList<QJsonObject>> ApiClient::fetchPositions()
+{
+    return fetchAllPages(QStringLiteral("/api/staff/positions/"));
+}
+
+QCoro::Task<> ApiClient::changeMyPin(const QString &newPin)
+{
+    const QJsonObject body{{QStringLiteral("pin"), newPin}};
+    co_await call("POST", QStringLiteral("/api/staff/pin/change/"), body);
+}
+
+QCoro::Task<QJsonObject> ApiClient::updateBusinessInfo(const QString &address)
+{
+    const QString path = QStringLiteral("/api/staff/business/update/");
+    const QJsonObject body{{QStringLiteral("address"), address}};
+    co_return requireObject(co_await call("PATCH", path, body), path);
+}
+
+QCoro::Task<> ApiClient::resetBusiness(const QString &pin)
+{
+    const QJsonObject body{{QStringLiteral("pin"), pin}};
+    co_await call("POST", QStringLiteral("/api/staff/business/reset/"), body);
+}
+
+QCoro::Task<QJsonObject> ApiClient::enableModule(const QString &moduleKey)
+{
+    const QString path = QStringLiteral("/api/staff/modules/enable/");
+    const QJsonObject body{{QStringLiteral("module"), moduleKey}};
+    co_return requireObject(co_await call("POST", path, body), path);
+}
+
+QCoro::Task<QJsonObject> ApiClient::disableModule(const QString &moduleKey)
+{
+    const QString path = QStringLiteral("/api/staff/modules/disable/");
+    const QJsonObject body{{QStringLiteral("module"), moduleKey}};
+    co_return requireObject(co_await call("POST", path, body), path);
+}
+
+// --- restaurant ---
+
+QCoro::Task<QList<QJsonObject>> ApiClient::fetchOpenTabs()
+{
+    const QString path = QStringLiteral("/api/restaurant/tabs/");
+    co_return listOrResults(co_await call("GET", path), path);
+}
+
+QCoro::Task<> ApiClient::closeTabRemote(const QString &tabId, std::optional<QString> saleId)
+{
+    const QJsonObject body{{QStringLiteral("sale_id"), saleId.value_or(QString())}};
+    co_await call("POST", idPath("/api/restaurant/tabs/", tabId, "/close/"), body);
+}
+
+QCoro::Task<> ApiClient::acceptOrderRoundRemote(const QString &orderRoundId)
+{
+    co_await call("POST", idPath("/api/restaurant/order-rounds/", orderRoundId, "/accept/"));
+}
+
+QCoro::Task<> ApiClient::rejectOrderRoundRemote(const QString &orderRoundId, const QString &reason)
+{
+    const QJsonObject body{{QStringLiteral("reason"), reason}};
+    co_await call("POST", idPath("/api/restaurant/order-rounds/", orderRoundId, "/reject/"), body);
+}
+
+QCoro::Task<QList<QJsonObject>> ApiClient::fetchMenuBatches(std::optional<QString> itemId)
+{
+    const QString path = QStringLiteral("/api/restaurant/menu-batches/");
+    QList<std::pair<QString, QString>> query;
+    if (itemId)
+        query.append({QStringLiteral("item_id"), *itemId});
+    co_return listOrResults(co_await call("GET", path, std::nullopt, query), path);
+}
+
+QCoro::Task<QJsonObject> ApiClient::openMenuBatchRemote(const QString &itemId, const QString &itemName,
+                                                        double costAdded)
+{
+    const QString path = QStringLiteral("/api/restaurant/menu-batches/open/");
+    const QJsonObject body{{QStringLiteral("item_id"), itemId},
+                           {QStringLiteral("item_name"), itemName},
+                           {QStringLiteral("cost_added"), costAdded}};
+    co_return requireObject(co_await call("POST", path, body), path);
+}
+
+QCoro::Task<QJsonObject> ApiClient::closeMenuBatchRemote(const QString &batchId, double valueLeft)
+{
+    const QString path = idPath("/api/restaurant/menu-batches/", batchId, "/close/");
+    const QJsonObject body{{QStringLiteral("value_left"), valueLeft}};
+    co_return requireObject(co_await call("POST", path, body), path);
+}
+
+QCoro::Task<> ApiClient::pushDayLine(const QJsonObject &payload)
+{
+    co_await call("POST", QStringLiteral("/api/restaurant/day-lines/"), payload);
+}
+
+QCoro::Task<QJsonObject> ApiClient::closeDayLineRemote(const QString &dayLineId, bool carriedOver, qint64 closedQty)
+{
+    const QString path = idPath("/api/restaurant/day-lines/", dayLineId, "/close/");
+    const QJsonObject body{{QStringLiteral("closed_qty"), closedQty},
+                           {QStringLiteral("carried_over"), carriedOver},
+                           {QStringLiteral("reason"), QString()},
+                           {QStringLiteral("note"), QString()}};
+    co_return requireObject(co_await call("POST", path, body), path);
+}
+
+QCoro::Task<QList<QJsonObject>> ApiClient::fetchDayLines()
+{
+    return fetchAllPages(QStringLiteral("/api/restaurant/day-lines/"));
+}
+
+QCoro::Task<> ApiClient::pushCombo(const QJsonObject &payload)
+{
+    co_await call("POST", QStringLiteral("/api/restaurant/combos/"), payload);
+}
+
+QCoro::Task<> ApiClient::deleteComboRemote(const QString &comboId)
+{
+    co_await call("DELETE", idPath("/api/restaurant/combos/", comboId, "/"));
+}
+
+QCoro::Task<QList<QJsonObject>> ApiClient::fetchCombos()
+{
+    return fetchAllPages(QStringLiteral("/api/restaurant/combos/"));
+}
+
+QCoro::Task<> ApiClient::pushDishRecipe(const QJsonObject &payload)
+{
+    co_await call("POST", QStringLiteral("/api/restaurant/dish-recipes/"), payload);
+}
+
+QCoro::Task<QList<QJsonObject>> ApiClient::fetchDishRecipes()
+{
+    return fetchAllPages(QStringLiteral("/api/restaurant/dish-recipes/"));
+}
+
+// --- production ---
+
+QCoro::Task<> ApiClient::pushProductionBatch(const QJsonObject &payload)
+{
+    co_await call("POST", QStringLiteral("/api/production/batches/"), payload);
+}
+
+QCoro::Task<QList<QJsonObject>> ApiClient::fetchProductionBatches()
+{
+    return fetchAllPages(QStringLiteral("/api/production/batches/"));
+}
+
+QCoro::Task<> ApiClient::completeProductionBatchRemote(const QString &batchId, qint64 qtyProduced, double otherCost)
+{
+    const QJsonObject body{{QStringLiteral("qty_produced"), qtyProduced}, {QStringLiteral("other_cost"), otherCost}};
+    co_await call("POST", idPath("/api/production/batches/", batchId, "/complete/"), body);
+}
+
+QCoro::Task<> ApiClient::voidProductionBatch(const QString &batchId)
+{
+    co_await call("POST", idPath("/api/production/batches/", batchId, "/void/"));
+}
+
+QCoro::Task<> ApiClient::deleteProductionBatchRemote(const QString &batchId)
+{
+    co_await call("DELETE", idPath("/api/production/batches/", batchId, "/"));
+}
