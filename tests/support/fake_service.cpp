@@ -521,7 +521,69 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
         }
         return json(200, m_settings);
     }
+    if (auto shaped = serveShaped(request))
+        return *shaped;
     return serveCollection(request);
+}
+
+std::optional<FakeService::Reply> FakeService::serveShaped(const Request &request)
+{
+    const QString &path = request.path;
+    const QByteArray &method = request.method;
+    static const QStringList keptObjects{
+        QStringLiteral("/api/marketing/profile/"),        QStringLiteral("/api/marketing/stats/"),
+        QStringLiteral("/api/marketing/ai-usage/"),       QStringLiteral("/api/marketing/readiness-score/"),
+        QStringLiteral("/api/marketing/business-context/"), QStringLiteral("/api/messaging/sms-usage/"),
+    };
+    const QString profile = QStringLiteral("/api/marketing/profile/");
+    if (keptObjects.contains(path) && method == "GET")
+        return json(200, m_objects.value(path));
+    if (method == "POST"
+        && (path == profile || path == QLatin1String("/api/marketing/profile/publish/")
+            || path == QLatin1String("/api/marketing/profile/slug/"))) {
+        QJsonObject kept = m_objects.value(profile);
+        const QJsonObject changes = request.jsonObject();
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            kept.insert(it.key(), *it);
+        m_objects.insert(profile, kept);
+        return json(200, kept);
+    }
+    const QString campaigns = QStringLiteral("/api/messaging/campaigns/");
+    if (path == campaigns && method == "GET") {
+        QJsonArray list;
+        for (const QJsonObject &o : m_collections.value(campaigns))
+            list.append(o);
+        return json(200, list);
+    }
+    if (path == campaigns && method == "POST") {
+        QJsonObject campaign = request.jsonObject();
+        campaign.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        campaign.insert(QStringLiteral("created_at"), nowLocal().toIso());
+        addToCollection(campaigns, campaign);
+        return json(201, QJsonObject{{QStringLiteral("sent_count"), 0},
+                                     {QStringLiteral("blocked_count"), 0},
+                                     {QStringLiteral("failed_count"), 0},
+                                     {QStringLiteral("recipient_count"), 0}});
+    }
+    if (path == QLatin1String("/api/messaging/campaigns/preview/") && method == "GET")
+        return json(200, QJsonObject{{QStringLiteral("count"), 0}});
+    if (path == QLatin1String("/api/marketing/upload-image/") && method == "POST") {
+        QString name = QStringLiteral("upload.bin");
+        const qsizetype at = request.body.indexOf("filename=\"");
+        if (at >= 0) {
+            const qsizetype start = at + 10;
+            const qsizetype end = request.body.indexOf('"', start);
+            if (end > start)
+                name = QString::fromUtf8(request.body.mid(start, end - start));
+        }
+        return json(201, QJsonObject{{QStringLiteral("url"), baseUrl().toString() + QStringLiteral("/media/")
+                                                               + QString::fromLatin1(QUrl::toPercentEncoding(name))}});
+    }
+    if (path == QLatin1String("/api/marketing/generate-video/") && method == "POST")
+        return json(200, QJsonObject{{QStringLiteral("video_url"), baseUrl().toString() + QStringLiteral("/media/video.mp4")}});
+    if (path == QLatin1String("/api/marketing/calendar/generate/") && method == "POST")
+        return json(200, QJsonArray{});
+    return std::nullopt;
 }
 
 FakeService::Reply FakeService::serveCollection(const Request &request)

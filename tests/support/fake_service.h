@@ -33,6 +33,11 @@ class QTcpSocket;
 //   POST <path> otherwise                     answers {"ok": true}
 //   GET <path>                                the collection as pages
 //   GET/PATCH/DELETE <collection><id>/        one kept object
+// A few paths answer in the shape their reader needs: the marketing profile
+// and the usage, statistics and score objects (kept objects, empty at
+// first; setObject fills them), the campaign list (a bare list), the
+// campaign preview ({"count"}), the image upload ({"url"}), the generated
+// video ({"video_url"}) and the generated calendar week (a bare list).
 class FakeService : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -120,6 +125,9 @@ public:
     void setCollection(const QString &path, const QList<QJsonObject> &objects) { m_collections.insert(path, objects); }
     void addToCollection(const QString &path, const QJsonObject &object);
     QJsonObject businessSettings() const { return m_settings; }
+    // The object a kept-object path (see above) answers.
+    void setObject(const QString &path, const QJsonObject &object) { m_objects.insert(path, object); }
+    QJsonObject object(const QString &path) const { return m_objects.value(path); }
     void setPageSize(int size) { m_pageSize = size > 0 ? size : 1; }
 
     // --- scripted replies ---
@@ -167,6 +175,7 @@ private:
     Reply refresh(const Request &request);
     Reply page(const Request &request);
     Reply serveCollection(const Request &request);
+    std::optional<Reply> serveShaped(const Request &request);
     QJsonObject accountJson(const Account &account) const;
     void respond(QTcpSocket *socket, const Reply &reply);
     QString newToken(const char *kind);
@@ -182,6 +191,7 @@ private:
     int m_tokenCounter = 0;
     int m_pageSize = 50;
     QHash<QString, QList<QJsonObject>> m_collections;
+    QHash<QString, QJsonObject> m_objects;
     QList<Script> m_scripts;
     QList<Route> m_routes;
     QList<Request> m_requests;
