@@ -1,0 +1,103 @@
+#include "core/api/push_payloads.h"
+
+#include "shared/models/employee.h"
+#include "shared/models/json_read.h"
+#include "shared/models/payslip.h"
+#include "shared/models/sale.h"
+#include "shared/models/waybill.h"
+
+#include <QJsonArray>
+
+QJsonObject employeePushPayload(const Employee &e)
+{
+    return {
+        {"id", e.id},
+        {"name", e.name},
+        {"phone", jsonwrite::optString(e.phone)},
+        {"position", e.position},
+        {"is_active", e.isActive},
+        {"date_joined", jsonwrite::dateTime(e.dateJoined)},
+        {"linked_user_id", jsonwrite::optString(e.linkedUserId)},
+        {"pay_frequency", e.payFrequency},
+        {"basic_salary", e.basicSalary},
+        {"allowances", PayComponent::listToJson(e.allowances)},
+        {"deductions", PayComponent::listToJson(e.deductions)},
+        {"commission_percent", e.commissionPercent},
+        {"tax_enabled", e.taxEnabled},
+        {"tax_percent", e.taxPercent},
+        {"last_paid_at", jsonwrite::optDateTime(e.lastPaidAt)},
+        {"created_at", jsonwrite::dateTime(e.createdAt)},
+        {"address", e.address},
+        {"emergency_contact_name", e.emergencyContactName},
+        {"emergency_contact_phone", e.emergencyContactPhone},
+        {"id_number", e.idNumber},
+        {"employment_type", e.employmentType},
+        {"photo_url", e.photoUrl},
+    };
+}
+
+QJsonObject payslipPushPayload(const Payslip &p)
+{
+    return {
+        {"id", p.id},
+        {"employee", p.employeeId},
+        {"employee_name", p.employeeName},
+        {"position", p.position},
+        {"period_start", jsonwrite::dateTime(p.periodStart)},
+        {"period_end", jsonwrite::dateTime(p.periodEnd)},
+        {"basic_salary", p.basicSalary},
+        {"allowances", PayComponent::listToJson(p.allowances)},
+        {"commission_earned", p.commissionEarned},
+        {"gross_pay", p.grossPay},
+        {"deductions", PayComponent::listToJson(p.deductions)},
+        {"tax_amount", p.taxAmount},
+        {"total_deductions", p.totalDeductions},
+        {"net_pay", p.netPay},
+        {"paid_at", jsonwrite::dateTime(p.paidAt)},
+        {"paid", p.paid},
+        {"created_at", jsonwrite::dateTime(p.createdAt)},
+    };
+}
+
+QJsonObject proformaPushPayload(const ProformaInvoice &p)
+{
+    QJsonArray items;
+    for (const ProformaItem &item : p.items)
+        items.append(item.toJson());
+    return {
+        {"id", p.id},
+        {"ref", p.ref},
+        {"customer_name", p.customerName},
+        {"customer_phone", jsonwrite::optString(p.customerPhone)},
+        {"items", items},
+        {"discount", p.discount},
+        {"tax_rate", p.taxRate},
+        {"valid_until", jsonwrite::dateTime(p.validUntil)},
+        {"converted", p.converted},
+        {"converted_sale_id", jsonwrite::optString(p.convertedSaleId)},
+        {"created_at", jsonwrite::dateTime(p.createdAt)},
+    };
+}
+
+QJsonObject waybillPushPayload(const Waybill &w)
+{
+    QJsonArray items;
+    for (const WaybillItem &item : w.items)
+        items.append(item.toJson());
+    return {
+        {"id", w.id},
+        {"ref", w.ref},
+        {"from_location", jsonwrite::optString(w.fromLocationId)},
+        {"from_supplier_name", w.fromSupplierName},
+        {"to_location", jsonwrite::optString(w.toLocationId)},
+        {"items", items},
+        {"status", w.status},
+        {"note", w.note},
+        {"staff_id", jsonwrite::optString(w.staffId)},
+        {"staff_name", w.staffName.value_or(QString())},
+        {"received_by_staff_id", jsonwrite::optString(w.receivedByStaffId)},
+        {"received_by_staff_name", w.receivedByStaffName.value_or(QString())},
+        {"received_at", jsonwrite::optDateTime(w.receivedAt)},
+        {"created_at", jsonwrite::dateTime(w.createdAt)},
+    };
+}

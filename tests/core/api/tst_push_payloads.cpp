@@ -1,0 +1,295 @@
+#include "core/api/push_payloads.h"
+
+#include "shared/models/employee.h"
+#include "shared/models/payslip.h"
+#include "shared/models/sale.h"
+#include "shared/models/waybill.h"
+#include "shared/utils/date_time.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+
+// Compact JSON text: keys sorted, and a flag written 1 differs from true.
+QString text(const QJsonObject &o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+Employee employee()
+{
+    Employee e;
+    e.id = QStringLiteral("3f0c6b1e-8a2d-4c5f-9e7b-1d4a6c8e2f05");
+    e.bizId = QStringLiteral("biz-1");
+    e.name = QStringLiteral("Ngozi Eze");
+    e.phone = QStringLiteral("08035550123");
+    e.position = QStringLiteral("Stylist");
+    e.isActive = true;
+    e.dateJoined = DateTime::fromLocal(2024, 1, 15, 8, 30);
+    e.linkedUserId = QStringLiteral("user-9");
+    e.payFrequency = QStringLiteral("weekly");
+    e.basicSalary = 45000.5;
+    e.allowances = {PayComponent{QStringLiteral("Transport"), 5000}, PayComponent{QStringLiteral("Lunch"), 2500.25}};
+    e.deductions = {PayComponent{QStringLiteral("Loan"), 3000}};
+    e.commissionPercent = 12.5;
+    e.taxEnabled = true;
+    e.taxPercent = 7.5;
+    e.createdAt = DateTime::fromLocal(2024, 1, 15, 9, 0, 0, 0, 250);
+    e.updatedAt = DateTime::fromLocal(2025, 2, 1, 10, 0);
+    e.address = QStringLiteral("4 Ojuelegba Road");
+    e.emergencyContactName = QStringLiteral("Obi Eze");
+    e.emergencyContactPhone = QStringLiteral("08039990000");
+    e.idNumber = QStringLiteral("NIN-123");
+    e.employmentType = QStringLiteral("part_time");
+    e.photoUrl = QStringLiteral("https://img.example/ngozi.jpg");
+    return e;
+}
+
+} // namespace
+
+class TestPushPayloads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void employeeMap();
+    void employeeNeverPaidAndWithoutOptionalFields();
+    void payslipMap();
+    void payslipWithoutAllowances();
+    void proformaMap();
+    void waybillFromASupplierInTransit();
+    void waybillReceivedFromALocation();
+};
+
+void TestPushPayloads::employeeMap()
+{
+    Employee e = employee();
+    e.lastPaidAt = DateTime::fromLocal(2025, 3, 7, 18, 45, 12, 5);
+    const QJsonObject expected{
+        {"id", e.id},
+        {"name", "Ngozi Eze"},
+        {"phone", "08035550123"},
+        {"position", "Stylist"},
+        {"is_active", true},
+        {"date_joined", "2024-01-15T08:30:00.000"},
+        {"linked_user_id", "user-9"},
+        {"pay_frequency", "weekly"},
+        {"basic_salary", 45000.5},
+        {"allowances", QJsonArray{QJsonObject{{"name", "Transport"}, {"amount", 5000}},
+                                  QJsonObject{{"name", "Lunch"}, {"amount", 2500.25}}}},
+        {"deductions", QJsonArray{QJsonObject{{"name", "Loan"}, {"amount", 3000}}}},
+        {"commission_percent", 12.5},
+        {"tax_enabled", true},
+        {"tax_percent", 7.5},
+        {"last_paid_at", "2025-03-07T18:45:12.005"},
+        {"created_at", "2024-01-15T09:00:00.000250"},
+        {"address", "4 Ojuelegba Road"},
+        {"emergency_contact_name", "Obi Eze"},
+        {"emergency_contact_phone", "08039990000"},
+        {"id_number", "NIN-123"},
+        {"employment_type", "part_time"},
+        {"photo_url", "https://img.example/ngozi.jpg"},
+    };
+    const QJsonObject sent = employeePushPayload(e);
+    QCOMPARE(sent.size(), 22);
+    QCOMPARE(text(sent), text(expected));
+}
+
+void TestPushPayloads::employeeNeverPaidAndWithoutOptionalFields()
+{
+    Employee e = employee();
+    e.lastPaidAt.reset();
+    e.phone.reset();
+    e.linkedUserId.reset();
+    e.isActive = false;
+    e.taxEnabled = false;
+    const QJsonObject sent = employeePushPayload(e);
+    QCOMPARE(sent.size(), 22);
+    // Present and null: the service learns the employee was never paid.
+    QVERIFY(sent.contains("last_paid_at"));
+    QVERIFY(sent.value("last_paid_at").isNull());
+    QVERIFY(sent.value("phone").isNull());
+    QVERIFY(sent.value("linked_user_id").isNull());
+    QCOMPARE(sent.value("is_active"), QJsonValue(false));
+    QCOMPARE(sent.value("tax_enabled"), QJsonValue(false));
+    QVERIFY(!sent.contains("biz_id"));
+    QVERIFY(!sent.contains("updated_at"));
+}
+
+void TestPushPayloads::payslipMap()
+{
+    Payslip p;
+    p.id = QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d");
+    p.bizId = QStringLiteral("biz-1");
+    p.employeeId = QStringLiteral("emp-4");
+    p.employeeName = QStringLiteral("Ngozi Eze");
+    p.position = QStringLiteral("Stylist");
+    p.periodStart = DateTime::fromLocal(2025, 2, 1);
+    p.periodEnd = DateTime::fromLocal(2025, 3, 1, 17, 5, 30, 120);
+    p.basicSalary = 45000;
+    p.allowances = {PayComponent{QStringLiteral("Transport"), 5000}};
+    p.commissionEarned = 1250.5;
+    p.grossPay = 51250.5;
+    p.deductions = {PayComponent{QStringLiteral("Loan"), 3000}};
+    p.taxAmount = 3843.79;
+    p.totalDeductions = 6843.79;
+    p.netPay = 44406.71;
+    p.paidAt = DateTime::fromLocal(2025, 3, 1, 17, 5, 30, 120);
+    p.paid = false;
+    p.createdAt = DateTime::fromLocal(2025, 3, 1, 17, 5, 30, 121);
+    const QJsonObject expected{
+        {"id", p.id},
+        {"employee", "emp-4"},
+        {"employee_name", "Ngozi Eze"},
+        {"position", "Stylist"},
+        {"period_start", "2025-02-01T00:00:00.000"},
+        {"period_end", "2025-03-01T17:05:30.120"},
+        {"basic_salary", 45000},
+        {"allowances", QJsonArray{QJsonObject{{"name", "Transport"}, {"amount", 5000}}}},
+        {"commission_earned", 1250.5},
+        {"gross_pay", 51250.5},
+        {"deductions", QJsonArray{QJsonObject{{"name", "Loan"}, {"amount", 3000}}}},
+        {"tax_amount", 3843.79},
+        {"total_deductions", 6843.79},
+        {"net_pay", 44406.71},
+        {"paid_at", "2025-03-01T17:05:30.120"},
+        {"paid", false},
+        {"created_at", "2025-03-01T17:05:30.121"},
+    };
+    const QJsonObject sent = payslipPushPayload(p);
+    QCOMPARE(sent.size(), 17);
+    QCOMPARE(text(sent), text(expected));
+
+    p.paid = true;
+    QCOMPARE(payslipPushPayload(p).value("paid"), QJsonValue(true));
+}
+
+void TestPushPayloads::payslipWithoutAllowances()
+{
+    Payslip p;
+    p.id = QStringLiteral("ps-1");
+    p.periodStart = DateTime::fromLocal(2025, 1, 1);
+    p.periodEnd = DateTime::fromLocal(2025, 2, 1);
+    p.paidAt = p.periodEnd;
+    p.createdAt = p.periodEnd;
+    const QJsonObject sent = payslipPushPayload(p);
+    QCOMPARE(sent.size(), 17);
+    QCOMPARE(sent.value("allowances"), QJsonValue(QJsonArray{}));
+    QCOMPARE(sent.value("deductions"), QJsonValue(QJsonArray{}));
+    QCOMPARE(sent.value("employee"), QJsonValue(QString()));
+    QVERIFY(!sent.contains("employee_id"));
+    QVERIFY(!sent.contains("biz_id"));
+}
+
+void TestPushPayloads::proformaMap()
+{
+    ProformaInvoice p;
+    p.id = QStringLiteral("1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f");
+    p.bizId = QStringLiteral("biz-1");
+    p.ref = QStringLiteral("QV12345678A1B");
+    p.customerName = QStringLiteral("Tunde Bakare");
+    p.items = {ProformaItem{QStringLiteral("Cement bag"), 3, 1500}, ProformaItem{QStringLiteral("Delivery"), 1, 2000.5}};
+    p.discount = 500;
+    p.taxRate = 7.5;
+    p.validUntil = DateTime::fromLocal(2025, 4, 30, 23, 59, 59);
+    p.converted = false;
+    p.createdAt = DateTime::fromLocal(2025, 4, 1, 9, 15);
+    const QJsonObject expected{
+        {"id", p.id},
+        {"ref", "QV12345678A1B"},
+        {"customer_name", "Tunde Bakare"},
+        {"customer_phone", QJsonValue::Null},
+        {"items", QJsonArray{QJsonObject{{"name", "Cement bag"}, {"qty", 3}, {"price", 1500}, {"total", 4500}},
+                             QJsonObject{{"name", "Delivery"}, {"qty", 1}, {"price", 2000.5}, {"total", 2000.5}}}},
+        {"discount", 500},
+        {"tax_rate", 7.5},
+        {"valid_until", "2025-04-30T23:59:59.000"},
+        {"converted", false},
+        {"converted_sale_id", QJsonValue::Null},
+        {"created_at", "2025-04-01T09:15:00.000"},
+    };
+    const QJsonObject sent = proformaPushPayload(p);
+    QCOMPARE(sent.size(), 11);
+    QCOMPARE(text(sent), text(expected));
+
+    // Converted: the sale it became goes with it.
+    p.converted = true;
+    p.convertedSaleId = QStringLiteral("sale-77");
+    p.customerPhone = QStringLiteral("08021234567");
+    const QJsonObject converted = proformaPushPayload(p);
+    QCOMPARE(converted.value("converted"), QJsonValue(true));
+    QCOMPARE(converted.value("converted_sale_id"), QJsonValue("sale-77"));
+    QCOMPARE(converted.value("customer_phone"), QJsonValue("08021234567"));
+}
+
+void TestPushPayloads::waybillFromASupplierInTransit()
+{
+    Waybill w;
+    w.id = QStringLiteral("wb-1");
+    w.bizId = QStringLiteral("biz-1");
+    w.ref = QStringLiteral("WB-12345678");
+    w.fromSupplierName = QStringLiteral("Dangote Depot");
+    w.toLocationId = QStringLiteral("loc-2");
+    w.items = {WaybillItem{QStringLiteral("item-1"), QStringLiteral("Cement"), 40, QStringLiteral("Bag"), 4800.0},
+               WaybillItem{std::nullopt, QStringLiteral("Nails"), 3, QStringLiteral("Unit"), std::nullopt}};
+    w.note = QStringLiteral("Morning delivery");
+    w.staffId = QStringLiteral("user-3");
+    w.createdAt = DateTime::fromLocal(2025, 5, 2, 7, 40);
+    const QJsonObject expected{
+        {"id", "wb-1"},
+        {"ref", "WB-12345678"},
+        {"from_location", QJsonValue::Null},
+        {"from_supplier_name", "Dangote Depot"},
+        {"to_location", "loc-2"},
+        {"items",
+         QJsonArray{QJsonObject{{"item_id", "item-1"}, {"name", "Cement"}, {"qty", 40}, {"unit", "Bag"}, {"cost_price", 4800}},
+                    QJsonObject{{"item_id", QJsonValue::Null}, {"name", "Nails"}, {"qty", 3}, {"unit", "Unit"},
+                                {"cost_price", QJsonValue::Null}}}},
+        {"status", "in_transit"},
+        {"note", "Morning delivery"},
+        {"staff_id", "user-3"},
+        {"staff_name", ""},
+        {"received_by_staff_id", QJsonValue::Null},
+        {"received_by_staff_name", ""},
+        {"received_at", QJsonValue::Null},
+        {"created_at", "2025-05-02T07:40:00.000"},
+    };
+    const QJsonObject sent = waybillPushPayload(w);
+    QCOMPARE(sent.size(), 14);
+    QCOMPARE(text(sent), text(expected));
+}
+
+void TestPushPayloads::waybillReceivedFromALocation()
+{
+    Waybill w;
+    w.id = QStringLiteral("wb-2");
+    w.ref = QStringLiteral("WB-87654321");
+    w.fromLocationId = QStringLiteral("loc-1");
+    w.toLocationId = QStringLiteral("loc-2");
+    w.status = Waybill::statusReceived;
+    w.staffId = QStringLiteral("user-3");
+    w.staffName = QStringLiteral("Musa Bello");
+    w.receivedByStaffId = QStringLiteral("user-8");
+    w.receivedByStaffName = QStringLiteral("Kemi Ade");
+    w.receivedAt = DateTime::fromLocal(2025, 5, 3, 12, 0, 1, 500);
+    w.createdAt = DateTime::fromLocal(2025, 5, 2, 7, 40);
+    const QJsonObject sent = waybillPushPayload(w);
+    QCOMPARE(sent.size(), 14);
+    QCOMPARE(sent.value("from_location"), QJsonValue("loc-1"));
+    QCOMPARE(sent.value("from_supplier_name"), QJsonValue(""));
+    QCOMPARE(sent.value("status"), QJsonValue("received"));
+    QCOMPARE(sent.value("staff_name"), QJsonValue("Musa Bello"));
+    QCOMPARE(sent.value("received_by_staff_id"), QJsonValue("user-8"));
+    QCOMPARE(sent.value("received_by_staff_name"), QJsonValue("Kemi Ade"));
+    QCOMPARE(sent.value("received_at"), QJsonValue("2025-05-03T12:00:01.500"));
+    QCOMPARE(sent.value("items"), QJsonValue(QJsonArray{}));
+    QVERIFY(!sent.contains("biz_id"));
+    QVERIFY(!sent.contains("from_location_id"));
+    QVERIFY(!sent.contains("to_location_id"));
+}
+
+QTEST_GUILESS_MAIN(TestPushPayloads)
+#include "tst_push_payloads.moc"
