@@ -192,10 +192,11 @@ void step34NumberRuns(QSqlDatabase &db)
                             "WHERE batch_no = '' AND id IS NOT NULL"));
 }
 
-// Agent settings become one row per business. Older builds could hold a row
-// without a business, which no read ever reaches and which the new table
-// cannot take, and several rows of one business, of which reads always gave
-// the first; the first is kept and the others are left out.
+// Agent settings become one row per business. The old table held its rows to
+// nothing: it could have a row without a business, which no read ever reaches
+// and which the new table cannot take; several rows of one business, of
+// which reads always gave the first, so the first is kept; and empty values,
+// which take the defaults the desk shows for a business without settings.
 void step39RebuildPosSettings(QSqlDatabase &db)
 {
     exec(db, QStringLiteral("CREATE TABLE pos_settings_v39 ("
@@ -209,8 +210,9 @@ void step39RebuildPosSettings(QSqlDatabase &db)
                             "accounts TEXT NOT NULL DEFAULT '[\"Cash Float\"]')"));
     exec(db, QStringLiteral("INSERT INTO pos_settings_v39 (biz_id, commission_rate, flat_withdrawal, flat_airtime, "
                             "flat_bills, current_float, accounts) "
-                            "SELECT biz_id, commission_rate, flat_withdrawal, flat_airtime, flat_bills, "
-                            "current_float, accounts FROM pos_settings "
+                            "SELECT biz_id, coalesce(commission_rate, 1.5), coalesce(flat_withdrawal, 100), "
+                            "coalesce(flat_airtime, 50), coalesce(flat_bills, 150), coalesce(current_float, 0), "
+                            "coalesce(accounts, '[\"Cash Float\"]') FROM pos_settings "
                             "WHERE rowid IN (SELECT min(rowid) FROM pos_settings WHERE biz_id IS NOT NULL "
                             "GROUP BY biz_id) "
                             "ORDER BY rowid"));

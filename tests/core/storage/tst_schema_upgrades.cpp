@@ -147,9 +147,9 @@ const std::map<int, StepChanges> &stepChanges()
               schema::exec(db, QStringLiteral("DROP TABLE pos_settings"));
               schema::exec(db, QStringLiteral(
                                    "CREATE TABLE pos_settings (id INTEGER PRIMARY KEY, biz_id TEXT, "
-                                   "commission_rate REAL NOT NULL DEFAULT 1.5, flat_withdrawal REAL NOT NULL DEFAULT 100, "
-                                   "flat_airtime REAL NOT NULL DEFAULT 50, flat_bills REAL NOT NULL DEFAULT 150, "
-                                   "current_float REAL NOT NULL DEFAULT 0, "
+                                   "commission_rate REAL DEFAULT 1.5, flat_withdrawal REAL DEFAULT 100, "
+                                   "flat_airtime REAL DEFAULT 50, flat_bills REAL DEFAULT 150, "
+                                   "current_float REAL DEFAULT 0, "
                                    "accounts TEXT NOT NULL DEFAULT '[\"Cash Float\"]')"));
           }}},
         {40, {{}, {"product_returns"}, {}}},
@@ -536,15 +536,17 @@ private Q_SLOTS:
                 sql::exec(db, QStringLiteral("INSERT INTO pos_settings (biz_id, current_float) VALUES ('b1', 'lots')"));
                 sql::exec(db, QStringLiteral("INSERT INTO pos_settings (biz_id, current_float) VALUES ('b1', 800)"));
                 sql::exec(db, QStringLiteral("INSERT INTO pos_settings (biz_id, current_float) VALUES ('b2', '')"));
+                sql::exec(db, QStringLiteral("INSERT INTO pos_settings (biz_id, current_float) VALUES ('b3', NULL)"));
             },
             [](QSqlDatabase &db) {
                 const auto days =
                     sql::select(db, QStringLiteral("SELECT biz_id, opening_balance FROM pos_day_sessions ORDER BY biz_id"));
-                QCOMPARE(days.size(), 2);
+                QCOMPARE(days.size(), 3);
                 QCOMPARE(days[0].value("biz_id").toString(), QStringLiteral("b1"));
-                QCOMPARE(days[0].value("opening_balance").toDouble(), 0.0);
                 QCOMPARE(days[1].value("biz_id").toString(), QStringLiteral("b2"));
-                QCOMPARE(days[1].value("opening_balance").toDouble(), 0.0);
+                QCOMPARE(days[2].value("biz_id").toString(), QStringLiteral("b3"));
+                for (const QJsonObject &day : days)
+                    QCOMPARE(day.value("opening_balance").toDouble(), 0.0);
             });
     }
 
@@ -562,10 +564,13 @@ private Q_SLOTS:
                 sql::exec(db, QStringLiteral("INSERT INTO pos_settings (biz_id, current_float) VALUES ('b1', 9)"));
                 sql::exec(db, QStringLiteral("INSERT INTO pos_settings (biz_id, current_float) VALUES ('b2', 77)"));
                 sql::exec(db, QStringLiteral("INSERT INTO pos_settings (biz_id, current_float) VALUES ('b1', 8)"));
+                sql::exec(db, QStringLiteral("INSERT INTO pos_settings (biz_id, commission_rate, flat_withdrawal, "
+                                             "flat_airtime, flat_bills, current_float) "
+                                             "VALUES ('b3', NULL, NULL, NULL, NULL, NULL)"));
             },
             [](QSqlDatabase &db) {
                 const auto rows = sql::select(db, QStringLiteral("SELECT * FROM pos_settings ORDER BY biz_id"));
-                QCOMPARE(rows.size(), 2);
+                QCOMPARE(rows.size(), 3);
                 QCOMPARE(rows[0].value("biz_id").toString(), QStringLiteral("b1"));
                 QCOMPARE(rows[0].value("commission_rate").toDouble(), 2.5);
                 QCOMPARE(rows[0].value("flat_withdrawal").toDouble(), 120.0);
@@ -577,6 +582,12 @@ private Q_SLOTS:
                 QCOMPARE(rows[1].value("biz_id").toString(), QStringLiteral("b2"));
                 QCOMPARE(rows[1].value("current_float").toDouble(), 77.0);
                 QCOMPARE(rows[1].value("accounts").toString(), QStringLiteral("[\"Cash Float\"]"));
+                QCOMPARE(rows[2].value("biz_id").toString(), QStringLiteral("b3"));
+                QCOMPARE(rows[2].value("commission_rate").toDouble(), 1.5);
+                QCOMPARE(rows[2].value("flat_withdrawal").toDouble(), 100.0);
+                QCOMPARE(rows[2].value("flat_airtime").toDouble(), 50.0);
+                QCOMPARE(rows[2].value("flat_bills").toDouble(), 150.0);
+                QCOMPARE(rows[2].value("current_float").toDouble(), 0.0);
             });
     }
 
