@@ -9,6 +9,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "support/fake_service.h"
+#include "support/wait_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -40,7 +41,7 @@ struct StoreFixture
         timeouts.receive = std::chrono::milliseconds(3000);
         timeouts.onlineProbe = std::chrono::milliseconds(1000);
         api = std::make_unique<ApiClient>(fake.baseUrl(), keys, timeouts);
-        QCoro::waitFor(api->loginPin(ownerPhone, ownerPin));
+        waitTask(api->loginPin(ownerPhone, ownerPin));
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tovra.db")));
         db->setApiClient(api.get());
     }

@@ -4,7 +4,16 @@
 #include "core/storage/sync_result.h"
 #include "core/storage/transaction.h"
 #include "shared/models/app_notification.h"
+#include "shared/models/app_user.h"
+#include "shared/models/location.h"
 #include "shared/models/audit_log_entry.h"
+#include "shared/models/business.h"
+#include "shared/models/customer.h"
+#include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/pos_transaction.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QJsonObject>
 #include <QList>
@@ -77,6 +86,30 @@ public:
     void setApiClient(ApiClient *client) { m_api = client; }
 
     // ---------------------------------------------------------------------
+    // Device settings, session and business (app_database_settings.cpp)
+    // ---------------------------------------------------------------------
+
+    // A device setting of app_meta; nothing when the key has no row. The
+    // empty text is a value of its own (e.g. "all locations").
+    std::optional<QString> getMeta(const QString &key);
+    void setMeta(const QString &key, const QString &value);
+
+    // The user signed in on this computer, if any.
+    std::optional<QString> getSessionUserId();
+    void setSession(const QString &userId);
+    void clearSession();
+
+    // The one business of this computer, if any.
+    std::optional<Business> getBusiness();
+    // Replaces whatever business was stored.
+    void saveBusiness(const Business &business);
+    // These three save locally, then tell the service and wait for it; a
+    // failed call is dropped (the local change stands) and never retried.
+    QCoro::Task<> saveBusinessInfo(Business business, QString address);
+    QCoro::Task<> saveAllowPriceOverride(Business business, bool allow);
+    QCoro::Task<> saveStockFieldConfig(Business business, QMap<QString, bool> config);
+
+    // ---------------------------------------------------------------------
     // Audit log and notifications (app_database_audit.cpp)
     // ---------------------------------------------------------------------
 
@@ -94,6 +127,183 @@ public:
     // The newest 50, newest first.
     QList<AppNotification> getNotifications(const QString &bizId);
     void markAllNotifsRead(const QString &bizId);
+
+    // --- users, positions and locations (app_database_staff.cpp) ---
+
+    // The accounts of the stored business, by stored role text (descending:
+    // "stockController", "owner", "manager", "cashier"), then by name.
+    QList<AppUser> getUsers();
+    std::optional<AppUser> getUserById(const QString &id);
+    // Stores the account whole (pending for the retry queue again; no audit,
+    // nothing sent). `users.pin` never holds digits: typed digits are stored
+    // as their hash and wait in the secure key store until the service has
+    // them; a stored hash is kept as it is; an empty PIN stays empty.
+    void saveUser(const AppUser &user);
+    // Whether `pin` is the account's PIN. A plain PIN kept by an older
+    // version is accepted and replaced by its hash on the spot.
+    bool verifyUserPin(const QString &id, const QString &pin);
+    // Writes the hash of a new PIN; nothing else changes, nothing is sent.
+    void updateUserPin(const QString &id, const QString &pin);
+    // The signed-in user's own new PIN: audited, then sent to the service
+    // (not retried); the push state is left as it was.
+    void changeMyPin(const QString &id, const QString &pin, const QString &name);
+
+    // Changes to an account by another user (the actor). Each writes the row
+    // and its audit entry together (no entry when the id has no row), then
+    // tells the service in the background; on success the row is marked
+    // synced, except after a PIN reset, which leaves the push state alone.
+    void resetUserPin(const QString &id, const QString &pin, const QString &actorId, const QString &actorName);
+    void updateUserLocation(const QString &id, const std::optional<QString> &locationId, const QString &actorId,
+                            const QString &actorName);
+    // The stored permissions become the position's set when one is given,
+    // otherwise the role's default set.
+    void updateUserPosition(const QString &id, const std::optional<QString> &positionId,
+                            const std::optional<QStringList> &positionPermissions, const QString &actorId,
+                            const QString &actorName);
+    void setUserActive(const QString &id, bool active, const QString &actorId, const QString &actorName);
+    // An account without a position takes the new role's default set; one
+    // with a position keeps the position's set. Audited only when the stored
+    // role text changes.
+    void updateUserRole(const QString &id, UserRole role, const QString &actorId, const QString &actorName);
+
+    QList<Position> getPositions(const QString &bizId);
+    // Saves the position and rewrites the permission copy of every account
+    // that holds it; the service gets a create (new) or an update.
+    void upsertPosition(const Position &position, bool isNew);
+    // Holders fall back to their role's default set; the position is gone
+    // locally even when the service call fails.
+    void deletePosition(const QString &id);
+
+    // Active locations only / all of them; by name.
+    QList<Location> getLocations(const QString &bizId);
+    QList<Location> getAllLocations(const QString &bizId);
+    std::optional<Location> getLocationById(const QString &id);
+    void upsertLocation(const Location &location);
+
+    // --- inventory (app_database_inventory.cpp) ---
+
+    // Items of the business that are not archived, by name.
+    QList<InventoryItem> getInventory(const QString &bizId);
+    // The item, archived or not.
+    std::optional<InventoryItem> getInventoryItemById(const QString &id);
+    // The first item of the business that is not archived and whose name,
+    // trimmed, equals `name` trimmed, ignoring the case of A to Z. A blank
+    // name finds nothing.
+    std::optional<InventoryItem> findItemByName(const QString &bizId, const QString &name);
+    // Creates the item or rewrites the fields of its form on the stored row;
+    // the row's archive state and booked cost stay. When both actor values
+    // are given and the item existed, an edit of its name, category, unit,
+    // prices or low-stock alert is audited. Pushes the item in the background.
+    void upsertInventoryItem(const InventoryItem &item, const std::optional<QString> &actorId = std::nullopt,
+                             const std::optional<QString> &actorName = std::nullopt);
+    // Hides the item from the lists (never deleted) and audits it; an
+    // unknown id does nothing.
+    void archiveInventoryItem(const QString &id, const QString &actorId, const QString &actorName);
+    QList<InventoryCategory> getInventoryCategories(const QString &bizId);
+    // Adds or replaces (by id) and pushes in the background.
+    void addInventoryCategory(const InventoryCategory &category);
+    // Items keep their category text.
+    void deleteInventoryCategory(const QString &id);
+    QList<InventoryUnit> getInventoryUnits(const QString &bizId);
+    void addInventoryUnit(const InventoryUnit &unit);
+    void deleteInventoryUnit(const QString &id);
+
+    // --- finance (app_database_finance.cpp) ---
+
+    // Income that is not voided, newest date first.
+    QList<IncomeRecord> getIncome(const QString &bizId);
+    // The one way money in is recorded, also for the bookings other
+    // operations cause. A plain insert: an id already used fails with the
+    // database's error. Pushes the row in the background.
+    void addIncome(const IncomeRecord &record);
+    // Marks the income voided (again, when it already was), audits it and
+    // tells the service in the background. An unknown id does nothing.
+    void voidIncome(const QString &id, const QString &actorId, const QString &actorName);
+    // Expenses that are not voided, newest date first.
+    QList<ExpenseRecord> getExpenses(const QString &bizId);
+    // Voided ones included.
+    QList<ExpenseRecord> getAllExpenses(const QString &bizId);
+    // The one way money out is recorded (a plain insert, as addIncome).
+    // Returns after the insert; `onSynced`, when given, later hears whether
+    // the background push reached the service and the row was marked synced.
+    void addExpense(const ExpenseRecord &record, std::function<void(bool)> onSynced = {});
+    // Rewrites description, category, amount and date and leaves the row
+    // for the retry queue; nothing is sent at once.
+    void updateExpense(const ExpenseRecord &record);
+    void voidExpense(const QString &id, const QString &actorId, const QString &actorName);
+    // Expense heads stay on this computer.
+    QList<ExpenseHead> getExpenseHeads(const QString &bizId);
+    void addExpenseHead(const ExpenseHead &head);
+    void deleteExpenseHead(const QString &id);
+    QList<Supplier> getSuppliers(const QString &bizId);
+    // Replaces the whole row (pending again) and pushes it in the background.
+    void upsertSupplier(const Supplier &supplier);
+    void deleteSupplier(const QString &id);
+
+    // --- customers (app_database_customers.cpp) ---
+    // Customers of the business, by name.
+    QList<Customer> getCustomers(const QString &bizId);
+    // Writes the whole row from the record (balance and debt start included,
+    // pending again) and pushes the customer's own fields in the background.
+    void upsertCustomer(const Customer &customer);
+    // Removes the customer only; its credits, invoices and payments stay.
+    // Nothing is sent.
+    void deleteCustomer(const QString &id);
+    // Moves the customer's balance by a signed amount (never below 0) and
+    // logs the movement. A positive amount opens an invoice with the
+    // movement's id; a negative one lowers the total of the sale's invoice
+    // (not below what was paid on it). All of it is applied at once, then
+    // pushed in the background. An unknown customer changes and sends nothing.
+    void addCustomerCredit(const QString &customerId, const std::optional<QString> &saleId, double amount,
+                           const std::optional<QString> &saleRef = std::nullopt);
+    // Stores the payment, lowers the customer's balance by its full amount
+    // (never below 0) and, when `invoiceId` names an invoice, adds it to what
+    // was paid there, capped at the invoice's total. Applied at once, then
+    // pushed in the background.
+    void recordCustomerPayment(const CustomerPayment &payment,
+                               const std::optional<QString> &invoiceId = std::nullopt);
+    // Newest first.
+    QList<CustomerPayment> getCustomerPayments(const QString &customerId);
+    // Oldest first.
+    QList<CustomerPayment> getPaymentsForInvoice(const QString &invoiceId);
+    // Newest first.
+    QList<Invoice> getInvoices(const QString &bizId);
+    // Largest debt first.
+    QList<Debtor> getDebtors(const QString &bizId);
+
+    // --- agent desk (app_database_agent.cpp) ---
+    // The stored settings, or the defaults (not stored) for a business
+    // without a row.
+    POSSettings getPOSSettings(const QString &bizId);
+    // Replaces the business's settings and tells the service once in the
+    // background (not retried).
+    void savePOSSettings(const POSSettings &settings);
+    // Newest first, voided ones included.
+    QList<POSTransaction> getPOSTransactions(const QString &bizId);
+    // Inserts the transaction (an id already used fails) and pushes it in the
+    // background. Float and commission income are the caller's.
+    void addPOSTransaction(const POSTransaction &transaction);
+    // Voids the transaction, gives back its change of the float (never below
+    // 0), voids its commission income and audits it, all at once; then tells
+    // the service. An unknown or already voided transaction does nothing.
+    void voidPOSTransaction(const QString &id, const QString &actorId, const QString &actorName);
+    // The newest open day of the business, if any.
+    std::optional<PosDaySession> getOpenDaySession(const QString &bizId);
+    // Closed days, newest closing first, at most 200.
+    QList<PosDaySession> getDaySessions(const QString &bizId);
+    // Opens a day: the float becomes the opening amount; audited.
+    void startPosDay(const QString &bizId, const QString &actorId, const QString &actorName, double openingFloat);
+    // Closes an open day against the float on record: the count becomes the
+    // float; audited. An unknown session does nothing; a day that is already
+    // closed is refused with AppError, its figures kept.
+    void closePosDay(const QString &sessionId, const QString &actorId, const QString &actorName,
+                     const std::optional<QString> &note, double counted);
+    // The networks or billers of the business, by name. A kind with none
+    // gets its starting list first.
+    QList<PosOption> getPosOptions(const QString &bizId, const QString &kind);
+    // Both stay on this computer.
+    void addPosOption(const PosOption &option);
+    void deletePosOption(const QString &id);
 
     // ---------------------------------------------------------------------
     // Sync bookkeeping (app_database_sync.cpp)
