@@ -1,0 +1,199 @@
+#include "core/api/api_client.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "shared/utils/helpers.h"
+
+namespace {
+
+const QString kInventory = QStringLiteral("inventory");
+const QString kCategories = QStringLiteral("inventory_categories");
+const QString kUnits = QStringLiteral("inventory_units");
+
+template <typename Record>
+QList<Record> readAll(const QList<QJsonObject> &rows)
+{
+    QList<Record> out;
+    out.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        out << Record::fromJson(row);
+    return out;
+}
+
+// What the service is sent for an item: its descriptive fields, stock
+// figures and flags (as true/false); the business comes from the token.
+QJsonObject itemPushPayload(const InventoryItem &item)
+{
+    return {
+        {QStringLiteral("id"), item.id},
+        {QStringLiteral("name"), item.name},
+        {QStringLiteral("category"), item.category},
+        {QStringLiteral("brand"), item.brand},
+        {QStringLiteral("type"), item.type},
+        {QStringLiteral("size"), item.size},
+        {QStringLiteral("color"), item.color},
+        {QStringLiteral("barcode"), item.barcode},
+        {QStringLiteral("description"), item.description},
+        {QStringLiteral("pieces_per_carton"), item.piecesPerCarton},
+        {QStringLiteral("unit"), item.unit},
+        {QStringLiteral("qty"), item.qty},
+        {QStringLiteral("cost_price"), item.costPrice},
+        {QStringLiteral("selling_price"), item.sellingPrice},
+        {QStringLiteral("wholesale_price"), item.wholesalePrice},
+        {QStringLiteral("low_alert"), item.lowAlert},
+        {QStringLiteral("is_serialized"), item.isSerialized},
+        {QStringLiteral("capture_serial_at_sale"), item.captureSerialAtSale},
+        {QStringLiteral("require_serial_at_sale"), item.requireSerialAtSale},
+        {QStringLiteral("is_raw_material"), item.isRawMaterial},
+    };
+}
+
+// The readable list of what an edit changed, for the fields an owner checks
+// when reviewing edits; empty when none of them changed.
+QString describeItemEdit(const InventoryItem &before, const InventoryItem &after)
+{
+    static const QString arrow = QStringLiteral(" → ");
+    QStringList changes;
+    if (before.name != after.name)
+        changes << QStringLiteral("Name: \"") + before.name + QStringLiteral("\"") + arrow + QStringLiteral("\"")
+                       + after.name + QStringLiteral("\"");
+    if (before.category != after.category)
+        changes << QStringLiteral("Category: ") + before.category + arrow + after.category;
+    if (before.unit != after.unit)
+        changes << QStringLiteral("Unit: ") + before.unit + arrow + after.unit;
+    if (before.costPrice != after.costPrice)
+        changes << QStringLiteral("Cost: ") + formatNaira(before.costPrice) + arrow + formatNaira(after.costPrice);
+    if (before.sellingPrice != after.sellingPrice)
+        changes << QStringLiteral("Selling price: ") + formatNaira(before.sellingPrice) + arrow
+                       + formatNaira(after.sellingPrice);
+    if (before.lowAlert != after.lowAlert)
+        changes << QStringLiteral("Low stock alert: ") + QString::number(before.lowAlert) + arrow
+                       + QString::number(after.lowAlert);
+    return changes.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+QList<InventoryItem> AppDatabase::getInventory(const QString &bizId)
+{
+    return readAll<InventoryItem>(
+        select(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 ORDER BY name ASC"), {bizId}));
+}
+
+std::optional<InventoryItem> AppDatabase::getInventoryItemById(const QString &id)
+{
+    const auto row = selectOne(QStringLiteral("SELECT * FROM inventory WHERE id = ? LIMIT 1"), {id});
+    if (!row)
+        return std::nullopt;
+    return InventoryItem::fromJson(*row);
+}
+
+std::optional<InventoryItem> AppDatabase::findItemByName(const QString &bizId, const QString &name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    const auto row = selectOne(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 "
+                                              "AND LOWER(TRIM(name)) = LOWER(?) LIMIT 1"),
+                               {bizId, wanted});
+    if (!row)
+        return std::nullopt;
+    return InventoryItem::fromJson(*row);
+}
+
+void AppDatabase::upsertInventoryItem(const InventoryItem &item, const std::optional<QString> &actorId,
+                                      const std::optional<QString> &actorName)
+{
+    Transaction tx(*this);
+    const auto stored = selectOne(QStringLiteral("SELECT * FROM inventory WHERE id = ? LIMIT 1"), {item.id});
+    const QJsonObject row = item.toJson();
+    if (stored) {
+        // Only the columns of the item's form are rewritten: replacing the
+        // whole row would bring an archived item back into the lists and
+        // forget that its cost was already booked.
+        QStringList assignments;
+        QVariantList values;
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            if (it.key() == QStringLiteral("id"))
+                continue;
+            assignments << it.key() + QStringLiteral(" = ?");
+            values << sql::toSqlValue(it.value());
+        }
+        values << item.id;
+        exec(QStringLiteral("UPDATE inventory SET %1, synced = 0 WHERE id = ?")
+                 .arg(assignments.join(QStringLiteral(", "))),
+             values);
+    } else {
+        insertOrReplace(kInventory, row);
+    }
+
+    if (stored && actorId && actorName) {
+        const QString detail = describeItemEdit(InventoryItem::fromJson(*stored), item);
+        if (!detail.isEmpty())
+            addAuditLog(QStringLiteral("inventory_edit"), *actorId, *actorName, item.bizId, detail,
+                        QStringLiteral("inventory"), item.name);
+    }
+
+    ApiClient *client = &api();
+    const QJsonObject payload = itemPushPayload(item);
+    background::push(*this, kInventory, item.id, [client, payload] { return client->pushInventoryItem(payload); });
+    tx.commit();
+}
+
+void AppDatabase::archiveInventoryItem(const QString &id, const QString &actorId, const QString &actorName)
+{
+    Transaction tx(*this);
+    const auto item = getInventoryItemById(id);
+    if (!item)
+        return;
+    exec(QStringLiteral("UPDATE inventory SET archived = 1, archived_at = ? WHERE id = ?"), {nowLocal().toIso(), id});
+    addAuditLog(QStringLiteral("inventory_archive"), actorId, actorName, item->bizId,
+                QString::number(item->qty) + QStringLiteral(" ") + item->unit
+                    + QStringLiteral("(s) in stock at time of removal"),
+                QStringLiteral("inventory"), item->name);
+    ApiClient *client = &api();
+    background::call(*this, [client, id] { return client->archiveInventoryItemRemote(id); });
+    tx.commit();
+}
+
+QList<InventoryCategory> AppDatabase::getInventoryCategories(const QString &bizId)
+{
+    return readAll<InventoryCategory>(
+        select(QStringLiteral("SELECT * FROM inventory_categories WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+}
+
+void AppDatabase::addInventoryCategory(const InventoryCategory &category)
+{
+    insertOrReplace(kCategories, category.toJson());
+    ApiClient *client = &api();
+    const QJsonObject payload{{QStringLiteral("id"), category.id}, {QStringLiteral("name"), category.name}};
+    background::push(*this, kCategories, category.id,
+                     [client, payload] { return client->pushInventoryCategory(payload); });
+}
+
+void AppDatabase::deleteInventoryCategory(const QString &id)
+{
+    exec(QStringLiteral("DELETE FROM inventory_categories WHERE id = ?"), {id});
+    ApiClient *client = &api();
+    background::call(*this, [client, id] { return client->deleteInventoryCategoryRemote(id); });
+}
+
+QList<InventoryUnit> AppDatabase::getInventoryUnits(const QString &bizId)
+{
+    return readAll<InventoryUnit>(
+        select(QStringLiteral("SELECT * FROM inventory_units WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+}
+
+void AppDatabase::addInventoryUnit(const InventoryUnit &unit)
+{
+    insertOrReplace(kUnits, unit.toJson());
+    ApiClient *client = &api();
+    const QJsonObject payload{{QStringLiteral("id"), unit.id}, {QStringLiteral("name"), unit.name}};
+    background::push(*this, kUnits, unit.id, [client, payload] { return client->pushInventoryUnit(payload); });
+}
+
+void AppDatabase::deleteInventoryUnit(const QString &id)
+{
+    exec(QStringLiteral("DELETE FROM inventory_units WHERE id = ?"), {id});
+    ApiClient *client = &api();
+    background::call(*this, [client, id] { return client->deleteInventoryUnitRemote(id); });
+}
