@@ -1,7 +1,7 @@
 #include "shared/models/json_read.h"
 #include "shared/models/pos_transaction.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QTest>
 
@@ -18,11 +18,6 @@ const QJsonObject sessionRow{
     {"id", "day-1"},
     {"opened_at", "2025-03-05T08:00:00.000"},
 };
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
 
 } // namespace
 

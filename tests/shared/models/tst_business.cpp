@@ -2,7 +2,7 @@
 #include "shared/models/json_read.h"
 #include "shared/models/location.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QJsonArray>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "shared/models/customer.h"
 #include "shared/models/json_read.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QTest>
 
@@ -31,16 +31,6 @@ const QJsonObject debtorRow{
     {"created_at", "2025-03-05T09:07:00.000"},
     {"updated_at", "2025-03-06T10:00:00.000"},
 };
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
-
-void fixClock(const DateTime &now)
-{
-    setClockForTesting([now] { return now; });
-}
 
 constexpr qint64 usecsPerDay = 86'400'000'000LL;
 

@@ -1,7 +1,7 @@
 #include "shared/models/device_unit.h"
 #include "shared/models/json_read.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QTest>
 
@@ -29,11 +29,6 @@ const QJsonObject productReturnRow{
     {"id", "pr-1"},
     {"created_at", "2025-03-05T09:07:00.000"},
 };
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
 
 } // namespace
 

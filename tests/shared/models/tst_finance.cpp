@@ -1,7 +1,7 @@
 #include "shared/models/finance.h"
 #include "shared/models/json_read.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QTest>
 
@@ -26,11 +26,6 @@ const QJsonObject supplierRow{
     {"name", "Dangote Depot"},
     {"created_at", "2025-03-05T09:07:00.000"},
 };
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
 
 // Income and expenses share one row form: every reader case runs on both.
 QJsonObject readBack(const QString &kind, const QJsonObject &row)

@@ -1,7 +1,7 @@
 #include "shared/models/json_read.h"
 #include "shared/models/menu.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QTest>
 
@@ -29,16 +29,6 @@ const QJsonObject dayLineRow{
     {"business_date", "2025-03-07"},
     {"opened_at", "2025-03-07T08:00:00.000"},
 };
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
-
-void fixClock(const DateTime &now)
-{
-    setClockForTesting([now] { return now; });
-}
 
 DayLine openLine(qint64 opened)
 {

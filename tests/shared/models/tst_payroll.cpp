@@ -2,7 +2,7 @@
 #include "shared/models/json_read.h"
 #include "shared/models/payslip.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QTest>
 
@@ -23,16 +23,6 @@ const QJsonObject payslipRow{
     {"paid_at", "2025-02-06T17:00:00.000"},
     {"created_at", "2025-02-06T17:00:00.000"},
 };
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
-
-void fixClock(const DateTime &now)
-{
-    setClockForTesting([now] { return now; });
-}
 
 QJsonArray lines(std::initializer_list<std::pair<const char *, double>> items)
 {

@@ -4,7 +4,7 @@
 #include "shared/models/production_batch.h"
 #include "shared/models/waybill.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QTest>
 
@@ -32,11 +32,6 @@ const QJsonObject notificationRow{
     {"body", "Peak Milk has expired"},
     {"created_at", "2025-03-05T09:07:00.000"},
 };
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "shared/models/json_read.h"
+#include "support/record_rows.h"
 #include "shared/models/marketing_business_context.h"
 #include "shared/models/sale_figures.h"
 
@@ -7,11 +8,6 @@
 #include <cmath>
 
 namespace {
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
 
 SalePayment part(const QString &mode, double amount)
 {

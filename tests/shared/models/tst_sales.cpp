@@ -1,7 +1,7 @@
 #include "shared/models/json_read.h"
 #include "shared/models/sale.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -25,16 +25,6 @@ const QJsonObject proformaRow{
     {"valid_until", "2025-03-12T09:07:00.000"},
     {"created_at", "2025-03-05T09:07:00.000"},
 };
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
-
-void fixClock(const DateTime &now)
-{
-    setClockForTesting([now] { return now; });
-}
 
 ProformaItem quoteLine(const char *name, qint64 qty, double price)
 {

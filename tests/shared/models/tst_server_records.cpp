@@ -1,7 +1,7 @@
 #include "shared/models/json_read.h"
 #include "shared/models/server_records.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QTest>
 

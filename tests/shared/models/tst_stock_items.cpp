@@ -1,7 +1,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QTest>
 
@@ -21,16 +21,6 @@ const QJsonObject batchRow{
     {"created_at", "2025-03-05T09:07:00.000"},
     {"updated_at", "2025-03-05T09:07:00.000"},
 };
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
-
-void fixClock(const DateTime &now)
-{
-    setClockForTesting([now] { return now; });
-}
 
 } // namespace
 

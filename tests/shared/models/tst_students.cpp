@@ -1,7 +1,7 @@
 #include "shared/models/json_read.h"
 #include "shared/models/student.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QTest>
 
@@ -14,16 +14,6 @@ const QJsonObject studentRow{
     {"created_at", "2025-01-10T09:00:00.000"},
     {"updated_at", "2025-02-01T10:00:00.000"},
 };
-
-DateTime at(const char *text)
-{
-    return *DateTime::parse(QString::fromLatin1(text));
-}
-
-void fixClock(const DateTime &now)
-{
-    setClockForTesting([now] { return now; });
-}
 
 Student withPayments(double totalFee, std::initializer_list<double> amounts)
 {

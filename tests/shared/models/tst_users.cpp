@@ -1,7 +1,7 @@
 #include "shared/models/app_user.h"
 #include "shared/models/json_read.h"
 
-#include "record_rows.h"
+#include "support/record_rows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

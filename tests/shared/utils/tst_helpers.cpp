@@ -1,4 +1,5 @@
 #include "shared/utils/helpers.h"
+#include "support/record_rows.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -16,11 +17,6 @@ DateTime at(const QString &localIso)
     if (!parsed)
         qFatal("bad test time %s", qPrintable(localIso));
     return *parsed;
-}
-
-void fixClock(const DateTime &now)
-{
-    setClockForTesting([now] { return now; });
 }
 
 } // namespace
