@@ -2,7 +2,9 @@
 
 #include "core/api/api_client.h"
 #include "core/api/secure_store.h"
+#include "support/api_test_fixture.h"
 #include "support/fake_service.h"
+#include "support/wait_task.h"
 
 #include <QCoro/QCoroTask>
 
@@ -14,47 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// Runs a task to its end in a nested event loop and gives its result or
-// rethrows its failure. QCoro::waitFor alone never returns when the task
-// throws, so every failing call of a test goes through here.
-template<typename T>
-QCoro::Task<> settleTask(QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &failure)
-{
-    try {
-        result.emplace(co_await std::move(task));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-}
-
-inline QCoro::Task<> settleTask(QCoro::Task<> task, std::exception_ptr &failure)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-}
-
-template<typename T>
-T awaitTask(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr failure;
-    QCoro::waitFor(settleTask(std::move(task), result, failure));
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*result);
-}
-
-inline void awaitTask(QCoro::Task<> task)
-{
-    std::exception_ptr failure;
-    QCoro::waitFor(settleTask(std::move(task), failure));
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 // One server operation as a table row sees it: how to call it, and the one
 // request it must send.
@@ -74,19 +35,9 @@ struct ApiCallCase
 Q_DECLARE_METATYPE(ApiCallCase)
 
 // A fake service that answers without sign-in, and a client aimed at it.
-struct ApiFixture
+struct ApiFixture : ApiTestFixture
 {
-    FakeService service;
-    std::shared_ptr<MemorySecureStore> store = std::make_shared<MemorySecureStore>();
-    std::unique_ptr<ApiClient> client;
-
-    explicit ApiFixture(ApiTimeouts timeouts = {})
-    {
-        if (!service.start())
-            qFatal("the fake service could not listen");
-        service.setAuthRequired(false);
-        client = std::make_unique<ApiClient>(service.baseUrl(), store, timeouts);
-    }
+    explicit ApiFixture(ApiTimeouts timeouts = {}) : ApiTestFixture(timeouts) { service.setAuthRequired(false); }
 };
 
 // Runs the case against the fixture and checks that exactly one request

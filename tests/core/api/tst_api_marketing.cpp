@@ -68,97 +68,97 @@ void TestApiMarketing::requestShapes_data()
     // Messaging.
     add("sendSms",
         [](ApiClient &c) {
-            awaitTask(c.sendSms(QStringLiteral("08031112222"), QStringLiteral("Your order is ready"),
+            waitTask(c.sendSms(QStringLiteral("08031112222"), QStringLiteral("Your order is ready"),
                                 QStringLiteral("cus-1")));
         },
         "POST", "/api/messaging/send-sms/",
         QJsonObject{{"phone", "08031112222"}, {"message", "Your order is ready"}, {"customer_id", "cus-1"}});
-    add("getSmsUsage", [](ApiClient &c) { awaitTask(c.getSmsUsage()); }, "GET", "/api/messaging/sms-usage/");
-    add("getCampaigns", [](ApiClient &c) { awaitTask(c.getCampaigns()); }, "GET", "/api/messaging/campaigns/", kNoBody,
+    add("getSmsUsage", [](ApiClient &c) { waitTask(c.getSmsUsage()); }, "GET", "/api/messaging/sms-usage/");
+    add("getCampaigns", [](ApiClient &c) { waitTask(c.getCampaigns()); }, "GET", "/api/messaging/campaigns/", kNoBody,
         QString(), QJsonArray{});
     add("createCampaign for everyone",
-        [](ApiClient &c) { awaitTask(c.createCampaign(QStringLiteral("Sale today"), QStringLiteral("all"), {})); },
+        [](ApiClient &c) { waitTask(c.createCampaign(QStringLiteral("Sale today"), QStringLiteral("all"), {})); },
         "POST", "/api/messaging/campaigns/",
         QJsonObject{{"message", "Sale today"}, {"segment", "all"}, {"segment_params", QJsonObject{}}});
     add("createCampaign for buyers of an item",
         [](ApiClient &c) {
             const QJsonObject params{{"item_name", "Peak Milk"}};
-            awaitTask(c.createCampaign(QStringLiteral("Restocked"), QStringLiteral("item"), params));
+            waitTask(c.createCampaign(QStringLiteral("Restocked"), QStringLiteral("item"), params));
         },
         "POST", "/api/messaging/campaigns/",
         QJsonObject{{"message", "Restocked"}, {"segment", "item"}, {"segment_params", QJsonObject{{"item_name", "Peak Milk"}}}});
     add("createCampaign for quiet customers",
         [](ApiClient &c) {
             const QJsonObject params{{"days", 30}};
-            awaitTask(c.createCampaign(QStringLiteral("We miss you"), QStringLiteral("inactive"), params));
+            waitTask(c.createCampaign(QStringLiteral("We miss you"), QStringLiteral("inactive"), params));
         },
         "POST", "/api/messaging/campaigns/",
         QJsonObject{{"message", "We miss you"}, {"segment", "inactive"}, {"segment_params", QJsonObject{{"days", 30}}}});
-    add("previewCampaign for everyone", [](ApiClient &c) { awaitTask(c.previewCampaign(QStringLiteral("all"), {})); },
+    add("previewCampaign for everyone", [](ApiClient &c) { waitTask(c.previewCampaign(QStringLiteral("all"), {})); },
         "GET", "/api/messaging/campaigns/preview/", kNoBody, "segment=all", QJsonObject{{"count", 0}});
     add("previewCampaign for quiet customers",
         [](ApiClient &c) {
             const QJsonObject params{{"days", 30}};
-            awaitTask(c.previewCampaign(QStringLiteral("inactive"), params));
+            waitTask(c.previewCampaign(QStringLiteral("inactive"), params));
         },
         "GET", "/api/messaging/campaigns/preview/", kNoBody, "segment=inactive&days=30", QJsonObject{{"count", 4}});
     add("previewCampaign for buyers of an item",
         [](ApiClient &c) {
             const QJsonObject params{{"item_name", "Peak Milk & Co"}};
-            awaitTask(c.previewCampaign(QStringLiteral("item"), params));
+            waitTask(c.previewCampaign(QStringLiteral("item"), params));
         },
         "GET", "/api/messaging/campaigns/preview/", kNoBody, "segment=item&item_name=Peak%20Milk%20%26%20Co",
         QJsonObject{{"count", 4}});
 
     // Marketing.
-    add("fetchMarketingProfile", [](ApiClient &c) { awaitTask(c.fetchMarketingProfile()); }, "GET",
+    add("fetchMarketingProfile", [](ApiClient &c) { waitTask(c.fetchMarketingProfile()); }, "GET",
         "/api/marketing/profile/");
-    add("updateMarketingProfile", [=](ApiClient &c) { awaitTask(c.updateMarketingProfile(map)); }, "POST",
+    add("updateMarketingProfile", [=](ApiClient &c) { waitTask(c.updateMarketingProfile(map)); }, "POST",
         "/api/marketing/profile/", map);
-    add("publishBusinessPage", [](ApiClient &c) { awaitTask(c.publishBusinessPage(true)); }, "POST",
+    add("publishBusinessPage", [](ApiClient &c) { waitTask(c.publishBusinessPage(true)); }, "POST",
         "/api/marketing/profile/publish/", QJsonObject{{"is_public", true}});
-    add("unpublishBusinessPage", [](ApiClient &c) { awaitTask(c.publishBusinessPage(false)); }, "POST",
+    add("unpublishBusinessPage", [](ApiClient &c) { waitTask(c.publishBusinessPage(false)); }, "POST",
         "/api/marketing/profile/publish/", QJsonObject{{"is_public", false}});
-    add("setBusinessSlug", [](ApiClient &c) { awaitTask(c.setBusinessSlug(QStringLiteral("mama-put"))); }, "POST",
+    add("setBusinessSlug", [](ApiClient &c) { waitTask(c.setBusinessSlug(QStringLiteral("mama-put"))); }, "POST",
         "/api/marketing/profile/slug/", QJsonObject{{"slug", "mama-put"}});
-    add("upsertSocialAccount", [=](ApiClient &c) { awaitTask(c.upsertSocialAccount(map)); }, "POST",
+    add("upsertSocialAccount", [=](ApiClient &c) { waitTask(c.upsertSocialAccount(map)); }, "POST",
         "/api/marketing/social-accounts/", map);
-    add("createMarketingPost", [=](ApiClient &c) { awaitTask(c.createMarketingPost(map)); }, "POST",
+    add("createMarketingPost", [=](ApiClient &c) { waitTask(c.createMarketingPost(map)); }, "POST",
         "/api/marketing/posts/", map);
     add("patchCalendarEntry",
         [](ApiClient &c) {
             const QJsonObject changes{{"completed", true}};
-            awaitTask(c.patchCalendarEntry(QStringLiteral("42"), changes));
+            waitTask(c.patchCalendarEntry(QStringLiteral("42"), changes));
         },
         "PATCH", "/api/marketing/calendar/42/", QJsonObject{{"completed", true}});
-    add("generateMarketingCalendar", [](ApiClient &c) { awaitTask(c.generateMarketingCalendar()); }, "POST",
+    add("generateMarketingCalendar", [](ApiClient &c) { waitTask(c.generateMarketingCalendar()); }, "POST",
         "/api/marketing/calendar/generate/", kNoBody, QString(), QJsonArray{});
-    add("fetchLeads", [](ApiClient &c) { awaitTask(c.fetchLeads()); }, "GET", "/api/marketing/leads/", kNoBody,
+    add("fetchLeads", [](ApiClient &c) { waitTask(c.fetchLeads()); }, "GET", "/api/marketing/leads/", kNoBody,
         QString(), QJsonArray{});
     add("updateLeadStatusRemote",
-        [](ApiClient &c) { awaitTask(c.updateLeadStatusRemote(QStringLiteral("9"), QStringLiteral("contacted"))); },
+        [](ApiClient &c) { waitTask(c.updateLeadStatusRemote(QStringLiteral("9"), QStringLiteral("contacted"))); },
         "POST", "/api/marketing/leads/9/status/", QJsonObject{{"status", "contacted"}});
-    add("fetchMarketingStats", [](ApiClient &c) { awaitTask(c.fetchMarketingStats()); }, "GET",
+    add("fetchMarketingStats", [](ApiClient &c) { waitTask(c.fetchMarketingStats()); }, "GET",
         "/api/marketing/stats/");
-    add("fetchReadinessScore", [](ApiClient &c) { awaitTask(c.fetchReadinessScore()); }, "GET",
+    add("fetchReadinessScore", [](ApiClient &c) { waitTask(c.fetchReadinessScore()); }, "GET",
         "/api/marketing/readiness-score/");
-    add("fetchMarketingBusinessContext", [](ApiClient &c) { awaitTask(c.fetchMarketingBusinessContext()); }, "GET",
+    add("fetchMarketingBusinessContext", [](ApiClient &c) { waitTask(c.fetchMarketingBusinessContext()); }, "GET",
         "/api/marketing/business-context/");
-    add("fetchAiUsage", [](ApiClient &c) { awaitTask(c.fetchAiUsage()); }, "GET", "/api/marketing/ai-usage/");
+    add("fetchAiUsage", [](ApiClient &c) { waitTask(c.fetchAiUsage()); }, "GET", "/api/marketing/ai-usage/");
     add("createMarketingServiceRequest",
         [](ApiClient &c) {
             const QJsonObject request{{"notes", "Need a logo"}};
-            awaitTask(c.createMarketingServiceRequest(request));
+            waitTask(c.createMarketingServiceRequest(request));
         },
         "POST", "/api/marketing/service-requests/", QJsonObject{{"notes", "Need a logo"}});
-    add("generateCaption", [](ApiClient &c) { awaitTask(c.generateCaption(QStringLiteral("fresh bread"))); }, "POST",
+    add("generateCaption", [](ApiClient &c) { waitTask(c.generateCaption(QStringLiteral("fresh bread"))); }, "POST",
         "/api/marketing/generate-caption/", QJsonObject{{"draft", "fresh bread"}});
     add("generateFlyer with only a caption",
-        [](ApiClient &c) { awaitTask(c.generateFlyer(QStringLiteral("Fresh bread daily"))); }, "POST",
+        [](ApiClient &c) { waitTask(c.generateFlyer(QStringLiteral("Fresh bread daily"))); }, "POST",
         "/api/marketing/generate-flyer/", QJsonObject{{"caption", "Fresh bread daily"}});
     add("generateFlyer with everything",
         [](ApiClient &c) {
-            awaitTask(c.generateFlyer(QStringLiteral("Fresh bread daily"), QStringLiteral("20% off"),
+            waitTask(c.generateFlyer(QStringLiteral("Fresh bread daily"), QStringLiteral("20% off"),
                                       QStringLiteral("https://img.example/bread.jpg"), QStringLiteral("bread")));
         },
         "POST", "/api/marketing/generate-flyer/",
@@ -168,22 +168,22 @@ void TestApiMarketing::requestShapes_data()
                     {"subject", "bread"}});
     add("generateVideo",
         [](ApiClient &c) {
-            awaitTask(c.generateVideo(QStringLiteral("https://img.example/f.png"), QStringLiteral("New menu")));
+            waitTask(c.generateVideo(QStringLiteral("https://img.example/f.png"), QStringLiteral("New menu")));
         },
         "POST", "/api/marketing/generate-video/",
         QJsonObject{{"image_url", "https://img.example/f.png"}, {"caption", "New menu"}}, QString(),
         QJsonObject{{"video_url", "https://vid.example/v.mp4"}});
 
     // Marketplace.
-    add("createStorefrontProduct", [=](ApiClient &c) { awaitTask(c.createStorefrontProduct(map)); }, "POST",
+    add("createStorefrontProduct", [=](ApiClient &c) { waitTask(c.createStorefrontProduct(map)); }, "POST",
         "/api/discover/products/", map);
     add("updateStorefrontProduct",
         [](ApiClient &c) {
             const QJsonObject changes{{"is_public", false}};
-            awaitTask(c.updateStorefrontProduct(QStringLiteral("p-5"), changes));
+            waitTask(c.updateStorefrontProduct(QStringLiteral("p-5"), changes));
         },
         "PATCH", "/api/discover/products/p-5/", QJsonObject{{"is_public", false}});
-    add("deleteStorefrontProduct", [](ApiClient &c) { awaitTask(c.deleteStorefrontProduct(QStringLiteral("p-5"))); },
+    add("deleteStorefrontProduct", [](ApiClient &c) { waitTask(c.deleteStorefrontProduct(QStringLiteral("p-5"))); },
         "DELETE", "/api/discover/products/p-5/");
 }
 
@@ -201,7 +201,7 @@ void TestApiMarketing::pagedFetches_data()
     const auto row = [](const char *name, const char *path, auto member) {
         QTest::newRow(name) << QString::fromLatin1(path)
                             << std::function<QList<QJsonObject>(ApiClient &)>(
-                                   [member](ApiClient &c) { return awaitTask((c.*member)()); });
+                                   [member](ApiClient &c) { return waitTask((c.*member)()); });
     };
     row("fetchSocialAccounts", "/api/marketing/social-accounts/", &ApiClient::fetchSocialAccounts);
     row("fetchMarketingTemplates", "/api/marketing/templates/", &ApiClient::fetchMarketingTemplates);
@@ -235,30 +235,30 @@ void TestApiMarketing::objectReplies_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<Call>("run");
     QTest::newRow("sendSms") << QStringLiteral("/api/messaging/send-sms/") << Call([](ApiClient &c) {
-        return awaitTask(c.sendSms(QStringLiteral("0803"), QStringLiteral("hi"), QStringLiteral("c")));
+        return waitTask(c.sendSms(QStringLiteral("0803"), QStringLiteral("hi"), QStringLiteral("c")));
     });
     QTest::newRow("getSmsUsage") << QStringLiteral("/api/messaging/sms-usage/")
-                                 << Call([](ApiClient &c) { return awaitTask(c.getSmsUsage()); });
+                                 << Call([](ApiClient &c) { return waitTask(c.getSmsUsage()); });
     QTest::newRow("createCampaign") << QStringLiteral("/api/messaging/campaigns/") << Call([](ApiClient &c) {
-        return awaitTask(c.createCampaign(QStringLiteral("m"), QStringLiteral("all"), {}));
+        return waitTask(c.createCampaign(QStringLiteral("m"), QStringLiteral("all"), {}));
     });
     QTest::newRow("fetchMarketingProfile") << QStringLiteral("/api/marketing/profile/")
-                                           << Call([](ApiClient &c) { return awaitTask(c.fetchMarketingProfile()); });
+                                           << Call([](ApiClient &c) { return waitTask(c.fetchMarketingProfile()); });
     QTest::newRow("publishBusinessPage") << QStringLiteral("/api/marketing/profile/publish/")
-                                         << Call([](ApiClient &c) { return awaitTask(c.publishBusinessPage(true)); });
+                                         << Call([](ApiClient &c) { return waitTask(c.publishBusinessPage(true)); });
     QTest::newRow("createMarketingPost") << QStringLiteral("/api/marketing/posts/") << Call([](ApiClient &c) {
-        return awaitTask(c.createMarketingPost(QJsonObject{}));
+        return waitTask(c.createMarketingPost(QJsonObject{}));
     });
     QTest::newRow("fetchAiUsage") << QStringLiteral("/api/marketing/ai-usage/")
-                                  << Call([](ApiClient &c) { return awaitTask(c.fetchAiUsage()); });
+                                  << Call([](ApiClient &c) { return waitTask(c.fetchAiUsage()); });
     QTest::newRow("generateCaption") << QStringLiteral("/api/marketing/generate-caption/") << Call([](ApiClient &c) {
-        return awaitTask(c.generateCaption(QStringLiteral("d")));
+        return waitTask(c.generateCaption(QStringLiteral("d")));
     });
     QTest::newRow("generateFlyer") << QStringLiteral("/api/marketing/generate-flyer/") << Call([](ApiClient &c) {
-        return awaitTask(c.generateFlyer(QStringLiteral("c")));
+        return waitTask(c.generateFlyer(QStringLiteral("c")));
     });
     QTest::newRow("createStorefrontProduct") << QStringLiteral("/api/discover/products/") << Call([](ApiClient &c) {
-        return awaitTask(c.createStorefrontProduct(QJsonObject{}));
+        return waitTask(c.createStorefrontProduct(QJsonObject{}));
     });
 }
 
@@ -283,10 +283,10 @@ void TestApiMarketing::campaignsMustBeABareList()
     const QJsonArray history{QJsonObject{{"id", "1"}, {"message", "Sale"}, {"created_at", "2025-03-05T09:07:00"}},
                              QJsonObject{{"id", "2"}, {"message", "New stock"}, {"created_at", "2025-03-06T10:00:00"}}};
     f.service.scriptReply(path, replyWith(history), 1, "GET");
-    QCOMPARE(awaitTask(f.client->getCampaigns()), history);
+    QCOMPARE(waitTask(f.client->getCampaigns()), history);
 
     f.service.scriptReply(path, replyWith(QJsonObject{{"results", history}, {"next", QJsonValue::Null}}), 1, "GET");
-    QVERIFY_THROWS_EXCEPTION(ApiReplyError, awaitTask(f.client->getCampaigns()));
+    QVERIFY_THROWS_EXCEPTION(ApiReplyError, waitTask(f.client->getCampaigns()));
 }
 
 void TestApiMarketing::previewCampaignReadsAWholeCount_data()
@@ -308,10 +308,10 @@ void TestApiMarketing::previewCampaignReadsAWholeCount()
     ApiFixture f;
     f.service.scriptReply(QStringLiteral("/api/messaging/campaigns/preview/"), replyWith(reply));
     if (count < 0) {
-        QVERIFY_THROWS_EXCEPTION(ApiReplyError, awaitTask(f.client->previewCampaign(QStringLiteral("all"), {})));
+        QVERIFY_THROWS_EXCEPTION(ApiReplyError, waitTask(f.client->previewCampaign(QStringLiteral("all"), {})));
         return;
     }
-    QCOMPARE(awaitTask(f.client->previewCampaign(QStringLiteral("all"), {})), count);
+    QCOMPARE(waitTask(f.client->previewCampaign(QStringLiteral("all"), {})), count);
 }
 
 void TestApiMarketing::readinessScore()
@@ -320,7 +320,7 @@ void TestApiMarketing::readinessScore()
     const QString path = QStringLiteral("/api/marketing/readiness-score/");
     f.service.scriptReply(path, replyWith(QJsonObject{{"score", 72.6},
                                                       {"breakdown", QJsonObject{{"has_logo", true}, {"has_page", false}}}}));
-    const ReadinessScoreResult result = awaitTask(f.client->fetchReadinessScore());
+    const ReadinessScoreResult result = waitTask(f.client->fetchReadinessScore());
     QCOMPARE(result.score, 72);
     QCOMPARE(result.breakdown.size(), 2);
     QCOMPARE(result.breakdown.value("has_logo"), true);
@@ -328,7 +328,7 @@ void TestApiMarketing::readinessScore()
 
     // A checklist value that is not a flag fails the call.
     f.service.scriptReply(path, replyWith(QJsonObject{{"score", 10}, {"breakdown", QJsonObject{{"has_logo", 1}}}}));
-    QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(f.client->fetchReadinessScore()));
+    QVERIFY_THROWS_EXCEPTION(ReadError, waitTask(f.client->fetchReadinessScore()));
 }
 
 void TestApiMarketing::businessContext_data()
@@ -366,10 +366,10 @@ void TestApiMarketing::businessContext()
     f.service.scriptReply(QStringLiteral("/api/marketing/business-context/"), replyWith(reply));
     if (fails) {
         // The reader's type error reaches the caller as it is.
-        QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(f.client->fetchMarketingBusinessContext()));
+        QVERIFY_THROWS_EXCEPTION(ReadError, waitTask(f.client->fetchMarketingBusinessContext()));
         return;
     }
-    const MarketingBusinessContext context = awaitTask(f.client->fetchMarketingBusinessContext());
+    const MarketingBusinessContext context = waitTask(f.client->fetchMarketingBusinessContext());
     QCOMPARE(context.bestSeller.has_value(), !bestSeller.isUndefined());
     if (context.bestSeller)
         QCOMPARE(*context.bestSeller, bestSeller.toObject());
@@ -382,11 +382,11 @@ void TestApiMarketing::leadsReadOneReply()
     const QJsonObject lead{{"id", 1}, {"name", "Chidi"}, {"status", "new"}};
     f.service.scriptReply(path, replyWith(QJsonObject{{"results", QJsonArray{lead}},
                                                       {"next", f.service.baseUrl().toString() + path + "?page=2"}}));
-    QCOMPARE(awaitTask(f.client->fetchLeads()), QList<QJsonObject>{lead});
+    QCOMPARE(waitTask(f.client->fetchLeads()), QList<QJsonObject>{lead});
     QCOMPARE(f.service.requests().size(), 1);
 
     f.service.scriptReply(path, replyWith(QJsonArray{lead, lead}));
-    QCOMPARE(awaitTask(f.client->fetchLeads()).size(), 2);
+    QCOMPARE(waitTask(f.client->fetchLeads()).size(), 2);
 }
 
 void TestApiMarketing::generatedCalendarMustBeABareList()
@@ -395,10 +395,10 @@ void TestApiMarketing::generatedCalendarMustBeABareList()
     const QString path = QStringLiteral("/api/marketing/calendar/generate/");
     const QJsonObject day{{"id", 1}, {"date", "2025-03-10"}, {"idea", "Show the new stock"}};
     f.service.scriptReply(path, replyWith(QJsonArray{day}));
-    QCOMPARE(awaitTask(f.client->generateMarketingCalendar()), QList<QJsonObject>{day});
+    QCOMPARE(waitTask(f.client->generateMarketingCalendar()), QList<QJsonObject>{day});
 
     f.service.scriptReply(path, replyWith(QJsonObject{{"results", QJsonArray{day}}}));
-    QVERIFY_THROWS_EXCEPTION(ApiReplyError, awaitTask(f.client->generateMarketingCalendar()));
+    QVERIFY_THROWS_EXCEPTION(ApiReplyError, waitTask(f.client->generateMarketingCalendar()));
 }
 
 void TestApiMarketing::uploadSendsOneFilePart()
@@ -409,7 +409,7 @@ void TestApiMarketing::uploadSendsOneFilePart()
     QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
     bytes += QByteArray(300, '\x07');
 
-    const QString url = awaitTask(f.client->uploadMarketingImage(bytes, QStringLiteral("logo.png")));
+    const QString url = waitTask(f.client->uploadMarketingImage(bytes, QStringLiteral("logo.png")));
 
     QCOMPARE(url, QStringLiteral("https://img.example/logo.png"));
     QCOMPARE(f.service.requests().size(), 1);
@@ -437,11 +437,11 @@ void TestApiMarketing::addressesMustBeText_data()
     QTest::addColumn<Call>("run");
     QTest::newRow("upload") << QStringLiteral("/api/marketing/upload-image/") << QStringLiteral("url")
                             << Call([](ApiClient &c) {
-                                   return awaitTask(c.uploadMarketingImage("x", QStringLiteral("a.jpg")));
+                                   return waitTask(c.uploadMarketingImage("x", QStringLiteral("a.jpg")));
                                });
     QTest::newRow("video") << QStringLiteral("/api/marketing/generate-video/") << QStringLiteral("video_url")
                            << Call([](ApiClient &c) {
-                                  return awaitTask(c.generateVideo(QStringLiteral("i"), QStringLiteral("c")));
+                                  return waitTask(c.generateVideo(QStringLiteral("i"), QStringLiteral("c")));
                               });
 }
 
@@ -480,12 +480,12 @@ void TestApiMarketing::generatedContentWaitsLonger()
     f.service.scriptReply(QStringLiteral("/api/marketing/generate-video/"), slow);
     f.service.scriptReply(QStringLiteral("/api/marketing/generate-caption/"), slow);
 
-    const QJsonObject flyer = awaitTask(f.client->generateFlyer(QStringLiteral("Fresh bread")));
+    const QJsonObject flyer = waitTask(f.client->generateFlyer(QStringLiteral("Fresh bread")));
     QCOMPARE(flyer.value("image_url").toString(), QStringLiteral("https://img.example/flyer.png"));
-    QCOMPARE(awaitTask(f.client->generateVideo(QStringLiteral("i"), QStringLiteral("c"))),
+    QCOMPARE(waitTask(f.client->generateVideo(QStringLiteral("i"), QStringLiteral("c"))),
              QStringLiteral("https://vid.example/v.mp4"));
     try {
-        awaitTask(f.client->generateCaption(QStringLiteral("bread")));
+        waitTask(f.client->generateCaption(QStringLiteral("bread")));
         QFAIL("the caption waited past the receive limit");
     } catch (const ApiError &e) {
         QCOMPARE(e.kind(), ApiError::Kind::ReceiveTimeout);
@@ -497,7 +497,7 @@ void TestApiMarketing::generatedContentWaitsLonger()
     silent.delay = std::chrono::milliseconds(4000);
     f.service.scriptReply(QStringLiteral("/api/marketing/generate-flyer/"), silent);
     try {
-        awaitTask(f.client->generateFlyer(QStringLiteral("Fresh bread")));
+        waitTask(f.client->generateFlyer(QStringLiteral("Fresh bread")));
         QFAIL("the flyer waited past the long limit");
     } catch (const ApiError &e) {
         QCOMPARE(e.kind(), ApiError::Kind::ReceiveTimeout);
@@ -534,7 +534,7 @@ void TestApiMarketing::searchListings()
     const QJsonObject listing{{"id", 3}, {"name", "Mama Put"}, {"distance_km", 1.2}};
     f.service.scriptReply(path, replyWith(QJsonObject{{"results", QJsonArray{listing}}, {"count", 1}}));
 
-    const QList<QJsonObject> got = awaitTask(f.client->searchConnectListings(category, text, lat, lon));
+    const QList<QJsonObject> got = waitTask(f.client->searchConnectListings(category, text, lat, lon));
 
     QCOMPARE(got, QList<QJsonObject>{listing});
     QCOMPARE(f.service.requests().size(), 1);
@@ -547,10 +547,10 @@ void TestApiMarketing::searchListings()
     // "results" must be a list of objects.
     for (const QJsonValue &bad : {QJsonValue(QJsonArray{"x"}), QJsonValue(QJsonObject{}), QJsonValue(QJsonValue::Null)}) {
         f.service.scriptReply(path, replyWith(QJsonObject{{"results", bad}}));
-        QVERIFY_THROWS_EXCEPTION(ApiReplyError, awaitTask(f.client->searchConnectListings(category, text, lat, lon)));
+        QVERIFY_THROWS_EXCEPTION(ApiReplyError, waitTask(f.client->searchConnectListings(category, text, lat, lon)));
     }
     f.service.scriptReply(path, replyWith(QJsonArray{listing}));
-    QVERIFY_THROWS_EXCEPTION(ApiReplyError, awaitTask(f.client->searchConnectListings(category, text, lat, lon)));
+    QVERIFY_THROWS_EXCEPTION(ApiReplyError, waitTask(f.client->searchConnectListings(category, text, lat, lon)));
 }
 
 void TestApiMarketing::connectChatAlwaysGivesBothEntries_data()
@@ -584,8 +584,8 @@ void TestApiMarketing::connectChatAlwaysGivesBothEntries()
                                           QJsonObject{{"role", "user"}, {"content", "Yaba"}}};
 
     const ApiClient::ConnectChatResult result =
-        withPosition ? awaitTask(f.client->connectChat(conversation, 6.5, 3.38))
-                     : awaitTask(f.client->connectChat(conversation));
+        withPosition ? waitTask(f.client->connectChat(conversation, 6.5, 3.38))
+                     : waitTask(f.client->connectChat(conversation));
 
     QCOMPARE(result.reply, text);
     QCOMPARE(result.listings.has_value(), listings >= 0);

@@ -55,83 +55,83 @@ void TestApiStaff::requestShapes_data()
     const QJsonObject payload{{"id", kId}, {"name", "Ikeja branch"}};
 
     // Staff, locations, positions and the business.
-    add("pushStaff", [=](ApiClient &c) { awaitTask(c.pushStaff(staff)); }, "POST", "/api/staff/members/add/", staff);
+    add("pushStaff", [=](ApiClient &c) { waitTask(c.pushStaff(staff)); }, "POST", "/api/staff/members/add/", staff);
     add("updateStaffMember",
         [](ApiClient &c) {
             const QJsonObject changes{{"is_active", false}};
-            awaitTask(c.updateStaffMember(kId, changes));
+            waitTask(c.updateStaffMember(kId, changes));
         },
         "PATCH", "/api/staff/members/" + kId + "/", QJsonObject{{"is_active", false}});
-    add("pushLocation", [=](ApiClient &c) { awaitTask(c.pushLocation(payload)); }, "POST", "/api/staff/locations/",
+    add("pushLocation", [=](ApiClient &c) { waitTask(c.pushLocation(payload)); }, "POST", "/api/staff/locations/",
         payload);
-    add("pushPosition", [=](ApiClient &c) { awaitTask(c.pushPosition(payload)); }, "POST", "/api/staff/positions/",
+    add("pushPosition", [=](ApiClient &c) { waitTask(c.pushPosition(payload)); }, "POST", "/api/staff/positions/",
         payload);
-    add("updatePositionRemote", [=](ApiClient &c) { awaitTask(c.updatePositionRemote(kId, payload)); }, "PATCH",
+    add("updatePositionRemote", [=](ApiClient &c) { waitTask(c.updatePositionRemote(kId, payload)); }, "PATCH",
         "/api/staff/positions/" + kId + "/", payload);
-    add("deletePositionRemote", [](ApiClient &c) { awaitTask(c.deletePositionRemote(kId)); }, "DELETE",
+    add("deletePositionRemote", [](ApiClient &c) { waitTask(c.deletePositionRemote(kId)); }, "DELETE",
         "/api/staff/positions/" + kId + "/");
-    add("changeMyPin", [](ApiClient &c) { awaitTask(c.changeMyPin(QStringLiteral("0917"))); }, "POST",
+    add("changeMyPin", [](ApiClient &c) { waitTask(c.changeMyPin(QStringLiteral("0917"))); }, "POST",
         "/api/staff/pin/change/", QJsonObject{{"pin", "0917"}});
     add("updateBusinessInfo",
-        [](ApiClient &c) { awaitTask(c.updateBusinessInfo(QStringLiteral("3 Allen Avenue, Ikeja"))); }, "PATCH",
+        [](ApiClient &c) { waitTask(c.updateBusinessInfo(QStringLiteral("3 Allen Avenue, Ikeja"))); }, "PATCH",
         "/api/staff/business/update/", QJsonObject{{"address", "3 Allen Avenue, Ikeja"}});
-    add("resetBusiness", [](ApiClient &c) { awaitTask(c.resetBusiness(QStringLiteral("1234"))); }, "POST",
+    add("resetBusiness", [](ApiClient &c) { waitTask(c.resetBusiness(QStringLiteral("1234"))); }, "POST",
         "/api/staff/business/reset/", QJsonObject{{"pin", "1234"}});
-    add("enableModule", [](ApiClient &c) { awaitTask(c.enableModule(QStringLiteral("restaurant"))); }, "POST",
+    add("enableModule", [](ApiClient &c) { waitTask(c.enableModule(QStringLiteral("restaurant"))); }, "POST",
         "/api/staff/modules/enable/", QJsonObject{{"module", "restaurant"}});
-    add("disableModule", [](ApiClient &c) { awaitTask(c.disableModule(QStringLiteral("pos"))); }, "POST",
+    add("disableModule", [](ApiClient &c) { waitTask(c.disableModule(QStringLiteral("pos"))); }, "POST",
         "/api/staff/modules/disable/", QJsonObject{{"module", "pos"}});
 
     // Restaurant.
     add("closeTabRemote with a sale",
-        [](ApiClient &c) { awaitTask(c.closeTabRemote(QStringLiteral("15"), QStringLiteral("sale-9"))); }, "POST",
+        [](ApiClient &c) { waitTask(c.closeTabRemote(QStringLiteral("15"), QStringLiteral("sale-9"))); }, "POST",
         "/api/restaurant/tabs/15/close/", QJsonObject{{"sale_id", "sale-9"}});
     // A tab closed without a sale sends an empty text: not null, not absent.
-    add("closeTabRemote without a sale", [](ApiClient &c) { awaitTask(c.closeTabRemote(QStringLiteral("15"), {})); },
+    add("closeTabRemote without a sale", [](ApiClient &c) { waitTask(c.closeTabRemote(QStringLiteral("15"), {})); },
         "POST", "/api/restaurant/tabs/15/close/", QJsonObject{{"sale_id", ""}});
-    add("acceptOrderRoundRemote", [](ApiClient &c) { awaitTask(c.acceptOrderRoundRemote(QStringLiteral("r-3"))); },
+    add("acceptOrderRoundRemote", [](ApiClient &c) { waitTask(c.acceptOrderRoundRemote(QStringLiteral("r-3"))); },
         "POST", "/api/restaurant/order-rounds/r-3/accept/");
     add("rejectOrderRoundRemote",
-        [](ApiClient &c) { awaitTask(c.rejectOrderRoundRemote(QStringLiteral("r-3"), QStringLiteral("Sold out"))); },
+        [](ApiClient &c) { waitTask(c.rejectOrderRoundRemote(QStringLiteral("r-3"), QStringLiteral("Sold out"))); },
         "POST", "/api/restaurant/order-rounds/r-3/reject/", QJsonObject{{"reason", "Sold out"}});
     // Without an item no query at all; with one, the single "item_id".
     QTest::newRow("fetchMenuBatches for every item")
-        << ApiCallCase{[](ApiClient &c) { awaitTask(c.fetchMenuBatches()); }, "GET", "/api/restaurant/menu-batches/",
+        << ApiCallCase{[](ApiClient &c) { waitTask(c.fetchMenuBatches()); }, "GET", "/api/restaurant/menu-batches/",
                        QJsonValue(QJsonValue::Undefined), QString(), replyWith(QJsonArray{})};
     QTest::newRow("fetchMenuBatches for one item")
-        << ApiCallCase{[](ApiClient &c) { awaitTask(c.fetchMenuBatches(kId)); }, "GET", "/api/restaurant/menu-batches/",
+        << ApiCallCase{[](ApiClient &c) { waitTask(c.fetchMenuBatches(kId)); }, "GET", "/api/restaurant/menu-batches/",
                        QJsonValue(QJsonValue::Undefined), "item_id=" + kId, replyWith(QJsonArray{})};
     add("openMenuBatchRemote",
-        [](ApiClient &c) { awaitTask(c.openMenuBatchRemote(kId, QStringLiteral("Jollof rice"), 25000.5)); }, "POST",
+        [](ApiClient &c) { waitTask(c.openMenuBatchRemote(kId, QStringLiteral("Jollof rice"), 25000.5)); }, "POST",
         "/api/restaurant/menu-batches/open/",
         QJsonObject{{"item_id", kId}, {"item_name", "Jollof rice"}, {"cost_added", 25000.5}});
-    add("closeMenuBatchRemote", [](ApiClient &c) { awaitTask(c.closeMenuBatchRemote(QStringLiteral("mb-2"), 1200)); },
+    add("closeMenuBatchRemote", [](ApiClient &c) { waitTask(c.closeMenuBatchRemote(QStringLiteral("mb-2"), 1200)); },
         "POST", "/api/restaurant/menu-batches/mb-2/close/", QJsonObject{{"value_left", 1200}});
-    add("pushDayLine", [=](ApiClient &c) { awaitTask(c.pushDayLine(payload)); }, "POST", "/api/restaurant/day-lines/",
+    add("pushDayLine", [=](ApiClient &c) { waitTask(c.pushDayLine(payload)); }, "POST", "/api/restaurant/day-lines/",
         payload);
     // "reason" and "note" always go out as empty texts.
-    add("closeDayLineRemote carried over", [](ApiClient &c) { awaitTask(c.closeDayLineRemote(kId, true, 4)); },
+    add("closeDayLineRemote carried over", [](ApiClient &c) { waitTask(c.closeDayLineRemote(kId, true, 4)); },
         "POST", "/api/restaurant/day-lines/" + kId + "/close/",
         QJsonObject{{"closed_qty", 4}, {"carried_over", true}, {"reason", ""}, {"note", ""}});
-    add("closeDayLineRemote not carried over", [](ApiClient &c) { awaitTask(c.closeDayLineRemote(kId, false, 0)); },
+    add("closeDayLineRemote not carried over", [](ApiClient &c) { waitTask(c.closeDayLineRemote(kId, false, 0)); },
         "POST", "/api/restaurant/day-lines/" + kId + "/close/",
         QJsonObject{{"closed_qty", 0}, {"carried_over", false}, {"reason", ""}, {"note", ""}});
-    add("pushCombo", [=](ApiClient &c) { awaitTask(c.pushCombo(payload)); }, "POST", "/api/restaurant/combos/",
+    add("pushCombo", [=](ApiClient &c) { waitTask(c.pushCombo(payload)); }, "POST", "/api/restaurant/combos/",
         payload);
-    add("deleteComboRemote", [](ApiClient &c) { awaitTask(c.deleteComboRemote(kId)); }, "DELETE",
+    add("deleteComboRemote", [](ApiClient &c) { waitTask(c.deleteComboRemote(kId)); }, "DELETE",
         "/api/restaurant/combos/" + kId + "/");
-    add("pushDishRecipe", [=](ApiClient &c) { awaitTask(c.pushDishRecipe(payload)); }, "POST",
+    add("pushDishRecipe", [=](ApiClient &c) { waitTask(c.pushDishRecipe(payload)); }, "POST",
         "/api/restaurant/dish-recipes/", payload);
 
     // Production.
-    add("pushProductionBatch", [=](ApiClient &c) { awaitTask(c.pushProductionBatch(payload)); }, "POST",
+    add("pushProductionBatch", [=](ApiClient &c) { waitTask(c.pushProductionBatch(payload)); }, "POST",
         "/api/production/batches/", payload);
     add("completeProductionBatchRemote",
-        [](ApiClient &c) { awaitTask(c.completeProductionBatchRemote(kId, 40, 3500.75)); }, "POST",
+        [](ApiClient &c) { waitTask(c.completeProductionBatchRemote(kId, 40, 3500.75)); }, "POST",
         "/api/production/batches/" + kId + "/complete/", QJsonObject{{"qty_produced", 40}, {"other_cost", 3500.75}});
-    add("voidProductionBatch", [](ApiClient &c) { awaitTask(c.voidProductionBatch(kId)); }, "POST",
+    add("voidProductionBatch", [](ApiClient &c) { waitTask(c.voidProductionBatch(kId)); }, "POST",
         "/api/production/batches/" + kId + "/void/");
-    add("deleteProductionBatchRemote", [](ApiClient &c) { awaitTask(c.deleteProductionBatchRemote(kId)); }, "DELETE",
+    add("deleteProductionBatchRemote", [](ApiClient &c) { waitTask(c.deleteProductionBatchRemote(kId)); }, "DELETE",
         "/api/production/batches/" + kId + "/");
 }
 
@@ -148,25 +148,25 @@ void TestApiStaff::objectReplies_data()
     QTest::addColumn<ObjectCall>("run");
     QTest::newRow("updateBusinessInfo") << QStringLiteral("/api/staff/business/update/")
                                         << ObjectCall([](ApiClient &c) {
-                                               return awaitTask(c.updateBusinessInfo(QStringLiteral("x")));
+                                               return waitTask(c.updateBusinessInfo(QStringLiteral("x")));
                                            });
     QTest::newRow("enableModule") << QStringLiteral("/api/staff/modules/enable/") << ObjectCall([](ApiClient &c) {
-        return awaitTask(c.enableModule(QStringLiteral("students")));
+        return waitTask(c.enableModule(QStringLiteral("students")));
     });
     QTest::newRow("disableModule") << QStringLiteral("/api/staff/modules/disable/") << ObjectCall([](ApiClient &c) {
-        return awaitTask(c.disableModule(QStringLiteral("students")));
+        return waitTask(c.disableModule(QStringLiteral("students")));
     });
     QTest::newRow("openMenuBatchRemote") << QStringLiteral("/api/restaurant/menu-batches/open/")
                                          << ObjectCall([](ApiClient &c) {
-                                                return awaitTask(c.openMenuBatchRemote(kId, QStringLiteral("Rice"), 0));
+                                                return waitTask(c.openMenuBatchRemote(kId, QStringLiteral("Rice"), 0));
                                             });
     QTest::newRow("closeMenuBatchRemote") << QStringLiteral("/api/restaurant/menu-batches/mb-1/close/")
                                           << ObjectCall([](ApiClient &c) {
-                                                 return awaitTask(c.closeMenuBatchRemote(QStringLiteral("mb-1"), 0));
+                                                 return waitTask(c.closeMenuBatchRemote(QStringLiteral("mb-1"), 0));
                                              });
     QTest::newRow("closeDayLineRemote") << QString("/api/restaurant/day-lines/" + kId + "/close/")
                                         << ObjectCall([](ApiClient &c) {
-                                               return awaitTask(c.closeDayLineRemote(kId, false, 1));
+                                               return waitTask(c.closeDayLineRemote(kId, false, 1));
                                            });
 }
 
@@ -193,15 +193,15 @@ void TestApiStaff::staffListMustBeABareList()
     const QJsonObject bayo{{"id", "u-2"}, {"name", "Bayo"}};
 
     f.service.scriptReply(path, replyWith(QJsonArray{ada, bayo}));
-    QCOMPARE(awaitTask(f.client->fetchStaffList()), (QList<QJsonObject>{ada, bayo}));
+    QCOMPARE(waitTask(f.client->fetchStaffList()), (QList<QJsonObject>{ada, bayo}));
     QCOMPARE(f.service.requestsTo(path, "GET").size(), 1);
 
     // A paged object is refused, not read as an empty list.
     f.service.scriptReply(path, replyWith(QJsonObject{{"results", QJsonArray{ada}}, {"next", QJsonValue::Null}}));
-    QVERIFY_THROWS_EXCEPTION(ApiReplyError, awaitTask(f.client->fetchStaffList()));
+    QVERIFY_THROWS_EXCEPTION(ApiReplyError, waitTask(f.client->fetchStaffList()));
 
     f.service.scriptReply(path, replyWith(QJsonArray{ada, QStringLiteral("Bayo")}));
-    QVERIFY_THROWS_EXCEPTION(ApiReplyError, awaitTask(f.client->fetchStaffList()));
+    QVERIFY_THROWS_EXCEPTION(ApiReplyError, waitTask(f.client->fetchStaffList()));
 }
 
 void TestApiStaff::tabsAndMenuBatchesReadOneReply_data()
@@ -209,8 +209,8 @@ void TestApiStaff::tabsAndMenuBatchesReadOneReply_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<ListFetch>("fetch");
     QTest::addColumn<bool>("paged");
-    const ListFetch tabs = [](ApiClient &c) { return awaitTask(c.fetchOpenTabs()); };
-    const ListFetch batches = [](ApiClient &c) { return awaitTask(c.fetchMenuBatches()); };
+    const ListFetch tabs = [](ApiClient &c) { return waitTask(c.fetchOpenTabs()); };
+    const ListFetch batches = [](ApiClient &c) { return waitTask(c.fetchMenuBatches()); };
     QTest::newRow("open tabs as a bare list") << QStringLiteral("/api/restaurant/tabs/") << tabs << false;
     QTest::newRow("open tabs as a page") << QStringLiteral("/api/restaurant/tabs/") << tabs << true;
     QTest::newRow("menu batches as a bare list") << QStringLiteral("/api/restaurant/menu-batches/") << batches << false;
@@ -241,8 +241,8 @@ void TestApiStaff::tabsAndMenuBatchesRefuseOtherShapes_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<ListFetch>("fetch");
     QTest::addColumn<QJsonValue>("reply");
-    const ListFetch tabs = [](ApiClient &c) { return awaitTask(c.fetchOpenTabs()); };
-    const ListFetch batches = [](ApiClient &c) { return awaitTask(c.fetchMenuBatches(QStringLiteral("i-1"))); };
+    const ListFetch tabs = [](ApiClient &c) { return waitTask(c.fetchOpenTabs()); };
+    const ListFetch batches = [](ApiClient &c) { return waitTask(c.fetchMenuBatches(QStringLiteral("i-1"))); };
     const QString tabsPath = QStringLiteral("/api/restaurant/tabs/");
     const QString batchesPath = QStringLiteral("/api/restaurant/menu-batches/");
     QTest::newRow("tabs: object without results") << tabsPath << tabs << QJsonValue(QJsonObject{{"count", 0}});
@@ -271,7 +271,7 @@ void TestApiStaff::pagedFetches_data()
     QTest::addColumn<ListFetch>("fetch");
     const auto row = [](const char *name, const char *path, auto member) {
         QTest::newRow(name) << QString::fromLatin1(path)
-                            << ListFetch([member](ApiClient &c) { return awaitTask((c.*member)()); });
+                            << ListFetch([member](ApiClient &c) { return waitTask((c.*member)()); });
     };
     row("fetchLocations", "/api/staff/locations/", &ApiClient::fetchLocations);
     row("fetchPositions", "/api/staff/positions/", &ApiClient::fetchPositions);

@@ -50,88 +50,88 @@ void TestApiStock::requestShapes_data()
     const QJsonObject unit{{QStringLiteral("id"), kUnit}, {QStringLiteral("serial"), QStringLiteral("SN-1")}};
 
     // Items.
-    add("pushInventoryItem", [=](ApiClient &c) { awaitTask(c.pushInventoryItem(item)); }, "POST",
+    add("pushInventoryItem", [=](ApiClient &c) { waitTask(c.pushInventoryItem(item)); }, "POST",
         "/api/inventory/", item);
-    add("archiveInventoryItemRemote", [](ApiClient &c) { awaitTask(c.archiveInventoryItemRemote(kItem)); }, "POST",
+    add("archiveInventoryItemRemote", [](ApiClient &c) { waitTask(c.archiveInventoryItemRemote(kItem)); }, "POST",
         "/api/inventory/" + kItem + "/archive/");
     add("deductInventoryFefoRemote with location",
         [](ApiClient &c) {
-            awaitTask(c.deductInventoryFefoRemote(kItem, 4, QStringLiteral("sold"), QStringLiteral("Sale QV1"),
+            waitTask(c.deductInventoryFefoRemote(kItem, 4, QStringLiteral("sold"), QStringLiteral("Sale QV1"),
                                                   kLocation));
         },
         "POST", "/api/inventory/" + kItem + "/deduct/",
         QJsonObject{{"qty", 4}, {"location_id", kLocation}, {"kind", "sold"}, {"note", "Sale QV1"}});
     add("deductInventoryFefoRemote without location",
         [](ApiClient &c) {
-            awaitTask(c.deductInventoryFefoRemote(kItem, 2, QStringLiteral("adjusted"), QString()));
+            waitTask(c.deductInventoryFefoRemote(kItem, 2, QStringLiteral("adjusted"), QString()));
         },
         "POST", "/api/inventory/" + kItem + "/deduct/", QJsonObject{{"qty", 2}, {"kind", "adjusted"}, {"note", ""}});
     add("recordInventoryLossRemote",
         [](ApiClient &c) {
-            awaitTask(c.recordInventoryLossRemote(kItem, 3, QStringLiteral("damaged"), QStringLiteral("Dropped")));
+            waitTask(c.recordInventoryLossRemote(kItem, 3, QStringLiteral("damaged"), QStringLiteral("Dropped")));
         },
         "POST", "/api/inventory/" + kItem + "/record-loss/",
         QJsonObject{{"qty", 3}, {"reason", "damaged"}, {"note", "Dropped"}});
 
     // Stock batches.
-    add("pushInventoryBatch", [=](ApiClient &c) { awaitTask(c.pushInventoryBatch(kItem, batch)); }, "POST",
+    add("pushInventoryBatch", [=](ApiClient &c) { waitTask(c.pushInventoryBatch(kItem, batch)); }, "POST",
         "/api/inventory/" + kItem + "/batches/", batch);
     add("updateInventoryBatchRemote",
         [](ApiClient &c) {
             const QJsonObject changes{{"qty", 0}};
-            awaitTask(c.updateInventoryBatchRemote(kBatch, changes));
+            waitTask(c.updateInventoryBatchRemote(kBatch, changes));
         },
         "PATCH", "/api/inventory/batches/" + kBatch + "/", QJsonObject{{"qty", 0}});
     add("transferBatchRemote",
-        [](ApiClient &c) { awaitTask(c.transferBatchRemote(kBatch, kLocation, 5, QStringLiteral("To branch"))); },
+        [](ApiClient &c) { waitTask(c.transferBatchRemote(kBatch, kLocation, 5, QStringLiteral("To branch"))); },
         "POST", "/api/inventory/batches/" + kBatch + "/transfer/",
         QJsonObject{{"to_location_id", kLocation}, {"qty", 5}, {"note", "To branch"}});
 
     // Device units.
-    add("pushDeviceUnit", [=](ApiClient &c) { awaitTask(c.pushDeviceUnit(kItem, unit)); }, "POST",
+    add("pushDeviceUnit", [=](ApiClient &c) { waitTask(c.pushDeviceUnit(kItem, unit)); }, "POST",
         "/api/inventory/" + kItem + "/units/", unit);
-    add("createSoldDeviceUnitRemote", [=](ApiClient &c) { awaitTask(c.createSoldDeviceUnitRemote(kItem, unit)); },
+    add("createSoldDeviceUnitRemote", [=](ApiClient &c) { waitTask(c.createSoldDeviceUnitRemote(kItem, unit)); },
         "POST", "/api/inventory/" + kItem + "/units/sold/", unit);
-    add("sellDeviceUnitRemote", [](ApiClient &c) { awaitTask(c.sellDeviceUnitRemote(kUnit, kSale)); }, "POST",
+    add("sellDeviceUnitRemote", [](ApiClient &c) { waitTask(c.sellDeviceUnitRemote(kUnit, kSale)); }, "POST",
         "/api/inventory/units/" + kUnit + "/sell/", QJsonObject{{"sale_id", kSale}});
-    add("restockUnitRemote sends no body", [](ApiClient &c) { awaitTask(c.restockUnitRemote(kUnit)); }, "POST",
+    add("restockUnitRemote sends no body", [](ApiClient &c) { waitTask(c.restockUnitRemote(kUnit)); }, "POST",
         "/api/inventory/units/" + kUnit + "/restock/");
-    add("writeOffUnitRemote sends an empty note", [](ApiClient &c) { awaitTask(c.writeOffUnitRemote(kUnit)); },
+    add("writeOffUnitRemote sends an empty note", [](ApiClient &c) { waitTask(c.writeOffUnitRemote(kUnit)); },
         "POST", "/api/inventory/units/" + kUnit + "/write-off/", QJsonObject{{"note", ""}});
-    add("markUnitDamagedRemote sends an empty note", [](ApiClient &c) { awaitTask(c.markUnitDamagedRemote(kUnit)); },
+    add("markUnitDamagedRemote sends an empty note", [](ApiClient &c) { waitTask(c.markUnitDamagedRemote(kUnit)); },
         "POST", "/api/inventory/units/" + kUnit + "/mark-damaged/", QJsonObject{{"note", ""}});
     add("transferUnitRemote",
-        [](ApiClient &c) { awaitTask(c.transferUnitRemote(kUnit, kLocation, QStringLiteral("Moved"))); }, "POST",
+        [](ApiClient &c) { waitTask(c.transferUnitRemote(kUnit, kLocation, QStringLiteral("Moved"))); }, "POST",
         "/api/inventory/units/" + kUnit + "/transfer/", QJsonObject{{"to_location_id", kLocation}, {"note", "Moved"}});
 
     // Categories, unit types and services.
-    add("pushInventoryCategory", [=](ApiClient &c) { awaitTask(c.pushInventoryCategory(item)); }, "POST",
+    add("pushInventoryCategory", [=](ApiClient &c) { waitTask(c.pushInventoryCategory(item)); }, "POST",
         "/api/inventory/categories/", item);
-    add("deleteInventoryCategoryRemote", [](ApiClient &c) { awaitTask(c.deleteInventoryCategoryRemote(kItem)); },
+    add("deleteInventoryCategoryRemote", [](ApiClient &c) { waitTask(c.deleteInventoryCategoryRemote(kItem)); },
         "DELETE", "/api/inventory/categories/" + kItem + "/");
-    add("pushInventoryUnit", [=](ApiClient &c) { awaitTask(c.pushInventoryUnit(item)); }, "POST",
+    add("pushInventoryUnit", [=](ApiClient &c) { waitTask(c.pushInventoryUnit(item)); }, "POST",
         "/api/inventory/unit-types/", item);
-    add("deleteInventoryUnitRemote", [](ApiClient &c) { awaitTask(c.deleteInventoryUnitRemote(kItem)); }, "DELETE",
+    add("deleteInventoryUnitRemote", [](ApiClient &c) { waitTask(c.deleteInventoryUnitRemote(kItem)); }, "DELETE",
         "/api/inventory/unit-types/" + kItem + "/");
-    add("pushService", [=](ApiClient &c) { awaitTask(c.pushService(item)); }, "POST", "/api/inventory/services/",
+    add("pushService", [=](ApiClient &c) { waitTask(c.pushService(item)); }, "POST", "/api/inventory/services/",
         item);
 
     // Returns and waybills.
-    add("processReturnRemote", [=](ApiClient &c) { awaitTask(c.processReturnRemote(item)); }, "POST",
+    add("processReturnRemote", [=](ApiClient &c) { waitTask(c.processReturnRemote(item)); }, "POST",
         "/api/inventory/returns/process/", item);
-    add("processProductReturnRemote", [=](ApiClient &c) { awaitTask(c.processProductReturnRemote(item)); }, "POST",
+    add("processProductReturnRemote", [=](ApiClient &c) { waitTask(c.processProductReturnRemote(item)); }, "POST",
         "/api/inventory/product-returns/process/", item);
-    add("pushWaybill", [=](ApiClient &c) { awaitTask(c.pushWaybill(item)); }, "POST", "/api/inventory/waybills/",
+    add("pushWaybill", [=](ApiClient &c) { waitTask(c.pushWaybill(item)); }, "POST", "/api/inventory/waybills/",
         item);
     add("markWaybillReceivedRemote with a receiver",
         [](ApiClient &c) {
-            awaitTask(c.markWaybillReceivedRemote(kItem, QStringLiteral("u-7"), QStringLiteral("Ada Obi")));
+            waitTask(c.markWaybillReceivedRemote(kItem, QStringLiteral("u-7"), QStringLiteral("Ada Obi")));
         },
         "POST", "/api/inventory/waybills/" + kItem + "/receive/",
         QJsonObject{{"received_by_staff_id", "u-7"}, {"received_by_staff_name", "Ada Obi"}});
     // Unlike the optional keys of other operations, both keys go out as null.
     add("markWaybillReceivedRemote without a receiver",
-        [](ApiClient &c) { awaitTask(c.markWaybillReceivedRemote(kItem, std::nullopt, std::nullopt)); }, "POST",
+        [](ApiClient &c) { waitTask(c.markWaybillReceivedRemote(kItem, std::nullopt, std::nullopt)); }, "POST",
         "/api/inventory/waybills/" + kItem + "/receive/",
         QJsonObject{{"received_by_staff_id", QJsonValue::Null}, {"received_by_staff_name", QJsonValue::Null}});
 }
@@ -146,9 +146,9 @@ void TestApiStock::requestShapes()
 void TestApiStock::quantitiesGoOutAsWholeNumbers()
 {
     ApiFixture f;
-    awaitTask(f.client->deductInventoryFefoRemote(kItem, 7, QStringLiteral("sold"), QString()));
-    awaitTask(f.client->recordInventoryLossRemote(kItem, 8, QStringLiteral("expired"), QString()));
-    awaitTask(f.client->transferBatchRemote(kBatch, kLocation, 9, QString()));
+    waitTask(f.client->deductInventoryFefoRemote(kItem, 7, QStringLiteral("sold"), QString()));
+    waitTask(f.client->recordInventoryLossRemote(kItem, 8, QStringLiteral("expired"), QString()));
+    waitTask(f.client->transferBatchRemote(kBatch, kLocation, 9, QString()));
     const auto &requests = f.service.requests();
     QCOMPARE(requests.size(), 3);
     const QList<QByteArray> expected{"\"qty\":7", "\"qty\":8", "\"qty\":9"};
@@ -166,7 +166,7 @@ void TestApiStock::deductReturnsTheReply()
     reply.body = QJsonObject{{"deducted", 3}, {"remaining", 9}};
     f.service.scriptReply(path, reply);
     const QJsonObject result =
-        awaitTask(f.client->deductInventoryFefoRemote(kItem, 3, QStringLiteral("sold"), QString()));
+        waitTask(f.client->deductInventoryFefoRemote(kItem, 3, QStringLiteral("sold"), QString()));
     QCOMPARE(result, (QJsonObject{{"deducted", 3}, {"remaining", 9}}));
 }
 
@@ -178,7 +178,7 @@ void TestApiStock::deductRefusesAReplyThatIsNotAnObject()
     reply.body = QJsonArray{1, 2};
     f.service.scriptReply(path, reply);
     QVERIFY_THROWS_EXCEPTION(ApiReplyError,
-                             awaitTask(f.client->deductInventoryFefoRemote(kItem, 3, QStringLiteral("sold"),
+                             waitTask(f.client->deductInventoryFefoRemote(kItem, 3, QStringLiteral("sold"),
                                                                            QString())));
 }
 
@@ -189,7 +189,7 @@ void TestApiStock::pagedFetches_data()
     const auto row = [](const char *name, const char *path, auto member) {
         QTest::newRow(name) << QString::fromLatin1(path)
                             << std::function<QList<QJsonObject>(ApiClient &)>(
-                                   [member](ApiClient &c) { return awaitTask((c.*member)()); });
+                                   [member](ApiClient &c) { return waitTask((c.*member)()); });
     };
     row("fetchInventory", "/api/inventory/", &ApiClient::fetchInventory);
     row("fetchInventoryCategories", "/api/inventory/categories/", &ApiClient::fetchInventoryCategories);
@@ -229,7 +229,7 @@ void TestApiStock::aRefusalReachesTheCaller()
     refusal.body = QJsonObject{{"detail", "Unknown location."}};
     f.service.scriptReply("/api/inventory/batches/" + kBatch + "/transfer/", refusal);
     try {
-        awaitTask(f.client->transferBatchRemote(kBatch, kLocation, 1, QString()));
+        waitTask(f.client->transferBatchRemote(kBatch, kLocation, 1, QString()));
         QFAIL("the refusal was swallowed");
     } catch (const ApiError &e) {
         QCOMPARE(e.kind(), ApiError::Kind::BadResponse);
