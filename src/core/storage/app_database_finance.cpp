@@ -1,0 +1,222 @@
+#include "core/api/api_client.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "shared/models/json_read.h"
+#include "shared/utils/helpers.h"
+
+namespace {
+
+const QString kIncome = QStringLiteral("income");
+const QString kExpenses = QStringLiteral("expenses");
+const QString kSuppliers = QStringLiteral("suppliers");
+
+template <typename Record>
+QList<Record> readAll(const QList<QJsonObject> &rows)
+{
+    QList<Record> out;
+    out.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        out << Record::fromJson(row);
+    return out;
+}
+
+// A plain insert of a row map: an id that is already taken is the database's
+// error, never a silent overwrite of money already recorded.
+void insertRow(AppDatabase &db, const QString &table, const QJsonObject &row)
+{
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        columns << it.key();
+        marks << QStringLiteral("?");
+        values << sql::toSqlValue(it.value());
+    }
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            values);
+}
+
+// Income and expenses go to the service with the same six keys; the business
+// comes from the token and the void state travels by its own call.
+template <typename Entry>
+QJsonObject moneyPushPayload(const Entry &entry)
+{
+    return {
+        {QStringLiteral("id"), entry.id},
+        {QStringLiteral("location"), jsonwrite::optString(entry.locationId)},
+        {QStringLiteral("description"), entry.description},
+        {QStringLiteral("category"), entry.category},
+        {QStringLiteral("amount"), entry.amount},
+        {QStringLiteral("date"), entry.date.toIso()},
+    };
+}
+
+QJsonObject supplierPushPayload(const Supplier &supplier)
+{
+    return {
+        {QStringLiteral("id"), supplier.id},
+        {QStringLiteral("name"), supplier.name},
+        {QStringLiteral("contact"), jsonwrite::optString(supplier.contact)},
+        {QStringLiteral("phone"), jsonwrite::optString(supplier.phone)},
+        {QStringLiteral("items"), jsonwrite::optString(supplier.items)},
+        {QStringLiteral("note"), jsonwrite::optString(supplier.note)},
+        {QStringLiteral("last_order"), jsonwrite::optDateTime(supplier.lastOrder)},
+    };
+}
+
+std::optional<QJsonObject> expenseWithoutSyncState(AppDatabase &db, const QString &id)
+{
+    auto row = db.selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = ?"), {id});
+    if (row)
+        row->remove(QStringLiteral("synced"));
+    return row;
+}
+
+// The push of a new expense whose form waits to hear the outcome: the row is
+// marked synced first (unless it was edited meanwhile, when the edit still
+// waits for the retry queue), then the form is told; a failed push or
+// marking tells it false and leaves the row pending.
+QCoro::Task<> pushExpenseAndReport(AppDatabase *db, ApiClient *client, QJsonObject payload, QString id,
+                                   std::function<void(bool)> onSynced)
+{
+    try {
+        const auto before = expenseWithoutSyncState(*db, id);
+        co_await client->pushExpense(payload);
+        if (expenseWithoutSyncState(*db, id) == before)
+            db->markSynced(kExpenses, id);
+    } catch (...) {
+        onSynced(false);
+        throw;
+    }
+    onSynced(true);
+}
+
+// Voids one income or expense row: the row keeps its push state, the void
+// is audited with the row's own business, description and location, and the
+// service hears of it once the change is committed. An id with no row here
+// changes nothing and is not sent: there is nothing of ours to void.
+void voidMoneyRow(AppDatabase &db, const QString &table, const QString &id, const QString &actorId,
+                  const QString &actorName, const QString &action, const QString &detailPrefix,
+                  const QString &entityType, background::TaskFactory tellService)
+{
+    Transaction tx(db);
+    const auto row = db.selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(table), {id});
+    if (!row)
+        return;
+    db.exec(QStringLiteral("UPDATE %1 SET voided = 1, voided_at = ? WHERE id = ?").arg(table),
+            {nowLocal().toIso(), id});
+    const QJsonValue location = row->value(QStringLiteral("location_id"));
+    db.addAuditLog(action, actorId, actorName, row->value(QStringLiteral("biz_id")).toString(),
+                   detailPrefix + formatNaira(row->value(QStringLiteral("amount")).toDouble()), entityType,
+                   row->value(QStringLiteral("description")).toString(),
+                   location.isString() ? std::optional<QString>(location.toString()) : std::nullopt);
+    background::call(db, std::move(tellService));
+    tx.commit();
+}
+
+} // namespace
+
+QList<IncomeRecord> AppDatabase::getIncome(const QString &bizId)
+{
+    return readAll<IncomeRecord>(select(
+        QStringLiteral("SELECT * FROM income WHERE biz_id = ? AND voided = 0 ORDER BY date DESC LIMIT 50000"),
+        {bizId}));
+}
+
+void AppDatabase::addIncome(const IncomeRecord &record)
+{
+    insertRow(*this, kIncome, record.toJson());
+    ApiClient *client = &api();
+    const QJsonObject payload = moneyPushPayload(record);
+    background::push(*this, kIncome, record.id, [client, payload] { return client->pushIncome(payload); });
+}
+
+void AppDatabase::voidIncome(const QString &id, const QString &actorId, const QString &actorName)
+{
+    ApiClient *client = &api();
+    voidMoneyRow(*this, kIncome, id, actorId, actorName, QStringLiteral("income_void"),
+                 QStringLiteral("Voided income of "), QStringLiteral("income"),
+                 [client, id] { return client->voidIncome(id); });
+}
+
+QList<ExpenseRecord> AppDatabase::getExpenses(const QString &bizId)
+{
+    return readAll<ExpenseRecord>(select(
+        QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? AND voided = 0 ORDER BY date DESC LIMIT 50000"),
+        {bizId}));
+}
+
+QList<ExpenseRecord> AppDatabase::getAllExpenses(const QString &bizId)
+{
+    return readAll<ExpenseRecord>(
+        select(QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? ORDER BY date DESC LIMIT 50000"), {bizId}));
+}
+
+void AppDatabase::addExpense(const ExpenseRecord &record, std::function<void(bool)> onSynced)
+{
+    insertRow(*this, kExpenses, record.toJson());
+    ApiClient *client = &api();
+    const QJsonObject payload = moneyPushPayload(record);
+    if (!onSynced) {
+        background::push(*this, kExpenses, record.id, [client, payload] { return client->pushExpense(payload); });
+        return;
+    }
+    AppDatabase *database = this;
+    const QString id = record.id;
+    background::push(*this, kExpenses, id, [database, client, payload, id, onSynced] {
+        return pushExpenseAndReport(database, client, payload, id, onSynced);
+    });
+}
+
+void AppDatabase::updateExpense(const ExpenseRecord &record)
+{
+    exec(QStringLiteral("UPDATE expenses SET description = ?, category = ?, amount = ?, date = ?, synced = 0 "
+                        "WHERE id = ?"),
+         {record.description, record.category, record.amount, record.date.toIso(), record.id});
+}
+
+void AppDatabase::voidExpense(const QString &id, const QString &actorId, const QString &actorName)
+{
+    ApiClient *client = &api();
+    voidMoneyRow(*this, kExpenses, id, actorId, actorName, QStringLiteral("expense_void"),
+                 QStringLiteral("Voided expense of "), QStringLiteral("expense"),
+                 [client, id] { return client->voidExpense(id); });
+}
+
+QList<ExpenseHead> AppDatabase::getExpenseHeads(const QString &bizId)
+{
+    return readAll<ExpenseHead>(
+        select(QStringLiteral("SELECT * FROM expense_heads WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+}
+
+void AppDatabase::addExpenseHead(const ExpenseHead &head)
+{
+    insertOrReplace(QStringLiteral("expense_heads"), head.toJson());
+}
+
+void AppDatabase::deleteExpenseHead(const QString &id)
+{
+    exec(QStringLiteral("DELETE FROM expense_heads WHERE id = ?"), {id});
+}
+
+QList<Supplier> AppDatabase::getSuppliers(const QString &bizId)
+{
+    return readAll<Supplier>(
+        select(QStringLiteral("SELECT * FROM suppliers WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+}
+
+void AppDatabase::upsertSupplier(const Supplier &supplier)
+{
+    insertOrReplace(kSuppliers, supplier.toJson());
+    ApiClient *client = &api();
+    const QJsonObject payload = supplierPushPayload(supplier);
+    background::push(*this, kSuppliers, supplier.id, [client, payload] { return client->pushSupplier(payload); });
+}
+
+void AppDatabase::deleteSupplier(const QString &id)
+{
+    exec(QStringLiteral("DELETE FROM suppliers WHERE id = ?"), {id});
+    ApiClient *client = &api();
+    background::call(*this, [client, id] { return client->deleteSupplierRemote(id); });
+}

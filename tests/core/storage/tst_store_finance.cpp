@@ -1,0 +1,450 @@
+#include "support/store_fixture.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kAda = QStringLiteral("Ada");
+const QString kIncomePath = QStringLiteral("/api/finance/income/");
+const QString kExpensesPath = QStringLiteral("/api/finance/expenses/");
+const QString kSuppliersPath = QStringLiteral("/api/finance/suppliers/");
+
+template <typename Entry>
+Entry sampleEntry(const QString &bizId, const QString &id, double amount, const DateTime &date,
+                  std::optional<QString> locationId = std::nullopt)
+{
+    Entry e;
+    e.id = id;
+    e.bizId = bizId;
+    e.locationId = locationId;
+    e.description = QStringLiteral("Entry ") + id;
+    e.category = QStringLiteral("Sales");
+    e.amount = amount;
+    e.date = date;
+    e.createdAt = date;
+    return e;
+}
+
+IncomeRecord income(const QString &bizId, const QString &id, double amount = 5000,
+                    const DateTime &date = DateTime::fromLocal(2025, 4, 1, 10, 0),
+                    std::optional<QString> locationId = std::nullopt)
+{
+    return sampleEntry<IncomeRecord>(bizId, id, amount, date, locationId);
+}
+
+ExpenseRecord expense(const QString &bizId, const QString &id, double amount = 2500,
+                      const DateTime &date = DateTime::fromLocal(2025, 4, 1, 10, 0),
+                      std::optional<QString> locationId = std::nullopt)
+{
+    ExpenseRecord e = sampleEntry<ExpenseRecord>(bizId, id, amount, date, locationId);
+    e.category = QStringLiteral("Transport");
+    return e;
+}
+
+int count(StoreFixture &f, const QString &table)
+{
+    return f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+}
+
+QStringList sortedKeys(const QJsonObject &o)
+{
+    QStringList keys = o.keys();
+    keys.sort();
+    return keys;
+}
+
+} // namespace
+
+class TestStoreFinance : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setClockForTesting(nullptr); }
+
+    void addedMoneyIsStoredPushedAndMarkedSynced_data()
+    {
+        QTest::addColumn<bool>("isExpense");
+        QTest::addColumn<QVariant>("location"); // null: none
+        QTest::newRow("income without location") << false << QVariant();
+        QTest::newRow("income at a branch") << false << QVariant(QStringLiteral("loc-1"));
+        QTest::newRow("expense without location") << true << QVariant();
+        QTest::newRow("expense at a branch") << true << QVariant(QStringLiteral("loc-1"));
+    }
+
+    void addedMoneyIsStoredPushedAndMarkedSynced()
+    {
+        QFETCH(bool, isExpense);
+        QFETCH(QVariant, location);
+        StoreFixture f;
+        const std::optional<QString> loc = location.isNull() ? std::nullopt : std::optional(location.toString());
+        const DateTime date = DateTime::fromLocal(2025, 4, 2, 15, 30, 5, 250);
+        const QString table = isExpense ? QStringLiteral("expenses") : QStringLiteral("income");
+        const QString path = isExpense ? kExpensesPath : kIncomePath;
+        QJsonObject written;
+        if (isExpense) {
+            const ExpenseRecord e = expense(f.bizId, QStringLiteral("m-1"), 1499.6, date, loc);
+            f.db->addExpense(e);
+            written = e.toJson();
+        } else {
+            const IncomeRecord i = income(f.bizId, QStringLiteral("m-1"), 1499.6, date, loc);
+            f.db->addIncome(i);
+            written = i.toJson();
+        }
+        QCOMPARE(f.value(table, QStringLiteral("m-1"), QStringLiteral("synced")).toInt(), 0);
+        QVERIFY(f.waitForBackground());
+
+        auto row = f.db->selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = 'm-1'").arg(table));
+        QVERIFY(row.has_value());
+        QCOMPARE(row->take(QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(*row, written);
+
+        const auto sent = f.fake.requestsTo(path, "POST");
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = sent.first().jsonObject();
+        QCOMPARE(sortedKeys(body), QStringList({"amount", "category", "date", "description", "id", "location"}));
+        QCOMPARE(body.value("id").toString(), QStringLiteral("m-1"));
+        QCOMPARE(body.value("location"), loc ? QJsonValue(*loc) : QJsonValue(QJsonValue::Null));
+        QCOMPARE(body.value("amount").toDouble(), 1499.6);
+        QCOMPARE(body.value("date").toString(), QStringLiteral("2025-04-02T15:30:05.250"));
+        QCOMPARE(body.value("description").toString(), QStringLiteral("Entry m-1"));
+        QCOMPARE(body.value("category").toString(), isExpense ? QStringLiteral("Transport") : QStringLiteral("Sales"));
+    }
+
+    void anIdAlreadyUsedFailsAndKeepsTheFirstRecord()
+    {
+        StoreFixture f;
+        f.db->addIncome(income(f.bizId, QStringLiteral("i-1"), 5000));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->addIncome(income(f.bizId, QStringLiteral("i-1"), 9000)));
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-1"), 700));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->addExpense(expense(f.bizId, QStringLiteral("e-1"), 800)));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("income"), QStringLiteral("i-1"), QStringLiteral("amount")).toDouble(), 5000.0);
+        QCOMPARE(f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("amount")).toDouble(), 700.0);
+        QCOMPARE(f.fake.requestsTo(kIncomePath, "POST").size(), 1);
+        QCOMPARE(f.fake.requestsTo(kExpensesPath, "POST").size(), 1);
+    }
+
+    void failedPushLeavesIncomeForTheRetryQueue()
+    {
+        StoreFixture f;
+        f.fake.scriptReply(kIncomePath, {.status = 500}, 1, "POST");
+        f.db->addIncome(income(f.bizId, QStringLiteral("i-1")));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("income"), QStringLiteral("i-1"), QStringLiteral("synced")).toInt(), 0);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
+    }
+
+    void readsGoByDateAndHideVoided()
+    {
+        StoreFixture f;
+        const DateTime d = DateTime::fromLocal(2025, 4, 1, 9, 0);
+        // Entered in another order than they happened: created_at must not decide.
+        IncomeRecord late = income(f.bizId, QStringLiteral("i-late"), 100, d.addDays(2));
+        late.createdAt = d;
+        IncomeRecord early = income(f.bizId, QStringLiteral("i-early"), 100, d);
+        early.createdAt = d.addDays(3);
+        f.db->addIncome(early);
+        f.db->addIncome(late);
+        f.db->addIncome(income(f.bizId, QStringLiteral("i-mid"), 100, d.addDays(1)));
+        f.db->addIncome(income(QStringLiteral("biz-2"), QStringLiteral("i-other"), 100, d));
+        ExpenseRecord eLate = expense(f.bizId, QStringLiteral("e-late"), 100, d.addDays(2));
+        eLate.createdAt = d;
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-early"), 100, d));
+        f.db->addExpense(eLate);
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-mid"), 100, d.addDays(1)));
+        f.db->voidIncome(QStringLiteral("i-mid"), f.ownerId, kAda);
+        f.db->voidExpense(QStringLiteral("e-mid"), f.ownerId, kAda);
+        QVERIFY(f.waitForBackground());
+
+        auto ids = [](const auto &list) {
+            QStringList out;
+            for (const auto &e : list)
+                out << e.id;
+            return out;
+        };
+        QCOMPARE(ids(f.db->getIncome(f.bizId)), QStringList({"i-late", "i-early"}));
+        QCOMPARE(ids(f.db->getExpenses(f.bizId)), QStringList({"e-late", "e-early"}));
+        QCOMPARE(ids(f.db->getAllExpenses(f.bizId)), QStringList({"e-late", "e-mid", "e-early"}));
+        QVERIFY(f.db->getAllExpenses(f.bizId).at(1).voided);
+    }
+
+    void voidMarksAuditsAndTellsTheService_data()
+    {
+        QTest::addColumn<bool>("isExpense");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QVariant>("location");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("income rounds to whole naira")
+            << false << 1499.6 << QVariant() << QStringLiteral("Voided income of ₦1,500");
+        QTest::newRow("income at a branch")
+            << false << 1250000.0 << QVariant(QStringLiteral("loc-1")) << QStringLiteral("Voided income of ₦1,250,000");
+        QTest::newRow("expense") << true << 2500.0 << QVariant() << QStringLiteral("Voided expense of ₦2,500");
+        QTest::newRow("expense half rounds up")
+            << true << 999.5 << QVariant(QStringLiteral("loc-2")) << QStringLiteral("Voided expense of ₦1,000");
+    }
+
+    void voidMarksAuditsAndTellsTheService()
+    {
+        QFETCH(bool, isExpense);
+        QFETCH(double, amount);
+        QFETCH(QVariant, location);
+        QFETCH(QString, detail);
+        StoreFixture f;
+        const std::optional<QString> loc = location.isNull() ? std::nullopt : std::optional(location.toString());
+        const QString table = isExpense ? QStringLiteral("expenses") : QStringLiteral("income");
+        const QString id = QStringLiteral("m-1");
+        if (isExpense)
+            f.db->addExpense(expense(f.bizId, id, amount, DateTime::fromLocal(2025, 4, 1, 10, 0), loc));
+        else
+            f.db->addIncome(income(f.bizId, id, amount, DateTime::fromLocal(2025, 4, 1, 10, 0), loc));
+        QVERIFY(f.waitForBackground());
+
+        const DateTime now = DateTime::fromLocal(2025, 4, 3, 18, 45, 0, 7);
+        setClockForTesting([now] { return now; });
+        if (isExpense)
+            f.db->voidExpense(id, f.ownerId, kAda);
+        else
+            f.db->voidIncome(id, f.ownerId, kAda);
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(f.value(table, id, QStringLiteral("voided")).toInt(), 1);
+        QCOMPARE(f.value(table, id, QStringLiteral("voided_at")).toString(), QStringLiteral("2025-04-03T18:45:00.007"));
+        QCOMPARE(f.value(table, id, QStringLiteral("synced")).toInt(), 1); // a void does not make it pending
+
+        const QString voidPath = (isExpense ? kExpensesPath : kIncomePath) + id + QStringLiteral("/void/");
+        const auto calls = f.fake.requestsTo(voidPath, "POST");
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls.first().body.isEmpty());
+
+        const auto entries = f.db->getAuditLog(f.bizId);
+        QCOMPARE(entries.size(), 1);
+        const AuditLogEntry &e = entries.first();
+        QCOMPARE(e.action, isExpense ? QStringLiteral("expense_void") : QStringLiteral("income_void"));
+        QCOMPARE(e.entityType, isExpense ? QStringLiteral("expense") : QStringLiteral("income"));
+        QCOMPARE(e.detail, detail);
+        QCOMPARE(e.entityName, std::optional<QString>(QStringLiteral("Entry m-1")));
+        QCOMPARE(e.locationId, loc);
+        QCOMPARE(e.actorId, f.ownerId);
+        QCOMPARE(e.actorName, kAda);
+    }
+
+    void secondVoidStampsCallsAndAuditsAgain()
+    {
+        StoreFixture f;
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-1")));
+        QVERIFY(f.waitForBackground());
+        DateTime now = DateTime::fromLocal(2025, 4, 3, 9, 0);
+        setClockForTesting([&now] { return now; });
+        f.db->voidExpense(QStringLiteral("e-1"), f.ownerId, kAda);
+        now = now.addSecs(3600);
+        f.db->voidExpense(QStringLiteral("e-1"), f.ownerId, kAda);
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("voided_at")).toString(),
+                 QStringLiteral("2025-04-03T10:00:00.000"));
+        QCOMPARE(f.fake.requestsTo(kExpensesPath + QStringLiteral("e-1/void/"), "POST").size(), 2);
+        const auto entries = f.db->getAuditLog(f.bizId);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).action, QStringLiteral("expense_void"));
+        QCOMPARE(entries.at(1).action, QStringLiteral("expense_void"));
+    }
+
+    void voidOfAnUnknownIdChangesAndSendsNothing()
+    {
+        StoreFixture f;
+        f.db->addIncome(income(f.bizId, QStringLiteral("i-1")));
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-1")));
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        f.db->voidIncome(QStringLiteral("missing"), f.ownerId, kAda);
+        f.db->voidExpense(QStringLiteral("missing"), f.ownerId, kAda);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+        QCOMPARE(count(f, QStringLiteral("audit_log")), 0);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT SUM(voided) FROM income")).toInt(), 0);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT SUM(voided) FROM expenses")).toInt(), 0);
+    }
+
+    void voidWhoseAuditFailsLeavesTheRowAndSendsNothing()
+    {
+        StoreFixture f;
+        f.db->addIncome(income(f.bizId, QStringLiteral("i-1")));
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+        f.db->exec(QStringLiteral("CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_log "
+                                  "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->voidIncome(QStringLiteral("i-1"), f.ownerId, kAda));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("income"), QStringLiteral("i-1"), QStringLiteral("voided")).toInt(), 0);
+        QVERIFY(f.value(QStringLiteral("income"), QStringLiteral("i-1"), QStringLiteral("voided_at")).isNull());
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void voidServiceFailureIsSwallowed()
+    {
+        StoreFixture f;
+        f.db->addIncome(income(f.bizId, QStringLiteral("i-1")));
+        QVERIFY(f.waitForBackground());
+        f.fake.scriptReply(kIncomePath + QStringLiteral("i-1/void/"), {.status = 503}, 1);
+        f.db->voidIncome(QStringLiteral("i-1"), f.ownerId, kAda);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("income"), QStringLiteral("i-1"), QStringLiteral("voided")).toInt(), 1);
+        QCOMPARE(count(f, QStringLiteral("audit_log")), 1);
+        QCOMPARE(f.fake.requestsTo(kIncomePath + QStringLiteral("i-1/void/")).size(), 1);
+    }
+
+    void expenseCallbackHearsTheOutcome_data()
+    {
+        QTest::addColumn<int>("status"); // the service's answer to the push
+        QTest::addColumn<bool>("dropConnection");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("accepted") << 201 << false << true;
+        QTest::newRow("refused") << 400 << false << false;
+        QTest::newRow("no network") << 0 << true << false;
+    }
+
+    void expenseCallbackHearsTheOutcome()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, dropConnection);
+        QFETCH(bool, reached);
+        StoreFixture f;
+        if (dropConnection)
+            f.fake.scriptReply(kExpensesPath, {.dropConnection = true}, -1, "POST");
+        else if (status >= 300)
+            f.fake.scriptReply(kExpensesPath, {.status = status}, 1, "POST");
+
+        QList<bool> outcomes;
+        int syncedWhenTold = -1;
+        StoreFixture *fixture = &f;
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-1")), [&outcomes, &syncedWhenTold, fixture](bool ok) {
+            outcomes << ok;
+            syncedWhenTold =
+                fixture->value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("synced")).toInt();
+        });
+        QVERIFY(outcomes.isEmpty()); // returns after the insert, before the push ends
+        QCOMPARE(count(f, QStringLiteral("expenses")), 1);
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(outcomes, QList<bool>{reached});
+        QCOMPARE(syncedWhenTold, reached ? 1 : 0);
+        QCOMPARE(f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("synced")).toInt(),
+                 reached ? 1 : 0);
+        f.fake.clearScripts();
+    }
+
+    void updatedExpenseWaitsForTheRetryQueue()
+    {
+        StoreFixture f;
+        const ExpenseRecord original = expense(f.bizId, QStringLiteral("e-1"), 2500,
+                                               DateTime::fromLocal(2025, 4, 1, 10, 0), QStringLiteral("loc-1"));
+        f.db->addExpense(original);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("synced")).toInt(), 1);
+        f.fake.clearRequests();
+
+        ExpenseRecord edited = original;
+        edited.description = QStringLiteral("Diesel");
+        edited.category = QStringLiteral("Fuel");
+        edited.amount = 3100;
+        edited.date = DateTime::fromLocal(2025, 4, 2, 8, 15);
+        // Fields the edit does not own are left as stored.
+        edited.locationId = QStringLiteral("loc-9");
+        edited.createdAt = DateTime::fromLocal(2030, 1, 1);
+        edited.voided = true;
+        f.db->updateExpense(edited);
+        QVERIFY(f.waitForBackground());
+
+        auto row = f.db->selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = 'e-1'"));
+        QCOMPARE(row->value("description").toString(), QStringLiteral("Diesel"));
+        QCOMPARE(row->value("category").toString(), QStringLiteral("Fuel"));
+        QCOMPARE(row->value("amount").toDouble(), 3100.0);
+        QCOMPARE(row->value("date").toString(), QStringLiteral("2025-04-02T08:15:00.000"));
+        QCOMPARE(row->value("location_id").toString(), QStringLiteral("loc-1"));
+        QCOMPARE(row->value("created_at").toString(), original.createdAt.toIso());
+        QCOMPARE(row->value("voided").toInt(), 0);
+        QCOMPARE(row->value("synced").toInt(), 0);
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void expenseHeadsStayLocal()
+    {
+        StoreFixture f;
+        const DateTime t = DateTime::fromLocal(2025, 1, 5, 12, 0);
+        f.db->addExpenseHead({.id = QStringLiteral("h1"), .bizId = f.bizId, .name = QStringLiteral("Rent"),
+                              .icon = QStringLiteral("🏠"), .createdAt = t});
+        f.db->addExpenseHead({.id = QStringLiteral("h2"), .bizId = f.bizId, .name = QStringLiteral("Diesel"),
+                              .createdAt = t});
+        f.db->addExpenseHead({.id = QStringLiteral("h3"), .bizId = QStringLiteral("biz-2"),
+                              .name = QStringLiteral("Airtime"), .createdAt = t});
+        f.db->addExpenseHead({.id = QStringLiteral("h1"), .bizId = f.bizId, .name = QStringLiteral("Shop rent"),
+                              .createdAt = t});
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-1")));
+        f.db->exec(QStringLiteral("UPDATE expenses SET category = 'Diesel'"));
+        f.db->deleteExpenseHead(QStringLiteral("h2"));
+        QVERIFY(f.waitForBackground());
+
+        const auto heads = f.db->getExpenseHeads(f.bizId);
+        QCOMPARE(heads.size(), 1);
+        QCOMPARE(heads.first().name, QStringLiteral("Shop rent"));
+        QCOMPARE(heads.first().icon, ExpenseHead::defaultIcon);
+        QCOMPARE(f.db->getExpenses(f.bizId).first().category, QStringLiteral("Diesel"));
+        for (const auto &r : f.fake.requests())
+            QVERIFY2(!r.path.contains(QLatin1String("head")), qPrintable(r.path));
+    }
+
+    void suppliersArePushedWholeAndDeletedLocallyWhateverTheService()
+    {
+        StoreFixture f;
+        Supplier s;
+        s.id = QStringLiteral("s-1");
+        s.bizId = f.bizId;
+        s.name = QStringLiteral("Dangote Depot");
+        s.phone = QStringLiteral("08031234567");
+        s.lastOrder = DateTime::fromLocal(2025, 3, 30, 14, 0);
+        s.createdAt = DateTime::fromLocal(2025, 1, 1);
+        f.db->upsertSupplier(s);
+        Supplier other = s;
+        other.id = QStringLiteral("s-2");
+        other.name = QStringLiteral("Agege Bread");
+        other.lastOrder.reset();
+        f.db->upsertSupplier(other);
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(f.value(QStringLiteral("suppliers"), QStringLiteral("s-1"), QStringLiteral("synced")).toInt(), 1);
+        QStringList names;
+        for (const Supplier &x : f.db->getSuppliers(f.bizId))
+            names << x.name;
+        QCOMPARE(names, QStringList({QStringLiteral("Agege Bread"), QStringLiteral("Dangote Depot")}));
+
+        const auto pushes = f.fake.requestsTo(kSuppliersPath, "POST");
+        QCOMPARE(pushes.size(), 2);
+        const QJsonObject first = pushes.at(0).jsonObject();
+        QCOMPARE(sortedKeys(first), QStringList({"contact", "id", "items", "last_order", "name", "note", "phone"}));
+        QCOMPARE(first.value("last_order").toString(), QStringLiteral("2025-03-30T14:00:00.000"));
+        QCOMPARE(first.value("phone").toString(), QStringLiteral("08031234567"));
+        QVERIFY(first.value("contact").isNull());
+        QVERIFY(pushes.at(1).jsonObject().value("last_order").isNull());
+
+        // A second save replaces the row and makes it pending until pushed.
+        s.note = QStringLiteral("Delivers on Mondays");
+        f.fake.scriptReply(kSuppliersPath, {.status = 500}, 1, "POST");
+        f.db->upsertSupplier(s);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("suppliers"), QStringLiteral("s-1"), QStringLiteral("note")).toString(),
+                 QStringLiteral("Delivers on Mondays"));
+        QCOMPARE(f.value(QStringLiteral("suppliers"), QStringLiteral("s-1"), QStringLiteral("synced")).toInt(), 0);
+
+        f.fake.scriptReply(kSuppliersPath + QStringLiteral("s-1/"), {.status = 500}, 1, "DELETE");
+        f.db->deleteSupplier(QStringLiteral("s-1"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.db->getSuppliers(f.bizId).size(), 1);
+        QCOMPARE(f.fake.requestsTo(kSuppliersPath + QStringLiteral("s-1/"), "DELETE").size(), 1);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0); // nothing left to send the deletion again
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreFinance)
+#include "tst_store_finance.moc"
