@@ -1,0 +1,248 @@
+#include "core/api/api_client.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "shared/models/json_read.h"
+#include "shared/utils/helpers.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString kCustomers = QStringLiteral("customers");
+const QString kCredits = QStringLiteral("customer_credits");
+const QString kInvoices = QStringLiteral("invoices");
+const QString kPayments = QStringLiteral("customer_payments");
+
+template <typename Record>
+QList<Record> readAll(const QList<QJsonObject> &rows)
+{
+    QList<Record> out;
+    out.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        out << Record::fromJson(row);
+    return out;
+}
+
+QVariant optionalText(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+QVariant optionalTime(const std::optional<DateTime> &value)
+{
+    return value ? QVariant(value->toIso()) : QVariant();
+}
+
+// What the service keeps of a customer: the descriptive fields. The balance
+// travels only with the credit and payment calls, and the business comes
+// from the token.
+QJsonObject customerPushPayload(const Customer &customer)
+{
+    QJsonObject payload{
+        {QStringLiteral("id"), customer.id},
+        {QStringLiteral("name"), customer.name},
+        {QStringLiteral("customer_type"), customer.customerType},
+        {QStringLiteral("marketing_consent"), customer.marketingConsent},
+        {QStringLiteral("created_at"), customer.createdAt.toIso()},
+    };
+    if (customer.phone)
+        payload.insert(QStringLiteral("phone"), *customer.phone);
+    if (customer.email)
+        payload.insert(QStringLiteral("email"), *customer.email);
+    if (customer.note)
+        payload.insert(QStringLiteral("note"), *customer.note);
+    return payload;
+}
+
+using RowRef = std::pair<QString, QString>; // table, id
+
+std::optional<QJsonObject> withoutSyncState(AppDatabase &db, const RowRef &ref)
+{
+    auto row = db.selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(ref.first), {ref.second});
+    if (row)
+        row->remove(QStringLiteral("synced"));
+    return row;
+}
+
+// A credit or a payment also changes rows the service updates from the same
+// call (the customer's balance, what was paid on the invoice). Once the call
+// succeeded those rows are settled too, each only when it did not change
+// while the call was in flight; a newer change still waits for its own push.
+QCoro::Task<> sendThenSettle(AppDatabase *db, QList<RowRef> linked, background::TaskFactory send)
+{
+    QList<std::optional<QJsonObject>> before;
+    for (const RowRef &ref : linked)
+        before << withoutSyncState(*db, ref);
+    co_await send();
+    for (qsizetype i = 0; i < linked.size(); ++i) {
+        if (withoutSyncState(*db, linked.at(i)) == before.at(i))
+            db->markSynced(linked.at(i).first, linked.at(i).second);
+    }
+}
+
+// The status an invoice's figures give: settled when what was paid covers
+// the total; a total brought to 0 with nothing paid is void.
+QString statusAfterReduction(double total, double paid)
+{
+    if (paid >= total)
+        return paid != 0 ? Invoice::statusPaid : Invoice::statusVoided;
+    return paid > 0 ? Invoice::statusPartial : Invoice::statusUnpaid;
+}
+
+QString statusAfterPayment(double total, double paid)
+{
+    if (paid > 0)
+        return paid >= total ? Invoice::statusPaid : Invoice::statusPartial;
+    return Invoice::statusUnpaid;
+}
+
+} // namespace
+
+QList<Customer> AppDatabase::getCustomers(const QString &bizId)
+{
+    return readAll<Customer>(select(QStringLiteral("SELECT * FROM customers WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+}
+
+void AppDatabase::upsertCustomer(const Customer &customer)
+{
+    Transaction tx(*this);
+    insertOrReplace(kCustomers, customer.toJson());
+    ApiClient *client = &api();
+    const QJsonObject payload = customerPushPayload(customer);
+    background::push(*this, kCustomers, customer.id, [client, payload] { return client->pushCustomer(payload); });
+    tx.commit();
+}
+
+void AppDatabase::deleteCustomer(const QString &id)
+{
+    exec(QStringLiteral("DELETE FROM customers WHERE id = ?"), {id});
+}
+
+void AppDatabase::addCustomerCredit(const QString &customerId, const std::optional<QString> &saleId, double amount,
+                                    const std::optional<QString> &saleRef)
+{
+    Transaction tx(*this);
+    const auto row = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"), {customerId});
+    if (!row)
+        return;
+    const Customer customer = Customer::fromJson(*row);
+
+    const DateTime now = nowLocal();
+    const double balance = std::max(customer.totalOwed + amount, 0.0);
+    std::optional<DateTime> debtSince;
+    if (balance > 0)
+        debtSince = customer.totalOwed > 0 && customer.debtSince ? *customer.debtSince : now;
+    exec(QStringLiteral("UPDATE customers SET total_owed = ?, debt_since = ?, updated_at = ?, synced = 0 WHERE id = ?"),
+         {balance, optionalTime(debtSince), now.toIso(), customerId});
+
+    const QString creditId = generateId();
+    exec(QStringLiteral("INSERT INTO customer_credits (id, customer_id, amount, synced, created_at) "
+                        "VALUES (?, ?, ?, 0, ?)"),
+         {creditId, customerId, amount, now.toIso()});
+
+    if (amount > 0) {
+        // The invoice shares the credit's id, so either finds the other.
+        exec(QStringLiteral("INSERT INTO invoices (id, biz_id, customer_id, customer_name, sale_id, ref, total, "
+                            "amount_paid, status, synced, created_at, updated_at) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0, ?, ?)"),
+             {creditId, customer.bizId, customerId, customer.name, optionalText(saleId),
+              // An empty text, not NULL: the reference column holds text.
+              saleRef.value_or(QStringLiteral("")),
+              amount, Invoice::statusUnpaid, now.toIso(), now.toIso()});
+    } else if (amount < 0 && saleId) {
+        const auto invoiceRow = selectOne(QStringLiteral("SELECT * FROM invoices WHERE sale_id = ? AND status != ? "
+                                                         "ORDER BY created_at ASC LIMIT 1"),
+                                          {*saleId, Invoice::statusVoided});
+        if (invoiceRow) {
+            const Invoice invoice = Invoice::fromJson(*invoiceRow);
+            // What was already paid stays on the invoice: the total never
+            // drops below it.
+            const double total = std::max(invoice.total + amount, invoice.amountPaid);
+            exec(QStringLiteral("UPDATE invoices SET total = ?, status = ?, updated_at = ?, synced = 0 WHERE id = ?"),
+                 {total, statusAfterReduction(total, invoice.amountPaid), now.toIso(), invoice.id});
+        }
+    }
+
+    ApiClient *client = &api();
+    const QList<RowRef> linked{{kCustomers, customerId}};
+    background::TaskFactory send = [client, creditId, customerId, amount, saleId, saleRef] {
+        return client->addCustomerCreditRemote(creditId, customerId, amount, saleId, saleRef);
+    };
+    AppDatabase *self = this;
+    background::push(*this, kCredits, creditId,
+                     [self, linked, send] { return sendThenSettle(self, linked, send); });
+    tx.commit();
+}
+
+void AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const std::optional<QString> &invoiceId)
+{
+    Transaction tx(*this);
+    insertOrReplace(kPayments, payment.toJson());
+    const DateTime now = nowLocal();
+    QList<RowRef> linked;
+
+    const auto customerRow = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"),
+                                       {payment.customerId});
+    if (customerRow) {
+        const Customer customer = Customer::fromJson(*customerRow);
+        const double balance = std::max(customer.totalOwed - payment.amount, 0.0);
+        const std::optional<DateTime> debtSince = balance > 0 ? customer.debtSince : std::nullopt;
+        exec(QStringLiteral("UPDATE customers SET total_owed = ?, debt_since = ?, updated_at = ?, synced = 0 "
+                            "WHERE id = ?"),
+             {balance, optionalTime(debtSince), now.toIso(), customer.id});
+        linked << RowRef{kCustomers, customer.id};
+    }
+
+    if (invoiceId) {
+        const auto invoiceRow = selectOne(QStringLiteral("SELECT * FROM invoices WHERE id = ? LIMIT 1"), {*invoiceId});
+        if (invoiceRow) {
+            const Invoice invoice = Invoice::fromJson(*invoiceRow);
+            // An overpayment stops at the invoice's total; the customer's
+            // balance above still drops by the whole amount.
+            const double paid = std::max(0.0, std::min(invoice.amountPaid + payment.amount, invoice.total));
+            exec(QStringLiteral("UPDATE invoices SET amount_paid = ?, status = ?, updated_at = ?, synced = 0 "
+                                "WHERE id = ?"),
+                 {paid, statusAfterPayment(invoice.total, paid), now.toIso(), invoice.id});
+            linked << RowRef{kInvoices, invoice.id};
+        }
+    }
+
+    ApiClient *client = &api();
+    background::TaskFactory send = [client, payment, invoiceId] {
+        return client->recordCustomerPaymentRemote(payment.id, payment.customerId, payment.amount, payment.mode,
+                                                   invoiceId, payment.note);
+    };
+    AppDatabase *self = this;
+    background::push(*this, kPayments, payment.id,
+                     [self, linked, send] { return sendThenSettle(self, linked, send); });
+    tx.commit();
+}
+
+QList<CustomerPayment> AppDatabase::getCustomerPayments(const QString &customerId)
+{
+    return readAll<CustomerPayment>(select(
+        QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY created_at DESC"), {customerId}));
+}
+
+QList<CustomerPayment> AppDatabase::getPaymentsForInvoice(const QString &invoiceId)
+{
+    return readAll<CustomerPayment>(select(
+        QStringLiteral("SELECT * FROM customer_payments WHERE invoice_id = ? ORDER BY created_at ASC"), {invoiceId}));
+}
+
+QList<Invoice> AppDatabase::getInvoices(const QString &bizId)
+{
+    return readAll<Invoice>(select(QStringLiteral("SELECT * FROM invoices WHERE biz_id = ? ORDER BY created_at DESC"), {bizId}));
+}
+
+QList<Debtor> AppDatabase::getDebtors(const QString &bizId)
+{
+    QList<Debtor> out;
+    for (QJsonObject row :
+         select(QStringLiteral("SELECT * FROM debtors WHERE biz_id = ? ORDER BY total_owed DESC"), {bizId})) {
+        row.insert(QStringLiteral("payments"), jsonread::arrayOrJsonText(row, {"payments"}));
+        out << Debtor::fromJson(row);
+    }
+    return out;
+}

@@ -1,0 +1,562 @@
+#include "shared/models/json_read.h"
+#include "shared/utils/helpers.h"
+#include "support/record_rows.h"
+#include "support/store_fixture.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kCustomerId = QStringLiteral("c-1");
+
+QString creditPath(const QString &customerId = kCustomerId)
+{
+    return QStringLiteral("/api/messaging/customers/%1/credit/").arg(customerId);
+}
+
+QString paymentPath(const QString &customerId = kCustomerId)
+{
+    return QStringLiteral("/api/messaging/customers/%1/payment/").arg(customerId);
+}
+
+Customer sampleCustomer(const QString &bizId, double owed = 0, std::optional<DateTime> debtSince = std::nullopt)
+{
+    Customer c;
+    c.id = kCustomerId;
+    c.bizId = bizId;
+    c.name = QStringLiteral("Mama Chidi");
+    c.phone = QStringLiteral("08031234567");
+    c.customerType = Customer::typeWholesale;
+    c.marketingConsent = true;
+    c.totalOwed = owed;
+    c.debtSince = debtSince;
+    c.createdAt = DateTime::fromLocal(2025, 1, 10, 8, 0);
+    c.updatedAt = c.createdAt;
+    return c;
+}
+
+// The customer stored and pushed, with the service's record of it cleared.
+void seedCustomer(StoreFixture &f, double owed = 0, std::optional<DateTime> debtSince = std::nullopt)
+{
+    f.db->upsertCustomer(sampleCustomer(f.bizId, owed, debtSince));
+    QVERIFY(f.waitForBackground());
+    f.fake.clearRequests();
+}
+
+CustomerPayment payment(const QString &id, double amount, std::optional<QString> invoiceId = std::nullopt,
+                        DateTime at = DateTime::fromLocal(2025, 3, 6, 10, 0))
+{
+    CustomerPayment p;
+    p.id = id;
+    p.customerId = kCustomerId;
+    p.invoiceId = invoiceId;
+    p.amount = amount;
+    p.mode = QStringLiteral("transfer");
+    p.createdAt = at;
+    return p;
+}
+
+Customer storedCustomer(StoreFixture &f)
+{
+    const auto row = f.db->selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {kCustomerId});
+    if (!row)
+        qFatal("customer row missing");
+    return Customer::fromJson(*row);
+}
+
+Invoice storedInvoice(StoreFixture &f, const QString &id)
+{
+    const auto row = f.db->selectOne(QStringLiteral("SELECT * FROM invoices WHERE id = ?"), {id});
+    if (!row)
+        qFatal("invoice row missing");
+    return Invoice::fromJson(*row);
+}
+
+int count(StoreFixture &f, const QString &table)
+{
+    return f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+}
+
+// Makes every write of `statement` on `table` fail the way a full disk would.
+void breakWrites(StoreFixture &f, const QString &table, const QString &statement)
+{
+    f.db->exec(QStringLiteral("CREATE TRIGGER break_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+                   .arg(table, statement));
+}
+
+} // namespace
+
+class TestStoreCustomers : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setClockForTesting(nullptr); }
+
+    void upsertWritesTheWholeRowAndPushesOnlyTheCustomersFields()
+    {
+        StoreFixture f;
+        const DateTime since = DateTime::fromLocal(2025, 2, 1, 12, 0);
+        f.db->upsertCustomer(sampleCustomer(f.bizId, 2500, since));
+        QVERIFY(f.waitForBackground());
+
+        const Customer stored = storedCustomer(f);
+        QCOMPARE(stored.totalOwed, 2500.0);
+        QCOMPARE(stored.debtSince, std::optional<DateTime>(since));
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 1);
+
+        const auto sent = f.fake.requestsTo(QStringLiteral("/api/messaging/customers/"), "POST");
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = sent.first().jsonObject();
+        QCOMPARE(body,
+                 (QJsonObject{{"id", kCustomerId},
+                              {"name", "Mama Chidi"},
+                              {"phone", "08031234567"},
+                              {"customer_type", "wholesale"},
+                              {"marketing_consent", true},
+                              {"created_at", "2025-01-10T08:00:00.000"}}));
+
+        // An edit that keeps the balance is pending again until its push lands.
+        f.fake.scriptReply(QStringLiteral("/api/messaging/customers/"), {.status = 503});
+        Customer edited = stored;
+        edited.name = QStringLiteral("Mama Chidi Stores");
+        f.db->upsertCustomer(edited);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(storedCustomer(f).name, QStringLiteral("Mama Chidi Stores"));
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 0);
+    }
+
+    void creditsRaiseAndLowerTheBalanceWithInvoices()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+
+        // First credit: the debt starts now, with its own invoice.
+        const DateTime first = DateTime::fromLocal(2025, 3, 5, 9, 7);
+        fixClock(first);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000, QStringLiteral("QV12345678ABC"));
+        Customer c = storedCustomer(f);
+        QCOMPARE(c.totalOwed, 5000.0);
+        QCOMPARE(c.debtSince, std::optional<DateTime>(first));
+        QCOMPARE(c.updatedAt, first);
+        auto credits = f.db->select(QStringLiteral("SELECT * FROM customer_credits ORDER BY created_at"));
+        QCOMPARE(credits.size(), 1);
+        const QString firstCreditId = credits.at(0).value(QStringLiteral("id")).toString();
+        QCOMPARE(credits.at(0).value(QStringLiteral("amount")).toDouble(), 5000.0);
+        Invoice inv = storedInvoice(f, firstCreditId);
+        QCOMPARE(inv.total, 5000.0);
+        QCOMPARE(inv.amountPaid, 0.0);
+        QCOMPARE(inv.status, QStringLiteral("unpaid"));
+        QCOMPARE(inv.customerName, QStringLiteral("Mama Chidi"));
+        QCOMPARE(inv.bizId, f.bizId);
+        QCOMPARE(inv.saleId, std::optional<QString>(QStringLiteral("sale-1")));
+        QCOMPARE(inv.ref, QStringLiteral("QV12345678ABC"));
+        QCOMPARE(inv.createdAt, first);
+
+        // A week later: the debt keeps its start, a second invoice opens.
+        fixClock(first.addDays(7));
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-2"), 3000);
+        c = storedCustomer(f);
+        QCOMPARE(c.totalOwed, 8000.0);
+        QCOMPARE(c.debtSince, std::optional<DateTime>(first));
+        const auto invoices = f.db->getInvoices(f.bizId);
+        QCOMPARE(invoices.size(), 2);
+        QCOMPARE(invoices.at(0).total, 3000.0);
+        QCOMPARE(invoices.at(0).ref, QString()); // no reference given
+
+        // Taking back more than is owed clears the debt.
+        fixClock(first.addDays(8));
+        f.db->addCustomerCredit(kCustomerId, std::nullopt, -9000);
+        c = storedCustomer(f);
+        QCOMPARE(c.totalOwed, 0.0);
+        QVERIFY(!c.debtSince.has_value());
+        credits = f.db->select(QStringLiteral("SELECT amount FROM customer_credits ORDER BY created_at"));
+        QCOMPARE(credits.size(), 3);
+        QCOMPARE(credits.at(2).value(QStringLiteral("amount")).toDouble(), -9000.0);
+        QCOMPARE(count(f, QStringLiteral("invoices")), 2); // no sale: invoices untouched
+        QCOMPARE(storedInvoice(f, firstCreditId).total, 5000.0);
+
+        // A new debt after a cleared one starts at its own time.
+        fixClock(first.addDays(9));
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-3"), 1000);
+        QCOMPARE(storedCustomer(f).debtSince, std::optional<DateTime>(first.addDays(9)));
+        QVERIFY(f.waitForBackground());
+    }
+
+    void reductionForASaleLowersItsInvoice_data()
+    {
+        QTest::addColumn<double>("paidBefore");
+        QTest::addColumn<double>("reduction");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("status");
+
+        QTest::newRow("paid part covers what is left") << 2000.0 << -5000.0 << 2000.0 << "paid";
+        QTest::newRow("part taken back, nothing paid") << 0.0 << -1000.0 << 4000.0 << "unpaid";
+        QTest::newRow("part taken back, some paid") << 500.0 << -1000.0 << 4000.0 << "partial";
+        QTest::newRow("all taken back, nothing paid") << 0.0 << -5000.0 << 0.0 << "voided";
+        QTest::newRow("more than the invoice taken back") << 0.0 << -7000.0 << 0.0 << "voided";
+        QTest::newRow("all taken back after full payment") << 5000.0 << -5000.0 << 5000.0 << "paid";
+    }
+
+    void reductionForASaleLowersItsInvoice()
+    {
+        QFETCH(double, paidBefore);
+        QFETCH(double, reduction);
+        QFETCH(double, total);
+        QFETCH(QString, status);
+
+        StoreFixture f;
+        seedCustomer(f);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000);
+        const QString invoiceId = f.db->getInvoices(f.bizId).first().id;
+        if (paidBefore > 0)
+            f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), paidBefore, invoiceId), invoiceId);
+        QVERIFY(f.waitForBackground());
+
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), reduction);
+        const Invoice inv = storedInvoice(f, invoiceId);
+        QCOMPARE(inv.total, total);
+        QCOMPARE(inv.amountPaid, paidBefore);
+        QCOMPARE(inv.status, status);
+        QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 0);
+        QCOMPARE(count(f, QStringLiteral("invoices")), 1); // a reduction opens no invoice
+        QCOMPARE(storedCustomer(f).totalOwed, std::max(5000.0 - paidBefore + reduction, 0.0));
+        QVERIFY(f.waitForBackground());
+    }
+
+    void voidedInvoiceIsNotReducedAgain()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000);
+        const QString invoiceId = f.db->getInvoices(f.bizId).first().id;
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), -5000);
+        QCOMPARE(storedInvoice(f, invoiceId).status, QStringLiteral("voided"));
+        const QString updatedAt = f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("updated_at")).toString();
+
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), -1000);
+        const Invoice inv = storedInvoice(f, invoiceId);
+        QCOMPARE(inv.total, 0.0);
+        QCOMPARE(inv.status, QStringLiteral("voided"));
+        QCOMPARE(inv.updatedAt.toIso(), updatedAt);
+        QCOMPARE(count(f, QStringLiteral("customer_credits")), 3);
+        QVERIFY(f.waitForBackground());
+    }
+
+    void zeroCreditLogsOnlyTheMovement()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 0);
+        QCOMPARE(count(f, QStringLiteral("customer_credits")), 1);
+        QCOMPARE(count(f, QStringLiteral("invoices")), 0);
+        const Customer c = storedCustomer(f);
+        QCOMPARE(c.totalOwed, 0.0);
+        QVERIFY(!c.debtSince.has_value());
+        QVERIFY(f.waitForBackground());
+    }
+
+    void creditForUnknownCustomerWritesAndSendsNothing()
+    {
+        StoreFixture f;
+        f.fake.clearRequests();
+        f.db->addCustomerCredit(QStringLiteral("nobody"), QStringLiteral("sale-1"), 5000, QStringLiteral("QV1"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(count(f, QStringLiteral("customer_credits")), 0);
+        QCOMPARE(count(f, QStringLiteral("invoices")), 0);
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void creditIsSentAndSettlesTheCreditAndTheCustomer_data()
+    {
+        QTest::addColumn<std::optional<QString>>("saleId");
+        QTest::addColumn<std::optional<QString>>("saleRef");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QStringList>("keys");
+
+        QTest::newRow("from a sale") << std::optional<QString>(QStringLiteral("sale-1"))
+                                     << std::optional<QString>(QStringLiteral("QV1")) << 5000.0
+                                     << QStringList{"amount", "id", "sale_id", "sale_ref"};
+        QTest::newRow("without a sale") << std::optional<QString>() << std::optional<QString>() << 1500.5
+                                        << QStringList{"amount", "id"};
+        QTest::newRow("taken back for a sale, no reference")
+            << std::optional<QString>(QStringLiteral("sale-1")) << std::optional<QString>() << -200.0
+            << QStringList{"amount", "id", "sale_id"};
+    }
+
+    void creditIsSentAndSettlesTheCreditAndTheCustomer()
+    {
+        QFETCH(std::optional<QString>, saleId);
+        QFETCH(std::optional<QString>, saleRef);
+        QFETCH(double, amount);
+        QFETCH(QStringList, keys);
+
+        StoreFixture f;
+        seedCustomer(f, 1000, DateTime::fromLocal(2025, 1, 1));
+        f.db->addCustomerCredit(kCustomerId, saleId, amount, saleRef);
+        QVERIFY(f.waitForBackground());
+
+        const QString creditId = f.db->scalar(QStringLiteral("SELECT id FROM customer_credits")).toString();
+        const auto sent = f.fake.requestsTo(creditPath(), "POST");
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = sent.first().jsonObject();
+        QCOMPARE(body.keys(), keys);
+        QCOMPARE(body.value(QStringLiteral("id")).toString(), creditId);
+        QCOMPARE(body.value(QStringLiteral("amount")).toDouble(), amount);
+        if (saleId)
+            QCOMPARE(body.value(QStringLiteral("sale_id")).toString(), *saleId);
+        if (saleRef)
+            QCOMPARE(body.value(QStringLiteral("sale_ref")).toString(), *saleRef);
+
+        QCOMPARE(f.value(QStringLiteral("customer_credits"), creditId, QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 1);
+        if (amount > 0) // the invoice waits for the retry queue
+            QCOMPARE(f.value(QStringLiteral("invoices"), creditId, QStringLiteral("synced")).toInt(), 0);
+    }
+
+    void failedCreditPushLeavesEverythingPending()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.fake.scriptReply(creditPath(), {.status = 500, .body = QJsonObject{{"detail", "down"}}});
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(storedCustomer(f).totalOwed, 5000.0);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT synced FROM customer_credits")).toInt(), 0);
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 0);
+        QCOMPARE(f.fake.requestsTo(creditPath()).size(), 1);
+    }
+
+    void customerChangedWhileCreditWasInFlightStaysPending()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        // The credit is accepted slowly; the customer's own push fails.
+        f.fake.scriptReply(creditPath(), {.status = 200, .delay = std::chrono::milliseconds(300)});
+        f.fake.scriptReply(QStringLiteral("/api/messaging/customers/"), {.status = 503});
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000);
+        Customer edited = storedCustomer(f);
+        edited.phone = QStringLiteral("08099999999");
+        f.db->upsertCustomer(edited);
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT synced FROM customer_credits")).toInt(), 1);
+        // The new phone number never reached the service: the credit's
+        // success must not hide it from the retry queue.
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 0);
+    }
+
+    void creditThatFailsHalfwayLeavesNothingAndSendsNothing()
+    {
+        StoreFixture f;
+        seedCustomer(f, 1000, DateTime::fromLocal(2025, 1, 1));
+        breakWrites(f, QStringLiteral("invoices"), QStringLiteral("INSERT"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(storedCustomer(f).totalOwed, 1000.0);
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(count(f, QStringLiteral("customer_credits")), 0);
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void paymentsSettleTheInvoiceAndTheBalance_data()
+    {
+        QTest::addColumn<double>("owed");
+        QTest::addColumn<double>("paidBefore");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("paidAfter");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("owedAfter");
+
+        // Invoice of 5,000 in every row.
+        QTest::newRow("overpaid: invoice stops at its total") << 9000.0 << 4000.0 << 6000.0 << 5000.0 << "paid" << 3000.0;
+        QTest::newRow("overpaid beyond the balance") << 5000.0 << 4000.0 << 6000.0 << 5000.0 << "paid" << 0.0;
+        QTest::newRow("part payment") << 5000.0 << 0.0 << 2000.0 << 2000.0 << "partial" << 3000.0;
+        QTest::newRow("exact payment") << 5000.0 << 0.0 << 5000.0 << 5000.0 << "paid" << 0.0;
+        QTest::newRow("nothing paid") << 5000.0 << 0.0 << 0.0 << 0.0 << "unpaid" << 5000.0;
+        QTest::newRow("correction below 0 stops at 0") << 5000.0 << 1000.0 << -3000.0 << 0.0 << "unpaid" << 8000.0;
+    }
+
+    void paymentsSettleTheInvoiceAndTheBalance()
+    {
+        QFETCH(double, owed);
+        QFETCH(double, paidBefore);
+        QFETCH(double, amount);
+        QFETCH(double, paidAfter);
+        QFETCH(QString, status);
+        QFETCH(double, owedAfter);
+
+        StoreFixture f;
+        const DateTime since = DateTime::fromLocal(2025, 1, 1, 9, 0);
+        seedCustomer(f, owed, since);
+        f.db->exec(QStringLiteral("INSERT INTO invoices (id, biz_id, customer_id, customer_name, sale_id, ref, total, "
+                                  "amount_paid, status, synced, created_at, updated_at) VALUES ('inv-1', ?, ?, "
+                                  "'Mama Chidi', 'sale-1', 'QV1', 5000, ?, ?, 1, ?, ?)"),
+                   {f.bizId, kCustomerId, paidBefore, paidBefore > 0 ? "partial" : "unpaid", since.toIso(),
+                    since.toIso()});
+
+        f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), amount, QStringLiteral("inv-1")),
+                                    QStringLiteral("inv-1"));
+        const Invoice inv = storedInvoice(f, QStringLiteral("inv-1"));
+        QCOMPARE(inv.amountPaid, paidAfter);
+        QCOMPARE(inv.total, 5000.0);
+        QCOMPARE(inv.status, status);
+        const Customer c = storedCustomer(f);
+        QCOMPARE(c.totalOwed, owedAfter);
+        QCOMPARE(c.debtSince, owedAfter > 0 ? std::optional<DateTime>(since) : std::nullopt);
+
+        QVERIFY(f.waitForBackground());
+        const auto sent = f.fake.requestsTo(paymentPath(), "POST");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonObject(), (QJsonObject{{"id", "p-1"},
+                                                         {"amount", amount},
+                                                         {"mode", "transfer"},
+                                                         {"note", ""},
+                                                         {"invoice_id", "inv-1"}}));
+        QCOMPARE(f.value(QStringLiteral("customer_payments"), QStringLiteral("p-1"), QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(f.value(QStringLiteral("invoices"), QStringLiteral("inv-1"), QStringLiteral("synced")).toInt(), 1);
+    }
+
+    void paymentWithoutInvoiceTouchesOnlyTheLogAndTheCustomer()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000);
+        QVERIFY(f.waitForBackground());
+        const QString invoiceId = f.db->getInvoices(f.bizId).first().id;
+        const QString before = f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("updated_at")).toString();
+
+        CustomerPayment p = payment(QStringLiteral("p-1"), 1500);
+        p.note = QStringLiteral("Paid at the shop");
+        f.db->recordCustomerPayment(p);
+        QCOMPARE(storedCustomer(f).totalOwed, 3500.0);
+        const Invoice inv = storedInvoice(f, invoiceId);
+        QCOMPARE(inv.amountPaid, 0.0);
+        QCOMPARE(inv.status, QStringLiteral("unpaid"));
+        QCOMPARE(inv.updatedAt.toIso(), before);
+        QVERIFY(f.waitForBackground());
+
+        const QJsonObject body = f.fake.requestsTo(paymentPath(), "POST").first().jsonObject();
+        QVERIFY(!body.contains(QStringLiteral("invoice_id")));
+        QCOMPARE(body.value(QStringLiteral("note")).toString(), QStringLiteral("Paid at the shop"));
+        QCOMPARE(f.db->getCustomerPayments(kCustomerId).size(), 1);
+    }
+
+    void paymentOfUnknownCustomerOrInvoiceIsStillKeptAndSent()
+    {
+        StoreFixture f;
+        CustomerPayment p = payment(QStringLiteral("p-1"), 700, QStringLiteral("no-invoice"));
+        f.db->recordCustomerPayment(p, QStringLiteral("no-invoice"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(count(f, QStringLiteral("customer_payments")), 1);
+        QCOMPARE(count(f, QStringLiteral("customers")), 0);
+        QCOMPARE(f.value(QStringLiteral("customer_payments"), QStringLiteral("p-1"), QStringLiteral("synced")).toInt(), 1);
+        const auto sent = f.fake.requestsTo(paymentPath(), "POST");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonObject().value(QStringLiteral("invoice_id")).toString(), QStringLiteral("no-invoice"));
+    }
+
+    void failedPaymentPushLeavesEverythingPending()
+    {
+        StoreFixture f;
+        seedCustomer(f, 5000, DateTime::fromLocal(2025, 1, 1));
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 1000);
+        QVERIFY(f.waitForBackground());
+        const QString invoiceId = f.db->getInvoices(f.bizId).first().id;
+        f.db->markSynced(QStringLiteral("invoices"), invoiceId);
+
+        f.fake.scriptReply(paymentPath(), {.dropConnection = true}, -1);
+        f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), 1000, invoiceId), invoiceId);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("customer_payments"), QStringLiteral("p-1"), QStringLiteral("synced")).toInt(), 0);
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 0);
+        QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 0);
+        QCOMPARE(storedInvoice(f, invoiceId).status, QStringLiteral("paid"));
+    }
+
+    void paymentThatFailsHalfwayLeavesNothingAndSendsNothing()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+        const QString invoiceId = f.db->getInvoices(f.bizId).first().id;
+        breakWrites(f, QStringLiteral("invoices"), QStringLiteral("UPDATE"));
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->recordCustomerPayment(
+                                                         payment(QStringLiteral("p-1"), 2000, invoiceId), invoiceId));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(count(f, QStringLiteral("customer_payments")), 0);
+        QCOMPARE(storedCustomer(f).totalOwed, 5000.0);
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void readsFollowTheirOrder()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 9000);
+        const QString invoiceId = f.db->getInvoices(f.bizId).first().id;
+        const DateTime t = DateTime::fromLocal(2025, 3, 6, 10, 0);
+        f.db->recordCustomerPayment(payment(QStringLiteral("p-2"), 100, invoiceId, t.addSecs(60)), invoiceId);
+        f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), 100, invoiceId, t), invoiceId);
+        f.db->recordCustomerPayment(payment(QStringLiteral("p-3"), 100, invoiceId, t.addSecs(120)), invoiceId);
+        f.db->recordCustomerPayment(payment(QStringLiteral("p-4"), 100, std::nullopt, t.addSecs(180)));
+
+        QStringList ids;
+        for (const CustomerPayment &p : f.db->getPaymentsForInvoice(invoiceId))
+            ids << p.id;
+        QCOMPARE(ids, (QStringList{"p-1", "p-2", "p-3"}));
+        ids.clear();
+        for (const CustomerPayment &p : f.db->getCustomerPayments(kCustomerId))
+            ids << p.id;
+        QCOMPARE(ids, (QStringList{"p-4", "p-3", "p-2", "p-1"}));
+
+        Customer other = sampleCustomer(f.bizId);
+        other.id = QStringLiteral("c-0");
+        other.name = QStringLiteral("Ada");
+        f.db->upsertCustomer(other);
+        other.id = QStringLiteral("c-x");
+        other.bizId = QStringLiteral("biz-2");
+        f.db->upsertCustomer(other);
+        const auto customers = f.db->getCustomers(f.bizId);
+        QCOMPARE(customers.size(), 2);
+        QCOMPARE(customers.at(0).name, QStringLiteral("Ada"));
+
+        // Deleting a customer keeps its invoices and sends nothing.
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+        f.db->deleteCustomer(kCustomerId);
+        QCOMPARE(f.db->getCustomers(f.bizId).size(), 1);
+        QCOMPARE(f.db->getInvoices(f.bizId).size(), 1);
+        QCOMPARE(f.db->getCustomerPayments(kCustomerId).size(), 4);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void debtorsAreReadWithTheirPaymentsLargestDebtFirst()
+    {
+        StoreFixture f;
+        const QString at = DateTime::fromLocal(2025, 2, 1, 9, 0).toIso();
+        f.db->exec(QStringLiteral("INSERT INTO debtors (id, biz_id, name, total_owed, payments, created_at, updated_at) "
+                                  "VALUES ('d-1', ?, 'Bola', 200, ?, ?, ?)"),
+                   {f.bizId, QStringLiteral("[{\"amount\": 50, \"date\": \"2025-02-02T10:00:00.000\"}]"), at, at});
+        f.db->exec(QStringLiteral("INSERT INTO debtors (id, biz_id, name, total_owed, created_at, updated_at) "
+                                  "VALUES ('d-2', ?, 'Chi', 900, ?, ?)"),
+                   {f.bizId, at, at});
+        f.db->exec(QStringLiteral("INSERT INTO debtors (id, biz_id, name, total_owed, created_at, updated_at) "
+                                  "VALUES ('d-3', 'biz-2', 'Other', 5000, ?, ?)"),
+                   {at, at});
+        const auto debtors = f.db->getDebtors(f.bizId);
+        QCOMPARE(debtors.size(), 2);
+        QCOMPARE(debtors.at(0).id, QStringLiteral("d-2"));
+        QVERIFY(debtors.at(0).payments.isEmpty());
+        QCOMPARE(debtors.at(1).payments.size(), 1);
+        QCOMPARE(debtors.at(1).payments.first().amount, 50.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreCustomers)
+#include "tst_store_customers.moc"
