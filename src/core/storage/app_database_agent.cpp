@@ -1,0 +1,289 @@
+#include "core/api/api_client.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "shared/models/json_read.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+
+const QString kTransactions = QStringLiteral("pos_transactions");
+
+template <typename Record>
+QList<Record> readAll(const QList<QJsonObject> &rows)
+{
+    QList<Record> out;
+    out.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        out << Record::fromJson(row);
+    return out;
+}
+
+// A plain insert of a row map: an id already taken is the database's error,
+// never a silent overwrite of what the desk recorded.
+void insertRow(AppDatabase &db, const QString &table, const QJsonObject &row)
+{
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        columns << it.key();
+        marks << QStringLiteral("?");
+        values << sql::toSqlValue(it.value());
+    }
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            values);
+}
+
+// The desk's settings as the service names them.
+QJsonObject settingsPushPayload(const POSSettings &settings)
+{
+    return {
+        {QStringLiteral("pos_commission"), settings.commissionRate},
+        {QStringLiteral("flat_withdrawal"), settings.flatWithdrawal},
+        {QStringLiteral("flat_airtime"), settings.flatAirtime},
+        {QStringLiteral("flat_bills"), settings.flatBills},
+        {QStringLiteral("flat_atm"), settings.flatAtm},
+        {QStringLiteral("current_float"), settings.currentFloat},
+        {QStringLiteral("accounts"), QJsonArray::fromStringList(settings.accounts)},
+    };
+}
+
+// The business comes from the token; the network or biller, the float
+// account and the void state are not sent.
+QJsonObject transactionPushPayload(const POSTransaction &t)
+{
+    QJsonObject payload{
+        {QStringLiteral("id"), t.id},
+        {QStringLiteral("ref"), t.ref},
+        {QStringLiteral("type"), t.type},
+        {QStringLiteral("amount"), t.amount},
+        {QStringLiteral("commission"), t.commission},
+        {QStringLiteral("float_before"), t.floatBefore},
+        {QStringLiteral("float_after"), t.floatAfter},
+        {QStringLiteral("staff"), t.staffId},
+        {QStringLiteral("created_at"), t.createdAt.toIso()},
+    };
+    if (t.locationId)
+        payload.insert(QStringLiteral("location"), *t.locationId);
+    if (t.staffName)
+        payload.insert(QStringLiteral("staff_name"), *t.staffName);
+    if (t.commissionVia)
+        payload.insert(QStringLiteral("commission_via"), *t.commissionVia);
+    return payload;
+}
+
+QString transactionTypeLabel(const QString &type)
+{
+    if (type == POSTransaction::typeTransfer)
+        return QStringLiteral("Transfer");
+    if (type == POSTransaction::typeCardTransfer)
+        return QStringLiteral("Card Transfer");
+    if (type == POSTransaction::typeWithdrawal)
+        return QStringLiteral("Withdrawal");
+    if (type == POSTransaction::typeAtm)
+        return QStringLiteral("ATM Withdrawal");
+    if (type == POSTransaction::typeAirtime)
+        return QStringLiteral("Airtime/Data");
+    if (type == POSTransaction::typeBills)
+        return QStringLiteral("Bill Payment");
+    return type;
+}
+
+// The lists a business starts with, in the order they are written.
+QStringList seededOptions(const QString &kind)
+{
+    if (kind == PosOption::kindNetwork)
+        return {QStringLiteral("MTN"), QStringLiteral("Airtel"), QStringLiteral("Glo"), QStringLiteral("9mobile")};
+    return {QStringLiteral("NEPA / PHCN (Electricity)"),
+            QStringLiteral("DSTV"),
+            QStringLiteral("GOtv"),
+            QStringLiteral("Startimes"),
+            QStringLiteral("Water Bill"),
+            QStringLiteral("DSTV & Cable"),
+            QStringLiteral("Internet"),
+            QStringLiteral("Government Levy"),
+            QStringLiteral("Other Bills")};
+}
+
+} // namespace
+
+POSSettings AppDatabase::getPOSSettings(const QString &bizId)
+{
+    auto row = selectOne(QStringLiteral("SELECT * FROM pos_settings WHERE biz_id = ? LIMIT 1"), {bizId});
+    if (!row) {
+        POSSettings defaults;
+        defaults.bizId = bizId;
+        return defaults;
+    }
+    if (row->value(QStringLiteral("accounts")).isString())
+        row->insert(QStringLiteral("accounts"), jsonread::arrayOrJsonText(*row, {"accounts"}));
+    return POSSettings::fromJson(*row);
+}
+
+void AppDatabase::savePOSSettings(const POSSettings &settings)
+{
+    Transaction tx(*this);
+    insertOrReplace(QStringLiteral("pos_settings"), settings.toJson());
+    ApiClient *client = &api();
+    const QJsonObject payload = settingsPushPayload(settings);
+    background::call(*this, [client, payload] { return client->pushBusinessSettings(payload); });
+    tx.commit();
+}
+
+QList<POSTransaction> AppDatabase::getPOSTransactions(const QString &bizId)
+{
+    return readAll<POSTransaction>(select(
+        QStringLiteral("SELECT * FROM pos_transactions WHERE biz_id = ? ORDER BY created_at DESC LIMIT 50000"),
+        {bizId}));
+}
+
+void AppDatabase::addPOSTransaction(const POSTransaction &transaction)
+{
+    Transaction tx(*this);
+    insertRow(*this, kTransactions, transaction.toJson());
+    ApiClient *client = &api();
+    const QJsonObject payload = transactionPushPayload(transaction);
+    background::push(*this, kTransactions, transaction.id,
+                     [client, payload] { return client->pushPOSTransaction(payload); });
+    tx.commit();
+}
+
+void AppDatabase::voidPOSTransaction(const QString &id, const QString &actorId, const QString &actorName)
+{
+    Transaction tx(*this);
+    const auto row = selectOne(QStringLiteral("SELECT * FROM pos_transactions WHERE id = ? LIMIT 1"), {id});
+    if (!row)
+        return;
+    const POSTransaction t = POSTransaction::fromJson(*row);
+    if (t.voided)
+        return;
+
+    // The row keeps its push state: the service hears of the void by its own call.
+    exec(QStringLiteral("UPDATE pos_transactions SET voided = 1 WHERE id = ?"), {id});
+    ApiClient *client = &api();
+    background::call(*this, [client, id] { return client->voidPOSTransaction(id); });
+
+    // Give back what the transaction did to the cash float.
+    const double difference = t.floatBefore - t.floatAfter;
+    if (difference != 0) {
+        POSSettings settings = getPOSSettings(t.bizId);
+        settings.currentFloat = std::max(settings.currentFloat + difference, 0.0);
+        savePOSSettings(settings);
+    }
+
+    // The commission was booked as income under the transaction's linked id.
+    voidIncome(deriveRelatedId(t.id), actorId, actorName);
+
+    addAuditLog(QStringLiteral("pos_void"), actorId, actorName, t.bizId,
+                QStringLiteral("Voided ") + transactionTypeLabel(t.type) + QStringLiteral(" of ") + formatNaira(t.amount)
+                    + QStringLiteral(" (commission ") + formatNaira(t.commission) + QStringLiteral(")"),
+                QStringLiteral("pos_transaction"), t.ref, t.locationId);
+    tx.commit();
+}
+
+std::optional<PosDaySession> AppDatabase::getOpenDaySession(const QString &bizId)
+{
+    const auto row = selectOne(QStringLiteral("SELECT * FROM pos_day_sessions WHERE biz_id = ? AND closed_at IS NULL "
+                                              "ORDER BY opened_at DESC LIMIT 1"),
+                               {bizId});
+    if (!row)
+        return std::nullopt;
+    return PosDaySession::fromJson(*row);
+}
+
+QList<PosDaySession> AppDatabase::getDaySessions(const QString &bizId)
+{
+    return readAll<PosDaySession>(select(QStringLiteral("SELECT * FROM pos_day_sessions WHERE biz_id = ? AND "
+                                                        "closed_at IS NOT NULL ORDER BY closed_at DESC LIMIT 200"),
+                                         {bizId}));
+}
+
+void AppDatabase::startPosDay(const QString &bizId, const QString &actorId, const QString &actorName,
+                              double openingFloat)
+{
+    Transaction tx(*this);
+    PosDaySession session;
+    session.id = generateId();
+    session.bizId = bizId;
+    session.openedAt = nowLocal();
+    session.openedById = actorId;
+    session.openedByName = actorName;
+    session.openingBalance = openingFloat;
+    insertRow(*this, QStringLiteral("pos_day_sessions"), session.toJson());
+
+    POSSettings settings = getPOSSettings(bizId);
+    settings.currentFloat = openingFloat;
+    savePOSSettings(settings);
+
+    addAuditLog(QStringLiteral("pos_day_open"), actorId, actorName, bizId,
+                QStringLiteral("Opened with ") + formatNaira(openingFloat), QStringLiteral("pos_day"));
+    tx.commit();
+}
+
+void AppDatabase::closePosDay(const QString &sessionId, const QString &actorId, const QString &actorName,
+                              const std::optional<QString> &note, double counted)
+{
+    Transaction tx(*this);
+    const auto row = selectOne(QStringLiteral("SELECT * FROM pos_day_sessions WHERE id = ? LIMIT 1"), {sessionId});
+    if (!row)
+        return;
+    const PosDaySession session = PosDaySession::fromJson(*row);
+    // Closing again would overwrite the day's count and reset the float to a
+    // figure that is no longer on hand.
+    if (!session.isOpen())
+        throw AppError(QStringLiteral("This day has already been closed."));
+
+    const double expected = getPOSSettings(session.bizId).currentFloat;
+    const double variance = counted - expected;
+    exec(QStringLiteral("UPDATE pos_day_sessions SET closed_at = ?, closed_by_id = ?, closed_by_name = ?, "
+                        "closing_expected = ?, closing_counted = ?, variance = ?, note = ? WHERE id = ?"),
+         {nowLocal().toIso(), actorId, actorName, expected, counted, variance,
+          note ? QVariant(*note) : QVariant(), sessionId});
+
+    POSSettings settings = getPOSSettings(session.bizId);
+    settings.currentFloat = counted;
+    savePOSSettings(settings);
+
+    // formatNaira drops the sign: a shortfall reads without one, a surplus
+    // is marked "+".
+    QString detail = QStringLiteral("Expected ") + formatNaira(expected) + QStringLiteral(", counted ")
+                     + formatNaira(counted);
+    if (variance != 0)
+        detail += QStringLiteral(" (variance ") + (variance > 0 ? QStringLiteral("+") : QString())
+                  + formatNaira(variance) + QStringLiteral(")");
+    addAuditLog(QStringLiteral("pos_day_close"), actorId, actorName, session.bizId, detail, QStringLiteral("pos_day"));
+    tx.commit();
+}
+
+QList<PosOption> AppDatabase::getPosOptions(const QString &bizId, const QString &kind)
+{
+    const QString query = QStringLiteral("SELECT * FROM pos_options WHERE biz_id = ? AND kind = ? ORDER BY name ASC");
+    auto options = readAll<PosOption>(select(query, {bizId, kind}));
+    if (!options.isEmpty())
+        return options;
+
+    // A kind with no names left starts again from its list.
+    Transaction tx(*this);
+    for (const QString &name : seededOptions(kind)) {
+        insertRow(*this, QStringLiteral("pos_options"),
+                  PosOption{.id = generateId(), .bizId = bizId, .kind = kind, .name = name}.toJson());
+    }
+    tx.commit();
+    return readAll<PosOption>(select(query, {bizId, kind}));
+}
+
+void AppDatabase::addPosOption(const PosOption &option)
+{
+    insertRow(*this, QStringLiteral("pos_options"), option.toJson());
+}
+
+void AppDatabase::deletePosOption(const QString &id)
+{
+    exec(QStringLiteral("DELETE FROM pos_options WHERE id = ?"), {id});
+}

@@ -1,0 +1,479 @@
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+#include "support/store_fixture.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kSettingsPath = QStringLiteral("/api/business/settings/");
+const QString kActor = QStringLiteral("Ada Obi");
+
+POSTransaction transaction(const QString &bizId, const QString &type, double amount, double commission,
+                           double floatBefore, double floatAfter)
+{
+    POSTransaction t;
+    t.id = generateId();
+    t.bizId = bizId;
+    t.locationId = QStringLiteral("loc-1");
+    t.ref = QStringLiteral("QV12345678XYZ");
+    t.type = type;
+    t.amount = amount;
+    t.commission = commission;
+    t.floatBefore = floatBefore;
+    t.floatAfter = floatAfter;
+    t.staffId = QStringLiteral("u-9");
+    t.staffName = QStringLiteral("Tunde");
+    t.subType = QStringLiteral("MTN");
+    t.accountName = QStringLiteral("Cash Float");
+    t.createdAt = DateTime::fromLocal(2025, 3, 5, 9, 7);
+    return t;
+}
+
+// A recorded transaction with its commission income, as the entry sheet
+// leaves them, and the float it saved.
+void recordAsTheSheetDoes(StoreFixture &f, const POSTransaction &t, double floatNow)
+{
+    f.db->addPOSTransaction(t);
+    IncomeRecord income;
+    income.id = deriveRelatedId(t.id);
+    income.bizId = t.bizId;
+    income.description = QStringLiteral("POS commission");
+    income.category = IncomeRecord::categoryPosCommission;
+    income.amount = t.commission;
+    income.date = t.createdAt;
+    income.createdAt = t.createdAt;
+    f.db->addIncome(income);
+    POSSettings settings = f.db->getPOSSettings(t.bizId);
+    settings.currentFloat = floatNow;
+    f.db->savePOSSettings(settings);
+    QVERIFY(f.waitForBackground());
+    f.fake.clearRequests();
+}
+
+int count(StoreFixture &f, const QString &table)
+{
+    return f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+}
+
+QList<AuditLogEntry> auditOf(StoreFixture &f, const QString &action)
+{
+    QList<AuditLogEntry> out;
+    for (const AuditLogEntry &e : f.db->getAuditLog(f.bizId)) {
+        if (e.action == action)
+            out << e;
+    }
+    return out;
+}
+
+void breakWrites(StoreFixture &f, const QString &table, const QString &statement)
+{
+    f.db->exec(QStringLiteral("CREATE TRIGGER break_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+                   .arg(table, statement));
+}
+
+} // namespace
+
+class TestStoreAgent : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void settingsDefaultWithoutARowAndAreReplacedWhole()
+    {
+        StoreFixture f;
+        const POSSettings defaults = f.db->getPOSSettings(f.bizId);
+        QCOMPARE(defaults.bizId, f.bizId);
+        QCOMPARE(defaults.commissionRate, 1.5);
+        QCOMPARE(defaults.flatWithdrawal, 100.0);
+        QCOMPARE(defaults.flatAirtime, 50.0);
+        QCOMPARE(defaults.flatBills, 150.0);
+        QCOMPARE(defaults.flatAtm, 100.0);
+        QCOMPARE(defaults.currentFloat, 0.0);
+        QCOMPARE(defaults.accounts, QStringList{QStringLiteral("Cash Float")});
+        QCOMPARE(count(f, QStringLiteral("pos_settings")), 0);
+
+        POSSettings s = defaults;
+        s.commissionRate = 2;
+        s.currentFloat = 35000;
+        s.accounts = {QStringLiteral("Cash Float"), QStringLiteral("Moniepoint")};
+        f.db->savePOSSettings(s);
+        s.flatBills = 200;
+        f.db->savePOSSettings(s);
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(count(f, QStringLiteral("pos_settings")), 1);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT accounts FROM pos_settings")).toString(),
+                 QStringLiteral("[\"Cash Float\",\"Moniepoint\"]"));
+        const POSSettings stored = f.db->getPOSSettings(f.bizId);
+        QCOMPARE(stored.flatBills, 200.0);
+        QCOMPARE(stored.currentFloat, 35000.0);
+        QCOMPARE(stored.accounts, s.accounts);
+
+        const auto sent = f.fake.requestsTo(kSettingsPath, "POST");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.last().jsonObject(), (QJsonObject{{"pos_commission", 2},
+                                                        {"flat_withdrawal", 100},
+                                                        {"flat_airtime", 50},
+                                                        {"flat_bills", 200},
+                                                        {"flat_atm", 100},
+                                                        {"current_float", 35000},
+                                                        {"accounts", QJsonArray{"Cash Float", "Moniepoint"}}}));
+
+        // A failed settings call is dropped; the local save stands.
+        f.fake.scriptReply(kSettingsPath, {.status = 500});
+        s.currentFloat = 1;
+        f.db->savePOSSettings(s);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 1.0);
+    }
+
+    void transactionIsStoredAndPushed()
+    {
+        StoreFixture f;
+        POSTransaction t = transaction(f.bizId, POSTransaction::typeTransfer, 20000, 300, 50000, 70000);
+        t.commissionVia = QStringLiteral("cash");
+        f.db->addPOSTransaction(t);
+        QVERIFY(f.waitForBackground());
+
+        const auto list = f.db->getPOSTransactions(f.bizId);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first().subType, std::optional<QString>(QStringLiteral("MTN")));
+        QCOMPARE(f.value(QStringLiteral("pos_transactions"), t.id, QStringLiteral("synced")).toInt(), 1);
+        const auto sent = f.fake.requestsTo(QStringLiteral("/api/pos/"), "POST");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonObject(), (QJsonObject{{"id", t.id},
+                                                         {"location", "loc-1"},
+                                                         {"ref", "QV12345678XYZ"},
+                                                         {"type", "transfer"},
+                                                         {"amount", 20000},
+                                                         {"commission", 300},
+                                                         {"float_before", 50000},
+                                                         {"float_after", 70000},
+                                                         {"staff", "u-9"},
+                                                         {"staff_name", "Tunde"},
+                                                         {"commission_via", "cash"},
+                                                         {"created_at", "2025-03-05T09:07:00.000"}}));
+        // Nothing else: the float and the income are the caller's.
+        QCOMPARE(count(f, QStringLiteral("pos_settings")), 0);
+        QCOMPARE(count(f, QStringLiteral("income")), 0);
+        QCOMPARE(count(f, QStringLiteral("audit_log")), 0);
+
+        // The same id again is refused, never overwritten.
+        POSTransaction again = t;
+        again.amount = 1;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->addPOSTransaction(again));
+        QCOMPARE(f.db->getPOSTransactions(f.bizId).first().amount, 20000.0);
+    }
+
+    void failedTransactionPushLeavesItPending()
+    {
+        StoreFixture f;
+        f.fake.scriptReply(QStringLiteral("/api/pos/"), {.status = 502});
+        const POSTransaction t = transaction(f.bizId, POSTransaction::typeAirtime, 1000, 50, 9000, 8000);
+        f.db->addPOSTransaction(t);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("pos_transactions"), t.id, QStringLiteral("synced")).toInt(), 0);
+        const QJsonObject body = f.fake.requestsTo(QStringLiteral("/api/pos/"), "POST").first().jsonObject();
+        QVERIFY(!body.contains(QStringLiteral("commission_via"))); // left out, not null
+    }
+
+    void voidGivesBackTheFloatAndTheCommission_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("commission");
+        QTest::addColumn<double>("floatBefore");
+        QTest::addColumn<double>("floatAfter");
+        QTest::addColumn<double>("floatNow");
+        QTest::addColumn<double>("floatAfterVoid");
+        QTest::addColumn<QString>("detail");
+
+        QTest::newRow("withdrawal raises the float") << "withdrawal" << 10000.0 << 100.0 << 50000.0 << 40000.0
+                                                     << 40000.0 << 50000.0
+                                                     << "Voided Withdrawal of ₦10,000 (commission ₦100)";
+        QTest::newRow("card transfer leaves the float") << "card_transfer" << 20000.0 << 300.0 << 60000.0 << 60000.0
+                                                        << 60000.0 << 60000.0
+                                                        << "Voided Card Transfer of ₦20,000 (commission ₦300)";
+        QTest::newRow("transfer lowers it, not below 0") << "transfer" << 5000.0 << 75.0 << 30000.0 << 35000.0
+                                                         << 2000.0 << 0.0
+                                                         << "Voided Transfer of ₦5,000 (commission ₦75)";
+        QTest::newRow("ATM") << "atm" << 2000.0 << 100.0 << 10000.0 << 8000.0 << 8000.0 << 10000.0
+                             << "Voided ATM Withdrawal of ₦2,000 (commission ₦100)";
+        QTest::newRow("airtime") << "airtime" << 1000.0 << 50.0 << 9000.0 << 8000.0 << 8500.0 << 9500.0
+                                 << "Voided Airtime/Data of ₦1,000 (commission ₦50)";
+        QTest::newRow("bills, amounts rounded") << "bills" << 12500.4 << 149.5 << 20000.0 << 7499.6 << 7499.6
+                                                << 20000.0 << "Voided Bill Payment of ₦12,500 (commission ₦150)";
+        QTest::newRow("unknown type shows itself") << "cashback" << 3000.0 << 0.0 << 5000.0 << 5000.0 << 5000.0
+                                                   << 5000.0 << "Voided cashback of ₦3,000 (commission ₦0)";
+    }
+
+    void voidGivesBackTheFloatAndTheCommission()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, amount);
+        QFETCH(double, commission);
+        QFETCH(double, floatBefore);
+        QFETCH(double, floatAfter);
+        QFETCH(double, floatNow);
+        QFETCH(double, floatAfterVoid);
+        QFETCH(QString, detail);
+
+        StoreFixture f;
+        const POSTransaction t = transaction(f.bizId, type, amount, commission, floatBefore, floatAfter);
+        recordAsTheSheetDoes(f, t, floatNow);
+
+        f.db->voidPOSTransaction(t.id, f.ownerId, kActor);
+        QCOMPARE(f.value(QStringLiteral("pos_transactions"), t.id, QStringLiteral("voided")).toInt(), 1);
+        QCOMPARE(f.value(QStringLiteral("pos_transactions"), t.id, QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(f.db->getPOSTransactions(f.bizId).size(), 1); // a voided one stays listed
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, floatAfterVoid);
+        const QString incomeId = deriveRelatedId(t.id);
+        QCOMPARE(f.value(QStringLiteral("income"), incomeId, QStringLiteral("voided")).toInt(), 1);
+        QVERIFY(f.db->getIncome(f.bizId).isEmpty());
+
+        const auto audit = auditOf(f, QStringLiteral("pos_void"));
+        QCOMPARE(audit.size(), 1);
+        QCOMPARE(audit.first().detail, detail);
+        QCOMPARE(audit.first().entityType, QStringLiteral("pos_transaction"));
+        QCOMPARE(audit.first().entityName, std::optional<QString>(t.ref));
+        QCOMPARE(audit.first().locationId, std::optional<QString>(QStringLiteral("loc-1")));
+        QCOMPARE(audit.first().actorId, f.ownerId);
+        QCOMPARE(audit.first().actorName, kActor);
+
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/pos/%1/void/").arg(t.id), "POST").size(), 1);
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/finance/income/%1/void/").arg(incomeId), "POST").size(), 1);
+        const auto settingsSent = f.fake.requestsTo(kSettingsPath, "POST");
+        if (floatBefore == floatAfter) {
+            QCOMPARE(settingsSent.size(), 0);
+        } else {
+            QCOMPARE(settingsSent.size(), 1);
+            QCOMPARE(settingsSent.first().jsonObject().value(QStringLiteral("current_float")).toDouble(), floatAfterVoid);
+        }
+    }
+
+    void secondVoidAndUnknownIdChangeNothing()
+    {
+        StoreFixture f;
+        const POSTransaction t = transaction(f.bizId, POSTransaction::typeWithdrawal, 10000, 100, 50000, 40000);
+        recordAsTheSheetDoes(f, t, 40000);
+        f.db->voidPOSTransaction(t.id, f.ownerId, kActor);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        f.db->voidPOSTransaction(t.id, f.ownerId, kActor);
+        f.db->voidPOSTransaction(QStringLiteral("no-such-transaction"), f.ownerId, kActor);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 50000.0);
+        QCOMPARE(auditOf(f, QStringLiteral("pos_void")).size(), 1);
+        QCOMPARE(auditOf(f, QStringLiteral("income_void")).size(), 1);
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void voidThatFailsHalfwayLeavesNothingAndSendsNothing()
+    {
+        StoreFixture f;
+        const POSTransaction t = transaction(f.bizId, POSTransaction::typeWithdrawal, 10000, 100, 50000, 40000);
+        recordAsTheSheetDoes(f, t, 40000);
+        breakWrites(f, QStringLiteral("audit_log"), QStringLiteral("INSERT"));
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->voidPOSTransaction(t.id, f.ownerId, kActor));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("pos_transactions"), t.id, QStringLiteral("voided")).toInt(), 0);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 40000.0);
+        QCOMPARE(f.value(QStringLiteral("income"), deriveRelatedId(t.id), QStringLiteral("voided")).toInt(), 0);
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void dayOpensAndClosesWithItsAuditTexts_data()
+    {
+        QTest::addColumn<double>("counted");
+        QTest::addColumn<double>("variance");
+        QTest::addColumn<QString>("closeDetail");
+
+        QTest::newRow("short") << 48000.0 << -2000.0 << "Expected ₦50,000, counted ₦48,000 (variance ₦2,000)";
+        QTest::newRow("over") << 51000.0 << 1000.0 << "Expected ₦50,000, counted ₦51,000 (variance +₦1,000)";
+        QTest::newRow("exact") << 50000.0 << 0.0 << "Expected ₦50,000, counted ₦50,000";
+    }
+
+    void dayOpensAndClosesWithItsAuditTexts()
+    {
+        QFETCH(double, counted);
+        QFETCH(double, variance);
+        QFETCH(QString, closeDetail);
+
+        StoreFixture f;
+        f.db->startPosDay(f.bizId, f.ownerId, kActor, 20000);
+        const auto open = f.db->getOpenDaySession(f.bizId);
+        QVERIFY(open);
+        QCOMPARE(open->openingBalance, 20000.0);
+        QCOMPARE(open->openedById, f.ownerId);
+        QCOMPARE(open->openedByName, kActor);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 20000.0);
+        auto audit = auditOf(f, QStringLiteral("pos_day_open"));
+        QCOMPARE(audit.size(), 1);
+        QCOMPARE(audit.first().detail, QStringLiteral("Opened with ₦20,000"));
+        QCOMPARE(audit.first().entityType, QStringLiteral("pos_day"));
+        QVERIFY(!audit.first().entityName.has_value());
+        QVERIFY(!audit.first().locationId.has_value());
+
+        // The day's transactions moved the float to 50,000.
+        POSSettings settings = f.db->getPOSSettings(f.bizId);
+        settings.currentFloat = 50000;
+        f.db->savePOSSettings(settings);
+        f.db->closePosDay(open->id, QStringLiteral("u-2"), QStringLiteral("Bayo"), QStringLiteral("Till checked"),
+                          counted);
+
+        QVERIFY(!f.db->getOpenDaySession(f.bizId));
+        const auto closed = f.db->getDaySessions(f.bizId);
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().closingExpected, std::optional<double>(50000));
+        QCOMPARE(closed.first().closingCounted, std::optional<double>(counted));
+        QCOMPARE(closed.first().variance, std::optional<double>(variance));
+        QCOMPARE(closed.first().closedById, std::optional<QString>(QStringLiteral("u-2")));
+        QCOMPARE(closed.first().note, std::optional<QString>(QStringLiteral("Till checked")));
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, counted);
+        audit = auditOf(f, QStringLiteral("pos_day_close"));
+        QCOMPARE(audit.size(), 1);
+        QCOMPARE(audit.first().detail, closeDetail);
+        QCOMPARE(audit.first().actorName, QStringLiteral("Bayo"));
+        QCOMPARE(audit.first().entityType, QStringLiteral("pos_day"));
+
+        // The service heard of the float each time; the day itself stays here.
+        QVERIFY(f.waitForBackground());
+        const auto sent = f.fake.requestsTo(kSettingsPath, "POST");
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.first().jsonObject().value(QStringLiteral("current_float")).toDouble(), 20000.0);
+        QCOMPARE(sent.last().jsonObject().value(QStringLiteral("current_float")).toDouble(), counted);
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/audit/"), "POST").size(), 2);
+        for (const auto &request : f.fake.requests())
+            QVERIFY2(!request.path.contains(QStringLiteral("day")), qPrintable(request.path));
+    }
+
+    void closingAClosedDayIsRefusedAndKeepsItsFigures()
+    {
+        StoreFixture f;
+        f.db->startPosDay(f.bizId, f.ownerId, kActor, 10000);
+        const QString id = f.db->getOpenDaySession(f.bizId)->id;
+        f.db->closePosDay(id, f.ownerId, kActor, std::nullopt, 9500);
+        const PosDaySession before = f.db->getDaySessions(f.bizId).first();
+        QVERIFY(!before.note.has_value());
+        // The next day's float moved on before someone closed the old day again.
+        f.db->startPosDay(f.bizId, f.ownerId, kActor, 12000);
+
+        try {
+            f.db->closePosDay(id, f.ownerId, kActor, QStringLiteral("again"), 1);
+            QFAIL("closing a closed day was accepted");
+        } catch (const AppError &error) {
+            QCOMPARE(error.message(), QStringLiteral("This day has already been closed."));
+        }
+        const auto closed = f.db->getDaySessions(f.bizId);
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().closingCounted, before.closingCounted);
+        QCOMPARE(closed.first().closedAt, before.closedAt);
+        QVERIFY(!closed.first().note.has_value());
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 12000.0);
+        QCOMPARE(auditOf(f, QStringLiteral("pos_day_close")).size(), 1);
+        QVERIFY(f.db->getOpenDaySession(f.bizId)); // the new day is untouched
+    }
+
+    void closingAnUnknownDayDoesNothing()
+    {
+        StoreFixture f;
+        f.db->closePosDay(QStringLiteral("no-such-day"), f.ownerId, kActor, std::nullopt, 5000);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(count(f, QStringLiteral("pos_settings")), 0);
+        QCOMPARE(count(f, QStringLiteral("audit_log")), 0);
+    }
+
+    void dayThatFailsHalfwayLeavesNothing()
+    {
+        StoreFixture f;
+        f.db->startPosDay(f.bizId, f.ownerId, kActor, 10000);
+        const QString id = f.db->getOpenDaySession(f.bizId)->id;
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+        breakWrites(f, QStringLiteral("audit_log"), QStringLiteral("INSERT"));
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->closePosDay(id, f.ownerId, kActor, std::nullopt, 9000));
+        QVERIFY(f.db->getOpenDaySession(f.bizId));
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 10000.0);
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->startPosDay(f.bizId, f.ownerId, kActor, 30000));
+        QCOMPARE(count(f, QStringLiteral("pos_day_sessions")), 1);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 10000.0);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void sessionReadsPickOpenAndClosedDays()
+    {
+        StoreFixture f;
+        const DateTime base = DateTime::fromLocal(2025, 1, 1, 8, 0);
+        {
+            Transaction tx(*f.db);
+            for (int i = 0; i < 205; ++i) {
+                f.db->exec(QStringLiteral("INSERT INTO pos_day_sessions (id, biz_id, opened_at, opened_by_id, "
+                                          "opened_by_name, opening_balance, closed_at) VALUES (?, ?, ?, 'u', 'Ada', 0, ?)"),
+                           {QStringLiteral("d%1").arg(i), f.bizId, base.addDays(i).toIso(),
+                            base.addDays(i).addSecs(36000).toIso()});
+            }
+            for (int i = 0; i < 2; ++i) {
+                f.db->exec(QStringLiteral("INSERT INTO pos_day_sessions (id, biz_id, opened_at, opened_by_id, "
+                                          "opened_by_name, opening_balance) VALUES (?, ?, ?, 'u', 'Ada', 0)"),
+                           {QStringLiteral("open%1").arg(i), f.bizId, base.addDays(300 + i).toIso()});
+            }
+            f.db->exec(QStringLiteral("INSERT INTO pos_day_sessions (id, biz_id, opened_at, opened_by_id, "
+                                      "opened_by_name, opening_balance) VALUES ('other', 'biz-2', ?, 'u', 'Ada', 0)"),
+                       {base.addDays(400).toIso()});
+            tx.commit();
+        }
+        QCOMPARE(f.db->getOpenDaySession(f.bizId)->id, QStringLiteral("open1"));
+        const auto closed = f.db->getDaySessions(f.bizId);
+        QCOMPARE(closed.size(), 200);
+        QCOMPARE(closed.first().id, QStringLiteral("d204"));
+        QCOMPARE(closed.last().id, QStringLiteral("d5"));
+        QVERIFY(!f.db->getOpenDaySession(QStringLiteral("biz-3")));
+    }
+
+    void optionsStartFromTheirListsAndStayLocal_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("names");
+
+        QTest::newRow("network") << "network" << QStringList{"9mobile", "Airtel", "Glo", "MTN"};
+        QTest::newRow("biller") << "biller"
+                                << QStringList{"DSTV", "DSTV & Cable", "GOtv", "Government Levy", "Internet",
+                                               "NEPA / PHCN (Electricity)", "Other Bills", "Startimes",
+                                               "Water Bill"};
+    }
+
+    void optionsStartFromTheirListsAndStayLocal()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, names);
+
+        StoreFixture f;
+        f.fake.clearRequests();
+        auto options = f.db->getPosOptions(f.bizId, kind);
+        QStringList read;
+        for (const PosOption &o : options)
+            read << o.name;
+        QCOMPARE(read, names);
+        QCOMPARE(f.db->getPosOptions(f.bizId, kind).size(), names.size()); // seeded once
+        QCOMPARE(count(f, QStringLiteral("pos_options")), names.size());
+
+        f.db->addPosOption({.id = QStringLiteral("o-1"), .bizId = f.bizId, .kind = kind, .name = QStringLiteral("Zenith")});
+        QCOMPARE(f.db->getPosOptions(f.bizId, kind).last().name, QStringLiteral("Zenith"));
+
+        // Deleting every one brings the starting list back.
+        for (const PosOption &o : f.db->getPosOptions(f.bizId, kind))
+            f.db->deletePosOption(o.id);
+        QCOMPARE(f.db->getPosOptions(f.bizId, kind).size(), names.size());
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreAgent)
+#include "tst_store_agent.moc"
