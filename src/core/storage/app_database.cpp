@@ -139,6 +139,11 @@ QVariant AppDatabase::scalar(const QString &statement, const QVariantList &args)
     return sql::scalar(db(), statement, args);
 }
 
+void AppDatabase::insert(const QString &table, const QJsonObject &row)
+{
+    sql::insert(db(), table, row);
+}
+
 void AppDatabase::insertOrReplace(const QString &table, const QJsonObject &row)
 {
     sql::insertOrReplace(db(), table, row);

@@ -70,6 +70,7 @@ public:
     QList<QJsonObject> selectNamed(const QString &statement, const QVariantMap &args);
     std::optional<QJsonObject> selectOne(const QString &statement, const QVariantList &args = {});
     QVariant scalar(const QString &statement, const QVariantList &args = {});
+    void insert(const QString &table, const QJsonObject &row);
     void insertOrReplace(const QString &table, const QJsonObject &row);
     void insertOrIgnore(const QString &table, const QJsonObject &row);
 

@@ -23,23 +23,6 @@ QList<Record> readAll(const QList<QJsonObject> &rows)
     return out;
 }
 
-// A plain insert of a row map: an id already taken is the database's error,
-// never a silent overwrite of what the desk recorded.
-void insertRow(AppDatabase &db, const QString &table, const QJsonObject &row)
-{
-    QStringList columns;
-    QStringList marks;
-    QVariantList values;
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-        columns << it.key();
-        marks << QStringLiteral("?");
-        values << sql::toSqlValue(it.value());
-    }
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            values);
-}
-
 // The desk's settings as the service names them.
 QJsonObject settingsPushPayload(const POSSettings &settings)
 {
@@ -146,7 +129,7 @@ QList<POSTransaction> AppDatabase::getPOSTransactions(const QString &bizId)
 void AppDatabase::addPOSTransaction(const POSTransaction &transaction)
 {
     Transaction tx(*this);
-    insertRow(*this, kTransactions, transaction.toJson());
+    insert(kTransactions, transaction.toJson());
     ApiClient *client = &api();
     const QJsonObject payload = transactionPushPayload(transaction);
     background::push(*this, kTransactions, transaction.id,
@@ -215,7 +198,7 @@ void AppDatabase::startPosDay(const QString &bizId, const QString &actorId, cons
     session.openedById = actorId;
     session.openedByName = actorName;
     session.openingBalance = openingFloat;
-    insertRow(*this, QStringLiteral("pos_day_sessions"), session.toJson());
+    insert(QStringLiteral("pos_day_sessions"), session.toJson());
 
     POSSettings settings = getPOSSettings(bizId);
     settings.currentFloat = openingFloat;
@@ -271,7 +254,7 @@ QList<PosOption> AppDatabase::getPosOptions(const QString &bizId, const QString 
     // A kind with no names left starts again from its list.
     Transaction tx(*this);
     for (const QString &name : seededOptions(kind)) {
-        insertRow(*this, QStringLiteral("pos_options"),
+        insert(QStringLiteral("pos_options"),
                   PosOption{.id = generateId(), .bizId = bizId, .kind = kind, .name = name}.toJson());
     }
     tx.commit();
@@ -280,7 +263,7 @@ QList<PosOption> AppDatabase::getPosOptions(const QString &bizId, const QString 
 
 void AppDatabase::addPosOption(const PosOption &option)
 {
-    insertRow(*this, QStringLiteral("pos_options"), option.toJson());
+    insert(QStringLiteral("pos_options"), option.toJson());
 }
 
 void AppDatabase::deletePosOption(const QString &id)

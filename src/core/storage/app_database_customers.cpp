@@ -57,30 +57,9 @@ QJsonObject customerPushPayload(const Customer &customer)
 
 using RowRef = std::pair<QString, QString>; // table, id
 
-std::optional<QJsonObject> withoutSyncState(AppDatabase &db, const RowRef &ref)
-{
-    auto row = db.selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(ref.first), {ref.second});
-    if (row)
-        row->remove(QStringLiteral("synced"));
-    return row;
-}
-
 // A credit or a payment also changes rows the service updates from the same
-// call (the customer's balance, what was paid on the invoice). Once the call
-// succeeded those rows are settled too, each only when it did not change
-// while the call was in flight; a newer change still waits for its own push.
-QCoro::Task<> sendThenSettle(AppDatabase *db, QList<RowRef> linked, background::TaskFactory send)
-{
-    QList<std::optional<QJsonObject>> before;
-    for (const RowRef &ref : linked)
-        before << withoutSyncState(*db, ref);
-    co_await send();
-    for (qsizetype i = 0; i < linked.size(); ++i) {
-        if (withoutSyncState(*db, linked.at(i)) == before.at(i))
-            db->markSynced(linked.at(i).first, linked.at(i).second);
-    }
-}
-
+// call (the customer's balance, what was paid on the invoice): the push marks
+// those too, each only when it did not change while the call was in flight.
 // The status an invoice's figures give: settled when what was paid covers
 // the total; a total brought to 0 with nothing paid is void.
 QString statusAfterReduction(double total, double paid)
@@ -169,9 +148,7 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
     background::TaskFactory send = [client, creditId, customerId, amount, saleId, saleRef] {
         return client->addCustomerCreditRemote(creditId, customerId, amount, saleId, saleRef);
     };
-    AppDatabase *self = this;
-    background::push(*this, kCredits, creditId,
-                     [self, linked, send] { return sendThenSettle(self, linked, send); });
+    background::push(*this, kCredits, creditId, send, {.alsoMark = linked});
     tx.commit();
 }
 
@@ -213,9 +190,7 @@ void AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
         return client->recordCustomerPaymentRemote(payment.id, payment.customerId, payment.amount, payment.mode,
                                                    invoiceId, payment.note);
     };
-    AppDatabase *self = this;
-    background::push(*this, kPayments, payment.id,
-                     [self, linked, send] { return sendThenSettle(self, linked, send); });
+    background::push(*this, kPayments, payment.id, send, {.alsoMark = linked});
     tx.commit();
 }
 

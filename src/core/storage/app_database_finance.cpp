@@ -20,23 +20,6 @@ QList<Record> readAll(const QList<QJsonObject> &rows)
     return out;
 }
 
-// A plain insert of a row map: an id that is already taken is the database's
-// error, never a silent overwrite of money already recorded.
-void insertRow(AppDatabase &db, const QString &table, const QJsonObject &row)
-{
-    QStringList columns;
-    QStringList marks;
-    QVariantList values;
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-        columns << it.key();
-        marks << QStringLiteral("?");
-        values << sql::toSqlValue(it.value());
-    }
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            values);
-}
-
 // Income and expenses go to the service with the same six keys; the business
 // comes from the token and the void state travels by its own call.
 template <typename Entry>
@@ -63,33 +46,6 @@ QJsonObject supplierPushPayload(const Supplier &supplier)
         {QStringLiteral("note"), jsonwrite::optString(supplier.note)},
         {QStringLiteral("last_order"), jsonwrite::optDateTime(supplier.lastOrder)},
     };
-}
-
-std::optional<QJsonObject> expenseWithoutSyncState(AppDatabase &db, const QString &id)
-{
-    auto row = db.selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = ?"), {id});
-    if (row)
-        row->remove(QStringLiteral("synced"));
-    return row;
-}
-
-// The push of a new expense whose form waits to hear the outcome: the row is
-// marked synced first (unless it was edited meanwhile, when the edit still
-// waits for the retry queue), then the form is told; a failed push or
-// marking tells it false and leaves the row pending.
-QCoro::Task<> pushExpenseAndReport(AppDatabase *db, ApiClient *client, QJsonObject payload, QString id,
-                                   std::function<void(bool)> onSynced)
-{
-    try {
-        const auto before = expenseWithoutSyncState(*db, id);
-        co_await client->pushExpense(payload);
-        if (expenseWithoutSyncState(*db, id) == before)
-            db->markSynced(kExpenses, id);
-    } catch (...) {
-        onSynced(false);
-        throw;
-    }
-    onSynced(true);
 }
 
 // Voids one income or expense row: the row keeps its push state, the void
@@ -126,7 +82,7 @@ QList<IncomeRecord> AppDatabase::getIncome(const QString &bizId)
 
 void AppDatabase::addIncome(const IncomeRecord &record)
 {
-    insertRow(*this, kIncome, record.toJson());
+    insert(kIncome, record.toJson());
     ApiClient *client = &api();
     const QJsonObject payload = moneyPushPayload(record);
     background::push(*this, kIncome, record.id, [client, payload] { return client->pushIncome(payload); });
@@ -155,18 +111,13 @@ QList<ExpenseRecord> AppDatabase::getAllExpenses(const QString &bizId)
 
 void AppDatabase::addExpense(const ExpenseRecord &record, std::function<void(bool)> onSynced)
 {
-    insertRow(*this, kExpenses, record.toJson());
+    insert(kExpenses, record.toJson());
     ApiClient *client = &api();
     const QJsonObject payload = moneyPushPayload(record);
-    if (!onSynced) {
-        background::push(*this, kExpenses, record.id, [client, payload] { return client->pushExpense(payload); });
-        return;
-    }
-    AppDatabase *database = this;
-    const QString id = record.id;
-    background::push(*this, kExpenses, id, [database, client, payload, id, onSynced] {
-        return pushExpenseAndReport(database, client, payload, id, onSynced);
-    });
+    // A form that waits for the outcome is told after the row was marked
+    // synced (or left pending when the push failed).
+    background::push(*this, kExpenses, record.id, [client, payload] { return client->pushExpense(payload); },
+                     {.onOutcome = std::move(onSynced)});
 }
 
 void AppDatabase::updateExpense(const ExpenseRecord &record)

@@ -24,17 +24,31 @@ std::optional<QJsonObject> snapshot(AppDatabase &database, const QString &table,
     return row;
 }
 
-QCoro::Task<> runPush(AppDatabase *database, QString table, QString id, background::TaskFactory send)
+QCoro::Task<> runPush(AppDatabase *database, QList<std::pair<QString, QString>> rows, background::TaskFactory send,
+                      std::function<void(bool)> onOutcome)
 {
     InFlightGuard guard;
+    bool ok = false;
     try {
-        const auto before = snapshot(*database, table, id);
+        QList<std::optional<QJsonObject>> before;
+        for (const auto &[table, id] : rows)
+            before << snapshot(*database, table, id);
         co_await send();
-        if (snapshot(*database, table, id) == before)
-            database->markSynced(table, id);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (snapshot(*database, rows.at(i).first, rows.at(i).second) == before.at(i))
+                database->markSynced(rows.at(i).first, rows.at(i).second);
+        }
+        ok = true;
     } catch (const std::exception &) {
         // Left unsynced: the retry queue pushes it again.
     } catch (...) {
+    }
+    if (onOutcome) {
+        try {
+            onOutcome(ok);
+        } catch (...) {
+            // A listener's failure must not escape a background push.
+        }
     }
 }
 
@@ -53,13 +67,17 @@ QCoro::Task<> runCall(background::TaskFactory send)
 
 namespace background {
 
-void push(AppDatabase &database, const QString &table, const QString &id, TaskFactory send)
+void push(AppDatabase &database, const QString &table, const QString &id, TaskFactory send, PushOptions options)
 {
-    if (!AppDatabase::syncedTables().contains(table))
-        throw std::invalid_argument("not a synced table: " + table.toStdString());
-    database.runAfterCommit([&database, table, id, send = std::move(send)]() mutable {
+    QList<std::pair<QString, QString>> rows{{table, id}};
+    rows += options.alsoMark;
+    for (const auto &row : rows) {
+        if (!AppDatabase::syncedTables().contains(row.first))
+            throw std::invalid_argument("not a synced table: " + row.first.toStdString());
+    }
+    database.runAfterCommit([&database, rows, send = std::move(send), onOutcome = std::move(options.onOutcome)]() mutable {
         // The task object may go: the coroutine runs on and frees itself.
-        runPush(&database, table, id, std::move(send));
+        runPush(&database, rows, std::move(send), std::move(onOutcome));
     });
 }
 

@@ -180,6 +180,11 @@ QVariant toSqlValue(const QJsonValue &value)
     return QVariant();
 }
 
+void insert(const QSqlDatabase &db, const QString &table, const QJsonObject &row)
+{
+    insertRow(db, "INSERT", table, row);
+}
+
 void insertOrReplace(const QSqlDatabase &db, const QString &table, const QJsonObject &row)
 {
     insertRow(db, "INSERT OR REPLACE", table, row);

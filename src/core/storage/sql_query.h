@@ -43,6 +43,9 @@ QVariant toSqlValue(const QJsonValue &value);
 // names chosen by our own code (checked to be plain identifiers); the values
 // are bound. Columns left out take their defaults, so a replaced row that
 // does not name `synced` is pending again.
+// A plain "INSERT": a row whose id is taken is the database's error, never a
+// silent overwrite of money or history already recorded.
+void insert(const QSqlDatabase &db, const QString &table, const QJsonObject &row);
 void insertOrReplace(const QSqlDatabase &db, const QString &table, const QJsonObject &row);
 void insertOrIgnore(const QSqlDatabase &db, const QString &table, const QJsonObject &row);
 
