@@ -13,16 +13,6 @@ namespace {
 
 const QString kTransactions = QStringLiteral("pos_transactions");
 
-template <typename Record>
-QList<Record> readAll(const QList<QJsonObject> &rows)
-{
-    QList<Record> out;
-    out.reserve(rows.size());
-    for (const QJsonObject &row : rows)
-        out << Record::fromJson(row);
-    return out;
-}
-
 // The desk's settings as the service names them.
 QJsonObject settingsPushPayload(const POSSettings &settings)
 {
@@ -121,7 +111,7 @@ void AppDatabase::savePOSSettings(const POSSettings &settings)
 
 QList<POSTransaction> AppDatabase::getPOSTransactions(const QString &bizId)
 {
-    return readAll<POSTransaction>(select(
+    return sql::records<POSTransaction>(select(
         QStringLiteral("SELECT * FROM pos_transactions WHERE biz_id = ? ORDER BY created_at DESC LIMIT 50000"),
         {bizId}));
 }
@@ -182,7 +172,7 @@ std::optional<PosDaySession> AppDatabase::getOpenDaySession(const QString &bizId
 
 QList<PosDaySession> AppDatabase::getDaySessions(const QString &bizId)
 {
-    return readAll<PosDaySession>(select(QStringLiteral("SELECT * FROM pos_day_sessions WHERE biz_id = ? AND "
+    return sql::records<PosDaySession>(select(QStringLiteral("SELECT * FROM pos_day_sessions WHERE biz_id = ? AND "
                                                         "closed_at IS NOT NULL ORDER BY closed_at DESC LIMIT 200"),
                                          {bizId}));
 }
@@ -247,7 +237,7 @@ void AppDatabase::closePosDay(const QString &sessionId, const QString &actorId, 
 QList<PosOption> AppDatabase::getPosOptions(const QString &bizId, const QString &kind)
 {
     const QString query = QStringLiteral("SELECT * FROM pos_options WHERE biz_id = ? AND kind = ? ORDER BY name ASC");
-    auto options = readAll<PosOption>(select(query, {bizId, kind}));
+    auto options = sql::records<PosOption>(select(query, {bizId, kind}));
     if (!options.isEmpty())
         return options;
 
@@ -258,7 +248,7 @@ QList<PosOption> AppDatabase::getPosOptions(const QString &bizId, const QString 
                   PosOption{.id = generateId(), .bizId = bizId, .kind = kind, .name = name}.toJson());
     }
     tx.commit();
-    return readAll<PosOption>(select(query, {bizId, kind}));
+    return sql::records<PosOption>(select(query, {bizId, kind}));
 }
 
 void AppDatabase::addPosOption(const PosOption &option)

@@ -14,16 +14,6 @@ const QString kCredits = QStringLiteral("customer_credits");
 const QString kInvoices = QStringLiteral("invoices");
 const QString kPayments = QStringLiteral("customer_payments");
 
-template <typename Record>
-QList<Record> readAll(const QList<QJsonObject> &rows)
-{
-    QList<Record> out;
-    out.reserve(rows.size());
-    for (const QJsonObject &row : rows)
-        out << Record::fromJson(row);
-    return out;
-}
-
 QVariant optionalText(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -80,7 +70,7 @@ QString statusAfterPayment(double total, double paid)
 
 QList<Customer> AppDatabase::getCustomers(const QString &bizId)
 {
-    return readAll<Customer>(select(QStringLiteral("SELECT * FROM customers WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+    return sql::records<Customer>(select(QStringLiteral("SELECT * FROM customers WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
 void AppDatabase::upsertCustomer(const Customer &customer)
@@ -196,19 +186,19 @@ void AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
 
 QList<CustomerPayment> AppDatabase::getCustomerPayments(const QString &customerId)
 {
-    return readAll<CustomerPayment>(select(
+    return sql::records<CustomerPayment>(select(
         QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY created_at DESC"), {customerId}));
 }
 
 QList<CustomerPayment> AppDatabase::getPaymentsForInvoice(const QString &invoiceId)
 {
-    return readAll<CustomerPayment>(select(
+    return sql::records<CustomerPayment>(select(
         QStringLiteral("SELECT * FROM customer_payments WHERE invoice_id = ? ORDER BY created_at ASC"), {invoiceId}));
 }
 
 QList<Invoice> AppDatabase::getInvoices(const QString &bizId)
 {
-    return readAll<Invoice>(select(QStringLiteral("SELECT * FROM invoices WHERE biz_id = ? ORDER BY created_at DESC"), {bizId}));
+    return sql::records<Invoice>(select(QStringLiteral("SELECT * FROM invoices WHERE biz_id = ? ORDER BY created_at DESC"), {bizId}));
 }
 
 QList<Debtor> AppDatabase::getDebtors(const QString &bizId)

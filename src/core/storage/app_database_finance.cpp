@@ -10,16 +10,6 @@ const QString kIncome = QStringLiteral("income");
 const QString kExpenses = QStringLiteral("expenses");
 const QString kSuppliers = QStringLiteral("suppliers");
 
-template <typename Record>
-QList<Record> readAll(const QList<QJsonObject> &rows)
-{
-    QList<Record> out;
-    out.reserve(rows.size());
-    for (const QJsonObject &row : rows)
-        out << Record::fromJson(row);
-    return out;
-}
-
 // Income and expenses go to the service with the same six keys; the business
 // comes from the token and the void state travels by its own call.
 template <typename Entry>
@@ -75,7 +65,7 @@ void voidMoneyRow(AppDatabase &db, const QString &table, const QString &id, cons
 
 QList<IncomeRecord> AppDatabase::getIncome(const QString &bizId)
 {
-    return readAll<IncomeRecord>(select(
+    return sql::records<IncomeRecord>(select(
         QStringLiteral("SELECT * FROM income WHERE biz_id = ? AND voided = 0 ORDER BY date DESC LIMIT 50000"),
         {bizId}));
 }
@@ -98,14 +88,14 @@ void AppDatabase::voidIncome(const QString &id, const QString &actorId, const QS
 
 QList<ExpenseRecord> AppDatabase::getExpenses(const QString &bizId)
 {
-    return readAll<ExpenseRecord>(select(
+    return sql::records<ExpenseRecord>(select(
         QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? AND voided = 0 ORDER BY date DESC LIMIT 50000"),
         {bizId}));
 }
 
 QList<ExpenseRecord> AppDatabase::getAllExpenses(const QString &bizId)
 {
-    return readAll<ExpenseRecord>(
+    return sql::records<ExpenseRecord>(
         select(QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? ORDER BY date DESC LIMIT 50000"), {bizId}));
 }
 
@@ -137,7 +127,7 @@ void AppDatabase::voidExpense(const QString &id, const QString &actorId, const Q
 
 QList<ExpenseHead> AppDatabase::getExpenseHeads(const QString &bizId)
 {
-    return readAll<ExpenseHead>(
+    return sql::records<ExpenseHead>(
         select(QStringLiteral("SELECT * FROM expense_heads WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
@@ -153,7 +143,7 @@ void AppDatabase::deleteExpenseHead(const QString &id)
 
 QList<Supplier> AppDatabase::getSuppliers(const QString &bizId)
 {
-    return readAll<Supplier>(
+    return sql::records<Supplier>(
         select(QStringLiteral("SELECT * FROM suppliers WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 

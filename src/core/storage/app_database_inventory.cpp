@@ -9,16 +9,6 @@ const QString kInventory = QStringLiteral("inventory");
 const QString kCategories = QStringLiteral("inventory_categories");
 const QString kUnits = QStringLiteral("inventory_units");
 
-template <typename Record>
-QList<Record> readAll(const QList<QJsonObject> &rows)
-{
-    QList<Record> out;
-    out.reserve(rows.size());
-    for (const QJsonObject &row : rows)
-        out << Record::fromJson(row);
-    return out;
-}
-
 // What the service is sent for an item: its descriptive fields, stock
 // figures and flags (as true/false); the business comes from the token.
 QJsonObject itemPushPayload(const InventoryItem &item)
@@ -75,7 +65,7 @@ QString describeItemEdit(const InventoryItem &before, const InventoryItem &after
 
 QList<InventoryItem> AppDatabase::getInventory(const QString &bizId)
 {
-    return readAll<InventoryItem>(
+    return sql::records<InventoryItem>(
         select(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 ORDER BY name ASC"), {bizId}));
 }
 
@@ -157,7 +147,7 @@ void AppDatabase::archiveInventoryItem(const QString &id, const QString &actorId
 
 QList<InventoryCategory> AppDatabase::getInventoryCategories(const QString &bizId)
 {
-    return readAll<InventoryCategory>(
+    return sql::records<InventoryCategory>(
         select(QStringLiteral("SELECT * FROM inventory_categories WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
@@ -179,7 +169,7 @@ void AppDatabase::deleteInventoryCategory(const QString &id)
 
 QList<InventoryUnit> AppDatabase::getInventoryUnits(const QString &bizId)
 {
-    return readAll<InventoryUnit>(
+    return sql::records<InventoryUnit>(
         select(QStringLiteral("SELECT * FROM inventory_units WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 

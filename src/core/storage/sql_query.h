@@ -49,6 +49,18 @@ void insert(const QSqlDatabase &db, const QString &table, const QJsonObject &row
 void insertOrReplace(const QSqlDatabase &db, const QString &table, const QJsonObject &row);
 void insertOrIgnore(const QSqlDatabase &db, const QString &table, const QJsonObject &row);
 
+// Every row read as a record (Record::fromJson); a row that cannot be read
+// fails the whole read with its ReadError.
+template <typename Record>
+QList<Record> records(const QList<QJsonObject> &rows)
+{
+    QList<Record> out;
+    out.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        out << Record::fromJson(row);
+    return out;
+}
+
 // True for a plain SQL identifier (letters, digits, underscore; no leading digit).
 bool isIdentifier(const QString &name);
 
