@@ -435,7 +435,7 @@ QCoro::Task<std::optional<QString>> ApiClient::activeUserId()
     co_return id;
 }
 
-QCoro::Task<> ApiClient::setActiveUserId(const QString &userId)
+QCoro::Task<> ApiClient::setActiveUserId(QString userId)
 {
     const QString id = userId;
     co_await m_store->write(kActiveUserKey, id);
@@ -528,7 +528,7 @@ QCoro::Task<bool> ApiClient::refreshAccessToken()
 
 // --- sign-in and probes ---
 
-QCoro::Task<QJsonObject> ApiClient::loginPin(const QString &phone, const QString &pin)
+QCoro::Task<QJsonObject> ApiClient::loginPin(QString phone, QString pin)
 {
     const QJsonObject body{{QStringLiteral("phone"), phone}, {QStringLiteral("pin"), pin}};
     const QJsonObject reply = requireObject(co_await call("POST", QStringLiteral("/api/staff/login/pin/"), body),

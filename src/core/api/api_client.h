@@ -102,9 +102,9 @@ public:
     // Signs in with phone and PIN; stores the tokens of the reply's "user"
     // and makes that user the active one. Returns the reply ("user",
     // "business", "access", "refresh").
-    QCoro::Task<QJsonObject> loginPin(const QString &phone, const QString &pin);
+    QCoro::Task<QJsonObject> loginPin(QString phone, QString pin);
     // Makes the requests of this device use the given user's tokens.
-    QCoro::Task<> setActiveUserId(const QString &userId);
+    QCoro::Task<> setActiveUserId(QString userId);
     // The signed-in staff member's record with its "business".
     QCoro::Task<QJsonObject> getMe();
     // True only when the cloud session cannot be repaired without signing
@@ -121,149 +121,149 @@ public:
     bool lastRefreshFailureTransient() const { return m_lastRefreshFailureTransient; }
 
     // --- sales ---
-    QCoro::Task<> pushSale(const QJsonObject &payload);
-    QCoro::Task<> voidSale(const QString &saleId);
+    QCoro::Task<> pushSale(QJsonObject payload);
+    QCoro::Task<> voidSale(QString saleId);
     QCoro::Task<QList<QJsonObject>> fetchSales(std::optional<DateTime> since = std::nullopt);
 
     // --- finance ---
-    QCoro::Task<> pushExpense(const QJsonObject &payload);
-    QCoro::Task<> voidExpense(const QString &expenseId);
+    QCoro::Task<> pushExpense(QJsonObject payload);
+    QCoro::Task<> voidExpense(QString expenseId);
     QCoro::Task<QList<QJsonObject>> fetchExpenses(std::optional<DateTime> since = std::nullopt);
-    QCoro::Task<> pushIncome(const QJsonObject &payload);
-    QCoro::Task<> voidIncome(const QString &incomeId);
+    QCoro::Task<> pushIncome(QJsonObject payload);
+    QCoro::Task<> voidIncome(QString incomeId);
     QCoro::Task<QList<QJsonObject>> fetchIncome(std::optional<DateTime> since = std::nullopt);
-    QCoro::Task<> pushSupplier(const QJsonObject &payload);
-    QCoro::Task<> deleteSupplierRemote(const QString &supplierId);
+    QCoro::Task<> pushSupplier(QJsonObject payload);
+    QCoro::Task<> deleteSupplierRemote(QString supplierId);
     QCoro::Task<QList<QJsonObject>> fetchSuppliers();
 
     // --- customers and credit ---
-    QCoro::Task<> pushCustomer(const QJsonObject &payload);
-    QCoro::Task<> addCustomerCreditRemote(const QString &creditId, const QString &customerId, double amount,
+    QCoro::Task<> pushCustomer(QJsonObject payload);
+    QCoro::Task<> addCustomerCreditRemote(QString creditId, QString customerId, double amount,
                                           std::optional<QString> saleId = std::nullopt,
                                           std::optional<QString> saleRef = std::nullopt);
     // A missing note is sent as an empty text; a missing invoice leaves
     // "invoice_id" out.
-    QCoro::Task<> recordCustomerPaymentRemote(const QString &paymentId, const QString &customerId, double amount,
-                                              const QString &mode, std::optional<QString> invoiceId = std::nullopt,
+    QCoro::Task<> recordCustomerPaymentRemote(QString paymentId, QString customerId, double amount,
+                                              QString mode, std::optional<QString> invoiceId = std::nullopt,
                                               std::optional<QString> note = std::nullopt);
     QCoro::Task<QList<QJsonObject>> fetchCustomers(std::optional<DateTime> since = std::nullopt);
     QCoro::Task<QList<QJsonObject>> fetchInvoices(std::optional<DateTime> since = std::nullopt);
     QCoro::Task<QList<QJsonObject>> fetchCustomerPayments(std::optional<DateTime> since = std::nullopt);
 
     // --- agent desk and debtors ---
-    QCoro::Task<> pushPOSTransaction(const QJsonObject &payload);
-    QCoro::Task<> voidPOSTransaction(const QString &transactionId);
+    QCoro::Task<> pushPOSTransaction(QJsonObject payload);
+    QCoro::Task<> voidPOSTransaction(QString transactionId);
     QCoro::Task<QList<QJsonObject>> fetchPOSTransactions(std::optional<DateTime> since = std::nullopt);
-    QCoro::Task<> pushDebtor(const QJsonObject &payload);
+    QCoro::Task<> pushDebtor(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchDebtors();
 
     // --- students and payroll ---
-    QCoro::Task<> pushStudent(const QJsonObject &payload);
+    QCoro::Task<> pushStudent(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchStudents();
-    QCoro::Task<> pushEmployee(const QJsonObject &payload);
+    QCoro::Task<> pushEmployee(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchEmployees();
-    QCoro::Task<> pushPayslip(const QJsonObject &payload);
-    QCoro::Task<> confirmPayslipPaidRemote(const QString &payslipId);
+    QCoro::Task<> pushPayslip(QJsonObject payload);
+    QCoro::Task<> confirmPayslipPaidRemote(QString payslipId);
     QCoro::Task<QList<QJsonObject>> fetchPayslips();
 
     // --- proformas, audit log and business settings ---
-    QCoro::Task<> pushProforma(const QJsonObject &payload);
+    QCoro::Task<> pushProforma(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchProforma();
-    QCoro::Task<> pushAuditLog(const QJsonObject &payload);
+    QCoro::Task<> pushAuditLog(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchAuditLog();
     // Sends only the keys the caller put in the map.
-    QCoro::Task<> pushBusinessSettings(const QJsonObject &settings);
+    QCoro::Task<> pushBusinessSettings(QJsonObject settings);
     QCoro::Task<QJsonObject> fetchBusinessSettings();
 
     // --- stock ---
-    QCoro::Task<> pushInventoryItem(const QJsonObject &payload);
+    QCoro::Task<> pushInventoryItem(QJsonObject payload);
     // The items, each with its "batches" and "units" lists, whose elements
     // carry their "events".
     QCoro::Task<QList<QJsonObject>> fetchInventory();
-    QCoro::Task<> archiveInventoryItemRemote(const QString &itemId);
+    QCoro::Task<> archiveInventoryItemRemote(QString itemId);
     // "location_id" is left out when no location is given. Returns the reply.
-    QCoro::Task<QJsonObject> deductInventoryFefoRemote(const QString &itemId, qint64 qty, const QString &kind,
-                                                       const QString &note,
+    QCoro::Task<QJsonObject> deductInventoryFefoRemote(QString itemId, qint64 qty, QString kind,
+                                                       QString note,
                                                        std::optional<QString> locationId = std::nullopt);
-    QCoro::Task<> recordInventoryLossRemote(const QString &itemId, qint64 qty, const QString &reason,
-                                            const QString &note);
-    QCoro::Task<> pushInventoryBatch(const QString &itemId, const QJsonObject &payload);
-    QCoro::Task<> updateInventoryBatchRemote(const QString &batchId, const QJsonObject &changes);
-    QCoro::Task<> transferBatchRemote(const QString &batchId, const QString &toLocationId, qint64 qty,
-                                      const QString &note);
-    QCoro::Task<> pushDeviceUnit(const QString &itemId, const QJsonObject &payload);
+    QCoro::Task<> recordInventoryLossRemote(QString itemId, qint64 qty, QString reason,
+                                            QString note);
+    QCoro::Task<> pushInventoryBatch(QString itemId, QJsonObject payload);
+    QCoro::Task<> updateInventoryBatchRemote(QString batchId, QJsonObject changes);
+    QCoro::Task<> transferBatchRemote(QString batchId, QString toLocationId, qint64 qty,
+                                      QString note);
+    QCoro::Task<> pushDeviceUnit(QString itemId, QJsonObject payload);
     // A unit that comes into being already sold.
-    QCoro::Task<> createSoldDeviceUnitRemote(const QString &itemId, const QJsonObject &payload);
-    QCoro::Task<> sellDeviceUnitRemote(const QString &unitId, const QString &saleId);
-    QCoro::Task<> restockUnitRemote(const QString &unitId);
-    QCoro::Task<> writeOffUnitRemote(const QString &unitId);
-    QCoro::Task<> markUnitDamagedRemote(const QString &unitId);
-    QCoro::Task<> transferUnitRemote(const QString &unitId, const QString &toLocationId, const QString &note);
-    QCoro::Task<> pushInventoryCategory(const QJsonObject &payload);
+    QCoro::Task<> createSoldDeviceUnitRemote(QString itemId, QJsonObject payload);
+    QCoro::Task<> sellDeviceUnitRemote(QString unitId, QString saleId);
+    QCoro::Task<> restockUnitRemote(QString unitId);
+    QCoro::Task<> writeOffUnitRemote(QString unitId);
+    QCoro::Task<> markUnitDamagedRemote(QString unitId);
+    QCoro::Task<> transferUnitRemote(QString unitId, QString toLocationId, QString note);
+    QCoro::Task<> pushInventoryCategory(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchInventoryCategories();
-    QCoro::Task<> deleteInventoryCategoryRemote(const QString &categoryId);
-    QCoro::Task<> pushInventoryUnit(const QJsonObject &payload);
+    QCoro::Task<> deleteInventoryCategoryRemote(QString categoryId);
+    QCoro::Task<> pushInventoryUnit(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchInventoryUnits();
-    QCoro::Task<> deleteInventoryUnitRemote(const QString &unitTypeId);
-    QCoro::Task<> pushService(const QJsonObject &payload);
+    QCoro::Task<> deleteInventoryUnitRemote(QString unitTypeId);
+    QCoro::Task<> pushService(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchServices();
     // One device return or exchange.
-    QCoro::Task<> processReturnRemote(const QJsonObject &payload);
+    QCoro::Task<> processReturnRemote(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchDeviceReturns();
     // One return of goods sold by quantity.
-    QCoro::Task<> processProductReturnRemote(const QJsonObject &payload);
-    QCoro::Task<> pushWaybill(const QJsonObject &payload);
+    QCoro::Task<> processProductReturnRemote(QJsonObject payload);
+    QCoro::Task<> pushWaybill(QJsonObject payload);
     // Both receiver keys are always sent, as null when there is no value.
-    QCoro::Task<> markWaybillReceivedRemote(const QString &waybillId, std::optional<QString> staffId,
+    QCoro::Task<> markWaybillReceivedRemote(QString waybillId, std::optional<QString> staffId,
                                             std::optional<QString> staffName);
 
     // --- staff, business, restaurant and production ---
-    QCoro::Task<> pushStaff(const QJsonObject &payload);
+    QCoro::Task<> pushStaff(QJsonObject payload);
     // The reply must be a bare list; it is not paged.
     QCoro::Task<QList<QJsonObject>> fetchStaffList();
-    QCoro::Task<> updateStaffMember(const QString &memberId, const QJsonObject &changes);
-    QCoro::Task<> pushLocation(const QJsonObject &payload);
+    QCoro::Task<> updateStaffMember(QString memberId, QJsonObject changes);
+    QCoro::Task<> pushLocation(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchLocations();
-    QCoro::Task<> pushPosition(const QJsonObject &payload);
-    QCoro::Task<> updatePositionRemote(const QString &positionId, const QJsonObject &payload);
-    QCoro::Task<> deletePositionRemote(const QString &positionId);
+    QCoro::Task<> pushPosition(QJsonObject payload);
+    QCoro::Task<> updatePositionRemote(QString positionId, QJsonObject payload);
+    QCoro::Task<> deletePositionRemote(QString positionId);
     QCoro::Task<QList<QJsonObject>> fetchPositions();
-    QCoro::Task<> changeMyPin(const QString &newPin);
-    QCoro::Task<QJsonObject> updateBusinessInfo(const QString &address);
-    QCoro::Task<> resetBusiness(const QString &pin);
-    QCoro::Task<QJsonObject> enableModule(const QString &moduleKey);
-    QCoro::Task<QJsonObject> disableModule(const QString &moduleKey);
+    QCoro::Task<> changeMyPin(QString newPin);
+    QCoro::Task<QJsonObject> updateBusinessInfo(QString address);
+    QCoro::Task<> resetBusiness(QString pin);
+    QCoro::Task<QJsonObject> enableModule(QString moduleKey);
+    QCoro::Task<QJsonObject> disableModule(QString moduleKey);
 
     // The open tabs and the menu batches come as a bare list or as the
     // "results" of one reply; a "next" link is not followed.
     QCoro::Task<QList<QJsonObject>> fetchOpenTabs();
     // Without a sale (a tab closed unpaid) "sale_id" is sent as an empty text.
-    QCoro::Task<> closeTabRemote(const QString &tabId, std::optional<QString> saleId);
-    QCoro::Task<> acceptOrderRoundRemote(const QString &orderRoundId);
-    QCoro::Task<> rejectOrderRoundRemote(const QString &orderRoundId, const QString &reason);
+    QCoro::Task<> closeTabRemote(QString tabId, std::optional<QString> saleId);
+    QCoro::Task<> acceptOrderRoundRemote(QString orderRoundId);
+    QCoro::Task<> rejectOrderRoundRemote(QString orderRoundId, QString reason);
     // All menu batches, or those of one item.
     QCoro::Task<QList<QJsonObject>> fetchMenuBatches(std::optional<QString> itemId = std::nullopt);
-    QCoro::Task<QJsonObject> openMenuBatchRemote(const QString &itemId, const QString &itemName, double costAdded);
-    QCoro::Task<QJsonObject> closeMenuBatchRemote(const QString &batchId, double valueLeft);
+    QCoro::Task<QJsonObject> openMenuBatchRemote(QString itemId, QString itemName, double costAdded);
+    QCoro::Task<QJsonObject> closeMenuBatchRemote(QString batchId, double valueLeft);
     // The opened day line as its row form writes it.
-    QCoro::Task<> pushDayLine(const QJsonObject &payload);
-    QCoro::Task<QJsonObject> closeDayLineRemote(const QString &dayLineId, bool carriedOver, qint64 closedQty);
+    QCoro::Task<> pushDayLine(QJsonObject payload);
+    QCoro::Task<QJsonObject> closeDayLineRemote(QString dayLineId, bool carriedOver, qint64 closedQty);
     QCoro::Task<QList<QJsonObject>> fetchDayLines();
-    QCoro::Task<> pushCombo(const QJsonObject &payload);
-    QCoro::Task<> deleteComboRemote(const QString &comboId);
+    QCoro::Task<> pushCombo(QJsonObject payload);
+    QCoro::Task<> deleteComboRemote(QString comboId);
     QCoro::Task<QList<QJsonObject>> fetchCombos();
-    QCoro::Task<> pushDishRecipe(const QJsonObject &payload);
+    QCoro::Task<> pushDishRecipe(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchDishRecipes();
 
-    QCoro::Task<> pushProductionBatch(const QJsonObject &payload);
+    QCoro::Task<> pushProductionBatch(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchProductionBatches();
-    QCoro::Task<> completeProductionBatchRemote(const QString &batchId, qint64 qtyProduced, double otherCost);
-    QCoro::Task<> voidProductionBatch(const QString &batchId);
-    QCoro::Task<> deleteProductionBatchRemote(const QString &batchId);
+    QCoro::Task<> completeProductionBatchRemote(QString batchId, qint64 qtyProduced, double otherCost);
+    QCoro::Task<> voidProductionBatch(QString batchId);
+    QCoro::Task<> deleteProductionBatchRemote(QString batchId);
 
     // --- messaging, marketing and marketplace ---
     // The reply ("blocked", "quota", "sent").
-    QCoro::Task<QJsonObject> sendSms(const QString &phone, const QString &message, const QString &customerId);
+    QCoro::Task<QJsonObject> sendSms(QString phone, QString message, QString customerId);
     QCoro::Task<QJsonObject> getSmsUsage();
     // The campaign history: the reply must be a bare list, returned as it came.
     QCoro::Task<QJsonArray> getCampaigns();
@@ -271,50 +271,50 @@ public:
     // "all", hold "item_name" for "item" and "days" for "inactive". Returns
     // the reply ("sent_count", "blocked_count", "failed_count",
     // "recipient_count").
-    QCoro::Task<QJsonObject> createCampaign(const QString &message, const QString &segment,
-                                            const QJsonObject &segmentParams);
+    QCoro::Task<QJsonObject> createCampaign(QString message, QString segment,
+                                            QJsonObject segmentParams);
     // How many customers the segment reaches.
-    QCoro::Task<qint64> previewCampaign(const QString &segment, const QJsonObject &segmentParams);
+    QCoro::Task<qint64> previewCampaign(QString segment, QJsonObject segmentParams);
 
     QCoro::Task<QJsonObject> fetchMarketingProfile();
-    QCoro::Task<QJsonObject> updateMarketingProfile(const QJsonObject &profile);
+    QCoro::Task<QJsonObject> updateMarketingProfile(QJsonObject profile);
     QCoro::Task<QJsonObject> publishBusinessPage(bool isPublic);
-    QCoro::Task<QJsonObject> setBusinessSlug(const QString &slug);
+    QCoro::Task<QJsonObject> setBusinessSlug(QString slug);
     QCoro::Task<QList<QJsonObject>> fetchSocialAccounts();
-    QCoro::Task<> upsertSocialAccount(const QJsonObject &account);
+    QCoro::Task<> upsertSocialAccount(QJsonObject account);
     QCoro::Task<QList<QJsonObject>> fetchMarketingTemplates();
     QCoro::Task<QList<QJsonObject>> fetchMarketingPosts();
-    QCoro::Task<QJsonObject> createMarketingPost(const QJsonObject &post);
+    QCoro::Task<QJsonObject> createMarketingPost(QJsonObject post);
     QCoro::Task<QList<QJsonObject>> fetchMarketingCalendar();
-    QCoro::Task<> patchCalendarEntry(const QString &entryId, const QJsonObject &changes);
+    QCoro::Task<> patchCalendarEntry(QString entryId, QJsonObject changes);
     // A new week of entries; the reply must be a bare list.
     QCoro::Task<QList<QJsonObject>> generateMarketingCalendar();
     // A bare list or the "results" of the first reply; "next" is not followed.
     QCoro::Task<QList<QJsonObject>> fetchLeads();
-    QCoro::Task<> updateLeadStatusRemote(const QString &leadId, const QString &status);
+    QCoro::Task<> updateLeadStatusRemote(QString leadId, QString status);
     QCoro::Task<QJsonObject> fetchMarketingStats();
     QCoro::Task<ReadinessScoreResult> fetchReadinessScore();
     QCoro::Task<MarketingBusinessContext> fetchMarketingBusinessContext();
     QCoro::Task<QJsonObject> fetchAiUsage();
     QCoro::Task<QList<QJsonObject>> fetchMarketingServiceRequests();
-    QCoro::Task<> createMarketingServiceRequest(const QJsonObject &request);
+    QCoro::Task<> createMarketingServiceRequest(QJsonObject request);
     // Sends the file as multipart form data; returns the stored image's address.
-    QCoro::Task<QString> uploadMarketingImage(const QByteArray &bytes, const QString &fileName);
-    QCoro::Task<QJsonObject> generateCaption(const QString &draft);
+    QCoro::Task<QString> uploadMarketingImage(QByteArray bytes, QString fileName);
+    QCoro::Task<QJsonObject> generateCaption(QString draft);
     // The generated flyer and video take long on the service: they wait
     // `ApiTimeouts::slowGeneration` for sending and for the answer.
-    QCoro::Task<QJsonObject> generateFlyer(const QString &caption, std::optional<QString> badgeText = std::nullopt,
+    QCoro::Task<QJsonObject> generateFlyer(QString caption, std::optional<QString> badgeText = std::nullopt,
                                            std::optional<QString> productPhotoUrl = std::nullopt,
                                            std::optional<QString> subject = std::nullopt);
     // Returns the generated video's address.
-    QCoro::Task<QString> generateVideo(const QString &imageUrl, const QString &caption);
+    QCoro::Task<QString> generateVideo(QString imageUrl, QString caption);
 
     QCoro::Task<QList<QJsonObject>> fetchStorefrontProducts();
-    QCoro::Task<QJsonObject> createStorefrontProduct(const QJsonObject &product);
-    QCoro::Task<> updateStorefrontProduct(const QString &productId, const QJsonObject &changes);
-    QCoro::Task<> deleteStorefrontProduct(const QString &productId);
+    QCoro::Task<QJsonObject> createStorefrontProduct(QJsonObject product);
+    QCoro::Task<> updateStorefrontProduct(QString productId, QJsonObject changes);
+    QCoro::Task<> deleteStorefrontProduct(QString productId);
     // Listings within 15 km; an empty category or search text is left out.
-    QCoro::Task<QList<QJsonObject>> searchConnectListings(const QString &category, const QString &searchText,
+    QCoro::Task<QList<QJsonObject>> searchConnectListings(QString category, QString searchText,
                                                           double latitude, double longitude);
     // The marketplace chat's answer: its text (empty when the service sent
     // none) and its listings (none when the service sent none).
@@ -324,7 +324,7 @@ public:
         std::optional<QList<QJsonObject>> listings;
     };
     // messages: the whole conversation so far, each with "role" and "content".
-    QCoro::Task<ConnectChatResult> connectChat(const QList<QJsonObject> &messages,
+    QCoro::Task<ConnectChatResult> connectChat(QList<QJsonObject> messages,
                                                std::optional<double> latitude = std::nullopt,
                                                std::optional<double> longitude = std::nullopt);
 

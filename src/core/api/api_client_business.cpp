@@ -15,12 +15,12 @@ QString idPath(const char *prefix, const QString &id, const char *suffix)
 
 // --- sales ---
 
-QCoro::Task<> ApiClient::pushSale(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushSale(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/sales/"), payload);
 }
 
-QCoro::Task<> ApiClient::voidSale(const QString &saleId)
+QCoro::Task<> ApiClient::voidSale(QString saleId)
 {
     co_await call("POST", idPath("/api/sales/", saleId, "/void/"));
 }
@@ -32,12 +32,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchSales(std::optional<DateTime> si
 
 // --- finance ---
 
-QCoro::Task<> ApiClient::pushExpense(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushExpense(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/finance/expenses/"), payload);
 }
 
-QCoro::Task<> ApiClient::voidExpense(const QString &expenseId)
+QCoro::Task<> ApiClient::voidExpense(QString expenseId)
 {
     co_await call("POST", idPath("/api/finance/expenses/", expenseId, "/void/"));
 }
@@ -47,12 +47,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchExpenses(std::optional<DateTime>
     return fetchAllPages(QStringLiteral("/api/finance/expenses/"), since);
 }
 
-QCoro::Task<> ApiClient::pushIncome(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushIncome(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/finance/income/"), payload);
 }
 
-QCoro::Task<> ApiClient::voidIncome(const QString &incomeId)
+QCoro::Task<> ApiClient::voidIncome(QString incomeId)
 {
     co_await call("POST", idPath("/api/finance/income/", incomeId, "/void/"));
 }
@@ -62,12 +62,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchIncome(std::optional<DateTime> s
     return fetchAllPages(QStringLiteral("/api/finance/income/"), since);
 }
 
-QCoro::Task<> ApiClient::pushSupplier(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushSupplier(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/finance/suppliers/"), payload);
 }
 
-QCoro::Task<> ApiClient::deleteSupplierRemote(const QString &supplierId)
+QCoro::Task<> ApiClient::deleteSupplierRemote(QString supplierId)
 {
     co_await call("DELETE", idPath("/api/finance/suppliers/", supplierId, "/"));
 }
@@ -79,12 +79,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchSuppliers()
 
 // --- customers and credit ---
 
-QCoro::Task<> ApiClient::pushCustomer(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushCustomer(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/messaging/customers/"), payload);
 }
 
-QCoro::Task<> ApiClient::addCustomerCreditRemote(const QString &creditId, const QString &customerId, double amount,
+QCoro::Task<> ApiClient::addCustomerCreditRemote(QString creditId, QString customerId, double amount,
                                                  std::optional<QString> saleId, std::optional<QString> saleRef)
 {
     QJsonObject body{{QStringLiteral("id"), creditId}, {QStringLiteral("amount"), amount}};
@@ -95,8 +95,8 @@ QCoro::Task<> ApiClient::addCustomerCreditRemote(const QString &creditId, const 
     co_await call("POST", idPath("/api/messaging/customers/", customerId, "/credit/"), body);
 }
 
-QCoro::Task<> ApiClient::recordCustomerPaymentRemote(const QString &paymentId, const QString &customerId,
-                                                     double amount, const QString &mode,
+QCoro::Task<> ApiClient::recordCustomerPaymentRemote(QString paymentId, QString customerId,
+                                                     double amount, QString mode,
                                                      std::optional<QString> invoiceId, std::optional<QString> note)
 {
     QJsonObject body{{QStringLiteral("id"), paymentId},
@@ -125,12 +125,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchCustomerPayments(std::optional<D
 
 // --- agent desk and debtors ---
 
-QCoro::Task<> ApiClient::pushPOSTransaction(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushPOSTransaction(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/pos/"), payload);
 }
 
-QCoro::Task<> ApiClient::voidPOSTransaction(const QString &transactionId)
+QCoro::Task<> ApiClient::voidPOSTransaction(QString transactionId)
 {
     co_await call("POST", idPath("/api/pos/", transactionId, "/void/"));
 }
@@ -140,7 +140,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchPOSTransactions(std::optional<Da
     return fetchAllPages(QStringLiteral("/api/pos/"), since);
 }
 
-QCoro::Task<> ApiClient::pushDebtor(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushDebtor(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/credit/"), payload);
 }
@@ -152,7 +152,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchDebtors()
 
 // --- students and payroll ---
 
-QCoro::Task<> ApiClient::pushStudent(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushStudent(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/students/"), payload);
 }
@@ -162,7 +162,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchStudents()
     return fetchAllPages(QStringLiteral("/api/students/"));
 }
 
-QCoro::Task<> ApiClient::pushEmployee(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushEmployee(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/payroll/employees/"), payload);
 }
@@ -172,12 +172,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchEmployees()
     return fetchAllPages(QStringLiteral("/api/payroll/employees/"));
 }
 
-QCoro::Task<> ApiClient::pushPayslip(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushPayslip(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/payroll/payslips/"), payload);
 }
 
-QCoro::Task<> ApiClient::confirmPayslipPaidRemote(const QString &payslipId)
+QCoro::Task<> ApiClient::confirmPayslipPaidRemote(QString payslipId)
 {
     const QJsonObject body{{QStringLiteral("paid"), true}};
     co_await call("PATCH", idPath("/api/payroll/payslips/", payslipId, "/"), body);
@@ -190,7 +190,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchPayslips()
 
 // --- proformas, audit log and business settings ---
 
-QCoro::Task<> ApiClient::pushProforma(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushProforma(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/proforma/"), payload);
 }
@@ -200,7 +200,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchProforma()
     return fetchAllPages(QStringLiteral("/api/proforma/"));
 }
 
-QCoro::Task<> ApiClient::pushAuditLog(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushAuditLog(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/audit/"), payload);
 }
@@ -210,7 +210,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchAuditLog()
     return fetchAllPages(QStringLiteral("/api/audit/"));
 }
 
-QCoro::Task<> ApiClient::pushBusinessSettings(const QJsonObject &settings)
+QCoro::Task<> ApiClient::pushBusinessSettings(QJsonObject settings)
 {
     co_await call("POST", QStringLiteral("/api/business/settings/"), settings);
 }

@@ -62,7 +62,7 @@ QString queryText(const QJsonValue &value)
 
 // --- messaging ---
 
-QCoro::Task<QJsonObject> ApiClient::sendSms(const QString &phone, const QString &message, const QString &customerId)
+QCoro::Task<QJsonObject> ApiClient::sendSms(QString phone, QString message, QString customerId)
 {
     const QString path = QStringLiteral("/api/messaging/send-sms/");
     const QJsonObject body{{QStringLiteral("phone"), phone},
@@ -86,8 +86,8 @@ QCoro::Task<QJsonArray> ApiClient::getCampaigns()
     co_return reply.toArray();
 }
 
-QCoro::Task<QJsonObject> ApiClient::createCampaign(const QString &message, const QString &segment,
-                                                   const QJsonObject &segmentParams)
+QCoro::Task<QJsonObject> ApiClient::createCampaign(QString message, QString segment,
+                                                   QJsonObject segmentParams)
 {
     const QString path = QStringLiteral("/api/messaging/campaigns/");
     const QJsonObject body{{QStringLiteral("message"), message},
@@ -96,7 +96,7 @@ QCoro::Task<QJsonObject> ApiClient::createCampaign(const QString &message, const
     co_return requireObject(co_await call("POST", path, body), path);
 }
 
-QCoro::Task<qint64> ApiClient::previewCampaign(const QString &segment, const QJsonObject &segmentParams)
+QCoro::Task<qint64> ApiClient::previewCampaign(QString segment, QJsonObject segmentParams)
 {
     const QString path = QStringLiteral("/api/messaging/campaigns/preview/");
     QList<std::pair<QString, QString>> query{{QStringLiteral("segment"), segment}};
@@ -118,7 +118,7 @@ QCoro::Task<QJsonObject> ApiClient::fetchMarketingProfile()
     co_return requireObject(co_await call("GET", path), path);
 }
 
-QCoro::Task<QJsonObject> ApiClient::updateMarketingProfile(const QJsonObject &profile)
+QCoro::Task<QJsonObject> ApiClient::updateMarketingProfile(QJsonObject profile)
 {
     const QString path = QStringLiteral("/api/marketing/profile/");
     co_return requireObject(co_await call("POST", path, profile), path);
@@ -131,7 +131,7 @@ QCoro::Task<QJsonObject> ApiClient::publishBusinessPage(bool isPublic)
     co_return requireObject(co_await call("POST", path, body), path);
 }
 
-QCoro::Task<QJsonObject> ApiClient::setBusinessSlug(const QString &slug)
+QCoro::Task<QJsonObject> ApiClient::setBusinessSlug(QString slug)
 {
     const QString path = QStringLiteral("/api/marketing/profile/slug/");
     const QJsonObject body{{QStringLiteral("slug"), slug}};
@@ -143,7 +143,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchSocialAccounts()
     return fetchAllPages(QStringLiteral("/api/marketing/social-accounts/"));
 }
 
-QCoro::Task<> ApiClient::upsertSocialAccount(const QJsonObject &account)
+QCoro::Task<> ApiClient::upsertSocialAccount(QJsonObject account)
 {
     co_await call("POST", QStringLiteral("/api/marketing/social-accounts/"), account);
 }
@@ -158,7 +158,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchMarketingPosts()
     return fetchAllPages(QStringLiteral("/api/marketing/posts/"));
 }
 
-QCoro::Task<QJsonObject> ApiClient::createMarketingPost(const QJsonObject &post)
+QCoro::Task<QJsonObject> ApiClient::createMarketingPost(QJsonObject post)
 {
     const QString path = QStringLiteral("/api/marketing/posts/");
     co_return requireObject(co_await call("POST", path, post), path);
@@ -171,7 +171,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchMarketingCalendar()
     return fetchAllPages(QStringLiteral("/api/marketing/calendar/"));
 }
 
-QCoro::Task<> ApiClient::patchCalendarEntry(const QString &entryId, const QJsonObject &changes)
+QCoro::Task<> ApiClient::patchCalendarEntry(QString entryId, QJsonObject changes)
 {
     co_await call("PATCH", idPath("/api/marketing/calendar/", entryId, "/"), changes);
 }
@@ -188,7 +188,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchLeads()
     co_return listOrResults(co_await call("GET", path), path);
 }
 
-QCoro::Task<> ApiClient::updateLeadStatusRemote(const QString &leadId, const QString &status)
+QCoro::Task<> ApiClient::updateLeadStatusRemote(QString leadId, QString status)
 {
     const QJsonObject body{{QStringLiteral("status"), status}};
     co_await call("POST", idPath("/api/marketing/leads/", leadId, "/status/"), body);
@@ -227,14 +227,14 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchMarketingServiceRequests()
     return fetchAllPages(QStringLiteral("/api/marketing/service-requests/"));
 }
 
-QCoro::Task<> ApiClient::createMarketingServiceRequest(const QJsonObject &request)
+QCoro::Task<> ApiClient::createMarketingServiceRequest(QJsonObject request)
 {
     co_await call("POST", QStringLiteral("/api/marketing/service-requests/"), request);
 }
 
 // --- marketing: images and generated content ---
 
-QCoro::Task<QString> ApiClient::uploadMarketingImage(const QByteArray &bytes, const QString &fileName)
+QCoro::Task<QString> ApiClient::uploadMarketingImage(QByteArray bytes, QString fileName)
 {
     ApiRequest request;
     request.method = "POST";
@@ -245,14 +245,14 @@ QCoro::Task<QString> ApiClient::uploadMarketingImage(const QByteArray &bytes, co
     co_return requireText(requireObject(reply.body, path).value(QLatin1String("url")), QStringLiteral("url"), path);
 }
 
-QCoro::Task<QJsonObject> ApiClient::generateCaption(const QString &draft)
+QCoro::Task<QJsonObject> ApiClient::generateCaption(QString draft)
 {
     const QString path = QStringLiteral("/api/marketing/generate-caption/");
     const QJsonObject body{{QStringLiteral("draft"), draft}};
     co_return requireObject(co_await call("POST", path, body), path);
 }
 
-QCoro::Task<QJsonObject> ApiClient::generateFlyer(const QString &caption, std::optional<QString> badgeText,
+QCoro::Task<QJsonObject> ApiClient::generateFlyer(QString caption, std::optional<QString> badgeText,
                                                   std::optional<QString> productPhotoUrl,
                                                   std::optional<QString> subject)
 {
@@ -273,7 +273,7 @@ QCoro::Task<QJsonObject> ApiClient::generateFlyer(const QString &caption, std::o
     co_return requireObject(reply.body, path);
 }
 
-QCoro::Task<QString> ApiClient::generateVideo(const QString &imageUrl, const QString &caption)
+QCoro::Task<QString> ApiClient::generateVideo(QString imageUrl, QString caption)
 {
     ApiRequest request;
     request.method = "POST";
@@ -294,23 +294,23 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchStorefrontProducts()
     return fetchAllPages(QStringLiteral("/api/discover/products/"));
 }
 
-QCoro::Task<QJsonObject> ApiClient::createStorefrontProduct(const QJsonObject &product)
+QCoro::Task<QJsonObject> ApiClient::createStorefrontProduct(QJsonObject product)
 {
     const QString path = QStringLiteral("/api/discover/products/");
     co_return requireObject(co_await call("POST", path, product), path);
 }
 
-QCoro::Task<> ApiClient::updateStorefrontProduct(const QString &productId, const QJsonObject &changes)
+QCoro::Task<> ApiClient::updateStorefrontProduct(QString productId, QJsonObject changes)
 {
     co_await call("PATCH", idPath("/api/discover/products/", productId, "/"), changes);
 }
 
-QCoro::Task<> ApiClient::deleteStorefrontProduct(const QString &productId)
+QCoro::Task<> ApiClient::deleteStorefrontProduct(QString productId)
 {
     co_await call("DELETE", idPath("/api/discover/products/", productId, "/"));
 }
 
-QCoro::Task<QList<QJsonObject>> ApiClient::searchConnectListings(const QString &category, const QString &searchText,
+QCoro::Task<QList<QJsonObject>> ApiClient::searchConnectListings(QString category, QString searchText,
                                                                  double latitude, double longitude)
 {
     const QString path = QStringLiteral("/api/discover/search/");
@@ -325,7 +325,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::searchConnectListings(const QString &
     co_return requireObjectList(reply.value(QLatin1String("results")), path);
 }
 
-QCoro::Task<ApiClient::ConnectChatResult> ApiClient::connectChat(const QList<QJsonObject> &messages,
+QCoro::Task<ApiClient::ConnectChatResult> ApiClient::connectChat(QList<QJsonObject> messages,
                                                                  std::optional<double> latitude,
                                                                  std::optional<double> longitude)
 {

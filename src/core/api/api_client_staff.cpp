@@ -17,7 +17,7 @@ QString idPath(const char *prefix, const QString &id, const char *suffix)
 
 // --- staff, locations, positions and the business ---
 
-QCoro::Task<> ApiClient::pushStaff(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushStaff(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/staff/members/add/"), payload);
 }
@@ -28,12 +28,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchStaffList()
     co_return requireObjectList(co_await call("GET", path), path);
 }
 
-QCoro::Task<> ApiClient::updateStaffMember(const QString &memberId, const QJsonObject &changes)
+QCoro::Task<> ApiClient::updateStaffMember(QString memberId, QJsonObject changes)
 {
     co_await call("PATCH", idPath("/api/staff/members/", memberId, "/"), changes);
 }
 
-QCoro::Task<> ApiClient::pushLocation(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushLocation(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/staff/locations/"), payload);
 }
@@ -43,17 +43,17 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchLocations()
     return fetchAllPages(QStringLiteral("/api/staff/locations/"));
 }
 
-QCoro::Task<> ApiClient::pushPosition(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushPosition(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/staff/positions/"), payload);
 }
 
-QCoro::Task<> ApiClient::updatePositionRemote(const QString &positionId, const QJsonObject &payload)
+QCoro::Task<> ApiClient::updatePositionRemote(QString positionId, QJsonObject payload)
 {
     co_await call("PATCH", idPath("/api/staff/positions/", positionId, "/"), payload);
 }
 
-QCoro::Task<> ApiClient::deletePositionRemote(const QString &positionId)
+QCoro::Task<> ApiClient::deletePositionRemote(QString positionId)
 {
     co_await call("DELETE", idPath("/api/staff/positions/", positionId, "/"));
 }
@@ -63,33 +63,33 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchPositions()
     return fetchAllPages(QStringLiteral("/api/staff/positions/"));
 }
 
-QCoro::Task<> ApiClient::changeMyPin(const QString &newPin)
+QCoro::Task<> ApiClient::changeMyPin(QString newPin)
 {
     const QJsonObject body{{QStringLiteral("pin"), newPin}};
     co_await call("POST", QStringLiteral("/api/staff/pin/change/"), body);
 }
 
-QCoro::Task<QJsonObject> ApiClient::updateBusinessInfo(const QString &address)
+QCoro::Task<QJsonObject> ApiClient::updateBusinessInfo(QString address)
 {
     const QString path = QStringLiteral("/api/staff/business/update/");
     const QJsonObject body{{QStringLiteral("address"), address}};
     co_return requireObject(co_await call("PATCH", path, body), path);
 }
 
-QCoro::Task<> ApiClient::resetBusiness(const QString &pin)
+QCoro::Task<> ApiClient::resetBusiness(QString pin)
 {
     const QJsonObject body{{QStringLiteral("pin"), pin}};
     co_await call("POST", QStringLiteral("/api/staff/business/reset/"), body);
 }
 
-QCoro::Task<QJsonObject> ApiClient::enableModule(const QString &moduleKey)
+QCoro::Task<QJsonObject> ApiClient::enableModule(QString moduleKey)
 {
     const QString path = QStringLiteral("/api/staff/modules/enable/");
     const QJsonObject body{{QStringLiteral("module"), moduleKey}};
     co_return requireObject(co_await call("POST", path, body), path);
 }
 
-QCoro::Task<QJsonObject> ApiClient::disableModule(const QString &moduleKey)
+QCoro::Task<QJsonObject> ApiClient::disableModule(QString moduleKey)
 {
     const QString path = QStringLiteral("/api/staff/modules/disable/");
     const QJsonObject body{{QStringLiteral("module"), moduleKey}};
@@ -104,18 +104,18 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchOpenTabs()
     co_return listOrResults(co_await call("GET", path), path);
 }
 
-QCoro::Task<> ApiClient::closeTabRemote(const QString &tabId, std::optional<QString> saleId)
+QCoro::Task<> ApiClient::closeTabRemote(QString tabId, std::optional<QString> saleId)
 {
     const QJsonObject body{{QStringLiteral("sale_id"), saleId.value_or(QString())}};
     co_await call("POST", idPath("/api/restaurant/tabs/", tabId, "/close/"), body);
 }
 
-QCoro::Task<> ApiClient::acceptOrderRoundRemote(const QString &orderRoundId)
+QCoro::Task<> ApiClient::acceptOrderRoundRemote(QString orderRoundId)
 {
     co_await call("POST", idPath("/api/restaurant/order-rounds/", orderRoundId, "/accept/"));
 }
 
-QCoro::Task<> ApiClient::rejectOrderRoundRemote(const QString &orderRoundId, const QString &reason)
+QCoro::Task<> ApiClient::rejectOrderRoundRemote(QString orderRoundId, QString reason)
 {
     const QJsonObject body{{QStringLiteral("reason"), reason}};
     co_await call("POST", idPath("/api/restaurant/order-rounds/", orderRoundId, "/reject/"), body);
@@ -130,7 +130,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchMenuBatches(std::optional<QStrin
     co_return listOrResults(co_await call("GET", path, std::nullopt, query), path);
 }
 
-QCoro::Task<QJsonObject> ApiClient::openMenuBatchRemote(const QString &itemId, const QString &itemName,
+QCoro::Task<QJsonObject> ApiClient::openMenuBatchRemote(QString itemId, QString itemName,
                                                         double costAdded)
 {
     const QString path = QStringLiteral("/api/restaurant/menu-batches/open/");
@@ -140,19 +140,19 @@ QCoro::Task<QJsonObject> ApiClient::openMenuBatchRemote(const QString &itemId, c
     co_return requireObject(co_await call("POST", path, body), path);
 }
 
-QCoro::Task<QJsonObject> ApiClient::closeMenuBatchRemote(const QString &batchId, double valueLeft)
+QCoro::Task<QJsonObject> ApiClient::closeMenuBatchRemote(QString batchId, double valueLeft)
 {
     const QString path = idPath("/api/restaurant/menu-batches/", batchId, "/close/");
     const QJsonObject body{{QStringLiteral("value_left"), valueLeft}};
     co_return requireObject(co_await call("POST", path, body), path);
 }
 
-QCoro::Task<> ApiClient::pushDayLine(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushDayLine(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/restaurant/day-lines/"), payload);
 }
 
-QCoro::Task<QJsonObject> ApiClient::closeDayLineRemote(const QString &dayLineId, bool carriedOver, qint64 closedQty)
+QCoro::Task<QJsonObject> ApiClient::closeDayLineRemote(QString dayLineId, bool carriedOver, qint64 closedQty)
 {
     const QString path = idPath("/api/restaurant/day-lines/", dayLineId, "/close/");
     const QJsonObject body{{QStringLiteral("closed_qty"), closedQty},
@@ -167,12 +167,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchDayLines()
     return fetchAllPages(QStringLiteral("/api/restaurant/day-lines/"));
 }
 
-QCoro::Task<> ApiClient::pushCombo(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushCombo(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/restaurant/combos/"), payload);
 }
 
-QCoro::Task<> ApiClient::deleteComboRemote(const QString &comboId)
+QCoro::Task<> ApiClient::deleteComboRemote(QString comboId)
 {
     co_await call("DELETE", idPath("/api/restaurant/combos/", comboId, "/"));
 }
@@ -182,7 +182,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchCombos()
     return fetchAllPages(QStringLiteral("/api/restaurant/combos/"));
 }
 
-QCoro::Task<> ApiClient::pushDishRecipe(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushDishRecipe(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/restaurant/dish-recipes/"), payload);
 }
@@ -194,7 +194,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchDishRecipes()
 
 // --- production ---
 
-QCoro::Task<> ApiClient::pushProductionBatch(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushProductionBatch(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/production/batches/"), payload);
 }
@@ -204,18 +204,18 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchProductionBatches()
     return fetchAllPages(QStringLiteral("/api/production/batches/"));
 }
 
-QCoro::Task<> ApiClient::completeProductionBatchRemote(const QString &batchId, qint64 qtyProduced, double otherCost)
+QCoro::Task<> ApiClient::completeProductionBatchRemote(QString batchId, qint64 qtyProduced, double otherCost)
 {
     const QJsonObject body{{QStringLiteral("qty_produced"), qtyProduced}, {QStringLiteral("other_cost"), otherCost}};
     co_await call("POST", idPath("/api/production/batches/", batchId, "/complete/"), body);
 }
 
-QCoro::Task<> ApiClient::voidProductionBatch(const QString &batchId)
+QCoro::Task<> ApiClient::voidProductionBatch(QString batchId)
 {
     co_await call("POST", idPath("/api/production/batches/", batchId, "/void/"));
 }
 
-QCoro::Task<> ApiClient::deleteProductionBatchRemote(const QString &batchId)
+QCoro::Task<> ApiClient::deleteProductionBatchRemote(QString batchId)
 {
     co_await call("DELETE", idPath("/api/production/batches/", batchId, "/"));
 }

@@ -20,7 +20,7 @@ QJsonValue textOrNull(const std::optional<QString> &value)
 
 // --- items ---
 
-QCoro::Task<> ApiClient::pushInventoryItem(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushInventoryItem(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/inventory/"), payload);
 }
@@ -30,13 +30,13 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchInventory()
     return fetchAllPages(QStringLiteral("/api/inventory/"));
 }
 
-QCoro::Task<> ApiClient::archiveInventoryItemRemote(const QString &itemId)
+QCoro::Task<> ApiClient::archiveInventoryItemRemote(QString itemId)
 {
     co_await call("POST", inventoryPath(itemId, "/archive/"));
 }
 
-QCoro::Task<QJsonObject> ApiClient::deductInventoryFefoRemote(const QString &itemId, qint64 qty, const QString &kind,
-                                                              const QString &note, std::optional<QString> locationId)
+QCoro::Task<QJsonObject> ApiClient::deductInventoryFefoRemote(QString itemId, qint64 qty, QString kind,
+                                                              QString note, std::optional<QString> locationId)
 {
     QJsonObject body{{QStringLiteral("qty"), qty}, {QStringLiteral("kind"), kind}, {QStringLiteral("note"), note}};
     if (locationId)
@@ -45,8 +45,8 @@ QCoro::Task<QJsonObject> ApiClient::deductInventoryFefoRemote(const QString &ite
     co_return requireObject(co_await call("POST", path, body), path);
 }
 
-QCoro::Task<> ApiClient::recordInventoryLossRemote(const QString &itemId, qint64 qty, const QString &reason,
-                                                   const QString &note)
+QCoro::Task<> ApiClient::recordInventoryLossRemote(QString itemId, qint64 qty, QString reason,
+                                                   QString note)
 {
     const QJsonObject body{{QStringLiteral("qty"), qty}, {QStringLiteral("reason"), reason},
                            {QStringLiteral("note"), note}};
@@ -55,18 +55,18 @@ QCoro::Task<> ApiClient::recordInventoryLossRemote(const QString &itemId, qint64
 
 // --- stock batches ---
 
-QCoro::Task<> ApiClient::pushInventoryBatch(const QString &itemId, const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushInventoryBatch(QString itemId, QJsonObject payload)
 {
     co_await call("POST", inventoryPath(itemId, "/batches/"), payload);
 }
 
-QCoro::Task<> ApiClient::updateInventoryBatchRemote(const QString &batchId, const QJsonObject &changes)
+QCoro::Task<> ApiClient::updateInventoryBatchRemote(QString batchId, QJsonObject changes)
 {
     co_await call("PATCH", inventoryPath(QStringLiteral("batches/") + batchId, "/"), changes);
 }
 
-QCoro::Task<> ApiClient::transferBatchRemote(const QString &batchId, const QString &toLocationId, qint64 qty,
-                                             const QString &note)
+QCoro::Task<> ApiClient::transferBatchRemote(QString batchId, QString toLocationId, qint64 qty,
+                                             QString note)
 {
     const QJsonObject body{{QStringLiteral("to_location_id"), toLocationId}, {QStringLiteral("qty"), qty},
                            {QStringLiteral("note"), note}};
@@ -75,40 +75,40 @@ QCoro::Task<> ApiClient::transferBatchRemote(const QString &batchId, const QStri
 
 // --- device units ---
 
-QCoro::Task<> ApiClient::pushDeviceUnit(const QString &itemId, const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushDeviceUnit(QString itemId, QJsonObject payload)
 {
     co_await call("POST", inventoryPath(itemId, "/units/"), payload);
 }
 
-QCoro::Task<> ApiClient::createSoldDeviceUnitRemote(const QString &itemId, const QJsonObject &payload)
+QCoro::Task<> ApiClient::createSoldDeviceUnitRemote(QString itemId, QJsonObject payload)
 {
     co_await call("POST", inventoryPath(itemId, "/units/sold/"), payload);
 }
 
-QCoro::Task<> ApiClient::sellDeviceUnitRemote(const QString &unitId, const QString &saleId)
+QCoro::Task<> ApiClient::sellDeviceUnitRemote(QString unitId, QString saleId)
 {
     const QJsonObject body{{QStringLiteral("sale_id"), saleId}};
     co_await call("POST", inventoryPath(QStringLiteral("units/") + unitId, "/sell/"), body);
 }
 
-QCoro::Task<> ApiClient::restockUnitRemote(const QString &unitId)
+QCoro::Task<> ApiClient::restockUnitRemote(QString unitId)
 {
     co_await call("POST", inventoryPath(QStringLiteral("units/") + unitId, "/restock/"));
 }
 
-QCoro::Task<> ApiClient::writeOffUnitRemote(const QString &unitId)
+QCoro::Task<> ApiClient::writeOffUnitRemote(QString unitId)
 {
     const QJsonObject body{{QStringLiteral("note"), QString()}};
     co_await call("POST", inventoryPath(QStringLiteral("units/") + unitId, "/write-off/"), body);
 }
 
-QCoro::Task<> ApiClient::markUnitDamagedRemote(const QString &unitId)
+QCoro::Task<> ApiClient::markUnitDamagedRemote(QString unitId)
 {
     const QJsonObject body{{QStringLiteral("note"), QString()}};
     co_await call("POST", inventoryPath(QStringLiteral("units/") + unitId, "/mark-damaged/"), body);
 }
 
-QCoro::Task<> ApiClient::transferUnitRemote(const QString &unitId, const QString &toLocationId, const QString &note)
+QCoro::Task<> ApiClient::transferUnitRemote(QString unitId, QString toLocationId, QString note)
 {
     const QJsonObject body{{QStringLiteral("to_location_id"), toLocationId}, {QStringLiteral("note"), note}};
     co_await call("POST", inventoryPath(QStringLiteral("units/") + unitId, "/transfer/"), body);
@@ -116,7 +116,7 @@ QCoro::Task<> ApiClient::transferUnitRemote(const QString &unitId, const QString
 
 // --- categories, unit types and services ---
 
-QCoro::Task<> ApiClient::pushInventoryCategory(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushInventoryCategory(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/inventory/categories/"), payload);
 }
@@ -126,12 +126,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchInventoryCategories()
     return fetchAllPages(QStringLiteral("/api/inventory/categories/"));
 }
 
-QCoro::Task<> ApiClient::deleteInventoryCategoryRemote(const QString &categoryId)
+QCoro::Task<> ApiClient::deleteInventoryCategoryRemote(QString categoryId)
 {
     co_await call("DELETE", inventoryPath(QStringLiteral("categories/") + categoryId, "/"));
 }
 
-QCoro::Task<> ApiClient::pushInventoryUnit(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushInventoryUnit(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/inventory/unit-types/"), payload);
 }
@@ -141,12 +141,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchInventoryUnits()
     return fetchAllPages(QStringLiteral("/api/inventory/unit-types/"));
 }
 
-QCoro::Task<> ApiClient::deleteInventoryUnitRemote(const QString &unitTypeId)
+QCoro::Task<> ApiClient::deleteInventoryUnitRemote(QString unitTypeId)
 {
     co_await call("DELETE", inventoryPath(QStringLiteral("unit-types/") + unitTypeId, "/"));
 }
 
-QCoro::Task<> ApiClient::pushService(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushService(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/inventory/services/"), payload);
 }
@@ -158,7 +158,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchServices()
 
 // --- returns and waybills ---
 
-QCoro::Task<> ApiClient::processReturnRemote(const QJsonObject &payload)
+QCoro::Task<> ApiClient::processReturnRemote(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/inventory/returns/process/"), payload);
 }
@@ -168,17 +168,17 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchDeviceReturns()
     return fetchAllPages(QStringLiteral("/api/inventory/returns/"));
 }
 
-QCoro::Task<> ApiClient::processProductReturnRemote(const QJsonObject &payload)
+QCoro::Task<> ApiClient::processProductReturnRemote(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/inventory/product-returns/process/"), payload);
 }
 
-QCoro::Task<> ApiClient::pushWaybill(const QJsonObject &payload)
+QCoro::Task<> ApiClient::pushWaybill(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/inventory/waybills/"), payload);
 }
 
-QCoro::Task<> ApiClient::markWaybillReceivedRemote(const QString &waybillId, std::optional<QString> staffId,
+QCoro::Task<> ApiClient::markWaybillReceivedRemote(QString waybillId, std::optional<QString> staffId,
                                                    std::optional<QString> staffName)
 {
     // Unlike the optional keys elsewhere, both receiver keys always go out,

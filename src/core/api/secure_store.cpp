@@ -33,41 +33,38 @@ QString failure(const char *what, const QString &key, const QKeychain::Job &job)
 
 KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
 
-QCoro::Task<std::optional<QString>> KeychainSecureStore::read(const QString &key)
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    const QString k = key; // the caller's reference may not outlive the suspension
-    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, k);
+    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     job->start();
     co_await qCoro(job.get(), &QKeychain::Job::finished);
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
-        throw SecureStoreError(failure("read", k, *job));
+        throw SecureStoreError(failure("read", key, *job));
     co_return job->textData();
 }
 
-QCoro::Task<> KeychainSecureStore::write(const QString &key, const QString &value)
+QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 {
-    const QString k = key;
-    auto job = makeJob<QKeychain::WritePasswordJob>(m_service, k);
+    auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     job->start();
     co_await qCoro(job.get(), &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError)
-        throw SecureStoreError(failure("write", k, *job));
+        throw SecureStoreError(failure("write", key, *job));
 }
 
-QCoro::Task<> KeychainSecureStore::remove(const QString &key)
+QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
-    const QString k = key;
-    auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, k);
+    auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     job->start();
     co_await qCoro(job.get(), &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw SecureStoreError(failure("remove", k, *job));
+        throw SecureStoreError(failure("remove", key, *job));
 }
 
-QCoro::Task<std::optional<QString>> MemorySecureStore::read(const QString &key)
+QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
     ++m_reads;
     if (m_failReads)
@@ -75,7 +72,7 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(const QString &key)
     co_return value(key);
 }
 
-QCoro::Task<> MemorySecureStore::write(const QString &key, const QString &value)
+QCoro::Task<> MemorySecureStore::write(QString key, QString value)
 {
     if (m_failWrites)
         throw SecureStoreError(QStringLiteral("The secure key store is not available."));
@@ -83,7 +80,7 @@ QCoro::Task<> MemorySecureStore::write(const QString &key, const QString &value)
     co_return;
 }
 
-QCoro::Task<> MemorySecureStore::remove(const QString &key)
+QCoro::Task<> MemorySecureStore::remove(QString key)
 {
     if (m_failWrites)
         throw SecureStoreError(QStringLiteral("The secure key store is not available."));

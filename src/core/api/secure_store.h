@@ -24,9 +24,9 @@ class SecureStore
 {
 public:
     virtual ~SecureStore() = default;
-    virtual QCoro::Task<std::optional<QString>> read(const QString &key) = 0;
-    virtual QCoro::Task<> write(const QString &key, const QString &value) = 0;
-    virtual QCoro::Task<> remove(const QString &key) = 0;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
 };
 
 // The user's protected storage of the platform (the Windows credential store
@@ -35,9 +35,9 @@ class KeychainSecureStore : public SecureStore
 {
 public:
     explicit KeychainSecureStore(QString service = QStringLiteral("Tovra"));
-    QCoro::Task<std::optional<QString>> read(const QString &key) override;
-    QCoro::Task<> write(const QString &key, const QString &value) override;
-    QCoro::Task<> remove(const QString &key) override;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
 
 private:
     QString m_service;
@@ -48,9 +48,9 @@ private:
 class MemorySecureStore : public SecureStore
 {
 public:
-    QCoro::Task<std::optional<QString>> read(const QString &key) override;
-    QCoro::Task<> write(const QString &key, const QString &value) override;
-    QCoro::Task<> remove(const QString &key) override;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
 
     // Synchronous access for test set-up and checks.
     std::optional<QString> value(const QString &key) const;

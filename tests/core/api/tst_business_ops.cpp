@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -183,6 +184,39 @@ private Q_SLOTS:
         } else {
             QCOMPARE(r.json(), body);
         }
+    }
+
+    // Store operations start a push and carry on without awaiting it; the
+    // values they pass are often temporaries that are gone long before the
+    // request goes out.
+    void operationsStartedWithTemporariesSendTheirValues()
+    {
+        ApiTestFixture f;
+        f.signInOwner();
+        f.service.clearRequests();
+
+        std::vector<QCoro::Task<>> started;
+        started.push_back(f.client->voidSale(QString(kSaleId)));
+        started.push_back(f.client->pushSale(samplePayload()));
+        started.push_back(f.client->recordCustomerPaymentRemote(QString(QStringLiteral("p1")), QString(kCustomerId), 50.0,
+                                                             QString(QStringLiteral("cash")), QString(QStringLiteral("inv1")),
+                                                             QString(QStringLiteral("note"))));
+        for (auto &task : started)
+            waitTask(std::move(task));
+
+        QCOMPARE(f.service.requests().size(), 3);
+        QCOMPARE(f.service.requestsTo("/api/sales/" + kSaleId + "/void/", "POST").size(), 1);
+        const auto pushes = f.service.requestsTo(QStringLiteral("/api/sales/"), "POST");
+        QCOMPARE(pushes.size(), 1);
+        QCOMPARE(pushes.first().jsonObject(), samplePayload());
+        const auto payments = f.service.requestsTo("/api/messaging/customers/" + kCustomerId + "/payment/", "POST");
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first().jsonObject(),
+                 (QJsonObject{{QStringLiteral("id"), QStringLiteral("p1")},
+                              {QStringLiteral("amount"), 50.0},
+                              {QStringLiteral("mode"), QStringLiteral("cash")},
+                              {QStringLiteral("note"), QStringLiteral("note")},
+                              {QStringLiteral("invoice_id"), QStringLiteral("inv1")}}));
     }
 
     void pushesAreKeptByIdAndReadBack()
