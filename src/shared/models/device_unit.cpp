@@ -26,10 +26,12 @@ constexpr std::array<StatusText, 8> statusTexts{{
     {DeviceUnitStatus::writtenOff, "written_off"},
 }};
 
-// Ids of history events may come from the service as numbers.
+// Ids of history events may come from the service as numbers; any other
+// kind (a boolean, a list, a map) is no id.
 QString requireIdText(const QJsonObject &json, Keys keys)
 {
-    if (!has(json, keys))
+    const QJsonValue v = pick(json, keys);
+    if (!v.isString() && !v.isDouble())
         fail(keys, "text or a number");
     return textOf(json, keys);
 }

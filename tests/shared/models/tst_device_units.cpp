@@ -258,6 +258,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("removed");
         QTest::newRow("no id") << QJsonObject() << QStringList{"id"};
         QTest::newRow("id a list") << QJsonObject{{"id", QJsonArray{1}}} << QStringList();
+        QTest::newRow("id a boolean") << QJsonObject{{"id", true}} << QStringList();
         QTest::newRow("no kind") << QJsonObject() << QStringList{"kind"};
         QTest::newRow("no created_at") << QJsonObject() << QStringList{"created_at"};
         QTest::newRow("location a number") << QJsonObject{{"to_location", 3}} << QStringList();
