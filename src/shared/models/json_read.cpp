@@ -151,8 +151,9 @@ bool flagIntOnly(const QJsonObject &o, Keys keys, bool fallback)
     const QJsonValue v = pick(o, keys);
     if (v.isUndefined())
         return fallback;
-    if (!v.isDouble())
-        fail(keys, "the number 1 or 0");
+    // An integer column: a fraction is no more a stored flag than a boolean.
+    if (!v.isDouble() || std::trunc(v.toDouble()) != v.toDouble())
+        fail(keys, "an integer flag");
     return v.toDouble() == 1.0;
 }
 

@@ -58,8 +58,9 @@ std::optional<qint64> optExactInteger(const QJsonObject &o, Keys keys);
 QString textOf(const QJsonObject &o, Keys keys, const QString &fallback = QString());
 
 // The three ways a flag is read. Missing (or null) gives the fallback.
-//  flagIntOnly:   the number 1 is true, any other number false; a value that is
-//                 not a number (a boolean included) fails the read.
+//  flagIntOnly:   the integer 1 is true, any other integer false; a value that
+//                 is not an integer (a boolean or a fraction included) fails
+//                 the read.
 //  flag:          the number 1 or the boolean true is true; anything else false.
 //  flagTrueOnly:  only the boolean true is true; anything else false.
 bool flagIntOnly(const QJsonObject &o, Keys keys, bool fallback = false);

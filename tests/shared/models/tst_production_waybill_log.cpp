@@ -440,6 +440,7 @@ private Q_SLOTS:
         QTest::newRow("read true") << QJsonObject{{"read", true}} << QStringList();
         QTest::newRow("read false") << QJsonObject{{"read", false}} << QStringList();
         QTest::newRow("read as text") << QJsonObject{{"read", "1"}} << QStringList();
+        QTest::newRow("read a fraction") << QJsonObject{{"read", 1.5}} << QStringList();
         QTest::newRow("no id") << QJsonObject() << QStringList{"id"};
         QTest::newRow("no title") << QJsonObject() << QStringList{"title"};
         QTest::newRow("no body") << QJsonObject() << QStringList{"body"};
