@@ -327,10 +327,10 @@ void AppDatabase::deletePosition(const QString &id)
         exec(QStringLiteral("UPDATE users SET position_id = NULL, permissions = ? WHERE id = ?"),
              {permissionSetToJsonText(AppUser::permissionsFor(roleOf(holder), std::nullopt)), text(holder, "id")});
     }
-    const QSqlQuery deleted = exec(QStringLiteral("DELETE FROM positions WHERE id = ?"), {id});
-    // Nothing to tell the service about a position this computer never had.
-    if (deleted.numRowsAffected() > 0)
-        background::call(*this, [api = &api(), id] { return api->deletePositionRemote(id); });
+    exec(QStringLiteral("DELETE FROM positions WHERE id = ?"), {id});
+    // Sent even when no row was here: the service may hold the position
+    // although this computer no longer does.
+    background::call(*this, [api = &api(), id] { return api->deletePositionRemote(id); });
     tx.commit();
 }
 

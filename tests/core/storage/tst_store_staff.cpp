@@ -730,11 +730,15 @@ private Q_SLOTS:
         QVERIFY(auditRows().isEmpty());
     }
 
-    void deletingAnUnknownPositionTellsTheServiceNothing()
+    void deletingAnUnknownPositionStillTellsTheService()
     {
+        seedUser({.id = QStringLiteral("u-cash"), .name = QStringLiteral("Bola"), .role = UserRole::cashier,
+                  .positionId = QStringLiteral("pos-2"), .permissions = {PermissionKey::adjustStock}});
         f->db->deletePosition(QStringLiteral("never-here"));
         QVERIFY(f->waitForBackground());
-        QVERIFY(f->fake.requestsTo(kPositionsPath + QStringLiteral("never-here/")).isEmpty());
+        QCOMPARE(f->fake.requestsTo(kPositionsPath + QStringLiteral("never-here/"), "DELETE").size(), 1);
+        QCOMPARE(storedPermissions(QStringLiteral("u-cash")), QStringList{PermissionKey::adjustStock});
+        QVERIFY(auditRows().isEmpty());
     }
 
 private:
