@@ -25,17 +25,26 @@ QJsonObject moneyPushPayload(const Entry &entry)
     };
 }
 
+// Contact, phone, items and note are left out when the supplier has none;
+// the last order date is always sent, as null when there was none.
 QJsonObject supplierPushPayload(const Supplier &supplier)
 {
-    return {
+    QJsonObject payload{
         {QStringLiteral("id"), supplier.id},
         {QStringLiteral("name"), supplier.name},
-        {QStringLiteral("contact"), jsonwrite::optString(supplier.contact)},
-        {QStringLiteral("phone"), jsonwrite::optString(supplier.phone)},
-        {QStringLiteral("items"), jsonwrite::optString(supplier.items)},
-        {QStringLiteral("note"), jsonwrite::optString(supplier.note)},
-        {QStringLiteral("last_order"), jsonwrite::optDateTime(supplier.lastOrder)},
     };
+    const std::pair<const char *, const std::optional<QString> *> optional[] = {
+        {"contact", &supplier.contact},
+        {"phone", &supplier.phone},
+        {"items", &supplier.items},
+        {"note", &supplier.note},
+    };
+    for (const auto &[key, value] : optional) {
+        if (*value)
+            payload.insert(QLatin1String(key), **value);
+    }
+    payload.insert(QStringLiteral("last_order"), jsonwrite::optDateTime(supplier.lastOrder));
+    return payload;
 }
 
 // Voids one income or expense row: the row keeps its push state, the void

@@ -422,17 +422,29 @@ private Q_SLOTS:
         const auto pushes = f.fake.requestsTo(kSuppliersPath, "POST");
         QCOMPARE(pushes.size(), 2);
         const QJsonObject first = pushes.at(0).jsonObject();
-        QCOMPARE(sortedKeys(first), QStringList({"contact", "id", "items", "last_order", "name", "note", "phone"}));
+        // A field the supplier does not have is left out; the last order
+        // date alone goes as null.
+        QCOMPARE(sortedKeys(first), QStringList({"id", "last_order", "name", "phone"}));
         QCOMPARE(first.value("last_order").toString(), QStringLiteral("2025-03-30T14:00:00.000"));
         QCOMPARE(first.value("phone").toString(), QStringLiteral("08031234567"));
-        QVERIFY(first.value("contact").isNull());
-        QVERIFY(pushes.at(1).jsonObject().value("last_order").isNull());
+        const QJsonObject second = pushes.at(1).jsonObject();
+        QVERIFY(second.contains("last_order") && second.value("last_order").isNull());
 
         // A second save replaces the row and makes it pending until pushed.
         s.note = QStringLiteral("Delivers on Mondays");
         f.fake.scriptReply(kSuppliersPath, {.status = 500}, 1, "POST");
+        s.contact = QStringLiteral("Musa");
+        s.items = QStringLiteral("Cement, rods");
         f.db->upsertSupplier(s);
         QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requestsTo(kSuppliersPath, "POST").last().jsonObject(),
+                 (QJsonObject{{"id", "s-1"},
+                              {"name", "Dangote Depot"},
+                              {"contact", "Musa"},
+                              {"phone", "08031234567"},
+                              {"items", "Cement, rods"},
+                              {"note", "Delivers on Mondays"},
+                              {"last_order", "2025-03-30T14:00:00.000"}}));
         QCOMPARE(f.value(QStringLiteral("suppliers"), QStringLiteral("s-1"), QStringLiteral("note")).toString(),
                  QStringLiteral("Delivers on Mondays"));
         QCOMPARE(f.value(QStringLiteral("suppliers"), QStringLiteral("s-1"), QStringLiteral("synced")).toInt(), 0);
