@@ -383,6 +383,20 @@ private Q_SLOTS:
             sql::exec(db, QStringLiteral("INSERT INTO pos_settings (biz_id) VALUES ('b1')"));
             sql::exec(db, QStringLiteral("INSERT INTO pos_settings (biz_id) VALUES ('b1')"));
         });
+
+        // The engine numbers settings rows and never hands a number out twice,
+        // not even the number of the newest row after it was deleted.
+        for (QSqlDatabase *file : {&newDb, &db}) {
+            const auto idOf = [file] {
+                return sql::scalar(*file, QStringLiteral("SELECT id FROM pos_settings WHERE biz_id = 'numbered'"))
+                    .toLongLong();
+            };
+            sql::exec(*file, QStringLiteral("INSERT INTO pos_settings (biz_id) VALUES ('numbered')"));
+            const qint64 first = idOf();
+            sql::exec(*file, QStringLiteral("DELETE FROM pos_settings WHERE biz_id = 'numbered'"));
+            sql::exec(*file, QStringLiteral("INSERT INTO pos_settings (biz_id) VALUES ('numbered')"));
+            QVERIFY(idOf() > first);
+        }
     }
 
     // Version 1: the oldest tables, with rows that steps 5, 6 and 10 repair.
