@@ -8,6 +8,7 @@
 #include "core/api/secure_store.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "support/api_test_fixture.h"
 #include "support/fake_service.h"
 #include "support/wait_task.h"
 
@@ -17,31 +18,34 @@
 
 #include <memory>
 
-struct StoreFixture
+struct StoreFixture : ApiTestFixture
 {
     static inline const QString ownerPhone = QStringLiteral("08030000001");
     static inline const QString ownerPin = QStringLiteral("1234");
 
-    QTemporaryDir dir;
-    FakeService fake;
-    std::shared_ptr<MemorySecureStore> keys = std::make_shared<MemorySecureStore>();
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<AppDatabase> db;
-    QString ownerId;
-    QString bizId;
-
-    StoreFixture()
+    // Short limits, so a test of an unreachable service does not wait long.
+    static ApiTimeouts shortTimeouts()
     {
-        if (!fake.start())
-            qFatal("the fake service did not start");
-        ownerId = fake.seedDemoBusiness(ownerPhone, ownerPin);
-        bizId = fake.business().value(QStringLiteral("id")).toString();
         ApiTimeouts timeouts;
         timeouts.connect = std::chrono::milliseconds(3000);
         timeouts.receive = std::chrono::milliseconds(3000);
         timeouts.onlineProbe = std::chrono::milliseconds(1000);
-        api = std::make_unique<ApiClient>(fake.baseUrl(), keys, timeouts);
-        waitTask(api->loginPin(ownerPhone, ownerPin));
+        return timeouts;
+    }
+
+    QTemporaryDir dir;
+    // The store tests' names for the client fixture's parts.
+    FakeService &fake = service;
+    std::shared_ptr<MemorySecureStore> &keys = store;
+    std::unique_ptr<ApiClient> &api = client;
+    std::unique_ptr<AppDatabase> db;
+    QString ownerId;
+    QString bizId;
+
+    StoreFixture() : ApiTestFixture(shortTimeouts())
+    {
+        ownerId = signInOwner(ownerPhone, ownerPin);
+        bizId = fake.business().value(QStringLiteral("id")).toString();
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tovra.db")));
         db->setApiClient(api.get());
     }
