@@ -1,6 +1,7 @@
 #include "core/api/http_adapter.h"
 
 #include <QNetworkAccessManager>
+#include <QSet>
 #include <QSslConfiguration>
 
 namespace {
@@ -69,7 +70,20 @@ void installTrustedRoots()
 {
     static const bool installed = [] {
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.addCaCertificates(trustedRootCertificates());
+        // Giving the default configuration any certificates of its own stops
+        // the system's roots from being looked up on demand, which would
+        // leave the process trusting these two alone. The system's roots are
+        // therefore read now and kept, with the two added after them.
+        QList<QSslCertificate> trusted = config.caCertificates();
+        QSet<QSslCertificate> seen(trusted.cbegin(), trusted.cend());
+        const QList<QSslCertificate> additions = QSslConfiguration::systemCaCertificates() + trustedRootCertificates();
+        for (const QSslCertificate &certificate : additions) {
+            if (!seen.contains(certificate)) {
+                seen.insert(certificate);
+                trusted.append(certificate);
+            }
+        }
+        config.setCaCertificates(trusted);
         QSslConfiguration::setDefaultConfiguration(config);
         return true;
     }();

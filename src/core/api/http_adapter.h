@@ -14,7 +14,8 @@ class QNetworkAccessManager;
 // the process trusts them too.
 std::unique_ptr<QNetworkAccessManager> buildHttpClientAdapter();
 
-// Adds the two roots to the default trust store; does nothing the second time.
+// Adds the two roots to the default trust store, whose system roots stay
+// trusted; does nothing the second time.
 void installTrustedRoots();
 
 // ISRG Root X2 and ISRG Root X1, in that order.

@@ -239,6 +239,14 @@ private Q_SLOTS:
         const QList<QSslCertificate> trusted = QSslConfiguration::defaultConfiguration().caCertificates();
         for (const QSslCertificate &root : roots)
             QVERIFY(trusted.contains(root));
+        // The system's own roots stay trusted: once the default configuration
+        // holds certificates of its own they are no longer looked up on
+        // demand, so they must be in the list too.
+        const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        for (const QSslCertificate &root : system)
+            QVERIFY2(trusted.contains(root), qPrintable(root.subjectDisplayName()));
+        QCOMPARE(trusted.count(roots.at(0)), 1);
+        QCOMPARE(trusted.count(roots.at(1)), 1);
     }
 };
 
