@@ -66,20 +66,10 @@ QCoro::Task<> holdPendingPin(ApiClient *api, QString userId, QString pin)
 // A new PIN travels to the service through the key store: the digits wait
 // there until the service has accepted them, so that a failed call leaves
 // them for the account's next push.
-QCoro::Task<> sendOwnPinChange(ApiClient *api, QString userId, QString pin)
+QCoro::Task<> sendPin(ApiClient *api, QString userId, QString pin, background::TaskFactory send)
 {
     co_await keepPendingPin(api->secureStore(), userId, pin);
-    co_await api->changeMyPin(pin);
-    co_await forgetPendingPin(api->secureStore(), userId, pin);
-}
-
-QCoro::Task<> sendPinReset(ApiClient *api, QString userId, QString pin)
-{
-    // QStringLiteral cannot be used inside a coroutine body with GCC 12.
-    QJsonObject body;
-    body.insert(QLatin1String("pin"), pin);
-    co_await keepPendingPin(api->secureStore(), userId, pin);
-    co_await api->updateStaffMember(userId, body);
+    co_await send();
     co_await forgetPendingPin(api->secureStore(), userId, pin);
 }
 
@@ -198,7 +188,10 @@ void AppDatabase::changeMyPin(const QString &id, const QString &pin, const QStri
                     QStringLiteral("Changed their own PIN"), kStaff, text(*row, "name"),
                     locationOf(*row));
     }
-    background::call(*this, [api = &api(), id, pin] { return sendOwnPinChange(api, id, pin); });
+    ApiClient *client = &api();
+    background::call(*this, [client, id, pin] {
+        return sendPin(client, id, pin, [client, pin] { return client->changeMyPin(pin); });
+    });
     tx.commit();
 }
 
@@ -214,7 +207,11 @@ void AppDatabase::resetUserPin(const QString &id, const QString &pin, const QStr
                     locationOf(*row));
     }
     // Marks nothing: the row's push state is left as it was.
-    background::call(*this, [api = &api(), id, pin] { return sendPinReset(api, id, pin); });
+    ApiClient *client = &api();
+    const QJsonObject body{{QStringLiteral("pin"), pin}};
+    background::call(*this, [client, id, pin, body] {
+        return sendPin(client, id, pin, [client, id, body] { return client->updateStaffMember(id, body); });
+    });
     tx.commit();
 }
 
