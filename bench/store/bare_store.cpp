@@ -32,9 +32,15 @@ public:
     Use(const Use &) = delete;
     Use &operator=(const Use &) = delete;
 
+    // A value that outlives the statement's step is bound in place; a
+    // temporary one is copied.
     void text(int index, const std::string &value)
     {
         sqlite3_bind_text(m_statement, index, value.data(), int(value.size()), SQLITE_STATIC);
+    }
+    void text(int index, std::string &&value)
+    {
+        sqlite3_bind_text(m_statement, index, value.data(), int(value.size()), SQLITE_TRANSIENT);
     }
     void text(int index, const OptText &value)
     {

@@ -56,11 +56,15 @@ QString formatUs(double us)
 void Table::section(const QString &heading)
 {
     m_lines.push_back({true, heading, {}});
+    std::fprintf(stderr, "%s\n", heading.toUtf8().constData());
 }
 
 void Table::add(const Row &row)
 {
     m_lines.push_back({false, {}, row});
+    // Progress while the run goes on; the table comes at the end.
+    std::fprintf(stderr, "  %s: %s / %s\n", row.operation.toUtf8().constData(), formatUs(row.oursUs).toUtf8().constData(),
+                 formatUs(row.bareUs).toUtf8().constData());
 }
 
 void Table::print() const

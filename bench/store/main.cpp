@@ -434,6 +434,10 @@ int runAll()
 
     std::printf("Tovra store against the bare SQLite C API (SQLite %s, Qt %s)\n", sqlite3_libversion(), qVersion());
     std::printf("files in %s\n", QDir::toNativeSeparators(dir.path()).toUtf8().constData());
+    // Other work on the machine moves every figure; say how busy it was.
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average at start: %s\n", load.readLine().trimmed().constData());
     std::fflush(stdout);
 
     // The store makes the schema; the rows go in through the C API; the
