@@ -338,6 +338,77 @@ InvoiceRow readInvoice(sqlite3_stmt *s, const InvoiceColumns &c)
     return r;
 }
 
+struct DebtorColumns
+{
+    int id, bizId, name, phone, totalOwed, note, payments, createdAt, updatedAt;
+
+    explicit DebtorColumns(const Columns &c)
+        : id(c["id"]), bizId(c["biz_id"]), name(c["name"]), phone(c["phone"]), totalOwed(c["total_owed"]),
+          note(c["note"]), payments(c["payments"]), createdAt(c["created_at"]), updatedAt(c["updated_at"])
+    {
+    }
+};
+
+DebtorRow readDebtor(sqlite3_stmt *s, const DebtorColumns &c)
+{
+    DebtorRow r;
+    r.id = text(s, c.id);
+    r.bizId = text(s, c.bizId);
+    r.name = text(s, c.name);
+    r.phone = optText(s, c.phone);
+    r.totalOwed = real(s, c.totalOwed);
+    r.note = optText(s, c.note);
+    r.payments = text(s, c.payments);
+    r.createdAt = text(s, c.createdAt);
+    r.updatedAt = text(s, c.updatedAt);
+    return r;
+}
+
+struct IncomeColumns
+{
+    int id, bizId, locationId, description, category, amount, date, voided, voidedAt, createdAt;
+
+    explicit IncomeColumns(const Columns &c)
+        : id(c["id"]), bizId(c["biz_id"]), locationId(c["location_id"]), description(c["description"]),
+          category(c["category"]), amount(c["amount"]), date(c["date"]), voided(c["voided"]),
+          voidedAt(c["voided_at"]), createdAt(c["created_at"])
+    {
+    }
+};
+
+IncomeRow readIncome(sqlite3_stmt *s, const IncomeColumns &c)
+{
+    IncomeRow r;
+    r.id = text(s, c.id);
+    r.bizId = text(s, c.bizId);
+    r.locationId = optText(s, c.locationId);
+    r.description = text(s, c.description);
+    r.category = text(s, c.category);
+    r.amount = real(s, c.amount);
+    r.date = text(s, c.date);
+    r.voided = integer(s, c.voided) == 1;
+    r.voidedAt = optText(s, c.voidedAt);
+    r.createdAt = text(s, c.createdAt);
+    return r;
+}
+
+// Every row of a list of one business: the column positions are looked up
+// on the first row, then each row is read into its struct.
+template <typename Positions, typename Row>
+std::vector<Row> readList(sqlite3_stmt *s, const Text &bizId, Row (*read)(sqlite3_stmt *, const Positions &))
+{
+    Use use(s);
+    use.text(1, bizId);
+    std::vector<Row> out;
+    std::optional<Positions> positions;
+    while (use.next()) {
+        if (!positions)
+            positions.emplace(Columns(s));
+        out.push_back(read(s, *positions));
+    }
+    return out;
+}
+
 } // namespace
 
 Store::Store(const QString &path)
@@ -573,106 +644,27 @@ void Store::upsertInventoryItem(const Item &item, const OptText &actorId, const 
 
 std::vector<CustomerRow> Store::getCustomers(const Text &bizId)
 {
-    sqlite3_stmt *s = statement(kCustomers);
-    Use use(s);
-    use.text(1, bizId);
-    std::vector<CustomerRow> out;
-    std::optional<CustomerColumns> columns;
-    while (use.next()) {
-        if (!columns)
-            columns.emplace(Columns(s));
-        out.push_back(readCustomer(s, *columns));
-    }
-    return out;
+    return readList(statement(kCustomers), bizId, readCustomer);
 }
 
 std::vector<InvoiceRow> Store::getInvoices(const Text &bizId)
 {
-    sqlite3_stmt *s = statement(kInvoices);
-    Use use(s);
-    use.text(1, bizId);
-    std::vector<InvoiceRow> out;
-    std::optional<InvoiceColumns> columns;
-    while (use.next()) {
-        if (!columns)
-            columns.emplace(Columns(s));
-        out.push_back(readInvoice(s, *columns));
-    }
-    return out;
+    return readList(statement(kInvoices), bizId, readInvoice);
 }
 
 std::vector<DebtorRow> Store::getDebtors(const Text &bizId)
 {
-    sqlite3_stmt *s = statement(kDebtors);
-    Use use(s);
-    use.text(1, bizId);
-    std::vector<DebtorRow> out;
-    int id = -1, biz = 0, name = 0, phone = 0, owed = 0, note = 0, payments = 0, created = 0, updated = 0;
-    while (use.next()) {
-        if (id < 0) {
-            const Columns c(s);
-            id = c["id"], biz = c["biz_id"], name = c["name"], phone = c["phone"], owed = c["total_owed"];
-            note = c["note"], payments = c["payments"], created = c["created_at"], updated = c["updated_at"];
-        }
-        DebtorRow r;
-        r.id = text(s, id);
-        r.bizId = text(s, biz);
-        r.name = text(s, name);
-        r.phone = optText(s, phone);
-        r.totalOwed = real(s, owed);
-        r.note = optText(s, note);
-        r.payments = text(s, payments);
-        r.createdAt = text(s, created);
-        r.updatedAt = text(s, updated);
-        out.push_back(std::move(r));
-    }
-    return out;
+    return readList(statement(kDebtors), bizId, readDebtor);
 }
 
 std::vector<ItemRow> Store::getInventory(const Text &bizId)
 {
-    sqlite3_stmt *s = statement(kInventory);
-    Use use(s);
-    use.text(1, bizId);
-    std::vector<ItemRow> out;
-    std::optional<ItemColumns> columns;
-    while (use.next()) {
-        if (!columns)
-            columns.emplace(Columns(s));
-        out.push_back(readItem(s, *columns));
-    }
-    return out;
+    return readList(statement(kInventory), bizId, readItem);
 }
 
 std::vector<IncomeRow> Store::getIncome(const Text &bizId)
 {
-    sqlite3_stmt *s = statement(kIncome);
-    Use use(s);
-    use.text(1, bizId);
-    std::vector<IncomeRow> out;
-    int id = -1, biz = 0, location = 0, description = 0, category = 0, amount = 0, date = 0, voided = 0,
-        voidedAt = 0, created = 0;
-    while (use.next()) {
-        if (id < 0) {
-            const Columns c(s);
-            id = c["id"], biz = c["biz_id"], location = c["location_id"], description = c["description"];
-            category = c["category"], amount = c["amount"], date = c["date"], voided = c["voided"];
-            voidedAt = c["voided_at"], created = c["created_at"];
-        }
-        IncomeRow r;
-        r.id = text(s, id);
-        r.bizId = text(s, biz);
-        r.locationId = optText(s, location);
-        r.description = text(s, description);
-        r.category = text(s, category);
-        r.amount = real(s, amount);
-        r.date = text(s, date);
-        r.voided = integer(s, voided) == 1;
-        r.voidedAt = optText(s, voidedAt);
-        r.createdAt = text(s, created);
-        out.push_back(std::move(r));
-    }
-    return out;
+    return readList(statement(kIncome), bizId, readIncome);
 }
 
 } // namespace bare
