@@ -484,39 +484,56 @@ int runAll()
         QStringLiteral("getIncome"), [&] { return store.getIncome(bizId).size(); },
         [&] { return qsizetype(theirs.getIncome(bareBiz).size()); }, 3, 1500));
 
-    // Inputs of the writes, built before each round; index k is one call.
-    std::map<int, IncomeRecord> incomes;
-    std::map<int, POSTransaction> transactions;
-    std::map<int, InventoryItem> newItems, editedItems;
-    std::map<int, std::pair<QString, QString>> credits; // customer, sale id
+    // Inputs of the writes, built before each round (untimed) in the form
+    // each side takes them; index k is one call.
+    struct Credit
+    {
+        QString customerId, saleId, saleRef;
+        std::string bareCustomerId, bareSaleId, bareSaleRef;
+        double amount = 0;
+    };
+    std::map<int, Credit> credits;
+    std::map<int, std::pair<IncomeRecord, bare::Income>> incomes;
+    std::map<int, std::pair<POSTransaction, bare::PosTransaction>> transactions;
+    std::map<int, std::pair<InventoryItem, bare::Item>> newItems, editedItems;
     const QString actorId = service.ownerId;
     const QString actorName = QStringLiteral("Nkechi Obi");
+    const bare::OptText bareActorId = utf8(actorId);
+    const bare::OptText bareActorName = utf8(actorName);
+    const auto both = [](auto record, auto toBare) { return std::pair(record, toBare(record)); };
 
     const std::vector<WriteCase> writes{
         {QStringLiteral("addCustomerCredit (1 read, 1 update, 2 inserts)"),
          [&](int k) {
-             credits[k] = {seeded.customerIds.at(k % seeded.customerIds.size()), generateId()};
+             Credit c;
+             c.customerId = seeded.customerIds.at(k % seeded.customerIds.size());
+             c.saleId = generateId();
+             c.saleRef = QStringLiteral("QV%1").arg(30000000 + k);
+             c.bareCustomerId = utf8(c.customerId);
+             c.bareSaleId = utf8(c.saleId);
+             c.bareSaleRef = utf8(c.saleRef);
+             c.amount = 1500 + k;
+             credits[k] = c;
          },
          [&](int k) {
-             const auto &[customer, sale] = credits.at(k);
-             store.addCustomerCredit(customer, sale, 1500 + k, QStringLiteral("QV%1").arg(30000000 + k));
+             const Credit &c = credits.at(k);
+             store.addCustomerCredit(c.customerId, c.saleId, c.amount, c.saleRef);
          },
          [&](int k) {
-             const auto &[customer, sale] = credits.at(k);
-             theirs.addCustomerCredit(utf8(customer), utf8(sale), 1500 + k,
-                                      QStringLiteral("QV%1").arg(30000000 + k).toStdString());
+             const Credit &c = credits.at(k);
+             theirs.addCustomerCredit(c.bareCustomerId, c.bareSaleId, c.amount, c.bareSaleRef);
          }},
         {QStringLiteral("addPOSTransaction (1 insert)"),
-         [&](int k) { transactions[k] = makePosTransaction(bizId, actorId, k); },
-         [&](int k) { store.addPOSTransaction(transactions.at(k)); },
-         [&](int k) { theirs.addPOSTransaction(barePos(transactions.at(k))); }},
-        {QStringLiteral("addIncome (1 insert)"), [&](int k) { incomes[k] = makeIncome(bizId, k); },
-         [&](int k) { store.addIncome(incomes.at(k)); },
-         [&](int k) { theirs.addIncome(bareIncome(incomes.at(k))); }},
+         [&](int k) { transactions[k] = both(makePosTransaction(bizId, actorId, k), barePos); },
+         [&](int k) { store.addPOSTransaction(transactions.at(k).first); },
+         [&](int k) { theirs.addPOSTransaction(transactions.at(k).second); }},
+        {QStringLiteral("addIncome (1 insert)"), [&](int k) { incomes[k] = both(makeIncome(bizId, k), bareIncome); },
+         [&](int k) { store.addIncome(incomes.at(k).first); },
+         [&](int k) { theirs.addIncome(incomes.at(k).second); }},
         {QStringLiteral("upsertInventoryItem, new (1 read, 1 insert)"),
-         [&](int k) { newItems[k] = makeNewItem(bizId, k); },
-         [&](int k) { store.upsertInventoryItem(newItems.at(k)); },
-         [&](int k) { theirs.upsertInventoryItem(bareItem(newItems.at(k)), std::nullopt, std::nullopt); }},
+         [&](int k) { newItems[k] = both(makeNewItem(bizId, k), bareItem); },
+         [&](int k) { store.upsertInventoryItem(newItems.at(k).first); },
+         [&](int k) { theirs.upsertInventoryItem(newItems.at(k).second, std::nullopt, std::nullopt); }},
         {QStringLiteral("upsertInventoryItem, edited (1 read, 1 update, audit)"),
          [&](int k) {
              // Each call edits another seeded item: a new selling price, so
@@ -526,12 +543,10 @@ int runAll()
                  throw std::runtime_error("a seeded item is missing");
              item->sellingPrice += 50;
              item->updatedAt = nowLocal();
-             editedItems[k] = *item;
+             editedItems[k] = both(*item, bareItem);
          },
-         [&](int k) { store.upsertInventoryItem(editedItems.at(k), actorId, actorName); },
-         [&](int k) {
-             theirs.upsertInventoryItem(bareItem(editedItems.at(k)), utf8(actorId), utf8(actorName));
-         }},
+         [&](int k) { store.upsertInventoryItem(editedItems.at(k).first, actorId, actorName); },
+         [&](int k) { theirs.upsertInventoryItem(editedItems.at(k).second, bareActorId, bareActorName); }},
     };
 
     int next = 0;
