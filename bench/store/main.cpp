@@ -288,8 +288,9 @@ Row measureWrite(const WriteCase &c, int rounds, int perRound, int &next)
 
 // --- reads ---
 
-// Calls until at least `minCalls` were made and `budgetMs` has passed on
-// each side, the sides taking turns; the median call of each.
+// Each side is called at least `minCalls` times and, while it has spent
+// less than `budgetMs`, again (200 calls at most); the sides take turns.
+// The median call of each.
 Row measureRead(const QString &name, const std::function<qsizetype()> &ours,
                 const std::function<qsizetype()> &theirs, int minCalls, double budgetMs)
 {
@@ -300,13 +301,18 @@ Row measureRead(const QString &name, const std::function<qsizetype()> &ours,
                      name.toUtf8().constData(), (long long)a, (long long)b);
     std::vector<double> oursUs, theirsUs;
     double spentOurs = 0, spentTheirs = 0;
-    while (int(oursUs.size()) < minCalls || spentOurs < budgetMs * 1000 || spentTheirs < budgetMs * 1000) {
-        oursUs.push_back(timeUs([&] { ours(); }));
-        theirsUs.push_back(timeUs([&] { theirs(); }));
-        spentOurs += oursUs.back();
-        spentTheirs += theirsUs.back();
-        if (oursUs.size() >= 200)
-            break;
+    const auto wantsMore = [&](const std::vector<double> &calls, double spentUs) {
+        return int(calls.size()) < minCalls || (spentUs < budgetMs * 1000 && calls.size() < 200);
+    };
+    while (wantsMore(oursUs, spentOurs) || wantsMore(theirsUs, spentTheirs)) {
+        if (wantsMore(oursUs, spentOurs)) {
+            oursUs.push_back(timeUs([&] { ours(); }));
+            spentOurs += oursUs.back();
+        }
+        if (wantsMore(theirsUs, spentTheirs)) {
+            theirsUs.push_back(timeUs([&] { theirs(); }));
+            spentTheirs += theirsUs.back();
+        }
     }
     return {QStringLiteral("%1 (%2 rows)").arg(name).arg(a), harness::median(oursUs), harness::median(theirsUs)};
 }
