@@ -366,11 +366,13 @@ Row measurePin()
 
 // --- the first pushing call after start, in a process of its own ---
 
-// Prints "<first ours> <second ours> <first bare> <second bare>" in
-// microseconds: two new items saved through a fresh store and client, and
-// through a fresh bare connection on a file with the same schema.
+// Prints "<first ours> <later ours> <first bare> <later bare>" in
+// microseconds: the first new item saved through a fresh store and client,
+// and the median of the next ones; the same on a fresh bare connection to a
+// file with the same schema.
 int firstPushChild()
 {
+    constexpr int kCalls = 11;
     Service service;
     QTemporaryDir dir;
     const QString oursPath = dir.filePath(QStringLiteral("tovra.db"));
@@ -387,18 +389,21 @@ int firstPushChild()
     store.getMeta(QStringLiteral("last_sync_at"));
     copyPragmas(connectionOf(oursPath), theirs);
 
-    const InventoryItem first = makeNewItem(service.bizId, 1);
-    const InventoryItem second = makeNewItem(service.bizId, 2);
-    const bare::Item bareFirst = bareItem(first);
-    const bare::Item bareSecond = bareItem(second);
+    std::vector<std::pair<InventoryItem, bare::Item>> items;
+    for (int k = 0; k < kCalls; ++k) {
+        const InventoryItem item = makeNewItem(service.bizId, k);
+        items.emplace_back(item, bareItem(item));
+    }
 
-    const double oursFirst = timeUs([&] { store.upsertInventoryItem(first); });
-    harness::drainBackground();
-    const double oursSecond = timeUs([&] { store.upsertInventoryItem(second); });
-    harness::drainBackground();
-    const double theirsFirst = timeUs([&] { theirs.upsertInventoryItem(bareFirst, std::nullopt, std::nullopt); });
-    const double theirsSecond = timeUs([&] { theirs.upsertInventoryItem(bareSecond, std::nullopt, std::nullopt); });
-    std::printf("%f %f %f %f\n", oursFirst, oursSecond, theirsFirst, theirsSecond);
+    std::vector<double> ours, bare;
+    for (const auto &[item, bareItem] : items) {
+        ours.push_back(timeUs([&] { store.upsertInventoryItem(item); }));
+        harness::drainBackground();
+    }
+    for (const auto &[item, bareItem] : items)
+        bare.push_back(timeUs([&] { theirs.upsertInventoryItem(bareItem, std::nullopt, std::nullopt); }));
+    std::printf("%f %f %f %f\n", ours.front(), harness::median({ours.begin() + 1, ours.end()}), bare.front(),
+                harness::median({bare.begin() + 1, bare.end()}));
     std::fflush(stdout);
     return 0;
 }
@@ -424,7 +429,7 @@ std::vector<Row> measureFirstPush(int runs)
     }
     return {{QStringLiteral("upsertInventoryItem (new), first call after start"), harness::median(first),
              harness::median(bareFirst)},
-            {QStringLiteral("upsertInventoryItem (new), second call"), harness::median(second),
+            {QStringLiteral("upsertInventoryItem (new), next 10 calls (median)"), harness::median(second),
              harness::median(bareSecond)}};
 }
 
