@@ -254,9 +254,9 @@ struct WriteCase
     std::function<void(int)> bare;
 };
 
-// Per call, the median over rounds of each round's mean; the two sides take
-// turns round by round, and a background push is finished (untimed) before
-// the next call of ours starts.
+// Per call, the median over rounds of each round's mean. The two sides take
+// turns call by call, so a change in the machine's load reaches both; a
+// background push is finished (untimed) before the next call starts.
 Row measureWrite(const WriteCase &c, int rounds, int perRound, int &next)
 {
     c.prepare(next);
@@ -270,17 +270,15 @@ Row measureWrite(const WriteCase &c, int rounds, int perRound, int &next)
         const int first = next;
         for (int i = 0; i < perRound; ++i)
             c.prepare(first + i);
-        double sum = 0;
+        double sumOurs = 0, sumTheirs = 0;
         for (int i = 0; i < perRound; ++i) {
-            sum += timeUs([&] { c.ours(first + i); });
+            sumOurs += timeUs([&] { c.ours(first + i); });
             if (!harness::drainBackground())
                 std::fprintf(stderr, "warning: background pushes still running after 30 s\n");
+            sumTheirs += timeUs([&] { c.bare(first + i); });
         }
-        ours.push_back(sum / perRound);
-        sum = 0;
-        for (int i = 0; i < perRound; ++i)
-            sum += timeUs([&] { c.bare(first + i); });
-        theirs.push_back(sum / perRound);
+        ours.push_back(sumOurs / perRound);
+        theirs.push_back(sumTheirs / perRound);
         next += perRound;
     }
     return {c.name, harness::median(ours), harness::median(theirs)};
