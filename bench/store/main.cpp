@@ -456,7 +456,12 @@ int runAll()
         schemaOnly.getMeta(QStringLiteral("last_sync_at"));
     }
     const auto seedStart = harness::Clock::now();
-    const Seeded seeded = seedFile(oursPath, service.bizId, service.ownerId, kSeed, sizes);
+    // The local business and its owner have ids of the seed too, so the
+    // whole file is the same on every run.
+    IdSource ids(kSeed);
+    const QString bizId = ids.next();
+    const QString ownerId = ids.next();
+    const Seeded seeded = seedFile(oursPath, bizId, ownerId, kSeed + 1, sizes);
     if (!QFile::copy(oursPath, barePath))
         throw std::runtime_error("cannot copy the seeded file");
     std::printf("seeded %d items, %d customers with %d invoices, %d debtors, %d income rows in %.1f s\n",
@@ -472,7 +477,6 @@ int runAll()
     std::fflush(stdout);
 
     Table table;
-    const QString bizId = service.bizId;
     const std::string bareBiz = utf8(bizId);
 
     // Reads first, on the file as seeded.
@@ -505,7 +509,7 @@ int runAll()
     std::map<int, std::pair<IncomeRecord, bare::Income>> incomes;
     std::map<int, std::pair<POSTransaction, bare::PosTransaction>> transactions;
     std::map<int, std::pair<InventoryItem, bare::Item>> newItems, editedItems;
-    const QString actorId = service.ownerId;
+    const QString actorId = ownerId;
     const QString actorName = QStringLiteral("Nkechi Obi");
     const bare::OptText bareActorId = utf8(actorId);
     const bare::OptText bareActorName = utf8(actorName);
