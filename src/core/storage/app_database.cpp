@@ -99,9 +99,12 @@ void AppDatabase::open()
                 (error.databaseText().isEmpty() ? error.text() : error.databaseText()).toStdString());
         }
 
-        // Waits for another writer instead of failing at once; a recorded
-        // sale must survive a power cut, hence FULL. The journal mode cannot
-        // change inside a transaction, so it is set before the schema work.
+        // Waits for another writer instead of failing at once, set before
+        // any statement that may wait: also another program's create or
+        // upgrade of this file, which holds the exclusive lock for well under
+        // a second. A recorded sale must survive a power cut, hence FULL.
+        // The journal mode cannot change inside a transaction, so it is set
+        // before the schema work.
         sql::exec(m_db, QStringLiteral("PRAGMA busy_timeout = 5000"));
         sql::exec(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
         sql::exec(m_db, QStringLiteral("PRAGMA synchronous = FULL"));

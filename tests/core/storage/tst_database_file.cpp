@@ -348,7 +348,7 @@ private Q_SLOTS:
                     locked.release();
                     // Long enough for the store to read the old version and
                     // start waiting, far shorter than its busy timeout.
-                    QThread::msleep(400);
+                    QThread::msleep(800);
                     sql::exec(db, "COMMIT");
                 });
             } catch (const std::exception &e) {
