@@ -317,7 +317,12 @@ public:
     // `table` and records the time in the device setting "last_sync_at"
     // (also when no row matched). `table` must be one of syncedTables();
     // any other name is refused with std::invalid_argument.
+    // Both writes are one transaction (nested in the caller's, if any): a
+    // failure leaves neither.
     void markSynced(const QString &table, const QString &id);
+    // The same for many rows of one table at once, with one write of
+    // "last_sync_at". An empty list writes nothing (after the name check).
+    void markSynced(const QString &table, const QStringList &ids);
 
     // Rows of the business still waiting to be pushed, over the tables the
     // retry queue reads. Batches and device units count through their item,

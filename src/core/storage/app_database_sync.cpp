@@ -5,6 +5,7 @@
 #include "shared/utils/number_text.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <stdexcept>
 
@@ -117,13 +118,22 @@ const QStringList &AppDatabase::syncedTables()
 
 void AppDatabase::markSynced(const QString &table, const QString &id)
 {
+    markSynced(table, QStringList{id});
+}
+
+void AppDatabase::markSynced(const QString &table, const QStringList &ids)
+{
     // The name is spliced into the statement, so only known names pass.
     if (!syncedTables().contains(table))
         throw std::invalid_argument(("not a synced table: " + table).toStdString());
-    exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id = ?").arg(table), {id});
-    insertOrReplace(QStringLiteral("app_meta"),
-                    QJsonObject{{QStringLiteral("key"), QStringLiteral("last_sync_at")},
-                                {QStringLiteral("value"), nowLocal().toIso()}});
+    if (ids.isEmpty())
+        return;
+    // The ids travel as one bound JSON list, whatever their number.
+    Transaction tx(*this);
+    exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id IN (SELECT value FROM json_each(?))").arg(table),
+         {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
+    setMeta(QStringLiteral("last_sync_at"), nowLocal().toIso());
+    tx.commit();
 }
 
 int AppDatabase::getPendingSyncCount(const QString &bizId)
