@@ -7,48 +7,36 @@
 #include <benchmark/benchmark.h>
 
 #include <QString>
+#include <QStringList>
+
+#include <array>
 
 namespace {
 
-void BM_ParseLocal(benchmark::State &state)
+struct Form
 {
-    const QString text = QStringLiteral("2025-03-05T09:07:00.000");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DateTime::parse(text));
-}
-BENCHMARK(BM_ParseLocal);
+    const char *label;
+    const char *text;
+};
 
-void BM_ParseLocalMicros(benchmark::State &state)
-{
-    const QString text = QStringLiteral("2025-03-05T09:07:00.000123");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DateTime::parse(text));
-}
-BENCHMARK(BM_ParseLocalMicros);
+// The forms the local file and the service hold.
+constexpr std::array kForms{
+    Form{"local", "2025-03-05T09:07:00.000"},
+    Form{"local with microseconds", "2025-03-05T09:07:00.000123"},
+    Form{"date only", "2025-03-05"},
+    Form{"UTC", "2025-03-05T08:07:00.123456Z"},
+    Form{"offset", "2025-03-05T09:07:00+01:00"},
+};
 
-void BM_ParseDateOnly(benchmark::State &state)
+void BM_Parse(benchmark::State &state)
 {
-    const QString text = QStringLiteral("2025-03-05");
+    const Form &form = kForms[size_t(state.range(0))];
+    const QString text = QString::fromLatin1(form.text);
+    state.SetLabel(form.label);
     for (auto _ : state)
         benchmark::DoNotOptimize(DateTime::parse(text));
 }
-BENCHMARK(BM_ParseDateOnly);
-
-void BM_ParseUtc(benchmark::State &state)
-{
-    const QString text = QStringLiteral("2025-03-05T08:07:00.123456Z");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DateTime::parse(text));
-}
-BENCHMARK(BM_ParseUtc);
-
-void BM_ParseOffset(benchmark::State &state)
-{
-    const QString text = QStringLiteral("2025-03-05T09:07:00+01:00");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DateTime::parse(text));
-}
-BENCHMARK(BM_ParseOffset);
+BENCHMARK(BM_Parse)->DenseRange(0, int(kForms.size()) - 1);
 
 // A year of distinct times, so a cache that only remembers the last value
 // does not flatter the figure.
@@ -65,47 +53,26 @@ void BM_ParseSpread(benchmark::State &state)
 }
 BENCHMARK(BM_ParseSpread);
 
-void BM_ToIso(benchmark::State &state)
+// Writing: 0 the system form, 1 the same with microseconds, 2 the date
+// alone, 3 the local calendar value, 4 local fields to a time.
+void BM_Write(benchmark::State &state)
 {
-    const DateTime value = *DateTime::parse(u"2025-03-05T09:07:00.000");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(value.toIso());
-}
-BENCHMARK(BM_ToIso);
-
-void BM_ToIsoMicros(benchmark::State &state)
-{
-    const DateTime value = *DateTime::parse(u"2025-03-05T09:07:00.000123");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(value.toIso());
-}
-BENCHMARK(BM_ToIsoMicros);
-
-void BM_ToIsoDate(benchmark::State &state)
-{
-    const DateTime value = *DateTime::parse(u"2025-03-05T09:07:00.000");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(value.toIsoDate());
-}
-BENCHMARK(BM_ToIsoDate);
-
-void BM_FromLocal(benchmark::State &state)
-{
+    const DateTime plain = *DateTime::parse(u"2025-03-05T09:07:00.000");
+    const DateTime micros = *DateTime::parse(u"2025-03-05T09:07:00.000123");
     int minute = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DateTime::fromLocal(2025, 3, 5, 9, minute));
-        minute = (minute + 1) % 60;
+        switch (state.range(0)) {
+        case 0: benchmark::DoNotOptimize(plain.toIso()); break;
+        case 1: benchmark::DoNotOptimize(micros.toIso()); break;
+        case 2: benchmark::DoNotOptimize(plain.toIsoDate()); break;
+        case 3: benchmark::DoNotOptimize(plain.toLocal()); break;
+        default:
+            benchmark::DoNotOptimize(DateTime::fromLocal(2025, 3, 5, 9, minute));
+            minute = (minute + 1) % 60;
+        }
     }
 }
-BENCHMARK(BM_FromLocal);
-
-void BM_ToLocal(benchmark::State &state)
-{
-    const DateTime value = *DateTime::parse(u"2025-03-05T09:07:00.000");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(value.toLocal());
-}
-BENCHMARK(BM_ToLocal);
+BENCHMARK(BM_Write)->DenseRange(0, 4);
 
 } // namespace
 
