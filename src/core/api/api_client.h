@@ -358,8 +358,16 @@ private:
     QNetworkAccessManager &http();
     QUrl addressOf(const ApiRequest &request) const;
     bool isOnBaseOrigin(const QUrl &address) const;
-    // One exchange on the wire, without the renewal of an expired token.
-    QCoro::Task<ApiReply> sendOnce(const ApiRequest &request, const QUrl &address, bool withToken);
+    // What a request carries besides its body's Content-Type.
+    enum class Headers {
+        BodyTypeOnly,  // nothing else: the token refresh
+        Json,          // "Accept" too: the sign-in and registration calls
+        JsonAndBearer, // and the active user's bearer token: every other call
+    };
+    // One exchange on the wire, without the renewal of an expired token. The
+    // request leaves once: a connection that closes before the answer fails
+    // it with a ConnectionError rather than sending it again.
+    QCoro::Task<ApiReply> sendOnce(const ApiRequest &request, const QUrl &address, Headers headers);
 
     QCoro::Task<std::optional<QString>> activeUserId();
     QCoro::Task<std::optional<QString>> currentAccessToken();

@@ -66,13 +66,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("targetScript");  // "" own answer, "401-401", "401-500"
         QTest::addColumn<int>("callerStatus");      // 0: the call succeeds
         QTest::addColumn<int>("targetCalls");
-        QTest::addColumn<int>("refreshCalls");      // -1: not checked
+        QTest::addColumn<int>("refreshCalls");
         QTest::addColumn<bool>("dead");
 
         QTest::newRow("no token stored") << false << "" << "" << 401 << 1 << 0 << true;
         QTest::newRow("refresh succeeds, replay answers") << true << "" << "" << 0 << 2 << 1 << false;
         QTest::newRow("refresh answers 500") << true << "500" << "" << 401 << 1 << 1 << false;
-        QTest::newRow("refresh not answered") << true << "drop" << "" << 401 << 1 << -1 << false;
+        QTest::newRow("refresh not answered") << true << "drop" << "" << 401 << 1 << 1 << false;
         QTest::newRow("refresh without access") << true << "no-access" << "" << 401 << 1 << 1 << false;
         QTest::newRow("refresh token refused 401") << true << "revoked" << "" << 401 << 1 << 1 << true;
         QTest::newRow("refresh token refused 403") << true << "403" << "" << 401 << 1 << 1 << true;
@@ -134,10 +134,14 @@ private Q_SLOTS:
 
         const auto targets = f.service.requestsTo(kSettingsPath);
         QCOMPARE(targets.size(), targetCalls);
-        if (refreshCalls >= 0)
-            QCOMPARE(f.service.requestsTo(kRefreshPath).size(), refreshCalls);
+        // A refresh token that the service rotates must not be spent twice,
+        // not even when the connection closes before the answer.
+        QCOMPARE(f.service.requestsTo(kRefreshPath).size(), refreshCalls);
         for (const auto &r : f.service.requestsTo(kRefreshPath)) {
+            // Sent bare: the JSON body with its type, no default headers.
             QVERIFY(!r.hasHeader("Authorization"));
+            QVERIFY(!r.hasHeader("Accept"));
+            QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
             QCOMPARE(r.jsonObject().keys(), QStringList{QStringLiteral("refresh")});
             QCOMPARE(r.jsonObject().value(QLatin1String("refresh")).toString(),
                      *f.store->value(ApiClient::refreshKeyFor(userId)));
