@@ -1,5 +1,6 @@
 #include "core/api/api_client.h"
 
+#include "core/api/held_keys.h"
 #include "core/api/http_adapter.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -250,13 +251,19 @@ ApiClient &ApiClient::instance()
     return client;
 }
 
+void ApiClient::forgetHeldKeys()
+{
+    m_keys->forget();
+}
+
 void ApiClient::setInstanceForTesting(ApiClient *client)
 {
     g_testInstance = client;
 }
 
 ApiClient::ApiClient(QUrl baseUrl, std::shared_ptr<SecureStore> store, ApiTimeouts timeouts)
-    : m_baseUrl(std::move(baseUrl)), m_store(std::move(store)), m_timeouts(timeouts)
+    : m_baseUrl(std::move(baseUrl)), m_store(std::move(store)), m_keys(std::make_unique<HeldKeys>(m_store)),
+      m_timeouts(timeouts)
 {
 }
 
@@ -505,7 +512,7 @@ QList<QJsonObject> ApiClient::listOrResults(const QJsonValue &value, const QStri
 
 QCoro::Task<std::optional<QString>> ApiClient::activeUserId()
 {
-    auto id = co_await m_store->read(kActiveUserKey);
+    auto id = co_await m_keys->read(kActiveUserKey);
     if (id && id->isEmpty())
         id.reset();
     co_return id;
@@ -514,21 +521,21 @@ QCoro::Task<std::optional<QString>> ApiClient::activeUserId()
 QCoro::Task<> ApiClient::setActiveUserId(QString userId)
 {
     const QString id = userId;
-    co_await m_store->write(kActiveUserKey, id);
+    co_await m_keys->write(kActiveUserKey, id);
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::currentToken(QString unscopedKey, bool access)
 {
     const auto user = co_await activeUserId();
     if (!user)
-        co_return co_await m_store->read(unscopedKey);
+        co_return co_await m_keys->read(unscopedKey);
     // A signed-in user uses only their own tokens. Tokens written while no
     // user was active cannot be told apart by owner, so they are never handed
     // to whichever user is active now; that user signs in again instead.
     // (The key is named before the await: a conditional temporary inside an
     // awaited expression is destroyed twice by GCC 12.)
     const QString key = access ? tokenKeyFor(*user) : refreshKeyFor(*user);
-    co_return co_await m_store->read(key);
+    co_return co_await m_keys->read(key);
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::currentAccessToken()
@@ -549,10 +556,12 @@ QCoro::Task<> ApiClient::saveTokens(QString userId, QJsonObject reply)
         if (!token.isNull() && !token.isUndefined() && !token.isString())
             throw ApiReplyError(QStringLiteral("The sign-in reply holds a token that is not text."));
     }
+    const QString accessKey = tokenKeyFor(userId);
+    const QString refreshKey = refreshKeyFor(userId);
     if (access.isString())
-        co_await m_store->write(tokenKeyFor(userId), access.toString());
+        co_await m_keys->write(accessKey, access.toString());
     if (refresh.isString())
-        co_await m_store->write(refreshKeyFor(userId), refresh.toString());
+        co_await m_keys->write(refreshKey, refresh.toString());
 }
 
 QCoro::Task<bool> ApiClient::refreshAccessToken()
@@ -592,9 +601,9 @@ QCoro::Task<bool> ApiClient::refreshAccessToken()
         }
         const QString accessKey = user ? tokenKeyFor(*user) : kAccessKey;
         const QString refreshKey = user ? refreshKeyFor(*user) : kRefreshKey;
-        co_await m_store->write(accessKey, access.toString());
+        co_await m_keys->write(accessKey, access.toString());
         if (rotated.isString())
-            co_await m_store->write(refreshKey, rotated.toString());
+            co_await m_keys->write(refreshKey, rotated.toString());
         co_return true;
     } catch (const ApiError &e) {
         refused = e.status() == 401 || e.status() == 403;

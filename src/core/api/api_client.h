@@ -22,6 +22,7 @@
 #include <optional>
 #include <utility>
 
+class HeldKeys;
 class QNetworkAccessManager;
 
 // Time limits of the service's requests. The defaults are the application's;
@@ -95,6 +96,8 @@ public:
     ApiClient &operator=(const ApiClient &) = delete;
 
     const QUrl &baseUrl() const { return m_baseUrl; }
+    // The key store itself, for entries of other owners (a PIN waiting to be
+    // sent); the client reads and writes its own entries through itself.
     SecureStore &secureStore() const { return *m_store; }
 
     // --- authentication and probes ---
@@ -105,6 +108,11 @@ public:
     QCoro::Task<QJsonObject> loginPin(QString phone, QString pin);
     // Makes the requests of this device use the given user's tokens.
     QCoro::Task<> setActiveUserId(QString userId);
+    // The active user id and the tokens are read from the key store once and
+    // then held in memory; the client's own writes go to both. This drops
+    // what is held (at sign-out), so that the next request reads the key
+    // store again.
+    void forgetHeldKeys();
     // The signed-in staff member's record with its "business".
     QCoro::Task<QJsonObject> getMe();
     // True only when the cloud session cannot be repaired without signing
@@ -378,6 +386,8 @@ private:
 
     QUrl m_baseUrl;
     std::shared_ptr<SecureStore> m_store;
+    // The active user id and the tokens, as read from and written to m_store.
+    std::unique_ptr<HeldKeys> m_keys;
     ApiTimeouts m_timeouts;
     // Owned by this client, or by the application object when there is one,
     // so that the application's client does not outlive the event loop's
