@@ -272,6 +272,11 @@ ApiClient::~ApiClient()
     delete m_http.data();
 }
 
+void ApiClient::prepare()
+{
+    http();
+}
+
 QNetworkAccessManager &ApiClient::http()
 {
     if (!m_http) {

@@ -84,7 +84,7 @@ class ApiClient
 {
 public:
     // The application's client: the built-in base address and the platform's
-    // protected storage.
+    // protected storage. The application prepares it at start (prepare()).
     static ApiClient &instance();
     // Points instance() at another client (a test's client of the fake
     // service); nullptr goes back to the application's own.
@@ -94,6 +94,14 @@ public:
     ~ApiClient();
     ApiClient(const ApiClient &) = delete;
     ApiClient &operator=(const ApiClient &) = delete;
+
+    // Builds the network access now, with the two trusted roots installed in
+    // the default trust store (which reads the system's roots). The
+    // application calls it at start, before its window shows, so that the
+    // first store operation that tells the service does not pay for them on
+    // its caller's thread; a client that was not prepared builds them at its
+    // first request. Needs the application object.
+    void prepare();
 
     const QUrl &baseUrl() const { return m_baseUrl; }
     // The key store itself, for entries of other owners (a PIN waiting to be
