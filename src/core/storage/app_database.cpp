@@ -1,6 +1,7 @@
 #include "core/storage/app_database.h"
 
 #include "core/storage/schema.h"
+#include "core/storage/sync_state.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ AppDatabase &AppDatabase::instance()
 }
 
 AppDatabase::AppDatabase(const QString &filePath)
-    : m_filePath(filePath), m_connectionName(nextConnectionName())
+    : m_filePath(filePath), m_connectionName(nextConnectionName()), m_sync(std::make_shared<SyncState>())
 {
 }
 
@@ -102,6 +103,10 @@ void AppDatabase::open()
                 throw;
             }
         }
+        // Connection-local parts, outside the schema and its version: the
+        // outbox of service calls and the following of row changes.
+        createOutbox(m_db);
+        installChangeTracking(m_db, *m_sync);
     } catch (...) {
         closeConnection();
         throw;

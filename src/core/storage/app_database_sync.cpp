@@ -1,10 +1,12 @@
 #include "core/storage/app_database.h"
 
 #include "core/api/api_error.h"
+#include "core/storage/sync_state.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/number_text.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 
 #include <stdexcept>
 
@@ -50,6 +52,7 @@ const QStringList &pendingCountStatements()
             plain("waybills"),
             plain("combos"),
             plain("dish_recipes"),
+            QStringLiteral("SELECT COUNT(*) as c FROM pending_calls WHERE biz_id = ?"),
         };
     }();
     return statements;
@@ -120,7 +123,12 @@ void AppDatabase::markSynced(const QString &table, const QString &id)
     // The name is spliced into the statement, so only known names pass.
     if (!syncedTables().contains(table))
         throw std::invalid_argument(("not a synced table: " + table).toStdString());
-    exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id = ?").arg(table), {id});
+    {
+        // Marking is no change of the row's content.
+        m_sync->marking = true;
+        const auto done = qScopeGuard([this] { m_sync->marking = false; });
+        exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id = ?").arg(table), {id});
+    }
     insertOrReplace(QStringLiteral("app_meta"),
                     QJsonObject{{QStringLiteral("key"), QStringLiteral("last_sync_at")},
                                 {QStringLiteral("value"), nowLocal().toIso()}});
