@@ -39,6 +39,8 @@ AppDatabase::AppDatabase(const QString &filePath)
 
 AppDatabase::~AppDatabase()
 {
+    // Background work queued for this store but not started is dropped.
+    m_sync->context.reset();
     closeConnection();
 }
 

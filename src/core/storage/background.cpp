@@ -187,7 +187,7 @@ void schedule(AppDatabase &database, const std::shared_ptr<SyncState> &state, co
         return;
     }
     job->inFlight = std::make_shared<InFlightGuard>();
-    QTimer::singleShot(0, &state->context,
+    QTimer::singleShot(0, state->context.get(),
                        [database = &database, state, job] { startPush(database, state, job); });
 }
 
@@ -230,6 +230,30 @@ void keep(AppDatabase &database, const ApiCall &call, const std::optional<QStrin
                    nowLocal().toIso()});
 }
 
+enum class Outcome {
+    Sent,
+    Refused, // the service will never take it as it stands: later calls go on
+    Failed,  // worth trying again: later calls wait behind it
+};
+
+// How a failed call ended. A delete of something the service no longer has
+// has done its work. Any other refusal of the request itself (a 4xx other
+// than an expired session, a time-out or a rate limit) will not change on a
+// retry, so it must not hold back the calls behind it; it stays in the
+// outbox with its error.
+Outcome outcomeOf(const ApiCall &call, const std::exception &error)
+{
+    const auto *api = dynamic_cast<const ApiError *>(&error);
+    if (!api || !api->status())
+        return Outcome::Failed;
+    const int status = *api->status();
+    if (status == 404 && call.method == "DELETE")
+        return Outcome::Sent;
+    if (status >= 400 && status < 500 && status != 401 && status != 408 && status != 429)
+        return Outcome::Refused;
+    return Outcome::Failed;
+}
+
 QCoro::Task<int> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> state)
 {
     InFlightGuard guard;
@@ -264,12 +288,21 @@ QCoro::Task<int> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> sta
                     }
                     call = apicall::withPin(call, *pin);
                 }
+                std::optional<QString> failure;
+                Outcome outcome = Outcome::Sent;
                 try {
                     co_await database->api().perform(call);
                 } catch (const std::exception &error) {
+                    outcome = outcomeOf(call, error);
+                    if (outcome != Outcome::Sent)
+                        failure = describeSyncError(error);
+                }
+                if (failure) {
                     database->exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, last_error = ? "
                                                   "WHERE seq = ?"),
-                                   {describeSyncError(error), seq});
+                                   {*failure, seq});
+                    if (outcome == Outcome::Refused)
+                        continue;
                     stopped = true;
                     break;
                 }
@@ -303,7 +336,7 @@ void requestSend(AppDatabase &database)
     if (state->startQueued)
         return;
     state->startQueued = true;
-    QTimer::singleShot(0, &state->context,
+    QTimer::singleShot(0, state->context.get(),
                        [database = &database, state, guard = std::make_shared<InFlightGuard>()] {
                            // A run started meanwhile by a caller took these calls.
                            if (!state->startQueued)
@@ -392,7 +425,7 @@ void callWithPin(AppDatabase &database, const ApiCall &description, const QStrin
         const std::shared_ptr<SyncState> &state = database->syncState();
         state->keepingPin.insert(account);
         state->pinInMemory.insert(account, pin);
-        QTimer::singleShot(0, &state->context, [database, state, account, pin, guard = std::make_shared<InFlightGuard>()] {
+        QTimer::singleShot(0, state->context.get(), [database, state, account, pin, guard = std::make_shared<InFlightGuard>()] {
             keepPinThenSend(database, state, account, pin);
         });
     });
@@ -401,7 +434,7 @@ void callWithPin(AppDatabase &database, const ApiCall &description, const QStrin
 void afterCommit(AppDatabase &database, TaskFactory work)
 {
     database.runAfterCommit([state = database.syncState(), work = std::move(work)] {
-        QTimer::singleShot(0, &state->context, [work, guard = std::make_shared<InFlightGuard>()] {
+        QTimer::singleShot(0, state->context.get(), [work, guard = std::make_shared<InFlightGuard>()] {
             [](TaskFactory run) -> QCoro::Task<> {
                 InFlightGuard running;
                 try {

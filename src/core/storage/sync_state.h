@@ -55,8 +55,9 @@ struct SyncState
     // that a later one of the same row replaces the earlier ones.
     QHash<QString, QList<std::weak_ptr<background::PushJob>>> openPushes;
 
-    // Queued starts belong to this object: when the store goes, they go.
-    QObject context;
+    // Queued starts belong to this object: the store deletes it when it
+    // goes, and the starts that have not run go with it.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
     // --- the outbox ---
     OutboxRunner runner;
