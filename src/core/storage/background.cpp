@@ -84,6 +84,9 @@ struct PushJob
     std::weak_ptr<PushJob> replacedBy;
     bool scheduled = false;
     std::shared_ptr<InFlightGuard> inFlight;
+    // How it ended, for one who awaits it.
+    std::exception_ptr error;
+    std::shared_ptr<Notifier> done;
 };
 
 } // namespace background
@@ -132,11 +135,13 @@ QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, s
         co_await job->send(database->api(), job->payload);
         markSent(*database, *job);
         ok = true;
-    } catch (const std::exception &) {
-        // Left unsynced: the retry queue pushes it again.
     } catch (...) {
+        // Left unsynced: the retry queue pushes it again.
+        job->error = std::current_exception();
     }
     tell(job->listeners, ok);
+    if (job->done)
+        Q_EMIT job->done->finished(ok ? 1 : 0);
 
     // The next push of the same row, if one waits.
     const QString key = job->key;
@@ -354,12 +359,8 @@ QCoro::Task<> keepPinThenSend(AppDatabase *database, std::shared_ptr<SyncState> 
     requestSend(*database);
 }
 
-} // namespace
-
-namespace background {
-
-void push(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload, Send send,
-          PushOptions options)
+std::shared_ptr<PushJob> makeJob(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload,
+                                 Send send, PushOptions options)
 {
     QList<std::pair<QString, QString>> rows{{table, id}};
     rows += options.alsoMark;
@@ -380,7 +381,18 @@ void push(AppDatabase &database, const QString &table, const QString &id, QJsonO
     job->rowWasSynced = options.rowWasSynced;
     if (options.onOutcome)
         job->listeners << std::move(options.onOutcome);
+    return job;
+}
 
+} // namespace
+
+namespace background {
+
+void push(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload, Send send,
+          PushOptions options)
+{
+    const std::shared_ptr<SyncState> &state = database.syncState();
+    const auto job = makeJob(database, table, id, std::move(payload), std::move(send), std::move(options));
     if (!database.inTransaction())
         state->openPushes.clear(); // left by transactions that rolled back
     else if (!job->changesOnly) {
@@ -404,6 +416,19 @@ void push(AppDatabase &database, const QString &table, const QString &id, QJsonO
         if (it != state->openPushes.end() && !database->inTransaction())
             state->openPushes.erase(it);
     });
+}
+
+QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJsonObject payload, Send send,
+                          PushOptions options)
+{
+    const std::shared_ptr<SyncState> state = database.syncState();
+    const auto job = makeJob(database, table, id, std::move(payload), std::move(send), std::move(options));
+    const auto done = std::make_shared<Notifier>();
+    job->done = done;
+    database.runAfterCommit([database = &database, state, job] { schedule(*database, state, job); });
+    co_await qCoro(done.get(), &Notifier::finished);
+    if (job->error)
+        std::rethrow_exception(job->error);
 }
 
 void call(AppDatabase &database, const ApiCall &description, const std::optional<QString> &bizId)
@@ -452,7 +477,7 @@ QCoro::Task<int> sendPendingCalls(AppDatabase &database)
     const std::shared_ptr<SyncState> state = database.syncState();
     if (state->sending) {
         state->again = true;
-        const int sent = co_await qCoro(&state->runner, &OutboxRunner::finished);
+        const int sent = co_await qCoro(&state->runner, &Notifier::finished);
         co_return sent;
     }
     co_return co_await runOutbox(&database, state);

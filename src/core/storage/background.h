@@ -51,6 +51,13 @@ struct PushOptions
 void push(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload, Send send,
           PushOptions options = {});
 
+// The same push, awaited (the retry queue pushes one row at a time): it
+// waits behind a push of the row on its way, follows the same marking rule,
+// and ends when the row is marked, or throws what the send or the marking
+// threw. Outside a transaction it starts from the event loop at once.
+QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJsonObject payload, Send send,
+                          PushOptions options = {});
+
 // A call the service must receive (a void, a delete, a setting) that marks
 // no row. It is kept in the store's outbox (the table pending_calls) by a
 // statement inside the caller's transaction, so a rolled-back change leaves

@@ -18,12 +18,13 @@ namespace background {
 struct PushJob;
 }
 
-// Tells waiting senders that a run of the outbox has ended.
-class OutboxRunner : public QObject
+// Tells those who wait that a piece of background work has ended (a run of
+// the outbox with the number of calls it sent, an awaited push).
+class Notifier : public QObject
 {
     Q_OBJECT
 Q_SIGNALS:
-    void finished(int sent);
+    void finished(int count);
 };
 
 struct SyncState
@@ -60,7 +61,7 @@ struct SyncState
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
     // --- the outbox ---
-    OutboxRunner runner;
+    Notifier runner;
     bool sending = false;     // a run is going
     bool again = false;       // asked to go round once more
     bool startQueued = false; // a start waits on the event loop

@@ -236,6 +236,30 @@ private Q_SLOTS:
         QCOMPARE(synced(f), 0);
     }
 
+    void anAwaitedPushWaitsItsTurnAndReportsTheError()
+    {
+        StoreFixture f;
+        f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+        QVERIFY(f.waitForBackground());
+        f.db->exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        QStringList log;
+        Gate gate;
+        background::push(*f.db, kCustomers, kId, {}, loggedSend(&log, "A", &gate));
+        auto awaited = background::pushAndWait(*f.db, kCustomers, kId, {}, loggedSend(&log, "B", nullptr));
+        QCoreApplication::processEvents();
+        QCOMPARE(log, QStringList{"A start"});
+        Q_EMIT gate.opened();
+        waitTask(std::move(awaited));
+        QCOMPARE(log, (QStringList{"A start", "A end", "B start", "B end"}));
+        QCOMPARE(synced(f), 1);
+
+        f.db->exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 waitTask(background::pushAndWait(*f.db, kCustomers, kId, {},
+                                                                  loggedSend(&log, "C", nullptr, true))));
+        QCOMPARE(synced(f), 0);
+    }
+
     void aOneFieldChangeMarksOnlyARowThatHeldNothingElse_data()
     {
         QTest::addColumn<bool>("rowWasSynced");
