@@ -360,7 +360,7 @@ QCoro::Task<> keepPinThenSend(AppDatabase *database, std::shared_ptr<SyncState> 
 }
 
 std::shared_ptr<PushJob> makeJob(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload,
-                                 Send send, PushOptions options)
+                                 background::Send send, background::PushOptions options)
 {
     QList<std::pair<QString, QString>> rows{{table, id}};
     rows += options.alsoMark;
