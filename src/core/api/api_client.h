@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/api_call.h"
 #include "core/api/api_error.h"
 #include "core/api/secure_store.h"
 #include "shared/models/marketing_business_context.h"
@@ -136,6 +137,11 @@ public:
     // How the most recent failed refresh failed (see isSessionGenuinelyDead).
     bool lastRefreshFailureTransient() const { return m_lastRefreshFailureTransient; }
 
+    // Sends a described call (see api_call.h) as it stands; a call naming a
+    // PIN account must have had the digits put into its body by the caller.
+    // Returns the decoded reply.
+    QCoro::Task<QJsonValue> perform(ApiCall call);
+
     // --- sales ---
     QCoro::Task<> pushSale(QJsonObject payload);
     QCoro::Task<> voidSale(QString saleId);
@@ -154,6 +160,9 @@ public:
 
     // --- customers and credit ---
     QCoro::Task<> pushCustomer(QJsonObject payload);
+    // A credit or payment map of push_payloads, for the given customer.
+    QCoro::Task<> pushCustomerCredit(QString customerId, QJsonObject payload);
+    QCoro::Task<> pushCustomerPayment(QString customerId, QJsonObject payload);
     QCoro::Task<> addCustomerCreditRemote(QString creditId, QString customerId, double amount,
                                           std::optional<QString> saleId = std::nullopt,
                                           std::optional<QString> saleRef = std::nullopt);

@@ -1,6 +1,7 @@
 #include "core/storage/app_database.h"
 
 #include "core/storage/schema.h"
+#include "core/storage/sync_state.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,12 +57,14 @@ AppDatabase &AppDatabase::instance()
 }
 
 AppDatabase::AppDatabase(const QString &filePath)
-    : m_filePath(filePath), m_connectionName(nextConnectionName())
+    : m_filePath(filePath), m_connectionName(nextConnectionName()), m_sync(std::make_shared<SyncState>())
 {
 }
 
 AppDatabase::~AppDatabase()
 {
+    // Background work queued for this store but not started is dropped.
+    m_sync->context.reset();
     closeConnection();
 }
 
@@ -127,6 +130,10 @@ void AppDatabase::open()
         }
         if (!schema::pendingIndexesComplete(m_db))
             inWriteTransaction(m_db, QStringLiteral("BEGIN IMMEDIATE"), [this] { schema::createPendingIndexes(m_db); });
+        // Connection-local parts, outside the schema and its version: the
+        // outbox of service calls and the following of row changes.
+        createOutbox(m_db);
+        installChangeTracking(m_db, *m_sync);
     } catch (...) {
         closeConnection();
         throw;

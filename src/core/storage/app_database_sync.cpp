@@ -1,11 +1,13 @@
 #include "core/storage/app_database.h"
 
 #include "core/api/api_error.h"
+#include "core/storage/sync_state.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/number_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <stdexcept>
 
@@ -51,6 +53,7 @@ const QStringList &pendingCountStatements()
             plain("waybills"),
             plain("combos"),
             plain("dish_recipes"),
+            QStringLiteral("SELECT COUNT(*) as c FROM pending_calls WHERE biz_id = ?"),
         };
     }();
     return statements;
@@ -130,8 +133,13 @@ void AppDatabase::markSynced(const QString &table, const QStringList &ids)
         return;
     // The ids travel as one bound JSON list, whatever their number.
     Transaction tx(*this);
-    exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id IN (SELECT value FROM json_each(?))").arg(table),
-         {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
+    {
+        // Marking is no change of the row's content.
+        m_sync->marking = true;
+        const auto done = qScopeGuard([this] { m_sync->marking = false; });
+        exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id IN (SELECT value FROM json_each(?))").arg(table),
+             {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
+    }
     setMeta(QStringLiteral("last_sync_at"), nowLocal().toIso());
     tx.commit();
 }

@@ -129,7 +129,7 @@ QStringList tablesOf(const QString &path)
     QStringList names;
     withFile(path, [&](QSqlDatabase &db) {
         for (const QJsonObject &r : sql::select(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name <> 'sqlite_sequence' ORDER BY rowid"))
+                                                    "AND name NOT IN ('sqlite_sequence', 'pending_calls') ORDER BY rowid"))
             names << r.value("name").toString();
     });
     return names;
@@ -267,7 +267,8 @@ private Q_SLOTS:
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP TABLE sales"); });
         QCOMPARE(store.scalar("PRAGMA user_version").toInt(), 63);
         QVERIFY(store.isOpen());
-        QCOMPARE(store.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")
+        QCOMPARE(store.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                              "AND name NOT IN ('sqlite_sequence', 'pending_calls')")
                      .toInt(),
                  41);
     }

@@ -243,7 +243,7 @@ QStringList tableNames(QSqlDatabase &db)
     QStringList names;
     for (const QJsonObject &row :
          sql::select(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                        "AND name <> 'sqlite_sequence' ORDER BY name")))
+                                        "AND name NOT IN ('sqlite_sequence', 'pending_calls') ORDER BY name")))
         names << row.value("name").toString();
     return names;
 }
