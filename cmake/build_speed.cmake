@@ -40,9 +40,8 @@ if(_tovra_g)
   endforeach()
 endif()
 
-# ccache: the same object for the same sources in any folder (scripts/common.sh
-# sets the base folder), and one that GCC's precompiled headers do not defeat.
+# ccache, unless another launcher is given (scripts/common.sh sets it up).
 find_program(CCACHE_PROGRAM ccache)
-if(CCACHE_PROGRAM)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
