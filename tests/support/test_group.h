@@ -7,16 +7,9 @@
 // file's name instead of defining main(), and the program's main() runs the
 // test named on its command line: `core_storage store_customers -v2`.
 
+#include "support/test_registry.h"
+
 #include <QtTest/qtest.h>
-
-namespace tovra_test {
-
-using Entry = int (*)(int argc, char **argv);
-
-// Records the test of `file` (its __FILE__); returns true.
-bool registerTest(const char *file, Entry entry);
-
-} // namespace tovra_test
 
 // Every QTEST_*_MAIN macro expands to this one; its body is QtTest's own.
 #undef QTEST_MAIN_WRAPPER

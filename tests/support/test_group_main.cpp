@@ -1,7 +1,7 @@
 // main() of a test program that holds the tests of one folder: runs the one
 // test named by the first argument and passes the other arguments to QtTest.
 
-#include "support/test_group.h"
+#include "support/test_registry.h"
 
 #include <cstdio>
 #include <cstring>
