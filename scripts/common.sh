@@ -5,7 +5,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${TOVRA_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache mold
+  cmake ninja-build g++ pkg-config ccache mold time
   qt6-base-dev libqt6sql6-sqlite qt6-pdf-dev qt6-httpserver-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libquazip1-qt6-dev libgl-dev
   libbenchmark-dev
