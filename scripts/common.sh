@@ -5,11 +5,21 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${TOVRA_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache mold time
   qt6-base-dev libqt6sql6-sqlite qt6-pdf-dev qt6-httpserver-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libquazip1-qt6-dev libgl-dev
   libbenchmark-dev libsqlite3-dev libssl-dev
 )
+
+# ccache, when the build uses it: a fresh clone in another folder (as CI
+# makes) finds the objects an earlier build of the same sources left, paths
+# taken relative to the checkout, precompiled headers included. Set here, not
+# only in ~/.config/ccache, so a fresh machine gets it too.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_COMPILERCHECK="${CCACHE_COMPILERCHECK:-mtime}"
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 
 install_missing() {
   local missing=()
@@ -29,7 +39,10 @@ install_missing() {
 
 configure_and_build() {
   echo "==> Configuring in $BUILD_DIR"
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${TOVRA_BUILD_TYPE:-Debug}" "$@"
+  # Nobody debugs the scripts' build: a little debug information (file and
+  # line of each function) costs far less to compile and link than a full one.
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${TOVRA_BUILD_TYPE:-Debug}" \
+    -DTOVRA_DEBUG_INFO="${TOVRA_DEBUG_INFO:-lines}" "$@"
   echo "==> Building"
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+  cmake --build "$BUILD_DIR" --parallel "${TOVRA_JOBS:-$(nproc)}"
 }

@@ -1,0 +1,47 @@
+# Settings that keep a build cheap; none of them changes what is built.
+
+# A faster linker when one is installed: mold, else lld.
+set(TOVRA_LINKER "auto" CACHE STRING "Linker: auto (mold, else lld, else the default), mold, lld or default")
+set_property(CACHE TOVRA_LINKER PROPERTY STRINGS auto mold lld default)
+if(TOVRA_LINKER STREQUAL "auto")
+  find_program(TOVRA_MOLD_PROGRAM mold)
+  find_program(TOVRA_LLD_PROGRAM ld.lld)
+  if(TOVRA_MOLD_PROGRAM)
+    set(_tovra_linker mold)
+  elseif(TOVRA_LLD_PROGRAM)
+    set(_tovra_linker lld)
+  endif()
+elseif(NOT TOVRA_LINKER STREQUAL "default")
+  set(_tovra_linker ${TOVRA_LINKER})
+endif()
+if(_tovra_linker)
+  add_link_options(-fuse-ld=${_tovra_linker})
+  message(STATUS "Linking with ${_tovra_linker}")
+endif()
+
+# How much debug information a Debug build carries: full (-g) for a developer
+# who debugs, lines (-g1: file and line of each function, for backtraces) or
+# none. CI (CI=true) and scripts/test, which nobody debugs, use less.
+if(DEFINED ENV{CI} AND "$ENV{CI}")
+  set(_tovra_debug_info_default lines)
+else()
+  set(_tovra_debug_info_default full)
+endif()
+set(TOVRA_DEBUG_INFO "${_tovra_debug_info_default}" CACHE STRING "Debug information: full, lines or none")
+set_property(CACHE TOVRA_DEBUG_INFO PROPERTY STRINGS full lines none)
+if(TOVRA_DEBUG_INFO STREQUAL "lines")
+  set(_tovra_g -g1)
+elseif(TOVRA_DEBUG_INFO STREQUAL "none")
+  set(_tovra_g -g0)
+endif()
+if(_tovra_g)
+  foreach(config DEBUG RELWITHDEBINFO)
+    string(REGEX REPLACE "(^| )-g[0-9]*( |$)" "\\1${_tovra_g}\\2" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+  endforeach()
+endif()
+
+# ccache, unless another launcher is given (scripts/common.sh sets it up).
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
