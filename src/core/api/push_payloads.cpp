@@ -1,8 +1,12 @@
 #include "core/api/push_payloads.h"
 
+#include "shared/models/device_unit.h"
 #include "shared/models/employee.h"
+#include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
+#include "shared/models/menu.h"
 #include "shared/models/payslip.h"
+#include "shared/models/production_batch.h"
 #include "shared/models/sale.h"
 #include "shared/models/waybill.h"
 
@@ -99,5 +103,104 @@ QJsonObject waybillPushPayload(const Waybill &w)
         {"received_by_staff_name", w.receivedByStaffName.value_or(QString())},
         {"received_at", jsonwrite::optDateTime(w.receivedAt)},
         {"created_at", jsonwrite::dateTime(w.createdAt)},
+    };
+}
+
+// --- stock, restaurant and production ---
+
+QJsonObject batchPushPayload(const InventoryBatch &b, const std::optional<QString> &supplierName)
+{
+    QJsonObject payload{
+        {"id", b.id},
+        {"location", jsonwrite::optString(b.locationId)},
+        {"qty", b.qty},
+        {"expiry_date", jsonwrite::optDate(b.expiryDate)},
+        {"cost_price", jsonwrite::optNumber(b.costPrice)},
+        {"batch_no", jsonwrite::optString(b.batchNo)},
+        {"created_at", jsonwrite::dateTime(b.createdAt)},
+    };
+    if (supplierName && !supplierName->isEmpty())
+        payload.insert(QStringLiteral("supplier_name"), *supplierName);
+    return payload;
+}
+
+QJsonObject batchUpdatePayload(const InventoryBatch &b)
+{
+    return {
+        {"qty", b.qty},
+        {"expiry_date", jsonwrite::optDate(b.expiryDate)},
+        {"cost_price", jsonwrite::optNumber(b.costPrice)},
+    };
+}
+
+QJsonObject deviceUnitPushPayload(const DeviceUnit &u)
+{
+    const QJsonObject row = u.toJson();
+    return {
+        {"id", u.id},
+        {"location", jsonwrite::optString(u.locationId)},
+        {"serial_no", u.serialNo},
+        {"model_no", u.modelNo},
+        {"specs", row.value(QStringLiteral("specs"))},
+        {"condition", u.condition},
+        {"cost_price", jsonwrite::optNumber(u.costPrice)},
+        {"selling_price", jsonwrite::optNumber(u.sellingPrice)},
+    };
+}
+
+QJsonObject soldDeviceUnitPushPayload(const DeviceUnit &u, const QString &saleId)
+{
+    QJsonObject payload = deviceUnitPushPayload(u);
+    payload.remove(QStringLiteral("location"));
+    payload.insert(QStringLiteral("sale_id"), saleId);
+    return payload;
+}
+
+QJsonObject comboPushPayload(const Combo &c)
+{
+    const QJsonObject row = c.toJson();
+    return {
+        {"id", c.id},
+        {"name", c.name},
+        {"price", c.price},
+        {"active", c.active},
+        {"components", row.value(QStringLiteral("components"))},
+        {"created_at", jsonwrite::dateTime(c.createdAt)},
+    };
+}
+
+QJsonObject dishRecipePushPayload(const DishRecipe &r)
+{
+    const QJsonObject row = r.toJson();
+    return {
+        {"id", r.id},
+        {"finished_item", r.finishedItemId},
+        {"finished_item_name", r.finishedItemName},
+        {"lines", row.value(QStringLiteral("lines"))},
+        {"created_at", jsonwrite::dateTime(r.createdAt)},
+        {"updated_at", jsonwrite::dateTime(r.updatedAt)},
+    };
+}
+
+QJsonObject dayLinePushPayload(const DayLine &line)
+{
+    return line.toJson();
+}
+
+QJsonObject productionBatchPushPayload(const ProductionBatch &run)
+{
+    const QJsonObject row = run.toJson();
+    return {
+        {"id", run.id},
+        {"batch_no", run.batchNo},
+        {"finished_item", run.finishedItemId},
+        {"qty_produced", row.value(QStringLiteral("qty_produced"))},
+        {"materials", row.value(QStringLiteral("materials"))},
+        {"materials_cost", run.materialsCost},
+        {"other_cost", run.otherCost},
+        {"note", run.note},
+        {"staff", jsonwrite::optString(run.staffId)},
+        {"staff_name", jsonwrite::optString(run.staffName)},
+        {"created_at", jsonwrite::dateTime(run.createdAt)},
     };
 }

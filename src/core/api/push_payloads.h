@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
+
+#include <optional>
 
 struct Employee;
 struct Payslip;
@@ -19,3 +22,27 @@ QJsonObject proformaPushPayload(const ProformaInvoice &proforma);
 // The direct push of a newly issued waybill; the retry queue sends a shorter
 // map of its own.
 QJsonObject waybillPushPayload(const Waybill &waybill);
+
+// --- stock, restaurant and production ---
+
+struct Combo;
+struct DayLine;
+struct DeviceUnit;
+struct DishRecipe;
+struct InventoryBatch;
+struct ProductionBatch;
+
+// A new batch of an item (the item goes in the path). "supplier_name" is
+// sent only when a supplier is named.
+QJsonObject batchPushPayload(const InventoryBatch &batch, const std::optional<QString> &supplierName);
+// The edited figures of a batch the service already has.
+QJsonObject batchUpdatePayload(const InventoryBatch &batch);
+// A unit received or edited (the item goes in the path).
+QJsonObject deviceUnitPushPayload(const DeviceUnit &unit);
+// A unit captured at the till, sold with `saleId`.
+QJsonObject soldDeviceUnitPushPayload(const DeviceUnit &unit, const QString &saleId);
+QJsonObject comboPushPayload(const Combo &combo);
+QJsonObject dishRecipePushPayload(const DishRecipe &recipe);
+// The line's row form, as the service keeps it.
+QJsonObject dayLinePushPayload(const DayLine &line);
+QJsonObject productionBatchPushPayload(const ProductionBatch &run);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/sql_query.h"
+#include "core/storage/stock_lines.h"
 #include "core/storage/sync_result.h"
 #include "core/storage/transaction.h"
 #include "shared/models/app_notification.h"
@@ -9,9 +10,13 @@
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
+#include "shared/models/device_unit.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
+#include "shared/models/menu.h"
 #include "shared/models/pos_transaction.h"
+#include "shared/models/production_batch.h"
+#include "shared/models/waybill.h"
 
 #include <QCoro/QCoroTask>
 
@@ -305,6 +310,240 @@ public:
     // Both stay on this computer.
     void addPosOption(const PosOption &option);
     void deletePosOption(const QString &id);
+
+    // ---------------------------------------------------------------------
+    // Stock: batches, movements, device units, waybills, combos, recipes,
+    // day lines and production runs (app_database_stock.cpp,
+    // app_database_units.cpp, app_database_waybills.cpp,
+    // app_database_menu.cpp, app_database_production.cpp)
+    // ---------------------------------------------------------------------
+    // Each operation below is one transaction: its rows, the item's derived
+    // figures (qty, weighted cost_price), its bookings and audit entries are
+    // written together or not at all, and the service is told after the
+    // commit. Errors the user should see are AppError.
+
+    // --- batches (app_database_stock.cpp) ---
+
+    // Batches holding stock, of the business's items that are not archived.
+    QList<InventoryBatch> getAllBatches(const QString &bizId);
+    // The item's batches holding stock (of that location only, when given),
+    // first expiry first, undated ones last, then oldest first.
+    QList<InventoryBatch> getBatchesForItem(const QString &itemId,
+                                            const std::optional<QString> &locationId = std::nullopt);
+    // The stock of the item at the location (everywhere when absent).
+    int availableQtyAtLocation(const QString &itemId, const std::optional<QString> &locationId);
+    // Stores the batch (replacing one with its id); a batch without a
+    // location goes to the business's default location, if any. Pushed in
+    // the background; `supplierName` travels with the push when not empty.
+    void addBatch(const InventoryBatch &batch, const std::optional<QString> &supplierName = std::nullopt);
+    // Takes up to `qty` out of the item's batches, first expiry first (at the
+    // location only, when given) and returns what it took: a shortfall is no
+    // error, so callers that must refuse check availableQtyAtLocation first.
+    // The kind ("sold", "adjusted", "transferred") and note go to the
+    // service, which logs the movement.
+    int deductFefo(const QString &itemId, int qty, const QString &kind, const QString &note,
+                   const std::optional<QString> &locationId = std::nullopt);
+    // Writes the item's qty (and marks it pending); its figures are normally
+    // derived, see recomputeItemQty.
+    void updateInventoryQty(const QString &itemId, int qty);
+    // Replaces the item's stock by one figure: every batch is emptied
+    // (unaudited) and, for a quantity above 0, one new batch holds it.
+    void setItemQty(const QString &itemId, int qty, const std::optional<double> &costPrice = std::nullopt,
+                    const std::optional<QString> &batchNo = std::nullopt,
+                    const std::optional<DateTime> &batchDate = std::nullopt);
+    // Rewrites the batch; a changed quantity is audited.
+    void updateBatch(const InventoryBatch &batch, const QString &actorId, const QString &actorName,
+                     const QString &bizId, const QString &itemName);
+    // Empties the batch (the row stays). Audited when actor, name and
+    // business are all given.
+    void deleteBatch(const QString &batchId, const QString &itemId,
+                     const std::optional<QString> &actorId = std::nullopt,
+                     const std::optional<QString> &actorName = std::nullopt,
+                     const std::optional<QString> &bizId = std::nullopt,
+                     const std::optional<QString> &itemName = std::nullopt);
+    // Moves part of a batch to a new batch at another location. Nothing
+    // happens for a missing batch, a quantity below 1 or above the batch's,
+    // or the batch's own location.
+    void transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note);
+    // Sets the item's stock at the location (everywhere when absent) to a
+    // counted figure: the difference is taken first expiry first or added as
+    // a new batch. Audited when actor and name are given.
+    void adjustWarehouseStock(const std::optional<QString> &actorId, const std::optional<QString> &actorName,
+                              const QString &bizId, const QString &itemId, const QString &itemName,
+                              const std::optional<QString> &locationId, int newQty,
+                              const QString &auditAction = QStringLiteral("warehouse_stock_adjust"),
+                              const QString &auditDetailPrefix = QStringLiteral("Warehouse quantity"));
+    // Writes off up to `qty` first expiry first, books its cost (batches
+    // without a cost count at `fallbackCost`) as an "Inventory Loss" expense
+    // and audits it. Returns the cost; 0 and nothing booked when no stock was
+    // taken.
+    double recordInventoryLoss(const QString &itemId, int qty, const QString &actorId, const QString &actorName,
+                               const QString &bizId, double fallbackCost, const QString &itemName,
+                               const QString &note, const QString &reason);
+
+    // --- stock movement log (app_database_stock.cpp) ---
+
+    // The business's movements, newest first; with a location, only those of
+    // batches held there.
+    QList<StockMovement> getStockMovements(const QString &bizId, const std::optional<QString> &locationId,
+                                           int limit = 300);
+    // Every movement of the item, oldest first.
+    QList<StockMovement> getStockMovementsForItem(const QString &itemId, const std::optional<QString> &locationId);
+
+    // --- device units (app_database_units.cpp) ---
+
+    // Oldest received first, units without a receipt time last.
+    QList<DeviceUnit> getUnitsForItem(const QString &itemId,
+                                      const std::optional<DeviceUnitStatus> &status = std::nullopt);
+    // Up to 25 units of the business whose serial contains the text (any
+    // case of A to Z), most recently changed first.
+    QList<DeviceUnit> searchUnitsBySerial(const QString &bizId, const QString &text);
+    std::optional<DeviceUnit> getDeviceUnitById(const QString &id);
+    // Newest first.
+    QList<DeviceUnitEvent> getUnitEvents(const QString &unitId);
+    // Receives the unit into stock (the default location when it has none).
+    void addDeviceUnit(const DeviceUnit &unit, const std::optional<QString> &staffId,
+                       const std::optional<QString> &staffName);
+    // Rewrites the unit as edited.
+    void updateDeviceUnit(const DeviceUnit &unit, const std::optional<QString> &staffId,
+                          const std::optional<QString> &staffName);
+    // A serial captured at the till for a unit that was never in stock:
+    // stored as sold with the sale.
+    void addSoldDeviceUnit(const DeviceUnit &unit, const QString &saleId, const std::optional<QString> &staffId,
+                           const std::optional<QString> &staffName);
+    // Sells a unit that is in stock or reserved; any other unit is refused
+    // with AppError.
+    void sellDeviceUnit(const QString &unitId, const QString &itemId, const QString &saleId,
+                        const std::optional<QString> &staffId, const std::optional<QString> &staffName);
+    // Back in stock (a voided sale, a unit back from repair); the sale is
+    // cleared, the sale time kept. An unknown unit does nothing.
+    void restockUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
+                     const std::optional<QString> &staffName);
+    // Both book the unit's cost (else the item's) as an "Inventory Loss"
+    // expense, once per unit. A sold unit, or one already in that state, is
+    // refused with AppError; a damaged unit can still be written off, without
+    // a second expense.
+    void writeOffUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
+                      const std::optional<QString> &staffName);
+    void markUnitDamaged(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
+                         const std::optional<QString> &staffName);
+    // Moves the unit; an unknown unit does nothing.
+    void transferUnit(const QString &unitId, const QString &toLocationId, const QString &note,
+                      const std::optional<QString> &staffId, const std::optional<QString> &staffName);
+
+    // --- waybills (app_database_waybills.cpp) ---
+
+    // Newest first, at most 500.
+    QList<Waybill> getWaybills(const QString &bizId);
+    // A plain insert (an id already used fails), pushed in the background.
+    void addWaybill(const Waybill &waybill);
+    // "WB-" and the milliseconds since 1970 without their first five digits.
+    static QString generateWaybillRef(const DateTime &time);
+    // Goods from a supplier into the warehouse: one batch per line (new
+    // products created on the way) and one waybill stored "received".
+    Waybill receiveGoodsAtWarehouse(const QString &bizId, const QList<WarehouseCartLine> &lines,
+                                    const QString &warehouseId, const QString &note,
+                                    const std::optional<QString> &staffId, const std::optional<QString> &staffName,
+                                    const QString &supplierName);
+    // Takes the lines out of the warehouse and stores a waybill "in_transit"
+    // to the destination. A line the warehouse cannot cover in full is
+    // refused (InsufficientMaterialException naming the item) before
+    // anything moves; so is a quantity below 1 (AppError).
+    Waybill dispatchWaybillFromWarehouse(const QString &bizId, const QString &warehouseId,
+                                         const QList<WarehouseDispatchLine> &lines, const QString &note,
+                                         const std::optional<QString> &staffId,
+                                         const std::optional<QString> &staffName, const QString &toLocationId);
+    // Adds the stored waybill's lines at its destination and marks it
+    // received. A waybill already received, or without a destination, adds
+    // nothing; one not stored here is refused with AppError.
+    void receiveWaybillAtBranch(const Waybill &waybill, const std::optional<QString> &staffId,
+                                const std::optional<QString> &staffName);
+
+    // --- combos, dish recipes and day lines (app_database_menu.cpp) ---
+
+    // Active and inactive, by name ignoring case.
+    QList<Combo> getCombos(const QString &bizId);
+    void upsertCombo(const Combo &combo);
+    void deleteCombo(const QString &id);
+    // How many of the combo the stock at the location (everywhere when
+    // absent) allows; 0 for a combo without components.
+    int comboAvailableQty(const Combo &combo, const std::optional<QString> &locationId);
+    // Takes every component of `qty` combos out of stock (whole units,
+    // rounded up), all or nothing: a shortfall raises
+    // InsufficientMaterialException and takes nothing.
+    void sellComboItem(const Combo &combo, int qty, const std::optional<QString> &locationId, const QString &note);
+    // By finished item name ignoring case.
+    QList<DishRecipe> getDishRecipes(const QString &bizId);
+    std::optional<DishRecipe> getDishRecipeForItem(const QString &finishedItemId);
+    void upsertDishRecipe(const DishRecipe &recipe);
+    // The open lines of the business's day ("2025-03-05"), by item name.
+    QList<DayLine> getDayLines(const QString &bizId, const QString &businessDate);
+    // Stores the line (replacing one with its id) and pushes it.
+    void openDayLine(const DayLine &line);
+    // Closes the line against the stock left and the counted leftover; the
+    // item's stock becomes the count when carried over, else 0. A line that
+    // is already closed is refused with AppError, its figures kept.
+    DayLine closeDayLine(const DayLine &line, bool carriedOver, qint64 counted);
+
+    // --- production runs (app_database_production.cpp) ---
+
+    // Newest first, voided and pending runs included.
+    QList<ProductionBatch> getProductionBatches(const QString &bizId, int limit = 50000);
+    // Starts a run: every material is checked at the location, then taken
+    // (whole units, rounded up), all or nothing (InsufficientMaterialException
+    // on a shortfall). With `qtyProduced` the output is stocked at once;
+    // without, the run waits for completeProductionBatch.
+    ProductionBatch produceBatch(const InventoryItem &finishedItem, const std::optional<QString> &locationId,
+                                 const QList<std::pair<InventoryItem, double>> &materials, const QString &note,
+                                 const std::optional<QString> &staffId, double otherCost,
+                                 const std::optional<QString> &staffName,
+                                 const std::optional<int> &qtyProduced = std::nullopt);
+    // Records the output of a pending run as a new batch at the location.
+    struct ProductionOutput
+    {
+        std::optional<double> costPerUnit;
+        std::optional<DateTime> expiryDate;
+        std::optional<QString> locationId;
+        DateTime manufactureDate;
+        std::optional<double> otherCost;
+        int qtyProduced = 0;
+        std::optional<double> sellingPrice;
+    };
+    ProductionBatch completeProductionBatch(const QString &runId, const ProductionOutput &output);
+    // Takes the output back out of stock and returns the materials (to the
+    // default location); refused while any of the output has been sold.
+    void voidProductionBatch(const QString &runId, const QString &actorId, const QString &actorName);
+    // Removes a run still waiting for its output and returns its materials.
+    void deletePendingProductionBatch(const QString &runId);
+
+private:
+    // Stock internals (same files as above).
+    struct FefoTake
+    {
+        InventoryBatch batch;
+        int taken = 0;
+    };
+    // Lowers the item's batches first expiry first by up to `qty`; with
+    // `markPending` the lowered rows wait for the retry queue again.
+    QList<FefoTake> takeFefo(const QString &itemId, int qty, const std::optional<QString> &locationId,
+                             bool markPending);
+    // Restores qty = the sum of the item's batches and cost_price = their
+    // quantity-weighted cost (kept when no batch holding stock has a cost).
+    void recomputeItemQty(const QString &itemId);
+    // qty = the item's units in stock.
+    void recomputeSerializedItemQty(const QString &itemId);
+    std::optional<QString> bizIdForItem(const QString &itemId);
+    std::optional<QString> defaultLocationId(const QString &bizId);
+    void addUnitEvent(const QString &unitId, const QString &kind, const std::optional<QString> &staffId,
+                      const std::optional<QString> &staffName, const std::optional<QString> &fromLocationId = {},
+                      const std::optional<QString> &toLocationId = {}, const QString &note = QString());
+    void bookUnitLossExpense(const DeviceUnit &unit, const QString &label, const std::optional<QString> &actorId,
+                             const std::optional<QString> &actorName);
+    // Writes off or marks damaged, after refusing what makes no sense.
+    void retireUnit(const QString &unitId, const QString &itemId, DeviceUnitStatus status,
+                    const std::optional<QString> &staffId, const std::optional<QString> &staffName);
+
+public:
 
     // ---------------------------------------------------------------------
     // Sync bookkeeping (app_database_sync.cpp)
