@@ -1,0 +1,213 @@
+#include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/insufficient_material.h"
+#include "core/storage/json_columns.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+
+#include <QHash>
+
+namespace {
+
+const QString kWaybills = QStringLiteral("waybills");
+
+Waybill waybillFromRow(const QJsonObject &row)
+{
+    return Waybill::fromJson(withJsonList(row, QStringLiteral("items")));
+}
+
+// --- what the service is told (one place per kind of call) ---
+
+void pushWaybill(AppDatabase &db, const Waybill &waybill)
+{
+    ApiClient *client = &db.api();
+    const QJsonObject payload = waybillPushPayload(waybill);
+    background::push(db, kWaybills, waybill.id, [client, payload] { return client->pushWaybill(payload); });
+}
+
+void tellWaybillReceived(AppDatabase &db, const QString &waybillId, const std::optional<QString> &staffId,
+                         const std::optional<QString> &staffName)
+{
+    ApiClient *client = &db.api();
+    background::call(db, [=] { return client->markWaybillReceivedRemote(waybillId, staffId, staffName); });
+}
+
+void requireWholeQuantity(int qty)
+{
+    if (qty < 1)
+        throw AppError(QStringLiteral("Quantity must be greater than 0"));
+}
+
+InventoryBatch arrivingBatch(const QString &itemId, const QString &locationId, int qty,
+                             const std::optional<double> &costPrice, const DateTime &now)
+{
+    InventoryBatch batch;
+    batch.id = generateId();
+    batch.itemId = itemId;
+    batch.locationId = locationId;
+    batch.qty = qty;
+    batch.costPrice = costPrice;
+    batch.createdAt = now;
+    batch.updatedAt = now;
+    return batch;
+}
+
+} // namespace
+
+QList<Waybill> AppDatabase::getWaybills(const QString &bizId)
+{
+    QList<Waybill> waybills;
+    for (const QJsonObject &row :
+         select(QStringLiteral("SELECT * FROM waybills WHERE biz_id = ? ORDER BY created_at DESC LIMIT 500"), {bizId}))
+        waybills << waybillFromRow(row);
+    return waybills;
+}
+
+void AppDatabase::addWaybill(const Waybill &waybill)
+{
+    Transaction tx(*this);
+    insert(kWaybills, waybill.toJson());
+    pushWaybill(*this, waybill);
+    tx.commit();
+}
+
+QString AppDatabase::generateWaybillRef(const DateTime &time)
+{
+    return QStringLiteral("WB-") + QString::number(time.toMSecsSinceEpoch()).mid(5);
+}
+
+Waybill AppDatabase::receiveGoodsAtWarehouse(const QString &bizId, const QList<WarehouseCartLine> &lines,
+                                             const QString &warehouseId, const QString &note,
+                                             const std::optional<QString> &staffId,
+                                             const std::optional<QString> &staffName, const QString &supplierName)
+{
+    for (const WarehouseCartLine &line : lines)
+        requireWholeQuantity(line.qty);
+
+    Transaction tx(*this);
+    const DateTime now = nowLocal();
+    Waybill waybill;
+    for (const WarehouseCartLine &line : lines) {
+        QString itemId;
+        if (line.itemId) {
+            itemId = *line.itemId;
+        } else {
+            InventoryItem item;
+            item.id = generateId();
+            item.bizId = bizId;
+            item.name = line.name;
+            item.category = line.category.value_or(QStringLiteral("Uncategorized"));
+            item.unit = line.unit;
+            item.costPrice = line.costPrice.value_or(0);
+            item.createdAt = now;
+            item.updatedAt = now;
+            upsertInventoryItem(item);
+            itemId = item.id;
+        }
+        addBatch(arrivingBatch(itemId, warehouseId, line.qty, line.costPrice, now), supplierName);
+
+        WaybillItem entry;
+        entry.itemId = itemId;
+        entry.name = line.name;
+        entry.qty = line.qty;
+        entry.unit = line.unit;
+        entry.costPrice = line.costPrice;
+        waybill.items << entry;
+    }
+
+    waybill.id = generateId();
+    waybill.bizId = bizId;
+    waybill.ref = generateWaybillRef(now);
+    waybill.fromSupplierName = supplierName;
+    waybill.toLocationId = warehouseId;
+    waybill.status = Waybill::statusReceived;
+    waybill.note = note;
+    waybill.staffId = staffId;
+    waybill.staffName = staffName;
+    waybill.receivedByStaffId = staffId;
+    waybill.receivedByStaffName = staffName;
+    waybill.receivedAt = now;
+    waybill.createdAt = now;
+    addWaybill(waybill);
+    tx.commit();
+    return waybill;
+}
+
+Waybill AppDatabase::dispatchWaybillFromWarehouse(const QString &bizId, const QString &warehouseId,
+                                                  const QList<WarehouseDispatchLine> &lines, const QString &note,
+                                                  const std::optional<QString> &staffId,
+                                                  const std::optional<QString> &staffName,
+                                                  const QString &toLocationId)
+{
+    Transaction tx(*this);
+    // The waybill must say what really left: every line is checked against
+    // the warehouse (lines of the same item together) before anything moves.
+    QHash<QString, qint64> needed;
+    for (const WarehouseDispatchLine &line : lines) {
+        requireWholeQuantity(line.qty);
+        needed[line.itemId] += line.qty;
+    }
+    for (const WarehouseDispatchLine &line : lines) {
+        const int available = availableQtyAtLocation(line.itemId, warehouseId);
+        if (available < needed.value(line.itemId))
+            throw InsufficientMaterialException(line.name, needed.value(line.itemId), available);
+    }
+
+    const DateTime now = nowLocal();
+    Waybill waybill;
+    for (const WarehouseDispatchLine &line : lines) {
+        const QList<InventoryBatch> batches = getBatchesForItem(line.itemId, warehouseId);
+        WaybillItem entry;
+        entry.itemId = line.itemId;
+        entry.name = line.name;
+        entry.qty = line.qty;
+        entry.unit = line.unit;
+        entry.costPrice = batches.isEmpty() ? std::nullopt : batches.first().costPrice;
+        deductFefo(line.itemId, line.qty, QStringLiteral("transferred"), QStringLiteral("Warehouse dispatch"),
+                   warehouseId);
+        waybill.items << entry;
+    }
+
+    waybill.id = generateId();
+    waybill.bizId = bizId;
+    waybill.ref = generateWaybillRef(now);
+    waybill.fromLocationId = warehouseId;
+    waybill.toLocationId = toLocationId;
+    waybill.status = Waybill::statusInTransit;
+    waybill.note = note;
+    waybill.staffId = staffId;
+    waybill.staffName = staffName;
+    waybill.createdAt = now;
+    addWaybill(waybill);
+    tx.commit();
+    return waybill;
+}
+
+void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::optional<QString> &staffId,
+                                         const std::optional<QString> &staffName)
+{
+    Transaction tx(*this);
+    // The stored waybill decides, not the copy a screen held: a second
+    // confirmation (another screen, a double tap) finds it received.
+    const auto row = selectOne(QStringLiteral("SELECT * FROM waybills WHERE id = ? LIMIT 1"), {waybill.id});
+    if (!row)
+        throw AppError(QStringLiteral("This waybill is not on record on this computer."));
+    const Waybill stored = waybillFromRow(*row);
+    if (stored.isReceived() || !stored.toLocationId)
+        return;
+
+    const DateTime now = nowLocal();
+    for (const WaybillItem &line : stored.items) {
+        if (!line.itemId || line.qty < 1)
+            continue;
+        addBatch(arrivingBatch(*line.itemId, *stored.toLocationId, line.qty, line.costPrice, now));
+    }
+    exec(QStringLiteral("UPDATE waybills SET status = ?, received_at = ?, received_by_staff_id = ?, "
+                        "received_by_staff_name = ? WHERE id = ?"),
+         {Waybill::statusReceived, now.toIso(), staffId ? QVariant(*staffId) : QVariant(),
+          staffName ? QVariant(*staffName) : QVariant(), stored.id});
+    tellWaybillReceived(*this, stored.id, staffId, staffName);
+    tx.commit();
+}
