@@ -399,7 +399,7 @@ public:
     // case of A to Z), most recently changed first.
     QList<DeviceUnit> searchUnitsBySerial(const QString &bizId, const QString &text);
     std::optional<DeviceUnit> getDeviceUnitById(const QString &id);
-    // Newest first.
+    // Newest first (the later written first within one time).
     QList<DeviceUnitEvent> getUnitEvents(const QString &unitId);
     // Receives the unit into stock (the default location when it has none).
     void addDeviceUnit(const DeviceUnit &unit, const std::optional<QString> &staffId,
