@@ -8,6 +8,7 @@
 #include "shared/models/payslip.h"
 #include "shared/models/production_batch.h"
 #include "shared/models/sale.h"
+#include "shared/models/student.h"
 #include "shared/models/waybill.h"
 
 #include <QJsonArray>
@@ -202,5 +203,104 @@ QJsonObject productionBatchPushPayload(const ProductionBatch &run)
         {"staff", jsonwrite::optString(run.staffId)},
         {"staff_name", jsonwrite::optString(run.staffName)},
         {"created_at", jsonwrite::dateTime(run.createdAt)},
+    };
+}
+
+// --- sales, services, returns and students ---
+
+QJsonObject salePushPayload(const Sale &s)
+{
+    QJsonArray items;
+    for (const SaleItem &item : s.items)
+        items.append(item.toJson());
+    QJsonArray payments;
+    for (const SalePayment &part : s.payments)
+        payments.append(part.toJson());
+    return {
+        {"id", s.id},
+        {"ref", s.ref},
+        {"items", items},
+        {"total", s.total},
+        {"discount", s.discount},
+        {"vat_amount", s.vatAmount},
+        {"type", s.type},
+        {"payments", payments},
+        {"customer", jsonwrite::optString(s.customerId)},
+        {"customer_name", jsonwrite::optString(s.customerName)},
+        {"location", jsonwrite::optString(s.locationId)},
+        {"location_name", jsonwrite::optString(s.locationName)},
+        {"staff", s.staffId},
+        {"staff_name", jsonwrite::optString(s.staffName)},
+        {"created_at", jsonwrite::dateTime(s.createdAt)},
+    };
+}
+
+QJsonObject servicePushPayload(const Service &s)
+{
+    return {
+        {"id", s.id},
+        {"name", s.name},
+        {"emoji", s.emoji},
+        {"category", s.category},
+        {"price", s.price},
+        {"cost_price", s.costPrice},
+        {"color", s.color},
+        {"active", s.active},
+    };
+}
+
+QJsonObject studentPushPayload(const Student &s)
+{
+    QJsonArray payments;
+    for (const StudentPayment &p : s.payments)
+        payments.append(p.toJson());
+    QJsonArray days;
+    for (const DateTime &d : s.attendanceDates)
+        days.append(d.toIsoDate());
+    return {
+        {"id", s.id},
+        {"name", s.name},
+        {"phone", jsonwrite::optString(s.phone)},
+        {"program", s.program},
+        {"status", s.status},
+        {"total_fee", s.totalFee},
+        {"note", jsonwrite::optString(s.note)},
+        {"payments", payments},
+        {"attendance_dates", days},
+        {"start_date", jsonwrite::dateTime(s.startDate)},
+        {"created_at", jsonwrite::dateTime(s.createdAt)},
+    };
+}
+
+QJsonObject deviceReturnPushPayload(const DeviceReturn &r, const std::optional<QString> &replacementUnitId,
+                                    double refundAmount, const std::optional<QString> &exchangeSaleId)
+{
+    return {
+        {"original_unit", r.originalUnitId},
+        {"replacement_unit", jsonwrite::optString(replacementUnitId)},
+        {"kind", r.kind},
+        {"refund_amount", refundAmount},
+        {"cost_reversed", r.costReversed},
+        {"exchange_sale", jsonwrite::optString(exchangeSaleId)},
+        {"reason", r.reason},
+        {"note", r.note},
+    };
+}
+
+QJsonObject productReturnPushPayload(const ProductReturn &r, const std::optional<QString> &exchangeSaleId)
+{
+    return {
+        {"item", r.itemId},
+        {"qty", r.qty},
+        {"refund_amount", r.refundAmount},
+        {"cost_reversed", r.costReversed},
+        {"restocked", r.restocked},
+        {"kind", r.kind},
+        {"original_sale", jsonwrite::optString(r.originalSaleId)},
+        {"original_sale_item_index",
+         r.originalSaleItemIndex ? QJsonValue(*r.originalSaleItemIndex) : QJsonValue()},
+        {"exchange_sale", jsonwrite::optString(exchangeSaleId)},
+        {"reason", r.reason},
+        {"note", r.note},
     };
 }

@@ -46,3 +46,27 @@ QJsonObject dishRecipePushPayload(const DishRecipe &recipe);
 // The line's row form, as the service keeps it.
 QJsonObject dayLinePushPayload(const DayLine &line);
 QJsonObject productionBatchPushPayload(const ProductionBatch &run);
+
+// --- sales, services, returns and students ---
+
+struct DeviceReturn;
+struct ProductReturn;
+struct Sale;
+struct Service;
+struct Student;
+
+// The sale under the service's names ("customer", "location", "staff");
+// neither the business, the void state nor the push state is sent.
+QJsonObject salePushPayload(const Sale &sale);
+// "active" goes out as true/false.
+QJsonObject servicePushPayload(const Service &service);
+// Payments as {"amount", "date"} maps, attendance as year-month-day texts;
+// neither the business nor the last change time is sent.
+QJsonObject studentPushPayload(const Student &student);
+// A unit brought back. The replacement unit, refund amount and exchange sale
+// are the caller's values, whatever the kind.
+QJsonObject deviceReturnPushPayload(const DeviceReturn &ret, const std::optional<QString> &replacementUnitId,
+                                    double refundAmount, const std::optional<QString> &exchangeSaleId);
+// Goods by quantity brought back; the exchange sale is the caller's value,
+// whatever the kind.
+QJsonObject productReturnPushPayload(const ProductReturn &ret, const std::optional<QString> &exchangeSaleId);

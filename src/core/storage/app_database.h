@@ -15,7 +15,10 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/menu.h"
 #include "shared/models/pos_transaction.h"
+#include "shared/models/payslip.h"
 #include "shared/models/production_batch.h"
+#include "shared/models/sale.h"
+#include "shared/models/student.h"
 #include "shared/models/waybill.h"
 
 #include <QCoro/QCoroTask>
@@ -542,6 +545,141 @@ private:
     // Writes off or marks damaged, after refusing what makes no sense.
     void retireUnit(const QString &unitId, const QString &itemId, DeviceUnitStatus status,
                     const std::optional<QString> &staffId, const std::optional<QString> &staffName);
+
+public:
+
+    // ---------------------------------------------------------------------
+    // Sales, proformas and services (app_database_sales.cpp), returns and
+    // refunds (app_database_returns.cpp), employees, payslips and students
+    // (app_database_payroll.cpp)
+    // ---------------------------------------------------------------------
+    // Each write is one transaction with its bookings and audit entries; the
+    // service is told after the commit. Errors the user should see are
+    // AppError.
+
+    // --- sales (app_database_sales.cpp) ---
+
+    // Sales that are not voided, created from `from` to `to` (both
+    // included), newest first.
+    QList<Sale> getSales(const QString &bizId, const DateTime &from, const DateTime &to);
+    // One page of the sales that are not voided, newest first.
+    QList<Sale> getSalesPage(const QString &bizId, int limit, int offset = 0);
+    // Stores the sale row only (a plain insert: an id already used fails)
+    // and pushes it. Income, stock, units and credit are the checkout's.
+    void addSale(const Sale &sale);
+    // Undoes the sale with everything it caused, all at once: the sale is
+    // voided, its income voided, its credit part taken off the customer,
+    // every line's stock given back (units back in stock, a combo's
+    // components, a batch for a plain item line) and the void audited. An
+    // unknown or already voided sale does nothing.
+    void voidSale(const QString &saleId, const QString &actorId, const QString &actorName);
+
+    // --- proforma invoices (app_database_sales.cpp) ---
+
+    // Newest first, converted ones included.
+    QList<ProformaInvoice> getProformas(const QString &bizId, int limit = 200);
+    // Adds or replaces (by id) and pushes it.
+    void addProforma(const ProformaInvoice &proforma);
+    // Records the sale the quotation became (a later call records the newer
+    // sale) and pushes the quotation again. An unknown id does nothing.
+    void markProformaConverted(const QString &proformaId, const QString &saleId);
+
+    // --- services (app_database_sales.cpp) ---
+
+    // Active and inactive, by name.
+    QList<Service> getServices(const QString &bizId);
+    // Replaces the whole row (pending again) and pushes it.
+    void upsertService(const Service &service);
+
+    // --- returns and refunds (app_database_returns.cpp) ---
+
+    // Newest first, at most `limit`.
+    QList<ProductReturn> getProductReturns(const QString &bizId, int limit = 100);
+    // Returns of units of the business's items, newest first, at most `limit`.
+    QList<DeviceReturn> getDeviceReturns(const QString &bizId, int limit = 100);
+    // What was already brought back (returned or exchanged) from that line.
+    int getReturnedQtyForSaleItem(const QString &saleId, int lineIndex);
+    // A sold unit brought back: "refund", "swap", "repair_hold" or
+    // "exchange". Stores the return, moves the unit (and a swap's
+    // replacement), books a refund and audits it, all at once. A unit that
+    // is not sold to a customer (never sold, already returned or swapped
+    // out), a replacement that is not in stock or an unknown kind is
+    // refused with AppError before anything is written.
+    struct DeviceReturnRequest
+    {
+        QString kind;
+        QString itemId;
+        std::optional<QString> saleId;
+        QString unitId;
+        QString reason;
+        std::optional<QString> staffId;
+        std::optional<QString> staffName;
+        double refundAmount = 0;
+        QString note;
+        std::optional<QString> replacementUnitId;
+        std::optional<QString> replacementItemId;
+        std::optional<QString> exchangeSaleId;
+    };
+    void processReturn(const DeviceReturnRequest &request);
+    // Goods sold by quantity brought back ("return" or "exchange"): stores
+    // the return, restocks them when asked, books a refund and audits it,
+    // all at once. A quantity below 1, or more than is left of the sale's
+    // line, is refused with AppError.
+    struct ProductReturnRequest
+    {
+        QString bizId;
+        QString itemId;
+        QString itemName;
+        std::optional<QString> saleId;
+        std::optional<int> lineIndex;
+        int qty = 0;
+        QString reason;
+        bool restocked = false;
+        std::optional<QString> staffId;
+        std::optional<QString> staffName;
+        QString kind = QStringLiteral("return");
+        double refundAmount = 0;
+        QString note;
+        std::optional<QString> exchangeSaleId;
+    };
+    void recordProductReturn(const ProductReturnRequest &request);
+    // Money paid back: a "Customer Refunds" expense (at the sale's location)
+    // and, for a sale with credit still owed, less owed by its customer.
+    // Nothing for an amount of 0 or less.
+    void applyRefundEffects(const QString &bizId, const QString &itemName, const std::optional<QString> &saleId,
+                            const QString &reason, double amount);
+
+    // --- employees, payslips and students (app_database_payroll.cpp) ---
+
+    // By name.
+    QList<Employee> getEmployees(const QString &bizId);
+    // Replaces the whole row (pending again) and pushes it.
+    void upsertEmployee(const Employee &employee);
+    // Newest first.
+    QList<Payslip> getPayslips(const QString &bizId);
+    // Works out the pay from the employee's last paid time (or joining date)
+    // to now, stores the payslip unpaid and pushes it. The employee is not
+    // changed, so until it is paid a new payslip covers the same period.
+    Payslip generatePayslip(const Employee &employee, const QString &bizId);
+    // The money was sent: the payslip becomes paid, the net pay is booked as
+    // a "Payroll" expense and the employee's next period starts at the
+    // payslip's end, all at once. A payslip that is already paid, or not on
+    // record, is refused with AppError.
+    void confirmPayslipPaid(const Payslip &payslip, const Employee &employee);
+    // By name.
+    QList<Student> getStudents(const QString &bizId);
+    // Replaces the whole row (pending again) and pushes it.
+    void upsertStudent(const Student &student);
+    // Removes the local row only; nothing is sent.
+    void deleteStudent(const QString &id);
+
+private:
+    std::optional<Sale> getSaleById(const QString &saleId);
+    // The cost of the sale's line that sold the unit, if any.
+    std::optional<double> saleItemCostForUnit(const std::optional<QString> &saleId, const QString &unitId);
+    // Gives back the stock one line of a voided sale took.
+    void restoreSaleLineStock(const Sale &sale, const SaleItem &line, const QString &actorId,
+                              const QString &actorName);
 
 public:
 
