@@ -2,6 +2,7 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/expense_booking.h"
 #include "core/storage/json_columns.h"
 #include "shared/models/sale_figures.h"
 #include "shared/utils/app_error.h"
@@ -128,16 +129,8 @@ void AppDatabase::confirmPayslipPaid(const Payslip &payslip, const Employee &emp
     exec(QStringLiteral("UPDATE payslips SET paid = 1 WHERE id = ?"), {payslip.id});
     tellPayslipPaid(*this, payslip.id);
 
-    const DateTime now = nowLocal();
-    ExpenseRecord expense;
-    expense.id = generateId();
-    expense.bizId = payslip.bizId;
-    expense.description = QStringLiteral("Payroll — ") + payslip.employeeName;
-    expense.category = ExpenseRecord::categoryPayroll;
-    expense.amount = payslip.netPay;
-    expense.date = now;
-    expense.createdAt = now;
-    addExpense(expense);
+    addExpense(bookedExpense(payslip.bizId, std::nullopt, QStringLiteral("Payroll — ") + payslip.employeeName,
+                             ExpenseRecord::categoryPayroll, payslip.netPay));
 
     upsertEmployee(employee.copyWith({.lastPaidAt = payslip.periodEnd}));
     tx.commit();

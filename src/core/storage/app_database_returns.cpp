@@ -2,6 +2,7 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/expense_booking.h"
 #include "shared/models/sale_figures.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
@@ -195,8 +196,9 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
     if (item) {
         if (r.kind == kKindRefund && r.refundAmount > 0)
             applyRefundEffects(item->bizId, item->name, r.saleId, r.reason, r.refundAmount);
+        // An absent actor is written as empty text, never NULL.
         addAuditLog(r.kind == kKindExchange ? QStringLiteral("device_exchange") : QStringLiteral("device_return"),
-                    r.staffId.value_or(QString()), r.staffName.value_or(QString()), item->bizId,
+                    r.staffId.value_or(QStringLiteral("")), r.staffName.value_or(QStringLiteral("")), item->bizId,
                     deviceReturnDetail(r.kind, ret.refundAmount, r.reason), QStringLiteral("inventory"), item->name,
                     unit->locationId);
     }
@@ -278,7 +280,7 @@ void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
             detail += QStringLiteral(" · not restocked");
     }
     addAuditLog(exchange ? QStringLiteral("product_exchange") : QStringLiteral("product_return"),
-                r.staffId.value_or(QString()), r.staffName.value_or(QString()), r.bizId, detail,
+                r.staffId.value_or(QStringLiteral("")), r.staffName.value_or(QStringLiteral("")), r.bizId, detail,
                 QStringLiteral("inventory"), r.itemName);
 
     tellProductReturned(*this, productReturnPushPayload(ret, r.exchangeSaleId));
@@ -294,21 +296,11 @@ void AppDatabase::applyRefundEffects(const QString &bizId, const QString &itemNa
         return;
     Transaction tx(*this);
     const auto sale = saleId ? getSaleById(*saleId) : std::nullopt;
-    const DateTime now = nowLocal();
-
-    ExpenseRecord expense;
-    expense.id = generateId();
-    expense.bizId = bizId;
-    if (sale)
-        expense.locationId = sale->locationId;
-    expense.description = QStringLiteral("Refund — ") + itemName;
+    QString description = QStringLiteral("Refund — ") + itemName;
     if (!reason.isEmpty())
-        expense.description += QStringLiteral(" (") + reason + u')';
-    expense.category = ExpenseRecord::categoryCustomerRefunds;
-    expense.amount = amount;
-    expense.date = now;
-    expense.createdAt = now;
-    addExpense(expense);
+        description += QStringLiteral(" (") + reason + u')';
+    addExpense(bookedExpense(bizId, sale ? sale->locationId : std::nullopt, description,
+                             ExpenseRecord::categoryCustomerRefunds, amount));
 
     if (sale && sale->customerId) {
         const double owed = owedAmount(*sale);

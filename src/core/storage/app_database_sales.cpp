@@ -129,8 +129,12 @@ void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const 
     if (owed > 0 && sale->customerId)
         addCustomerCredit(*sale->customerId, saleId, -owed);
 
-    for (const SaleItem &line : sale->items)
-        restoreSaleLineStock(*sale, line, actorId, actorName);
+    for (qsizetype i = 0; i < sale->items.size(); ++i) {
+        // What the customer already brought back was taken back then.
+        SaleItem kept = sale->items.at(i);
+        kept.qty -= getReturnedQtyForSaleItem(saleId, int(i));
+        restoreSaleLineStock(*sale, kept, actorId, actorName);
+    }
 
     addAuditLog(QStringLiteral("sale_void"), actorId, actorName, sale->bizId,
                 QStringLiteral("Voided sale of ") + formatNaira(sale->total), QStringLiteral("sale"), sale->ref,
@@ -144,7 +148,11 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
     if (line.isService || line.qty <= 0)
         return;
     if (line.unitId) {
-        restockUnit(*line.unitId, line.id, actorId, actorName);
+        // A unit already returned, swapped out or held for repair was taken
+        // back by its return.
+        const auto unit = getDeviceUnitById(*line.unitId);
+        if (unit && unit->status == DeviceUnitStatus::sold)
+            restockUnit(*line.unitId, line.id, actorId, actorName);
         return;
     }
     if (const auto item = getInventoryItemById(line.id)) {

@@ -314,6 +314,50 @@ private Q_SLOTS:
         QCOMPARE(itemQty(f, kRice), 10);
     }
 
+    void voidSaleGivesBackOnlyWhatTheCustomerStillHad()
+    {
+        StoreFixture f;
+        seedStock(f);
+        seedUnit(f, QStringLiteral("u1"));
+        seedUnit(f, QStringLiteral("u2"));
+        Sale s = sale(f.bizId, generateId(),
+                      {stockLine(kRice, 5, 1000, 400), unitLine(kPhone, QStringLiteral("u1"), 200000, 150000),
+                       unitLine(kPhone, QStringLiteral("u2"), 200000, 150000)});
+        s.locationId = kShop;
+        f.db->addSale(s);
+        f.db->deductFefo(kRice, 5, QStringLiteral("sold"), QStringLiteral("Sale ") + s.ref, kShop);
+        f.db->sellDeviceUnit(QStringLiteral("u1"), kPhone, s.id, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+        f.db->sellDeviceUnit(QStringLiteral("u2"), kPhone, s.id, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+
+        // Two bags came back onto the shelf; one phone was refunded.
+        AppDatabase::ProductReturnRequest bags;
+        bags.bizId = f.bizId;
+        bags.itemId = kRice;
+        bags.itemName = QStringLiteral("Rice");
+        bags.saleId = s.id;
+        bags.lineIndex = 0;
+        bags.qty = 2;
+        bags.restocked = true;
+        f.db->recordProductReturn(bags);
+        AppDatabase::DeviceReturnRequest phone;
+        phone.kind = QStringLiteral("refund");
+        phone.itemId = kPhone;
+        phone.saleId = s.id;
+        phone.unitId = QStringLiteral("u1");
+        phone.refundAmount = 1000;
+        f.db->processReturn(phone);
+        QCOMPARE(itemQty(f, kRice), 7);
+
+        f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+
+        QCOMPARE(itemQty(f, kRice), 10);
+        QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u1"), QStringLiteral("status")).toString(),
+                 QStringLiteral("returned"));
+        QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u2"), QStringLiteral("status")).toString(),
+                 QStringLiteral("in_stock"));
+        QCOMPARE(itemQty(f, kPhone), 1);
+    }
+
     void voidingTwiceChangesNothingMore()
     {
         StoreFixture f;
