@@ -49,6 +49,12 @@ void tellSaleVoided(AppDatabase &db, const QString &saleId)
     background::call(db, [client, saleId] { return client->voidSale(saleId); });
 }
 
+void tellIncomeVoided(AppDatabase &db, const QString &incomeId)
+{
+    ApiClient *client = &db.api();
+    background::call(db, [client, incomeId] { return client->voidIncome(incomeId); });
+}
+
 void pushProforma(AppDatabase &db, const ProformaInvoice &proforma)
 {
     ApiClient *client = &db.api();
@@ -123,7 +129,13 @@ void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const 
     tellSaleVoided(*this, saleId);
 
     // The checkout booked the money received under the sale's linked id.
-    voidIncome(deriveRelatedId(saleId), actorId, actorName);
+    // Without that row here the service may still hold it (booked on
+    // another computer), so it is told all the same.
+    const QString incomeId = deriveRelatedId(saleId);
+    if (scalar(QStringLiteral("SELECT 1 FROM income WHERE id = ? LIMIT 1"), {incomeId}).isValid())
+        voidIncome(incomeId, actorId, actorName);
+    else
+        tellIncomeVoided(*this, incomeId);
 
     const double owed = owedAmount(*sale);
     if (owed > 0 && sale->customerId)

@@ -210,6 +210,11 @@ private Q_SLOTS:
         QCOMPARE(lastAuditDetail(f, QStringLiteral("sale_void")), QStringLiteral("Voided sale of ₦5,000"));
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.fake.requestsTo(voidPath(s.id), "POST").size(), 1);
+        // The income is voided on the service whether or not this computer holds it.
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/finance/income/%1/void/").arg(deriveRelatedId(s.id)), "POST")
+                     .size(),
+                 1);
+        QCOMPARE(auditCount(f, QStringLiteral("income_void")), received > 0 ? 1 : 0);
     }
 
     void voidSaleGivesBackTheStockOfEveryLine_data()
