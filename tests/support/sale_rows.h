@@ -9,6 +9,28 @@
 
 namespace salerows {
 
+inline const QString kRice = QStringLiteral("item-rice");
+inline const QString kPhone = QStringLiteral("item-phone");
+inline const QString kShop = QStringLiteral("loc-shop");
+inline const QString kMain = QStringLiteral("loc-main");
+inline const QString kCustomer = QStringLiteral("c-1");
+
+// A unit of the phone item, received at the shop.
+inline DeviceUnit phoneUnit(const QString &id, DeviceUnitStatus status = DeviceUnitStatus::inStock)
+{
+    DeviceUnit u;
+    u.id = id;
+    u.itemId = kPhone;
+    u.serialNo = QStringLiteral("SN-") + id;
+    u.costPrice = 150000;
+    u.status = status;
+    u.locationId = kShop;
+    u.receivedAt = at("2025-01-05T10:00:00.000");
+    u.createdAt = *u.receivedAt;
+    u.updatedAt = u.createdAt;
+    return u;
+}
+
 inline SaleItem stockLine(const QString &itemId, qint64 qty, double price, double cost)
 {
     SaleItem line;

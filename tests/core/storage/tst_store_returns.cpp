@@ -10,29 +10,9 @@ using namespace salerows;
 
 namespace {
 
-const QString kPhone = QStringLiteral("item-phone");
-const QString kRice = QStringLiteral("item-rice");
-const QString kShop = QStringLiteral("loc-shop");
-const QString kMain = QStringLiteral("loc-main");
-const QString kCustomer = QStringLiteral("c-1");
 const std::optional<QString> kStaff = QStringLiteral("staff-1");
 const std::optional<QString> kStaffName = QStringLiteral("Bola");
 const QString kReason = QStringLiteral("Faulty screen");
-
-DeviceUnit unit(const QString &id, DeviceUnitStatus status)
-{
-    DeviceUnit u;
-    u.id = id;
-    u.itemId = kPhone;
-    u.serialNo = QStringLiteral("SN-") + id;
-    u.costPrice = 150000;
-    u.status = status;
-    u.locationId = kShop;
-    u.receivedAt = at("2025-01-05T10:00:00.000");
-    u.createdAt = *u.receivedAt;
-    u.updatedAt = u.createdAt;
-    return u;
-}
 
 // A phone business: unit u1 sold on `sale` (its line cost 140,000), u2 and
 // u3 in stock, all at the shop.
@@ -44,7 +24,7 @@ Sale seedPhoneSale(StoreFixture &f, const QString &type = PaymentMode::cash, dou
     phone.isSerialized = true;
     f.db->upsertInventoryItem(phone);
     for (const char *id : {"u1", "u2", "u3"})
-        f.db->addDeviceUnit(unit(QString::fromLatin1(id), DeviceUnitStatus::inStock), kStaff, kStaffName);
+        f.db->addDeviceUnit(phoneUnit(QString::fromLatin1(id)), kStaff, kStaffName);
 
     Sale s = sale(f.bizId, generateId(), {unitLine(kPhone, QStringLiteral("u1"), 200000, 140000)}, type);
     s.locationId = kShop;
@@ -484,7 +464,7 @@ private Q_SLOTS:
         // A unit of another business's item is not listed.
         InventoryItem foreign = item(QStringLiteral("other-biz"), QStringLiteral("item-x"), QStringLiteral("X"));
         f.db->upsertInventoryItem(foreign);
-        DeviceUnit x = unit(QStringLiteral("ux"), DeviceUnitStatus::sold);
+        DeviceUnit x = phoneUnit(QStringLiteral("ux"), DeviceUnitStatus::sold);
         x.itemId = foreign.id;
         f.db->addDeviceUnit(x, kStaff, kStaffName);
         AppDatabase::DeviceReturnRequest r = unitReturn(QStringLiteral("refund"), s);

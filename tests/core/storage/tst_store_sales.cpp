@@ -10,30 +10,15 @@ using namespace salerows;
 
 namespace {
 
-const QString kRice = QStringLiteral("item-rice");
 const QString kDrink = QStringLiteral("item-drink");
-const QString kPhone = QStringLiteral("item-phone");
 const QString kCombo = QStringLiteral("combo-meal");
-const QString kCustomer = QStringLiteral("c-1");
-const QString kShop = QStringLiteral("loc-shop");
-const QString kMain = QStringLiteral("loc-main");
 
 void seedUnit(StoreFixture &f, const QString &unitId)
 {
     InventoryItem phone = item(f.bizId, kPhone, QStringLiteral("Galaxy A15"), 150000);
     phone.isSerialized = true;
     f.db->upsertInventoryItem(phone);
-    DeviceUnit u;
-    u.id = unitId;
-    u.itemId = kPhone;
-    u.serialNo = QStringLiteral("SN-") + unitId;
-    u.costPrice = 150000;
-    u.status = DeviceUnitStatus::inStock;
-    u.locationId = kShop;
-    u.receivedAt = at("2025-01-05T10:00:00.000");
-    u.createdAt = *u.receivedAt;
-    u.updatedAt = u.createdAt;
-    f.db->addDeviceUnit(u, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+    f.db->addDeviceUnit(phoneUnit(unitId), QStringLiteral("staff-1"), QStringLiteral("Bola"));
 }
 
 // Rice at 400 a bag and drinks at 100, both stocked at the shop; the
