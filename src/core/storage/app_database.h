@@ -537,6 +537,11 @@ private:
     void addUnitEvent(const QString &unitId, const QString &kind, const std::optional<QString> &staffId,
                       const std::optional<QString> &staffName, const std::optional<QString> &fromLocationId = {},
                       const std::optional<QString> &toLocationId = {}, const QString &note = QString());
+    // Books lost stock as an "Inventory Loss" expense at the location and,
+    // when an actor is given, audits it ("<description> (cost 400.00)").
+    void bookInventoryLoss(const QString &bizId, const std::optional<QString> &locationId, const QString &description,
+                           double cost, const std::optional<QString> &actorId, const std::optional<QString> &actorName,
+                           const QString &entityType, const QString &entityName);
     void bookUnitLossExpense(const DeviceUnit &unit, const QString &label, const std::optional<QString> &actorId,
                              const std::optional<QString> &actorName);
     // Writes off or marks damaged, after refusing what makes no sense.
