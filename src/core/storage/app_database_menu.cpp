@@ -4,7 +4,7 @@
 #include "core/storage/background.h"
 #include "core/storage/insufficient_material.h"
 #include "core/storage/json_columns.h"
-#include "core/storage/stock_quantities.h"
+#include "core/storage/stock_internal.h"
 #include "shared/utils/app_error.h"
 
 #include <QHash>

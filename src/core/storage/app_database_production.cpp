@@ -4,7 +4,7 @@
 #include "core/storage/background.h"
 #include "core/storage/insufficient_material.h"
 #include "core/storage/json_columns.h"
-#include "core/storage/stock_quantities.h"
+#include "core/storage/stock_internal.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
@@ -49,20 +49,6 @@ void tellRunDeleted(AppDatabase &db, const QString &runId)
 
 const QString kQtyMustBePositive = QStringLiteral("Quantity produced must be greater than 0");
 
-InventoryBatch madeBatch(const QString &itemId, const std::optional<QString> &locationId, int qty,
-                         const std::optional<double> &costPrice, const DateTime &createdAt, const DateTime &now)
-{
-    InventoryBatch batch;
-    batch.id = generateId();
-    batch.itemId = itemId;
-    batch.locationId = locationId;
-    batch.qty = qty;
-    batch.costPrice = costPrice;
-    batch.createdAt = createdAt;
-    batch.updatedAt = now;
-    return batch;
-}
-
 } // namespace
 
 QList<ProductionBatch> AppDatabase::getProductionBatches(const QString &bizId, int limit)
@@ -81,7 +67,7 @@ static void returnMaterials(AppDatabase &db, const ProductionBatch &run)
 {
     const DateTime now = nowLocal();
     for (const ProductionMaterialLine &line : run.materials)
-        db.addBatch(madeBatch(line.itemId, std::nullopt, int(wholePiecesFor(line.qty)), line.costPrice, now, now));
+        db.addBatch(arrivingBatch(line.itemId, std::nullopt, int(wholePiecesFor(line.qty)), line.costPrice, now, now));
 }
 
 ProductionBatch AppDatabase::produceBatch(const InventoryItem &finishedItem, const std::optional<QString> &locationId,
@@ -127,7 +113,7 @@ ProductionBatch AppDatabase::produceBatch(const InventoryItem &finishedItem, con
 
     const DateTime now = nowLocal();
     if (qtyProduced) {
-        addBatch(madeBatch(finishedItem.id, locationId, *qtyProduced, (run.materialsCost + otherCost) / *qtyProduced,
+        addBatch(arrivingBatch(finishedItem.id, locationId, *qtyProduced, (run.materialsCost + otherCost) / *qtyProduced,
                            now, now));
     }
     run.id = generateId();
@@ -167,7 +153,7 @@ ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const
         otherCost = unitCost * qty - run.materialsCost;
     }
 
-    InventoryBatch batch = madeBatch(run.finishedItemId, output.locationId, qty, unitCost, output.manufactureDate,
+    InventoryBatch batch = arrivingBatch(run.finishedItemId, output.locationId, qty, unitCost, output.manufactureDate,
                                      nowLocal());
     batch.expiryDate = output.expiryDate;
     addBatch(batch);

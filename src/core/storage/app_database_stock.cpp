@@ -2,6 +2,7 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/stock_internal.h"
 #include "shared/utils/helpers.h"
 
 #include <algorithm>
@@ -63,19 +64,6 @@ void tellLoss(AppDatabase &db, const QString &itemId, int qty, const QString &re
 {
     ApiClient *client = &db.api();
     background::call(db, [=] { return client->recordInventoryLossRemote(itemId, qty, reason, note); });
-}
-
-InventoryBatch newBatch(const QString &itemId, const std::optional<QString> &locationId, int qty,
-                        const DateTime &createdAt, const DateTime &now)
-{
-    InventoryBatch batch;
-    batch.id = generateId();
-    batch.itemId = itemId;
-    batch.locationId = locationId;
-    batch.qty = qty;
-    batch.createdAt = createdAt;
-    batch.updatedAt = now;
-    return batch;
 }
 
 } // namespace
@@ -212,8 +200,7 @@ void AppDatabase::setItemQty(const QString &itemId, int qty, const std::optional
         deleteBatch(batch.id, itemId);
     if (qty > 0) {
         const DateTime now = nowLocal();
-        InventoryBatch batch = newBatch(itemId, std::nullopt, qty, batchDate.value_or(now), now);
-        batch.costPrice = costPrice;
+        InventoryBatch batch = arrivingBatch(itemId, std::nullopt, qty, costPrice, batchDate.value_or(now), now);
         batch.batchNo = batchNo;
         addBatch(batch);
     }
@@ -277,9 +264,8 @@ void AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
     const DateTime now = nowLocal();
     exec(QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?"),
          {source.qty - qty, now.toIso(), batchId});
-    InventoryBatch moved = newBatch(source.itemId, toLocationId, qty, now, now);
+    InventoryBatch moved = arrivingBatch(source.itemId, toLocationId, qty, source.costPrice, now, now);
     moved.expiryDate = source.expiryDate;
-    moved.costPrice = source.costPrice;
     insert(kBatches, moved.toJson());
     recomputeItemQty(source.itemId);
     tellTransferred(*this, batchId, moved.id, toLocationId, qty, note);
@@ -301,7 +287,7 @@ void AppDatabase::adjustWarehouseStock(const std::optional<QString> &actorId, co
                    locationId);
     } else {
         const DateTime now = nowLocal();
-        addBatch(newBatch(itemId, locationId, newQty - current, now, now));
+        addBatch(arrivingBatch(itemId, locationId, newQty - current, std::nullopt, now, now));
     }
     if (actorId && actorName) {
         addAuditLog(auditAction, *actorId, *actorName, bizId, auditDetailPrefix + QStringLiteral(": ") + change,
@@ -329,23 +315,33 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     QString description = reason + QStringLiteral(": %1 x ").arg(lost) + itemName;
     if (!note.isEmpty())
         description += QStringLiteral(" — ") + note;
+    bookInventoryLoss(bizId, std::nullopt, description, cost, actorId, actorName, QStringLiteral("inventory"), itemName);
+    tellLoss(*this, itemId, lost, reason, note);
+    tx.commit();
+    return cost;
+}
 
+void AppDatabase::bookInventoryLoss(const QString &bizId, const std::optional<QString> &locationId,
+                                    const QString &description, double cost, const std::optional<QString> &actorId,
+                                    const std::optional<QString> &actorName, const QString &entityType,
+                                    const QString &entityName)
+{
     const DateTime now = nowLocal();
     ExpenseRecord expense;
     expense.id = generateId();
     expense.bizId = bizId;
+    expense.locationId = locationId;
     expense.description = description;
-    expense.category = QStringLiteral("Inventory Loss");
+    expense.category = ExpenseRecord::categoryInventoryLoss;
     expense.amount = cost;
     expense.date = now;
     expense.createdAt = now;
     addExpense(expense);
-    addAuditLog(QStringLiteral("inventory_loss"), actorId, actorName, bizId,
-                description + QStringLiteral(" (cost ") + QString::number(cost, 'f', 2) + QStringLiteral(")"),
-                QStringLiteral("inventory"), itemName);
-    tellLoss(*this, itemId, lost, reason, note);
-    tx.commit();
-    return cost;
+    if (actorId && actorName) {
+        addAuditLog(QStringLiteral("inventory_loss"), *actorId, *actorName, bizId,
+                    description + QStringLiteral(" (cost ") + QString::number(cost, 'f', 2) + u')', entityType,
+                    entityName, locationId);
+    }
 }
 
 // --- stock movement log ---

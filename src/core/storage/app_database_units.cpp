@@ -156,22 +156,8 @@ void AppDatabase::bookUnitLossExpense(const DeviceUnit &unit, const QString &lab
     if (cost <= 0)
         return;
     const QString description = label + QStringLiteral(": ") + (unit.serialNo.isEmpty() ? item->name : unit.serialNo);
-    const DateTime now = nowLocal();
-    ExpenseRecord expense;
-    expense.id = generateId();
-    expense.bizId = item->bizId;
-    expense.locationId = unit.locationId;
-    expense.description = description;
-    expense.category = QStringLiteral("Inventory Loss");
-    expense.amount = cost;
-    expense.date = now;
-    expense.createdAt = now;
-    addExpense(expense);
-    if (actorId && actorName) {
-        addAuditLog(QStringLiteral("inventory_loss"), *actorId, *actorName, item->bizId,
-                    description + QStringLiteral(" (cost ") + QString::number(cost, 'f', 2) + QStringLiteral(")"),
-                    QStringLiteral("device_unit"), item->name, unit.locationId);
-    }
+    bookInventoryLoss(item->bizId, unit.locationId, description, cost, actorId, actorName, QStringLiteral("device_unit"),
+                      item->name);
 }
 
 // --- writes ---

@@ -4,6 +4,7 @@
 #include "core/storage/background.h"
 #include "core/storage/insufficient_material.h"
 #include "core/storage/json_columns.h"
+#include "core/storage/stock_internal.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
@@ -40,18 +41,21 @@ void requireWholeQuantity(int qty)
         throw AppError(QStringLiteral("Quantity must be greater than 0"));
 }
 
-InventoryBatch arrivingBatch(const QString &itemId, const QString &locationId, int qty,
-                             const std::optional<double> &costPrice, const DateTime &now)
+// The fields every waybill made here shares; the caller sets where the
+// goods come from and go to.
+Waybill newWaybill(const QString &bizId, const DateTime &now, const QString &note, const std::optional<QString> &staffId,
+                   const std::optional<QString> &staffName, const QList<WaybillItem> &items)
 {
-    InventoryBatch batch;
-    batch.id = generateId();
-    batch.itemId = itemId;
-    batch.locationId = locationId;
-    batch.qty = qty;
-    batch.costPrice = costPrice;
-    batch.createdAt = now;
-    batch.updatedAt = now;
-    return batch;
+    Waybill waybill;
+    waybill.id = generateId();
+    waybill.bizId = bizId;
+    waybill.ref = AppDatabase::generateWaybillRef(now);
+    waybill.items = items;
+    waybill.note = note;
+    waybill.staffId = staffId;
+    waybill.staffName = staffName;
+    waybill.createdAt = now;
+    return waybill;
 }
 
 } // namespace
@@ -88,7 +92,7 @@ Waybill AppDatabase::receiveGoodsAtWarehouse(const QString &bizId, const QList<W
 
     Transaction tx(*this);
     const DateTime now = nowLocal();
-    Waybill waybill;
+    QList<WaybillItem> items;
     for (const WarehouseCartLine &line : lines) {
         QString itemId;
         if (line.itemId) {
@@ -106,30 +110,17 @@ Waybill AppDatabase::receiveGoodsAtWarehouse(const QString &bizId, const QList<W
             upsertInventoryItem(item);
             itemId = item.id;
         }
-        addBatch(arrivingBatch(itemId, warehouseId, line.qty, line.costPrice, now), supplierName);
-
-        WaybillItem entry;
-        entry.itemId = itemId;
-        entry.name = line.name;
-        entry.qty = line.qty;
-        entry.unit = line.unit;
-        entry.costPrice = line.costPrice;
-        waybill.items << entry;
+        addBatch(arrivingBatch(itemId, warehouseId, line.qty, line.costPrice, now, now), supplierName);
+        items << WaybillItem{itemId, line.name, line.qty, line.unit, line.costPrice};
     }
 
-    waybill.id = generateId();
-    waybill.bizId = bizId;
-    waybill.ref = generateWaybillRef(now);
+    Waybill waybill = newWaybill(bizId, now, note, staffId, staffName, items);
     waybill.fromSupplierName = supplierName;
     waybill.toLocationId = warehouseId;
     waybill.status = Waybill::statusReceived;
-    waybill.note = note;
-    waybill.staffId = staffId;
-    waybill.staffName = staffName;
     waybill.receivedByStaffId = staffId;
     waybill.receivedByStaffName = staffName;
     waybill.receivedAt = now;
-    waybill.createdAt = now;
     addWaybill(waybill);
     tx.commit();
     return waybill;
@@ -156,30 +147,20 @@ Waybill AppDatabase::dispatchWaybillFromWarehouse(const QString &bizId, const QS
     }
 
     const DateTime now = nowLocal();
-    Waybill waybill;
+    QList<WaybillItem> items;
     for (const WarehouseDispatchLine &line : lines) {
+        // The line is costed at the batch that leaves first.
         const QList<InventoryBatch> batches = getBatchesForItem(line.itemId, warehouseId);
-        WaybillItem entry;
-        entry.itemId = line.itemId;
-        entry.name = line.name;
-        entry.qty = line.qty;
-        entry.unit = line.unit;
-        entry.costPrice = batches.isEmpty() ? std::nullopt : batches.first().costPrice;
+        const std::optional<double> cost = batches.isEmpty() ? std::nullopt : batches.first().costPrice;
         deductFefo(line.itemId, line.qty, QStringLiteral("transferred"), QStringLiteral("Warehouse dispatch"),
                    warehouseId);
-        waybill.items << entry;
+        items << WaybillItem{line.itemId, line.name, line.qty, line.unit, cost};
     }
 
-    waybill.id = generateId();
-    waybill.bizId = bizId;
-    waybill.ref = generateWaybillRef(now);
+    Waybill waybill = newWaybill(bizId, now, note, staffId, staffName, items);
     waybill.fromLocationId = warehouseId;
     waybill.toLocationId = toLocationId;
     waybill.status = Waybill::statusInTransit;
-    waybill.note = note;
-    waybill.staffId = staffId;
-    waybill.staffName = staffName;
-    waybill.createdAt = now;
     addWaybill(waybill);
     tx.commit();
     return waybill;
@@ -202,7 +183,7 @@ void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::opti
     for (const WaybillItem &line : stored.items) {
         if (!line.itemId || line.qty < 1)
             continue;
-        addBatch(arrivingBatch(*line.itemId, *stored.toLocationId, line.qty, line.costPrice, now));
+        addBatch(arrivingBatch(*line.itemId, stored.toLocationId, line.qty, line.costPrice, now, now));
     }
     exec(QStringLiteral("UPDATE waybills SET status = ?, received_at = ?, received_by_staff_id = ?, "
                         "received_by_staff_name = ? WHERE id = ?"),
