@@ -52,6 +52,10 @@ ApiCall voidPOSTransaction(const QString &transactionId);
 ApiCall businessSettings(const QJsonObject &settings);
 ApiCall confirmPayslipPaid(const QString &payslipId);
 
+// Returns brought back by customers, each with the map it is sent with.
+ApiCall processReturn(const QJsonObject &payload);
+ApiCall processProductReturn(const QJsonObject &payload);
+
 // Stock.
 ApiCall archiveInventoryItem(const QString &itemId);
 ApiCall deleteInventoryCategory(const QString &categoryId);

@@ -177,9 +177,15 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchServices()
 
 // --- returns and waybills ---
 
+ApiCall apicall::processReturn(const QJsonObject &payload)
+{
+    return apicall::make("process_return", "POST", inventoryPath(QStringLiteral("returns"), "/process/"),
+                         QStringLiteral("unit return"), payload);
+}
+
 QCoro::Task<> ApiClient::processReturnRemote(QJsonObject payload)
 {
-    co_await call("POST", QStringLiteral("/api/inventory/returns/process/"), payload);
+    co_await perform(apicall::processReturn(payload));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchDeviceReturns()
@@ -187,9 +193,16 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchDeviceReturns()
     return fetchAllPages(QStringLiteral("/api/inventory/returns/"));
 }
 
+ApiCall apicall::processProductReturn(const QJsonObject &payload)
+{
+    return apicall::make("process_product_return", "POST",
+                         inventoryPath(QStringLiteral("product-returns"), "/process/"),
+                         QStringLiteral("product return"), payload);
+}
+
 QCoro::Task<> ApiClient::processProductReturnRemote(QJsonObject payload)
 {
-    co_await call("POST", QStringLiteral("/api/inventory/product-returns/process/"), payload);
+    co_await perform(apicall::processProductReturn(payload));
 }
 
 QCoro::Task<> ApiClient::pushWaybill(QJsonObject payload)

@@ -1,3 +1,4 @@
+#include "core/api/api_call.h"
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
@@ -18,29 +19,17 @@ const QString kStudents = QStringLiteral("students");
 
 void pushEmployee(AppDatabase &db, const Employee &employee)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = employeePushPayload(employee);
-    background::push(db, kEmployees, employee.id, [client, payload] { return client->pushEmployee(payload); });
+    background::push(db, kEmployees, employee.id, employeePushPayload(employee), &ApiClient::pushEmployee);
 }
 
 void pushPayslip(AppDatabase &db, const Payslip &payslip)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = payslipPushPayload(payslip);
-    background::push(db, kPayslips, payslip.id, [client, payload] { return client->pushPayslip(payload); });
-}
-
-void tellPayslipPaid(AppDatabase &db, const QString &payslipId)
-{
-    ApiClient *client = &db.api();
-    background::call(db, [client, payslipId] { return client->confirmPayslipPaidRemote(payslipId); });
+    background::push(db, kPayslips, payslip.id, payslipPushPayload(payslip), &ApiClient::pushPayslip);
 }
 
 void pushStudent(AppDatabase &db, const Student &student)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = studentPushPayload(student);
-    background::push(db, kStudents, student.id, [client, payload] { return client->pushStudent(payload); });
+    background::push(db, kStudents, student.id, studentPushPayload(student), &ApiClient::pushStudent);
 }
 
 QJsonObject withPayLists(const QJsonObject &row)
@@ -127,7 +116,7 @@ void AppDatabase::confirmPayslipPaid(const Payslip &payslip, const Employee &emp
 
     // The push state stays: the service hears of the payment by its own call.
     exec(QStringLiteral("UPDATE payslips SET paid = 1 WHERE id = ?"), {payslip.id});
-    tellPayslipPaid(*this, payslip.id);
+    background::call(*this, apicall::confirmPayslipPaid(payslip.id), payslip.bizId);
 
     addExpense(bookedExpense(payslip.bizId, std::nullopt, QStringLiteral("Payroll — ") + payslip.employeeName,
                              ExpenseRecord::categoryPayroll, payslip.netPay));

@@ -1,8 +1,9 @@
-#include "core/api/api_client.h"
+#include "core/api/api_call.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/expense_booking.h"
+#include "core/storage/stock_internal.h"
 #include "shared/models/sale_figures.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
@@ -15,20 +16,6 @@ const QString kKindRefund = QStringLiteral("refund");
 const QString kKindSwap = QStringLiteral("swap");
 const QString kKindRepairHold = QStringLiteral("repair_hold");
 const QString kKindExchange = QStringLiteral("exchange");
-
-// --- what the service is told (one place per kind of call) ---
-
-void tellUnitReturned(AppDatabase &db, const QJsonObject &payload)
-{
-    ApiClient *client = &db.api();
-    background::call(db, [client, payload] { return client->processReturnRemote(payload); });
-}
-
-void tellProductReturned(AppDatabase &db, const QJsonObject &payload)
-{
-    ApiClient *client = &db.api();
-    background::call(db, [client, payload] { return client->processProductReturnRemote(payload); });
-}
 
 // The returned unit's state and history event for each kind.
 struct KindEffect
@@ -203,7 +190,10 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
                     unit->locationId);
     }
 
-    tellUnitReturned(*this, deviceReturnPushPayload(ret, r.replacementUnitId, r.refundAmount, r.exchangeSaleId));
+    background::call(*this,
+                     apicall::processReturn(
+                         deviceReturnPushPayload(ret, r.replacementUnitId, r.refundAmount, r.exchangeSaleId)),
+                     item ? std::optional<QString>(item->bizId) : std::nullopt);
     tx.commit();
 }
 
@@ -231,15 +221,8 @@ void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
     }
 
     if (r.restocked) {
-        InventoryBatch batch;
-        batch.id = generateId();
-        batch.itemId = r.itemId;
-        batch.qty = r.qty;
-        if (item)
-            batch.costPrice = item->costPrice;
-        batch.createdAt = now;
-        batch.updatedAt = now;
-        addBatch(batch);
+        const std::optional<double> cost = item ? std::optional<double>(item->costPrice) : std::nullopt;
+        addBatch(arrivingBatch(r.itemId, std::nullopt, r.qty, cost, now, now));
     }
 
     ProductReturn ret;
@@ -283,7 +266,7 @@ void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
                 r.staffId.value_or(QStringLiteral("")), r.staffName.value_or(QStringLiteral("")), r.bizId, detail,
                 QStringLiteral("inventory"), r.itemName);
 
-    tellProductReturned(*this, productReturnPushPayload(ret, r.exchangeSaleId));
+    background::call(*this, apicall::processProductReturn(productReturnPushPayload(ret, r.exchangeSaleId)), r.bizId);
     tx.commit();
 }
 

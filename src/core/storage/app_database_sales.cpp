@@ -1,9 +1,10 @@
+#include "core/api/api_call.h"
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/json_columns.h"
-#include "core/storage/stock_quantities.h"
+#include "core/storage/stock_internal.h"
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
 
@@ -38,49 +39,17 @@ ProformaInvoice proformaFromRow(const QJsonObject &row)
 
 void pushSale(AppDatabase &db, const Sale &sale)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = salePushPayload(sale);
-    background::push(db, kSales, sale.id, [client, payload] { return client->pushSale(payload); });
-}
-
-void tellSaleVoided(AppDatabase &db, const QString &saleId)
-{
-    ApiClient *client = &db.api();
-    background::call(db, [client, saleId] { return client->voidSale(saleId); });
-}
-
-void tellIncomeVoided(AppDatabase &db, const QString &incomeId)
-{
-    ApiClient *client = &db.api();
-    background::call(db, [client, incomeId] { return client->voidIncome(incomeId); });
+    background::push(db, kSales, sale.id, salePushPayload(sale), &ApiClient::pushSale);
 }
 
 void pushProforma(AppDatabase &db, const ProformaInvoice &proforma)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = proformaPushPayload(proforma);
-    background::push(db, kProformas, proforma.id, [client, payload] { return client->pushProforma(payload); });
+    background::push(db, kProformas, proforma.id, proformaPushPayload(proforma), &ApiClient::pushProforma);
 }
 
 void pushService(AppDatabase &db, const Service &service)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = servicePushPayload(service);
-    background::push(db, kServices, service.id, [client, payload] { return client->pushService(payload); });
-}
-
-InventoryBatch returnedBatch(const QString &itemId, qint64 qty, const std::optional<QString> &locationId,
-                             std::optional<double> costPrice)
-{
-    InventoryBatch batch;
-    batch.id = generateId();
-    batch.itemId = itemId;
-    batch.locationId = locationId;
-    batch.qty = int(qty);
-    batch.costPrice = costPrice;
-    batch.createdAt = nowLocal();
-    batch.updatedAt = batch.createdAt;
-    return batch;
+    background::push(db, kServices, service.id, servicePushPayload(service), &ApiClient::pushService);
 }
 
 } // namespace
@@ -126,7 +95,7 @@ void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const 
 
     // The row keeps its push state: the service hears of the void by its own call.
     exec(QStringLiteral("UPDATE sales SET voided = 1 WHERE id = ?"), {saleId});
-    tellSaleVoided(*this, saleId);
+    background::call(*this, apicall::voidSale(saleId), sale->bizId);
 
     // The checkout booked the money received under the sale's linked id.
     // Without that row here the service may still hold it (booked on
@@ -135,7 +104,7 @@ void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const 
     if (scalar(QStringLiteral("SELECT 1 FROM income WHERE id = ? LIMIT 1"), {incomeId}).isValid())
         voidIncome(incomeId, actorId, actorName);
     else
-        tellIncomeVoided(*this, incomeId);
+        background::call(*this, apicall::voidIncome(incomeId), sale->bizId);
 
     const double owed = owedAmount(*sale);
     if (owed > 0 && sale->customerId)
@@ -159,6 +128,7 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
 {
     if (line.isService || line.qty <= 0)
         return;
+    const DateTime now = nowLocal();
     if (line.unitId) {
         // A unit already returned, swapped out or held for repair was taken
         // back by its return.
@@ -170,7 +140,7 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
     if (const auto item = getInventoryItemById(line.id)) {
         // A serialized item's stock is its units, never a batch.
         if (!item->isSerialized)
-            addBatch(returnedBatch(line.id, line.qty, sale.locationId, line.costPrice));
+            addBatch(arrivingBatch(line.id, sale.locationId, int(line.qty), line.costPrice, now, now));
         return;
     }
     // A combo line took its components (whole pieces, as sellComboItem does).
@@ -185,7 +155,7 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
         const auto componentItem = getInventoryItemById(component.itemId);
         if (!componentItem || componentItem->isSerialized)
             continue;
-        addBatch(returnedBatch(component.itemId, pieces, sale.locationId, componentItem->costPrice));
+        addBatch(arrivingBatch(component.itemId, sale.locationId, int(pieces), componentItem->costPrice, now, now));
     }
 }
 
