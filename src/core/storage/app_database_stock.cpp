@@ -25,29 +25,21 @@ std::optional<QString> optText(const QJsonValue &value)
 
 void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional<QString> &supplierName)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = batchPushPayload(batch, supplierName);
-    background::push(db, kBatches, batch.id,
-                     [client, itemId = batch.itemId, payload] { return client->pushInventoryBatch(itemId, payload); });
+    background::push(db, kBatches, batch.id, batchPushPayload(batch, supplierName),
+                     [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
+                         return client.pushInventoryBatch(itemId, std::move(payload));
+                     });
 }
 
 void tellBatchChanged(AppDatabase &db, const QString &batchId, const QJsonObject &changes)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [client, batchId, changes] { return client->updateInventoryBatchRemote(batchId, changes); });
-}
-
-QCoro::Task<> sendDeduction(ApiClient *client, QString itemId, qint64 qty, QString kind, QString note,
-                            std::optional<QString> locationId)
-{
-    co_await client->deductInventoryFefoRemote(itemId, qty, kind, note, locationId);
+    background::call(db, apicall::updateInventoryBatch(batchId, changes));
 }
 
 void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString &kind, const QString &note,
                   const std::optional<QString> &locationId)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return sendDeduction(client, itemId, qty, kind, note, locationId); });
+    background::call(db, apicall::deductInventoryFefo(itemId, qty, kind, note, locationId));
 }
 
 // The service moves the stock itself and keeps its own batch at the target.
@@ -56,14 +48,15 @@ void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString
 void tellTransferred(AppDatabase &db, const QString &sourceId, const QString &targetId, const QString &toLocationId,
                      int qty, const QString &note)
 {
-    ApiClient *client = &db.api();
-    background::push(db, kBatches, targetId, [=] { return client->transferBatchRemote(sourceId, toLocationId, qty, note); });
+    background::push(db, kBatches, targetId, batchTransferPayload(toLocationId, qty, note),
+                     [sourceId](ApiClient &client, QJsonObject payload) {
+                         return client.transferBatchRemote(sourceId, std::move(payload));
+                     });
 }
 
 void tellLoss(AppDatabase &db, const QString &itemId, int qty, const QString &reason, const QString &note)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->recordInventoryLossRemote(itemId, qty, reason, note); });
+    background::call(db, apicall::recordInventoryLoss(itemId, qty, reason, note));
 }
 
 } // namespace
@@ -248,7 +241,7 @@ void AppDatabase::deleteBatch(const QString &batchId, const QString &itemId, con
                     QStringLiteral("Removed %1 unit(s) from stock").arg(stored->value(QStringLiteral("qty")).toInt()),
                     QStringLiteral("inventory_batch"), itemName, optText(stored->value(QStringLiteral("location_id"))));
     }
-    tellBatchChanged(*this, batchId, QJsonObject{{QStringLiteral("qty"), 0}});
+    tellBatchChanged(*this, batchId, batchRemovedPayload());
     tx.commit();
 }
 

@@ -28,46 +28,39 @@ QList<DeviceUnit> unitsFromRows(const QList<QJsonObject> &rows)
 
 void pushUnit(AppDatabase &db, const DeviceUnit &unit)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = deviceUnitPushPayload(unit);
-    background::push(db, kUnits, unit.id,
-                     [client, itemId = unit.itemId, payload] { return client->pushDeviceUnit(itemId, payload); });
+    background::push(db, kUnits, unit.id, deviceUnitPushPayload(unit),
+                     [itemId = unit.itemId](ApiClient &client, QJsonObject payload) {
+                         return client.pushDeviceUnit(itemId, std::move(payload));
+                     });
 }
 
 void pushSoldUnit(AppDatabase &db, const DeviceUnit &unit, const QString &saleId)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = soldDeviceUnitPushPayload(unit, saleId);
-    background::push(db, kUnits, unit.id, [client, itemId = unit.itemId, payload] {
-        return client->createSoldDeviceUnitRemote(itemId, payload);
-    });
+    background::push(db, kUnits, unit.id, soldDeviceUnitPushPayload(unit, saleId),
+                     [itemId = unit.itemId](ApiClient &client, QJsonObject payload) {
+                         return client.createSoldDeviceUnitRemote(itemId, std::move(payload));
+                     });
 }
 
 void tellUnitSold(AppDatabase &db, const QString &unitId, const QString &saleId)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->sellDeviceUnitRemote(unitId, saleId); });
+    background::call(db, apicall::sellDeviceUnit(unitId, saleId));
 }
 
 void tellUnitRestocked(AppDatabase &db, const QString &unitId)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->restockUnitRemote(unitId); });
+    background::call(db, apicall::restockUnit(unitId));
 }
 
 void tellUnitRetired(AppDatabase &db, const QString &unitId, DeviceUnitStatus status)
 {
-    ApiClient *client = &db.api();
-    if (status == DeviceUnitStatus::writtenOff)
-        background::call(db, [=] { return client->writeOffUnitRemote(unitId); });
-    else
-        background::call(db, [=] { return client->markUnitDamagedRemote(unitId); });
+    background::call(db, status == DeviceUnitStatus::writtenOff ? apicall::writeOffUnit(unitId)
+                                                                : apicall::markUnitDamaged(unitId));
 }
 
 void tellUnitTransferred(AppDatabase &db, const QString &unitId, const QString &toLocationId, const QString &note)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->transferUnitRemote(unitId, toLocationId, note); });
+    background::call(db, apicall::transferUnit(unitId, toLocationId, note));
 }
 
 // "Serial SN-1 can't be sold: it is written off."
