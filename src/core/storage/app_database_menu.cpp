@@ -25,9 +25,9 @@ void pushCombo(AppDatabase &db, const Combo &combo)
     background::push(db, kCombos, combo.id, comboPushPayload(combo), &ApiClient::pushCombo);
 }
 
-void tellComboDeleted(AppDatabase &db, const QString &comboId)
+void tellComboDeleted(AppDatabase &db, const QString &comboId, const std::optional<QString> &bizId)
 {
-    background::call(db, apicall::deleteCombo(comboId));
+    background::call(db, apicall::deleteCombo(comboId), bizId);
 }
 
 void pushRecipe(AppDatabase &db, const DishRecipe &recipe)
@@ -103,8 +103,12 @@ void AppDatabase::upsertCombo(const Combo &combo)
 
 void AppDatabase::deleteCombo(const QString &id)
 {
+    Transaction tx(*this);
+    const QVariant bizId = scalar(QStringLiteral("SELECT biz_id FROM combos WHERE id = ? LIMIT 1"), {id});
     exec(QStringLiteral("DELETE FROM combos WHERE id = ?"), {id});
-    tellComboDeleted(*this, id);
+    tellComboDeleted(*this, id,
+                     bizId.isValid() && !bizId.isNull() ? std::optional<QString>(bizId.toString()) : std::nullopt);
+    tx.commit();
 }
 
 int AppDatabase::comboAvailableQty(const Combo &combo, const std::optional<QString> &locationId)

@@ -31,15 +31,16 @@ void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional
                      });
 }
 
-void tellBatchChanged(AppDatabase &db, const QString &batchId, const QJsonObject &changes)
+// A batch's calls belong to the business of its item (`bizId`).
+void tellBatchChanged(AppDatabase &db, const QString &batchId, const QJsonObject &changes, const std::optional<QString> &bizId)
 {
-    background::call(db, apicall::updateInventoryBatch(batchId, changes));
+    background::call(db, apicall::updateInventoryBatch(batchId, changes), bizId);
 }
 
 void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString &kind, const QString &note,
-                  const std::optional<QString> &locationId)
+                  const std::optional<QString> &locationId, const std::optional<QString> &bizId)
 {
-    background::call(db, apicall::deductInventoryFefo(itemId, qty, kind, note, locationId));
+    background::call(db, apicall::deductInventoryFefo(itemId, qty, kind, note, locationId), bizId);
 }
 
 // The service moves the stock itself and keeps its own batch at the target.
@@ -54,9 +55,10 @@ void tellTransferred(AppDatabase &db, const QString &sourceId, const QString &ta
                      });
 }
 
-void tellLoss(AppDatabase &db, const QString &itemId, int qty, const QString &reason, const QString &note)
+void tellLoss(AppDatabase &db, const QString &bizId, const QString &itemId, int qty, const QString &reason,
+              const QString &note)
 {
-    background::call(db, apicall::recordInventoryLoss(itemId, qty, reason, note));
+    background::call(db, apicall::recordInventoryLoss(itemId, qty, reason, note), bizId);
 }
 
 } // namespace
@@ -180,7 +182,7 @@ int AppDatabase::deductFefo(const QString &itemId, int qty, const QString &kind,
         deducted += take.taken;
     recomputeItemQty(itemId);
     if (deducted > 0)
-        tellDeducted(*this, itemId, deducted, kind, note, locationId);
+        tellDeducted(*this, itemId, deducted, kind, note, locationId, bizIdForItem(itemId));
     tx.commit();
     return deducted;
 }
@@ -222,7 +224,7 @@ void AppDatabase::updateBatch(const InventoryBatch &batch, const QString &actorI
                         QStringLiteral("Batch quantity: %1 → %2").arg(oldQty).arg(batch.qty),
                         QStringLiteral("inventory_batch"), itemName, batch.locationId);
     }
-    tellBatchChanged(*this, batch.id, batchUpdatePayload(batch));
+    tellBatchChanged(*this, batch.id, batchUpdatePayload(batch), bizIdForItem(batch.itemId));
     tx.commit();
 }
 
@@ -241,7 +243,7 @@ void AppDatabase::deleteBatch(const QString &batchId, const QString &itemId, con
                     QStringLiteral("Removed %1 unit(s) from stock").arg(stored->value(QStringLiteral("qty")).toInt()),
                     QStringLiteral("inventory_batch"), itemName, optText(stored->value(QStringLiteral("location_id"))));
     }
-    tellBatchChanged(*this, batchId, batchRemovedPayload());
+    tellBatchChanged(*this, batchId, batchRemovedPayload(), bizIdForItem(itemId));
     tx.commit();
 }
 
@@ -309,7 +311,7 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     if (!note.isEmpty())
         description += QStringLiteral(" — ") + note;
     bookInventoryLoss(bizId, std::nullopt, description, cost, actorId, actorName, QStringLiteral("inventory"), itemName);
-    tellLoss(*this, itemId, lost, reason, note);
+    tellLoss(*this, bizId, itemId, lost, reason, note);
     tx.commit();
     return cost;
 }

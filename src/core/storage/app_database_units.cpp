@@ -42,25 +42,29 @@ void pushSoldUnit(AppDatabase &db, const DeviceUnit &unit, const QString &saleId
                      });
 }
 
-void tellUnitSold(AppDatabase &db, const QString &unitId, const QString &saleId)
+// A unit's calls belong to the business of its item (`bizId`).
+void tellUnitSold(AppDatabase &db, const QString &unitId, const QString &saleId, const std::optional<QString> &bizId)
 {
-    background::call(db, apicall::sellDeviceUnit(unitId, saleId));
+    background::call(db, apicall::sellDeviceUnit(unitId, saleId), bizId);
 }
 
-void tellUnitRestocked(AppDatabase &db, const QString &unitId)
+void tellUnitRestocked(AppDatabase &db, const QString &unitId, const std::optional<QString> &bizId)
 {
-    background::call(db, apicall::restockUnit(unitId));
+    background::call(db, apicall::restockUnit(unitId), bizId);
 }
 
-void tellUnitRetired(AppDatabase &db, const QString &unitId, DeviceUnitStatus status)
+void tellUnitRetired(AppDatabase &db, const QString &unitId, DeviceUnitStatus status, const std::optional<QString> &bizId)
 {
-    background::call(db, status == DeviceUnitStatus::writtenOff ? apicall::writeOffUnit(unitId)
-                                                                : apicall::markUnitDamaged(unitId));
+    background::call(db,
+                     status == DeviceUnitStatus::writtenOff ? apicall::writeOffUnit(unitId)
+                                                            : apicall::markUnitDamaged(unitId),
+                     bizId);
 }
 
-void tellUnitTransferred(AppDatabase &db, const QString &unitId, const QString &toLocationId, const QString &note)
+void tellUnitTransferred(AppDatabase &db, const QString &unitId, const QString &toLocationId, const QString &note,
+                         const std::optional<QString> &bizId)
 {
-    background::call(db, apicall::transferUnit(unitId, toLocationId, note));
+    background::call(db, apicall::transferUnit(unitId, toLocationId, note), bizId);
 }
 
 // "Serial SN-1 can't be sold: it is written off."
@@ -228,7 +232,7 @@ void AppDatabase::sellDeviceUnit(const QString &unitId, const QString &itemId, c
          {saleId, now, now, unitId});
     addUnitEvent(unitId, QStringLiteral("sold"), staffId, staffName);
     recomputeSerializedItemQty(itemId);
-    tellUnitSold(*this, unitId, saleId);
+    tellUnitSold(*this, unitId, saleId, bizIdForItem(itemId));
     tx.commit();
 }
 
@@ -242,7 +246,7 @@ void AppDatabase::restockUnit(const QString &unitId, const QString &itemId, cons
          {nowLocal().toIso(), unitId});
     addUnitEvent(unitId, QStringLiteral("restocked"), staffId, staffName);
     recomputeSerializedItemQty(itemId);
-    tellUnitRestocked(*this, unitId);
+    tellUnitRestocked(*this, unitId, bizIdForItem(itemId));
     tx.commit();
 }
 
@@ -270,7 +274,7 @@ void AppDatabase::retireUnit(const QString &unitId, const QString &itemId, Devic
     if (unit->status != DeviceUnitStatus::damaged)
         bookUnitLossExpense(*unit, writeOff ? QStringLiteral("Written off") : QStringLiteral("Damaged"), staffId,
                             staffName);
-    tellUnitRetired(*this, unitId, status);
+    tellUnitRetired(*this, unitId, status, bizIdForItem(itemId));
     tx.commit();
 }
 
@@ -296,6 +300,6 @@ void AppDatabase::transferUnit(const QString &unitId, const QString &toLocationI
     exec(QStringLiteral("UPDATE device_units SET location_id = ?, updated_at = ? WHERE id = ?"),
          {toLocationId, nowLocal().toIso(), unitId});
     addUnitEvent(unitId, QStringLiteral("transferred"), staffId, staffName, unit->locationId, toLocationId, note);
-    tellUnitTransferred(*this, unitId, toLocationId, note);
+    tellUnitTransferred(*this, unitId, toLocationId, note, bizIdForItem(unit->itemId));
     tx.commit();
 }
