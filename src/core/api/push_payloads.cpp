@@ -361,6 +361,17 @@ QJsonObject batchUpdatePayload(const InventoryBatch &b)
     };
 }
 
+QJsonObject batchRemovedPayload()
+{
+    return {{QStringLiteral("qty"), 0}};
+}
+
+QJsonObject batchTransferPayload(const QString &toLocationId, qint64 qty, const QString &note)
+{
+    return {{QStringLiteral("to_location_id"), toLocationId}, {QStringLiteral("qty"), qty},
+            {QStringLiteral("note"), note}};
+}
+
 QJsonObject deviceUnitPushPayload(const DeviceUnit &u)
 {
     const QJsonObject row = u.toJson();
@@ -431,6 +442,11 @@ QJsonObject productionBatchPushPayload(const ProductionBatch &run)
         {"staff_name", jsonwrite::optString(run.staffName)},
         {"created_at", jsonwrite::dateTime(run.createdAt)},
     };
+}
+
+QJsonObject productionCompletionPayload(qint64 qtyProduced, double otherCost)
+{
+    return {{QStringLiteral("qty_produced"), qtyProduced}, {QStringLiteral("other_cost"), otherCost}};
 }
 
 // --- sales, services, returns and students ---

@@ -96,6 +96,11 @@ struct ProductionBatch;
 QJsonObject batchPushPayload(const InventoryBatch &batch, const std::optional<QString> &supplierName);
 // The edited figures of a batch the service already has.
 QJsonObject batchUpdatePayload(const InventoryBatch &batch);
+// A batch emptied by its removal.
+QJsonObject batchRemovedPayload();
+// Part of a batch moved to another location; the service keeps its own
+// batch there.
+QJsonObject batchTransferPayload(const QString &toLocationId, qint64 qty, const QString &note);
 // A unit received or edited (the item goes in the path).
 QJsonObject deviceUnitPushPayload(const DeviceUnit &unit);
 // A unit captured at the till, sold with `saleId`.
@@ -105,6 +110,8 @@ QJsonObject dishRecipePushPayload(const DishRecipe &recipe);
 // The line's row form, as the service keeps it.
 QJsonObject dayLinePushPayload(const DayLine &line);
 QJsonObject productionBatchPushPayload(const ProductionBatch &run);
+// The output recorded for a run started earlier.
+QJsonObject productionCompletionPayload(qint64 qtyProduced, double otherCost);
 
 // --- sales, services, returns and students ---
 

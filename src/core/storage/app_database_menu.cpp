@@ -22,43 +22,30 @@ const QString kDayLines = QStringLiteral("restaurant_day_lines");
 
 void pushCombo(AppDatabase &db, const Combo &combo)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = comboPushPayload(combo);
-    background::push(db, kCombos, combo.id, [client, payload] { return client->pushCombo(payload); });
+    background::push(db, kCombos, combo.id, comboPushPayload(combo), &ApiClient::pushCombo);
 }
 
-void tellComboDeleted(AppDatabase &db, const QString &comboId)
+void tellComboDeleted(AppDatabase &db, const QString &comboId, const std::optional<QString> &bizId)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->deleteComboRemote(comboId); });
+    background::call(db, apicall::deleteCombo(comboId), bizId);
 }
 
 void pushRecipe(AppDatabase &db, const DishRecipe &recipe)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = dishRecipePushPayload(recipe);
-    background::push(db, kRecipes, recipe.id, [client, payload] { return client->pushDishRecipe(payload); });
+    background::push(db, kRecipes, recipe.id, dishRecipePushPayload(recipe), &ApiClient::pushDishRecipe);
 }
 
 void pushDayLine(AppDatabase &db, const DayLine &line)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = dayLinePushPayload(line);
-    background::push(db, kDayLines, line.id, [client, payload] { return client->pushDayLine(payload); });
+    background::push(db, kDayLines, line.id, dayLinePushPayload(line), &ApiClient::pushDayLine);
 }
 
-QCoro::Task<> sendDayLineClose(ApiClient *client, QString lineId, bool carriedOver, qint64 counted)
+// The close goes through the outbox, so it reaches the service even after a
+// failed attempt or a restart; the service's reply is not needed here.
+void tellDayLineClosed(AppDatabase &db, const DayLine &closed)
 {
-    co_await client->closeDayLineRemote(lineId, carriedOver, counted);
-}
-
-void pushDayLineClosed(AppDatabase &db, const DayLine &closed)
-{
-    ApiClient *client = &db.api();
-    const bool carried = closed.carriedOver;
-    const qint64 counted = closed.closedQty.value_or(0);
-    background::push(db, kDayLines, closed.id,
-                     [client, id = closed.id, carried, counted] { return sendDayLineClose(client, id, carried, counted); });
+    background::call(db, apicall::closeDayLine(closed.id, closed.carriedOver, closed.closedQty.value_or(0)),
+                     closed.bizId);
 }
 
 // Items in the order they first appear, with what one combo (or, for
@@ -116,8 +103,12 @@ void AppDatabase::upsertCombo(const Combo &combo)
 
 void AppDatabase::deleteCombo(const QString &id)
 {
+    Transaction tx(*this);
+    const QVariant bizId = scalar(QStringLiteral("SELECT biz_id FROM combos WHERE id = ? LIMIT 1"), {id});
     exec(QStringLiteral("DELETE FROM combos WHERE id = ?"), {id});
-    tellComboDeleted(*this, id);
+    tellComboDeleted(*this, id,
+                     bizId.isValid() && !bizId.isNull() ? std::optional<QString>(bizId.toString()) : std::nullopt);
+    tx.commit();
 }
 
 int AppDatabase::comboAvailableQty(const Combo &combo, const std::optional<QString> &locationId)
@@ -196,17 +187,21 @@ void AppDatabase::openDayLine(const DayLine &line)
 DayLine AppDatabase::closeDayLine(const DayLine &line, bool carriedOver, qint64 counted)
 {
     Transaction tx(*this);
-    const QVariant storedStatus =
-        scalar(QStringLiteral("SELECT status FROM restaurant_day_lines WHERE id = ? LIMIT 1"), {line.id});
-    if (storedStatus.toString() == DayLine::statusClosed)
+    const auto stored =
+        selectOne(QStringLiteral("SELECT status, synced FROM restaurant_day_lines WHERE id = ? LIMIT 1"), {line.id});
+    if (stored && stored->value(QStringLiteral("status")).toString() == DayLine::statusClosed)
         throw AppError(QStringLiteral("This line has already been closed."));
 
     const QVariant left = scalar(QStringLiteral("SELECT qty FROM inventory WHERE id = ? LIMIT 1"), {line.itemId});
     const qint64 expected = left.isNull() ? 0 : left.toLongLong();
     const DayLine closed = line.closedWith(carriedOver, counted, expected);
-    insertOrReplace(kDayLines, closed.toJson());
+    // The close reaches the service through the outbox, so the row keeps
+    // the mark it had: a line the service holds stays synced.
+    QJsonObject row = closed.toJson();
+    row.insert(QStringLiteral("synced"), stored ? stored->value(QStringLiteral("synced")).toInt() : 0);
+    insertOrReplace(kDayLines, row);
     setItemQty(line.itemId, carriedOver ? int(counted) : 0);
-    pushDayLineClosed(*this, closed);
+    tellDayLineClosed(*this, closed);
     tx.commit();
     return closed;
 }

@@ -23,28 +23,31 @@ ProductionBatch runFromRow(const QJsonObject &row)
 
 void pushRun(AppDatabase &db, const ProductionBatch &run)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = productionBatchPushPayload(run);
-    background::push(db, kRuns, run.id, [client, payload] { return client->pushProductionBatch(payload); });
+    background::push(db, kRuns, run.id, productionBatchPushPayload(run), &ApiClient::pushProductionBatch);
 }
 
-void pushRunCompleted(AppDatabase &db, const QString &runId, int qtyProduced, double otherCost)
+// Sends only the output; the run is marked synced by it only when the
+// service already held the rest of the run (`runWasSynced`).
+void pushRunCompleted(AppDatabase &db, const QString &runId, int qtyProduced, double otherCost, bool runWasSynced)
 {
-    ApiClient *client = &db.api();
-    background::push(db, kRuns, runId,
-                     [=] { return client->completeProductionBatchRemote(runId, qtyProduced, otherCost); });
+    background::PushOptions options;
+    options.changesOnly = true;
+    options.rowWasSynced = runWasSynced;
+    background::push(db, kRuns, runId, productionCompletionPayload(qtyProduced, otherCost),
+                     [runId](ApiClient &client, QJsonObject payload) {
+                         return client.completeProductionBatchRemote(runId, std::move(payload));
+                     },
+                     std::move(options));
 }
 
-void tellRunVoided(AppDatabase &db, const QString &runId)
+void tellRunVoided(AppDatabase &db, const ProductionBatch &run)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->voidProductionBatch(runId); });
+    background::call(db, apicall::voidProductionBatch(run.id), run.bizId);
 }
 
-void tellRunDeleted(AppDatabase &db, const QString &runId)
+void tellRunDeleted(AppDatabase &db, const ProductionBatch &run)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->deleteProductionBatchRemote(runId); });
+    background::call(db, apicall::deleteProductionBatch(run.id), run.bizId);
 }
 
 const QString kQtyMustBePositive = QStringLiteral("Quantity produced must be greater than 0");
@@ -163,7 +166,7 @@ ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const
     }
     exec(QStringLiteral("UPDATE production_batches SET qty_produced = ?, other_cost = ?, synced = 0 WHERE id = ?"),
          {qty, otherCost, runId});
-    pushRunCompleted(*this, runId, qty, otherCost);
+    pushRunCompleted(*this, runId, qty, otherCost, row->value(QStringLiteral("synced")).toInt() == 1);
     tx.commit();
 
     run.qtyProduced = qty;
@@ -195,7 +198,7 @@ void AppDatabase::voidProductionBatch(const QString &runId, const QString &actor
     deductFefo(run.finishedItemId, produced, QStringLiteral("adjusted"), QStringLiteral("Production run voided"));
     returnMaterials(*this, run);
     exec(QStringLiteral("UPDATE production_batches SET voided = 1 WHERE id = ?"), {runId});
-    tellRunVoided(*this, runId);
+    tellRunVoided(*this, run);
     addAuditLog(QStringLiteral("production_void"), actorId, actorName, run.bizId,
                 QStringLiteral("Voided production of %1 unit(s)").arg(produced), QStringLiteral("production_batch"),
                 run.finishedItemName);
@@ -213,6 +216,6 @@ void AppDatabase::deletePendingProductionBatch(const QString &runId)
         throw AppError(QStringLiteral("This run has already been completed — void it instead."));
     returnMaterials(*this, run);
     exec(QStringLiteral("DELETE FROM production_batches WHERE id = ?"), {runId});
-    tellRunDeleted(*this, runId);
+    tellRunDeleted(*this, run);
     tx.commit();
 }

@@ -25,29 +25,22 @@ std::optional<QString> optText(const QJsonValue &value)
 
 void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional<QString> &supplierName)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = batchPushPayload(batch, supplierName);
-    background::push(db, kBatches, batch.id,
-                     [client, itemId = batch.itemId, payload] { return client->pushInventoryBatch(itemId, payload); });
+    background::push(db, kBatches, batch.id, batchPushPayload(batch, supplierName),
+                     [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
+                         return client.pushInventoryBatch(itemId, std::move(payload));
+                     });
 }
 
-void tellBatchChanged(AppDatabase &db, const QString &batchId, const QJsonObject &changes)
+// A batch's calls belong to the business of its item (`bizId`).
+void tellBatchChanged(AppDatabase &db, const QString &batchId, const QJsonObject &changes, const std::optional<QString> &bizId)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [client, batchId, changes] { return client->updateInventoryBatchRemote(batchId, changes); });
-}
-
-QCoro::Task<> sendDeduction(ApiClient *client, QString itemId, qint64 qty, QString kind, QString note,
-                            std::optional<QString> locationId)
-{
-    co_await client->deductInventoryFefoRemote(itemId, qty, kind, note, locationId);
+    background::call(db, apicall::updateInventoryBatch(batchId, changes), bizId);
 }
 
 void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString &kind, const QString &note,
-                  const std::optional<QString> &locationId)
+                  const std::optional<QString> &locationId, const std::optional<QString> &bizId)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return sendDeduction(client, itemId, qty, kind, note, locationId); });
+    background::call(db, apicall::deductInventoryFefo(itemId, qty, kind, note, locationId), bizId);
 }
 
 // The service moves the stock itself and keeps its own batch at the target.
@@ -56,14 +49,16 @@ void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString
 void tellTransferred(AppDatabase &db, const QString &sourceId, const QString &targetId, const QString &toLocationId,
                      int qty, const QString &note)
 {
-    ApiClient *client = &db.api();
-    background::push(db, kBatches, targetId, [=] { return client->transferBatchRemote(sourceId, toLocationId, qty, note); });
+    background::push(db, kBatches, targetId, batchTransferPayload(toLocationId, qty, note),
+                     [sourceId](ApiClient &client, QJsonObject payload) {
+                         return client.transferBatchRemote(sourceId, std::move(payload));
+                     });
 }
 
-void tellLoss(AppDatabase &db, const QString &itemId, int qty, const QString &reason, const QString &note)
+void tellLoss(AppDatabase &db, const QString &bizId, const QString &itemId, int qty, const QString &reason,
+              const QString &note)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->recordInventoryLossRemote(itemId, qty, reason, note); });
+    background::call(db, apicall::recordInventoryLoss(itemId, qty, reason, note), bizId);
 }
 
 } // namespace
@@ -187,7 +182,7 @@ int AppDatabase::deductFefo(const QString &itemId, int qty, const QString &kind,
         deducted += take.taken;
     recomputeItemQty(itemId);
     if (deducted > 0)
-        tellDeducted(*this, itemId, deducted, kind, note, locationId);
+        tellDeducted(*this, itemId, deducted, kind, note, locationId, bizIdForItem(itemId));
     tx.commit();
     return deducted;
 }
@@ -229,7 +224,7 @@ void AppDatabase::updateBatch(const InventoryBatch &batch, const QString &actorI
                         QStringLiteral("Batch quantity: %1 → %2").arg(oldQty).arg(batch.qty),
                         QStringLiteral("inventory_batch"), itemName, batch.locationId);
     }
-    tellBatchChanged(*this, batch.id, batchUpdatePayload(batch));
+    tellBatchChanged(*this, batch.id, batchUpdatePayload(batch), bizIdForItem(batch.itemId));
     tx.commit();
 }
 
@@ -248,7 +243,7 @@ void AppDatabase::deleteBatch(const QString &batchId, const QString &itemId, con
                     QStringLiteral("Removed %1 unit(s) from stock").arg(stored->value(QStringLiteral("qty")).toInt()),
                     QStringLiteral("inventory_batch"), itemName, optText(stored->value(QStringLiteral("location_id"))));
     }
-    tellBatchChanged(*this, batchId, QJsonObject{{QStringLiteral("qty"), 0}});
+    tellBatchChanged(*this, batchId, batchRemovedPayload(), bizIdForItem(itemId));
     tx.commit();
 }
 
@@ -316,7 +311,7 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     if (!note.isEmpty())
         description += QStringLiteral(" — ") + note;
     bookInventoryLoss(bizId, std::nullopt, description, cost, actorId, actorName, QStringLiteral("inventory"), itemName);
-    tellLoss(*this, itemId, lost, reason, note);
+    tellLoss(*this, bizId, itemId, lost, reason, note);
     tx.commit();
     return cost;
 }

@@ -28,46 +28,43 @@ QList<DeviceUnit> unitsFromRows(const QList<QJsonObject> &rows)
 
 void pushUnit(AppDatabase &db, const DeviceUnit &unit)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = deviceUnitPushPayload(unit);
-    background::push(db, kUnits, unit.id,
-                     [client, itemId = unit.itemId, payload] { return client->pushDeviceUnit(itemId, payload); });
+    background::push(db, kUnits, unit.id, deviceUnitPushPayload(unit),
+                     [itemId = unit.itemId](ApiClient &client, QJsonObject payload) {
+                         return client.pushDeviceUnit(itemId, std::move(payload));
+                     });
 }
 
 void pushSoldUnit(AppDatabase &db, const DeviceUnit &unit, const QString &saleId)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = soldDeviceUnitPushPayload(unit, saleId);
-    background::push(db, kUnits, unit.id, [client, itemId = unit.itemId, payload] {
-        return client->createSoldDeviceUnitRemote(itemId, payload);
-    });
+    background::push(db, kUnits, unit.id, soldDeviceUnitPushPayload(unit, saleId),
+                     [itemId = unit.itemId](ApiClient &client, QJsonObject payload) {
+                         return client.createSoldDeviceUnitRemote(itemId, std::move(payload));
+                     });
 }
 
-void tellUnitSold(AppDatabase &db, const QString &unitId, const QString &saleId)
+// A unit's calls belong to the business of its item (`bizId`).
+void tellUnitSold(AppDatabase &db, const QString &unitId, const QString &saleId, const std::optional<QString> &bizId)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->sellDeviceUnitRemote(unitId, saleId); });
+    background::call(db, apicall::sellDeviceUnit(unitId, saleId), bizId);
 }
 
-void tellUnitRestocked(AppDatabase &db, const QString &unitId)
+void tellUnitRestocked(AppDatabase &db, const QString &unitId, const std::optional<QString> &bizId)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->restockUnitRemote(unitId); });
+    background::call(db, apicall::restockUnit(unitId), bizId);
 }
 
-void tellUnitRetired(AppDatabase &db, const QString &unitId, DeviceUnitStatus status)
+void tellUnitRetired(AppDatabase &db, const QString &unitId, DeviceUnitStatus status, const std::optional<QString> &bizId)
 {
-    ApiClient *client = &db.api();
-    if (status == DeviceUnitStatus::writtenOff)
-        background::call(db, [=] { return client->writeOffUnitRemote(unitId); });
-    else
-        background::call(db, [=] { return client->markUnitDamagedRemote(unitId); });
+    background::call(db,
+                     status == DeviceUnitStatus::writtenOff ? apicall::writeOffUnit(unitId)
+                                                            : apicall::markUnitDamaged(unitId),
+                     bizId);
 }
 
-void tellUnitTransferred(AppDatabase &db, const QString &unitId, const QString &toLocationId, const QString &note)
+void tellUnitTransferred(AppDatabase &db, const QString &unitId, const QString &toLocationId, const QString &note,
+                         const std::optional<QString> &bizId)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->transferUnitRemote(unitId, toLocationId, note); });
+    background::call(db, apicall::transferUnit(unitId, toLocationId, note), bizId);
 }
 
 // "Serial SN-1 can't be sold: it is written off."
@@ -235,7 +232,7 @@ void AppDatabase::sellDeviceUnit(const QString &unitId, const QString &itemId, c
          {saleId, now, now, unitId});
     addUnitEvent(unitId, QStringLiteral("sold"), staffId, staffName);
     recomputeSerializedItemQty(itemId);
-    tellUnitSold(*this, unitId, saleId);
+    tellUnitSold(*this, unitId, saleId, bizIdForItem(itemId));
     tx.commit();
 }
 
@@ -249,7 +246,7 @@ void AppDatabase::restockUnit(const QString &unitId, const QString &itemId, cons
          {nowLocal().toIso(), unitId});
     addUnitEvent(unitId, QStringLiteral("restocked"), staffId, staffName);
     recomputeSerializedItemQty(itemId);
-    tellUnitRestocked(*this, unitId);
+    tellUnitRestocked(*this, unitId, bizIdForItem(itemId));
     tx.commit();
 }
 
@@ -277,7 +274,7 @@ void AppDatabase::retireUnit(const QString &unitId, const QString &itemId, Devic
     if (unit->status != DeviceUnitStatus::damaged)
         bookUnitLossExpense(*unit, writeOff ? QStringLiteral("Written off") : QStringLiteral("Damaged"), staffId,
                             staffName);
-    tellUnitRetired(*this, unitId, status);
+    tellUnitRetired(*this, unitId, status, bizIdForItem(itemId));
     tx.commit();
 }
 
@@ -303,6 +300,6 @@ void AppDatabase::transferUnit(const QString &unitId, const QString &toLocationI
     exec(QStringLiteral("UPDATE device_units SET location_id = ?, updated_at = ? WHERE id = ?"),
          {toLocationId, nowLocal().toIso(), unitId});
     addUnitEvent(unitId, QStringLiteral("transferred"), staffId, staffName, unit->locationId, toLocationId, note);
-    tellUnitTransferred(*this, unitId, toLocationId, note);
+    tellUnitTransferred(*this, unitId, toLocationId, note, bizIdForItem(unit->itemId));
     tx.commit();
 }

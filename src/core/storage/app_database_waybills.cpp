@@ -23,16 +23,13 @@ Waybill waybillFromRow(const QJsonObject &row)
 
 void pushWaybill(AppDatabase &db, const Waybill &waybill)
 {
-    ApiClient *client = &db.api();
-    const QJsonObject payload = waybillPushPayload(waybill);
-    background::push(db, kWaybills, waybill.id, [client, payload] { return client->pushWaybill(payload); });
+    background::push(db, kWaybills, waybill.id, waybillPushPayload(waybill), &ApiClient::pushWaybill);
 }
 
-void tellWaybillReceived(AppDatabase &db, const QString &waybillId, const std::optional<QString> &staffId,
+void tellWaybillReceived(AppDatabase &db, const Waybill &waybill, const std::optional<QString> &staffId,
                          const std::optional<QString> &staffName)
 {
-    ApiClient *client = &db.api();
-    background::call(db, [=] { return client->markWaybillReceivedRemote(waybillId, staffId, staffName); });
+    background::call(db, apicall::markWaybillReceived(waybill.id, staffId, staffName), waybill.bizId);
 }
 
 void requireWholeQuantity(int qty)
@@ -189,6 +186,6 @@ void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::opti
                         "received_by_staff_name = ? WHERE id = ?"),
          {Waybill::statusReceived, now.toIso(), staffId ? QVariant(*staffId) : QVariant(),
           staffName ? QVariant(*staffName) : QVariant(), stored.id});
-    tellWaybillReceived(*this, stored.id, staffId, staffName);
+    tellWaybillReceived(*this, stored, staffId, staffName);
     tx.commit();
 }

@@ -1,5 +1,6 @@
 #include "support/stock_rows.h"
 
+#include "core/storage/background.h"
 #include "shared/utils/app_error.h"
 
 #include <QTest>
@@ -111,6 +112,32 @@ private Q_SLOTS:
         QCOMPARE(bodiesTo(f, QStringLiteral("/api/inventory/units/u1/sell/")),
                  (QList<QJsonObject>{QJsonObject{{"sale_id", "sale-2"}}}));
         QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/inventory/units/u3/restock/"), "POST").size(), 1);
+    }
+
+    void aStatusChangeTheServiceMissedWaitsInTheOutbox()
+    {
+        StoreFixture f;
+        seedPhone(f);
+        f.db->addDeviceUnit(unit(QStringLiteral("u1"), QStringLiteral("SN-1")), kStaff, kStaffName);
+        QVERIFY(f.waitForBackground());
+        const QString path = QStringLiteral("/api/inventory/units/u1/write-off/");
+        f.fake.scriptReply(path, {.status = 503, .body = QJsonObject{{"detail", "down"}}});
+
+        f.db->writeOffUnit(QStringLiteral("u1"), kItem, kStaff, kStaffName);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(status(f, QStringLiteral("u1")), QStringLiteral("written_off"));
+        QCOMPARE(f.fake.requestsTo(path, "POST").size(), 1);
+        auto kept = f.db->select(QStringLiteral("SELECT * FROM pending_calls"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().value("path").toString(), path);
+        QCOMPARE(kept.first().value("biz_id").toString(), f.bizId);
+        QCOMPARE(kept.first().value("attempts").toInt(), 1);
+        const int waiting = f.db->getPendingSyncCount(f.bizId); // the call among them
+
+        QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 1);
+        QVERIFY(f.db->select(QStringLiteral("SELECT * FROM pending_calls")).isEmpty());
+        QCOMPARE(bodiesTo(f, path), (QList<QJsonObject>{QJsonObject{{"note", ""}}, QJsonObject{{"note", ""}}}));
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), waiting - 1);
     }
 
     void senselessStatusChangesAreRefused_data()
