@@ -107,6 +107,19 @@ ApiCall apicall::markWaybillReceived(const QString &waybillId, const std::option
                          QStringLiteral("waybill receipt"), body);
 }
 
+ApiCall apicall::processReturn(const QJsonObject &payload)
+{
+    return apicall::make("process_return", "POST", inventoryPath(QStringLiteral("returns"), "/process/"),
+                         QStringLiteral("unit return"), payload);
+}
+
+ApiCall apicall::processProductReturn(const QJsonObject &payload)
+{
+    return apicall::make("process_product_return", "POST",
+                         inventoryPath(QStringLiteral("product-returns"), "/process/"),
+                         QStringLiteral("product return"), payload);
+}
+
 // --- items ---
 
 QCoro::Task<> ApiClient::pushInventoryItem(QJsonObject payload)
@@ -235,12 +248,6 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchServices()
 
 // --- returns and waybills ---
 
-ApiCall apicall::processReturn(const QJsonObject &payload)
-{
-    return apicall::make("process_return", "POST", inventoryPath(QStringLiteral("returns"), "/process/"),
-                         QStringLiteral("unit return"), payload);
-}
-
 QCoro::Task<> ApiClient::processReturnRemote(QJsonObject payload)
 {
     co_await perform(apicall::processReturn(payload));
@@ -249,13 +256,6 @@ QCoro::Task<> ApiClient::processReturnRemote(QJsonObject payload)
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchDeviceReturns()
 {
     return fetchAllPages(QStringLiteral("/api/inventory/returns/"));
-}
-
-ApiCall apicall::processProductReturn(const QJsonObject &payload)
-{
-    return apicall::make("process_product_return", "POST",
-                         inventoryPath(QStringLiteral("product-returns"), "/process/"),
-                         QStringLiteral("product return"), payload);
 }
 
 QCoro::Task<> ApiClient::processProductReturnRemote(QJsonObject payload)

@@ -453,6 +453,41 @@ private Q_SLOTS:
         QCOMPARE(customerOwed(f, kCustomer), 3050.0);
     }
 
+    void aReturnTheServiceMissedWaitsInTheOutboxAndGoesLater()
+    {
+        StoreFixture f;
+        const Sale s = seedRiceSale(f);
+        QVERIFY(f.waitForBackground());
+        const QString path = QStringLiteral("/api/inventory/product-returns/process/");
+        f.fake.scriptReply(path, {.status = 503, .body = QJsonObject{{"detail", "down"}}});
+        f.db->recordProductReturn(riceReturn(s, 2, 2000, true));
+        QVERIFY(f.waitForBackground());
+
+        auto calls = f.db->select(QStringLiteral("SELECT * FROM pending_calls"));
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().value("kind").toString(), QStringLiteral("process_product_return"));
+        QCOMPARE(calls.first().value("biz_id").toString(), f.bizId);
+        QCOMPARE(calls.first().value("attempts").toInt(), 1);
+
+        QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 1);
+        QCOMPARE(f.db->select(QStringLiteral("SELECT * FROM pending_calls")).size(), 0);
+        const auto bodies = bodiesTo(f, path);
+        QCOMPARE(bodies.size(), 2);
+        QCOMPARE(bodies.at(1), bodies.at(0));
+        QCOMPARE(bodies.at(1).value("qty").toInt(), 2);
+        QCOMPARE(bodies.at(1).value("original_sale").toString(), s.id);
+
+        // A return refused here leaves no call behind.
+        try {
+            f.db->recordProductReturn(riceReturn(s, 9, 0, true));
+            QFAIL("more came back than was sold");
+        } catch (const AppError &) {
+        }
+        QCOMPARE(f.db->select(QStringLiteral("SELECT * FROM pending_calls")).size(), 0);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(bodiesTo(f, path).size(), 2);
+    }
+
     void returnsAreReadPerBusinessNewestFirst()
     {
         StoreFixture f;
