@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 // A call to the service described as data rather than started: what the
@@ -52,10 +53,27 @@ ApiCall voidPOSTransaction(const QString &transactionId);
 ApiCall businessSettings(const QJsonObject &settings);
 ApiCall confirmPayslipPaid(const QString &payslipId);
 
+// Returns brought back by customers, each with the map it is sent with.
+ApiCall processReturn(const QJsonObject &payload);
+ApiCall processProductReturn(const QJsonObject &payload);
+
 // Stock.
 ApiCall archiveInventoryItem(const QString &itemId);
 ApiCall deleteInventoryCategory(const QString &categoryId);
 ApiCall deleteInventoryUnit(const QString &unitTypeId);
+// "location_id" only when the deduction was taken at one location.
+ApiCall deductInventoryFefo(const QString &itemId, qint64 qty, const QString &kind, const QString &note,
+                            const std::optional<QString> &locationId);
+ApiCall recordInventoryLoss(const QString &itemId, qint64 qty, const QString &reason, const QString &note);
+// Sends only the keys the caller put in the map.
+ApiCall updateInventoryBatch(const QString &batchId, const QJsonObject &changes);
+ApiCall sellDeviceUnit(const QString &unitId, const QString &saleId);
+ApiCall restockUnit(const QString &unitId);
+ApiCall writeOffUnit(const QString &unitId);
+ApiCall markUnitDamaged(const QString &unitId);
+ApiCall transferUnit(const QString &unitId, const QString &toLocationId, const QString &note);
+ApiCall markWaybillReceived(const QString &waybillId, const std::optional<QString> &staffId,
+                            const std::optional<QString> &staffName);
 
 // Staff and the business.
 ApiCall deletePosition(const QString &positionId);
@@ -67,6 +85,7 @@ ApiCall resetStaffPin(const QString &userId);
 
 // Restaurant and production.
 ApiCall deleteCombo(const QString &comboId);
+ApiCall closeDayLine(const QString &dayLineId, bool carriedOver, qint64 closedQty);
 ApiCall voidProductionBatch(const QString &batchId);
 ApiCall deleteProductionBatch(const QString &batchId);
 

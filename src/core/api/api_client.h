@@ -214,8 +214,8 @@ public:
                                             QString note);
     QCoro::Task<> pushInventoryBatch(QString itemId, QJsonObject payload);
     QCoro::Task<> updateInventoryBatchRemote(QString batchId, QJsonObject changes);
-    QCoro::Task<> transferBatchRemote(QString batchId, QString toLocationId, qint64 qty,
-                                      QString note);
+    // The map comes from batchTransferPayload.
+    QCoro::Task<> transferBatchRemote(QString batchId, QJsonObject payload);
     QCoro::Task<> pushDeviceUnit(QString itemId, QJsonObject payload);
     // A unit that comes into being already sold.
     QCoro::Task<> createSoldDeviceUnitRemote(QString itemId, QJsonObject payload);
@@ -282,7 +282,8 @@ public:
 
     QCoro::Task<> pushProductionBatch(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchProductionBatches();
-    QCoro::Task<> completeProductionBatchRemote(QString batchId, qint64 qtyProduced, double otherCost);
+    // The map comes from productionCompletionPayload.
+    QCoro::Task<> completeProductionBatchRemote(QString batchId, QJsonObject payload);
     QCoro::Task<> voidProductionBatch(QString batchId);
     QCoro::Task<> deleteProductionBatchRemote(QString batchId);
 

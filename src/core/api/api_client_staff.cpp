@@ -51,6 +51,16 @@ ApiCall apicall::deleteCombo(const QString &comboId)
                     QStringLiteral("combo delete"));
 }
 
+ApiCall apicall::closeDayLine(const QString &dayLineId, bool carriedOver, qint64 closedQty)
+{
+    const QJsonObject body{{QStringLiteral("closed_qty"), closedQty},
+                           {QStringLiteral("carried_over"), carriedOver},
+                           {QStringLiteral("reason"), QString()},
+                           {QStringLiteral("note"), QString()}};
+    return apicall::make("close_day_line", "POST", idPath("/api/restaurant/day-lines/", dayLineId, "/close/"),
+                         QStringLiteral("day line close"), body);
+}
+
 ApiCall apicall::voidProductionBatch(const QString &batchId)
 {
     return apicall::make("void_production_batch", "POST", idPath("/api/production/batches/", batchId, "/void/"),
@@ -200,12 +210,8 @@ QCoro::Task<> ApiClient::pushDayLine(QJsonObject payload)
 
 QCoro::Task<QJsonObject> ApiClient::closeDayLineRemote(QString dayLineId, bool carriedOver, qint64 closedQty)
 {
-    const QString path = idPath("/api/restaurant/day-lines/", dayLineId, "/close/");
-    const QJsonObject body{{QStringLiteral("closed_qty"), closedQty},
-                           {QStringLiteral("carried_over"), carriedOver},
-                           {QStringLiteral("reason"), QString()},
-                           {QStringLiteral("note"), QString()}};
-    co_return requireObject(co_await call("POST", path, body), path);
+    const ApiCall described = apicall::closeDayLine(dayLineId, carriedOver, closedQty);
+    co_return requireObject(co_await perform(described), described.path);
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchDayLines()
@@ -250,10 +256,9 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchProductionBatches()
     return fetchAllPages(QStringLiteral("/api/production/batches/"));
 }
 
-QCoro::Task<> ApiClient::completeProductionBatchRemote(QString batchId, qint64 qtyProduced, double otherCost)
+QCoro::Task<> ApiClient::completeProductionBatchRemote(QString batchId, QJsonObject payload)
 {
-    const QJsonObject body{{QStringLiteral("qty_produced"), qtyProduced}, {QStringLiteral("other_cost"), otherCost}};
-    co_await call("POST", idPath("/api/production/batches/", batchId, "/complete/"), body);
+    co_await call("POST", idPath("/api/production/batches/", batchId, "/complete/"), payload);
 }
 
 QCoro::Task<> ApiClient::voidProductionBatch(QString batchId)

@@ -37,6 +37,89 @@ ApiCall apicall::deleteInventoryUnit(const QString &unitTypeId)
                     QStringLiteral("unit delete"));
 }
 
+ApiCall apicall::deductInventoryFefo(const QString &itemId, qint64 qty, const QString &kind, const QString &note,
+                                    const std::optional<QString> &locationId)
+{
+    QJsonObject body{{QStringLiteral("qty"), qty}, {QStringLiteral("kind"), kind}, {QStringLiteral("note"), note}};
+    if (locationId)
+        body.insert(QStringLiteral("location_id"), *locationId);
+    return apicall::make("deduct_fefo", "POST", inventoryPath(itemId, "/deduct/"), QStringLiteral("stock deduction"),
+                         body);
+}
+
+ApiCall apicall::recordInventoryLoss(const QString &itemId, qint64 qty, const QString &reason, const QString &note)
+{
+    const QJsonObject body{{QStringLiteral("qty"), qty}, {QStringLiteral("reason"), reason},
+                           {QStringLiteral("note"), note}};
+    return apicall::make("record_loss", "POST", inventoryPath(itemId, "/record-loss/"), QStringLiteral("stock loss"),
+                         body);
+}
+
+ApiCall apicall::updateInventoryBatch(const QString &batchId, const QJsonObject &changes)
+{
+    return apicall::make("update_batch", "PATCH", inventoryPath(QStringLiteral("batches/") + batchId, "/"),
+                         QStringLiteral("batch update"), changes);
+}
+
+ApiCall apicall::sellDeviceUnit(const QString &unitId, const QString &saleId)
+{
+    const QJsonObject body{{QStringLiteral("sale_id"), saleId}};
+    return apicall::make("sell_unit", "POST", inventoryPath(QStringLiteral("units/") + unitId, "/sell/"),
+                         QStringLiteral("unit sale"), body);
+}
+
+ApiCall apicall::restockUnit(const QString &unitId)
+{
+    return apicall::make("restock_unit", "POST", inventoryPath(QStringLiteral("units/") + unitId, "/restock/"),
+                         QStringLiteral("unit restock"));
+}
+
+ApiCall apicall::writeOffUnit(const QString &unitId)
+{
+    const QJsonObject body{{QStringLiteral("note"), QString()}};
+    return apicall::make("write_off_unit", "POST", inventoryPath(QStringLiteral("units/") + unitId, "/write-off/"),
+                         QStringLiteral("unit write-off"), body);
+}
+
+ApiCall apicall::markUnitDamaged(const QString &unitId)
+{
+    const QJsonObject body{{QStringLiteral("note"), QString()}};
+    return apicall::make("mark_unit_damaged", "POST",
+                         inventoryPath(QStringLiteral("units/") + unitId, "/mark-damaged/"),
+                         QStringLiteral("unit damage"), body);
+}
+
+ApiCall apicall::transferUnit(const QString &unitId, const QString &toLocationId, const QString &note)
+{
+    const QJsonObject body{{QStringLiteral("to_location_id"), toLocationId}, {QStringLiteral("note"), note}};
+    return apicall::make("transfer_unit", "POST", inventoryPath(QStringLiteral("units/") + unitId, "/transfer/"),
+                         QStringLiteral("unit transfer"), body);
+}
+
+ApiCall apicall::markWaybillReceived(const QString &waybillId, const std::optional<QString> &staffId,
+                                     const std::optional<QString> &staffName)
+{
+    // Unlike the optional keys elsewhere, both receiver keys always go out,
+    // null when the receiver is not known.
+    const QJsonObject body{{QStringLiteral("received_by_staff_id"), textOrNull(staffId)},
+                           {QStringLiteral("received_by_staff_name"), textOrNull(staffName)}};
+    return apicall::make("receive_waybill", "POST", inventoryPath(QStringLiteral("waybills/") + waybillId, "/receive/"),
+                         QStringLiteral("waybill receipt"), body);
+}
+
+ApiCall apicall::processReturn(const QJsonObject &payload)
+{
+    return apicall::make("process_return", "POST", inventoryPath(QStringLiteral("returns"), "/process/"),
+                         QStringLiteral("unit return"), payload);
+}
+
+ApiCall apicall::processProductReturn(const QJsonObject &payload)
+{
+    return apicall::make("process_product_return", "POST",
+                         inventoryPath(QStringLiteral("product-returns"), "/process/"),
+                         QStringLiteral("product return"), payload);
+}
+
 // --- items ---
 
 QCoro::Task<> ApiClient::pushInventoryItem(QJsonObject payload)
@@ -57,19 +140,14 @@ QCoro::Task<> ApiClient::archiveInventoryItemRemote(QString itemId)
 QCoro::Task<QJsonObject> ApiClient::deductInventoryFefoRemote(QString itemId, qint64 qty, QString kind,
                                                               QString note, std::optional<QString> locationId)
 {
-    QJsonObject body{{QStringLiteral("qty"), qty}, {QStringLiteral("kind"), kind}, {QStringLiteral("note"), note}};
-    if (locationId)
-        body.insert(QStringLiteral("location_id"), *locationId);
-    const QString path = inventoryPath(itemId, "/deduct/");
-    co_return requireObject(co_await call("POST", path, body), path);
+    const ApiCall described = apicall::deductInventoryFefo(itemId, qty, kind, note, locationId);
+    co_return requireObject(co_await perform(described), described.path);
 }
 
 QCoro::Task<> ApiClient::recordInventoryLossRemote(QString itemId, qint64 qty, QString reason,
                                                    QString note)
 {
-    const QJsonObject body{{QStringLiteral("qty"), qty}, {QStringLiteral("reason"), reason},
-                           {QStringLiteral("note"), note}};
-    co_await call("POST", inventoryPath(itemId, "/record-loss/"), body);
+    co_await perform(apicall::recordInventoryLoss(itemId, qty, reason, note));
 }
 
 // --- stock batches ---
@@ -81,15 +159,12 @@ QCoro::Task<> ApiClient::pushInventoryBatch(QString itemId, QJsonObject payload)
 
 QCoro::Task<> ApiClient::updateInventoryBatchRemote(QString batchId, QJsonObject changes)
 {
-    co_await call("PATCH", inventoryPath(QStringLiteral("batches/") + batchId, "/"), changes);
+    co_await perform(apicall::updateInventoryBatch(batchId, changes));
 }
 
-QCoro::Task<> ApiClient::transferBatchRemote(QString batchId, QString toLocationId, qint64 qty,
-                                             QString note)
+QCoro::Task<> ApiClient::transferBatchRemote(QString batchId, QJsonObject payload)
 {
-    const QJsonObject body{{QStringLiteral("to_location_id"), toLocationId}, {QStringLiteral("qty"), qty},
-                           {QStringLiteral("note"), note}};
-    co_await call("POST", inventoryPath(QStringLiteral("batches/") + batchId, "/transfer/"), body);
+    co_await call("POST", inventoryPath(QStringLiteral("batches/") + batchId, "/transfer/"), payload);
 }
 
 // --- device units ---
@@ -106,31 +181,27 @@ QCoro::Task<> ApiClient::createSoldDeviceUnitRemote(QString itemId, QJsonObject 
 
 QCoro::Task<> ApiClient::sellDeviceUnitRemote(QString unitId, QString saleId)
 {
-    const QJsonObject body{{QStringLiteral("sale_id"), saleId}};
-    co_await call("POST", inventoryPath(QStringLiteral("units/") + unitId, "/sell/"), body);
+    co_await perform(apicall::sellDeviceUnit(unitId, saleId));
 }
 
 QCoro::Task<> ApiClient::restockUnitRemote(QString unitId)
 {
-    co_await call("POST", inventoryPath(QStringLiteral("units/") + unitId, "/restock/"));
+    co_await perform(apicall::restockUnit(unitId));
 }
 
 QCoro::Task<> ApiClient::writeOffUnitRemote(QString unitId)
 {
-    const QJsonObject body{{QStringLiteral("note"), QString()}};
-    co_await call("POST", inventoryPath(QStringLiteral("units/") + unitId, "/write-off/"), body);
+    co_await perform(apicall::writeOffUnit(unitId));
 }
 
 QCoro::Task<> ApiClient::markUnitDamagedRemote(QString unitId)
 {
-    const QJsonObject body{{QStringLiteral("note"), QString()}};
-    co_await call("POST", inventoryPath(QStringLiteral("units/") + unitId, "/mark-damaged/"), body);
+    co_await perform(apicall::markUnitDamaged(unitId));
 }
 
 QCoro::Task<> ApiClient::transferUnitRemote(QString unitId, QString toLocationId, QString note)
 {
-    const QJsonObject body{{QStringLiteral("to_location_id"), toLocationId}, {QStringLiteral("note"), note}};
-    co_await call("POST", inventoryPath(QStringLiteral("units/") + unitId, "/transfer/"), body);
+    co_await perform(apicall::transferUnit(unitId, toLocationId, note));
 }
 
 // --- categories, unit types and services ---
@@ -179,7 +250,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchServices()
 
 QCoro::Task<> ApiClient::processReturnRemote(QJsonObject payload)
 {
-    co_await call("POST", QStringLiteral("/api/inventory/returns/process/"), payload);
+    co_await perform(apicall::processReturn(payload));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchDeviceReturns()
@@ -189,7 +260,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchDeviceReturns()
 
 QCoro::Task<> ApiClient::processProductReturnRemote(QJsonObject payload)
 {
-    co_await call("POST", QStringLiteral("/api/inventory/product-returns/process/"), payload);
+    co_await perform(apicall::processProductReturn(payload));
 }
 
 QCoro::Task<> ApiClient::pushWaybill(QJsonObject payload)
@@ -200,9 +271,5 @@ QCoro::Task<> ApiClient::pushWaybill(QJsonObject payload)
 QCoro::Task<> ApiClient::markWaybillReceivedRemote(QString waybillId, std::optional<QString> staffId,
                                                    std::optional<QString> staffName)
 {
-    // Unlike the optional keys elsewhere, both receiver keys always go out,
-    // null when the receiver is not known.
-    const QJsonObject body{{QStringLiteral("received_by_staff_id"), textOrNull(staffId)},
-                           {QStringLiteral("received_by_staff_name"), textOrNull(staffName)}};
-    co_await call("POST", inventoryPath(QStringLiteral("waybills/") + waybillId, "/receive/"), body);
+    co_await perform(apicall::markWaybillReceived(waybillId, staffId, staffName));
 }

@@ -3,14 +3,18 @@
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
+#include "shared/models/device_unit.h"
 #include "shared/models/employee.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
 #include "shared/models/location.h"
+#include "shared/models/menu.h"
 #include "shared/models/payslip.h"
 #include "shared/models/pos_transaction.h"
+#include "shared/models/production_batch.h"
 #include "shared/models/sale.h"
+#include "shared/models/student.h"
 #include "shared/models/waybill.h"
 
 #include <QJsonArray>
@@ -328,4 +332,218 @@ QJsonObject staffActivePayload(bool active)
 QJsonObject staffRolePayload(UserRole role)
 {
     return {{QStringLiteral("role"), UserRoleExt::serverText(role)}};
+}
+
+// --- stock, restaurant and production ---
+
+QJsonObject batchPushPayload(const InventoryBatch &b, const std::optional<QString> &supplierName)
+{
+    QJsonObject payload{
+        {"id", b.id},
+        {"location", jsonwrite::optString(b.locationId)},
+        {"qty", b.qty},
+        {"expiry_date", jsonwrite::optDate(b.expiryDate)},
+        {"cost_price", jsonwrite::optNumber(b.costPrice)},
+        {"batch_no", jsonwrite::optString(b.batchNo)},
+        {"created_at", jsonwrite::dateTime(b.createdAt)},
+    };
+    if (supplierName && !supplierName->isEmpty())
+        payload.insert(QStringLiteral("supplier_name"), *supplierName);
+    return payload;
+}
+
+QJsonObject batchUpdatePayload(const InventoryBatch &b)
+{
+    return {
+        {"qty", b.qty},
+        {"expiry_date", jsonwrite::optDate(b.expiryDate)},
+        {"cost_price", jsonwrite::optNumber(b.costPrice)},
+    };
+}
+
+QJsonObject batchRemovedPayload()
+{
+    return {{QStringLiteral("qty"), 0}};
+}
+
+QJsonObject batchTransferPayload(const QString &toLocationId, qint64 qty, const QString &note)
+{
+    return {{QStringLiteral("to_location_id"), toLocationId}, {QStringLiteral("qty"), qty},
+            {QStringLiteral("note"), note}};
+}
+
+QJsonObject deviceUnitPushPayload(const DeviceUnit &u)
+{
+    const QJsonObject row = u.toJson();
+    return {
+        {"id", u.id},
+        {"location", jsonwrite::optString(u.locationId)},
+        {"serial_no", u.serialNo},
+        {"model_no", u.modelNo},
+        {"specs", row.value(QStringLiteral("specs"))},
+        {"condition", u.condition},
+        {"cost_price", jsonwrite::optNumber(u.costPrice)},
+        {"selling_price", jsonwrite::optNumber(u.sellingPrice)},
+    };
+}
+
+QJsonObject soldDeviceUnitPushPayload(const DeviceUnit &u, const QString &saleId)
+{
+    QJsonObject payload = deviceUnitPushPayload(u);
+    payload.remove(QStringLiteral("location"));
+    payload.insert(QStringLiteral("sale_id"), saleId);
+    return payload;
+}
+
+QJsonObject comboPushPayload(const Combo &c)
+{
+    const QJsonObject row = c.toJson();
+    return {
+        {"id", c.id},
+        {"name", c.name},
+        {"price", c.price},
+        {"active", c.active},
+        {"components", row.value(QStringLiteral("components"))},
+        {"created_at", jsonwrite::dateTime(c.createdAt)},
+    };
+}
+
+QJsonObject dishRecipePushPayload(const DishRecipe &r)
+{
+    const QJsonObject row = r.toJson();
+    return {
+        {"id", r.id},
+        {"finished_item", r.finishedItemId},
+        {"finished_item_name", r.finishedItemName},
+        {"lines", row.value(QStringLiteral("lines"))},
+        {"created_at", jsonwrite::dateTime(r.createdAt)},
+        {"updated_at", jsonwrite::dateTime(r.updatedAt)},
+    };
+}
+
+QJsonObject dayLinePushPayload(const DayLine &line)
+{
+    return line.toJson();
+}
+
+QJsonObject productionBatchPushPayload(const ProductionBatch &run)
+{
+    const QJsonObject row = run.toJson();
+    return {
+        {"id", run.id},
+        {"batch_no", run.batchNo},
+        {"finished_item", run.finishedItemId},
+        {"qty_produced", row.value(QStringLiteral("qty_produced"))},
+        {"materials", row.value(QStringLiteral("materials"))},
+        {"materials_cost", run.materialsCost},
+        {"other_cost", run.otherCost},
+        {"note", run.note},
+        {"staff", jsonwrite::optString(run.staffId)},
+        {"staff_name", jsonwrite::optString(run.staffName)},
+        {"created_at", jsonwrite::dateTime(run.createdAt)},
+    };
+}
+
+QJsonObject productionCompletionPayload(qint64 qtyProduced, double otherCost)
+{
+    return {{QStringLiteral("qty_produced"), qtyProduced}, {QStringLiteral("other_cost"), otherCost}};
+}
+
+// --- sales, services, returns and students ---
+
+QJsonObject salePushPayload(const Sale &s)
+{
+    QJsonArray items;
+    for (const SaleItem &item : s.items)
+        items.append(item.toJson());
+    QJsonArray payments;
+    for (const SalePayment &part : s.payments)
+        payments.append(part.toJson());
+    return {
+        {"id", s.id},
+        {"ref", s.ref},
+        {"items", items},
+        {"total", s.total},
+        {"discount", s.discount},
+        {"vat_amount", s.vatAmount},
+        {"type", s.type},
+        {"payments", payments},
+        {"customer", jsonwrite::optString(s.customerId)},
+        {"customer_name", jsonwrite::optString(s.customerName)},
+        {"location", jsonwrite::optString(s.locationId)},
+        {"location_name", jsonwrite::optString(s.locationName)},
+        {"staff", s.staffId},
+        {"staff_name", jsonwrite::optString(s.staffName)},
+        {"created_at", jsonwrite::dateTime(s.createdAt)},
+    };
+}
+
+QJsonObject servicePushPayload(const Service &s)
+{
+    return {
+        {"id", s.id},
+        {"name", s.name},
+        {"emoji", s.emoji},
+        {"category", s.category},
+        {"price", s.price},
+        {"cost_price", s.costPrice},
+        {"color", s.color},
+        {"active", s.active},
+    };
+}
+
+QJsonObject studentPushPayload(const Student &s)
+{
+    QJsonArray payments;
+    for (const StudentPayment &p : s.payments)
+        payments.append(p.toJson());
+    QJsonArray days;
+    for (const DateTime &d : s.attendanceDates)
+        days.append(d.toIsoDate());
+    return {
+        {"id", s.id},
+        {"name", s.name},
+        {"phone", jsonwrite::optString(s.phone)},
+        {"program", s.program},
+        {"status", s.status},
+        {"total_fee", s.totalFee},
+        {"note", jsonwrite::optString(s.note)},
+        {"payments", payments},
+        {"attendance_dates", days},
+        {"start_date", jsonwrite::dateTime(s.startDate)},
+        {"created_at", jsonwrite::dateTime(s.createdAt)},
+    };
+}
+
+QJsonObject deviceReturnPushPayload(const DeviceReturn &r, const std::optional<QString> &replacementUnitId,
+                                    double refundAmount, const std::optional<QString> &exchangeSaleId)
+{
+    return {
+        {"original_unit", r.originalUnitId},
+        {"replacement_unit", jsonwrite::optString(replacementUnitId)},
+        {"kind", r.kind},
+        {"refund_amount", refundAmount},
+        {"cost_reversed", r.costReversed},
+        {"exchange_sale", jsonwrite::optString(exchangeSaleId)},
+        {"reason", r.reason},
+        {"note", r.note},
+    };
+}
+
+QJsonObject productReturnPushPayload(const ProductReturn &r, const std::optional<QString> &exchangeSaleId)
+{
+    return {
+        {"item", r.itemId},
+        {"qty", r.qty},
+        {"refund_amount", r.refundAmount},
+        {"cost_reversed", r.costReversed},
+        {"restocked", r.restocked},
+        {"kind", r.kind},
+        {"original_sale", jsonwrite::optString(r.originalSaleId)},
+        {"original_sale_item_index",
+         r.originalSaleItemIndex ? QJsonValue(*r.originalSaleItemIndex) : QJsonValue()},
+        {"exchange_sale", jsonwrite::optString(exchangeSaleId)},
+        {"reason", r.reason},
+        {"note", r.note},
+    };
 }

@@ -81,3 +81,58 @@ QJsonObject staffLocationPayload(const std::optional<QString> &locationId);
 QJsonObject staffPositionPayload(const std::optional<QString> &positionId);
 QJsonObject staffActivePayload(bool active);
 QJsonObject staffRolePayload(UserRole role);
+
+// --- stock, restaurant and production ---
+
+struct Combo;
+struct DayLine;
+struct DeviceUnit;
+struct DishRecipe;
+struct InventoryBatch;
+struct ProductionBatch;
+
+// A new batch of an item (the item goes in the path). "supplier_name" is
+// sent only when a supplier is named.
+QJsonObject batchPushPayload(const InventoryBatch &batch, const std::optional<QString> &supplierName);
+// The edited figures of a batch the service already has.
+QJsonObject batchUpdatePayload(const InventoryBatch &batch);
+// A batch emptied by its removal.
+QJsonObject batchRemovedPayload();
+// Part of a batch moved to another location; the service keeps its own
+// batch there.
+QJsonObject batchTransferPayload(const QString &toLocationId, qint64 qty, const QString &note);
+// A unit received or edited (the item goes in the path).
+QJsonObject deviceUnitPushPayload(const DeviceUnit &unit);
+// A unit captured at the till, sold with `saleId`.
+QJsonObject soldDeviceUnitPushPayload(const DeviceUnit &unit, const QString &saleId);
+QJsonObject comboPushPayload(const Combo &combo);
+QJsonObject dishRecipePushPayload(const DishRecipe &recipe);
+// The line's row form, as the service keeps it.
+QJsonObject dayLinePushPayload(const DayLine &line);
+QJsonObject productionBatchPushPayload(const ProductionBatch &run);
+// The output recorded for a run started earlier.
+QJsonObject productionCompletionPayload(qint64 qtyProduced, double otherCost);
+
+// --- sales, services, returns and students ---
+
+struct DeviceReturn;
+struct ProductReturn;
+struct Sale;
+struct Service;
+struct Student;
+
+// The sale under the service's names ("customer", "location", "staff");
+// neither the business, the void state nor the push state is sent.
+QJsonObject salePushPayload(const Sale &sale);
+// "active" goes out as true/false.
+QJsonObject servicePushPayload(const Service &service);
+// Payments as {"amount", "date"} maps, attendance as year-month-day texts;
+// neither the business nor the last change time is sent.
+QJsonObject studentPushPayload(const Student &student);
+// A unit brought back. The replacement unit, refund amount and exchange sale
+// are the caller's values, whatever the kind.
+QJsonObject deviceReturnPushPayload(const DeviceReturn &ret, const std::optional<QString> &replacementUnitId,
+                                    double refundAmount, const std::optional<QString> &exchangeSaleId);
+// Goods by quantity brought back; the exchange sale is the caller's value,
+// whatever the kind.
+QJsonObject productReturnPushPayload(const ProductReturn &ret, const std::optional<QString> &exchangeSaleId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/sql_query.h"
+#include "core/storage/stock_lines.h"
 #include "core/storage/sync_result.h"
 #include "core/storage/transaction.h"
 #include "shared/models/app_notification.h"
@@ -9,9 +10,16 @@
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
+#include "shared/models/device_unit.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
+#include "shared/models/menu.h"
 #include "shared/models/pos_transaction.h"
+#include "shared/models/payslip.h"
+#include "shared/models/production_batch.h"
+#include "shared/models/sale.h"
+#include "shared/models/student.h"
+#include "shared/models/waybill.h"
 
 #include <QCoro/QCoroTask>
 
@@ -317,6 +325,380 @@ public:
     // Both stay on this computer.
     void addPosOption(const PosOption &option);
     void deletePosOption(const QString &id);
+
+    // ---------------------------------------------------------------------
+    // Stock: batches, movements, device units, waybills, combos, recipes,
+    // day lines and production runs (app_database_stock.cpp,
+    // app_database_units.cpp, app_database_waybills.cpp,
+    // app_database_menu.cpp, app_database_production.cpp)
+    // ---------------------------------------------------------------------
+    // Each operation below is one transaction: its rows, the item's derived
+    // figures (qty, weighted cost_price), its bookings and audit entries are
+    // written together or not at all, and the service is told after the
+    // commit. Errors the user should see are AppError.
+
+    // --- batches (app_database_stock.cpp) ---
+
+    // Batches holding stock, of the business's items that are not archived.
+    QList<InventoryBatch> getAllBatches(const QString &bizId);
+    // The item's batches holding stock (of that location only, when given),
+    // first expiry first, undated ones last, then oldest first.
+    QList<InventoryBatch> getBatchesForItem(const QString &itemId,
+                                            const std::optional<QString> &locationId = std::nullopt);
+    // The stock of the item at the location (everywhere when absent).
+    int availableQtyAtLocation(const QString &itemId, const std::optional<QString> &locationId);
+    // Stores the batch (replacing one with its id); a batch without a
+    // location goes to the business's default location, if any. Pushed in
+    // the background; `supplierName` travels with the push when not empty.
+    void addBatch(const InventoryBatch &batch, const std::optional<QString> &supplierName = std::nullopt);
+    // Takes up to `qty` out of the item's batches, first expiry first (at the
+    // location only, when given) and returns what it took: a shortfall is no
+    // error, so callers that must refuse check availableQtyAtLocation first.
+    // The kind ("sold", "adjusted", "transferred") and note go to the
+    // service, which logs the movement.
+    int deductFefo(const QString &itemId, int qty, const QString &kind, const QString &note,
+                   const std::optional<QString> &locationId = std::nullopt);
+    // Writes the item's qty (and marks it pending); its figures are normally
+    // derived, see recomputeItemQty.
+    void updateInventoryQty(const QString &itemId, int qty);
+    // Replaces the item's stock by one figure: every batch is emptied
+    // (unaudited) and, for a quantity above 0, one new batch holds it.
+    void setItemQty(const QString &itemId, int qty, const std::optional<double> &costPrice = std::nullopt,
+                    const std::optional<QString> &batchNo = std::nullopt,
+                    const std::optional<DateTime> &batchDate = std::nullopt);
+    // Rewrites the batch; a changed quantity is audited.
+    void updateBatch(const InventoryBatch &batch, const QString &actorId, const QString &actorName,
+                     const QString &bizId, const QString &itemName);
+    // Empties the batch (the row stays). Audited when actor, name and
+    // business are all given.
+    void deleteBatch(const QString &batchId, const QString &itemId,
+                     const std::optional<QString> &actorId = std::nullopt,
+                     const std::optional<QString> &actorName = std::nullopt,
+                     const std::optional<QString> &bizId = std::nullopt,
+                     const std::optional<QString> &itemName = std::nullopt);
+    // Moves part of a batch to a new batch at another location. Nothing
+    // happens for a missing batch, a quantity below 1 or above the batch's,
+    // or the batch's own location.
+    void transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note);
+    // Sets the item's stock at the location (everywhere when absent) to a
+    // counted figure: the difference is taken first expiry first or added as
+    // a new batch. Audited when actor and name are given.
+    void adjustWarehouseStock(const std::optional<QString> &actorId, const std::optional<QString> &actorName,
+                              const QString &bizId, const QString &itemId, const QString &itemName,
+                              const std::optional<QString> &locationId, int newQty,
+                              const QString &auditAction = QStringLiteral("warehouse_stock_adjust"),
+                              const QString &auditDetailPrefix = QStringLiteral("Warehouse quantity"));
+    // Writes off up to `qty` first expiry first, books its cost (batches
+    // without a cost count at `fallbackCost`) as an "Inventory Loss" expense
+    // and audits it. Returns the cost; 0 and nothing booked when no stock was
+    // taken.
+    double recordInventoryLoss(const QString &itemId, int qty, const QString &actorId, const QString &actorName,
+                               const QString &bizId, double fallbackCost, const QString &itemName,
+                               const QString &note, const QString &reason);
+
+    // --- stock movement log (app_database_stock.cpp) ---
+
+    // The business's movements, newest first; with a location, only those of
+    // batches held there.
+    QList<StockMovement> getStockMovements(const QString &bizId, const std::optional<QString> &locationId,
+                                           int limit = 300);
+    // Every movement of the item, oldest first.
+    QList<StockMovement> getStockMovementsForItem(const QString &itemId, const std::optional<QString> &locationId);
+
+    // --- device units (app_database_units.cpp) ---
+
+    // Oldest received first, units without a receipt time last.
+    QList<DeviceUnit> getUnitsForItem(const QString &itemId,
+                                      const std::optional<DeviceUnitStatus> &status = std::nullopt);
+    // Up to 25 units of the business whose serial contains the text (any
+    // case of A to Z), most recently changed first.
+    QList<DeviceUnit> searchUnitsBySerial(const QString &bizId, const QString &text);
+    std::optional<DeviceUnit> getDeviceUnitById(const QString &id);
+    // Newest first (the later written first within one time).
+    QList<DeviceUnitEvent> getUnitEvents(const QString &unitId);
+    // Receives the unit into stock (the default location when it has none).
+    void addDeviceUnit(const DeviceUnit &unit, const std::optional<QString> &staffId,
+                       const std::optional<QString> &staffName);
+    // Rewrites the unit as edited.
+    void updateDeviceUnit(const DeviceUnit &unit, const std::optional<QString> &staffId,
+                          const std::optional<QString> &staffName);
+    // A serial captured at the till for a unit that was never in stock:
+    // stored as sold with the sale.
+    void addSoldDeviceUnit(const DeviceUnit &unit, const QString &saleId, const std::optional<QString> &staffId,
+                           const std::optional<QString> &staffName);
+    // Sells a unit that is in stock or reserved; any other unit is refused
+    // with AppError.
+    void sellDeviceUnit(const QString &unitId, const QString &itemId, const QString &saleId,
+                        const std::optional<QString> &staffId, const std::optional<QString> &staffName);
+    // Back in stock (a voided sale, a unit back from repair); the sale is
+    // cleared, the sale time kept. An unknown unit does nothing.
+    void restockUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
+                     const std::optional<QString> &staffName);
+    // Both book the unit's cost (else the item's) as an "Inventory Loss"
+    // expense, once per unit. A sold unit, or one already in that state, is
+    // refused with AppError; a damaged unit can still be written off, without
+    // a second expense.
+    void writeOffUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
+                      const std::optional<QString> &staffName);
+    void markUnitDamaged(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
+                         const std::optional<QString> &staffName);
+    // Moves the unit; an unknown unit does nothing.
+    void transferUnit(const QString &unitId, const QString &toLocationId, const QString &note,
+                      const std::optional<QString> &staffId, const std::optional<QString> &staffName);
+
+    // --- waybills (app_database_waybills.cpp) ---
+
+    // Newest first, at most 500.
+    QList<Waybill> getWaybills(const QString &bizId);
+    // A plain insert (an id already used fails), pushed in the background.
+    void addWaybill(const Waybill &waybill);
+    // "WB-" and the milliseconds since 1970 without their first five digits.
+    static QString generateWaybillRef(const DateTime &time);
+    // Goods from a supplier into the warehouse: one batch per line (new
+    // products created on the way) and one waybill stored "received".
+    Waybill receiveGoodsAtWarehouse(const QString &bizId, const QList<WarehouseCartLine> &lines,
+                                    const QString &warehouseId, const QString &note,
+                                    const std::optional<QString> &staffId, const std::optional<QString> &staffName,
+                                    const QString &supplierName);
+    // Takes the lines out of the warehouse and stores a waybill "in_transit"
+    // to the destination. A line the warehouse cannot cover in full is
+    // refused (InsufficientMaterialException naming the item) before
+    // anything moves; so is a quantity below 1 (AppError).
+    Waybill dispatchWaybillFromWarehouse(const QString &bizId, const QString &warehouseId,
+                                         const QList<WarehouseDispatchLine> &lines, const QString &note,
+                                         const std::optional<QString> &staffId,
+                                         const std::optional<QString> &staffName, const QString &toLocationId);
+    // Adds the stored waybill's lines at its destination and marks it
+    // received. A waybill already received, or without a destination, adds
+    // nothing; one not stored here is refused with AppError.
+    void receiveWaybillAtBranch(const Waybill &waybill, const std::optional<QString> &staffId,
+                                const std::optional<QString> &staffName);
+
+    // --- combos, dish recipes and day lines (app_database_menu.cpp) ---
+
+    // Active and inactive, by name ignoring case.
+    QList<Combo> getCombos(const QString &bizId);
+    void upsertCombo(const Combo &combo);
+    void deleteCombo(const QString &id);
+    // How many of the combo the stock at the location (everywhere when
+    // absent) allows; 0 for a combo without components.
+    int comboAvailableQty(const Combo &combo, const std::optional<QString> &locationId);
+    // Takes every component of `qty` combos out of stock (whole units,
+    // rounded up), all or nothing: a shortfall raises
+    // InsufficientMaterialException and takes nothing.
+    void sellComboItem(const Combo &combo, int qty, const std::optional<QString> &locationId, const QString &note);
+    // By finished item name ignoring case.
+    QList<DishRecipe> getDishRecipes(const QString &bizId);
+    std::optional<DishRecipe> getDishRecipeForItem(const QString &finishedItemId);
+    void upsertDishRecipe(const DishRecipe &recipe);
+    // The open lines of the business's day ("2025-03-05"), by item name.
+    QList<DayLine> getDayLines(const QString &bizId, const QString &businessDate);
+    // Stores the line (replacing one with its id) and pushes it.
+    void openDayLine(const DayLine &line);
+    // Closes the line against the stock left and the counted leftover; the
+    // item's stock becomes the count when carried over, else 0. A line that
+    // is already closed is refused with AppError, its figures kept.
+    DayLine closeDayLine(const DayLine &line, bool carriedOver, qint64 counted);
+
+    // --- production runs (app_database_production.cpp) ---
+
+    // Newest first, voided and pending runs included.
+    QList<ProductionBatch> getProductionBatches(const QString &bizId, int limit = 50000);
+    // Starts a run: every material is checked at the location, then taken
+    // (whole units, rounded up), all or nothing (InsufficientMaterialException
+    // on a shortfall). With `qtyProduced` the output is stocked at once;
+    // without, the run waits for completeProductionBatch.
+    ProductionBatch produceBatch(const InventoryItem &finishedItem, const std::optional<QString> &locationId,
+                                 const QList<std::pair<InventoryItem, double>> &materials, const QString &note,
+                                 const std::optional<QString> &staffId, double otherCost,
+                                 const std::optional<QString> &staffName,
+                                 const std::optional<int> &qtyProduced = std::nullopt);
+    // Records the output of a pending run as a new batch at the location.
+    struct ProductionOutput
+    {
+        std::optional<double> costPerUnit;
+        std::optional<DateTime> expiryDate;
+        std::optional<QString> locationId;
+        DateTime manufactureDate;
+        std::optional<double> otherCost;
+        int qtyProduced = 0;
+        std::optional<double> sellingPrice;
+    };
+    ProductionBatch completeProductionBatch(const QString &runId, const ProductionOutput &output);
+    // Takes the output back out of stock and returns the materials (to the
+    // default location); refused while any of the output has been sold.
+    void voidProductionBatch(const QString &runId, const QString &actorId, const QString &actorName);
+    // Removes a run still waiting for its output and returns its materials.
+    void deletePendingProductionBatch(const QString &runId);
+
+private:
+    // Stock internals (same files as above).
+    struct FefoTake
+    {
+        InventoryBatch batch;
+        int taken = 0;
+    };
+    // Lowers the item's batches first expiry first by up to `qty`; with
+    // `markPending` the lowered rows wait for the retry queue again.
+    QList<FefoTake> takeFefo(const QString &itemId, int qty, const std::optional<QString> &locationId,
+                             bool markPending);
+    // Restores qty = the sum of the item's batches and cost_price = their
+    // quantity-weighted cost (kept when no batch holding stock has a cost).
+    void recomputeItemQty(const QString &itemId);
+    // qty = the item's units in stock.
+    void recomputeSerializedItemQty(const QString &itemId);
+    std::optional<QString> bizIdForItem(const QString &itemId);
+    std::optional<QString> defaultLocationId(const QString &bizId);
+    void addUnitEvent(const QString &unitId, const QString &kind, const std::optional<QString> &staffId,
+                      const std::optional<QString> &staffName, const std::optional<QString> &fromLocationId = {},
+                      const std::optional<QString> &toLocationId = {}, const QString &note = QString());
+    // Books lost stock as an "Inventory Loss" expense at the location and,
+    // when an actor is given, audits it ("<description> (cost 400.00)").
+    void bookInventoryLoss(const QString &bizId, const std::optional<QString> &locationId, const QString &description,
+                           double cost, const std::optional<QString> &actorId, const std::optional<QString> &actorName,
+                           const QString &entityType, const QString &entityName);
+    void bookUnitLossExpense(const DeviceUnit &unit, const QString &label, const std::optional<QString> &actorId,
+                             const std::optional<QString> &actorName);
+    // Writes off or marks damaged, after refusing what makes no sense.
+    void retireUnit(const QString &unitId, const QString &itemId, DeviceUnitStatus status,
+                    const std::optional<QString> &staffId, const std::optional<QString> &staffName);
+
+public:
+
+    // ---------------------------------------------------------------------
+    // Sales, proformas and services (app_database_sales.cpp), returns and
+    // refunds (app_database_returns.cpp), employees, payslips and students
+    // (app_database_payroll.cpp)
+    // ---------------------------------------------------------------------
+    // Each write is one transaction with its bookings and audit entries; the
+    // service is told after the commit. Errors the user should see are
+    // AppError.
+
+    // --- sales (app_database_sales.cpp) ---
+
+    // Sales that are not voided, created from `from` to `to` (both
+    // included), newest first.
+    QList<Sale> getSales(const QString &bizId, const DateTime &from, const DateTime &to);
+    // One page of the sales that are not voided, newest first.
+    QList<Sale> getSalesPage(const QString &bizId, int limit, int offset = 0);
+    // Stores the sale row only (a plain insert: an id already used fails)
+    // and pushes it. Income, stock, units and credit are the checkout's.
+    void addSale(const Sale &sale);
+    // Undoes the sale with everything it caused, all at once: the sale is
+    // voided, its income voided, its credit part taken off the customer,
+    // every line's stock given back (units back in stock, a combo's
+    // components, a batch for a plain item line) and the void audited. An
+    // unknown or already voided sale does nothing.
+    void voidSale(const QString &saleId, const QString &actorId, const QString &actorName);
+
+    // --- proforma invoices (app_database_sales.cpp) ---
+
+    // Newest first, converted ones included.
+    QList<ProformaInvoice> getProformas(const QString &bizId, int limit = 200);
+    // Adds or replaces (by id) and pushes it.
+    void addProforma(const ProformaInvoice &proforma);
+    // Records the sale the quotation became (a later call records the newer
+    // sale) and pushes the quotation again. An unknown id does nothing.
+    void markProformaConverted(const QString &proformaId, const QString &saleId);
+
+    // --- services (app_database_sales.cpp) ---
+
+    // Active and inactive, by name.
+    QList<Service> getServices(const QString &bizId);
+    // Replaces the whole row (pending again) and pushes it.
+    void upsertService(const Service &service);
+
+    // --- returns and refunds (app_database_returns.cpp) ---
+
+    // Newest first, at most `limit`.
+    QList<ProductReturn> getProductReturns(const QString &bizId, int limit = 100);
+    // Returns of units of the business's items, newest first, at most `limit`.
+    QList<DeviceReturn> getDeviceReturns(const QString &bizId, int limit = 100);
+    // What was already brought back (returned or exchanged) from that line.
+    int getReturnedQtyForSaleItem(const QString &saleId, int lineIndex);
+    // A sold unit brought back: "refund", "swap", "repair_hold" or
+    // "exchange". Stores the return, moves the unit (and a swap's
+    // replacement), books a refund and audits it, all at once. A unit that
+    // is not sold to a customer (never sold, already returned or swapped
+    // out), a replacement that is not in stock or an unknown kind is
+    // refused with AppError before anything is written.
+    struct DeviceReturnRequest
+    {
+        QString kind;
+        QString itemId;
+        std::optional<QString> saleId;
+        QString unitId;
+        QString reason;
+        std::optional<QString> staffId;
+        std::optional<QString> staffName;
+        double refundAmount = 0;
+        QString note;
+        std::optional<QString> replacementUnitId;
+        std::optional<QString> replacementItemId;
+        std::optional<QString> exchangeSaleId;
+    };
+    void processReturn(const DeviceReturnRequest &request);
+    // Goods sold by quantity brought back ("return" or "exchange"): stores
+    // the return, restocks them when asked, books a refund and audits it,
+    // all at once. A quantity below 1, or more than is left of the sale's
+    // line, is refused with AppError.
+    struct ProductReturnRequest
+    {
+        QString bizId;
+        QString itemId;
+        QString itemName;
+        std::optional<QString> saleId;
+        std::optional<int> lineIndex;
+        int qty = 0;
+        QString reason;
+        bool restocked = false;
+        std::optional<QString> staffId;
+        std::optional<QString> staffName;
+        QString kind = QStringLiteral("return");
+        double refundAmount = 0;
+        QString note;
+        std::optional<QString> exchangeSaleId;
+    };
+    void recordProductReturn(const ProductReturnRequest &request);
+    // Money paid back: a "Customer Refunds" expense (at the sale's location)
+    // and, for a sale with credit still owed, less owed by its customer.
+    // Nothing for an amount of 0 or less.
+    void applyRefundEffects(const QString &bizId, const QString &itemName, const std::optional<QString> &saleId,
+                            const QString &reason, double amount);
+
+    // --- employees, payslips and students (app_database_payroll.cpp) ---
+
+    // By name.
+    QList<Employee> getEmployees(const QString &bizId);
+    // Replaces the whole row (pending again) and pushes it.
+    void upsertEmployee(const Employee &employee);
+    // Newest first.
+    QList<Payslip> getPayslips(const QString &bizId);
+    // Works out the pay from the employee's last paid time (or joining date)
+    // to now, stores the payslip unpaid and pushes it. The employee is not
+    // changed, so until it is paid a new payslip covers the same period.
+    Payslip generatePayslip(const Employee &employee, const QString &bizId);
+    // The money was sent: the payslip becomes paid, the net pay is booked as
+    // a "Payroll" expense and the employee's next period starts at the
+    // payslip's end, all at once. A payslip that is already paid, or not on
+    // record, is refused with AppError.
+    void confirmPayslipPaid(const Payslip &payslip, const Employee &employee);
+    // By name.
+    QList<Student> getStudents(const QString &bizId);
+    // Replaces the whole row (pending again) and pushes it.
+    void upsertStudent(const Student &student);
+    // Removes the local row only; nothing is sent.
+    void deleteStudent(const QString &id);
+
+private:
+    std::optional<Sale> getSaleById(const QString &saleId);
+    // The cost of the sale's line that sold the unit, if any.
+    std::optional<double> saleItemCostForUnit(const std::optional<QString> &saleId, const QString &unitId);
+    // Gives back the stock one line of a voided sale took.
+    void restoreSaleLineStock(const Sale &sale, const SaleItem &line, const QString &actorId,
+                              const QString &actorName);
+
+public:
 
     // ---------------------------------------------------------------------
     // Sync bookkeeping (app_database_sync.cpp)

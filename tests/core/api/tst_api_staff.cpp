@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
 #include "support/api_call_case.h"
 #include "support/fake_service.h"
 
@@ -127,7 +128,7 @@ void TestApiStaff::requestShapes_data()
     add("pushProductionBatch", [=](ApiClient &c) { waitTask(c.pushProductionBatch(payload)); }, "POST",
         "/api/production/batches/", payload);
     add("completeProductionBatchRemote",
-        [](ApiClient &c) { waitTask(c.completeProductionBatchRemote(kId, 40, 3500.75)); }, "POST",
+        [](ApiClient &c) { waitTask(c.completeProductionBatchRemote(kId, productionCompletionPayload(40, 3500.75))); }, "POST",
         "/api/production/batches/" + kId + "/complete/", QJsonObject{{"qty_produced", 40}, {"other_cost", 3500.75}});
     add("voidProductionBatch", [](ApiClient &c) { waitTask(c.voidProductionBatch(kId)); }, "POST",
         "/api/production/batches/" + kId + "/void/");

@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
 #include "support/api_call_case.h"
 #include "support/fake_service.h"
 
@@ -83,7 +84,7 @@ void TestApiStock::requestShapes_data()
         },
         "PATCH", "/api/inventory/batches/" + kBatch + "/", QJsonObject{{"qty", 0}});
     add("transferBatchRemote",
-        [](ApiClient &c) { waitTask(c.transferBatchRemote(kBatch, kLocation, 5, QStringLiteral("To branch"))); },
+        [](ApiClient &c) { waitTask(c.transferBatchRemote(kBatch, batchTransferPayload(kLocation, 5, QStringLiteral("To branch")))); },
         "POST", "/api/inventory/batches/" + kBatch + "/transfer/",
         QJsonObject{{"to_location_id", kLocation}, {"qty", 5}, {"note", "To branch"}});
 
@@ -148,7 +149,7 @@ void TestApiStock::quantitiesGoOutAsWholeNumbers()
     ApiFixture f;
     waitTask(f.client->deductInventoryFefoRemote(kItem, 7, QStringLiteral("sold"), QString()));
     waitTask(f.client->recordInventoryLossRemote(kItem, 8, QStringLiteral("expired"), QString()));
-    waitTask(f.client->transferBatchRemote(kBatch, kLocation, 9, QString()));
+    waitTask(f.client->transferBatchRemote(kBatch, batchTransferPayload(kLocation, 9, QString())));
     const auto &requests = f.service.requests();
     QCOMPARE(requests.size(), 3);
     const QList<QByteArray> expected{"\"qty\":7", "\"qty\":8", "\"qty\":9"};
@@ -229,7 +230,7 @@ void TestApiStock::aRefusalReachesTheCaller()
     refusal.body = QJsonObject{{"detail", "Unknown location."}};
     f.service.scriptReply("/api/inventory/batches/" + kBatch + "/transfer/", refusal);
     try {
-        waitTask(f.client->transferBatchRemote(kBatch, kLocation, 1, QString()));
+        waitTask(f.client->transferBatchRemote(kBatch, batchTransferPayload(kLocation, 1, QString())));
         QFAIL("the refusal was swallowed");
     } catch (const ApiError &e) {
         QCOMPARE(e.kind(), ApiError::Kind::BadResponse);

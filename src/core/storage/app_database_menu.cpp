@@ -1,0 +1,207 @@
+#include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/insufficient_material.h"
+#include "core/storage/json_columns.h"
+#include "core/storage/stock_internal.h"
+#include "shared/utils/app_error.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kCombos = QStringLiteral("combos");
+const QString kRecipes = QStringLiteral("dish_recipes");
+const QString kDayLines = QStringLiteral("restaurant_day_lines");
+
+// --- what the service is told (one place per kind of call) ---
+
+void pushCombo(AppDatabase &db, const Combo &combo)
+{
+    background::push(db, kCombos, combo.id, comboPushPayload(combo), &ApiClient::pushCombo);
+}
+
+void tellComboDeleted(AppDatabase &db, const QString &comboId, const std::optional<QString> &bizId)
+{
+    background::call(db, apicall::deleteCombo(comboId), bizId);
+}
+
+void pushRecipe(AppDatabase &db, const DishRecipe &recipe)
+{
+    background::push(db, kRecipes, recipe.id, dishRecipePushPayload(recipe), &ApiClient::pushDishRecipe);
+}
+
+void pushDayLine(AppDatabase &db, const DayLine &line)
+{
+    background::push(db, kDayLines, line.id, dayLinePushPayload(line), &ApiClient::pushDayLine);
+}
+
+// The close goes through the outbox, so it reaches the service even after a
+// failed attempt or a restart; the service's reply is not needed here.
+void tellDayLineClosed(AppDatabase &db, const DayLine &closed)
+{
+    background::call(db, apicall::closeDayLine(closed.id, closed.carriedOver, closed.closedQty.value_or(0)),
+                     closed.bizId);
+}
+
+// Items in the order they first appear, with what one combo (or, for
+// `wholeFor`, `n` combos) uses of each: a combo may name an item twice.
+struct ItemNeed
+{
+    ComboComponent first; // names the item in a refusal
+    double perCombo = 0;
+    qint64 whole = 0;
+};
+
+QList<ItemNeed> needsByItem(const QList<ComboComponent> &components, int n)
+{
+    QList<ItemNeed> needs;
+    QHash<QString, qsizetype> index;
+    for (const ComboComponent &c : components) {
+        if (c.qty <= 0)
+            continue;
+        auto it = index.find(c.itemId);
+        if (it == index.end()) {
+            it = index.insert(c.itemId, needs.size());
+            needs.append({c, 0, 0});
+        }
+        needs[*it].perCombo += c.qty;
+        needs[*it].whole += wholePiecesFor(c.qty * n);
+    }
+    return needs;
+}
+
+template <typename Record>
+void sortByLowerName(QList<Record> &records, QString Record::*name)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [name](const Record &a, const Record &b) { return (a.*name).toLower() < (b.*name).toLower(); });
+}
+
+} // namespace
+
+// --- combos ---
+
+QList<Combo> AppDatabase::getCombos(const QString &bizId)
+{
+    QList<Combo> combos;
+    for (const QJsonObject &row : select(QStringLiteral("SELECT * FROM combos WHERE biz_id = ?"), {bizId}))
+        combos << Combo::fromJson(withJsonList(row, QStringLiteral("components")));
+    sortByLowerName(combos, &Combo::name);
+    return combos;
+}
+
+void AppDatabase::upsertCombo(const Combo &combo)
+{
+    insertOrReplace(kCombos, combo.toJson());
+    pushCombo(*this, combo);
+}
+
+void AppDatabase::deleteCombo(const QString &id)
+{
+    Transaction tx(*this);
+    const QVariant bizId = scalar(QStringLiteral("SELECT biz_id FROM combos WHERE id = ? LIMIT 1"), {id});
+    exec(QStringLiteral("DELETE FROM combos WHERE id = ?"), {id});
+    tellComboDeleted(*this, id,
+                     bizId.isValid() && !bizId.isNull() ? std::optional<QString>(bizId.toString()) : std::nullopt);
+    tx.commit();
+}
+
+int AppDatabase::comboAvailableQty(const Combo &combo, const std::optional<QString> &locationId)
+{
+    constexpr qint64 unlimited = qint64(1) << 30;
+    qint64 best = unlimited;
+    for (const ItemNeed &need : needsByItem(combo.components, 1)) {
+        const int available = availableQtyAtLocation(need.first.itemId, locationId);
+        best = std::min(best, qint64(std::floor(available / need.perCombo + 1e-9)));
+    }
+    return best == unlimited ? 0 : int(best);
+}
+
+void AppDatabase::sellComboItem(const Combo &combo, int qty, const std::optional<QString> &locationId,
+                                const QString &note)
+{
+    Transaction tx(*this);
+    for (const ItemNeed &need : needsByItem(combo.components, qty)) {
+        const int available = availableQtyAtLocation(need.first.itemId, locationId);
+        if (available < need.whole)
+            throw InsufficientMaterialException(need.first.name, need.whole, available);
+    }
+    for (const ComboComponent &component : combo.components) {
+        const qint64 need = wholePiecesFor(component.qty * qty);
+        if (need <= 0)
+            continue;
+        const int taken = deductFefo(component.itemId, int(need), QStringLiteral("sold"), note, locationId);
+        if (taken < need)
+            throw InsufficientMaterialException(component.name, need, taken);
+    }
+    tx.commit();
+}
+
+// --- dish recipes ---
+
+QList<DishRecipe> AppDatabase::getDishRecipes(const QString &bizId)
+{
+    QList<DishRecipe> recipes;
+    for (const QJsonObject &row : select(QStringLiteral("SELECT * FROM dish_recipes WHERE biz_id = ?"), {bizId}))
+        recipes << DishRecipe::fromJson(withJsonList(row, QStringLiteral("lines")));
+    sortByLowerName(recipes, &DishRecipe::finishedItemName);
+    return recipes;
+}
+
+std::optional<DishRecipe> AppDatabase::getDishRecipeForItem(const QString &finishedItemId)
+{
+    const auto row =
+        selectOne(QStringLiteral("SELECT * FROM dish_recipes WHERE finished_item_id = ? LIMIT 1"), {finishedItemId});
+    if (!row)
+        return std::nullopt;
+    return DishRecipe::fromJson(withJsonList(*row, QStringLiteral("lines")));
+}
+
+void AppDatabase::upsertDishRecipe(const DishRecipe &recipe)
+{
+    insertOrReplace(kRecipes, recipe.toJson());
+    pushRecipe(*this, recipe);
+}
+
+// --- restaurant day lines ---
+
+QList<DayLine> AppDatabase::getDayLines(const QString &bizId, const QString &businessDate)
+{
+    return sql::records<DayLine>(
+        select(QStringLiteral("SELECT * FROM restaurant_day_lines WHERE biz_id = ? AND business_date = ? AND status = ? "
+                              "ORDER BY item_name ASC"),
+               {bizId, businessDate, DayLine::statusOpen}));
+}
+
+void AppDatabase::openDayLine(const DayLine &line)
+{
+    insertOrReplace(kDayLines, line.toJson());
+    pushDayLine(*this, line);
+}
+
+DayLine AppDatabase::closeDayLine(const DayLine &line, bool carriedOver, qint64 counted)
+{
+    Transaction tx(*this);
+    const auto stored =
+        selectOne(QStringLiteral("SELECT status, synced FROM restaurant_day_lines WHERE id = ? LIMIT 1"), {line.id});
+    if (stored && stored->value(QStringLiteral("status")).toString() == DayLine::statusClosed)
+        throw AppError(QStringLiteral("This line has already been closed."));
+
+    const QVariant left = scalar(QStringLiteral("SELECT qty FROM inventory WHERE id = ? LIMIT 1"), {line.itemId});
+    const qint64 expected = left.isNull() ? 0 : left.toLongLong();
+    const DayLine closed = line.closedWith(carriedOver, counted, expected);
+    // The close reaches the service through the outbox, so the row keeps
+    // the mark it had: a line the service holds stays synced.
+    QJsonObject row = closed.toJson();
+    row.insert(QStringLiteral("synced"), stored ? stored->value(QStringLiteral("synced")).toInt() : 0);
+    insertOrReplace(kDayLines, row);
+    setItemQty(line.itemId, carriedOver ? int(counted) : 0);
+    tellDayLineClosed(*this, closed);
+    tx.commit();
+    return closed;
+}

@@ -1,0 +1,151 @@
+#include "core/api/api_call.h"
+#include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/expense_booking.h"
+#include "core/storage/json_columns.h"
+#include "shared/models/sale_figures.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+
+namespace {
+
+const QString kEmployees = QStringLiteral("employees");
+const QString kPayslips = QStringLiteral("payslips");
+const QString kStudents = QStringLiteral("students");
+
+// --- what the service is told (one place per kind of call) ---
+
+void pushEmployee(AppDatabase &db, const Employee &employee)
+{
+    background::push(db, kEmployees, employee.id, employeePushPayload(employee), &ApiClient::pushEmployee);
+}
+
+void pushPayslip(AppDatabase &db, const Payslip &payslip)
+{
+    background::push(db, kPayslips, payslip.id, payslipPushPayload(payslip), &ApiClient::pushPayslip);
+}
+
+void pushStudent(AppDatabase &db, const Student &student)
+{
+    background::push(db, kStudents, student.id, studentPushPayload(student), &ApiClient::pushStudent);
+}
+
+QJsonObject withPayLists(const QJsonObject &row)
+{
+    return withJsonList(withJsonList(row, QStringLiteral("allowances")), QStringLiteral("deductions"));
+}
+
+} // namespace
+
+// --- employees ---
+
+QList<Employee> AppDatabase::getEmployees(const QString &bizId)
+{
+    QList<Employee> employees;
+    for (const QJsonObject &row :
+         select(QStringLiteral("SELECT * FROM employees WHERE biz_id = ? ORDER BY name ASC"), {bizId}))
+        employees << Employee::fromJson(withPayLists(row));
+    return employees;
+}
+
+void AppDatabase::upsertEmployee(const Employee &employee)
+{
+    Transaction tx(*this);
+    insertOrReplace(kEmployees, employee.toJson());
+    pushEmployee(*this, employee);
+    tx.commit();
+}
+
+// --- payslips ---
+
+QList<Payslip> AppDatabase::getPayslips(const QString &bizId)
+{
+    QList<Payslip> payslips;
+    for (const QJsonObject &row :
+         select(QStringLiteral("SELECT * FROM payslips WHERE biz_id = ? ORDER BY paid_at DESC"), {bizId}))
+        payslips << Payslip::fromJson(withPayLists(row));
+    return payslips;
+}
+
+Payslip AppDatabase::generatePayslip(const Employee &employee, const QString &bizId)
+{
+    const DateTime now = nowLocal();
+    const DateTime start = employee.lastPaidAt.value_or(employee.dateJoined);
+    // Only the sales of the period can earn commission in it.
+    const double base = serviceCommissionBase(getSales(bizId, start, now), start, employee.id, now);
+    const PayslipFigures figures = computePayslipFigures(employee, base);
+
+    Payslip payslip;
+    payslip.id = generateId();
+    payslip.bizId = bizId;
+    payslip.employeeId = employee.id;
+    payslip.employeeName = employee.name;
+    payslip.position = employee.position;
+    payslip.periodStart = start;
+    payslip.periodEnd = now;
+    payslip.basicSalary = employee.basicSalary;
+    payslip.allowances = employee.allowances;
+    payslip.deductions = employee.deductions;
+    payslip.commissionEarned = figures.commissionEarned;
+    payslip.grossPay = figures.grossPay;
+    payslip.taxAmount = figures.taxAmount;
+    payslip.totalDeductions = figures.totalDeductions;
+    payslip.netPay = figures.netPay;
+    payslip.paidAt = now;
+    // Unpaid until the money is confirmed sent.
+    payslip.paid = false;
+    payslip.createdAt = now;
+
+    Transaction tx(*this);
+    insertOrReplace(kPayslips, payslip.toJson());
+    pushPayslip(*this, payslip);
+    tx.commit();
+    return payslip;
+}
+
+void AppDatabase::confirmPayslipPaid(const Payslip &payslip, const Employee &employee)
+{
+    Transaction tx(*this);
+    const QVariant stored = scalar(QStringLiteral("SELECT paid FROM payslips WHERE id = ? LIMIT 1"), {payslip.id});
+    if (!stored.isValid())
+        throw AppError(QStringLiteral("This payslip is no longer on record."));
+    if (stored.toInt() == 1)
+        throw AppError(QStringLiteral("This payslip has already been paid."));
+
+    // The push state stays: the service hears of the payment by its own call.
+    exec(QStringLiteral("UPDATE payslips SET paid = 1 WHERE id = ?"), {payslip.id});
+    background::call(*this, apicall::confirmPayslipPaid(payslip.id), payslip.bizId);
+
+    addExpense(bookedExpense(payslip.bizId, std::nullopt, QStringLiteral("Payroll — ") + payslip.employeeName,
+                             ExpenseRecord::categoryPayroll, payslip.netPay));
+
+    upsertEmployee(employee.copyWith({.lastPaidAt = payslip.periodEnd}));
+    tx.commit();
+}
+
+// --- students ---
+
+QList<Student> AppDatabase::getStudents(const QString &bizId)
+{
+    QList<Student> students;
+    for (const QJsonObject &row :
+         select(QStringLiteral("SELECT * FROM students WHERE biz_id = ? ORDER BY name ASC"), {bizId}))
+        students << Student::fromJson(
+            withJsonList(withJsonList(row, QStringLiteral("payments")), QStringLiteral("attendance_dates")));
+    return students;
+}
+
+void AppDatabase::upsertStudent(const Student &student)
+{
+    Transaction tx(*this);
+    insertOrReplace(kStudents, student.toJson());
+    pushStudent(*this, student);
+    tx.commit();
+}
+
+void AppDatabase::deleteStudent(const QString &id)
+{
+    exec(QStringLiteral("DELETE FROM students WHERE id = ?"), {id});
+}

@@ -1,0 +1,221 @@
+#include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/insufficient_material.h"
+#include "core/storage/json_columns.h"
+#include "core/storage/stock_internal.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+
+#include <QHash>
+
+namespace {
+
+const QString kRuns = QStringLiteral("production_batches");
+
+ProductionBatch runFromRow(const QJsonObject &row)
+{
+    return ProductionBatch::fromJson(withJsonList(row, QStringLiteral("materials")));
+}
+
+// --- what the service is told (one place per kind of call) ---
+
+void pushRun(AppDatabase &db, const ProductionBatch &run)
+{
+    background::push(db, kRuns, run.id, productionBatchPushPayload(run), &ApiClient::pushProductionBatch);
+}
+
+// Sends only the output; the run is marked synced by it only when the
+// service already held the rest of the run (`runWasSynced`).
+void pushRunCompleted(AppDatabase &db, const QString &runId, int qtyProduced, double otherCost, bool runWasSynced)
+{
+    background::PushOptions options;
+    options.changesOnly = true;
+    options.rowWasSynced = runWasSynced;
+    background::push(db, kRuns, runId, productionCompletionPayload(qtyProduced, otherCost),
+                     [runId](ApiClient &client, QJsonObject payload) {
+                         return client.completeProductionBatchRemote(runId, std::move(payload));
+                     },
+                     std::move(options));
+}
+
+void tellRunVoided(AppDatabase &db, const ProductionBatch &run)
+{
+    background::call(db, apicall::voidProductionBatch(run.id), run.bizId);
+}
+
+void tellRunDeleted(AppDatabase &db, const ProductionBatch &run)
+{
+    background::call(db, apicall::deleteProductionBatch(run.id), run.bizId);
+}
+
+const QString kQtyMustBePositive = QStringLiteral("Quantity produced must be greater than 0");
+
+} // namespace
+
+QList<ProductionBatch> AppDatabase::getProductionBatches(const QString &bizId, int limit)
+{
+    QList<ProductionBatch> runs;
+    for (const QJsonObject &row :
+         select(QStringLiteral("SELECT * FROM production_batches WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
+                {bizId, limit}))
+        runs << runFromRow(row);
+    return runs;
+}
+
+// Materials go back to stock at the business's default location: a run
+// does not record where they were taken from.
+static void returnMaterials(AppDatabase &db, const ProductionBatch &run)
+{
+    const DateTime now = nowLocal();
+    for (const ProductionMaterialLine &line : run.materials)
+        db.addBatch(arrivingBatch(line.itemId, std::nullopt, int(wholePiecesFor(line.qty)), line.costPrice, now, now));
+}
+
+ProductionBatch AppDatabase::produceBatch(const InventoryItem &finishedItem, const std::optional<QString> &locationId,
+                                          const QList<std::pair<InventoryItem, double>> &materials,
+                                          const QString &note, const std::optional<QString> &staffId,
+                                          double otherCost, const std::optional<QString> &staffName,
+                                          const std::optional<int> &qtyProduced)
+{
+    if (qtyProduced && *qtyProduced <= 0)
+        throw AppError(kQtyMustBePositive);
+    if (materials.isEmpty())
+        throw AppError(QStringLiteral("Add at least one raw material used."));
+
+    Transaction tx(*this);
+    // Everything is checked before anything is taken; a material listed twice
+    // is checked for both lines together.
+    QHash<QString, qint64> needed;
+    for (const auto &[material, qty] : materials)
+        needed[material.id] += wholePiecesFor(qty);
+    for (const auto &[material, qty] : materials) {
+        const int available = availableQtyAtLocation(material.id, locationId);
+        if (available < needed.value(material.id))
+            throw InsufficientMaterialException(material.name, needed.value(material.id), available);
+    }
+
+    ProductionBatch run;
+    for (const auto &[material, qty] : materials) {
+        const qint64 need = wholePiecesFor(qty);
+        const int taken = deductFefo(material.id, int(need), QStringLiteral("adjusted"),
+                                     QStringLiteral("Production — ") + finishedItem.name, locationId);
+        if (taken < need)
+            throw InsufficientMaterialException(material.name, need, taken);
+        ProductionMaterialLine line;
+        line.itemId = material.id;
+        line.name = material.name;
+        line.qty = qty;
+        line.unit = material.unit;
+        line.costPrice = material.costPrice;
+        line.totalCost = double(need) * material.costPrice;
+        run.materials << line;
+        run.materialsCost += line.totalCost;
+    }
+
+    const DateTime now = nowLocal();
+    if (qtyProduced) {
+        addBatch(arrivingBatch(finishedItem.id, locationId, *qtyProduced, (run.materialsCost + otherCost) / *qtyProduced,
+                           now, now));
+    }
+    run.id = generateId();
+    run.bizId = finishedItem.bizId;
+    run.batchNo = generateRef();
+    run.finishedItemId = finishedItem.id;
+    run.finishedItemName = finishedItem.name;
+    run.qtyProduced = qtyProduced;
+    run.otherCost = otherCost;
+    run.note = note;
+    run.staffId = staffId;
+    run.staffName = staffName;
+    run.createdAt = now;
+    insertOrReplace(kRuns, run.toJson());
+    pushRun(*this, run);
+    tx.commit();
+    return run;
+}
+
+ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const ProductionOutput &output)
+{
+    if (output.qtyProduced < 1)
+        throw AppError(kQtyMustBePositive);
+    Transaction tx(*this);
+    const auto row = selectOne(QStringLiteral("SELECT * FROM production_batches WHERE id = ? LIMIT 1"), {runId});
+    if (!row)
+        throw AppError(QStringLiteral("Production run not found."));
+    ProductionBatch run = runFromRow(*row);
+    if (run.qtyProduced)
+        throw AppError(QStringLiteral("This run has already been completed."));
+
+    const int qty = output.qtyProduced;
+    double otherCost = output.otherCost.value_or(run.otherCost);
+    double unitCost = (run.materialsCost + otherCost) / qty;
+    if (output.costPerUnit) {
+        unitCost = *output.costPerUnit;
+        otherCost = unitCost * qty - run.materialsCost;
+    }
+
+    InventoryBatch batch = arrivingBatch(run.finishedItemId, output.locationId, qty, unitCost, output.manufactureDate,
+                                     nowLocal());
+    batch.expiryDate = output.expiryDate;
+    addBatch(batch);
+    if (output.sellingPrice) {
+        if (const auto item = getInventoryItemById(run.finishedItemId))
+            upsertInventoryItem(item->copyWith({.sellingPrice = *output.sellingPrice}));
+    }
+    exec(QStringLiteral("UPDATE production_batches SET qty_produced = ?, other_cost = ?, synced = 0 WHERE id = ?"),
+         {qty, otherCost, runId});
+    pushRunCompleted(*this, runId, qty, otherCost, row->value(QStringLiteral("synced")).toInt() == 1);
+    tx.commit();
+
+    run.qtyProduced = qty;
+    run.otherCost = otherCost;
+    return run;
+}
+
+void AppDatabase::voidProductionBatch(const QString &runId, const QString &actorId, const QString &actorName)
+{
+    Transaction tx(*this);
+    const auto row = selectOne(QStringLiteral("SELECT * FROM production_batches WHERE id = ? LIMIT 1"), {runId});
+    if (!row)
+        return;
+    const ProductionBatch run = runFromRow(*row);
+    if (run.voided)
+        return;
+    if (!run.qtyProduced)
+        throw AppError(QStringLiteral("This run has not recorded output yet — delete it instead."));
+    const int produced = *run.qtyProduced;
+    const int inStock = availableQtyAtLocation(run.finishedItemId, std::nullopt);
+    if (inStock < produced) {
+        throw AppError(QStringLiteral("Only %1 of %2 %3 left in stock — the rest has already been sold, so this run "
+                                      "can't be auto-voided.")
+                           .arg(inStock)
+                           .arg(produced)
+                           .arg(run.finishedItemName));
+    }
+
+    deductFefo(run.finishedItemId, produced, QStringLiteral("adjusted"), QStringLiteral("Production run voided"));
+    returnMaterials(*this, run);
+    exec(QStringLiteral("UPDATE production_batches SET voided = 1 WHERE id = ?"), {runId});
+    tellRunVoided(*this, run);
+    addAuditLog(QStringLiteral("production_void"), actorId, actorName, run.bizId,
+                QStringLiteral("Voided production of %1 unit(s)").arg(produced), QStringLiteral("production_batch"),
+                run.finishedItemName);
+    tx.commit();
+}
+
+void AppDatabase::deletePendingProductionBatch(const QString &runId)
+{
+    Transaction tx(*this);
+    const auto row = selectOne(QStringLiteral("SELECT * FROM production_batches WHERE id = ? LIMIT 1"), {runId});
+    if (!row)
+        return;
+    const ProductionBatch run = runFromRow(*row);
+    if (run.qtyProduced)
+        throw AppError(QStringLiteral("This run has already been completed — void it instead."));
+    returnMaterials(*this, run);
+    exec(QStringLiteral("DELETE FROM production_batches WHERE id = ?"), {runId});
+    tellRunDeleted(*this, run);
+    tx.commit();
+}

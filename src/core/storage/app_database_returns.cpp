@@ -1,0 +1,294 @@
+#include "core/api/api_call.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/expense_booking.h"
+#include "core/storage/stock_internal.h"
+#include "shared/models/sale_figures.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kKindRefund = QStringLiteral("refund");
+const QString kKindSwap = QStringLiteral("swap");
+const QString kKindRepairHold = QStringLiteral("repair_hold");
+const QString kKindExchange = QStringLiteral("exchange");
+
+// The returned unit's state and history event for each kind.
+struct KindEffect
+{
+    DeviceUnitStatus status;
+    QString eventKind;
+};
+
+std::optional<KindEffect> effectOf(const QString &kind)
+{
+    if (kind == kKindRefund || kind == kKindExchange)
+        return KindEffect{DeviceUnitStatus::returned, QStringLiteral("returned")};
+    if (kind == kKindSwap)
+        return KindEffect{DeviceUnitStatus::swappedOut, QStringLiteral("swapped")};
+    if (kind == kKindRepairHold)
+        return KindEffect{DeviceUnitStatus::inRepair, QStringLiteral("returned")};
+    return std::nullopt;
+}
+
+QString withReason(QString text, const QString &reason)
+{
+    if (!reason.isEmpty())
+        text += QStringLiteral(" · ") + reason;
+    return text;
+}
+
+QString twoDecimals(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
+QString deviceReturnDetail(const QString &kind, double refund, const QString &reason)
+{
+    if (kind == kKindRefund) {
+        QString text = QStringLiteral("Refunded");
+        if (refund > 0)
+            text += u' ' + twoDecimals(refund);
+        return withReason(text, reason);
+    }
+    if (kind == kKindSwap)
+        return withReason(QStringLiteral("Swapped for a replacement unit"), reason);
+    if (kind == kKindExchange)
+        return withReason(QStringLiteral("Exchanged for a different item"), reason);
+    return withReason(QStringLiteral("Held for repair"), reason);
+}
+
+// "Serial SN-1 can't be returned: it is in stock."
+QString unitRefusal(const DeviceUnit &unit, const QString &action)
+{
+    const QString who = unit.serialNo.isEmpty() ? QStringLiteral("This unit") : QStringLiteral("Serial ") + unit.serialNo;
+    const QString state = DeviceUnitStatusExt::value(unit.status).replace(u'_', u' ');
+    return who + QStringLiteral(" can't be ") + action + QStringLiteral(": it is ") + state + u'.';
+}
+
+} // namespace
+
+// --- reads ---
+
+QList<ProductReturn> AppDatabase::getProductReturns(const QString &bizId, int limit)
+{
+    return sql::records<ProductReturn>(
+        select(QStringLiteral("SELECT * FROM product_returns WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
+               {bizId, std::max(limit, 0)}));
+}
+
+QList<DeviceReturn> AppDatabase::getDeviceReturns(const QString &bizId, int limit)
+{
+    return sql::records<DeviceReturn>(
+        select(QStringLiteral("SELECT r.* FROM device_returns r "
+                              "JOIN device_units u ON u.id = r.original_unit_id "
+                              "JOIN inventory i ON i.id = u.item_id "
+                              "WHERE i.biz_id = ? ORDER BY r.created_at DESC LIMIT ?"),
+               {bizId, std::max(limit, 0)}));
+}
+
+int AppDatabase::getReturnedQtyForSaleItem(const QString &saleId, int lineIndex)
+{
+    return scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM product_returns "
+                                 "WHERE original_sale_id = ? AND original_sale_item_index = ?"),
+                  {saleId, lineIndex})
+        .toInt();
+}
+
+std::optional<double> AppDatabase::saleItemCostForUnit(const std::optional<QString> &saleId, const QString &unitId)
+{
+    if (!saleId)
+        return std::nullopt;
+    const auto sale = getSaleById(*saleId);
+    if (!sale)
+        return std::nullopt;
+    for (const SaleItem &line : sale->items) {
+        if (line.unitId == unitId)
+            return line.costPrice;
+    }
+    return std::nullopt;
+}
+
+// --- device units ---
+
+void AppDatabase::processReturn(const DeviceReturnRequest &r)
+{
+    const auto effect = effectOf(r.kind);
+    if (!effect)
+        throw AppError(QStringLiteral("This kind of return is not offered."));
+
+    Transaction tx(*this);
+    const auto unit = getDeviceUnitById(r.unitId);
+    if (!unit)
+        throw AppError(QStringLiteral("This unit is no longer on record."));
+    // Only a unit the customer has can come back; a unit held for repair is
+    // still the customer's and can be settled afterwards.
+    const bool withCustomer = unit->status == DeviceUnitStatus::sold
+        || (unit->status == DeviceUnitStatus::inRepair && r.kind != kKindRepairHold);
+    if (!withCustomer)
+        throw AppError(unitRefusal(*unit, QStringLiteral("returned")));
+
+    const bool swapsUnit = r.kind == kKindSwap && r.replacementUnitId && r.replacementItemId;
+    if (swapsUnit) {
+        const auto replacement = getDeviceUnitById(*r.replacementUnitId);
+        if (!replacement)
+            throw AppError(QStringLiteral("The replacement unit is no longer on record."));
+        if (replacement->status != DeviceUnitStatus::inStock && replacement->status != DeviceUnitStatus::reserved)
+            throw AppError(unitRefusal(*replacement, QStringLiteral("given as a replacement")));
+    }
+
+    const DateTime now = nowLocal();
+    const auto item = getInventoryItemById(r.itemId);
+
+    DeviceReturn ret;
+    ret.id = generateId();
+    ret.originalUnitId = r.unitId;
+    ret.originalSaleId = r.saleId;
+    ret.kind = r.kind;
+    if (r.kind == kKindSwap)
+        ret.replacementUnitId = r.replacementUnitId;
+    if (r.kind == kKindRefund)
+        ret.refundAmount = r.refundAmount;
+    if (r.kind == kKindExchange)
+        ret.exchangeSaleId = r.exchangeSaleId;
+    if ((r.kind == kKindRefund && r.refundAmount > 0) || r.kind == kKindExchange) {
+        ret.costReversed = saleItemCostForUnit(r.saleId, r.unitId)
+                               .value_or(item ? item->costPrice : 0.0);
+    }
+    ret.reason = r.reason;
+    ret.note = r.note;
+    ret.staffId = r.staffId;
+    ret.staffName = r.staffName;
+    ret.createdAt = now;
+    insert(QStringLiteral("device_returns"), ret.toJson());
+
+    exec(QStringLiteral("UPDATE device_units SET status = ?, updated_at = ? WHERE id = ?"),
+         {DeviceUnitStatusExt::value(effect->status), now.toIso(), r.unitId});
+    addUnitEvent(r.unitId, effect->eventKind, r.staffId, r.staffName, {}, {}, r.reason);
+    recomputeSerializedItemQty(r.itemId);
+
+    if (swapsUnit) {
+        exec(QStringLiteral("UPDATE device_units SET status = 'sold', sale_id = ?, sold_at = ?, updated_at = ? "
+                            "WHERE id = ?"),
+             {r.saleId ? QVariant(*r.saleId) : QVariant(), now.toIso(), now.toIso(), *r.replacementUnitId});
+        addUnitEvent(*r.replacementUnitId, QStringLiteral("sold"), r.staffId, r.staffName, {}, {},
+                     QStringLiteral("Swap replacement"));
+        recomputeSerializedItemQty(*r.replacementItemId);
+    }
+
+    if (item) {
+        if (r.kind == kKindRefund && r.refundAmount > 0)
+            applyRefundEffects(item->bizId, item->name, r.saleId, r.reason, r.refundAmount);
+        // An absent actor is written as empty text, never NULL.
+        addAuditLog(r.kind == kKindExchange ? QStringLiteral("device_exchange") : QStringLiteral("device_return"),
+                    r.staffId.value_or(QStringLiteral("")), r.staffName.value_or(QStringLiteral("")), item->bizId,
+                    deviceReturnDetail(r.kind, ret.refundAmount, r.reason), QStringLiteral("inventory"), item->name,
+                    unit->locationId);
+    }
+
+    background::call(*this,
+                     apicall::processReturn(
+                         deviceReturnPushPayload(ret, r.replacementUnitId, r.refundAmount, r.exchangeSaleId)),
+                     item ? std::optional<QString>(item->bizId) : std::nullopt);
+    tx.commit();
+}
+
+// --- goods sold by quantity ---
+
+void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
+{
+    if (r.qty < 1)
+        throw AppError(QStringLiteral("Quantity must be greater than 0"));
+
+    Transaction tx(*this);
+    const DateTime now = nowLocal();
+    const auto item = getInventoryItemById(r.itemId);
+    const auto sale = r.saleId ? getSaleById(*r.saleId) : std::nullopt;
+    const SaleItem *line = nullptr;
+    if (sale && r.lineIndex && *r.lineIndex >= 0 && *r.lineIndex < sale->items.size())
+        line = &sale->items.at(*r.lineIndex);
+
+    // Nothing comes back twice: what was returned or exchanged from the
+    // line already counts against what was sold on it.
+    if (line) {
+        const qint64 left = line->qty - getReturnedQtyForSaleItem(*r.saleId, *r.lineIndex);
+        if (r.qty > left)
+            throw AppError(QStringLiteral("Only %1 left to return from this sale").arg(std::max<qint64>(left, 0)));
+    }
+
+    if (r.restocked) {
+        const std::optional<double> cost = item ? std::optional<double>(item->costPrice) : std::nullopt;
+        addBatch(arrivingBatch(r.itemId, std::nullopt, r.qty, cost, now, now));
+    }
+
+    ProductReturn ret;
+    ret.id = generateId();
+    ret.bizId = r.bizId;
+    ret.itemId = r.itemId;
+    ret.itemName = r.itemName;
+    ret.qty = r.qty;
+    ret.refundAmount = r.refundAmount;
+    const bool exchange = r.kind == kKindExchange;
+    if (r.refundAmount > 0 || exchange) {
+        const double unitCost = line ? line->costPrice : (item ? item->costPrice : 0.0);
+        ret.costReversed = unitCost * r.qty;
+    }
+    ret.restocked = r.restocked;
+    ret.originalSaleId = r.saleId;
+    ret.originalSaleItemIndex = r.lineIndex;
+    ret.kind = r.kind;
+    if (exchange)
+        ret.exchangeSaleId = r.exchangeSaleId;
+    ret.reason = r.reason;
+    ret.note = r.note;
+    ret.staffId = r.staffId;
+    ret.staffName = r.staffName;
+    ret.createdAt = now;
+    insert(QStringLiteral("product_returns"), ret.toJson());
+
+    applyRefundEffects(r.bizId, r.itemName, r.saleId, r.reason, r.refundAmount);
+
+    QString detail = QString::number(r.qty);
+    if (exchange) {
+        detail = withReason(detail + QStringLiteral(" exchanged for a different item"), r.reason);
+    } else {
+        detail += QStringLiteral(" returned");
+        if (r.refundAmount > 0)
+            detail += QStringLiteral(" · refund ") + twoDecimals(r.refundAmount);
+        if (!r.restocked)
+            detail += QStringLiteral(" · not restocked");
+    }
+    addAuditLog(exchange ? QStringLiteral("product_exchange") : QStringLiteral("product_return"),
+                r.staffId.value_or(QStringLiteral("")), r.staffName.value_or(QStringLiteral("")), r.bizId, detail,
+                QStringLiteral("inventory"), r.itemName);
+
+    background::call(*this, apicall::processProductReturn(productReturnPushPayload(ret, r.exchangeSaleId)), r.bizId);
+    tx.commit();
+}
+
+// --- money paid back ---
+
+void AppDatabase::applyRefundEffects(const QString &bizId, const QString &itemName,
+                                     const std::optional<QString> &saleId, const QString &reason, double amount)
+{
+    if (amount <= 0)
+        return;
+    Transaction tx(*this);
+    const auto sale = saleId ? getSaleById(*saleId) : std::nullopt;
+    QString description = QStringLiteral("Refund — ") + itemName;
+    if (!reason.isEmpty())
+        description += QStringLiteral(" (") + reason + u')';
+    addExpense(bookedExpense(bizId, sale ? sale->locationId : std::nullopt, description,
+                             ExpenseRecord::categoryCustomerRefunds, amount));
+
+    if (sale && sale->customerId) {
+        const double owed = owedAmount(*sale);
+        if (owed > 0)
+            addCustomerCredit(*sale->customerId, sale->id, -std::min(amount, owed));
+    }
+    tx.commit();
+}

@@ -1,0 +1,211 @@
+#include "core/api/api_call.h"
+#include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/json_columns.h"
+#include "core/storage/stock_internal.h"
+#include "shared/models/sale_figures.h"
+#include "shared/utils/helpers.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kSales = QStringLiteral("sales");
+const QString kProformas = QStringLiteral("proforma_invoices");
+const QString kServices = QStringLiteral("services");
+
+Sale saleFromRow(const QJsonObject &row)
+{
+    return Sale::fromJson(withJsonList(withJsonList(row, QStringLiteral("items")), QStringLiteral("payments")));
+}
+
+QList<Sale> salesFromRows(const QList<QJsonObject> &rows)
+{
+    QList<Sale> sales;
+    sales.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        sales << saleFromRow(row);
+    return sales;
+}
+
+ProformaInvoice proformaFromRow(const QJsonObject &row)
+{
+    return ProformaInvoice::fromJson(withJsonList(row, QStringLiteral("items")));
+}
+
+// --- what the service is told (one place per kind of call) ---
+
+void pushSale(AppDatabase &db, const Sale &sale)
+{
+    background::push(db, kSales, sale.id, salePushPayload(sale), &ApiClient::pushSale);
+}
+
+void pushProforma(AppDatabase &db, const ProformaInvoice &proforma)
+{
+    background::push(db, kProformas, proforma.id, proformaPushPayload(proforma), &ApiClient::pushProforma);
+}
+
+void pushService(AppDatabase &db, const Service &service)
+{
+    background::push(db, kServices, service.id, servicePushPayload(service), &ApiClient::pushService);
+}
+
+} // namespace
+
+// --- sales ---
+
+QList<Sale> AppDatabase::getSales(const QString &bizId, const DateTime &from, const DateTime &to)
+{
+    return salesFromRows(select(QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 "
+                                               "AND created_at >= ? AND created_at <= ? ORDER BY created_at DESC"),
+                                {bizId, from.toIso(), to.toIso()}));
+}
+
+QList<Sale> AppDatabase::getSalesPage(const QString &bizId, int limit, int offset)
+{
+    return salesFromRows(select(QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 "
+                                               "ORDER BY created_at DESC LIMIT ? OFFSET ?"),
+                                {bizId, std::max(limit, 0), std::max(offset, 0)}));
+}
+
+std::optional<Sale> AppDatabase::getSaleById(const QString &saleId)
+{
+    const auto row = selectOne(QStringLiteral("SELECT * FROM sales WHERE id = ? LIMIT 1"), {saleId});
+    if (!row)
+        return std::nullopt;
+    return saleFromRow(*row);
+}
+
+void AppDatabase::addSale(const Sale &sale)
+{
+    Transaction tx(*this);
+    insert(kSales, sale.toJson());
+    pushSale(*this, sale);
+    tx.commit();
+}
+
+void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const QString &actorName)
+{
+    Transaction tx(*this);
+    const auto sale = getSaleById(saleId);
+    if (!sale || sale->voided)
+        return;
+
+    // The row keeps its push state: the service hears of the void by its own call.
+    exec(QStringLiteral("UPDATE sales SET voided = 1 WHERE id = ?"), {saleId});
+    background::call(*this, apicall::voidSale(saleId), sale->bizId);
+
+    // The checkout booked the money received under the sale's linked id.
+    // Without that row here the service may still hold it (booked on
+    // another computer), so it is told all the same.
+    const QString incomeId = deriveRelatedId(saleId);
+    if (scalar(QStringLiteral("SELECT 1 FROM income WHERE id = ? LIMIT 1"), {incomeId}).isValid())
+        voidIncome(incomeId, actorId, actorName);
+    else
+        background::call(*this, apicall::voidIncome(incomeId), sale->bizId);
+
+    const double owed = owedAmount(*sale);
+    if (owed > 0 && sale->customerId)
+        addCustomerCredit(*sale->customerId, saleId, -owed);
+
+    for (qsizetype i = 0; i < sale->items.size(); ++i) {
+        // What the customer already brought back was taken back then.
+        SaleItem kept = sale->items.at(i);
+        kept.qty -= getReturnedQtyForSaleItem(saleId, int(i));
+        restoreSaleLineStock(*sale, kept, actorId, actorName);
+    }
+
+    addAuditLog(QStringLiteral("sale_void"), actorId, actorName, sale->bizId,
+                QStringLiteral("Voided sale of ") + formatNaira(sale->total), QStringLiteral("sale"), sale->ref,
+                sale->locationId);
+    tx.commit();
+}
+
+void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, const QString &actorId,
+                                       const QString &actorName)
+{
+    if (line.isService || line.qty <= 0)
+        return;
+    const DateTime now = nowLocal();
+    if (line.unitId) {
+        // A unit already returned, swapped out or held for repair was taken
+        // back by its return.
+        const auto unit = getDeviceUnitById(*line.unitId);
+        if (unit && unit->status == DeviceUnitStatus::sold)
+            restockUnit(*line.unitId, line.id, actorId, actorName);
+        return;
+    }
+    if (const auto item = getInventoryItemById(line.id)) {
+        // A serialized item's stock is its units, never a batch.
+        if (!item->isSerialized)
+            addBatch(arrivingBatch(line.id, sale.locationId, int(line.qty), line.costPrice, now, now));
+        return;
+    }
+    // A combo line took its components (whole pieces, as sellComboItem does).
+    const auto comboRow = selectOne(QStringLiteral("SELECT * FROM combos WHERE id = ? LIMIT 1"), {line.id});
+    if (!comboRow)
+        return;
+    const Combo combo = Combo::fromJson(withJsonList(*comboRow, QStringLiteral("components")));
+    for (const ComboComponent &component : combo.components) {
+        const qint64 pieces = wholePiecesFor(component.qty * double(line.qty));
+        if (pieces <= 0)
+            continue;
+        const auto componentItem = getInventoryItemById(component.itemId);
+        if (!componentItem || componentItem->isSerialized)
+            continue;
+        addBatch(arrivingBatch(component.itemId, sale.locationId, int(pieces), componentItem->costPrice, now, now));
+    }
+}
+
+// --- proforma invoices ---
+
+QList<ProformaInvoice> AppDatabase::getProformas(const QString &bizId, int limit)
+{
+    QList<ProformaInvoice> proformas;
+    for (const QJsonObject &row :
+         select(QStringLiteral("SELECT * FROM proforma_invoices WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
+                {bizId, std::max(limit, 0)}))
+        proformas << proformaFromRow(row);
+    return proformas;
+}
+
+void AppDatabase::addProforma(const ProformaInvoice &proforma)
+{
+    Transaction tx(*this);
+    insertOrReplace(kProformas, proforma.toJson());
+    pushProforma(*this, proforma);
+    tx.commit();
+}
+
+void AppDatabase::markProformaConverted(const QString &proformaId, const QString &saleId)
+{
+    Transaction tx(*this);
+    const auto row = selectOne(QStringLiteral("SELECT * FROM proforma_invoices WHERE id = ? LIMIT 1"), {proformaId});
+    if (!row)
+        return;
+    exec(QStringLiteral("UPDATE proforma_invoices SET converted = 1, converted_sale_id = ?, synced = 0 WHERE id = ?"),
+         {saleId, proformaId});
+    ProformaInvoice converted = proformaFromRow(*row);
+    converted.converted = true;
+    converted.convertedSaleId = saleId;
+    pushProforma(*this, converted);
+    tx.commit();
+}
+
+// --- services ---
+
+QList<Service> AppDatabase::getServices(const QString &bizId)
+{
+    return sql::records<Service>(
+        select(QStringLiteral("SELECT * FROM services WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+}
+
+void AppDatabase::upsertService(const Service &service)
+{
+    Transaction tx(*this);
+    insertOrReplace(kServices, service.toJson());
+    pushService(*this, service);
+    tx.commit();
+}

@@ -1,0 +1,380 @@
+#include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/stock_internal.h"
+#include "shared/utils/helpers.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kBatches = QStringLiteral("inventory_batches");
+
+// Batches holding stock, first expiry first: dated before undated, then the
+// oldest batch first so that equal dates always go in the same order.
+const QString kFefoOrder =
+    QStringLiteral(" ORDER BY expiry_date IS NULL ASC, expiry_date ASC, created_at ASC, id ASC");
+
+std::optional<QString> optText(const QJsonValue &value)
+{
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// --- what the service is told (one place per kind of call) ---
+
+void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional<QString> &supplierName)
+{
+    background::push(db, kBatches, batch.id, batchPushPayload(batch, supplierName),
+                     [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
+                         return client.pushInventoryBatch(itemId, std::move(payload));
+                     });
+}
+
+// A batch's calls belong to the business of its item (`bizId`).
+void tellBatchChanged(AppDatabase &db, const QString &batchId, const QJsonObject &changes, const std::optional<QString> &bizId)
+{
+    background::call(db, apicall::updateInventoryBatch(batchId, changes), bizId);
+}
+
+void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString &kind, const QString &note,
+                  const std::optional<QString> &locationId, const std::optional<QString> &bizId)
+{
+    background::call(db, apicall::deductInventoryFefo(itemId, qty, kind, note, locationId), bizId);
+}
+
+// The service moves the stock itself and keeps its own batch at the target.
+// Once it has taken the transfer, the local target batch must never be
+// pushed as a new batch of its own, or the moved stock would count twice.
+void tellTransferred(AppDatabase &db, const QString &sourceId, const QString &targetId, const QString &toLocationId,
+                     int qty, const QString &note)
+{
+    background::push(db, kBatches, targetId, batchTransferPayload(toLocationId, qty, note),
+                     [sourceId](ApiClient &client, QJsonObject payload) {
+                         return client.transferBatchRemote(sourceId, std::move(payload));
+                     });
+}
+
+void tellLoss(AppDatabase &db, const QString &bizId, const QString &itemId, int qty, const QString &reason,
+              const QString &note)
+{
+    background::call(db, apicall::recordInventoryLoss(itemId, qty, reason, note), bizId);
+}
+
+} // namespace
+
+// --- reads ---
+
+QList<InventoryBatch> AppDatabase::getAllBatches(const QString &bizId)
+{
+    return sql::records<InventoryBatch>(
+        select(QStringLiteral("SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+                              "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0"),
+               {bizId}));
+}
+
+QList<InventoryBatch> AppDatabase::getBatchesForItem(const QString &itemId, const std::optional<QString> &locationId)
+{
+    QString statement = QStringLiteral("SELECT * FROM inventory_batches WHERE item_id = ? AND qty > 0");
+    QVariantList args{itemId};
+    if (locationId) {
+        statement += QStringLiteral(" AND location_id = ?");
+        args << *locationId;
+    }
+    return sql::records<InventoryBatch>(select(statement + kFefoOrder, args));
+}
+
+int AppDatabase::availableQtyAtLocation(const QString &itemId, const std::optional<QString> &locationId)
+{
+    QString statement =
+        QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM inventory_batches WHERE item_id = ? AND qty > 0");
+    QVariantList args{itemId};
+    if (locationId) {
+        statement += QStringLiteral(" AND location_id = ?");
+        args << *locationId;
+    }
+    return scalar(statement, args).toInt();
+}
+
+std::optional<QString> AppDatabase::bizIdForItem(const QString &itemId)
+{
+    const QVariant value = scalar(QStringLiteral("SELECT biz_id FROM inventory WHERE id = ? LIMIT 1"), {itemId});
+    return value.isValid() && !value.isNull() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+std::optional<QString> AppDatabase::defaultLocationId(const QString &bizId)
+{
+    const QVariant value =
+        scalar(QStringLiteral("SELECT id FROM locations WHERE biz_id = ? AND is_default = 1 LIMIT 1"), {bizId});
+    return value.isValid() && !value.isNull() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// --- the item's derived figures ---
+
+void AppDatabase::updateInventoryQty(const QString &itemId, int qty)
+{
+    exec(QStringLiteral("UPDATE inventory SET qty = ?, updated_at = ?, synced = 0 WHERE id = ?"),
+         {qty, nowLocal().toIso(), itemId});
+}
+
+void AppDatabase::recomputeItemQty(const QString &itemId)
+{
+    const auto sums = selectOne(
+        QStringLiteral("SELECT COALESCE(SUM(qty), 0) AS total, "
+                       "COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty * cost_price END), 0) AS costed_value, "
+                       "COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty END), 0) AS costed_qty "
+                       "FROM inventory_batches WHERE item_id = ?"),
+        {itemId});
+    updateInventoryQty(itemId, sums->value(QStringLiteral("total")).toInt());
+    const double costedQty = sums->value(QStringLiteral("costed_qty")).toDouble();
+    if (costedQty > 0) {
+        exec(QStringLiteral("UPDATE inventory SET cost_price = ?, synced = 0 WHERE id = ?"),
+             {sums->value(QStringLiteral("costed_value")).toDouble() / costedQty, itemId});
+    }
+}
+
+// --- writes ---
+
+void AppDatabase::addBatch(const InventoryBatch &batch, const std::optional<QString> &supplierName)
+{
+    Transaction tx(*this);
+    InventoryBatch stored = batch;
+    if (!stored.locationId) {
+        if (const auto bizId = bizIdForItem(stored.itemId))
+            stored.locationId = defaultLocationId(*bizId);
+    }
+    insertOrReplace(kBatches, stored.toJson());
+    recomputeItemQty(stored.itemId);
+    pushBatch(*this, stored, supplierName);
+    tx.commit();
+}
+
+QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qty,
+                                                   const std::optional<QString> &locationId, bool markPending)
+{
+    // Read and lowered in the caller's transaction, so no other write can
+    // fall between what was read and what is written.
+    QList<FefoTake> taken;
+    int remaining = qty;
+    const QString now = nowLocal().toIso();
+    const QString update = markPending
+        ? QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ?, synced = 0 WHERE id = ?")
+        : QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?");
+    for (const InventoryBatch &batch : getBatchesForItem(itemId, locationId)) {
+        if (remaining <= 0)
+            break;
+        const int take = std::min(batch.qty, remaining);
+        exec(update, {batch.qty - take, now, batch.id});
+        remaining -= take;
+        taken.append({batch, take});
+    }
+    return taken;
+}
+
+int AppDatabase::deductFefo(const QString &itemId, int qty, const QString &kind, const QString &note,
+                            const std::optional<QString> &locationId)
+{
+    if (qty <= 0)
+        return 0;
+    Transaction tx(*this);
+    int deducted = 0;
+    for (const FefoTake &take : takeFefo(itemId, qty, locationId, true))
+        deducted += take.taken;
+    recomputeItemQty(itemId);
+    if (deducted > 0)
+        tellDeducted(*this, itemId, deducted, kind, note, locationId, bizIdForItem(itemId));
+    tx.commit();
+    return deducted;
+}
+
+void AppDatabase::setItemQty(const QString &itemId, int qty, const std::optional<double> &costPrice,
+                             const std::optional<QString> &batchNo, const std::optional<DateTime> &batchDate)
+{
+    Transaction tx(*this);
+    for (const InventoryBatch &batch : getBatchesForItem(itemId))
+        deleteBatch(batch.id, itemId);
+    if (qty > 0) {
+        const DateTime now = nowLocal();
+        InventoryBatch batch = arrivingBatch(itemId, std::nullopt, qty, costPrice, batchDate.value_or(now), now);
+        batch.batchNo = batchNo;
+        addBatch(batch);
+    }
+    tx.commit();
+}
+
+void AppDatabase::updateBatch(const InventoryBatch &batch, const QString &actorId, const QString &actorName,
+                              const QString &bizId, const QString &itemName)
+{
+    Transaction tx(*this);
+    const auto stored = selectOne(QStringLiteral("SELECT qty FROM inventory_batches WHERE id = ? LIMIT 1"), {batch.id});
+    const QJsonObject row = batch.toJson();
+    QVariantList values;
+    for (const char *column : {"item_id", "location_id", "qty", "expiry_date", "cost_price", "batch_no", "created_at",
+                               "updated_at"})
+        values << sql::toSqlValue(row.value(QLatin1String(column)));
+    values << batch.id;
+    exec(QStringLiteral("UPDATE inventory_batches SET item_id = ?, location_id = ?, qty = ?, expiry_date = ?, "
+                        "cost_price = ?, batch_no = ?, created_at = ?, updated_at = ? WHERE id = ?"),
+         values);
+    recomputeItemQty(batch.itemId);
+    if (stored) {
+        const int oldQty = stored->value(QStringLiteral("qty")).toInt();
+        if (oldQty != batch.qty)
+            addAuditLog(QStringLiteral("batch_edit"), actorId, actorName, bizId,
+                        QStringLiteral("Batch quantity: %1 → %2").arg(oldQty).arg(batch.qty),
+                        QStringLiteral("inventory_batch"), itemName, batch.locationId);
+    }
+    tellBatchChanged(*this, batch.id, batchUpdatePayload(batch), bizIdForItem(batch.itemId));
+    tx.commit();
+}
+
+void AppDatabase::deleteBatch(const QString &batchId, const QString &itemId, const std::optional<QString> &actorId,
+                              const std::optional<QString> &actorName, const std::optional<QString> &bizId,
+                              const std::optional<QString> &itemName)
+{
+    Transaction tx(*this);
+    const auto stored =
+        selectOne(QStringLiteral("SELECT qty, location_id FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
+    exec(QStringLiteral("UPDATE inventory_batches SET qty = 0, updated_at = ? WHERE id = ?"),
+         {nowLocal().toIso(), batchId});
+    recomputeItemQty(itemId);
+    if (stored && actorId && actorName && bizId) {
+        addAuditLog(QStringLiteral("batch_delete"), *actorId, *actorName, *bizId,
+                    QStringLiteral("Removed %1 unit(s) from stock").arg(stored->value(QStringLiteral("qty")).toInt()),
+                    QStringLiteral("inventory_batch"), itemName, optText(stored->value(QStringLiteral("location_id"))));
+    }
+    tellBatchChanged(*this, batchId, batchRemovedPayload(), bizIdForItem(itemId));
+    tx.commit();
+}
+
+void AppDatabase::transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note)
+{
+    Transaction tx(*this);
+    const auto row = selectOne(QStringLiteral("SELECT * FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
+    if (!row)
+        return;
+    const InventoryBatch source = InventoryBatch::fromJson(*row);
+    if (qty <= 0 || source.qty < qty || source.locationId == toLocationId)
+        return;
+    const DateTime now = nowLocal();
+    exec(QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?"),
+         {source.qty - qty, now.toIso(), batchId});
+    InventoryBatch moved = arrivingBatch(source.itemId, toLocationId, qty, source.costPrice, now, now);
+    moved.expiryDate = source.expiryDate;
+    insert(kBatches, moved.toJson());
+    recomputeItemQty(source.itemId);
+    tellTransferred(*this, batchId, moved.id, toLocationId, qty, note);
+    tx.commit();
+}
+
+void AppDatabase::adjustWarehouseStock(const std::optional<QString> &actorId, const std::optional<QString> &actorName,
+                                       const QString &bizId, const QString &itemId, const QString &itemName,
+                                       const std::optional<QString> &locationId, int newQty,
+                                       const QString &auditAction, const QString &auditDetailPrefix)
+{
+    Transaction tx(*this);
+    const int current = availableQtyAtLocation(itemId, locationId);
+    if (newQty == current)
+        return;
+    const QString change = QStringLiteral("%1 → %2").arg(current).arg(newQty);
+    if (newQty < current) {
+        deductFefo(itemId, current - newQty, QStringLiteral("adjusted"), QStringLiteral("Stock correction: ") + change,
+                   locationId);
+    } else {
+        const DateTime now = nowLocal();
+        addBatch(arrivingBatch(itemId, locationId, newQty - current, std::nullopt, now, now));
+    }
+    if (actorId && actorName) {
+        addAuditLog(auditAction, *actorId, *actorName, bizId, auditDetailPrefix + QStringLiteral(": ") + change,
+                    QStringLiteral("inventory_batch"), itemName, locationId);
+    }
+    tx.commit();
+}
+
+double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QString &actorId,
+                                        const QString &actorName, const QString &bizId, double fallbackCost,
+                                        const QString &itemName, const QString &note, const QString &reason)
+{
+    Transaction tx(*this);
+    int lost = 0;
+    double cost = 0;
+    for (const FefoTake &take : takeFefo(itemId, qty, std::nullopt, false)) {
+        lost += take.taken;
+        cost += take.taken * take.batch.costPrice.value_or(fallbackCost);
+    }
+    recomputeItemQty(itemId);
+    if (lost < 1) {
+        tx.commit();
+        return 0;
+    }
+    QString description = reason + QStringLiteral(": %1 x ").arg(lost) + itemName;
+    if (!note.isEmpty())
+        description += QStringLiteral(" — ") + note;
+    bookInventoryLoss(bizId, std::nullopt, description, cost, actorId, actorName, QStringLiteral("inventory"), itemName);
+    tellLoss(*this, bizId, itemId, lost, reason, note);
+    tx.commit();
+    return cost;
+}
+
+void AppDatabase::bookInventoryLoss(const QString &bizId, const std::optional<QString> &locationId,
+                                    const QString &description, double cost, const std::optional<QString> &actorId,
+                                    const std::optional<QString> &actorName, const QString &entityType,
+                                    const QString &entityName)
+{
+    const DateTime now = nowLocal();
+    ExpenseRecord expense;
+    expense.id = generateId();
+    expense.bizId = bizId;
+    expense.locationId = locationId;
+    expense.description = description;
+    expense.category = ExpenseRecord::categoryInventoryLoss;
+    expense.amount = cost;
+    expense.date = now;
+    expense.createdAt = now;
+    addExpense(expense);
+    if (actorId && actorName) {
+        addAuditLog(QStringLiteral("inventory_loss"), *actorId, *actorName, bizId,
+                    description + QStringLiteral(" (cost ") + QString::number(cost, 'f', 2) + u')', entityType,
+                    entityName, locationId);
+    }
+}
+
+// --- stock movement log ---
+
+namespace {
+
+QString movementStatement(const QString &condition, const std::optional<QString> &locationId, const char *order)
+{
+    QString statement = QStringLiteral("SELECT e.*, i.id AS item_id, i.name AS item_name, i.unit AS item_unit "
+                                       "FROM inventory_batch_events e "
+                                       "JOIN inventory_batches b ON e.batch_id = b.id "
+                                       "JOIN inventory i ON b.item_id = i.id WHERE ")
+        + condition;
+    if (locationId)
+        statement += QStringLiteral(" AND b.location_id = ?");
+    return statement + QLatin1String(order);
+}
+
+} // namespace
+
+QList<StockMovement> AppDatabase::getStockMovements(const QString &bizId, const std::optional<QString> &locationId,
+                                                    int limit)
+{
+    QVariantList args{bizId};
+    if (locationId)
+        args << *locationId;
+    args << limit;
+    return sql::records<StockMovement>(
+        select(movementStatement(QStringLiteral("i.biz_id = ?"), locationId, " ORDER BY e.created_at DESC LIMIT ?"),
+               args));
+}
+
+QList<StockMovement> AppDatabase::getStockMovementsForItem(const QString &itemId,
+                                                           const std::optional<QString> &locationId)
+{
+    QVariantList args{itemId};
+    if (locationId)
+        args << *locationId;
+    return sql::records<StockMovement>(
+        select(movementStatement(QStringLiteral("i.id = ?"), locationId, " ORDER BY e.created_at ASC"), args));
+}

@@ -1,0 +1,305 @@
+#include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/json_columns.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+
+namespace {
+
+const QString kUnits = QStringLiteral("device_units");
+
+DeviceUnit unitFromRow(const QJsonObject &row)
+{
+    return DeviceUnit::fromJson(withJsonMap(row, QStringLiteral("specs")));
+}
+
+QList<DeviceUnit> unitsFromRows(const QList<QJsonObject> &rows)
+{
+    QList<DeviceUnit> units;
+    units.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        units << unitFromRow(row);
+    return units;
+}
+
+// --- what the service is told (one place per kind of call) ---
+
+void pushUnit(AppDatabase &db, const DeviceUnit &unit)
+{
+    background::push(db, kUnits, unit.id, deviceUnitPushPayload(unit),
+                     [itemId = unit.itemId](ApiClient &client, QJsonObject payload) {
+                         return client.pushDeviceUnit(itemId, std::move(payload));
+                     });
+}
+
+void pushSoldUnit(AppDatabase &db, const DeviceUnit &unit, const QString &saleId)
+{
+    background::push(db, kUnits, unit.id, soldDeviceUnitPushPayload(unit, saleId),
+                     [itemId = unit.itemId](ApiClient &client, QJsonObject payload) {
+                         return client.createSoldDeviceUnitRemote(itemId, std::move(payload));
+                     });
+}
+
+// A unit's calls belong to the business of its item (`bizId`).
+void tellUnitSold(AppDatabase &db, const QString &unitId, const QString &saleId, const std::optional<QString> &bizId)
+{
+    background::call(db, apicall::sellDeviceUnit(unitId, saleId), bizId);
+}
+
+void tellUnitRestocked(AppDatabase &db, const QString &unitId, const std::optional<QString> &bizId)
+{
+    background::call(db, apicall::restockUnit(unitId), bizId);
+}
+
+void tellUnitRetired(AppDatabase &db, const QString &unitId, DeviceUnitStatus status, const std::optional<QString> &bizId)
+{
+    background::call(db,
+                     status == DeviceUnitStatus::writtenOff ? apicall::writeOffUnit(unitId)
+                                                            : apicall::markUnitDamaged(unitId),
+                     bizId);
+}
+
+void tellUnitTransferred(AppDatabase &db, const QString &unitId, const QString &toLocationId, const QString &note,
+                         const std::optional<QString> &bizId)
+{
+    background::call(db, apicall::transferUnit(unitId, toLocationId, note), bizId);
+}
+
+// "Serial SN-1 can't be sold: it is written off."
+QString refusal(const DeviceUnit &unit, const QString &action, DeviceUnitStatus target)
+{
+    const QString who = unit.serialNo.isEmpty() ? QStringLiteral("This unit") : QStringLiteral("Serial ") + unit.serialNo;
+    QString state = DeviceUnitStatusExt::value(unit.status).replace(u'_', u' ');
+    if (unit.status == target)
+        state = QStringLiteral("already ") + state;
+    return who + QStringLiteral(" can't be ") + action + QStringLiteral(": it is ") + state + u'.';
+}
+
+} // namespace
+
+// --- reads ---
+
+QList<DeviceUnit> AppDatabase::getUnitsForItem(const QString &itemId, const std::optional<DeviceUnitStatus> &status)
+{
+    QString statement = QStringLiteral("SELECT * FROM device_units WHERE item_id = ?");
+    QVariantList args{itemId};
+    if (status) {
+        statement += QStringLiteral(" AND status = ?");
+        args << DeviceUnitStatusExt::value(*status);
+    }
+    statement += QStringLiteral(" ORDER BY received_at IS NULL ASC, received_at ASC");
+    return unitsFromRows(select(statement, args));
+}
+
+QList<DeviceUnit> AppDatabase::searchUnitsBySerial(const QString &bizId, const QString &text)
+{
+    return unitsFromRows(select(QStringLiteral("SELECT u.* FROM device_units u JOIN inventory i ON i.id = u.item_id "
+                                               "WHERE i.biz_id = ? AND u.serial_no LIKE ? "
+                                               "ORDER BY u.updated_at DESC LIMIT 25"),
+                                {bizId, QStringLiteral("%") + text + QStringLiteral("%")}));
+}
+
+std::optional<DeviceUnit> AppDatabase::getDeviceUnitById(const QString &id)
+{
+    const auto row = selectOne(QStringLiteral("SELECT * FROM device_units WHERE id = ? LIMIT 1"), {id});
+    if (!row)
+        return std::nullopt;
+    return unitFromRow(*row);
+}
+
+QList<DeviceUnitEvent> AppDatabase::getUnitEvents(const QString &unitId)
+{
+    return sql::records<DeviceUnitEvent>(
+        select(QStringLiteral("SELECT * FROM device_unit_events WHERE unit_id = ? ORDER BY created_at DESC, rowid DESC"), {unitId}));
+}
+
+// --- internals ---
+
+void AppDatabase::addUnitEvent(const QString &unitId, const QString &kind, const std::optional<QString> &staffId,
+                               const std::optional<QString> &staffName, const std::optional<QString> &fromLocationId,
+                               const std::optional<QString> &toLocationId, const QString &note)
+{
+    DeviceUnitEvent event;
+    event.id = generateId();
+    event.unitId = unitId;
+    event.kind = kind;
+    event.fromLocationId = fromLocationId;
+    event.toLocationId = toLocationId;
+    event.note = note;
+    event.staffId = staffId;
+    event.staffName = staffName;
+    event.createdAt = nowLocal();
+    insert(QStringLiteral("device_unit_events"), event.toJson());
+}
+
+void AppDatabase::recomputeSerializedItemQty(const QString &itemId)
+{
+    updateInventoryQty(
+        itemId,
+        scalar(QStringLiteral("SELECT COUNT(*) as total FROM device_units WHERE item_id = ? AND status = 'in_stock'"),
+               {itemId})
+            .toInt());
+}
+
+void AppDatabase::bookUnitLossExpense(const DeviceUnit &unit, const QString &label,
+                                      const std::optional<QString> &actorId, const std::optional<QString> &actorName)
+{
+    const auto item = getInventoryItemById(unit.itemId);
+    if (!item)
+        return;
+    const double cost = unit.costPrice.value_or(item->costPrice);
+    if (cost <= 0)
+        return;
+    const QString description = label + QStringLiteral(": ") + (unit.serialNo.isEmpty() ? item->name : unit.serialNo);
+    bookInventoryLoss(item->bizId, unit.locationId, description, cost, actorId, actorName, QStringLiteral("device_unit"),
+                      item->name);
+}
+
+// --- writes ---
+
+void AppDatabase::addDeviceUnit(const DeviceUnit &unit, const std::optional<QString> &staffId,
+                                const std::optional<QString> &staffName)
+{
+    Transaction tx(*this);
+    DeviceUnit stored = unit;
+    if (!stored.locationId) {
+        if (const auto bizId = bizIdForItem(stored.itemId))
+            stored.locationId = defaultLocationId(*bizId);
+    }
+    if (!stored.receivedAt)
+        stored.receivedAt = nowLocal();
+    insertOrReplace(kUnits, stored.toJson());
+    addUnitEvent(stored.id, QStringLiteral("received"), staffId, staffName);
+    recomputeSerializedItemQty(stored.itemId);
+    pushUnit(*this, stored);
+    tx.commit();
+}
+
+void AppDatabase::updateDeviceUnit(const DeviceUnit &unit, const std::optional<QString> &staffId,
+                                   const std::optional<QString> &staffName)
+{
+    Transaction tx(*this);
+    const QJsonObject row = unit.toJson();
+    QVariantList values;
+    for (const char *column : {"item_id", "location_id", "serial_no", "model_no", "specs", "condition", "cost_price",
+                               "selling_price", "status", "sale_id", "received_at", "sold_at", "created_at",
+                               "updated_at"})
+        values << sql::toSqlValue(row.value(QLatin1String(column)));
+    values << unit.id;
+    exec(QStringLiteral("UPDATE device_units SET item_id = ?, location_id = ?, serial_no = ?, model_no = ?, specs = ?, "
+                        "condition = ?, cost_price = ?, selling_price = ?, status = ?, sale_id = ?, received_at = ?, "
+                        "sold_at = ?, created_at = ?, updated_at = ?, synced = 0 WHERE id = ?"),
+         values);
+    addUnitEvent(unit.id, QStringLiteral("edited"), staffId, staffName);
+    // An edit may change the status, and with it what counts as stock.
+    recomputeSerializedItemQty(unit.itemId);
+    pushUnit(*this, unit);
+    tx.commit();
+}
+
+void AppDatabase::addSoldDeviceUnit(const DeviceUnit &unit, const QString &saleId,
+                                    const std::optional<QString> &staffId, const std::optional<QString> &staffName)
+{
+    Transaction tx(*this);
+    const DateTime now = nowLocal();
+    DeviceUnit sold = unit;
+    sold.status = DeviceUnitStatus::sold;
+    sold.saleId = saleId;
+    sold.soldAt = now;
+    if (!sold.receivedAt)
+        sold.receivedAt = now;
+    insertOrReplace(kUnits, sold.toJson());
+    addUnitEvent(sold.id, QStringLiteral("sold"), staffId, staffName);
+    // Never stock, unless the serial replaced a unit that was.
+    recomputeSerializedItemQty(sold.itemId);
+    pushSoldUnit(*this, sold, saleId);
+    tx.commit();
+}
+
+void AppDatabase::sellDeviceUnit(const QString &unitId, const QString &itemId, const QString &saleId,
+                                 const std::optional<QString> &staffId, const std::optional<QString> &staffName)
+{
+    Transaction tx(*this);
+    const auto unit = getDeviceUnitById(unitId);
+    if (!unit)
+        throw AppError(QStringLiteral("This unit is no longer on record."));
+    if (unit->status != DeviceUnitStatus::inStock && unit->status != DeviceUnitStatus::reserved)
+        throw AppError(refusal(*unit, QStringLiteral("sold"), DeviceUnitStatus::sold));
+    const QString now = nowLocal().toIso();
+    exec(QStringLiteral("UPDATE device_units SET status = 'sold', sale_id = ?, sold_at = ?, updated_at = ? WHERE id = ?"),
+         {saleId, now, now, unitId});
+    addUnitEvent(unitId, QStringLiteral("sold"), staffId, staffName);
+    recomputeSerializedItemQty(itemId);
+    tellUnitSold(*this, unitId, saleId, bizIdForItem(itemId));
+    tx.commit();
+}
+
+void AppDatabase::restockUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
+                              const std::optional<QString> &staffName)
+{
+    Transaction tx(*this);
+    if (!getDeviceUnitById(unitId))
+        return;
+    exec(QStringLiteral("UPDATE device_units SET status = 'in_stock', sale_id = NULL, updated_at = ? WHERE id = ?"),
+         {nowLocal().toIso(), unitId});
+    addUnitEvent(unitId, QStringLiteral("restocked"), staffId, staffName);
+    recomputeSerializedItemQty(itemId);
+    tellUnitRestocked(*this, unitId, bizIdForItem(itemId));
+    tx.commit();
+}
+
+void AppDatabase::retireUnit(const QString &unitId, const QString &itemId, DeviceUnitStatus status,
+                             const std::optional<QString> &staffId, const std::optional<QString> &staffName)
+{
+    const bool writeOff = status == DeviceUnitStatus::writtenOff;
+    Transaction tx(*this);
+    const auto unit = getDeviceUnitById(unitId);
+    if (!unit)
+        throw AppError(QStringLiteral("This unit is no longer on record."));
+    // A sold unit is the customer's; a unit already written off (or already
+    // damaged) had its cost booked as a loss once.
+    const bool refused = unit->status == DeviceUnitStatus::sold || unit->status == status
+        || (!writeOff && unit->status == DeviceUnitStatus::writtenOff);
+    if (refused)
+        throw AppError(refusal(*unit, writeOff ? QStringLiteral("written off") : QStringLiteral("marked damaged"), status));
+
+    exec(QStringLiteral("UPDATE device_units SET status = ?, updated_at = ? WHERE id = ?"),
+         {DeviceUnitStatusExt::value(status), nowLocal().toIso(), unitId});
+    addUnitEvent(unitId, writeOff ? QStringLiteral("written_off") : QStringLiteral("marked_damaged"), staffId,
+                 staffName);
+    recomputeSerializedItemQty(itemId);
+    // A damaged unit's loss was booked when it was marked damaged.
+    if (unit->status != DeviceUnitStatus::damaged)
+        bookUnitLossExpense(*unit, writeOff ? QStringLiteral("Written off") : QStringLiteral("Damaged"), staffId,
+                            staffName);
+    tellUnitRetired(*this, unitId, status, bizIdForItem(itemId));
+    tx.commit();
+}
+
+void AppDatabase::writeOffUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
+                               const std::optional<QString> &staffName)
+{
+    retireUnit(unitId, itemId, DeviceUnitStatus::writtenOff, staffId, staffName);
+}
+
+void AppDatabase::markUnitDamaged(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
+                                  const std::optional<QString> &staffName)
+{
+    retireUnit(unitId, itemId, DeviceUnitStatus::damaged, staffId, staffName);
+}
+
+void AppDatabase::transferUnit(const QString &unitId, const QString &toLocationId, const QString &note,
+                               const std::optional<QString> &staffId, const std::optional<QString> &staffName)
+{
+    Transaction tx(*this);
+    const auto unit = getDeviceUnitById(unitId);
+    if (!unit)
+        return;
+    exec(QStringLiteral("UPDATE device_units SET location_id = ?, updated_at = ? WHERE id = ?"),
+         {toLocationId, nowLocal().toIso(), unitId});
+    addUnitEvent(unitId, QStringLiteral("transferred"), staffId, staffName, unit->locationId, toLocationId, note);
+    tellUnitTransferred(*this, unitId, toLocationId, note, bizIdForItem(unit->itemId));
+    tx.commit();
+}

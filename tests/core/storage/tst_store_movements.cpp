@@ -1,0 +1,83 @@
+#include "support/stock_rows.h"
+
+#include <QTest>
+
+using namespace stockrows;
+
+namespace {
+
+// An event of the service's log, as the pull stores it.
+void addEvent(StoreFixture &f, const QString &id, const QString &batchId, const QString &kind, int qty,
+              const QString &createdAt, const QVariant &toLocation = QVariant())
+{
+    f.db->exec(QStringLiteral("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, to_location_id, note, "
+                              "created_at) VALUES (?, ?, ?, ?, ?, '', ?)"),
+               {id, batchId, kind, qty, toLocation, createdAt});
+}
+
+QStringList kindsOf(const QList<StockMovement> &movements)
+{
+    QStringList kinds;
+    for (const StockMovement &m : movements)
+        kinds << m.kind + QString::number(m.qty);
+    return kinds;
+}
+
+} // namespace
+
+class TestStoreMovements : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void businessLogIsNewestFirstAndLimited()
+    {
+        StoreFixture f;
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("i1"), QStringLiteral("Rice")));
+        f.db->addBatch(batch(QStringLiteral("b1"), QStringLiteral("i1"), 5, QStringLiteral("loc-a")));
+        QVERIFY(f.waitForBackground());
+        Transaction tx(*f.db);
+        for (int i = 0; i < 305; ++i)
+            addEvent(f, QString::number(i), QStringLiteral("b1"), QStringLiteral("sold"), i,
+                     DateTime::fromLocal(2025, 1, 1).addSecs(i).toIso());
+        tx.commit();
+
+        const auto all = f.db->getStockMovements(f.bizId, std::nullopt);
+        QCOMPARE(all.size(), 300);
+        QCOMPARE(all.first().qty, 304);
+        QCOMPARE(all.last().qty, 5);
+        QCOMPARE(all.first().itemName, QStringLiteral("Rice"));
+        QCOMPARE(all.first().itemUnit, QStringLiteral("Pack"));
+        QCOMPARE(f.db->getStockMovements(f.bizId, QStringLiteral("loc-a"), 8).size(), 8);
+    }
+
+    void locationIsTheBatchsAndArchivedItemsStay()
+    {
+        StoreFixture f;
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("i1"), QStringLiteral("Rice")));
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("i2"), QStringLiteral("Beans")));
+        f.db->addBatch(batch(QStringLiteral("b-a"), QStringLiteral("i1"), 5, QStringLiteral("loc-a")));
+        f.db->addBatch(batch(QStringLiteral("b-b"), QStringLiteral("i1"), 5, QStringLiteral("loc-b")));
+        f.db->addBatch(batch(QStringLiteral("b-2"), QStringLiteral("i2"), 5, QStringLiteral("loc-a")));
+        addEvent(f, QStringLiteral("e1"), QStringLiteral("b-a"), QStringLiteral("received"), 5, "2025-01-01T09:00:00.000");
+        addEvent(f, QStringLiteral("e2"), QStringLiteral("b-b"), QStringLiteral("transferred"), 2,
+                 "2025-01-02T09:00:00.000", QStringLiteral("loc-a"));
+        addEvent(f, QStringLiteral("e3"), QStringLiteral("b-a"), QStringLiteral("sold"), 1, "2025-01-03T09:00:00.000");
+        addEvent(f, QStringLiteral("e4"), QStringLiteral("b-2"), QStringLiteral("damaged"), 1, "2025-01-04T09:00:00.000");
+        addEvent(f, QStringLiteral("e5"), QStringLiteral("gone"), QStringLiteral("sold"), 1, "2025-01-05T09:00:00.000");
+        f.db->archiveInventoryItem(QStringLiteral("i2"), f.ownerId, QStringLiteral("Ada"));
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(kindsOf(f.db->getStockMovements(f.bizId, QStringLiteral("loc-a"))),
+                 QStringList({"damaged1", "sold1", "received5"}));
+        QCOMPARE(kindsOf(f.db->getStockMovements(f.bizId, std::nullopt)),
+                 QStringList({"damaged1", "sold1", "transferred2", "received5"}));
+        QCOMPARE(kindsOf(f.db->getStockMovementsForItem(QStringLiteral("i1"), std::nullopt)),
+                 QStringList({"received5", "transferred2", "sold1"}));
+        QCOMPARE(kindsOf(f.db->getStockMovementsForItem(QStringLiteral("i1"), QStringLiteral("loc-b"))),
+                 QStringList({"transferred2"}));
+        QCOMPARE(kindsOf(f.db->getStockMovementsForItem(QStringLiteral("i2"), std::nullopt)), QStringList({"damaged1"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreMovements)
+#include "tst_store_movements.moc"

@@ -1,0 +1,354 @@
+#include "support/stock_rows.h"
+
+#include "core/storage/insufficient_material.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+using namespace stockrows;
+
+namespace {
+
+const QString kLoc = QStringLiteral("loc-bakery");
+const QString kMain = QStringLiteral("loc-main");
+const std::optional<QString> kStaff = QStringLiteral("staff-1");
+const std::optional<QString> kStaffName = QStringLiteral("Bola");
+
+struct Bakery
+{
+    InventoryItem bread;
+    InventoryItem flour;
+    InventoryItem sugar;
+};
+
+// Flour 60 at 100 and sugar 10 at 50 in the bakery; bread has no stock.
+Bakery seedBakery(StoreFixture &f)
+{
+    addLocation(f, kMain, true);
+    Bakery b{item(f.bizId, QStringLiteral("bread"), QStringLiteral("Bread")),
+             item(f.bizId, QStringLiteral("flour"), QStringLiteral("Flour"), 100),
+             item(f.bizId, QStringLiteral("sugar"), QStringLiteral("Sugar"), 50)};
+    for (const InventoryItem &i : {b.bread, b.flour, b.sugar})
+        f.db->upsertInventoryItem(i);
+    f.db->addBatch(batch(QStringLiteral("b-flour"), b.flour.id, 60, kLoc, nullptr, 100.0));
+    f.db->addBatch(batch(QStringLiteral("b-sugar"), b.sugar.id, 10, kLoc, nullptr, 50.0));
+    return b;
+}
+
+QString refusalOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+ProductionBatch startRun(StoreFixture &f, const Bakery &b, std::optional<int> produced = std::nullopt,
+                         double otherCost = 1500)
+{
+    return f.db->produceBatch(b.bread, kLoc, {{b.flour, 60.0}}, QStringLiteral("Morning bake"), kStaff, otherCost,
+                              kStaffName, produced);
+}
+
+} // namespace
+
+class TestStoreProduction : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setClockForTesting(nullptr); }
+
+    void refusedRunsChangeNothing_data()
+    {
+        QTest::addColumn<double>("flour");
+        QTest::addColumn<double>("sugar"); // 0: not listed
+        QTest::addColumn<int>("produced"); // -99: not given
+        QTest::addColumn<bool>("noMaterials");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("zero output") << 1.0 << 0.0 << 0 << false
+                                     << QStringLiteral("Quantity produced must be greater than 0");
+        QTest::newRow("negative output") << 1.0 << 0.0 << -5 << false
+                                         << QStringLiteral("Quantity produced must be greater than 0");
+        QTest::newRow("no materials") << 0.0 << 0.0 << -99 << true << QStringLiteral("Add at least one raw material used.");
+        QTest::newRow("flour short") << 61.0 << 0.0 << -99 << false << QStringLiteral("Flour: need 61, only 60 in stock");
+        QTest::newRow("a fraction rounds up past the stock")
+            << 60.2 << 0.0 << -99 << false << QStringLiteral("Flour: need 61, only 60 in stock");
+        QTest::newRow("second material short, first taken back")
+            << 12.0 << 11.0 << 5 << false << QStringLiteral("Sugar: need 11, only 10 in stock");
+    }
+
+    void refusedRunsChangeNothing()
+    {
+        QFETCH(double, flour);
+        QFETCH(double, sugar);
+        QFETCH(int, produced);
+        QFETCH(bool, noMaterials);
+        QFETCH(QString, message);
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        QList<std::pair<InventoryItem, double>> materials;
+        if (!noMaterials)
+            materials.append({b.flour, flour});
+        if (sugar > 0)
+            materials.append({b.sugar, sugar});
+        const std::optional<int> output = produced == -99 ? std::nullopt : std::optional<int>(produced);
+        QCOMPARE(refusalOf([&] { f.db->produceBatch(b.bread, kLoc, materials, QString(), kStaff, 0, kStaffName, output); }),
+                 message);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(batchQty(f, QStringLiteral("b-flour")), 60);
+        QCOMPARE(batchQty(f, QStringLiteral("b-sugar")), 10);
+        QCOMPARE(itemQty(f, b.bread.id), 0);
+        QCOMPARE(count(f, QStringLiteral("production_batches")), 0);
+        QVERIFY(f.fake.requests().isEmpty());
+    }
+
+    void shortfallCarriesItsFields()
+    {
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        try {
+            f.db->produceBatch(b.bread, kLoc, {{b.flour, 72.0}}, QString(), kStaff, 0, kStaffName);
+            QFAIL("not refused");
+        } catch (const InsufficientMaterialException &error) {
+            QCOMPARE(error.materialName(), QStringLiteral("Flour"));
+            QCOMPARE(error.needed(), 72);
+            QCOMPARE(error.available(), 60);
+        }
+        QVERIFY(f.waitForBackground());
+    }
+
+    void pendingRunTakesWholePieces()
+    {
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        const ProductionBatch run = f.db->produceBatch(b.bread, kLoc, {{b.flour, 2.5}, {b.sugar, 1.0}},
+                                                       QStringLiteral("Morning bake"), kStaff, 0, kStaffName);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(batchQty(f, QStringLiteral("b-flour")), 57);
+        QCOMPARE(batchQty(f, QStringLiteral("b-sugar")), 9);
+        QVERIFY(!run.qtyProduced);
+        QCOMPARE(run.materials.size(), 2);
+        QCOMPARE(run.materials.first().qty, 2.5);
+        QCOMPARE(run.materials.first().totalCost, 300.0);
+        QCOMPARE(run.materialsCost, 350.0);
+        QVERIFY(run.batchNo.startsWith(QStringLiteral("QV")));
+        QCOMPARE(itemQty(f, b.bread.id), 0);
+
+        const auto stored = f.db->getProductionBatches(f.bizId);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().toJson(), run.toJson());
+        QCOMPARE(f.value(QStringLiteral("production_batches"), run.id, QStringLiteral("synced")).toInt(), 1);
+        const auto deducted = bodiesTo(f, QStringLiteral("/api/inventory/flour/deduct/"));
+        QCOMPARE(deducted.first(), (QJsonObject{{"qty", 3}, {"kind", "adjusted"}, {"note", "Production — Bread"},
+                                                {"location_id", kLoc}}));
+        const QJsonObject sent = bodiesTo(f, QStringLiteral("/api/production/batches/")).first();
+        QStringList keys = sent.keys();
+        keys.sort();
+        QCOMPARE(keys, QStringList({"batch_no", "created_at", "finished_item", "id", "materials", "materials_cost", "note",
+                                    "other_cost", "qty_produced", "staff", "staff_name"}));
+        QVERIFY(sent.value("qty_produced").isNull());
+        QCOMPARE(sent.value("finished_item").toString(), b.bread.id);
+        QCOMPARE(sent.value("staff").toString(), *kStaff);
+        QCOMPARE(sent.value("materials").toArray().size(), 2);
+    }
+
+    void runWithOutputStocksIt()
+    {
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        const ProductionBatch run = startRun(f, b, 50);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(run.qtyProduced, std::optional<int>(50));
+        const auto output = f.db->getBatchesForItem(b.bread.id, kLoc);
+        QCOMPARE(output.size(), 1);
+        QCOMPARE(output.first().qty, 50);
+        QCOMPARE(output.first().costPrice, std::optional<double>(150.0));
+        QCOMPARE(itemQty(f, b.bread.id), 50);
+        QCOMPARE(f.db->getInventoryItemById(b.bread.id)->costPrice, 150.0);
+    }
+
+    void completion_data()
+    {
+        QTest::addColumn<double>("costPerUnit"); // below 0: not given
+        QTest::addColumn<double>("otherCost");   // below 0: not given
+        QTest::addColumn<double>("unitCost");
+        QTest::addColumn<double>("storedOther");
+
+        QTest::newRow("cost per unit given") << 200.0 << -1.0 << 200.0 << 4000.0;
+        QTest::newRow("the run's other cost") << -1.0 << -1.0 << 150.0 << 1500.0;
+        QTest::newRow("a new other cost") << -1.0 << 4000.0 << 200.0 << 4000.0;
+        QTest::newRow("cost per unit below the materials") << 100.0 << 900.0 << 100.0 << -1000.0;
+    }
+
+    void completion()
+    {
+        QFETCH(double, costPerUnit);
+        QFETCH(double, otherCost);
+        QFETCH(double, unitCost);
+        QFETCH(double, storedOther);
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        const ProductionBatch pending = startRun(f, b);
+        QVERIFY(f.waitForBackground());
+
+        AppDatabase::ProductionOutput output;
+        if (costPerUnit >= 0)
+            output.costPerUnit = costPerUnit;
+        if (otherCost >= 0)
+            output.otherCost = otherCost;
+        output.locationId = kLoc;
+        output.manufactureDate = at("2025-05-01T06:00:00.000");
+        output.expiryDate = at("2025-05-08");
+        output.qtyProduced = 50;
+        output.sellingPrice = 350;
+        const ProductionBatch done = f.db->completeProductionBatch(pending.id, output);
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(done.qtyProduced, std::optional<int>(50));
+        QCOMPARE(done.otherCost, storedOther);
+        const auto stored = f.db->getProductionBatches(f.bizId).first();
+        QCOMPARE(stored.toJson(), done.toJson());
+        QCOMPARE(f.value(QStringLiteral("production_batches"), pending.id, QStringLiteral("synced")).toInt(), 1);
+        const auto made = f.db->getBatchesForItem(b.bread.id, kLoc);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().qty, 50);
+        QCOMPARE(made.first().costPrice, std::optional<double>(unitCost));
+        QCOMPARE(made.first().createdAt, at("2025-05-01T06:00:00.000"));
+        QCOMPARE(made.first().expiryDate->toIsoDate(), QStringLiteral("2025-05-08"));
+        const auto bread = f.db->getInventoryItemById(b.bread.id);
+        QCOMPARE(bread->sellingPrice, 350.0);
+        QCOMPARE(bread->qty, 50);
+        QCOMPARE(bodiesTo(f, QStringLiteral("/api/production/batches/%1/complete/").arg(pending.id)).first(),
+                 (QJsonObject{{"qty_produced", 50}, {"other_cost", storedOther}}));
+    }
+
+    void completionRefusals()
+    {
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        const ProductionBatch pending = startRun(f, b);
+        AppDatabase::ProductionOutput output;
+        output.manufactureDate = at("2025-05-01T06:00:00.000");
+        output.qtyProduced = 0;
+        QCOMPARE(refusalOf([&] { f.db->completeProductionBatch(pending.id, output); }),
+                 QStringLiteral("Quantity produced must be greater than 0"));
+        output.qtyProduced = 10;
+        QCOMPARE(refusalOf([&] { f.db->completeProductionBatch(QStringLiteral("nope"), output); }),
+                 QStringLiteral("Production run not found."));
+        f.db->completeProductionBatch(pending.id, output);
+        QCOMPARE(refusalOf([&] { f.db->completeProductionBatch(pending.id, output); }),
+                 QStringLiteral("This run has already been completed."));
+        QCOMPARE(itemQty(f, b.bread.id), 10);
+        QVERIFY(f.waitForBackground());
+    }
+
+    void voidTakesOutputBackAndReturnsMaterials()
+    {
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        const ProductionBatch run =
+            f.db->produceBatch(b.bread, kLoc, {{b.flour, 2.5}}, QString(), kStaff, 0, kStaffName, 20);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        f.db->voidProductionBatch(run.id, f.ownerId, QStringLiteral("Ada"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(itemQty(f, b.bread.id), 0);
+        QCOMPARE(f.db->availableQtyAtLocation(b.flour.id, kMain), 3);
+        QCOMPARE(itemQty(f, b.flour.id), 60);
+        QCOMPARE(f.value(QStringLiteral("production_batches"), run.id, QStringLiteral("voided")).toInt(), 1);
+        QCOMPARE(lastAuditDetail(f, QStringLiteral("production_void")), QStringLiteral("Voided production of 20 unit(s)"));
+        const auto entry = f.db->getAuditLog(f.bizId).first();
+        QCOMPARE(entry.entityType, QStringLiteral("production_batch"));
+        QCOMPARE(entry.entityName, std::optional<QString>(QStringLiteral("Bread")));
+        QVERIFY(!entry.locationId);
+        QCOMPARE(bodiesTo(f, QStringLiteral("/api/inventory/bread/deduct/")).first(),
+                 (QJsonObject{{"qty", 20}, {"kind", "adjusted"}, {"note", "Production run voided"}}));
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/production/batches/%1/void/").arg(run.id), "POST").size(), 1);
+
+        // A second void changes nothing.
+        f.fake.clearRequests();
+        f.db->voidProductionBatch(run.id, f.ownerId, QStringLiteral("Ada"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(itemQty(f, b.flour.id), 60);
+        QCOMPARE(count(f, QStringLiteral("audit_log"), QStringLiteral("action = 'production_void'")), 1);
+        QVERIFY(f.fake.requests().isEmpty());
+    }
+
+    void voidAndDeleteRefusals_data()
+    {
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<int>("sold");
+        QTest::addColumn<bool>("voiding");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("void a partly sold run")
+            << true << 12 << true
+            << QStringLiteral("Only 38 of 50 Bread left in stock — the rest has already been sold, so this run can't be "
+                              "auto-voided.");
+        QTest::newRow("void a pending run") << false << 0 << true
+                                            << QStringLiteral("This run has not recorded output yet — delete it instead.");
+        QTest::newRow("delete a completed run") << true << 0 << false
+                                                << QStringLiteral("This run has already been completed — void it instead.");
+    }
+
+    void voidAndDeleteRefusals()
+    {
+        QFETCH(bool, complete);
+        QFETCH(int, sold);
+        QFETCH(bool, voiding);
+        QFETCH(QString, message);
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        const ProductionBatch run = startRun(f, b, complete ? std::optional<int>(50) : std::nullopt);
+        f.db->deductFefo(b.bread.id, sold, QStringLiteral("sold"), QStringLiteral("Sale QV3"));
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        QCOMPARE(refusalOf([&] {
+                     if (voiding)
+                         f.db->voidProductionBatch(run.id, f.ownerId, QStringLiteral("Ada"));
+                     else
+                         f.db->deletePendingProductionBatch(run.id);
+                 }),
+                 message);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(itemQty(f, b.bread.id), (complete ? 50 : 0) - sold);
+        QCOMPARE(itemQty(f, b.flour.id), 0);
+        QCOMPARE(f.value(QStringLiteral("production_batches"), run.id, QStringLiteral("voided")).toInt(), 0);
+        QCOMPARE(count(f, QStringLiteral("audit_log")), 0);
+        QVERIFY(f.fake.requests().isEmpty());
+    }
+
+    void deletingAPendingRunReturnsItsMaterials()
+    {
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        const ProductionBatch run = f.db->produceBatch(b.bread, kLoc, {{b.flour, 7.2}, {b.sugar, 2.0}}, QString(), kStaff,
+                                                       0, kStaffName);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        f.db->deletePendingProductionBatch(run.id);
+        f.db->deletePendingProductionBatch(QStringLiteral("nope"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(count(f, QStringLiteral("production_batches")), 0);
+        QCOMPARE(f.db->availableQtyAtLocation(b.flour.id, kMain), 8);
+        QCOMPARE(f.db->availableQtyAtLocation(b.sugar.id, kMain), 2);
+        QCOMPARE(itemQty(f, b.flour.id), 60);
+        QCOMPARE(count(f, QStringLiteral("audit_log")), 0);
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/production/batches/%1/").arg(run.id), "DELETE").size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreProduction)
+#include "tst_store_production.moc"

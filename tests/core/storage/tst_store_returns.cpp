@@ -1,0 +1,519 @@
+#include "support/sale_rows.h"
+
+#include "shared/utils/app_error.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+using namespace stockrows;
+using namespace salerows;
+
+namespace {
+
+const std::optional<QString> kStaff = QStringLiteral("staff-1");
+const std::optional<QString> kStaffName = QStringLiteral("Bola");
+const QString kReason = QStringLiteral("Faulty screen");
+
+// A phone business: unit u1 sold on `sale` (its line cost 140,000), u2 and
+// u3 in stock, all at the shop.
+Sale seedPhoneSale(StoreFixture &f, const QString &type = PaymentMode::cash, double onCredit = 0)
+{
+    addLocation(f, kMain, true);
+    addLocation(f, kShop);
+    InventoryItem phone = item(f.bizId, kPhone, QStringLiteral("Galaxy A15"), 150000);
+    phone.isSerialized = true;
+    f.db->upsertInventoryItem(phone);
+    for (const char *id : {"u1", "u2", "u3"})
+        f.db->addDeviceUnit(phoneUnit(QString::fromLatin1(id)), kStaff, kStaffName);
+
+    Sale s = sale(f.bizId, generateId(), {unitLine(kPhone, QStringLiteral("u1"), 200000, 140000)}, type);
+    s.locationId = kShop;
+    if (onCredit > 0) {
+        f.db->upsertCustomer(customer(f.bizId, kCustomer, 5000));
+        s.customerId = kCustomer;
+        if (type == PaymentMode::split)
+            s.payments = {{PaymentMode::cash, s.total - onCredit}, {PaymentMode::credit, onCredit}};
+    }
+    f.db->addSale(s);
+    f.db->sellDeviceUnit(QStringLiteral("u1"), kPhone, s.id, kStaff, kStaffName);
+    if (onCredit > 0)
+        f.db->addCustomerCredit(kCustomer, s.id, onCredit, s.ref);
+    return s;
+}
+
+AppDatabase::DeviceReturnRequest unitReturn(const QString &kind, const Sale &s, double refund = 0)
+{
+    AppDatabase::DeviceReturnRequest r;
+    r.kind = kind;
+    r.itemId = kPhone;
+    r.saleId = s.id;
+    r.unitId = QStringLiteral("u1");
+    r.reason = kReason;
+    r.staffId = kStaff;
+    r.staffName = kStaffName;
+    r.refundAmount = refund;
+    r.note = QStringLiteral("Box kept");
+    return r;
+}
+
+QString unitStatus(StoreFixture &f, const QString &unitId)
+{
+    return f.value(QStringLiteral("device_units"), unitId, QStringLiteral("status")).toString();
+}
+
+QList<ExpenseRecord> refunds(StoreFixture &f)
+{
+    QList<ExpenseRecord> out;
+    for (const ExpenseRecord &e : f.db->getExpenses(f.bizId)) {
+        if (e.category == ExpenseRecord::categoryCustomerRefunds)
+            out << e;
+    }
+    return out;
+}
+
+// Rice at 300 a bag; a cash sale of 5 bags at the shop at a line cost of 400.
+Sale seedRiceSale(StoreFixture &f, const QString &type = PaymentMode::cash, double onCredit = 0)
+{
+    addLocation(f, kMain, true);
+    addLocation(f, kShop);
+    f.db->upsertInventoryItem(item(f.bizId, kRice, QStringLiteral("Rice"), 300));
+    Sale s = sale(f.bizId, generateId(), {stockLine(QStringLiteral("item-other"), 1, 50, 10), stockLine(kRice, 5, 1000, 400)},
+                  type);
+    s.locationId = kShop;
+    if (onCredit > 0) {
+        f.db->upsertCustomer(customer(f.bizId, kCustomer, 0));
+        s.customerId = kCustomer;
+    }
+    f.db->addSale(s);
+    if (onCredit > 0)
+        f.db->addCustomerCredit(kCustomer, s.id, onCredit, s.ref);
+    return s;
+}
+
+AppDatabase::ProductReturnRequest riceReturn(const Sale &s, int qty, double refund, bool restocked,
+                                             std::optional<int> line = 1)
+{
+    AppDatabase::ProductReturnRequest r;
+    r.bizId = s.bizId;
+    r.itemId = kRice;
+    r.itemName = QStringLiteral("Rice");
+    r.saleId = s.id;
+    r.lineIndex = line;
+    r.qty = qty;
+    r.reason = QStringLiteral("Weevils");
+    r.restocked = restocked;
+    r.staffId = kStaff;
+    r.staffName = kStaffName;
+    r.refundAmount = refund;
+    return r;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+class TestStoreReturns : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setClockForTesting(nullptr); }
+
+    void eachUnitReturnKindMovesTheUnitAndBooksWhatItShould_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<double>("refundKept");
+        QTest::addColumn<double>("costReversed");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("detail");
+
+        QTest::newRow("refund") << "refund" << "returned" << "returned" << 50000.0 << 140000.0 << "device_return"
+                                << "Refunded 50000.00 · Faulty screen";
+        QTest::newRow("swap") << "swap" << "swapped_out" << "swapped" << 0.0 << 0.0 << "device_return"
+                              << "Swapped for a replacement unit · Faulty screen";
+        QTest::newRow("repair hold") << "repair_hold" << "in_repair" << "returned" << 0.0 << 0.0 << "device_return"
+                                     << "Held for repair · Faulty screen";
+        QTest::newRow("exchange") << "exchange" << "returned" << "returned" << 0.0 << 140000.0 << "device_exchange"
+                                  << "Exchanged for a different item · Faulty screen";
+    }
+
+    void eachUnitReturnKindMovesTheUnitAndBooksWhatItShould()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, status);
+        QFETCH(QString, event);
+        QFETCH(double, refundKept);
+        QFETCH(double, costReversed);
+        QFETCH(QString, action);
+        QFETCH(QString, detail);
+
+        StoreFixture f;
+        const Sale s = seedPhoneSale(f);
+        QCOMPARE(itemQty(f, kPhone), 2);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        AppDatabase::DeviceReturnRequest r = unitReturn(kind, s, 50000);
+        const bool swap = kind == QStringLiteral("swap");
+        if (swap) {
+            r.replacementUnitId = QStringLiteral("u2");
+            r.replacementItemId = kPhone;
+        }
+        r.exchangeSaleId = QStringLiteral("sale-new");
+        f.db->processReturn(r);
+
+        QCOMPARE(unitStatus(f, QStringLiteral("u1")), status);
+        QCOMPARE(f.db->getUnitEvents(QStringLiteral("u1")).first().kind, event);
+        QCOMPARE(f.db->getUnitEvents(QStringLiteral("u1")).first().note, kReason);
+        // A unit that comes back is not in stock; a swap sells the replacement.
+        QCOMPARE(itemQty(f, kPhone), swap ? 1 : 2);
+        if (swap) {
+            QCOMPARE(unitStatus(f, QStringLiteral("u2")), QStringLiteral("sold"));
+            QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u2"), QStringLiteral("sale_id")).toString(), s.id);
+            QCOMPARE(f.db->getUnitEvents(QStringLiteral("u2")).first().note, QStringLiteral("Swap replacement"));
+        }
+
+        const auto returns = f.db->getDeviceReturns(f.bizId);
+        QCOMPARE(returns.size(), 1);
+        const DeviceReturn ret = returns.first();
+        QCOMPARE(ret.kind, kind);
+        QCOMPARE(ret.refundAmount, refundKept);
+        QCOMPARE(ret.costReversed, costReversed);
+        QCOMPARE(ret.replacementUnitId.has_value(), swap);
+        QCOMPARE(ret.exchangeSaleId.has_value(), kind == QStringLiteral("exchange"));
+        QCOMPARE(ret.originalSaleId, std::optional<QString>(s.id));
+
+        const auto booked = refunds(f);
+        QCOMPARE(booked.size(), refundKept > 0 ? 1 : 0);
+        if (!booked.isEmpty()) {
+            QCOMPARE(booked.first().amount, 50000.0);
+            QCOMPARE(booked.first().locationId, std::optional<QString>(kShop));
+            QCOMPARE(booked.first().description, QStringLiteral("Refund — Galaxy A15 (Faulty screen)"));
+        }
+        QCOMPARE(auditCount(f, action), 1);
+        QCOMPARE(lastAuditDetail(f, action), detail);
+        QCOMPARE(f.value(QStringLiteral("audit_log"),
+                         f.db->scalar(QStringLiteral("SELECT id FROM audit_log WHERE action = ?"), {action}).toString(),
+                         QStringLiteral("location_id"))
+                     .toString(),
+                 kShop);
+
+        QVERIFY(f.waitForBackground());
+        const auto bodies = bodiesTo(f, QStringLiteral("/api/inventory/returns/process/"));
+        QCOMPARE(bodies.size(), 1);
+        // The caller's values travel whatever the kind.
+        QCOMPARE(bodies.first(), (QJsonObject{{"original_unit", "u1"},
+                                              {"replacement_unit", swap ? QJsonValue("u2") : QJsonValue()},
+                                              {"kind", kind},
+                                              {"refund_amount", 50000},
+                                              {"cost_reversed", costReversed},
+                                              {"exchange_sale", "sale-new"},
+                                              {"reason", kReason},
+                                              {"note", "Box kept"}}));
+    }
+
+    void aRefundOnCreditLowersWhatTheCustomerOwes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("onCredit");
+        QTest::addColumn<double>("refund");
+        QTest::addColumn<double>("owedAfter");
+        QTest::newRow("credit part below the refund") << PaymentMode::split << 20000.0 << 30000.0 << 5000.0;
+        QTest::newRow("credit part above the refund") << PaymentMode::credit << 200000.0 << 30000.0 << 175000.0;
+        QTest::newRow("cash sale") << PaymentMode::cash << 0.0 << 30000.0 << -1.0;
+    }
+
+    void aRefundOnCreditLowersWhatTheCustomerOwes()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, onCredit);
+        QFETCH(double, refund);
+        QFETCH(double, owedAfter);
+
+        StoreFixture f;
+        const Sale s = seedPhoneSale(f, type, onCredit);
+        f.db->processReturn(unitReturn(QStringLiteral("refund"), s, refund));
+
+        QCOMPARE(refunds(f).size(), 1);
+        QCOMPARE(refunds(f).first().amount, refund);
+        if (owedAfter >= 0)
+            QCOMPARE(customerOwed(f, kCustomer), owedAfter);
+        else
+            QCOMPARE(count(f, QStringLiteral("customer_credits")), 0);
+    }
+
+    void aRefundOfNothingBooksNothing()
+    {
+        StoreFixture f;
+        const Sale s = seedPhoneSale(f);
+        AppDatabase::DeviceReturnRequest r = unitReturn(QStringLiteral("refund"), s, 0);
+        r.reason.clear();
+        f.db->processReturn(r);
+
+        const DeviceReturn ret = f.db->getDeviceReturns(f.bizId).first();
+        QCOMPARE(ret.refundAmount, 0.0);
+        QCOMPARE(ret.costReversed, 0.0);
+        QCOMPARE(count(f, QStringLiteral("expenses")), 0);
+        QCOMPARE(lastAuditDetail(f, QStringLiteral("device_return")), QStringLiteral("Refunded"));
+    }
+
+    void aUnitTheCustomerDoesNotHaveCannotComeBack_data()
+    {
+        QTest::addColumn<QString>("firstKind");
+        QTest::addColumn<QString>("secondKind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("statusLeft");
+        QTest::newRow("refunded, refunded again") << "refund" << "refund"
+                                                  << "Serial SN-u1 can't be returned: it is returned." << "returned";
+        QTest::newRow("refunded, then exchanged") << "refund" << "exchange"
+                                                  << "Serial SN-u1 can't be returned: it is returned." << "returned";
+        QTest::newRow("exchanged, then refunded") << "exchange" << "refund"
+                                                  << "Serial SN-u1 can't be returned: it is returned." << "returned";
+        QTest::newRow("swapped out, then refunded") << "swap" << "refund"
+                                                    << "Serial SN-u1 can't be returned: it is swapped out."
+                                                    << "swapped_out";
+        QTest::newRow("held twice") << "repair_hold" << "repair_hold"
+                                    << "Serial SN-u1 can't be returned: it is in repair." << "in_repair";
+    }
+
+    void aUnitTheCustomerDoesNotHaveCannotComeBack()
+    {
+        QFETCH(QString, firstKind);
+        QFETCH(QString, secondKind);
+        QFETCH(QString, message);
+        QFETCH(QString, statusLeft);
+
+        StoreFixture f;
+        const Sale s = seedPhoneSale(f);
+        AppDatabase::DeviceReturnRequest first = unitReturn(firstKind, s, 50000);
+        first.replacementUnitId = QStringLiteral("u2");
+        first.replacementItemId = kPhone;
+        f.db->processReturn(first);
+        const int expenses = count(f, QStringLiteral("expenses"));
+        const int audits = count(f, QStringLiteral("audit_log"));
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        try {
+            f.db->processReturn(unitReturn(secondKind, s, 50000));
+            QFAIL("the second return went through");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(count(f, QStringLiteral("device_returns")), 1);
+        QCOMPARE(count(f, QStringLiteral("expenses")), expenses);
+        QCOMPARE(count(f, QStringLiteral("audit_log")), audits);
+        QCOMPARE(unitStatus(f, QStringLiteral("u1")), statusLeft);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void onlyASoldUnitOrOneHeldForRepairCanBeSettled()
+    {
+        StoreFixture f;
+        const Sale s = seedPhoneSale(f);
+        // Never sold.
+        AppDatabase::DeviceReturnRequest unsold = unitReturn(QStringLiteral("refund"), s, 1000);
+        unsold.unitId = QStringLiteral("u3");
+        QVERIFY_THROWS_EXCEPTION(AppError, f.db->processReturn(unsold));
+        // A replacement that is not in stock.
+        f.db->sellDeviceUnit(QStringLiteral("u2"), kPhone, QStringLiteral("other-sale"), kStaff, kStaffName);
+        AppDatabase::DeviceReturnRequest swap = unitReturn(QStringLiteral("swap"), s);
+        swap.replacementUnitId = QStringLiteral("u2");
+        swap.replacementItemId = kPhone;
+        QVERIFY_THROWS_EXCEPTION(AppError, f.db->processReturn(swap));
+        QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u2"), QStringLiteral("sale_id")).toString(),
+                 QStringLiteral("other-sale"));
+        // A kind no screen offers.
+        QVERIFY_THROWS_EXCEPTION(AppError, f.db->processReturn(unitReturn(QStringLiteral("gift"), s)));
+        QCOMPARE(count(f, QStringLiteral("device_returns")), 0);
+        QCOMPARE(unitStatus(f, QStringLiteral("u1")), QStringLiteral("sold"));
+
+        // Held for repair, then refunded after all.
+        f.db->processReturn(unitReturn(QStringLiteral("repair_hold"), s));
+        f.db->processReturn(unitReturn(QStringLiteral("refund"), s, 20000));
+        QCOMPARE(unitStatus(f, QStringLiteral("u1")), QStringLiteral("returned"));
+        QCOMPARE(refunds(f).size(), 1);
+    }
+
+    void productReturnsRestockCostAndAudit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("refund");
+        QTest::addColumn<bool>("restocked");
+        QTest::addColumn<std::optional<int>>("line");
+        QTest::addColumn<double>("costReversed");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("detail");
+
+        const std::optional<int> riceLine = 1;
+        QTest::newRow("refunded and restocked") << "return" << 2000.0 << true << riceLine << 1200.0
+                                                << "product_return" << "3 returned · refund 2000.00";
+        QTest::newRow("refunded, not restocked") << "return" << 2000.0 << false << riceLine << 1200.0
+                                                 << "product_return" << "3 returned · refund 2000.00 · not restocked";
+        QTest::newRow("line outside the sale: the item's cost")
+            << "return" << 2000.0 << true << std::optional<int>(7) << 900.0 << "product_return"
+            << "3 returned · refund 2000.00";
+        QTest::newRow("no refund: no cost reversed")
+            << "return" << 0.0 << true << riceLine << 0.0 << "product_return" << "3 returned";
+        QTest::newRow("exchange") << "exchange" << 0.0 << true << riceLine << 1200.0 << "product_exchange"
+                                  << "3 exchanged for a different item · Weevils";
+    }
+
+    void productReturnsRestockCostAndAudit()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, refund);
+        QFETCH(bool, restocked);
+        QFETCH(std::optional<int>, line);
+        QFETCH(double, costReversed);
+        QFETCH(QString, action);
+        QFETCH(QString, detail);
+
+        StoreFixture f;
+        const Sale s = seedRiceSale(f);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+        AppDatabase::ProductReturnRequest r = riceReturn(s, 3, refund, restocked, line);
+        r.kind = kind;
+        r.exchangeSaleId = QStringLiteral("sale-new");
+        f.db->recordProductReturn(r);
+
+        const ProductReturn ret = f.db->getProductReturns(f.bizId).first();
+        QCOMPARE(ret.qty, 3);
+        QCOMPARE(ret.refundAmount, refund);
+        QCOMPARE(ret.costReversed, costReversed);
+        QCOMPARE(ret.restocked, restocked);
+        QCOMPARE(ret.originalSaleItemIndex, line);
+        QCOMPARE(ret.exchangeSaleId.has_value(), kind == QStringLiteral("exchange"));
+
+        // Restocked goods come back as one batch at the item's cost, at the
+        // default location.
+        const auto batches = f.db->getBatchesForItem(kRice);
+        QCOMPARE(batches.size(), restocked ? 1 : 0);
+        if (restocked) {
+            QCOMPARE(batches.first().qty, 3);
+            QCOMPARE(batches.first().costPrice, std::optional<double>(300));
+            QCOMPARE(batches.first().locationId, std::optional<QString>(kMain));
+        }
+        QCOMPARE(itemQty(f, kRice), restocked ? 3 : 0);
+
+        QCOMPARE(refunds(f).size(), refund > 0 ? 1 : 0);
+        if (refund > 0) {
+            QCOMPARE(refunds(f).first().description, QStringLiteral("Refund — Rice (Weevils)"));
+            QCOMPARE(refunds(f).first().locationId, std::optional<QString>(kShop));
+        }
+        QCOMPARE(lastAuditDetail(f, action), detail);
+
+        QVERIFY(f.waitForBackground());
+        const auto bodies = bodiesTo(f, QStringLiteral("/api/inventory/product-returns/process/"));
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.first(), (QJsonObject{{"item", kRice},
+                                              {"qty", 3},
+                                              {"refund_amount", refund},
+                                              {"cost_reversed", costReversed},
+                                              {"restocked", restocked},
+                                              {"kind", kind},
+                                              {"original_sale", s.id},
+                                              {"original_sale_item_index", *line},
+                                              {"exchange_sale", "sale-new"},
+                                              {"reason", "Weevils"},
+                                              {"note", ""}}));
+    }
+
+    void productReturnsNeverExceedWhatWasSold()
+    {
+        StoreFixture f;
+        const Sale s = seedRiceSale(f, PaymentMode::credit, 5050);
+        try {
+            f.db->recordProductReturn(riceReturn(s, 0, 0, true));
+            QFAIL("a return of nothing went through");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Quantity must be greater than 0"));
+        }
+
+        f.db->recordProductReturn(riceReturn(s, 2, 2000, true));
+        AppDatabase::ProductReturnRequest exchange = riceReturn(s, 2, 0, true);
+        exchange.kind = QStringLiteral("exchange");
+        f.db->recordProductReturn(exchange);
+        // Exchanges count as well as returns.
+        QCOMPARE(f.db->getReturnedQtyForSaleItem(s.id, 1), 4);
+        QCOMPARE(f.db->getReturnedQtyForSaleItem(s.id, 0), 0);
+        try {
+            f.db->recordProductReturn(riceReturn(s, 2, 2000, true));
+            QFAIL("more came back than was sold");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Only 1 left to return from this sale"));
+        }
+        QCOMPARE(count(f, QStringLiteral("product_returns")), 2);
+        QCOMPARE(itemQty(f, kRice), 4);
+        QCOMPARE(refunds(f).size(), 1);
+        // The credit sale's customer owes the refund less.
+        QCOMPARE(customerOwed(f, kCustomer), 3050.0);
+    }
+
+    void aReturnTheServiceMissedWaitsInTheOutboxAndGoesLater()
+    {
+        StoreFixture f;
+        const Sale s = seedRiceSale(f);
+        QVERIFY(f.waitForBackground());
+        const QString path = QStringLiteral("/api/inventory/product-returns/process/");
+        f.fake.scriptReply(path, {.status = 503, .body = QJsonObject{{"detail", "down"}}});
+        f.db->recordProductReturn(riceReturn(s, 2, 2000, true));
+        QVERIFY(f.waitForBackground());
+
+        auto calls = f.db->select(QStringLiteral("SELECT * FROM pending_calls"));
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().value("kind").toString(), QStringLiteral("process_product_return"));
+        QCOMPARE(calls.first().value("biz_id").toString(), f.bizId);
+        QCOMPARE(calls.first().value("attempts").toInt(), 1);
+
+        QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 1);
+        QCOMPARE(f.db->select(QStringLiteral("SELECT * FROM pending_calls")).size(), 0);
+        const auto bodies = bodiesTo(f, path);
+        QCOMPARE(bodies.size(), 2);
+        QCOMPARE(bodies.at(1), bodies.at(0));
+        QCOMPARE(bodies.at(1).value("qty").toInt(), 2);
+        QCOMPARE(bodies.at(1).value("original_sale").toString(), s.id);
+
+        // A return refused here leaves no call behind.
+        try {
+            f.db->recordProductReturn(riceReturn(s, 9, 0, true));
+            QFAIL("more came back than was sold");
+        } catch (const AppError &) {
+        }
+        QCOMPARE(f.db->select(QStringLiteral("SELECT * FROM pending_calls")).size(), 0);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(bodiesTo(f, path).size(), 2);
+    }
+
+    void returnsAreReadPerBusinessNewestFirst()
+    {
+        StoreFixture f;
+        const Sale s = seedPhoneSale(f);
+        fixClock(at("2025-03-06T10:00:00.000"));
+        f.db->processReturn(unitReturn(QStringLiteral("repair_hold"), s));
+        fixClock(at("2025-03-07T10:00:00.000"));
+        f.db->processReturn(unitReturn(QStringLiteral("refund"), s, 100));
+        // A unit of another business's item is not listed.
+        InventoryItem foreign = item(QStringLiteral("other-biz"), QStringLiteral("item-x"), QStringLiteral("X"));
+        f.db->upsertInventoryItem(foreign);
+        DeviceUnit x = phoneUnit(QStringLiteral("ux"), DeviceUnitStatus::sold);
+        x.itemId = foreign.id;
+        f.db->addDeviceUnit(x, kStaff, kStaffName);
+        AppDatabase::DeviceReturnRequest r = unitReturn(QStringLiteral("refund"), s);
+        r.unitId = x.id;
+        r.itemId = foreign.id;
+        f.db->processReturn(r);
+
+        const auto returns = f.db->getDeviceReturns(f.bizId);
+        QCOMPARE(returns.size(), 2);
+        QCOMPARE(returns.first().kind, QStringLiteral("refund"));
+        QCOMPARE(f.db->getDeviceReturns(f.bizId, 1).size(), 1);
+        QCOMPARE(f.db->getDeviceReturns(QStringLiteral("other-biz")).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreReturns)
+#include "tst_store_returns.moc"

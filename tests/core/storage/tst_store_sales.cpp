@@ -1,0 +1,515 @@
+#include "support/sale_rows.h"
+
+#include "shared/models/json_read.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+using namespace stockrows;
+using namespace salerows;
+
+namespace {
+
+const QString kDrink = QStringLiteral("item-drink");
+const QString kCombo = QStringLiteral("combo-meal");
+
+void seedUnit(StoreFixture &f, const QString &unitId)
+{
+    InventoryItem phone = item(f.bizId, kPhone, QStringLiteral("Galaxy A15"), 150000);
+    phone.isSerialized = true;
+    f.db->upsertInventoryItem(phone);
+    f.db->addDeviceUnit(phoneUnit(unitId), QStringLiteral("staff-1"), QStringLiteral("Bola"));
+}
+
+// Rice at 400 a bag and drinks at 100, both stocked at the shop; the
+// default branch is elsewhere.
+void seedStock(StoreFixture &f)
+{
+    addLocation(f, kMain, true);
+    addLocation(f, kShop);
+    f.db->upsertInventoryItem(item(f.bizId, kRice, QStringLiteral("Rice"), 400));
+    f.db->upsertInventoryItem(item(f.bizId, kDrink, QStringLiteral("Drink"), 100));
+    f.db->addBatch(batch(QStringLiteral("b-rice"), kRice, 10, kShop, nullptr, 400));
+    f.db->addBatch(batch(QStringLiteral("b-drink"), kDrink, 5, kShop, nullptr, 100));
+    Combo combo;
+    combo.id = kCombo;
+    combo.bizId = f.bizId;
+    combo.name = QStringLiteral("Meal");
+    combo.price = 1500;
+    combo.components = {{kRice, QStringLiteral("Rice"), 1}, {kDrink, QStringLiteral("Drink"), 0.5}};
+    combo.createdAt = at("2025-01-01T08:00:00.000");
+    f.db->upsertCombo(combo);
+}
+
+// New batches (not the seeded ones) of the item: location -> quantity, cost.
+struct NewBatch
+{
+    QString locationId;
+    int qty = 0;
+    double cost = 0;
+};
+QList<NewBatch> newBatches(StoreFixture &f, const QString &itemId)
+{
+    QList<NewBatch> out;
+    for (const QJsonObject &row : f.db->select(QStringLiteral("SELECT * FROM inventory_batches WHERE item_id = ? "
+                                                              "AND id NOT LIKE 'b-%' ORDER BY qty DESC"),
+                                               {itemId}))
+        out.append({row.value("location_id").toString(), row.value("qty").toInt(), row.value("cost_price").toDouble()});
+    return out;
+}
+
+int batchesOf(StoreFixture &f, const QString &itemId)
+{
+    return count(f, QStringLiteral("inventory_batches"), QStringLiteral("item_id = ?"), {itemId});
+}
+
+QString voidPath(const QString &saleId)
+{
+    return QStringLiteral("/api/sales/%1/void/").arg(saleId);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<SalePayment>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestStoreSales : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setClockForTesting(nullptr); }
+
+    void addSaleStoresOnlyTheSaleAndPushesIt()
+    {
+        StoreFixture f;
+        Sale s = sale(f.bizId, generateId(), {stockLine(kRice, 2, 1000, 400), serviceLine(QStringLiteral("svc"), 500)},
+                      PaymentMode::split);
+        s.payments = {{PaymentMode::cash, 1500}, {PaymentMode::credit, 1000}};
+        s.discount = 100;
+        s.vatAmount = 50;
+        s.customerId = kCustomer;
+        s.customerName = QStringLiteral("Mama Chidi");
+        f.db->addSale(s);
+
+        QCOMPARE(count(f, QStringLiteral("sales")), 1);
+        for (const char *table : {"income", "inventory_batches", "customer_credits", "invoices", "audit_log"})
+            QCOMPARE(count(f, QString::fromLatin1(table)), 0);
+        QCOMPARE(f.value(QStringLiteral("sales"), s.id, QStringLiteral("synced")).toInt(), 0);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("sales"), s.id, QStringLiteral("synced")).toInt(), 1);
+
+        const auto bodies = bodiesTo(f, QStringLiteral("/api/sales/"));
+        QCOMPARE(bodies.size(), 1);
+        const QJsonObject body = bodies.first();
+        QCOMPARE(body.keys(), QStringList({"created_at", "customer", "customer_name", "discount", "id", "items",
+                                           "location", "location_name", "payments", "ref", "staff", "staff_name",
+                                           "total", "type", "vat_amount"}));
+        QCOMPARE(body.value("customer").toString(), kCustomer);
+        QVERIFY(body.value("location").isNull());
+        QCOMPARE(body.value("staff").toString(), QStringLiteral("staff-1"));
+        QCOMPARE(body.value("created_at").toString(), QStringLiteral("2025-03-05T09:07:00.000"));
+        QCOMPARE(body.value("payments").toArray(),
+                 QJsonArray({QJsonObject{{"mode", "cash"}, {"amount", 1500}},
+                             QJsonObject{{"mode", "credit"}, {"amount", 1000}}}));
+        QCOMPARE(body.value("items").toArray().at(1).toObject().value("is_service"), QJsonValue(true));
+
+        // The same id again is refused and the first row stays as it was.
+        Sale again = s;
+        again.total = 1;
+        QVERIFY_THROWS_EXCEPTION(std::exception, f.db->addSale(again));
+        QCOMPARE(f.value(QStringLiteral("sales"), s.id, QStringLiteral("total")).toDouble(), 2500.0);
+        QCOMPARE(count(f, QStringLiteral("sales")), 1);
+    }
+
+    void voidSaleTakesBackTheMoneyOfEachPaymentType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QList<SalePayment>>("parts");
+        QTest::addColumn<bool>("withCustomer");
+        QTest::addColumn<double>("received");
+        QTest::addColumn<double>("onCredit");
+
+        const QList<SalePayment> none;
+        QTest::newRow("cash") << PaymentMode::cash << none << true << 5000.0 << 0.0;
+        QTest::newRow("credit with its invoice") << PaymentMode::credit << none << true << 0.0 << 5000.0;
+        QTest::newRow("split with a credit part")
+            << PaymentMode::split << QList<SalePayment>{{PaymentMode::cash, 3000}, {PaymentMode::credit, 2000}}
+            << true << 3000.0 << 2000.0;
+        QTest::newRow("split without a credit part")
+            << PaymentMode::split << QList<SalePayment>{{PaymentMode::cash, 3000}, {PaymentMode::pos, 2000}} << true
+            << 5000.0 << 0.0;
+        QTest::newRow("credit without a customer") << PaymentMode::credit << none << false << 0.0 << 0.0;
+    }
+
+    void voidSaleTakesBackTheMoneyOfEachPaymentType()
+    {
+        QFETCH(QString, type);
+        QFETCH(QList<SalePayment>, parts);
+        QFETCH(bool, withCustomer);
+        QFETCH(double, received);
+        QFETCH(double, onCredit);
+
+        StoreFixture f;
+        seedStock(f);
+        // The customer already owes 1,000 from before.
+        f.db->upsertCustomer(customer(f.bizId, kCustomer, 1000));
+
+        // The checkout: the sale, the money received, the stock, the credit.
+        Sale s = sale(f.bizId, generateId(), {stockLine(kRice, 5, 1000, 400)}, type);
+        s.payments = parts;
+        s.locationId = kShop;
+        if (withCustomer)
+            s.customerId = kCustomer;
+        f.db->addSale(s);
+        if (received > 0)
+            f.db->addIncome(saleIncome(s, received));
+        QCOMPARE(f.db->deductFefo(kRice, 5, QStringLiteral("sold"), QStringLiteral("Sale ") + s.ref, kShop), 5);
+        if (onCredit > 0)
+            f.db->addCustomerCredit(kCustomer, s.id, onCredit, s.ref);
+        QCOMPARE(customerOwed(f, kCustomer), 1000 + onCredit);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+
+        QCOMPARE(f.value(QStringLiteral("sales"), s.id, QStringLiteral("voided")).toInt(), 1);
+        QCOMPARE(f.value(QStringLiteral("sales"), s.id, QStringLiteral("synced")).toInt(), 1);
+        if (received > 0)
+            QCOMPARE(f.value(QStringLiteral("income"), deriveRelatedId(s.id), QStringLiteral("voided")).toInt(), 1);
+        QCOMPARE(customerOwed(f, kCustomer), 1000.0);
+        const auto invoices = f.db->getInvoices(f.bizId);
+        QCOMPARE(invoices.size(), onCredit > 0 ? 1 : 0);
+        if (onCredit > 0) {
+            QCOMPARE(invoices.first().total, 0.0);
+            QCOMPARE(invoices.first().status, Invoice::statusVoided);
+        }
+        // The five bags are back where they were sold, at their line's cost.
+        const auto back = newBatches(f, kRice);
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back.first().locationId, kShop);
+        QCOMPARE(back.first().qty, 5);
+        QCOMPARE(back.first().cost, 400.0);
+        QCOMPARE(itemQty(f, kRice), 10);
+
+        QCOMPARE(auditCount(f, QStringLiteral("sale_void")), 1);
+        QCOMPARE(lastAuditDetail(f, QStringLiteral("sale_void")), QStringLiteral("Voided sale of ₦5,000"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requestsTo(voidPath(s.id), "POST").size(), 1);
+        // The income is voided on the service whether or not this computer holds it.
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/finance/income/%1/void/").arg(deriveRelatedId(s.id)), "POST")
+                     .size(),
+                 1);
+        QCOMPARE(auditCount(f, QStringLiteral("income_void")), received > 0 ? 1 : 0);
+    }
+
+    void voidSaleGivesBackTheStockOfEveryLine_data()
+    {
+        QTest::addColumn<std::optional<QString>>("saleLocation");
+        QTest::addColumn<QString>("batchLocation");
+        QTest::newRow("at the selling location") << std::optional<QString>(kShop) << kShop;
+        QTest::newRow("without one: the default location") << std::optional<QString>() << kMain;
+    }
+
+    void voidSaleGivesBackTheStockOfEveryLine()
+    {
+        QFETCH(std::optional<QString>, saleLocation);
+        QFETCH(QString, batchLocation);
+
+        StoreFixture f;
+        seedStock(f);
+        seedUnit(f, QStringLiteral("u1"));
+        Sale s = sale(f.bizId, generateId(),
+                      {serviceLine(QStringLiteral("svc-wash"), 500), unitLine(kPhone, QStringLiteral("u1"), 200000, 150000),
+                       stockLine(kRice, 3, 1000, 400), stockLine(kCombo, 2, 1500, 0),
+                       stockLine(QStringLiteral("item-gone"), 4, 100, 50)});
+        s.locationId = saleLocation;
+        f.db->addSale(s);
+        f.db->sellDeviceUnit(QStringLiteral("u1"), kPhone, s.id, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+        f.db->deductFefo(kRice, 3, QStringLiteral("sold"), QStringLiteral("Sale ") + s.ref, kShop);
+        f.db->sellComboItem(f.db->getCombos(f.bizId).first(), 2, kShop, QStringLiteral("Sale ") + s.ref);
+        QCOMPARE(itemQty(f, kRice), 5);
+        QCOMPARE(itemQty(f, kDrink), 4);
+        QCOMPARE(itemQty(f, kPhone), 0);
+
+        f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+
+        // The unit is back in stock, and nothing else of the phone moves.
+        QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u1"), QStringLiteral("status")).toString(),
+                 QStringLiteral("in_stock"));
+        QCOMPARE(itemQty(f, kPhone), 1);
+        QCOMPARE(batchesOf(f, kPhone), 0);
+        // The rice line comes back at its own cost, the combo's components at
+        // the items' cost, both where the sale was made.
+        const auto rice = newBatches(f, kRice);
+        QCOMPARE(rice.size(), 2);
+        QCOMPARE(rice.at(0).qty, 3);
+        QCOMPARE(rice.at(0).cost, 400.0);
+        QCOMPARE(rice.at(0).locationId, batchLocation);
+        QCOMPARE(rice.at(1).qty, 2);
+        QCOMPARE(rice.at(1).locationId, batchLocation);
+        const auto drink = newBatches(f, kDrink);
+        QCOMPARE(drink.size(), 1);
+        QCOMPARE(drink.first().qty, 1);
+        QCOMPARE(drink.first().cost, 100.0);
+        QCOMPARE(itemQty(f, kRice), 10);
+        QCOMPARE(itemQty(f, kDrink), 5);
+        // No batch for an id that is not an item: the combo, the service, the gone item.
+        for (const QString &id : {kCombo, QStringLiteral("svc-wash"), QStringLiteral("item-gone")})
+            QCOMPARE(batchesOf(f, id), 0);
+    }
+
+    void voidSaleIsAllOrNothing()
+    {
+        StoreFixture f;
+        seedStock(f);
+        seedUnit(f, QStringLiteral("u1"));
+        f.db->upsertCustomer(customer(f.bizId, kCustomer));
+        Sale s = sale(f.bizId, generateId(),
+                      {unitLine(kPhone, QStringLiteral("u1"), 200000, 150000), stockLine(kRice, 3, 1000, 400)},
+                      PaymentMode::split);
+        s.payments = {{PaymentMode::cash, 150000}, {PaymentMode::credit, 53000}};
+        s.customerId = kCustomer;
+        s.locationId = kShop;
+        f.db->addSale(s);
+        f.db->addIncome(saleIncome(s, 150000));
+        f.db->sellDeviceUnit(QStringLiteral("u1"), kPhone, s.id, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+        f.db->deductFefo(kRice, 3, QStringLiteral("sold"), QStringLiteral("Sale ") + s.ref, kShop);
+        f.db->addCustomerCredit(kCustomer, s.id, 53000, s.ref);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        // The last line's stock cannot be written back.
+        breakWrites(f, QStringLiteral("inventory_batches"), QStringLiteral("INSERT"));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada")));
+
+        QCOMPARE(f.value(QStringLiteral("sales"), s.id, QStringLiteral("voided")).toInt(), 0);
+        QCOMPARE(f.value(QStringLiteral("income"), deriveRelatedId(s.id), QStringLiteral("voided")).toInt(), 0);
+        QCOMPARE(customerOwed(f, kCustomer), 53000.0);
+        QCOMPARE(f.db->getInvoices(f.bizId).first().total, 53000.0);
+        QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u1"), QStringLiteral("status")).toString(),
+                 QStringLiteral("sold"));
+        QCOMPARE(itemQty(f, kPhone), 0);
+        QCOMPARE(itemQty(f, kRice), 7);
+        QCOMPARE(auditCount(f, QStringLiteral("sale_void")), 0);
+        QCOMPARE(auditCount(f, QStringLiteral("income_void")), 0);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+
+        // Once the disk is fine again the void goes through whole.
+        f.db->exec(QStringLiteral("DROP TRIGGER break_inventory_batches_INSERT"));
+        f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+        QCOMPARE(customerOwed(f, kCustomer), 0.0);
+        QCOMPARE(itemQty(f, kPhone), 1);
+        QCOMPARE(itemQty(f, kRice), 10);
+    }
+
+    void voidSaleGivesBackOnlyWhatTheCustomerStillHad()
+    {
+        StoreFixture f;
+        seedStock(f);
+        seedUnit(f, QStringLiteral("u1"));
+        seedUnit(f, QStringLiteral("u2"));
+        Sale s = sale(f.bizId, generateId(),
+                      {stockLine(kRice, 5, 1000, 400), unitLine(kPhone, QStringLiteral("u1"), 200000, 150000),
+                       unitLine(kPhone, QStringLiteral("u2"), 200000, 150000)});
+        s.locationId = kShop;
+        f.db->addSale(s);
+        f.db->deductFefo(kRice, 5, QStringLiteral("sold"), QStringLiteral("Sale ") + s.ref, kShop);
+        f.db->sellDeviceUnit(QStringLiteral("u1"), kPhone, s.id, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+        f.db->sellDeviceUnit(QStringLiteral("u2"), kPhone, s.id, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+
+        // Two bags came back onto the shelf; one phone was refunded.
+        AppDatabase::ProductReturnRequest bags;
+        bags.bizId = f.bizId;
+        bags.itemId = kRice;
+        bags.itemName = QStringLiteral("Rice");
+        bags.saleId = s.id;
+        bags.lineIndex = 0;
+        bags.qty = 2;
+        bags.restocked = true;
+        f.db->recordProductReturn(bags);
+        AppDatabase::DeviceReturnRequest phone;
+        phone.kind = QStringLiteral("refund");
+        phone.itemId = kPhone;
+        phone.saleId = s.id;
+        phone.unitId = QStringLiteral("u1");
+        phone.refundAmount = 1000;
+        f.db->processReturn(phone);
+        QCOMPARE(itemQty(f, kRice), 7);
+
+        f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+
+        QCOMPARE(itemQty(f, kRice), 10);
+        QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u1"), QStringLiteral("status")).toString(),
+                 QStringLiteral("returned"));
+        QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u2"), QStringLiteral("status")).toString(),
+                 QStringLiteral("in_stock"));
+        QCOMPARE(itemQty(f, kPhone), 1);
+    }
+
+    void voidingTwiceChangesNothingMore()
+    {
+        StoreFixture f;
+        seedStock(f);
+        Sale s = sale(f.bizId, generateId(), {stockLine(kRice, 1, 12500.40, 400)});
+        f.db->addSale(s);
+        f.db->addIncome(saleIncome(s, s.total));
+        f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+        QVERIFY(f.waitForBackground());
+        const int batches = batchesOf(f, kRice);
+
+        f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+        f.db->voidSale(QStringLiteral("no-such-sale"), QStringLiteral("owner-1"), QStringLiteral("Ada"));
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(batchesOf(f, kRice), batches);
+        QCOMPARE(auditCount(f, QStringLiteral("sale_void")), 1);
+        QCOMPARE(auditCount(f, QStringLiteral("income_void")), 1);
+        QCOMPARE(lastAuditDetail(f, QStringLiteral("sale_void")), QStringLiteral("Voided sale of ₦12,500"));
+        QCOMPARE(f.fake.requestsTo(voidPath(s.id), "POST").size(), 1);
+    }
+
+    void salesAreReadByPeriodOrPageWithoutVoidedOnes()
+    {
+        StoreFixture f;
+        QStringList ids;
+        for (const char *created : {"2025-03-01T09:00:00.000", "2025-03-02T09:00:00.000", "2025-03-03T09:00:00.000",
+                                    "2025-03-04T09:00:00.000"}) {
+            const Sale s = sale(f.bizId, generateId(), {serviceLine(QStringLiteral("svc"), 100)}, PaymentMode::cash,
+                                created);
+            f.db->addSale(s);
+            ids << s.id;
+        }
+        Sale other = sale(QStringLiteral("other-biz"), generateId(), {serviceLine(QStringLiteral("svc"), 100)});
+        f.db->addSale(other);
+        f.db->voidSale(ids.at(2), QStringLiteral("owner-1"), QStringLiteral("Ada"));
+
+        auto idsOf = [](const QList<Sale> &sales) {
+            QStringList out;
+            for (const Sale &s : sales)
+                out << s.id;
+            return out;
+        };
+        // Both ends of the period count.
+        QCOMPARE(idsOf(f.db->getSales(f.bizId, at("2025-03-02T09:00:00.000"), at("2025-03-04T09:00:00.000"))),
+                 QStringList({ids.at(3), ids.at(1)}));
+        QCOMPARE(idsOf(f.db->getSales(f.bizId, at("2025-03-02T09:00:00.001"), at("2025-03-03T23:00:00.000"))),
+                 QStringList());
+        QCOMPARE(idsOf(f.db->getSalesPage(f.bizId, 2)), QStringList({ids.at(3), ids.at(1)}));
+        QCOMPARE(idsOf(f.db->getSalesPage(f.bizId, 2, 2)), QStringList({ids.at(0)}));
+        const Sale read = f.db->getSalesPage(f.bizId, 1).first();
+        QCOMPARE(read.items.size(), 1);
+        QVERIFY(read.items.first().isService);
+        QVERIFY(read.payments.isEmpty());
+    }
+
+    void proformasAreStoredConvertedAndPushedAgain()
+    {
+        StoreFixture f;
+        ProformaInvoice p;
+        p.id = QStringLiteral("pf-1");
+        p.bizId = f.bizId;
+        p.ref = QStringLiteral("QV123");
+        p.customerName = QStringLiteral("Tunde");
+        p.items = {{QStringLiteral("Printing"), 2, 1500}};
+        p.taxRate = 7.5;
+        p.validUntil = at("2025-04-01T00:00:00.000");
+        p.createdAt = at("2025-03-01T09:00:00.000");
+        f.db->addProforma(p);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("proforma_invoices"), p.id, QStringLiteral("synced")).toInt(), 1);
+
+        f.fake.scriptReply(QStringLiteral("/api/proforma/"), {500, QJsonObject{{"detail", "down"}}});
+        f.db->markProformaConverted(p.id, QStringLiteral("sale-9"));
+        QCOMPARE(f.value(QStringLiteral("proforma_invoices"), p.id, QStringLiteral("synced")).toInt(), 0);
+        QVERIFY(f.waitForBackground());
+        // The failed push leaves it for the retry queue.
+        QCOMPARE(f.value(QStringLiteral("proforma_invoices"), p.id, QStringLiteral("synced")).toInt(), 0);
+        f.db->markProformaConverted(p.id, QStringLiteral("sale-10"));
+        f.db->markProformaConverted(QStringLiteral("no-such"), QStringLiteral("sale-11"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("proforma_invoices"), p.id, QStringLiteral("synced")).toInt(), 1);
+
+        const auto bodies = bodiesTo(f, QStringLiteral("/api/proforma/"));
+        QCOMPARE(bodies.size(), 3);
+        QCOMPARE(bodies.first().value("converted"), QJsonValue(false));
+        QCOMPARE(bodies.last().value("converted"), QJsonValue(true));
+        QCOMPARE(bodies.last().value("converted_sale_id").toString(), QStringLiteral("sale-10"));
+        QCOMPARE(bodies.last().value("items").toArray().first().toObject().value("name").toString(),
+                 QStringLiteral("Printing"));
+
+        const auto stored = f.db->getProformas(f.bizId);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored.first().converted);
+        QCOMPARE(stored.first().convertedSaleId, std::optional<QString>(QStringLiteral("sale-10")));
+        QCOMPARE(stored.first().items.first().qty, 2);
+    }
+
+    void proformasAreReadNewestFirstUpToTheLimit()
+    {
+        StoreFixture f;
+        for (int i = 0; i < 5; ++i) {
+            ProformaInvoice p;
+            p.id = QStringLiteral("pf-%1").arg(i);
+            p.bizId = f.bizId;
+            p.ref = p.id;
+            p.customerName = QStringLiteral("Tunde");
+            p.validUntil = at("2025-04-01T00:00:00.000");
+            p.createdAt = DateTime::fromLocal(2025, 3, 1 + i, 9, 0);
+            p.converted = i == 0;
+            f.db->addProforma(p);
+        }
+        const auto page = f.db->getProformas(f.bizId, 3);
+        QCOMPARE(page.size(), 3);
+        QCOMPARE(page.first().id, QStringLiteral("pf-4"));
+        QCOMPARE(page.last().id, QStringLiteral("pf-2"));
+        QCOMPARE(f.db->getProformas(f.bizId).size(), 5);
+    }
+
+    void servicesAreSavedWholeAndListedActiveOrNot()
+    {
+        StoreFixture f;
+        Service wash;
+        wash.id = QStringLiteral("svc-wash");
+        wash.bizId = f.bizId;
+        wash.name = QStringLiteral("Wash");
+        wash.price = 1500;
+        wash.costPrice = 200;
+        wash.createdAt = at("2025-03-01T09:00:00.000");
+        Service braid = wash;
+        braid.id = QStringLiteral("svc-braid");
+        braid.name = QStringLiteral("Braiding");
+        f.db->upsertService(wash);
+        f.db->upsertService(braid.copyWith({.active = false}));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("services"), wash.id, QStringLiteral("synced")).toInt(), 1);
+
+        const auto services = f.db->getServices(f.bizId);
+        QCOMPARE(services.size(), 2);
+        QCOMPARE(services.first().name, QStringLiteral("Braiding"));
+        QVERIFY(!services.first().active);
+
+        const auto bodies = bodiesTo(f, QStringLiteral("/api/inventory/services/"));
+        QCOMPARE(bodies.size(), 2);
+        QCOMPARE(bodies.last(), (QJsonObject{{"id", "svc-braid"},
+                                             {"name", "Braiding"},
+                                             {"emoji", Service::defaultEmoji},
+                                             {"category", ""},
+                                             {"price", 1500},
+                                             {"cost_price", 200},
+                                             {"color", Service::defaultColor},
+                                             {"active", false}}));
+
+        // Saving again writes the whole row, pending until pushed.
+        f.fake.scriptReply(QStringLiteral("/api/inventory/services/"), {500, QJsonObject{}});
+        wash.price = 2000;
+        f.db->upsertService(wash);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("services"), wash.id, QStringLiteral("synced")).toInt(), 0);
+        QCOMPARE(f.value(QStringLiteral("services"), wash.id, QStringLiteral("price")).toDouble(), 2000.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreSales)
+#include "tst_store_sales.moc"
