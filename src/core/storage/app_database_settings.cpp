@@ -1,5 +1,8 @@
 #include "core/api/api_client.h"
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
+#include "core/storage/sql_query.h"
+#include "shared/models/business.h"
 #include "shared/models/json_read.h"
 
 #include <QJsonDocument>

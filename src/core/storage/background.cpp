@@ -1,6 +1,7 @@
 #include "core/storage/background.h"
 
 #include "core/storage/app_database.h"
+#include "core/storage/store_sql.h"
 
 #include <QDebug>
 
@@ -18,7 +19,7 @@ struct InFlightGuard
 // what is stored for the push to count.
 std::optional<QJsonObject> snapshot(AppDatabase &database, const QString &table, const QString &id)
 {
-    auto row = database.selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+    auto row = StoreSql(database).selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
     if (row)
         row->remove(QStringLiteral("synced"));
     return row;

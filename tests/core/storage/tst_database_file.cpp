@@ -1,4 +1,5 @@
 #include "core/storage/app_database.h"
+#include "support/app_database_test_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,15 +110,15 @@ private Q_SLOTS:
             AppDatabase store(path);
             QVERIFY(!store.isOpen());
             QVERIFY(!QFile::exists(path)); // nothing happens before the first use
-            const QSqlDatabase db = store.db();
+            const QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(store.scalar("PRAGMA user_version").toInt(), 63);
-            QCOMPARE(store.scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
-            QCOMPARE(store.scalar("PRAGMA synchronous").toInt(), 2); // FULL
-            QVERIFY(store.scalar("PRAGMA busy_timeout").toInt() > 0);
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 63);
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA synchronous").toInt(), 2); // FULL
+            QVERIFY(AppDatabaseTestAccess(store).scalar("PRAGMA busy_timeout").toInt() > 0);
 
             QStringList indexes;
-            for (const QJsonObject &r : store.select("SELECT name FROM sqlite_master WHERE type = 'index' "
+            for (const QJsonObject &r : AppDatabaseTestAccess(store).select("SELECT name FROM sqlite_master WHERE type = 'index' "
                                                      "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"))
                 indexes << r.value("name").toString();
             QCOMPARE(indexes, kIndexes);
@@ -125,14 +126,14 @@ private Q_SLOTS:
 
             // The create's own six indexes come last, in their order.
             QStringList lastSix;
-            for (const QJsonObject &r : store.select("SELECT name FROM sqlite_master WHERE type = 'index' "
+            for (const QJsonObject &r : AppDatabaseTestAccess(store).select("SELECT name FROM sqlite_master WHERE type = 'index' "
                                                      "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY rowid DESC LIMIT 6"))
                 lastSix.prepend(r.value("name").toString());
             QCOMPARE(lastSix, (QStringList{"idx_sales_biz", "idx_inventory_biz", "idx_income_biz",
                                            "idx_expenses_biz", "idx_pos_biz", "idx_debtors_biz"}));
 
             // The same connection on every later use.
-            QCOMPARE(store.db().connectionName(), db.connectionName());
+            QCOMPARE(AppDatabaseTestAccess(store).db().connectionName(), db.connectionName());
         }
         QCOMPARE(tablesOf(path), kTablesInOrder);
         QCOMPARE(versionOf(path), 63);
@@ -148,7 +149,7 @@ private Q_SLOTS:
         });
         {
             AppDatabase store(path);
-            QCOMPARE(store.scalar("SELECT note FROM marker").toString(), QStringLiteral("kept"));
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT note FROM marker").toString(), QStringLiteral("kept"));
         }
         QCOMPARE(tablesOf(path), QStringList{"marker"});
         QCOMPARE(versionOf(path), 63);
@@ -171,7 +172,7 @@ private Q_SLOTS:
         });
         {
             AppDatabase store(path);
-            store.db();
+            AppDatabaseTestAccess(store).db();
         }
         QCOMPARE(versionOf(path), 63);
         QCOMPARE(tablesOf(path), QStringList{"sales"});
@@ -191,7 +192,7 @@ private Q_SLOTS:
         AppDatabase store(path);
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
-                store.db();
+                AppDatabaseTestAccess(store).db();
                 QFAIL("the create succeeded over an existing table");
             } catch (const std::runtime_error &e) {
                 QVERIFY2(QString::fromUtf8(e.what()).contains("already exists"), e.what());
@@ -206,13 +207,13 @@ private Q_SLOTS:
                 sql::exec(db, "COMMIT");
             });
         }
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.exec("SELECT 1"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).exec("SELECT 1"));
 
         // The next use tries the whole open again.
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP TABLE sales"); });
-        QCOMPARE(store.scalar("PRAGMA user_version").toInt(), 63);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 63);
         QVERIFY(store.isOpen());
-        QCOMPARE(store.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")
                      .toInt(),
                  41);
     }
@@ -222,7 +223,7 @@ private Q_SLOTS:
         const QString path = newFile();
         {
             AppDatabase current(path);
-            current.exec("INSERT INTO inventory (id, biz_id, name, created_at, updated_at) "
+            AppDatabaseTestAccess(current).exec("INSERT INTO inventory (id, biz_id, name, created_at, updated_at) "
                          "VALUES ('i1', 'b', 'Rice', '2025-03-05T09:07:00.000', '2025-03-05T09:07:00.000')");
         }
         // Version 62 had neither combos nor dish_recipes; an index of another
@@ -237,16 +238,16 @@ private Q_SLOTS:
         const QStringList before = tablesOf(path);
 
         AppDatabase store(path);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).db());
         QVERIFY(!store.isOpen());
         QCOMPARE(versionOf(path), 62);
         QCOMPARE(tablesOf(path), before); // combos, created before the failure, is gone again
         QVERIFY(!before.contains("combos"));
 
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP INDEX idx_dish_recipes_item"); });
-        QCOMPARE(store.scalar("PRAGMA user_version").toInt(), 63);
-        QCOMPARE(store.scalar("SELECT name FROM inventory WHERE id = 'i1'").toString(), QStringLiteral("Rice"));
-        QCOMPARE(store.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('combos', 'dish_recipes', "
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 63);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT name FROM inventory WHERE id = 'i1'").toString(), QStringLiteral("Rice"));
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('combos', 'dish_recipes', "
                               "'idx_combos_biz', 'idx_dish_recipes_biz', 'idx_dish_recipes_item')")
                      .toInt(),
                  5);
@@ -259,12 +260,12 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         AppDatabase store(blocker + "/sub/tovra.db");
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).db());
         QVERIFY(!store.isOpen());
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).db());
 
         AppDatabase nowhere{QString()};
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, nowhere.db());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(nowhere).db());
     }
 
     void aFileThatIsNoDatabaseIsLeftAlone()
@@ -277,7 +278,7 @@ private Q_SLOTS:
             file.write(garbage);
         }
         AppDatabase store(path);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).db());
         QVERIFY(!store.isOpen());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include "core/api/api_error.h"
 #include "core/storage/app_database.h"
+#include "support/app_database_test_access.h"
 #include "core/storage/schema.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
@@ -45,7 +46,7 @@ class TestSyncBookkeeping : public QObject
                                                  : QStringLiteral("%1-%2").arg(table).arg(++m_nextId);
         QJsonObject row;
         const auto columns =
-            m_store->select(QStringLiteral("SELECT name, type, \"notnull\" AS nn, dflt_value AS d, pk "
+            AppDatabaseTestAccess(*m_store).select(QStringLiteral("SELECT name, type, \"notnull\" AS nn, dflt_value AS d, pk "
                                            "FROM pragma_table_info(?)"),
                             {table});
         for (const QJsonObject &c : columns) {
@@ -56,20 +57,20 @@ class TestSyncBookkeeping : public QObject
         row.insert("id", id);
         for (auto it = values.begin(); it != values.end(); ++it)
             row.insert(it.key(), it.value());
-        m_store->insertOrReplace(table, row);
+        AppDatabaseTestAccess(*m_store).insertOrReplace(table, row);
         return id;
     }
     bool hasBizColumn(const QString &table)
     {
-        return m_store->scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'biz_id'", {table}).toInt() == 1;
+        return AppDatabaseTestAccess(*m_store).scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'biz_id'", {table}).toInt() == 1;
     }
     qint64 syncedOf(const QString &table, const QString &id)
     {
-        return m_store->scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(table), {id}).toLongLong();
+        return AppDatabaseTestAccess(*m_store).scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(table), {id}).toLongLong();
     }
     QVariant lastSyncAt()
     {
-        return m_store->scalar("SELECT value FROM app_meta WHERE key = 'last_sync_at'");
+        return AppDatabaseTestAccess(*m_store).scalar("SELECT value FROM app_meta WHERE key = 'last_sync_at'");
     }
 
 private Q_SLOTS:
@@ -100,7 +101,7 @@ private Q_SLOTS:
         setClockForTesting([] { return DateTime::fromLocal(2025, 3, 6, 10, 0); });
         m_store->markSynced("expenses", "no-such-id");
         QCOMPARE(lastSyncAt().toString(), QStringLiteral("2025-03-06T10:00:00.000"));
-        QCOMPARE(m_store->scalar("SELECT COUNT(*) FROM app_meta").toInt(), 1);
+        QCOMPARE(AppDatabaseTestAccess(*m_store).scalar("SELECT COUNT(*) FROM app_meta").toInt(), 1);
     }
 
     void markSyncedRefusesOtherNames_data()
@@ -124,9 +125,9 @@ private Q_SLOTS:
     void syncedTablesAreExactlyThoseWithPushState()
     {
         QStringList withColumn;
-        for (const QJsonObject &t : m_store->select("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+        for (const QJsonObject &t : AppDatabaseTestAccess(*m_store).select("SELECT name FROM sqlite_master WHERE type = 'table'")) {
             const QString name = t.value("name").toString();
-            if (m_store->scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'synced'", {name}).toInt())
+            if (AppDatabaseTestAccess(*m_store).scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'synced'", {name}).toInt())
                 withColumn << name;
         }
         withColumn.sort();
