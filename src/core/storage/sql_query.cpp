@@ -40,31 +40,6 @@ void run(QSqlQuery &query)
         fail(query.lastError());
 }
 
-QJsonValue toJsonValue(const QVariant &value)
-{
-    if (value.isNull())
-        return QJsonValue(QJsonValue::Null);
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        return QJsonValue(value.toLongLong());
-    case QMetaType::ULongLong:
-        return QJsonValue(static_cast<qint64>(value.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QJsonValue(value.toDouble());
-    case QMetaType::Bool:
-        return QJsonValue(value.toBool() ? 1 : 0);
-    case QMetaType::QByteArray:
-        return QJsonValue(QString::fromUtf8(value.toByteArray()));
-    default:
-        return QJsonValue(value.toString());
-    }
-}
-
 void insertRow(const QSqlDatabase &db, const char *verb, const QString &table, const QJsonObject &row)
 {
     exec(db, insertStatement(verb, table, row), insertValues(row));
@@ -96,8 +71,11 @@ QJsonObject currentRow(const QSqlQuery &query)
 {
     const QSqlRecord record = query.record();
     QJsonObject row;
-    for (int i = 0; i < record.count(); ++i)
-        row.insert(record.fieldName(i), toJsonValue(query.value(i)));
+    for (int i = 0; i < record.count(); ++i) {
+        // A NULL stays in the map as null (a missing value would drop the key).
+        const jsonread::Value value = jsonread::Value::fromVariant(query.value(i));
+        row.insert(record.fieldName(i), value.isMissing() ? QJsonValue(QJsonValue::Null) : value.toJson());
+    }
     return row;
 }
 

@@ -27,7 +27,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantL
 QSqlQuery execNamed(const QSqlDatabase &db, const QString &statement, const QVariantMap &args);
 
 // The current row of a query as column name -> value (SQL NULL -> JSON null,
-// integers stay whole numbers, text stays text).
+// integers stay whole numbers, text stays text: jsonread::Value::fromVariant).
 QJsonObject currentRow(const QSqlQuery &query);
 // Every remaining row of an executed query.
 QList<QJsonObject> rows(QSqlQuery &query);
