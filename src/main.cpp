@@ -1,3 +1,5 @@
+#include "core/api/api_client.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -9,6 +11,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
+
+    // The service's client, its network access and the trusted roots are
+    // made now, before the window shows, not by the first store operation
+    // that tells the service.
+    ApiClient::instance().prepare();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tovra"));

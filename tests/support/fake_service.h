@@ -133,8 +133,10 @@ public:
     // --- scripted replies ---
     // The next `times` requests to `path` (any method when `method` is empty)
     // get `reply` instead of the service's own answer; times -1 means always.
-    // A dropped connection may be retried once by the client's network stack
-    // on a new connection, so script it with times -1 or at least 2.
+    // A dropped connection closes it after the whole request has been read
+    // and recorded, before any answer. The client sends every request but a
+    // GET only once; a GET may come a second time on a new connection, so
+    // script its drop with times -1 or at least 2.
     void scriptReply(const QString &path, const Reply &reply, int times = 1, const QByteArray &method = {});
     void clearScripts() { m_scripts.clear(); }
     // Answers `method` requests to `pathPattern` ("{id}" matches one path

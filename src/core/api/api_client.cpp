@@ -1,19 +1,22 @@
 #include "core/api/api_client.h"
 
+#include "core/api/held_keys.h"
 #include "core/api/http_adapter.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 
 #include <QCoreApplication>
-#include <QHttpMultiPart>
-#include <QHttpPart>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <QUuid>
+
+#include <cstring>
 
 namespace {
 
@@ -45,6 +48,57 @@ QJsonValue decodeBody(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
+// A request's body, read once. When a connection closes before any answer
+// has come, Qt's network stack sends the request again by itself on a new
+// connection, whatever its method, after rewinding the body. This body
+// refuses to be rewound, so such a request ends with an error instead, and a
+// push that the service may already have kept is never sent twice. Every
+// request but a GET carries one, empty when it has no body; a GET changes
+// nothing on the service, and without a body the stack reports when its
+// head has gone, which keeps its time limits exact.
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray bytes, QObject *parent = nullptr) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return m_bytes.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 pos) override { return pos == this->pos() && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(m_bytes.size()) - m_offset);
+        if (count <= 0)
+            return m_offset >= m_bytes.size() ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + m_offset, size_t(count));
+        m_offset += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_offset = 0;
+};
+
+// One file as multipart form data: the body and its Content-Type.
+std::pair<QByteArray, QByteArray> multipartBody(const ApiFilePart &file)
+{
+    const QByteArray boundary = "tovra-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    QString fileName = file.fileName;
+    fileName.replace(QLatin1Char('"'), QLatin1Char('_'));
+    QByteArray body = "--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"" + file.fieldName.toUtf8() + "\"; filename=\"" + fileName.toUtf8()
+        + "\"\r\n";
+    body += "Content-Type: application/octet-stream\r\n\r\n";
+    body += file.bytes;
+    body += "\r\n--" + boundary + "--\r\n";
+    return {body, "multipart/form-data; boundary=" + boundary};
+}
+
 int defaultPort(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
@@ -56,18 +110,33 @@ int defaultPort(const QUrl &url)
 // (send, only where an operation sets one), and the wait for the reply and
 // between its parts (receive). A limit that runs out aborts the reply and
 // remembers which one it was.
+//
+// The network stack does not tell when the head of a request with an empty
+// OneShotBody has gone (`headUnseen`). Such a request counts as sent when
+// its new TLS connection is ready, or, when the connect limit runs out
+// without a new connection having been started, as sent at once on an open
+// one.
 class ReplyWatch : public QObject
 {
 public:
     ReplyWatch(QNetworkReply *reply, std::chrono::milliseconds connect, std::optional<std::chrono::milliseconds> send,
-               std::chrono::milliseconds receive)
-        : QObject(reply), m_reply(reply), m_send(send), m_receive(receive)
+               std::chrono::milliseconds receive, bool headUnseen)
+        : QObject(reply), m_reply(reply), m_send(send), m_receive(receive), m_headUnseen(headUnseen)
     {
         m_timer.setSingleShot(true);
         startPhase(connect, ApiError::Kind::ConnectTimeout);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_phase == ApiError::Kind::ConnectTimeout && m_headUnseen && !m_newConnection) {
+                startReceiving();
+                return;
+            }
             m_expired = m_phase;
             m_reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] { m_newConnection = true; });
+        QObject::connect(reply, &QNetworkReply::encrypted, this, [this] {
+            if (m_headUnseen && m_phase == ApiError::Kind::ConnectTimeout)
+                startReceiving();
         });
         QObject::connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
             if (sent > 0 && m_phase == ApiError::Kind::ConnectTimeout)
@@ -105,6 +174,8 @@ private:
     QNetworkReply *m_reply;
     std::optional<std::chrono::milliseconds> m_send;
     std::chrono::milliseconds m_receive;
+    bool m_headUnseen;
+    bool m_newConnection = false;
     QTimer m_timer;
     ApiError::Kind m_phase = ApiError::Kind::ConnectTimeout;
     std::optional<ApiError::Kind> m_expired;
@@ -117,6 +188,7 @@ ApiError::Kind kindOf(QNetworkReply::NetworkError error)
         return ApiError::Kind::Cancelled;
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::SslHandshakeFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
@@ -179,19 +251,30 @@ ApiClient &ApiClient::instance()
     return client;
 }
 
+void ApiClient::forgetHeldKeys()
+{
+    m_keys->forget();
+}
+
 void ApiClient::setInstanceForTesting(ApiClient *client)
 {
     g_testInstance = client;
 }
 
 ApiClient::ApiClient(QUrl baseUrl, std::shared_ptr<SecureStore> store, ApiTimeouts timeouts)
-    : m_baseUrl(std::move(baseUrl)), m_store(std::move(store)), m_timeouts(timeouts)
+    : m_baseUrl(std::move(baseUrl)), m_store(std::move(store)), m_keys(std::make_unique<HeldKeys>(m_store)),
+      m_timeouts(timeouts)
 {
 }
 
 ApiClient::~ApiClient()
 {
     delete m_http.data();
+}
+
+void ApiClient::prepare()
+{
+    http();
 }
 
 QNetworkAccessManager &ApiClient::http()
@@ -251,15 +334,23 @@ bool ApiClient::isOnBaseOrigin(const QUrl &address) const
         && defaultPort(address) == defaultPort(m_baseUrl);
 }
 
-QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl &address, bool withToken)
+QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl &address, Headers headers)
 {
     QNetworkRequest req(address);
-    req.setRawHeader("Accept", "application/json");
-    if (!request.file)
-        req.setRawHeader("Content-Type", "application/json");
+    QByteArray payload;
+    QByteArray contentType = "application/json";
+    if (request.file)
+        std::tie(payload, contentType) = multipartBody(*request.file);
+    else if (request.json)
+        payload = encodeJson(*request.json);
+    // The body's own type is always named: without it the network stack
+    // would label a JSON body as a form.
+    req.setRawHeader("Content-Type", contentType);
+    if (headers != Headers::BodyTypeOnly)
+        req.setRawHeader("Accept", "application/json");
     // A redirect elsewhere must not take the bearer token with it.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    if (withToken) {
+    if (headers == Headers::JsonAndBearer) {
         std::optional<QString> token;
         try {
             token = co_await currentAccessToken();
@@ -270,31 +361,21 @@ QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl 
             req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     }
 
+    const bool repeatable = request.method == "GET" && payload.isEmpty();
+    const bool headUnseen = !repeatable && payload.isEmpty();
     QNetworkReply *raw = nullptr;
-    if (request.file) {
-        auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        QHttpPart part;
-        QString fileName = request.file->fileName;
-        fileName.replace(QLatin1Char('"'), QLatin1Char('_'));
-        part.setRawHeader("Content-Disposition",
-                          QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                              .arg(request.file->fieldName, fileName)
-                              .toUtf8());
-        part.setRawHeader("Content-Type", "application/octet-stream");
-        part.setBody(request.file->bytes);
-        multipart->append(part);
-        raw = http().sendCustomRequest(req, request.method, multipart);
-        multipart->setParent(raw);
-    } else if (request.json) {
-        raw = http().sendCustomRequest(req, request.method, encodeJson(*request.json));
-    } else {
+    if (repeatable) {
         raw = http().sendCustomRequest(req, request.method);
+    } else {
+        auto *device = new OneShotBody(std::move(payload));
+        raw = http().sendCustomRequest(req, request.method, device);
+        device->setParent(raw);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
 
     const auto sendLimit = request.slowGeneration ? std::optional(m_timeouts.slowGeneration) : std::nullopt;
     const auto receiveLimit = request.slowGeneration ? m_timeouts.slowGeneration : m_timeouts.receive;
-    auto *watch = new ReplyWatch(reply.get(), m_timeouts.connect, sendLimit, receiveLimit);
+    auto *watch = new ReplyWatch(reply.get(), m_timeouts.connect, sendLimit, receiveLimit, headUnseen);
 
     co_await reply.get();
 
@@ -313,16 +394,23 @@ QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl 
                            .arg(code),
                        code, std::move(body));
     }
-    throw ApiError(kindOf(reply->error()), reply->errorString());
+    // A connection that closed before the answer fails the request; the
+    // stack's own second sending ends as ContentReSendError (see OneShotBody).
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool closed = error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ContentReSendError;
+    throw ApiError(kindOf(error),
+                   closed ? QStringLiteral("The connection to %1 closed before the service answered.").arg(address.host())
+                          : reply->errorString());
 }
 
 QCoro::Task<ApiReply> ApiClient::send(ApiRequest request)
 {
     const QUrl address = addressOf(request);
     const bool authCall = isAuthEstablishingCall(request.path);
+    const Headers headers = authCall ? Headers::Json : Headers::JsonAndBearer;
     std::optional<ApiError> first;
     try {
-        co_return co_await sendOnce(request, address, !authCall);
+        co_return co_await sendOnce(request, address, headers);
     } catch (const ApiError &e) {
         if (authCall || e.status() != 401)
             throw;
@@ -333,7 +421,7 @@ QCoro::Task<ApiReply> ApiClient::send(ApiRequest request)
     if (!co_await refreshAccessToken())
         throw *first;
     try {
-        co_return co_await sendOnce(request, address, true);
+        co_return co_await sendOnce(request, address, Headers::JsonAndBearer);
     } catch (const std::exception &) {
     }
     throw *first;
@@ -429,7 +517,7 @@ QList<QJsonObject> ApiClient::listOrResults(const QJsonValue &value, const QStri
 
 QCoro::Task<std::optional<QString>> ApiClient::activeUserId()
 {
-    auto id = co_await m_store->read(kActiveUserKey);
+    auto id = co_await m_keys->read(kActiveUserKey);
     if (id && id->isEmpty())
         id.reset();
     co_return id;
@@ -438,21 +526,21 @@ QCoro::Task<std::optional<QString>> ApiClient::activeUserId()
 QCoro::Task<> ApiClient::setActiveUserId(QString userId)
 {
     const QString id = userId;
-    co_await m_store->write(kActiveUserKey, id);
+    co_await m_keys->write(kActiveUserKey, id);
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::currentToken(QString unscopedKey, bool access)
 {
     const auto user = co_await activeUserId();
     if (!user)
-        co_return co_await m_store->read(unscopedKey);
+        co_return co_await m_keys->read(unscopedKey);
     // A signed-in user uses only their own tokens. Tokens written while no
     // user was active cannot be told apart by owner, so they are never handed
     // to whichever user is active now; that user signs in again instead.
     // (The key is named before the await: a conditional temporary inside an
     // awaited expression is destroyed twice by GCC 12.)
     const QString key = access ? tokenKeyFor(*user) : refreshKeyFor(*user);
-    co_return co_await m_store->read(key);
+    co_return co_await m_keys->read(key);
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::currentAccessToken()
@@ -473,10 +561,12 @@ QCoro::Task<> ApiClient::saveTokens(QString userId, QJsonObject reply)
         if (!token.isNull() && !token.isUndefined() && !token.isString())
             throw ApiReplyError(QStringLiteral("The sign-in reply holds a token that is not text."));
     }
+    const QString accessKey = tokenKeyFor(userId);
+    const QString refreshKey = refreshKeyFor(userId);
     if (access.isString())
-        co_await m_store->write(tokenKeyFor(userId), access.toString());
+        co_await m_keys->write(accessKey, access.toString());
     if (refresh.isString())
-        co_await m_store->write(refreshKeyFor(userId), refresh.toString());
+        co_await m_keys->write(refreshKey, refresh.toString());
 }
 
 QCoro::Task<bool> ApiClient::refreshAccessToken()
@@ -501,9 +591,11 @@ QCoro::Task<bool> ApiClient::refreshAccessToken()
         request.method = "POST";
         request.path = QStringLiteral("/api/auth/token/refresh/");
         request.json = QJsonObject{{QStringLiteral("refresh"), *refreshToken}};
-        // The refresh has the same time limits as every other request, so
-        // that a service that never answers cannot hold the caller forever.
-        const ApiReply reply = co_await sendOnce(request, addressOf(request), false);
+        // The refresh goes out bare: no bearer token and no default headers,
+        // only its JSON body with the body's type. It keeps the time limits
+        // of every other request, so that a service that never answers
+        // cannot hold the caller forever.
+        const ApiReply reply = co_await sendOnce(request, addressOf(request), Headers::BodyTypeOnly);
         const QJsonObject body = reply.body.toObject();
         const QJsonValue access = body.value(QLatin1String("access"));
         const QJsonValue rotated = body.value(QLatin1String("refresh"));
@@ -514,9 +606,9 @@ QCoro::Task<bool> ApiClient::refreshAccessToken()
         }
         const QString accessKey = user ? tokenKeyFor(*user) : kAccessKey;
         const QString refreshKey = user ? refreshKeyFor(*user) : kRefreshKey;
-        co_await m_store->write(accessKey, access.toString());
+        co_await m_keys->write(accessKey, access.toString());
         if (rotated.isString())
-            co_await m_store->write(refreshKey, rotated.toString());
+            co_await m_keys->write(refreshKey, rotated.toString());
         co_return true;
     } catch (const ApiError &e) {
         refused = e.status() == 401 || e.status() == 403;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/api_call.h"
 #include "core/api/api_error.h"
 #include "core/api/secure_store.h"
 #include "shared/models/marketing_business_context.h"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <utility>
 
+class HeldKeys;
 class QNetworkAccessManager;
 
 // Time limits of the service's requests. The defaults are the application's;
@@ -83,7 +85,7 @@ class ApiClient
 {
 public:
     // The application's client: the built-in base address and the platform's
-    // protected storage.
+    // protected storage. The application prepares it at start (prepare()).
     static ApiClient &instance();
     // Points instance() at another client (a test's client of the fake
     // service); nullptr goes back to the application's own.
@@ -94,7 +96,17 @@ public:
     ApiClient(const ApiClient &) = delete;
     ApiClient &operator=(const ApiClient &) = delete;
 
+    // Builds the network access now, with the two trusted roots installed in
+    // the default trust store (which reads the system's roots). The
+    // application calls it at start, before its window shows, so that the
+    // first store operation that tells the service does not pay for them on
+    // its caller's thread; a client that was not prepared builds them at its
+    // first request. Needs the application object.
+    void prepare();
+
     const QUrl &baseUrl() const { return m_baseUrl; }
+    // The key store itself, for entries of other owners (a PIN waiting to be
+    // sent); the client reads and writes its own entries through itself.
     SecureStore &secureStore() const { return *m_store; }
 
     // --- authentication and probes ---
@@ -105,6 +117,11 @@ public:
     QCoro::Task<QJsonObject> loginPin(QString phone, QString pin);
     // Makes the requests of this device use the given user's tokens.
     QCoro::Task<> setActiveUserId(QString userId);
+    // The active user id and the tokens are read from the key store once and
+    // then held in memory; the client's own writes go to both. This drops
+    // what is held (at sign-out), so that the next request reads the key
+    // store again.
+    void forgetHeldKeys();
     // The signed-in staff member's record with its "business".
     QCoro::Task<QJsonObject> getMe();
     // True only when the cloud session cannot be repaired without signing
@@ -119,6 +136,11 @@ public:
     static bool isAuthEstablishingCall(const QString &pathOrAddress);
     // How the most recent failed refresh failed (see isSessionGenuinelyDead).
     bool lastRefreshFailureTransient() const { return m_lastRefreshFailureTransient; }
+
+    // Sends a described call (see api_call.h) as it stands; a call naming a
+    // PIN account must have had the digits put into its body by the caller.
+    // Returns the decoded reply.
+    QCoro::Task<QJsonValue> perform(ApiCall call);
 
     // --- sales ---
     QCoro::Task<> pushSale(QJsonObject payload);
@@ -138,6 +160,9 @@ public:
 
     // --- customers and credit ---
     QCoro::Task<> pushCustomer(QJsonObject payload);
+    // A credit or payment map of push_payloads, for the given customer.
+    QCoro::Task<> pushCustomerCredit(QString customerId, QJsonObject payload);
+    QCoro::Task<> pushCustomerPayment(QString customerId, QJsonObject payload);
     QCoro::Task<> addCustomerCreditRemote(QString creditId, QString customerId, double amount,
                                           std::optional<QString> saleId = std::nullopt,
                                           std::optional<QString> saleRef = std::nullopt);
@@ -358,8 +383,16 @@ private:
     QNetworkAccessManager &http();
     QUrl addressOf(const ApiRequest &request) const;
     bool isOnBaseOrigin(const QUrl &address) const;
-    // One exchange on the wire, without the renewal of an expired token.
-    QCoro::Task<ApiReply> sendOnce(const ApiRequest &request, const QUrl &address, bool withToken);
+    // What a request carries besides its body's Content-Type.
+    enum class Headers {
+        BodyTypeOnly,  // nothing else: the token refresh
+        Json,          // "Accept" too: the sign-in and registration calls
+        JsonAndBearer, // and the active user's bearer token: every other call
+    };
+    // One exchange on the wire, without the renewal of an expired token. The
+    // request leaves once: a connection that closes before the answer fails
+    // it with a ConnectionError rather than sending it again.
+    QCoro::Task<ApiReply> sendOnce(const ApiRequest &request, const QUrl &address, Headers headers);
 
     QCoro::Task<std::optional<QString>> activeUserId();
     QCoro::Task<std::optional<QString>> currentAccessToken();
@@ -370,6 +403,8 @@ private:
 
     QUrl m_baseUrl;
     std::shared_ptr<SecureStore> m_store;
+    // The active user id and the tokens, as read from and written to m_store.
+    std::unique_ptr<HeldKeys> m_keys;
     ApiTimeouts m_timeouts;
     // Owned by this client, or by the application object when there is one,
     // so that the application's client does not outlive the event loop's

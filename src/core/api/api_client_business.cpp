@@ -1,5 +1,8 @@
 #include "core/api/api_client.h"
 
+#include "core/api/push_payloads.h"
+#include "shared/models/customer.h"
+
 // Sales, finance, customers and credit, the agent desk, debtors, students,
 // payroll, proformas, the audit log and the business settings.
 
@@ -11,7 +14,63 @@ QString idPath(const char *prefix, const QString &id, const char *suffix)
     return QLatin1String(prefix) + id + QLatin1String(suffix);
 }
 
+QString expensesPath() { return QStringLiteral("/api/finance/expenses/"); }
+QString incomePath() { return QStringLiteral("/api/finance/income/"); }
+QString suppliersPath() { return QStringLiteral("/api/finance/suppliers/"); }
+QString settingsPath() { return QStringLiteral("/api/business/settings/"); }
+
 } // namespace
+
+// --- call descriptions ---
+
+ApiCall apicall::voidSale(const QString &saleId)
+{
+    return apicall::make("void_sale", "POST", idPath("/api/sales/", saleId, "/void/"), QStringLiteral("sale void"));
+}
+
+ApiCall apicall::voidExpense(const QString &expenseId)
+{
+    return apicall::make("void_expense", "POST", expensesPath() + expenseId + QStringLiteral("/void/"),
+                    QStringLiteral("expense void"));
+}
+
+ApiCall apicall::voidIncome(const QString &incomeId)
+{
+    return apicall::make("void_income", "POST", incomePath() + incomeId + QStringLiteral("/void/"),
+                    QStringLiteral("income void"));
+}
+
+ApiCall apicall::deleteSupplier(const QString &supplierId)
+{
+    return apicall::make("delete_supplier", "DELETE", suppliersPath() + supplierId + u'/',
+                    QStringLiteral("supplier delete"));
+}
+
+ApiCall apicall::voidPOSTransaction(const QString &transactionId)
+{
+    return apicall::make("void_pos_transaction", "POST", idPath("/api/pos/", transactionId, "/void/"),
+                    QStringLiteral("POS void"));
+}
+
+ApiCall apicall::businessSettings(const QJsonObject &settings)
+{
+    return apicall::make("business_settings", "POST", settingsPath(), QStringLiteral("business settings"), settings);
+}
+
+ApiCall apicall::confirmPayslipPaid(const QString &payslipId)
+{
+    const QJsonObject body{{QStringLiteral("paid"), true}};
+    return apicall::make("confirm_payslip_paid", "PATCH", idPath("/api/payroll/payslips/", payslipId, "/"),
+                    QStringLiteral("payslip payment"), body);
+}
+
+QCoro::Task<QJsonValue> ApiClient::perform(ApiCall call)
+{
+    std::optional<QJsonValue> body;
+    if (!call.body.isUndefined())
+        body = call.body;
+    co_return co_await this->call(call.method, call.path, body);
+}
 
 // --- sales ---
 
@@ -22,7 +81,7 @@ QCoro::Task<> ApiClient::pushSale(QJsonObject payload)
 
 QCoro::Task<> ApiClient::voidSale(QString saleId)
 {
-    co_await call("POST", idPath("/api/sales/", saleId, "/void/"));
+    co_await perform(apicall::voidSale(saleId));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchSales(std::optional<DateTime> since)
@@ -34,47 +93,47 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchSales(std::optional<DateTime> si
 
 QCoro::Task<> ApiClient::pushExpense(QJsonObject payload)
 {
-    co_await call("POST", QStringLiteral("/api/finance/expenses/"), payload);
+    co_await call("POST", expensesPath(), payload);
 }
 
 QCoro::Task<> ApiClient::voidExpense(QString expenseId)
 {
-    co_await call("POST", idPath("/api/finance/expenses/", expenseId, "/void/"));
+    co_await perform(apicall::voidExpense(expenseId));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchExpenses(std::optional<DateTime> since)
 {
-    return fetchAllPages(QStringLiteral("/api/finance/expenses/"), since);
+    return fetchAllPages(expensesPath(), since);
 }
 
 QCoro::Task<> ApiClient::pushIncome(QJsonObject payload)
 {
-    co_await call("POST", QStringLiteral("/api/finance/income/"), payload);
+    co_await call("POST", incomePath(), payload);
 }
 
 QCoro::Task<> ApiClient::voidIncome(QString incomeId)
 {
-    co_await call("POST", idPath("/api/finance/income/", incomeId, "/void/"));
+    co_await perform(apicall::voidIncome(incomeId));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchIncome(std::optional<DateTime> since)
 {
-    return fetchAllPages(QStringLiteral("/api/finance/income/"), since);
+    return fetchAllPages(incomePath(), since);
 }
 
 QCoro::Task<> ApiClient::pushSupplier(QJsonObject payload)
 {
-    co_await call("POST", QStringLiteral("/api/finance/suppliers/"), payload);
+    co_await call("POST", suppliersPath(), payload);
 }
 
 QCoro::Task<> ApiClient::deleteSupplierRemote(QString supplierId)
 {
-    co_await call("DELETE", idPath("/api/finance/suppliers/", supplierId, "/"));
+    co_await perform(apicall::deleteSupplier(supplierId));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchSuppliers()
 {
-    return fetchAllPages(QStringLiteral("/api/finance/suppliers/"));
+    return fetchAllPages(suppliersPath());
 }
 
 // --- customers and credit ---
@@ -87,25 +146,30 @@ QCoro::Task<> ApiClient::pushCustomer(QJsonObject payload)
 QCoro::Task<> ApiClient::addCustomerCreditRemote(QString creditId, QString customerId, double amount,
                                                  std::optional<QString> saleId, std::optional<QString> saleRef)
 {
-    QJsonObject body{{QStringLiteral("id"), creditId}, {QStringLiteral("amount"), amount}};
-    if (saleId)
-        body.insert(QStringLiteral("sale_id"), *saleId);
-    if (saleRef)
-        body.insert(QStringLiteral("sale_ref"), *saleRef);
-    co_await call("POST", idPath("/api/messaging/customers/", customerId, "/credit/"), body);
+    co_await pushCustomerCredit(customerId, customerCreditPushPayload(creditId, amount, saleId, saleRef));
+}
+
+QCoro::Task<> ApiClient::pushCustomerCredit(QString customerId, QJsonObject payload)
+{
+    co_await call("POST", idPath("/api/messaging/customers/", customerId, "/credit/"), payload);
 }
 
 QCoro::Task<> ApiClient::recordCustomerPaymentRemote(QString paymentId, QString customerId,
                                                      double amount, QString mode,
                                                      std::optional<QString> invoiceId, std::optional<QString> note)
 {
-    QJsonObject body{{QStringLiteral("id"), paymentId},
-                     {QStringLiteral("amount"), amount},
-                     {QStringLiteral("mode"), mode},
-                     {QStringLiteral("note"), note.value_or(QString())}};
-    if (invoiceId)
-        body.insert(QStringLiteral("invoice_id"), *invoiceId);
-    co_await call("POST", idPath("/api/messaging/customers/", customerId, "/payment/"), body);
+    CustomerPayment payment;
+    payment.id = paymentId;
+    payment.customerId = customerId;
+    payment.amount = amount;
+    payment.mode = mode;
+    payment.note = note;
+    co_await pushCustomerPayment(customerId, customerPaymentPushPayload(payment, invoiceId));
+}
+
+QCoro::Task<> ApiClient::pushCustomerPayment(QString customerId, QJsonObject payload)
+{
+    co_await call("POST", idPath("/api/messaging/customers/", customerId, "/payment/"), payload);
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchCustomers(std::optional<DateTime> since)
@@ -132,7 +196,7 @@ QCoro::Task<> ApiClient::pushPOSTransaction(QJsonObject payload)
 
 QCoro::Task<> ApiClient::voidPOSTransaction(QString transactionId)
 {
-    co_await call("POST", idPath("/api/pos/", transactionId, "/void/"));
+    co_await perform(apicall::voidPOSTransaction(transactionId));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchPOSTransactions(std::optional<DateTime> since)
@@ -179,8 +243,7 @@ QCoro::Task<> ApiClient::pushPayslip(QJsonObject payload)
 
 QCoro::Task<> ApiClient::confirmPayslipPaidRemote(QString payslipId)
 {
-    const QJsonObject body{{QStringLiteral("paid"), true}};
-    co_await call("PATCH", idPath("/api/payroll/payslips/", payslipId, "/"), body);
+    co_await perform(apicall::confirmPayslipPaid(payslipId));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchPayslips()
@@ -212,11 +275,11 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchAuditLog()
 
 QCoro::Task<> ApiClient::pushBusinessSettings(QJsonObject settings)
 {
-    co_await call("POST", QStringLiteral("/api/business/settings/"), settings);
+    co_await perform(apicall::businessSettings(settings));
 }
 
 QCoro::Task<QJsonObject> ApiClient::fetchBusinessSettings()
 {
-    co_return requireObject(co_await call("GET", QStringLiteral("/api/business/settings/")),
-                            QStringLiteral("/api/business/settings/"));
+    const QString path = settingsPath();
+    co_return requireObject(co_await call("GET", path), path);
 }

@@ -15,6 +15,54 @@ QString idPath(const char *prefix, const QString &id, const char *suffix)
 
 } // namespace
 
+// --- call descriptions ---
+
+ApiCall apicall::deletePosition(const QString &positionId)
+{
+    return apicall::make("delete_position", "DELETE", idPath("/api/staff/positions/", positionId, "/"),
+                    QStringLiteral("position delete"));
+}
+
+ApiCall apicall::updateBusinessInfo(const QString &address)
+{
+    return apicall::make("business_info", "PATCH", QStringLiteral("/api/staff/business/update/"),
+                    QStringLiteral("business address"), QJsonObject{{QStringLiteral("address"), address}});
+}
+
+ApiCall apicall::changeMyPin(const QString &userId)
+{
+    ApiCall call = apicall::make("pin_change", "POST", QStringLiteral("/api/staff/pin/change/"),
+                            QStringLiteral("PIN change"), QJsonObject{});
+    call.pinAccount = userId;
+    return call;
+}
+
+ApiCall apicall::resetStaffPin(const QString &userId)
+{
+    ApiCall call = apicall::make("pin_reset", "PATCH", idPath("/api/staff/members/", userId, "/"),
+                            QStringLiteral("PIN reset"), QJsonObject{});
+    call.pinAccount = userId;
+    return call;
+}
+
+ApiCall apicall::deleteCombo(const QString &comboId)
+{
+    return apicall::make("delete_combo", "DELETE", idPath("/api/restaurant/combos/", comboId, "/"),
+                    QStringLiteral("combo delete"));
+}
+
+ApiCall apicall::voidProductionBatch(const QString &batchId)
+{
+    return apicall::make("void_production_batch", "POST", idPath("/api/production/batches/", batchId, "/void/"),
+                    QStringLiteral("production batch void"));
+}
+
+ApiCall apicall::deleteProductionBatch(const QString &batchId)
+{
+    return apicall::make("delete_production_batch", "DELETE", idPath("/api/production/batches/", batchId, "/"),
+                    QStringLiteral("production batch delete"));
+}
+
 // --- staff, locations, positions and the business ---
 
 QCoro::Task<> ApiClient::pushStaff(QJsonObject payload)
@@ -55,7 +103,7 @@ QCoro::Task<> ApiClient::updatePositionRemote(QString positionId, QJsonObject pa
 
 QCoro::Task<> ApiClient::deletePositionRemote(QString positionId)
 {
-    co_await call("DELETE", idPath("/api/staff/positions/", positionId, "/"));
+    co_await perform(apicall::deletePosition(positionId));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchPositions()
@@ -65,15 +113,13 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchPositions()
 
 QCoro::Task<> ApiClient::changeMyPin(QString newPin)
 {
-    const QJsonObject body{{QStringLiteral("pin"), newPin}};
-    co_await call("POST", QStringLiteral("/api/staff/pin/change/"), body);
+    co_await perform(apicall::withPin(apicall::changeMyPin(QString()), newPin));
 }
 
 QCoro::Task<QJsonObject> ApiClient::updateBusinessInfo(QString address)
 {
-    const QString path = QStringLiteral("/api/staff/business/update/");
-    const QJsonObject body{{QStringLiteral("address"), address}};
-    co_return requireObject(co_await call("PATCH", path, body), path);
+    const ApiCall described = apicall::updateBusinessInfo(address);
+    co_return requireObject(co_await perform(described), described.path);
 }
 
 QCoro::Task<> ApiClient::resetBusiness(QString pin)
@@ -174,7 +220,7 @@ QCoro::Task<> ApiClient::pushCombo(QJsonObject payload)
 
 QCoro::Task<> ApiClient::deleteComboRemote(QString comboId)
 {
-    co_await call("DELETE", idPath("/api/restaurant/combos/", comboId, "/"));
+    co_await perform(apicall::deleteCombo(comboId));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchCombos()
@@ -212,10 +258,10 @@ QCoro::Task<> ApiClient::completeProductionBatchRemote(QString batchId, qint64 q
 
 QCoro::Task<> ApiClient::voidProductionBatch(QString batchId)
 {
-    co_await call("POST", idPath("/api/production/batches/", batchId, "/void/"));
+    co_await perform(apicall::voidProductionBatch(batchId));
 }
 
 QCoro::Task<> ApiClient::deleteProductionBatchRemote(QString batchId)
 {
-    co_await call("DELETE", idPath("/api/production/batches/", batchId, "/"));
+    co_await perform(apicall::deleteProductionBatch(batchId));
 }

@@ -18,6 +18,25 @@ QJsonValue textOrNull(const std::optional<QString> &value)
 
 } // namespace
 
+// --- call descriptions ---
+
+ApiCall apicall::archiveInventoryItem(const QString &itemId)
+{
+    return apicall::make("archive_item", "POST", inventoryPath(itemId, "/archive/"), QStringLiteral("stock archive"));
+}
+
+ApiCall apicall::deleteInventoryCategory(const QString &categoryId)
+{
+    return apicall::make("delete_category", "DELETE", inventoryPath(QStringLiteral("categories/") + categoryId, "/"),
+                    QStringLiteral("category delete"));
+}
+
+ApiCall apicall::deleteInventoryUnit(const QString &unitTypeId)
+{
+    return apicall::make("delete_unit", "DELETE", inventoryPath(QStringLiteral("unit-types/") + unitTypeId, "/"),
+                    QStringLiteral("unit delete"));
+}
+
 // --- items ---
 
 QCoro::Task<> ApiClient::pushInventoryItem(QJsonObject payload)
@@ -32,7 +51,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchInventory()
 
 QCoro::Task<> ApiClient::archiveInventoryItemRemote(QString itemId)
 {
-    co_await call("POST", inventoryPath(itemId, "/archive/"));
+    co_await perform(apicall::archiveInventoryItem(itemId));
 }
 
 QCoro::Task<QJsonObject> ApiClient::deductInventoryFefoRemote(QString itemId, qint64 qty, QString kind,
@@ -128,7 +147,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchInventoryCategories()
 
 QCoro::Task<> ApiClient::deleteInventoryCategoryRemote(QString categoryId)
 {
-    co_await call("DELETE", inventoryPath(QStringLiteral("categories/") + categoryId, "/"));
+    co_await perform(apicall::deleteInventoryCategory(categoryId));
 }
 
 QCoro::Task<> ApiClient::pushInventoryUnit(QJsonObject payload)
@@ -143,7 +162,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchInventoryUnits()
 
 QCoro::Task<> ApiClient::deleteInventoryUnitRemote(QString unitTypeId)
 {
-    co_await call("DELETE", inventoryPath(QStringLiteral("unit-types/") + unitTypeId, "/"));
+    co_await perform(apicall::deleteInventoryUnit(unitTypeId));
 }
 
 QCoro::Task<> ApiClient::pushService(QJsonObject payload)

@@ -1,6 +1,7 @@
 #include "core/api/secure_store.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 #include <qt6keychain/keychain.h>
 
@@ -67,6 +68,9 @@ QCoro::Task<> KeychainSecureStore::remove(QString key)
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
     ++m_reads;
+    ++m_readsOf[key];
+    if (m_answerLater)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (m_failReads)
         throw SecureStoreError(QStringLiteral("The secure key store is not available."));
     co_return value(key);

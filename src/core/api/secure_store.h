@@ -58,11 +58,18 @@ public:
     const QHash<QString, QString> &values() const { return m_values; }
     void setFailReads(bool fail) { m_failReads = fail; }
     void setFailWrites(bool fail) { m_failWrites = fail; }
+    // On: a read answers on a later turn of the event loop, as the
+    // platform's store does, so that reads can overlap.
+    void setAnswerLater(bool later) { m_answerLater = later; }
+    // Reads asked so far, of every key or of one.
     int readCount() const { return m_reads; }
+    int readCount(const QString &key) const { return m_readsOf.value(key); }
 
 private:
     QHash<QString, QString> m_values;
+    QHash<QString, int> m_readsOf;
     bool m_failReads = false;
     bool m_failWrites = false;
+    bool m_answerLater = false;
     int m_reads = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/storage/schema.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/sync_state.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -19,6 +21,29 @@ QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("tovra-store-%1").arg(++counter);
+}
+
+int userVersion(const QSqlDatabase &db)
+{
+    return sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+// Runs `work` in a transaction begun by `begin`: committed when it returns,
+// rolled back as a whole when it throws.
+void inWriteTransaction(const QSqlDatabase &db, const QString &begin, const std::function<void()> &work)
+{
+    sql::exec(db, begin);
+    try {
+        work();
+        sql::exec(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            sql::exec(db, QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // Closing the connection discards the transaction anyway.
+        }
+        throw;
+    }
 }
 
 } // namespace
@@ -49,12 +74,14 @@ AppDatabase &AppDatabase::instance()
 }
 
 AppDatabase::AppDatabase(const QString &filePath)
-    : m_filePath(filePath), m_connectionName(nextConnectionName())
+    : m_filePath(filePath), m_connectionName(nextConnectionName()), m_sync(std::make_shared<SyncState>())
 {
 }
 
 AppDatabase::~AppDatabase()
 {
+    // Background work queued for this store but not started is dropped.
+    m_sync->context.reset();
     closeConnection();
 }
 
@@ -107,33 +134,38 @@ void AppDatabase::open()
                 (error.databaseText().isEmpty() ? error.text() : error.databaseText()).toStdString());
         }
 
-        // Waits for another writer instead of failing at once; a recorded
-        // sale must survive a power cut, hence FULL. The journal mode cannot
-        // change inside a transaction, so it is set before the schema work.
+        // Waits for another writer instead of failing at once, set before
+        // any statement that may wait: also another program's create or
+        // upgrade of this file, which holds the exclusive lock for well under
+        // a second. A recorded sale must survive a power cut, hence FULL.
+        // The journal mode cannot change inside a transaction, so it is set
+        // before the schema work.
         sql::exec(db, QStringLiteral("PRAGMA busy_timeout = 5000"));
         sql::exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
         sql::exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
 
-        const int version = sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
-        if (version != schema::kVersion) {
-            sql::exec(db, QStringLiteral("BEGIN EXCLUSIVE"));
-            try {
+        // The common case, a current file, takes no write lock. Otherwise the
+        // version is read again under the exclusive lock: another program may
+        // have created or upgraded the file since the first reading, and
+        // then there is nothing left to do.
+        if (userVersion(db) != schema::kVersion) {
+            inWriteTransaction(db, QStringLiteral("BEGIN EXCLUSIVE"), [&db] {
+                const int version = userVersion(db);
                 if (version == 0)
                     schema::onCreate(db);
                 else if (version > 0 && version < schema::kVersion)
                     schema::onUpgrade(db, version);
                 // A newer file is opened as it is and labelled current.
-                sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(schema::kVersion));
-                sql::exec(db, QStringLiteral("COMMIT"));
-            } catch (...) {
-                try {
-                    sql::exec(db, QStringLiteral("ROLLBACK"));
-                } catch (...) {
-                    // Closing the connection discards the transaction anyway.
-                }
-                throw;
-            }
+                if (version != schema::kVersion)
+                    sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(schema::kVersion));
+            });
         }
+        if (!schema::pendingIndexesComplete(db))
+            inWriteTransaction(db, QStringLiteral("BEGIN IMMEDIATE"), [&db] { schema::createPendingIndexes(db); });
+        // Connection-local parts, outside the schema and its version: the
+        // outbox of service calls and the following of row changes.
+        createOutbox(db);
+        installChangeTracking(db, *m_sync);
     } catch (...) {
         closeConnection();
         throw;

@@ -41,6 +41,7 @@ struct PosDaySession;
 struct PosOption;
 struct Position;
 struct Supplier;
+struct SyncState;
 
 namespace sql {
 class Statement;
@@ -79,10 +80,19 @@ public:
     // afterCommit callbacks it must not throw (a throw is logged).
     void runAfterCommit(std::function<void()> callback);
 
-    // The service client that background pushes use: the process-wide one
-    // unless another was set (tests point it at their fake service).
+    // Whether a Transaction is open on this store.
+    bool inTransaction() const { return m_txDepth > 0; }
+
+    // The service client that background pushes and the outbox use: the one
+    // set here (the application sets its client up at start; tests point it
+    // at their fake service), else the process-wide one. Only background
+    // work calls it, from the event loop: a store call never does, so no
+    // store call creates the network client.
     ApiClient &api();
     void setApiClient(ApiClient *client) { m_api = client; }
+
+    // What the background work of this store keeps in memory (background.h).
+    const std::shared_ptr<SyncState> &syncState() const { return m_sync; }
 
     // ---------------------------------------------------------------------
     // Device settings, session and business (app_database_settings.cpp)
@@ -102,8 +112,9 @@ public:
     std::optional<Business> getBusiness();
     // Replaces whatever business was stored.
     void saveBusiness(const Business &business);
-    // These three save locally, then tell the service and wait for it; a
-    // failed call is dropped (the local change stands) and never retried.
+    // These three save locally together with the call that tells the
+    // service (kept in the outbox), then wait while the outbox is sent; a
+    // failed call stays there for a later run, the local change stands.
     QCoro::Task<void> saveBusinessInfo(Business business, QString address);
     QCoro::Task<void> saveAllowPriceOverride(Business business, bool allow);
     QCoro::Task<void> saveStockFieldConfig(Business business, QMap<QString, bool> config);
@@ -144,7 +155,7 @@ public:
     // Writes the hash of a new PIN; nothing else changes, nothing is sent.
     void updateUserPin(const QString &id, const QString &pin);
     // The signed-in user's own new PIN: audited, then sent to the service
-    // (not retried); the push state is left as it was.
+    // through the outbox; the push state is left as it was.
     void changeMyPin(const QString &id, const QString &pin, const QString &name);
 
     // Changes to an account by another user (the actor). Each writes the row
@@ -274,8 +285,8 @@ public:
     // The stored settings, or the defaults (not stored) for a business
     // without a row.
     POSSettings getPOSSettings(const QString &bizId);
-    // Replaces the business's settings and tells the service once in the
-    // background (not retried).
+    // Replaces the business's settings and tells the service in the
+    // background, through the outbox.
     void savePOSSettings(const POSSettings &settings);
     // Newest first, voided ones included.
     QList<POSTransaction> getPOSTransactions(const QString &bizId);
@@ -315,11 +326,17 @@ public:
     // `table` and records the time in the device setting "last_sync_at"
     // (also when no row matched). `table` must be one of syncedTables();
     // any other name is refused with std::invalid_argument.
+    // Both writes are one transaction (nested in the caller's, if any): a
+    // failure leaves neither.
     void markSynced(const QString &table, const QString &id);
+    // The same for many rows of one table at once, with one write of
+    // "last_sync_at". An empty list writes nothing (after the name check).
+    void markSynced(const QString &table, const QStringList &ids);
 
     // Rows of the business still waiting to be pushed, over the tables the
-    // retry queue reads. Batches and device units count through their item,
-    // customer payments and credits through their customer.
+    // retry queue reads, plus the business's calls waiting in the outbox.
+    // Batches and device units count through their item, customer payments
+    // and credits through their customer.
     int getPendingSyncCount(const QString &bizId);
 
 private:
@@ -361,6 +378,7 @@ private:
     struct Connection;
 
     ApiClient *m_api = nullptr;
+    std::shared_ptr<SyncState> m_sync;
     QString m_filePath;
     QString m_connectionName;
     std::unique_ptr<Connection> m_connection;

@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
@@ -15,44 +16,6 @@
 namespace {
 
 const QString kTransactions = QStringLiteral("pos_transactions");
-
-// The desk's settings as the service names them.
-QJsonObject settingsPushPayload(const POSSettings &settings)
-{
-    return {
-        {QStringLiteral("pos_commission"), settings.commissionRate},
-        {QStringLiteral("flat_withdrawal"), settings.flatWithdrawal},
-        {QStringLiteral("flat_airtime"), settings.flatAirtime},
-        {QStringLiteral("flat_bills"), settings.flatBills},
-        {QStringLiteral("flat_atm"), settings.flatAtm},
-        {QStringLiteral("current_float"), settings.currentFloat},
-        {QStringLiteral("accounts"), QJsonArray::fromStringList(settings.accounts)},
-    };
-}
-
-// The business comes from the token; the network or biller, the float
-// account and the void state are not sent.
-QJsonObject transactionPushPayload(const POSTransaction &t)
-{
-    QJsonObject payload{
-        {QStringLiteral("id"), t.id},
-        {QStringLiteral("ref"), t.ref},
-        {QStringLiteral("type"), t.type},
-        {QStringLiteral("amount"), t.amount},
-        {QStringLiteral("commission"), t.commission},
-        {QStringLiteral("float_before"), t.floatBefore},
-        {QStringLiteral("float_after"), t.floatAfter},
-        {QStringLiteral("staff"), t.staffId},
-        {QStringLiteral("created_at"), t.createdAt.toIso()},
-    };
-    if (t.locationId)
-        payload.insert(QStringLiteral("location"), *t.locationId);
-    if (t.staffName)
-        payload.insert(QStringLiteral("staff_name"), *t.staffName);
-    if (t.commissionVia)
-        payload.insert(QStringLiteral("commission_via"), *t.commissionVia);
-    return payload;
-}
 
 QString transactionTypeLabel(const QString &type)
 {
@@ -105,9 +68,7 @@ void AppDatabase::savePOSSettings(const POSSettings &settings)
 {
     Transaction tx(*this);
     insertOrReplace(QStringLiteral("pos_settings"), settings.toJson());
-    ApiClient *client = &api();
-    const QJsonObject payload = settingsPushPayload(settings);
-    background::call(*this, [client, payload] { return client->pushBusinessSettings(payload); });
+    background::call(*this, apicall::businessSettings(posSettingsPayload(settings)), settings.bizId);
     tx.commit();
 }
 
@@ -122,10 +83,8 @@ void AppDatabase::addPOSTransaction(const POSTransaction &transaction)
 {
     Transaction tx(*this);
     insert(kTransactions, transaction.toJson());
-    ApiClient *client = &api();
-    const QJsonObject payload = transactionPushPayload(transaction);
-    background::push(*this, kTransactions, transaction.id,
-                     [client, payload] { return client->pushPOSTransaction(payload); });
+    background::push(*this, kTransactions, transaction.id, posTransactionPushPayload(transaction),
+                     &ApiClient::pushPOSTransaction);
     tx.commit();
 }
 
@@ -141,8 +100,7 @@ void AppDatabase::voidPOSTransaction(const QString &id, const QString &actorId, 
 
     // The row keeps its push state: the service hears of the void by its own call.
     exec(QStringLiteral("UPDATE pos_transactions SET voided = 1 WHERE id = ?"), {id});
-    ApiClient *client = &api();
-    background::call(*this, [client, id] { return client->voidPOSTransaction(id); });
+    background::call(*this, apicall::voidPOSTransaction(id), t.bizId);
 
     // Give back what the transaction did to the cash float.
     const double difference = t.floatBefore - t.floatAfter;

@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/sql_query.h"
 #include "shared/models/app_notification.h"
@@ -34,22 +35,7 @@ void AppDatabase::addAuditLog(const QString &action, const QString &actorId, con
           entry.action, entry.entityType, entityName ? QVariant(*entityName) : QVariant(), detail,
           entry.createdAt.toIso()});
 
-    // The service keeps the entry for the business it knows from the token,
-    // so the business id is not sent; a missing location or name goes as null.
-    const QJsonObject payload{
-        {QStringLiteral("id"), entry.id},
-        {QStringLiteral("location"), locationId ? QJsonValue(*locationId) : QJsonValue()},
-        {QStringLiteral("actor_id"), entry.actorId},
-        {QStringLiteral("actor_name"), entry.actorName},
-        {QStringLiteral("action"), entry.action},
-        {QStringLiteral("entity_type"), entry.entityType},
-        {QStringLiteral("entity_name"), entityName ? QJsonValue(*entityName) : QJsonValue()},
-        {QStringLiteral("detail"), detail},
-        {QStringLiteral("created_at"), entry.createdAt.toIso()},
-    };
-    ApiClient *client = &api();
-    background::push(*this, QStringLiteral("audit_log"), entry.id,
-                     [client, payload] { return client->pushAuditLog(payload); });
+    background::push(*this, QStringLiteral("audit_log"), entry.id, auditLogPushPayload(entry), &ApiClient::pushAuditLog);
 }
 
 QList<AuditLogEntry> AppDatabase::getAuditLog(const QString &bizId)

@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
@@ -25,27 +26,6 @@ QVariant optionalText(const std::optional<QString> &value)
 QVariant optionalTime(const std::optional<DateTime> &value)
 {
     return value ? QVariant(value->toIso()) : QVariant();
-}
-
-// What the service keeps of a customer: the descriptive fields. The balance
-// travels only with the credit and payment calls, and the business comes
-// from the token.
-QJsonObject customerPushPayload(const Customer &customer)
-{
-    QJsonObject payload{
-        {QStringLiteral("id"), customer.id},
-        {QStringLiteral("name"), customer.name},
-        {QStringLiteral("customer_type"), customer.customerType},
-        {QStringLiteral("marketing_consent"), customer.marketingConsent},
-        {QStringLiteral("created_at"), customer.createdAt.toIso()},
-    };
-    if (customer.phone)
-        payload.insert(QStringLiteral("phone"), *customer.phone);
-    if (customer.email)
-        payload.insert(QStringLiteral("email"), *customer.email);
-    if (customer.note)
-        payload.insert(QStringLiteral("note"), *customer.note);
-    return payload;
 }
 
 using RowRef = std::pair<QString, QString>; // table, id
@@ -80,9 +60,7 @@ void AppDatabase::upsertCustomer(const Customer &customer)
 {
     Transaction tx(*this);
     insertOrReplace(kCustomers, customer.toJson());
-    ApiClient *client = &api();
-    const QJsonObject payload = customerPushPayload(customer);
-    background::push(*this, kCustomers, customer.id, [client, payload] { return client->pushCustomer(payload); });
+    background::push(*this, kCustomers, customer.id, customerPushPayload(customer), &ApiClient::pushCustomer);
     tx.commit();
 }
 
@@ -136,12 +114,12 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
         }
     }
 
-    ApiClient *client = &api();
     const QList<RowRef> linked{{kCustomers, customerId}};
-    background::TaskFactory send = [client, creditId, customerId, amount, saleId, saleRef] {
-        return client->addCustomerCreditRemote(creditId, customerId, amount, saleId, saleRef);
-    };
-    background::push(*this, kCredits, creditId, send, {.alsoMark = linked});
+    background::push(*this, kCredits, creditId, customerCreditPushPayload(creditId, amount, saleId, saleRef),
+                     [customerId](ApiClient &client, QJsonObject payload) {
+                         return client.pushCustomerCredit(customerId, std::move(payload));
+                     },
+                     {.alsoMark = linked});
     tx.commit();
 }
 
@@ -178,12 +156,11 @@ void AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
         }
     }
 
-    ApiClient *client = &api();
-    background::TaskFactory send = [client, payment, invoiceId] {
-        return client->recordCustomerPaymentRemote(payment.id, payment.customerId, payment.amount, payment.mode,
-                                                   invoiceId, payment.note);
-    };
-    background::push(*this, kPayments, payment.id, send, {.alsoMark = linked});
+    background::push(*this, kPayments, payment.id, customerPaymentPushPayload(payment, invoiceId),
+                     [customerId = payment.customerId](ApiClient &client, QJsonObject payload) {
+                         return client.pushCustomerPayment(customerId, std::move(payload));
+                     },
+                     {.alsoMark = linked});
     tx.commit();
 }
 

@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
@@ -14,50 +15,13 @@ const QString kIncome = QStringLiteral("income");
 const QString kExpenses = QStringLiteral("expenses");
 const QString kSuppliers = QStringLiteral("suppliers");
 
-// Income and expenses go to the service with the same six keys; the business
-// comes from the token and the void state travels by its own call.
-template <typename Entry>
-QJsonObject moneyPushPayload(const Entry &entry)
-{
-    return {
-        {QStringLiteral("id"), entry.id},
-        {QStringLiteral("location"), jsonwrite::optString(entry.locationId)},
-        {QStringLiteral("description"), entry.description},
-        {QStringLiteral("category"), entry.category},
-        {QStringLiteral("amount"), entry.amount},
-        {QStringLiteral("date"), entry.date.toIso()},
-    };
-}
-
-// Contact, phone, items and note are left out when the supplier has none;
-// the last order date is always sent, as null when there was none.
-QJsonObject supplierPushPayload(const Supplier &supplier)
-{
-    QJsonObject payload{
-        {QStringLiteral("id"), supplier.id},
-        {QStringLiteral("name"), supplier.name},
-    };
-    const std::pair<const char *, const std::optional<QString> *> optional[] = {
-        {"contact", &supplier.contact},
-        {"phone", &supplier.phone},
-        {"items", &supplier.items},
-        {"note", &supplier.note},
-    };
-    for (const auto &[key, value] : optional) {
-        if (*value)
-            payload.insert(QLatin1String(key), **value);
-    }
-    payload.insert(QStringLiteral("last_order"), jsonwrite::optDateTime(supplier.lastOrder));
-    return payload;
-}
-
 // Voids one income or expense row: the row keeps its push state, the void
 // is audited with the row's own business, description and location, and the
 // service hears of it once the change is committed. An id with no row here
 // changes nothing and is not sent: there is nothing of ours to void.
 void voidMoneyRow(AppDatabase &db, const QString &table, const QString &id, const QString &actorId,
                   const QString &actorName, const QString &action, const QString &detailPrefix,
-                  const QString &entityType, background::TaskFactory tellService)
+                  const QString &entityType, const ApiCall &tellService)
 {
     Transaction tx(db);
     const auto row = StoreSql(db).selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(table), {id});
@@ -70,7 +34,7 @@ void voidMoneyRow(AppDatabase &db, const QString &table, const QString &id, cons
                    detailPrefix + formatNaira(row->value(QStringLiteral("amount")).toDouble()), entityType,
                    row->value(QStringLiteral("description")).toString(),
                    location.isString() ? std::optional<QString>(location.toString()) : std::nullopt);
-    background::call(db, std::move(tellService));
+    background::call(db, tellService, row->value(QStringLiteral("biz_id")).toString());
     tx.commit();
 }
 
@@ -86,17 +50,13 @@ QList<IncomeRecord> AppDatabase::getIncome(const QString &bizId)
 void AppDatabase::addIncome(const IncomeRecord &record)
 {
     insert(kIncome, record.toJson());
-    ApiClient *client = &api();
-    const QJsonObject payload = moneyPushPayload(record);
-    background::push(*this, kIncome, record.id, [client, payload] { return client->pushIncome(payload); });
+    background::push(*this, kIncome, record.id, incomePushPayload(record), &ApiClient::pushIncome);
 }
 
 void AppDatabase::voidIncome(const QString &id, const QString &actorId, const QString &actorName)
 {
-    ApiClient *client = &api();
     voidMoneyRow(*this, kIncome, id, actorId, actorName, QStringLiteral("income_void"),
-                 QStringLiteral("Voided income of "), QStringLiteral("income"),
-                 [client, id] { return client->voidIncome(id); });
+                 QStringLiteral("Voided income of "), QStringLiteral("income"), apicall::voidIncome(id));
 }
 
 QList<ExpenseRecord> AppDatabase::getExpenses(const QString &bizId)
@@ -115,11 +75,9 @@ QList<ExpenseRecord> AppDatabase::getAllExpenses(const QString &bizId)
 void AppDatabase::addExpense(const ExpenseRecord &record, std::function<void(bool)> onSynced)
 {
     insert(kExpenses, record.toJson());
-    ApiClient *client = &api();
-    const QJsonObject payload = moneyPushPayload(record);
     // A form that waits for the outcome is told after the row was marked
     // synced (or left pending when the push failed).
-    background::push(*this, kExpenses, record.id, [client, payload] { return client->pushExpense(payload); },
+    background::push(*this, kExpenses, record.id, expensePushPayload(record), &ApiClient::pushExpense,
                      {.onOutcome = std::move(onSynced)});
 }
 
@@ -132,10 +90,8 @@ void AppDatabase::updateExpense(const ExpenseRecord &record)
 
 void AppDatabase::voidExpense(const QString &id, const QString &actorId, const QString &actorName)
 {
-    ApiClient *client = &api();
     voidMoneyRow(*this, kExpenses, id, actorId, actorName, QStringLiteral("expense_void"),
-                 QStringLiteral("Voided expense of "), QStringLiteral("expense"),
-                 [client, id] { return client->voidExpense(id); });
+                 QStringLiteral("Voided expense of "), QStringLiteral("expense"), apicall::voidExpense(id));
 }
 
 QList<ExpenseHead> AppDatabase::getExpenseHeads(const QString &bizId)
@@ -163,14 +119,13 @@ QList<Supplier> AppDatabase::getSuppliers(const QString &bizId)
 void AppDatabase::upsertSupplier(const Supplier &supplier)
 {
     insertOrReplace(kSuppliers, supplier.toJson());
-    ApiClient *client = &api();
-    const QJsonObject payload = supplierPushPayload(supplier);
-    background::push(*this, kSuppliers, supplier.id, [client, payload] { return client->pushSupplier(payload); });
+    background::push(*this, kSuppliers, supplier.id, supplierPushPayload(supplier), &ApiClient::pushSupplier);
 }
 
 void AppDatabase::deleteSupplier(const QString &id)
 {
+    Transaction tx(*this);
     exec(QStringLiteral("DELETE FROM suppliers WHERE id = ?"), {id});
-    ApiClient *client = &api();
-    background::call(*this, [client, id] { return client->deleteSupplierRemote(id); });
+    background::call(*this, apicall::deleteSupplier(id));
+    tx.commit();
 }

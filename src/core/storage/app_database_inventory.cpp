@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
@@ -11,34 +12,6 @@ namespace {
 const QString kInventory = QStringLiteral("inventory");
 const QString kCategories = QStringLiteral("inventory_categories");
 const QString kUnits = QStringLiteral("inventory_units");
-
-// What the service is sent for an item: its descriptive fields, stock
-// figures and flags (as true/false); the business comes from the token.
-QJsonObject itemPushPayload(const InventoryItem &item)
-{
-    return {
-        {QStringLiteral("id"), item.id},
-        {QStringLiteral("name"), item.name},
-        {QStringLiteral("category"), item.category},
-        {QStringLiteral("brand"), item.brand},
-        {QStringLiteral("type"), item.type},
-        {QStringLiteral("size"), item.size},
-        {QStringLiteral("color"), item.color},
-        {QStringLiteral("barcode"), item.barcode},
-        {QStringLiteral("description"), item.description},
-        {QStringLiteral("pieces_per_carton"), item.piecesPerCarton},
-        {QStringLiteral("unit"), item.unit},
-        {QStringLiteral("qty"), item.qty},
-        {QStringLiteral("cost_price"), item.costPrice},
-        {QStringLiteral("selling_price"), item.sellingPrice},
-        {QStringLiteral("wholesale_price"), item.wholesalePrice},
-        {QStringLiteral("low_alert"), item.lowAlert},
-        {QStringLiteral("is_serialized"), item.isSerialized},
-        {QStringLiteral("capture_serial_at_sale"), item.captureSerialAtSale},
-        {QStringLiteral("require_serial_at_sale"), item.requireSerialAtSale},
-        {QStringLiteral("is_raw_material"), item.isRawMaterial},
-    };
-}
 
 // The readable list of what an edit changed, for the fields an owner checks
 // when reviewing edits; empty when none of them changed.
@@ -120,9 +93,7 @@ void AppDatabase::upsertInventoryItem(const InventoryItem &item, const std::opti
                         QStringLiteral("inventory"), item.name);
     }
 
-    ApiClient *client = &api();
-    const QJsonObject payload = itemPushPayload(item);
-    background::push(*this, kInventory, item.id, [client, payload] { return client->pushInventoryItem(payload); });
+    background::push(*this, kInventory, item.id, inventoryItemPushPayload(item), &ApiClient::pushInventoryItem);
     tx.commit();
 }
 
@@ -137,8 +108,7 @@ void AppDatabase::archiveInventoryItem(const QString &id, const QString &actorId
                 QString::number(item->qty) + QStringLiteral(" ") + item->unit
                     + QStringLiteral("(s) in stock at time of removal"),
                 QStringLiteral("inventory"), item->name);
-    ApiClient *client = &api();
-    background::call(*this, [client, id] { return client->archiveInventoryItemRemote(id); });
+    background::call(*this, apicall::archiveInventoryItem(id), item->bizId);
     tx.commit();
 }
 
@@ -151,17 +121,16 @@ QList<InventoryCategory> AppDatabase::getInventoryCategories(const QString &bizI
 void AppDatabase::addInventoryCategory(const InventoryCategory &category)
 {
     insertOrReplace(kCategories, category.toJson());
-    ApiClient *client = &api();
-    const QJsonObject payload{{QStringLiteral("id"), category.id}, {QStringLiteral("name"), category.name}};
-    background::push(*this, kCategories, category.id,
-                     [client, payload] { return client->pushInventoryCategory(payload); });
+    background::push(*this, kCategories, category.id, inventoryCategoryPushPayload(category),
+                     &ApiClient::pushInventoryCategory);
 }
 
 void AppDatabase::deleteInventoryCategory(const QString &id)
 {
+    Transaction tx(*this);
     exec(QStringLiteral("DELETE FROM inventory_categories WHERE id = ?"), {id});
-    ApiClient *client = &api();
-    background::call(*this, [client, id] { return client->deleteInventoryCategoryRemote(id); });
+    background::call(*this, apicall::deleteInventoryCategory(id));
+    tx.commit();
 }
 
 QList<InventoryUnit> AppDatabase::getInventoryUnits(const QString &bizId)
@@ -173,14 +142,13 @@ QList<InventoryUnit> AppDatabase::getInventoryUnits(const QString &bizId)
 void AppDatabase::addInventoryUnit(const InventoryUnit &unit)
 {
     insertOrReplace(kUnits, unit.toJson());
-    ApiClient *client = &api();
-    const QJsonObject payload{{QStringLiteral("id"), unit.id}, {QStringLiteral("name"), unit.name}};
-    background::push(*this, kUnits, unit.id, [client, payload] { return client->pushInventoryUnit(payload); });
+    background::push(*this, kUnits, unit.id, inventoryUnitPushPayload(unit), &ApiClient::pushInventoryUnit);
 }
 
 void AppDatabase::deleteInventoryUnit(const QString &id)
 {
+    Transaction tx(*this);
     exec(QStringLiteral("DELETE FROM inventory_units WHERE id = ?"), {id});
-    ApiClient *client = &api();
-    background::call(*this, [client, id] { return client->deleteInventoryUnitRemote(id); });
+    background::call(*this, apicall::deleteInventoryUnit(id));
+    tx.commit();
 }

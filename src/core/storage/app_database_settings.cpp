@@ -1,4 +1,6 @@
-#include "core/api/api_client.h"
+#include "core/api/api_call.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/background.h"
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
@@ -69,38 +71,37 @@ void AppDatabase::saveBusiness(const Business &business)
     tx.commit();
 }
 
+namespace {
+
+// Saves the business and keeps the call that tells the service, together;
+// then the caller waits while the outbox is sent. A failed call stays in the
+// outbox for a later run; the local change stands either way.
+QCoro::Task<> saveAndTell(AppDatabase &db, Business changed, ApiCall call)
+{
+    {
+        Transaction tx(db);
+        db.saveBusiness(changed);
+        background::call(db, call, changed.id);
+        tx.commit();
+    }
+    co_await background::sendPendingCalls(db);
+}
+
+} // namespace
+
 QCoro::Task<> AppDatabase::saveBusinessInfo(Business business, QString address)
 {
-    saveBusiness(business.copyWith({.address = address}));
-    try {
-        co_await api().updateBusinessInfo(address);
-    } catch (const std::exception &) {
-        // The local address stands; the service hears of it on a later edit.
-    }
+    return saveAndTell(*this, business.copyWith({.address = address}), apicall::updateBusinessInfo(address));
 }
 
 QCoro::Task<> AppDatabase::saveAllowPriceOverride(Business business, bool allow)
 {
-    saveBusiness(business.copyWith({.allowPriceOverride = allow}));
-    // Built before the await: GCC 12 cannot compile QStringLiteral inside a
-    // co_await expression.
-    const QJsonObject settings{{QStringLiteral("allow_price_override"), allow}};
-    try {
-        co_await api().pushBusinessSettings(settings);
-    } catch (const std::exception &) {
-        // The pull of business settings brings the service's value back.
-    }
+    return saveAndTell(*this, business.copyWith({.allowPriceOverride = allow}),
+                       apicall::businessSettings(allowPriceOverrideSettings(allow)));
 }
 
 QCoro::Task<> AppDatabase::saveStockFieldConfig(Business business, QMap<QString, bool> config)
 {
-    saveBusiness(business.copyWith({.stockFieldConfig = config}));
-    QJsonObject sent;
-    for (auto it = config.cbegin(); it != config.cend(); ++it)
-        sent.insert(it.key(), it.value());
-    const QJsonObject settings{{QStringLiteral("stock_field_config"), sent}};
-    try {
-        co_await api().pushBusinessSettings(settings);
-    } catch (const std::exception &) {
-    }
+    return saveAndTell(*this, business.copyWith({.stockFieldConfig = config}),
+                       apicall::businessSettings(stockFieldConfigSettings(config)));
 }

@@ -4,7 +4,9 @@
 #include "shared/models/app_user.h"
 #include "shared/models/location.h"
 
+#include "core/api/api_call.h"
 #include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
 #include "core/storage/background.h"
 #include "core/storage/pending_pin.h"
 #include "core/storage/pin_hash.h"
@@ -40,11 +42,6 @@ QVariant optVariant(const std::optional<QString> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
-QJsonValue optJson(const std::optional<QString> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
 // The role a stored row names; a missing role counts as a cashier.
 UserRole roleOf(const QJsonObject &row)
 {
@@ -67,14 +64,21 @@ QCoro::Task<> holdPendingPin(ApiClient *api, QString userId, QString pin)
     co_await keepPendingPin(api->secureStore(), userId, pin);
 }
 
-// A new PIN travels to the service through the key store: the digits wait
-// there until the service has accepted them, so that a failed call leaves
-// them for the account's next push.
-QCoro::Task<> sendPin(ApiClient *api, QString userId, QString pin, background::TaskFactory send)
+// A one-field change of an account, sent as a PATCH of the member. It brings
+// the service up to date only when the account held nothing else unsent.
+void pushAccountChange(AppDatabase &db, const QString &id, const std::optional<QJsonObject> &row, QJsonObject body)
 {
-    co_await keepPendingPin(api->secureStore(), userId, pin);
-    co_await send();
-    co_await forgetPendingPin(api->secureStore(), userId, pin);
+    const bool wasSynced = row && row->value(QStringLiteral("synced")).toInt() == 1;
+    background::push(db, kUsers, id, std::move(body),
+                     [id](ApiClient &client, QJsonObject changes) {
+                         return client.updateStaffMember(id, std::move(changes));
+                     },
+                     {.changesOnly = true, .rowWasSynced = wasSynced});
+}
+
+std::optional<QString> bizOf(const std::optional<QJsonObject> &row)
+{
+    return row ? std::optional<QString>(text(*row, "biz_id")) : std::nullopt;
 }
 
 } // namespace
@@ -127,7 +131,7 @@ void AppDatabase::saveUser(const AppUser &user)
     insertOrReplace(kUsers, row);
     if (newDigits) {
         // The retry queue sends the account with these digits.
-        background::call(*this, [api = &api(), id = user.id, pin = user.pin] { return holdPendingPin(api, id, pin); });
+        background::afterCommit(*this, [this, id = user.id, pin = user.pin] { return holdPendingPin(&api(), id, pin); });
     }
     tx.commit();
 }
@@ -156,7 +160,7 @@ bool AppDatabase::verifyUserPin(const QString &id, const QString &pin)
         exec(QStringLiteral("UPDATE users SET pin = ? WHERE id = ? AND pin = ?"), {hashPin(pin), id, stored});
         // An account the service has not received yet still needs the digits.
         if (row->value(QStringLiteral("synced")).toInt() == 0)
-            background::call(*this, [api = &api(), id, pin] { return holdPendingPin(api, id, pin); });
+            background::afterCommit(*this, [this, id, pin] { return holdPendingPin(&api(), id, pin); });
         tx.commit();
     } catch (const std::exception &) {
     }
@@ -173,10 +177,7 @@ void AppDatabase::changeMyPin(const QString &id, const QString &pin, const QStri
                     QStringLiteral("Changed their own PIN"), kStaff, text(*row, "name"),
                     locationOf(*row));
     }
-    ApiClient *client = &api();
-    background::call(*this, [client, id, pin] {
-        return sendPin(client, id, pin, [client, pin] { return client->changeMyPin(pin); });
-    });
+    background::callWithPin(*this, apicall::changeMyPin(id), pin, bizOf(row));
     tx.commit();
 }
 
@@ -192,11 +193,7 @@ void AppDatabase::resetUserPin(const QString &id, const QString &pin, const QStr
                     locationOf(*row));
     }
     // Marks nothing: the row's push state is left as it was.
-    ApiClient *client = &api();
-    const QJsonObject body{{QStringLiteral("pin"), pin}};
-    background::call(*this, [client, id, pin, body] {
-        return sendPin(client, id, pin, [client, id, body] { return client->updateStaffMember(id, body); });
-    });
+    background::callWithPin(*this, apicall::resetStaffPin(id), pin, bizOf(row));
     tx.commit();
 }
 
@@ -210,8 +207,7 @@ void AppDatabase::updateUserLocation(const QString &id, const std::optional<QStr
         addAuditLog(QStringLiteral("staff_location_change"), actorId, actorName, text(*row, "biz_id"),
                     QStringLiteral("Location assignment updated"), kStaff, text(*row, "name"), locationId);
     }
-    const QJsonObject body{{QStringLiteral("location"), optJson(locationId)}};
-    background::push(*this, kUsers, id, [api = &api(), id, body] { return api->updateStaffMember(id, body); });
+    pushAccountChange(*this, id, row, staffLocationPayload(locationId));
     tx.commit();
 }
 
@@ -231,8 +227,7 @@ void AppDatabase::updateUserPosition(const QString &id, const std::optional<QStr
                     locationOf(*row));
     }
     // The service hears of the position only; it knows the position's set.
-    const QJsonObject body{{QStringLiteral("position"), optJson(positionId)}};
-    background::push(*this, kUsers, id, [api = &api(), id, body] { return api->updateStaffMember(id, body); });
+    pushAccountChange(*this, id, row, staffPositionPayload(positionId));
     tx.commit();
 }
 
@@ -247,8 +242,7 @@ void AppDatabase::setUserActive(const QString &id, bool active, const QString &a
                     text(*row, "name"),
                     locationOf(*row));
     }
-    const QJsonObject body{{QStringLiteral("is_active"), active}};
-    background::push(*this, kUsers, id, [api = &api(), id, body] { return api->updateStaffMember(id, body); });
+    pushAccountChange(*this, id, row, staffActivePayload(active));
     tx.commit();
 }
 
@@ -273,8 +267,7 @@ void AppDatabase::updateUserRole(const QString &id, UserRole role, const QString
                     locationOf(*row));
     }
     exec(QStringLiteral("UPDATE users SET synced = 0 WHERE id = ?"), {id});
-    const QJsonObject body{{QStringLiteral("role"), UserRoleExt::serverText(role)}};
-    background::push(*this, kUsers, id, [api = &api(), id, body] { return api->updateStaffMember(id, body); });
+    pushAccountChange(*this, id, row, staffRolePayload(role));
     tx.commit();
 }
 
@@ -282,21 +275,17 @@ void AppDatabase::updateUserRole(const QString &id, UserRole role, const QString
 
 void AppDatabase::upsertPosition(const Position &position, bool isNew)
 {
-    const QJsonObject body{
-        {QStringLiteral("id"), position.id},
-        {QStringLiteral("name"), position.name},
-        {QStringLiteral("permissions"), QJsonArray::fromStringList(position.permissions)},
-    };
-
     Transaction tx(*this);
     insertOrReplace(kPositions, position.toJson());
     // Every holder's copy becomes the position's set, whatever the holder's
     // role; the holders' push state is left alone.
     exec(QStringLiteral("UPDATE users SET permissions = ? WHERE position_id = ?"),
          {permissionSetToJsonText(position.permissions), position.id});
-    background::push(*this, kPositions, position.id, [api = &api(), id = position.id, body, isNew] {
-        return isNew ? api->pushPosition(body) : api->updatePositionRemote(id, body);
-    });
+    background::push(*this, kPositions, position.id, positionPushPayload(position),
+                     [id = position.id, isNew](ApiClient &client, QJsonObject body) {
+                         return isNew ? client.pushPosition(std::move(body))
+                                      : client.updatePositionRemote(id, std::move(body));
+                     });
     tx.commit();
 }
 
@@ -312,7 +301,7 @@ void AppDatabase::deletePosition(const QString &id)
     exec(QStringLiteral("DELETE FROM positions WHERE id = ?"), {id});
     // Sent even when no row was here: the service may hold the position
     // although this computer no longer does.
-    background::call(*this, [api = &api(), id] { return api->deletePositionRemote(id); });
+    background::call(*this, apicall::deletePosition(id));
     tx.commit();
 }
 
@@ -320,17 +309,8 @@ void AppDatabase::deletePosition(const QString &id)
 
 void AppDatabase::upsertLocation(const Location &location)
 {
-    const QJsonObject body{
-        {QStringLiteral("id"), location.id},
-        {QStringLiteral("name"), location.name},
-        {QStringLiteral("address"), location.address.value_or(QString())},
-        {QStringLiteral("phone"), location.phone.value_or(QString())},
-        {QStringLiteral("type"), location.type},
-        {QStringLiteral("is_active"), location.isActive},
-    };
-
     Transaction tx(*this);
     insertOrReplace(kLocations, location.toJson());
-    background::push(*this, kLocations, location.id, [api = &api(), body] { return api->pushLocation(body); });
+    background::push(*this, kLocations, location.id, locationPushPayload(location), &ApiClient::pushLocation);
     tx.commit();
 }

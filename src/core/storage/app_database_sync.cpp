@@ -1,10 +1,14 @@
 #include "core/storage/app_database.h"
 
 #include "core/api/api_error.h"
+#include "core/storage/sync_state.h"
+#include "core/storage/transaction.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/number_text.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <stdexcept>
 
@@ -50,6 +54,7 @@ const QStringList &pendingCountStatements()
             plain("waybills"),
             plain("combos"),
             plain("dish_recipes"),
+            QStringLiteral("SELECT COUNT(*) as c FROM pending_calls WHERE biz_id = ?"),
         };
     }();
     return statements;
@@ -117,13 +122,27 @@ const QStringList &AppDatabase::syncedTables()
 
 void AppDatabase::markSynced(const QString &table, const QString &id)
 {
+    markSynced(table, QStringList{id});
+}
+
+void AppDatabase::markSynced(const QString &table, const QStringList &ids)
+{
     // The name is spliced into the statement, so only known names pass.
     if (!syncedTables().contains(table))
         throw std::invalid_argument(("not a synced table: " + table).toStdString());
-    exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id = ?").arg(table), {id});
-    insertOrReplace(QStringLiteral("app_meta"),
-                    QJsonObject{{QStringLiteral("key"), QStringLiteral("last_sync_at")},
-                                {QStringLiteral("value"), nowLocal().toIso()}});
+    if (ids.isEmpty())
+        return;
+    // The ids travel as one bound JSON list, whatever their number.
+    Transaction tx(*this);
+    {
+        // Marking is no change of the row's content.
+        m_sync->marking = true;
+        const auto done = qScopeGuard([this] { m_sync->marking = false; });
+        exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id IN (SELECT value FROM json_each(?))").arg(table),
+             {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
+    }
+    setMeta(QStringLiteral("last_sync_at"), nowLocal().toIso());
+    tx.commit();
 }
 
 int AppDatabase::getPendingSyncCount(const QString &bizId)

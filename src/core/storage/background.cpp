@@ -1,9 +1,19 @@
 #include "core/storage/background.h"
 
+#include "core/api/api_call.h"
+#include "core/api/api_client.h"
 #include "core/storage/app_database.h"
+#include "core/storage/pending_pin.h"
 #include "core/storage/store_sql.h"
+#include "core/storage/sync_state.h"
+#include "core/storage/transaction.h"
+#include "shared/utils/date_time.h"
+
+#include <QCoro/QCoroSignal>
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QTimer>
 
 namespace {
 
@@ -13,62 +23,346 @@ struct InFlightGuard
 {
     InFlightGuard() { ++g_inFlight; }
     ~InFlightGuard() { --g_inFlight; }
+    InFlightGuard(const InFlightGuard &) = delete;
+    InFlightGuard &operator=(const InFlightGuard &) = delete;
 };
 
-// The row as it stands, without its push state: what was sent must still be
-// what is stored for the push to count.
-std::optional<QJsonObject> snapshot(AppDatabase &database, const QString &table, const QString &id)
+// A push's hold on one row: the generation it saw when it was registered.
+// While any push holds a row, its writes are followed; the last hold to go
+// stops that.
+class Watch
 {
-    auto row = StoreSql(database).selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
-    if (row)
-        row->remove(QStringLiteral("synced"));
-    return row;
-}
-
-QCoro::Task<> runPush(AppDatabase *database, QList<std::pair<QString, QString>> rows, background::TaskFactory send,
-                      std::function<void(bool)> onOutcome)
-{
-    InFlightGuard guard;
-    bool ok = false;
-    try {
-        QList<std::optional<QJsonObject>> before;
-        for (const auto &[table, id] : rows)
-            before << snapshot(*database, table, id);
-        co_await send();
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (snapshot(*database, rows.at(i).first, rows.at(i).second) == before.at(i))
-                database->markSynced(rows.at(i).first, rows.at(i).second);
+public:
+    Watch(std::shared_ptr<SyncState> state, QString key) : m_state(std::move(state)), m_key(std::move(key))
+    {
+        auto it = m_state->rows.find(m_key);
+        if (it == m_state->rows.end()) {
+            it = m_state->rows.insert(m_key, {});
+            it->generation = ++m_state->counter;
         }
-        ok = true;
-    } catch (const std::exception &) {
-        // Left unsynced: the retry queue pushes it again.
-    } catch (...) {
+        ++it->watchers;
+        m_generation = it->generation;
     }
-    if (onOutcome) {
+    ~Watch()
+    {
+        const auto it = m_state->rows.find(m_key);
+        if (it != m_state->rows.end() && --it->watchers <= 0)
+            m_state->rows.erase(it);
+    }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    const QString &key() const { return m_key; }
+    // Whether the row was not written since the push was registered.
+    bool unchanged() const
+    {
+        const auto it = m_state->rows.constFind(m_key);
+        return it != m_state->rows.constEnd() && it->generation == m_generation;
+    }
+
+private:
+    std::shared_ptr<SyncState> m_state;
+    QString m_key;
+    quint64 m_generation = 0;
+};
+
+} // namespace
+
+namespace background {
+
+struct PushJob
+{
+    QString key; // the pushed row
+    // The pushed row first, then the linked rows, each with its watch.
+    QList<std::pair<QString, QString>> rows;
+    QList<std::shared_ptr<Watch>> watches;
+    QJsonObject payload;
+    Send send;
+    bool changesOnly = false;
+    bool rowWasSynced = false;
+    QList<std::function<void(bool)>> listeners;
+    // A later push of the same row, registered in the same outer
+    // transaction, that sends instead of this one (unless it rolled back).
+    std::weak_ptr<PushJob> replacedBy;
+    bool scheduled = false;
+    std::shared_ptr<InFlightGuard> inFlight;
+    // How it ended, for one who awaits it.
+    std::exception_ptr error;
+    std::shared_ptr<Notifier> done;
+};
+
+} // namespace background
+
+namespace {
+
+using background::PushJob;
+
+void tell(const QList<std::function<void(bool)>> &listeners, bool ok)
+{
+    for (const auto &listener : listeners) {
         try {
-            onOutcome(ok);
+            if (listener)
+                listener(ok);
         } catch (...) {
             // A listener's failure must not escape a background push.
         }
     }
 }
 
-QCoro::Task<> runCall(background::TaskFactory send)
+// The success step: the rows that were not written since the push was
+// registered are marked synced, together, in one transaction.
+void markSent(AppDatabase &database, const PushJob &job)
 {
-    InFlightGuard guard;
-    try {
-        co_await send();
-    } catch (const std::exception &) {
-        // Not reported to the user; the service hears of it on a later run.
-    } catch (...) {
+    QList<int> unchanged;
+    for (qsizetype i = 0; i < job.rows.size(); ++i) {
+        if (i == 0 && job.changesOnly && !job.rowWasSynced)
+            continue; // the service holds only part of what waits
+        if (job.watches.at(i)->unchanged())
+            unchanged << i;
     }
+    if (unchanged.isEmpty())
+        return;
+    Transaction tx(database);
+    for (const int i : unchanged)
+        database.markSynced(job.rows.at(i).first, job.rows.at(i).second);
+    tx.commit();
 }
 
-} // namespace
+void startPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
 
-namespace background {
+QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job)
+{
+    bool ok = false;
+    try {
+        co_await job->send(database->api(), job->payload);
+        markSent(*database, *job);
+        ok = true;
+    } catch (...) {
+        // Left unsynced: the retry queue pushes it again.
+        job->error = std::current_exception();
+    }
+    tell(job->listeners, ok);
+    if (job->done)
+        Q_EMIT job->done->finished(ok ? 1 : 0);
 
-void push(AppDatabase &database, const QString &table, const QString &id, TaskFactory send, PushOptions options)
+    // The next push of the same row, if one waits.
+    const QString key = job->key;
+    auto it = state->rows.find(key);
+    std::shared_ptr<PushJob> next;
+    if (it != state->rows.end()) {
+        if (!it->waiting.empty()) {
+            next = it->waiting.front();
+            it->waiting.pop_front();
+        } else {
+            it->sending = false;
+        }
+    }
+    job.reset(); // lets go of its rows
+    if (next)
+        runPush(database, state, std::move(next));
+}
+
+void startPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job)
+{
+    auto it = state->rows.find(job->key);
+    if (it == state->rows.end())
+        return; // cannot happen: the job holds the row
+    if (it->sending) {
+        it->waiting.push_back(std::move(job));
+        return;
+    }
+    it->sending = true;
+    runPush(database, std::move(state), std::move(job));
+}
+
+// After the commit: hands the push to an earlier registered replacement, or
+// queues its start on the event loop.
+void schedule(AppDatabase &database, const std::shared_ptr<SyncState> &state, const std::shared_ptr<PushJob> &job)
+{
+    job->scheduled = true;
+    if (const auto later = job->replacedBy.lock()) {
+        // The later push sends the final content; whoever listened to this
+        // one hears its outcome, and rows only this one brought up to date
+        // keep the generation this one saw.
+        later->listeners = job->listeners + later->listeners;
+        for (qsizetype i = 1; i < job->rows.size(); ++i) {
+            if (!later->rows.contains(job->rows.at(i))) {
+                later->rows << job->rows.at(i);
+                later->watches << job->watches.at(i);
+            }
+        }
+        return;
+    }
+    job->inFlight = std::make_shared<InFlightGuard>();
+    QTimer::singleShot(0, state->context.get(),
+                       [database = &database, state, job] { startPush(database, state, job); });
+}
+
+// --- the outbox ---
+
+ApiCall callOf(const QJsonObject &row)
+{
+    ApiCall call;
+    call.kind = row.value(QStringLiteral("kind")).toString();
+    call.method = row.value(QStringLiteral("method")).toString().toLatin1();
+    call.path = row.value(QStringLiteral("path")).toString();
+    const QJsonValue body = row.value(QStringLiteral("body"));
+    if (body.isString()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(body.toString().toUtf8());
+        call.body = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    call.label = row.value(QStringLiteral("label")).toString();
+    const QJsonValue account = row.value(QStringLiteral("pin_account"));
+    if (account.isString())
+        call.pinAccount = account.toString();
+    return call;
+}
+
+QVariant bodyText(const ApiCall &call)
+{
+    if (call.body.isUndefined())
+        return QVariant();
+    if (call.body.isArray())
+        return QString::fromUtf8(QJsonDocument(call.body.toArray()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(call.body.toObject()).toJson(QJsonDocument::Compact));
+}
+
+void keep(AppDatabase &database, const ApiCall &call, const std::optional<QString> &bizId)
+{
+    StoreSql(database).exec(
+        QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, body, label, pin_account, "
+                       "created_at) VALUES (COALESCE(?, (SELECT id FROM business LIMIT 1)), ?, ?, ?, ?, ?, ?, ?)"),
+        {bizId ? QVariant(*bizId) : QVariant(), call.kind, QString::fromLatin1(call.method), call.path,
+         bodyText(call), call.label, call.pinAccount.isEmpty() ? QVariant() : QVariant(call.pinAccount),
+         nowLocal().toIso()});
+}
+
+enum class Outcome {
+    Sent,
+    Refused, // the service will never take it as it stands: later calls go on
+    Failed,  // worth trying again: later calls wait behind it
+};
+
+// How a failed call ended. A delete of something the service no longer has
+// has done its work. Any other refusal of the request itself (a 4xx other
+// than an expired session, a time-out or a rate limit) will not change on a
+// retry, so it must not hold back the calls behind it; it stays in the
+// outbox with its error.
+Outcome outcomeOf(const ApiCall &call, const std::exception &error)
+{
+    const auto *api = dynamic_cast<const ApiError *>(&error);
+    if (!api || !api->status())
+        return Outcome::Failed;
+    const int status = *api->status();
+    if (status == 404 && call.method == "DELETE")
+        return Outcome::Sent;
+    if (status >= 400 && status < 500 && status != 401 && status != 408 && status != 429)
+        return Outcome::Refused;
+    return Outcome::Failed;
+}
+
+QCoro::Task<int> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> state)
+{
+    InFlightGuard guard;
+    state->sending = true;
+    state->startQueued = false;
+    int sent = 0;
+    bool stopped = false;
+    try {
+        do {
+            state->again = false;
+            const QList<QJsonObject> rows =
+                StoreSql(*database).select(QStringLiteral("SELECT * FROM pending_calls ORDER BY seq"));
+            for (const QJsonObject &row : rows) {
+                const qint64 seq = row.value(QStringLiteral("seq")).toInteger();
+                ApiCall call = callOf(row);
+                std::optional<QString> pin;
+                if (!call.pinAccount.isEmpty()) {
+                    if (state->keepingPin.contains(call.pinAccount)) {
+                        // The digits are still on their way into the key
+                        // store; that step asks for a new run when done.
+                        stopped = true;
+                        break;
+                    }
+                    pin = co_await pendingPin(database->api().secureStore(), call.pinAccount);
+                    if (!pin && state->pinInMemory.contains(call.pinAccount))
+                        pin = state->pinInMemory.value(call.pinAccount);
+                    if (!pin) {
+                        // Nothing can ever send it: the digits are gone.
+                        qWarning() << "dropping a" << call.label << "call: its PIN is no longer available";
+                        StoreSql(*database).exec(QStringLiteral("DELETE FROM pending_calls WHERE seq = ?"), {seq});
+                        continue;
+                    }
+                    call = apicall::withPin(call, *pin);
+                }
+                std::optional<QString> failure;
+                Outcome outcome = Outcome::Sent;
+                try {
+                    co_await database->api().perform(call);
+                } catch (const std::exception &error) {
+                    outcome = outcomeOf(call, error);
+                    if (outcome != Outcome::Sent)
+                        failure = describeSyncError(error);
+                }
+                if (failure) {
+                    StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
+                                                            "last_error = ? WHERE seq = ?"),
+                                             {*failure, seq});
+                    if (outcome == Outcome::Refused)
+                        continue;
+                    stopped = true;
+                    break;
+                }
+                StoreSql(*database).exec(QStringLiteral("DELETE FROM pending_calls WHERE seq = ?"), {seq});
+                ++sent;
+                if (pin) {
+                    co_await forgetPendingPin(database->api().secureStore(), call.pinAccount, *pin);
+                    if (state->pinInMemory.value(call.pinAccount) == *pin)
+                        state->pinInMemory.remove(call.pinAccount);
+                }
+            }
+        } while (state->again && !stopped);
+    } catch (const std::exception &error) {
+        qWarning() << "sending the outbox failed:" << error.what();
+    }
+    state->sending = false;
+    state->again = false;
+    Q_EMIT state->runner.finished(sent);
+    co_return sent;
+}
+
+// A run from the event loop, unless one is going (then it goes round again)
+// or already queued.
+void requestSend(AppDatabase &database)
+{
+    const std::shared_ptr<SyncState> &state = database.syncState();
+    if (state->sending) {
+        state->again = true;
+        return;
+    }
+    if (state->startQueued)
+        return;
+    state->startQueued = true;
+    QTimer::singleShot(0, state->context.get(),
+                       [database = &database, state, guard = std::make_shared<InFlightGuard>()] {
+                           // A run started meanwhile by a caller took these calls.
+                           if (!state->startQueued)
+                               return;
+                           background::sendPendingCalls(*database);
+                       });
+}
+
+QCoro::Task<> keepPinThenSend(AppDatabase *database, std::shared_ptr<SyncState> state, QString account,
+                              QString pin)
+{
+    InFlightGuard guard;
+    co_await keepPendingPin(database->api().secureStore(), account, pin);
+    state->keepingPin.remove(account);
+    requestSend(*database);
+}
+
+std::shared_ptr<PushJob> makeJob(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload,
+                                 background::Send send, background::PushOptions options)
 {
     QList<std::pair<QString, QString>> rows{{table, id}};
     rows += options.alsoMark;
@@ -76,15 +370,119 @@ void push(AppDatabase &database, const QString &table, const QString &id, TaskFa
         if (!AppDatabase::syncedTables().contains(row.first))
             throw std::invalid_argument("not a synced table: " + row.first.toStdString());
     }
-    database.runAfterCommit([&database, rows, send = std::move(send), onOutcome = std::move(options.onOutcome)]() mutable {
-        // The task object may go: the coroutine runs on and frees itself.
-        runPush(&database, rows, std::move(send), std::move(onOutcome));
+
+    const std::shared_ptr<SyncState> &state = database.syncState();
+    auto job = std::make_shared<PushJob>();
+    job->key = SyncState::keyOf(table, id);
+    job->rows = rows;
+    for (const auto &[rowTable, rowId] : rows)
+        job->watches << std::make_shared<Watch>(state, SyncState::keyOf(rowTable, rowId));
+    job->payload = std::move(payload);
+    job->send = std::move(send);
+    job->changesOnly = options.changesOnly;
+    job->rowWasSynced = options.rowWasSynced;
+    if (options.onOutcome)
+        job->listeners << std::move(options.onOutcome);
+    return job;
+}
+
+} // namespace
+
+namespace background {
+
+void push(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload, Send send,
+          PushOptions options)
+{
+    const std::shared_ptr<SyncState> &state = database.syncState();
+    const auto job = makeJob(database, table, id, std::move(payload), std::move(send), std::move(options));
+    if (!database.inTransaction())
+        state->openPushes.clear(); // left by transactions that rolled back
+    else if (!job->changesOnly) {
+        auto &registered = state->openPushes[job->key];
+        registered.removeIf([](const std::weak_ptr<PushJob> &w) {
+            const auto earlier = w.lock();
+            return !earlier || earlier->scheduled;
+        });
+        for (const auto &w : std::as_const(registered)) {
+            const auto earlier = w.lock();
+            if (!earlier->changesOnly && earlier->replacedBy.expired())
+                earlier->replacedBy = job;
+        }
+        registered << job;
+    }
+
+    database.runAfterCommit([database = &database, state, job] {
+        schedule(*database, state, job);
+        // Jobs of committed transactions are no longer replaceable.
+        const auto it = state->openPushes.find(job->key);
+        if (it != state->openPushes.end() && !database->inTransaction())
+            state->openPushes.erase(it);
     });
 }
 
-void call(AppDatabase &database, TaskFactory send)
+QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJsonObject payload, Send send,
+                          PushOptions options)
 {
-    database.runAfterCommit([send = std::move(send)]() mutable { runCall(std::move(send)); });
+    const std::shared_ptr<SyncState> state = database.syncState();
+    const auto job = makeJob(database, table, id, std::move(payload), std::move(send), std::move(options));
+    const auto done = std::make_shared<Notifier>();
+    job->done = done;
+    database.runAfterCommit([database = &database, state, job] { schedule(*database, state, job); });
+    co_await qCoro(done.get(), &Notifier::finished);
+    if (job->error)
+        std::rethrow_exception(job->error);
+}
+
+void call(AppDatabase &database, const ApiCall &description, const std::optional<QString> &bizId)
+{
+    if (!description.pinAccount.isEmpty())
+        throw std::invalid_argument("a PIN call goes through callWithPin");
+    keep(database, description, bizId);
+    database.runAfterCommit([database = &database] { requestSend(*database); });
+}
+
+void callWithPin(AppDatabase &database, const ApiCall &description, const QString &pin,
+                 const std::optional<QString> &bizId)
+{
+    if (description.pinAccount.isEmpty())
+        throw std::invalid_argument("a PIN call names its account");
+    keep(database, description, bizId);
+    const QString account = description.pinAccount;
+    database.runAfterCommit([database = &database, account, pin] {
+        const std::shared_ptr<SyncState> &state = database->syncState();
+        state->keepingPin.insert(account);
+        state->pinInMemory.insert(account, pin);
+        QTimer::singleShot(0, state->context.get(), [database, state, account, pin, guard = std::make_shared<InFlightGuard>()] {
+            keepPinThenSend(database, state, account, pin);
+        });
+    });
+}
+
+void afterCommit(AppDatabase &database, TaskFactory work)
+{
+    database.runAfterCommit([state = database.syncState(), work = std::move(work)] {
+        QTimer::singleShot(0, state->context.get(), [work, guard = std::make_shared<InFlightGuard>()] {
+            [](TaskFactory run) -> QCoro::Task<> {
+                InFlightGuard running;
+                try {
+                    co_await run();
+                } catch (...) {
+                    // Local follow-up work never fails the committed change.
+                }
+            }(work);
+        });
+    });
+}
+
+QCoro::Task<int> sendPendingCalls(AppDatabase &database)
+{
+    const std::shared_ptr<SyncState> state = database.syncState();
+    if (state->sending) {
+        state->again = true;
+        const int sent = co_await qCoro(&state->runner, &Notifier::finished);
+        co_return sent;
+    }
+    co_return co_await runOutbox(&database, state);
 }
 
 int inFlight()

@@ -1,25 +1,27 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <utility>
 
-#include <functional>
-
 class AppDatabase;
+class ApiClient;
+struct ApiCall;
 
-// Server calls that a store operation starts after its local write and never
-// waits for. They never report to the user and never block the interface: a
-// failure leaves the row unsynced (or the call unsent) for the retry queue.
-//
-// Both take a factory rather than a started task, because a coroutine runs
-// as soon as it is made: the factory is called only once the enclosing
-// transaction (if any) has committed, and never when it rolls back.
+// Server work that a store operation starts after its local write and never
+// waits for. Nothing of it runs inside the store call: it is registered
+// there, held until the outermost transaction (if any) commits, dropped when
+// it rolls back, and started from the event loop afterwards.
 namespace background {
 
 using TaskFactory = std::function<QCoro::Task<>()>;
+// Sends a push's map with the given client (e.g. &ApiClient::pushCustomer).
+using Send = std::function<QCoro::Task<>(ApiClient &, QJsonObject)>;
 
 struct PushOptions
 {
@@ -30,20 +32,59 @@ struct PushOptions
     // Told once how the push ended: true when the service took it and the
     // marking went through, false otherwise.
     std::function<void(bool)> onOutcome;
+    // The call sends only the fields this change made (a PATCH of one field)
+    // rather than the whole row. Such a push is never merged with another
+    // push of the row, and its success marks the row only when the row held
+    // nothing else unsent before this change: `rowWasSynced`, which the
+    // caller read with the row.
+    bool changesOnly = false;
+    bool rowWasSynced = false;
 };
 
-// Pushes row `id` of `table`. On success the row is marked synced, unless it
-// changed while the push was in flight: then the newer content still waits
-// for its own push.
-void push(AppDatabase &database, const QString &table, const QString &id, TaskFactory send,
+// Pushes row `id` of `table` with `payload` (built from the record by
+// core/api/push_payloads). The row's push waits behind an earlier push of
+// the same row still on its way, so the service receives them in order.
+// On success the row (and each alsoMark row) is marked synced only when it
+// was not written since this push was registered; otherwise the newer
+// content still waits for its own push. Several pushes of one row
+// registered in one outer transaction become one push: the last one's.
+void push(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload, Send send,
           PushOptions options = {});
 
-// A call the service must receive (a void, a delete, a status change) that
-// marks no row. Every such call goes through here, so the retry queue has
-// one place to keep what failed.
-void call(AppDatabase &database, TaskFactory send);
+// The same push, awaited (the retry queue pushes one row at a time): it
+// waits behind a push of the row on its way, follows the same marking rule,
+// and ends when the row is marked, or throws what the send or the marking
+// threw. Outside a transaction it starts from the event loop at once.
+QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJsonObject payload, Send send,
+                          PushOptions options = {});
 
-// Background work started and not yet finished (tests wait for 0).
+// A call the service must receive (a void, a delete, a setting) that marks
+// no row. It is kept in the store's outbox (the table pending_calls) by a
+// statement inside the caller's transaction, so a rolled-back change leaves
+// no call behind, and sent after the commit in the order of keeping. A
+// failed call stays with its attempt count and last error; nothing is lost
+// when the program stops first. `bizId` names the business it belongs to;
+// without it the stored business is taken.
+void call(AppDatabase &database, const ApiCall &description, const std::optional<QString> &bizId = std::nullopt);
+
+// A call that carries a new PIN of `description.pinAccount`. The outbox row
+// names the account only: after the commit the digits go into the secure
+// key store, the send reads them from there and forgets them once the
+// service has them.
+void callWithPin(AppDatabase &database, const ApiCall &description, const QString &pin,
+                 const std::optional<QString> &bizId = std::nullopt);
+
+// Local work that must wait for the commit (a key store write); never a
+// service call.
+void afterCommit(AppDatabase &database, TaskFactory work);
+
+// Sends the outbox in order until it is empty or a call fails (which stops
+// the run, keeping the order). One run at a time: a request while a run is
+// going asks it to go round once more and waits for it. Returns the number
+// of calls sent by the run.
+QCoro::Task<int> sendPendingCalls(AppDatabase &database);
+
+// Background work registered and not yet finished (tests wait for 0).
 int inFlight();
 
 } // namespace background

@@ -1,13 +1,14 @@
 #include "core/storage/pin_hash.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <openssl/evp.h>
+
 #include <array>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -49,10 +50,17 @@ std::optional<ParsedHash> parse(const QString &stored)
     return ParsedHash{iterations, *salt, *hash};
 }
 
+// PBKDF2-HMAC-SHA256 of the PIN's UTF-8 bytes.
 QByteArray derive(const QString &pin, const QByteArray &salt, int iterations, int length)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, pin.toUtf8(), salt, iterations,
-                                              quint64(length));
+    const QByteArray password = pin.toUtf8();
+    QByteArray key(length, Qt::Uninitialized);
+    const int ok = PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                                     reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                                     iterations, EVP_sha256(), length, reinterpret_cast<unsigned char *>(key.data()));
+    if (ok != 1)
+        throw std::runtime_error("PIN hash could not be computed");
+    return key;
 }
 
 } // namespace

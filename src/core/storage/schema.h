@@ -25,6 +25,16 @@ void onCreate(QSqlDatabase &db);
 // An older file (version 1 to 62): steps 2 to 63 as needed.
 void onUpgrade(QSqlDatabase &db, int oldVersion);
 
+// Partial indexes "idx_<table>_pending" of the rows with synced = 0, on the
+// column by which the pending count and the retry queue reach each table's
+// rows (biz_id, or item_id / customer_id of the parent row). They are made by
+// every open, not by the create or the upgrade, and do not change the
+// version. createPendingIndexes makes the missing ones of the tables that
+// exist with those columns and skips the others.
+QStringList pendingIndexNames();
+bool pendingIndexesComplete(QSqlDatabase &db);
+void createPendingIndexes(QSqlDatabase &db);
+
 // Tables that the create makes with a statement of its own. These make the
 // table alone; their indexes come from createOwnIndexes.
 void createBusinessTable(QSqlDatabase &db);

@@ -97,10 +97,18 @@ void step5Repairs(QSqlDatabase &db)
               QStringLiteral("UPDATE expenses SET voided = 1, voided_at = ? "
                              "WHERE description = 'Opening stock (backfill)' AND voided = 0"),
               {nowText()});
-    sql::exec(db, QStringLiteral("UPDATE inventory SET cogs_expensed = 1 WHERE EXISTS ("
-                                 "SELECT 1 FROM expenses e WHERE e.biz_id = inventory.biz_id AND e.voided = 0 "
-                                 "AND (e.description = 'Initial stock \u2014 ' || inventory.name "
-                                 "OR e.description = 'Restock \u2014 ' || inventory.name))"));
+    // An item whose stock was already booked as an expense: its business has
+    // a live expense described "Initial stock — <name>" or "Restock — <name>".
+    // The live (business, description) pairs are gathered once into a lookup
+    // that every item probes twice, instead of every item scanning all the
+    // expenses of its business (minutes on a file with thousands of each).
+    // The comparisons are those of "e.biz_id = i.biz_id AND e.description =
+    // '<prefix>' || i.name", so exactly the same items are marked.
+    sql::exec(db, QStringLiteral("UPDATE inventory SET cogs_expensed = 1 "
+                                 "WHERE (biz_id, 'Initial stock \u2014 ' || name) IN "
+                                 "(SELECT biz_id, description FROM expenses WHERE voided = 0) "
+                                 "OR (biz_id, 'Restock \u2014 ' || name) IN "
+                                 "(SELECT biz_id, description FROM expenses WHERE voided = 0)"));
     sql::exec(db, QStringLiteral("UPDATE pos_settings SET current_float = 0 "
                                  "WHERE current_float = 50000 AND NOT EXISTS ("
                                  "SELECT 1 FROM pos_transactions p WHERE p.biz_id = pos_settings.biz_id)"));

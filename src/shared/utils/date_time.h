@@ -38,7 +38,7 @@ public:
     qint64 toMSecsSinceEpoch() const;
     // Local calendar value, millisecond precision.
     QDateTime toLocal() const;
-    QDate date() const { return toLocal().date(); }
+    QDate date() const;
     int microsecond() const; // 0..999, the part below the millisecond
 
     // 2025-03-05T09:07:00.000 or 2025-03-05T09:07:00.000123

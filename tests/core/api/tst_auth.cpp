@@ -9,6 +9,9 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <utility>
+#include <vector>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -17,6 +20,7 @@ const QString kRefreshPath = QStringLiteral("/api/auth/token/refresh/");
 const QString kSettingsPath = QStringLiteral("/api/business/settings/");
 const QString kMePath = QStringLiteral("/api/staff/me/");
 const QString kLoginPath = QStringLiteral("/api/staff/login/pin/");
+const QString kActiveUserKey = QStringLiteral("tovra_active_user_id");
 
 template<typename T>
 std::optional<ApiError> apiErrorOf(QCoro::Task<T> &&task)
@@ -50,6 +54,18 @@ QString bearerOf(const FakeService::Request &request)
     return value.startsWith("Bearer ") ? QString::fromUtf8(value.mid(7)) : QString();
 }
 
+// A device that holds the owner's tokens from an earlier run; the client has
+// read nothing yet. Returns the owner's id and tokens.
+std::pair<QString, FakeService::Tokens> seedStoredSession(ApiTestFixture &f)
+{
+    const QString ownerId = f.service.seedDemoBusiness(QStringLiteral("08030000001"), QStringLiteral("1234"));
+    const FakeService::Tokens tokens = f.service.issueTokens(ownerId);
+    f.store->setValue(kActiveUserKey, ownerId);
+    f.store->setValue(ApiClient::tokenKeyFor(ownerId), tokens.access);
+    f.store->setValue(ApiClient::refreshKeyFor(ownerId), tokens.refresh);
+    return {ownerId, tokens};
+}
+
 } // namespace
 
 class TestAuth : public QObject
@@ -66,13 +82,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("targetScript");  // "" own answer, "401-401", "401-500"
         QTest::addColumn<int>("callerStatus");      // 0: the call succeeds
         QTest::addColumn<int>("targetCalls");
-        QTest::addColumn<int>("refreshCalls");      // -1: not checked
+        QTest::addColumn<int>("refreshCalls");
         QTest::addColumn<bool>("dead");
 
         QTest::newRow("no token stored") << false << "" << "" << 401 << 1 << 0 << true;
         QTest::newRow("refresh succeeds, replay answers") << true << "" << "" << 0 << 2 << 1 << false;
         QTest::newRow("refresh answers 500") << true << "500" << "" << 401 << 1 << 1 << false;
-        QTest::newRow("refresh not answered") << true << "drop" << "" << 401 << 1 << -1 << false;
+        QTest::newRow("refresh not answered") << true << "drop" << "" << 401 << 1 << 1 << false;
         QTest::newRow("refresh without access") << true << "no-access" << "" << 401 << 1 << 1 << false;
         QTest::newRow("refresh token refused 401") << true << "revoked" << "" << 401 << 1 << 1 << true;
         QTest::newRow("refresh token refused 403") << true << "403" << "" << 401 << 1 << 1 << true;
@@ -134,10 +150,14 @@ private Q_SLOTS:
 
         const auto targets = f.service.requestsTo(kSettingsPath);
         QCOMPARE(targets.size(), targetCalls);
-        if (refreshCalls >= 0)
-            QCOMPARE(f.service.requestsTo(kRefreshPath).size(), refreshCalls);
+        // A refresh token that the service rotates must not be spent twice,
+        // not even when the connection closes before the answer.
+        QCOMPARE(f.service.requestsTo(kRefreshPath).size(), refreshCalls);
         for (const auto &r : f.service.requestsTo(kRefreshPath)) {
+            // Sent bare: the JSON body with its type, no default headers.
             QVERIFY(!r.hasHeader("Authorization"));
+            QVERIFY(!r.hasHeader("Accept"));
+            QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
             QCOMPARE(r.jsonObject().keys(), QStringList{QStringLiteral("refresh")});
             QCOMPARE(r.jsonObject().value(QLatin1String("refresh")).toString(),
                      *f.store->value(ApiClient::refreshKeyFor(userId)));
@@ -375,11 +395,65 @@ private Q_SLOTS:
         QCOMPARE(f.store->values().size(), 2);
     }
 
-    void unreadableKeyStoreFailsTheRequest()
+    // --- the key store, read once ---
+
+    void theKeyStoreIsReadOncePerEntry_data()
+    {
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("one request") << 1 << false;
+        QTest::newRow("ten, one after another") << 10 << false;
+        QTest::newRow("ten at once") << 10 << true;
+    }
+    void theKeyStoreIsReadOncePerEntry()
+    {
+        QFETCH(int, requests);
+        QFETCH(bool, atOnce);
+        ApiTestFixture f;
+        const auto [ownerId, tokens] = seedStoredSession(f);
+        f.store->setAnswerLater(true);
+
+        if (atOnce) {
+            std::vector<QCoro::Task<QJsonObject>> running;
+            for (int i = 0; i < requests; ++i)
+                running.push_back(f.client->getMe());
+            for (auto &task : running)
+                waitTask(std::move(task));
+        } else {
+            for (int i = 0; i < requests; ++i)
+                waitTask(f.client->getMe());
+        }
+
+        QCOMPARE(f.service.requestsTo(kMePath).size(), requests);
+        for (const auto &r : f.service.requestsTo(kMePath))
+            QCOMPARE(bearerOf(r), tokens.access);
+        QCOMPARE(f.store->readCount(kActiveUserKey), 1);
+        QCOMPARE(f.store->readCount(ApiClient::tokenKeyFor(ownerId)), 1);
+        QCOMPARE(f.store->readCount(), 2);
+    }
+
+    void aRenewedTokenIsWrittenThroughAndHeld()
     {
         ApiTestFixture f;
-        f.signInOwner();
-        f.service.clearRequests();
+        const auto [ownerId, tokens] = seedStoredSession(f);
+        waitTask(f.client->getMe());
+        f.service.expireAccessTokens();
+        waitTask(f.client->getMe());
+        waitTask(f.client->getMe());
+
+        const QString renewed = *f.store->value(ApiClient::tokenKeyFor(ownerId));
+        QVERIFY(renewed != tokens.access);
+        QCOMPARE(bearerOf(f.service.lastRequest()), renewed);
+        // The active user, the access token and, for the renewal, the
+        // refresh token: each once.
+        QCOMPARE(f.store->readCount(), 3);
+        QCOMPARE(f.store->readCount(ApiClient::refreshKeyFor(ownerId)), 1);
+    }
+
+    void aFailedKeyStoreReadIsNotHeld()
+    {
+        ApiTestFixture f;
+        const auto [ownerId, tokens] = seedStoredSession(f);
         f.store->setFailReads(true);
 
         const auto error = apiErrorOf(f.client->fetchBusinessSettings());
@@ -387,6 +461,29 @@ private Q_SLOTS:
         QCOMPARE(error->kind(), ApiError::Kind::Unknown);
         QVERIFY(!error->hasResponse());
         QVERIFY(f.service.requests().isEmpty());
+
+        // The store can be read again (a locked store was opened): the
+        // failure was not taken for "no token".
+        f.store->setFailReads(false);
+        waitTask(f.client->fetchBusinessSettings());
+        QCOMPARE(bearerOf(f.service.lastRequest()), tokens.access);
+    }
+
+    void forgettingHeldKeysReadsTheStoreAgain()
+    {
+        ApiTestFixture f;
+        const auto [ownerId, tokens] = seedStoredSession(f);
+        waitTask(f.client->getMe());
+        // A token that reaches the store without passing the client...
+        const auto other = f.service.issueTokens(ownerId);
+        f.store->setValue(ApiClient::tokenKeyFor(ownerId), other.access);
+        waitTask(f.client->getMe());
+        QCOMPARE(bearerOf(f.service.lastRequest()), tokens.access);
+        // ...is read once what the client holds has been dropped.
+        f.client->forgetHeldKeys();
+        waitTask(f.client->getMe());
+        QCOMPARE(bearerOf(f.service.lastRequest()), other.access);
+        QCOMPARE(f.store->readCount(kActiveUserKey), 2);
     }
 
     // --- the probes ---

@@ -1,6 +1,13 @@
 #include "core/api/push_payloads.h"
 
+#include "shared/models/app_user.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/customer.h"
 #include "shared/models/employee.h"
+#include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
+#include "shared/models/pos_transaction.h"
 #include "shared/models/payslip.h"
 #include "shared/models/sale.h"
 #include "shared/models/waybill.h"
@@ -62,6 +69,8 @@ private slots:
     void proformaMap();
     void waybillFromASupplierInTransit();
     void waybillReceivedFromALocation();
+    void recordMaps_data();
+    void recordMaps();
 };
 
 void TestPushPayloads::employeeMap()
@@ -289,6 +298,252 @@ void TestPushPayloads::waybillReceivedFromALocation()
     QVERIFY(!sent.contains("biz_id"));
     QVERIFY(!sent.contains("from_location_id"));
     QVERIFY(!sent.contains("to_location_id"));
+}
+
+
+void TestPushPayloads::recordMaps_data()
+{
+    QTest::addColumn<QJsonObject>("sent");
+    QTest::addColumn<QJsonObject>("expected");
+    const DateTime created = DateTime::fromLocal(2025, 1, 10, 8, 0);
+
+    Customer customer;
+    customer.id = "c-1";
+    customer.bizId = "biz-1";
+    customer.name = "Mama Chidi";
+    customer.phone = "08031234567";
+    customer.email = "chidi@example.com";
+    customer.note = "Pays on Fridays";
+    customer.customerType = Customer::typeWholesale;
+    customer.marketingConsent = true;
+    customer.totalOwed = 2500;
+    customer.createdAt = created;
+    QTest::newRow("customer") << customerPushPayload(customer)
+                              << QJsonObject{{"id", "c-1"}, {"name", "Mama Chidi"}, {"phone", "08031234567"},
+                                             {"email", "chidi@example.com"}, {"note", "Pays on Fridays"},
+                                             {"customer_type", "wholesale"}, {"marketing_consent", true},
+                                             {"created_at", "2025-01-10T08:00:00.000"}};
+    customer.phone.reset();
+    customer.email.reset();
+    customer.note.reset();
+    customer.marketingConsent = false;
+    QTest::newRow("customer without contact details")
+        << customerPushPayload(customer)
+        << QJsonObject{{"id", "c-1"}, {"name", "Mama Chidi"}, {"customer_type", "wholesale"},
+                       {"marketing_consent", false}, {"created_at", "2025-01-10T08:00:00.000"}};
+
+    QTest::newRow("credit of a sale") << customerCreditPushPayload("cr-1", 5000, QString("sale-1"), QString("QV1ABC"))
+                                      << QJsonObject{{"id", "cr-1"}, {"amount", 5000}, {"sale_id", "sale-1"},
+                                                     {"sale_ref", "QV1ABC"}};
+    QTest::newRow("credit without a sale") << customerCreditPushPayload("cr-2", -1200.5)
+                                           << QJsonObject{{"id", "cr-2"}, {"amount", -1200.5}};
+
+    CustomerPayment payment;
+    payment.id = "p-1";
+    payment.customerId = "c-1";
+    payment.amount = 3000;
+    payment.mode = "transfer";
+    payment.note = "Part payment";
+    QTest::newRow("payment of an invoice")
+        << customerPaymentPushPayload(payment, QString("inv-1"))
+        << QJsonObject{{"id", "p-1"}, {"amount", 3000}, {"mode", "transfer"}, {"note", "Part payment"},
+                       {"invoice_id", "inv-1"}};
+    payment.note.reset();
+    QTest::newRow("payment without invoice or note")
+        << customerPaymentPushPayload(payment, std::nullopt)
+        << QJsonObject{{"id", "p-1"}, {"amount", 3000}, {"mode", "transfer"}, {"note", ""}};
+
+    IncomeRecord income;
+    income.id = "i-1";
+    income.bizId = "biz-1";
+    income.locationId = "loc-1";
+    income.description = "Sale QV1";
+    income.category = IncomeRecord::categorySales;
+    income.amount = 4500.25;
+    income.date = DateTime::fromLocal(2025, 3, 5, 9, 7);
+    income.voided = true;
+    QTest::newRow("income") << incomePushPayload(income)
+                            << QJsonObject{{"id", "i-1"}, {"location", "loc-1"}, {"description", "Sale QV1"},
+                                           {"category", "Sales"}, {"amount", 4500.25},
+                                           {"date", "2025-03-05T09:07:00.000"}};
+    ExpenseRecord expense;
+    expense.id = "e-1";
+    expense.description = "Fuel";
+    expense.category = "Transport";
+    expense.amount = 2000;
+    expense.date = DateTime::fromLocal(2025, 3, 6, 0, 0);
+    QTest::newRow("expense without location")
+        << expensePushPayload(expense)
+        << QJsonObject{{"id", "e-1"}, {"location", QJsonValue()}, {"description", "Fuel"},
+                       {"category", "Transport"}, {"amount", 2000}, {"date", "2025-03-06T00:00:00.000"}};
+
+    Supplier supplier;
+    supplier.id = "s-1";
+    supplier.name = "Dangote Depot";
+    supplier.contact = "Musa";
+    supplier.phone = "0803";
+    supplier.items = "Cement";
+    supplier.note = "Net 30";
+    supplier.lastOrder = DateTime::fromLocal(2025, 2, 1, 10, 0);
+    QTest::newRow("supplier") << supplierPushPayload(supplier)
+                              << QJsonObject{{"id", "s-1"}, {"name", "Dangote Depot"}, {"contact", "Musa"},
+                                             {"phone", "0803"}, {"items", "Cement"}, {"note", "Net 30"},
+                                             {"last_order", "2025-02-01T10:00:00.000"}};
+    Supplier bare;
+    bare.id = "s-2";
+    bare.name = "Market";
+    QTest::newRow("supplier without details")
+        << supplierPushPayload(bare) << QJsonObject{{"id", "s-2"}, {"name", "Market"}, {"last_order", QJsonValue()}};
+
+    POSTransaction t;
+    t.id = "t-1";
+    t.locationId = "loc-1";
+    t.ref = "QV9";
+    t.type = "transfer";
+    t.amount = 10000;
+    t.commission = 150;
+    t.floatBefore = 50000;
+    t.floatAfter = 40000;
+    t.staffId = "u-1";
+    t.staffName = "Ada";
+    t.subType = "MTN";
+    t.accountName = "Cash Float";
+    t.commissionVia = "cash";
+    t.voided = true;
+    t.createdAt = created;
+    QTest::newRow("agent transaction")
+        << posTransactionPushPayload(t)
+        << QJsonObject{{"id", "t-1"}, {"ref", "QV9"}, {"type", "transfer"}, {"amount", 10000}, {"commission", 150},
+                       {"float_before", 50000}, {"float_after", 40000}, {"staff", "u-1"},
+                       {"created_at", "2025-01-10T08:00:00.000"}, {"location", "loc-1"}, {"staff_name", "Ada"},
+                       {"commission_via", "cash"}};
+    t.locationId.reset();
+    t.staffName.reset();
+    t.commissionVia.reset();
+    QTest::newRow("agent transaction without optional fields")
+        << posTransactionPushPayload(t)
+        << QJsonObject{{"id", "t-1"}, {"ref", "QV9"}, {"type", "transfer"}, {"amount", 10000}, {"commission", 150},
+                       {"float_before", 50000}, {"float_after", 40000}, {"staff", "u-1"},
+                       {"created_at", "2025-01-10T08:00:00.000"}};
+
+    POSSettings settings;
+    settings.commissionRate = 2;
+    settings.currentFloat = 75000;
+    settings.accounts = {"Cash Float", "Moniepoint"};
+    QTest::newRow("agent settings")
+        << posSettingsPayload(settings)
+        << QJsonObject{{"pos_commission", 2}, {"flat_withdrawal", 100}, {"flat_airtime", 50}, {"flat_bills", 150},
+                       {"flat_atm", 100}, {"current_float", 75000},
+                       {"accounts", QJsonArray{"Cash Float", "Moniepoint"}}};
+    QTest::newRow("price override setting") << allowPriceOverrideSettings(true)
+                                            << QJsonObject{{"allow_price_override", true}};
+    QTest::newRow("stock field setting")
+        << stockFieldConfigSettings({{"brand", true}, {"expiry", false}})
+        << QJsonObject{{"stock_field_config", QJsonObject{{"brand", true}, {"expiry", false}}}};
+
+    AuditLogEntry entry;
+    entry.id = "a-1";
+    entry.bizId = "biz-1";
+    entry.locationId = "loc-1";
+    entry.actorId = "u-1";
+    entry.actorName = "Ada";
+    entry.action = "income_void";
+    entry.entityType = "income";
+    entry.entityName = "Sale QV1";
+    entry.detail = "Voided income of N4,500";
+    entry.createdAt = created;
+    QTest::newRow("audit entry") << auditLogPushPayload(entry)
+                                 << QJsonObject{{"id", "a-1"}, {"location", "loc-1"}, {"actor_id", "u-1"},
+                                                {"actor_name", "Ada"}, {"action", "income_void"},
+                                                {"entity_type", "income"}, {"entity_name", "Sale QV1"},
+                                                {"detail", "Voided income of N4,500"},
+                                                {"created_at", "2025-01-10T08:00:00.000"}};
+    entry.locationId.reset();
+    entry.entityName.reset();
+    QTest::newRow("audit entry without location or name")
+        << auditLogPushPayload(entry)
+        << QJsonObject{{"id", "a-1"}, {"location", QJsonValue()}, {"actor_id", "u-1"}, {"actor_name", "Ada"},
+                       {"action", "income_void"}, {"entity_type", "income"}, {"entity_name", QJsonValue()},
+                       {"detail", "Voided income of N4,500"}, {"created_at", "2025-01-10T08:00:00.000"}};
+
+    InventoryItem item;
+    item.id = "it-1";
+    item.name = "Peak Milk";
+    item.category = "Provisions";
+    item.brand = "Peak";
+    item.type = "tin";
+    item.size = "400g";
+    item.color = "blue";
+    item.barcode = "123";
+    item.description = "Full cream";
+    item.piecesPerCarton = 24;
+    item.unit = "Tin";
+    item.qty = 48;
+    item.costPrice = 900;
+    item.sellingPrice = 1100;
+    item.wholesalePrice = 1000;
+    item.lowAlert = 6;
+    item.isSerialized = false;
+    item.captureSerialAtSale = true;
+    item.requireSerialAtSale = false;
+    item.isRawMaterial = true;
+    QTest::newRow("item") << inventoryItemPushPayload(item)
+                          << QJsonObject{{"id", "it-1"}, {"name", "Peak Milk"}, {"category", "Provisions"},
+                                         {"brand", "Peak"}, {"type", "tin"}, {"size", "400g"}, {"color", "blue"},
+                                         {"barcode", "123"}, {"description", "Full cream"},
+                                         {"pieces_per_carton", 24}, {"unit", "Tin"}, {"qty", 48},
+                                         {"cost_price", 900}, {"selling_price", 1100}, {"wholesale_price", 1000},
+                                         {"low_alert", 6}, {"is_serialized", false},
+                                         {"capture_serial_at_sale", true}, {"require_serial_at_sale", false},
+                                         {"is_raw_material", true}};
+    QTest::newRow("category") << inventoryCategoryPushPayload(InventoryCategory{.id = "cat-1", .name = "Drinks"})
+                              << QJsonObject{{"id", "cat-1"}, {"name", "Drinks"}};
+    QTest::newRow("unit") << inventoryUnitPushPayload(InventoryUnit{.id = "un-1", .name = "Crate"})
+                          << QJsonObject{{"id", "un-1"}, {"name", "Crate"}};
+
+    Location location;
+    location.id = "loc-1";
+    location.name = "Yaba";
+    location.address = "1 Herbert Macaulay";
+    location.phone = "0801";
+    location.type = Location::typeWarehouse;
+    location.isActive = false;
+    QTest::newRow("location") << locationPushPayload(location)
+                              << QJsonObject{{"id", "loc-1"}, {"name", "Yaba"}, {"address", "1 Herbert Macaulay"},
+                                             {"phone", "0801"}, {"type", "warehouse"}, {"is_active", false}};
+    location.address.reset();
+    location.phone.reset();
+    QTest::newRow("location without address or phone")
+        << locationPushPayload(location)
+        << QJsonObject{{"id", "loc-1"}, {"name", "Yaba"}, {"address", ""}, {"phone", ""}, {"type", "warehouse"},
+                       {"is_active", false}};
+
+    Position position;
+    position.id = "pos-1";
+    position.name = "Supervisor";
+    position.permissions = {"void_sale", "view_reports"};
+    QTest::newRow("position") << positionPushPayload(position)
+                              << QJsonObject{{"id", "pos-1"}, {"name", "Supervisor"},
+                                             {"permissions", QJsonArray{"void_sale", "view_reports"}}};
+
+    QTest::newRow("staff location") << staffLocationPayload(QString("loc-2")) << QJsonObject{{"location", "loc-2"}};
+    QTest::newRow("staff location cleared") << staffLocationPayload(std::nullopt)
+                                            << QJsonObject{{"location", QJsonValue()}};
+    QTest::newRow("staff position cleared") << staffPositionPayload(std::nullopt)
+                                            << QJsonObject{{"position", QJsonValue()}};
+    QTest::newRow("staff deactivated") << staffActivePayload(false) << QJsonObject{{"is_active", false}};
+    QTest::newRow("staff role") << staffRolePayload(UserRole::stockController)
+                                << QJsonObject{{"role", "stock_controller"}};
+}
+
+void TestPushPayloads::recordMaps()
+{
+    QFETCH(QJsonObject, sent);
+    QFETCH(QJsonObject, expected);
+    QCOMPARE(text(sent), text(expected));
+    // Null values must be present, not left out.
+    QCOMPARE(sent.keys(), expected.keys());
+    QVERIFY(!sent.contains("biz_id"));
 }
 
 QTEST_GUILESS_MAIN(TestPushPayloads)

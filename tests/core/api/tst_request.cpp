@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 
 class ApiClientTestAccess
@@ -45,7 +47,18 @@ FakeService::Reply late(std::chrono::milliseconds delay)
     return r;
 }
 
+using Operation = std::function<QCoro::Task<>(ApiClient &)>;
+
+// Turns any operation into one whose result is dropped.
+template<typename T>
+QCoro::Task<> dropResult(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Operation)
 
 class TestRequest : public QObject
 {
@@ -134,6 +147,54 @@ private Q_SLOTS:
                 QVERIFY(!e.message().isEmpty());
             }
         }
+    }
+
+    // A connection that closes after the service has read the request and
+    // before it answers: the service may have kept the record, so the
+    // request must not reach it a second time.
+    void aDroppedConnectionIsNotSentAgain_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("path");
+        const QJsonObject sale{{QStringLiteral("id"), QStringLiteral("s-1")}, {QStringLiteral("total"), 1500}};
+        QTest::newRow("POST with a body") << Operation([sale](ApiClient &c) { return c.pushSale(sale); })
+                                          << QStringLiteral("/api/sales/");
+        QTest::newRow("POST without a body") << Operation([](ApiClient &c) { return c.voidSale(QStringLiteral("s-1")); })
+                                             << QStringLiteral("/api/sales/s-1/void/");
+        QTest::newRow("PATCH") << Operation([](ApiClient &c) {
+            return c.updateInventoryBatchRemote(QStringLiteral("b-1"), QJsonObject{{QStringLiteral("qty"), 3}});
+        }) << QStringLiteral("/api/inventory/batches/b-1/");
+        QTest::newRow("DELETE") << Operation([](ApiClient &c) { return c.deleteSupplierRemote(QStringLiteral("p-1")); })
+                                << QStringLiteral("/api/finance/suppliers/p-1/");
+        QTest::newRow("multipart") << Operation([](ApiClient &c) {
+            return dropResult(c.uploadMarketingImage(QByteArray("png-bytes"), QStringLiteral("logo.png")));
+        }) << QStringLiteral("/api/marketing/upload-image/");
+    }
+    void aDroppedConnectionIsNotSentAgain()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QString, path);
+        ApiTestFixture f;
+        f.signInOwner();
+        // An answered request first: the connection that the network stack
+        // keeps open afterwards is the one that it would send again on.
+        waitTask(f.client->getMe());
+        FakeService::Reply drop;
+        drop.dropConnection = true;
+        f.service.scriptReply(path, drop, -1);
+        f.service.clearRequests();
+
+        try {
+            waitTask(operation(*f.client));
+            QFAIL("the request succeeded");
+        } catch (const ApiError &e) {
+            QCOMPARE(e.kind(), ApiError::Kind::ConnectionError);
+            QVERIFY(!e.hasResponse());
+            QVERIFY2(e.message().contains(QLatin1String("closed before the service answered")), qPrintable(e.message()));
+        }
+        // A second sending would have been read before the failure came back.
+        QCOMPARE(f.service.requestsTo(path).size(), 1);
+        QCOMPARE(f.service.requests().size(), 1);
     }
 
     void queryAndBodyAreEncoded()

@@ -1,14 +1,18 @@
 #include "core/storage/app_database.h"
+#include "core/storage/schema.h"
 #include "support/app_database_test_access.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -41,6 +45,55 @@ const QStringList kIndexes{
     "idx_proforma_biz",           "idx_restaurant_day_lines_biz",
     "idx_sales_biz",              "idx_students_biz",
     "idx_waybills_biz"};
+
+// The partial indexes of rows waiting to be pushed, as "table(column)": the
+// column by which the pending count and the retry queue reach the rows.
+const QStringList kPendingIndexes{
+    "audit_log(biz_id)",          "combos(biz_id)",
+    "customer_credits(customer_id)", "customer_payments(customer_id)",
+    "customers(biz_id)",          "debtors(biz_id)",
+    "device_units(item_id)",      "dish_recipes(biz_id)",
+    "employees(biz_id)",          "expenses(biz_id)",
+    "income(biz_id)",             "inventory(biz_id)",
+    "inventory_batches(item_id)", "inventory_categories(biz_id)",
+    "inventory_units(biz_id)",    "locations(biz_id)",
+    "payslips(biz_id)",           "pos_transactions(biz_id)",
+    "production_batches(biz_id)", "proforma_invoices(biz_id)",
+    "sales(biz_id)",              "services(biz_id)",
+    "students(biz_id)",           "suppliers(biz_id)",
+    "users(biz_id)",              "waybills(biz_id)"};
+
+// Indexes made by CREATE INDEX, by name: the schema's own (full) ones or the
+// partial ones.
+QStringList namedIndexes(const QSqlDatabase &db, bool partial)
+{
+    QStringList names;
+    for (const QJsonObject &r : sql::select(db, "SELECT l.name FROM sqlite_master t, pragma_index_list(t.name) l "
+                                                "WHERE t.type = 'table' AND l.origin = 'c' AND l.partial = ? "
+                                                "ORDER BY l.name",
+                                            {partial ? 1 : 0}))
+        names << r.value("name").toString();
+    return names;
+}
+
+// Each partial index as "table(column)", after checking that it is named
+// after its table and holds the pending rows only.
+QStringList pendingIndexesOf(const QSqlDatabase &db)
+{
+    QStringList out;
+    for (const QString &name : namedIndexes(db, true)) {
+        const auto index = sql::selectOne(db, "SELECT tbl_name, sql FROM sqlite_master WHERE name = ?", {name});
+        const QString table = index->value("tbl_name").toString();
+        QStringList columns;
+        for (const QJsonObject &c : sql::select(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", {name}))
+            columns << c.value("name").toString();
+        if (name != "idx_" + table + "_pending" || !index->value("sql").toString().endsWith(" WHERE synced = 0"))
+            return {"unexpected index " + name + ": " + index->value("sql").toString()};
+        out << table + "(" + columns.join(",") + ")";
+    }
+    out.sort();
+    return out;
+}
 
 // Works on a file through a connection of its own, as another program
 // (or an older build) would.
@@ -77,7 +130,7 @@ QStringList tablesOf(const QString &path)
     QStringList names;
     withFile(path, [&](QSqlDatabase &db) {
         for (const QJsonObject &r : sql::select(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name <> 'sqlite_sequence' ORDER BY rowid"))
+                                                    "AND name NOT IN ('sqlite_sequence', 'pending_calls') ORDER BY rowid"))
             names << r.value("name").toString();
     });
     return names;
@@ -117,20 +170,22 @@ private Q_SLOTS:
             QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA synchronous").toInt(), 2); // FULL
             QVERIFY(AppDatabaseTestAccess(store).scalar("PRAGMA busy_timeout").toInt() > 0);
 
-            QStringList indexes;
-            for (const QJsonObject &r : AppDatabaseTestAccess(store).select("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                                     "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"))
-                indexes << r.value("name").toString();
+            const QStringList indexes = namedIndexes(db, false);
             QCOMPARE(indexes, kIndexes);
             QCOMPARE(indexes.size(), 33);
 
             // The create's own six indexes come last, in their order.
             QStringList lastSix;
             for (const QJsonObject &r : AppDatabaseTestAccess(store).select("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                                     "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY rowid DESC LIMIT 6"))
-                lastSix.prepend(r.value("name").toString());
+                                                                            "ORDER BY rowid"))
+                if (indexes.contains(r.value("name").toString()))
+                    lastSix << r.value("name").toString();
+            lastSix = lastSix.mid(lastSix.size() - 6);
             QCOMPARE(lastSix, (QStringList{"idx_sales_biz", "idx_inventory_biz", "idx_income_biz",
                                            "idx_expenses_biz", "idx_pos_biz", "idx_debtors_biz"}));
+
+            // Besides them, the rows waiting to be pushed have indexes of their own.
+            QCOMPARE(pendingIndexesOf(db), kPendingIndexes);
 
             // The same connection on every later use.
             QCOMPARE(AppDatabaseTestAccess(store).db().connectionName(), db.connectionName());
@@ -213,7 +268,9 @@ private Q_SLOTS:
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP TABLE sales"); });
         QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 63);
         QVERIFY(store.isOpen());
-        QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")
+        QCOMPARE(AppDatabaseTestAccess(store)
+                     .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                             "AND name NOT IN ('sqlite_sequence', 'pending_calls')")
                      .toInt(),
                  41);
     }
@@ -251,6 +308,121 @@ private Q_SLOTS:
                               "'idx_combos_biz', 'idx_dish_recipes_biz', 'idx_dish_recipes_item')")
                      .toInt(),
                  5);
+    }
+
+    // Another program opens the same file at the same moment: it has read
+    // the old version and holds the exclusive lock while it creates or
+    // upgrades. This store reads the old version too, waits for the lock,
+    // and then finds nothing left to do.
+    void aSecondOpenerFindsTheWorkDone_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("new file") << 0;
+        QTest::newRow("older file") << 2;
+    }
+    void aSecondOpenerFindsTheWorkDone()
+    {
+        QFETCH(int, version);
+        const QString path = newFile();
+        if (version > 0) {
+            // Step 3 adds its two columns without asking, so an upgrade run
+            // twice fails on them.
+            {
+                AppDatabase store(path);
+                AppDatabaseTestAccess(store).db();
+            }
+            withFile(path, [&](QSqlDatabase &db) {
+                sql::exec(db, "ALTER TABLE pos_transactions DROP COLUMN sub_type");
+                sql::exec(db, "ALTER TABLE pos_transactions DROP COLUMN account_name");
+                sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(version));
+            });
+        }
+
+        QSemaphore locked;
+        QString otherError;
+        std::thread other([&] {
+            try {
+                withFile(path, [&](QSqlDatabase &db) {
+                    sql::exec(db, "PRAGMA journal_mode = WAL");
+                    sql::exec(db, "BEGIN EXCLUSIVE");
+                    const int found = sql::scalar(db, "PRAGMA user_version").toInt();
+                    if (found == 0)
+                        schema::onCreate(db);
+                    else
+                        schema::onUpgrade(db, found);
+                    sql::exec(db, "PRAGMA user_version = 63");
+                    locked.release();
+                    // Long enough for the store to read the old version and
+                    // start waiting, far shorter than its busy timeout.
+                    QThread::msleep(800);
+                    sql::exec(db, "COMMIT");
+                });
+            } catch (const std::exception &e) {
+                otherError = QString::fromUtf8(e.what());
+                locked.release();
+            }
+        });
+        locked.acquire();
+        QString storeError;
+        {
+            AppDatabase store(path);
+            try {
+                AppDatabaseTestAccess(store).db();
+            } catch (const std::exception &e) {
+                storeError = QString::fromUtf8(e.what());
+            }
+        }
+        other.join();
+        QCOMPARE(otherError, QString());
+        QCOMPARE(storeError, QString());
+
+        QCOMPARE(versionOf(path), 63);
+        QCOMPARE(tablesOf(path).size(), 41);
+        withFile(path, [](QSqlDatabase &db) {
+            QCOMPARE(namedIndexes(db, false), kIndexes);
+            QCOMPARE(pendingIndexesOf(db), kPendingIndexes);
+        });
+    }
+
+    // A file already at the current version that lacks some or all of the
+    // pending indexes gets them on open, its version and rows untouched; a
+    // table that is not there goes without.
+    void aCurrentFileGainsThePendingIndexes_data()
+    {
+        QTest::addColumn<QStringList>("dropIndexes");
+        QTest::addColumn<QString>("dropTable");
+        QTest::newRow("all missing") << schema::pendingIndexNames() << QString();
+        QTest::newRow("one missing") << QStringList{"idx_sales_pending"} << QString();
+        QTest::newRow("table missing") << schema::pendingIndexNames() << QStringLiteral("combos");
+    }
+    void aCurrentFileGainsThePendingIndexes()
+    {
+        QFETCH(QStringList, dropIndexes);
+        QFETCH(QString, dropTable);
+        const QString path = newFile();
+        {
+            AppDatabase store(path);
+            AppDatabaseTestAccess(store).exec("INSERT INTO sales (id, biz_id, ref, items, total, staff_id, created_at) "
+                                              "VALUES ('s1', 'b', 'QV1', '[]', 500, 'u1', '2025-03-05T09:07:00.000')");
+        }
+        withFile(path, [&](QSqlDatabase &db) {
+            for (const QString &index : dropIndexes)
+                sql::exec(db, "DROP INDEX " + index);
+            if (!dropTable.isEmpty())
+                sql::exec(db, "DROP TABLE " + dropTable);
+        });
+
+        QStringList expected = kPendingIndexes;
+        if (!dropTable.isEmpty())
+            expected.removeAll(dropTable + "(biz_id)");
+        {
+            AppDatabase store(path);
+            AppDatabaseTestAccess access(store);
+            QCOMPARE(pendingIndexesOf(access.db()), expected);
+            QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 33 : 32); // combos had one
+            QCOMPARE(access.scalar("SELECT total FROM sales WHERE id = 's1'").toDouble(), 500.0);
+        }
+        QCOMPARE(versionOf(path), 63);
     }
 
     void anUnusableDirectoryFailsTheOpen()

@@ -69,6 +69,30 @@ void TestPinHash::verify_data()
                                                                      "0123456789abcdef", 1000, 32)
                                       .toBase64());
 
+    // Published PBKDF2-HMAC-SHA256 vectors (password "password" or "passwd",
+    // salt "salt"), written in the stored form; the stored hash's length
+    // decides how many bytes are derived.
+    const auto vector = [](int rounds, const char *hex) {
+        return QStringLiteral("pbkdf2-sha256$%1$c2FsdA==$%2")
+            .arg(rounds)
+            .arg(QString::fromLatin1(QByteArray::fromHex(hex).toBase64()));
+    };
+    const QString vector1 = vector(1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+    const QString vector4096 = vector(4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+    const QString vector64Bytes = vector(1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                                            "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+
+    // A hash of "2580" written by an earlier version of this program, which
+    // derived keys with QPasswordDigestor: accounts keep signing in.
+    const QString earlier = QStringLiteral(
+        "pbkdf2-sha256$100000$2AOQlnJX4BVs2uL0cKcDxg==$PThtbTvkapFKJt3Cs+ajAX4fv1SRWm5a+NXmWpeLf9E=");
+
+    QTest::newRow("known vector, 1 round") << "password" << vector1 << true;
+    QTest::newRow("known vector, 4096 rounds") << "password" << vector4096 << true;
+    QTest::newRow("known vector, 64 bytes") << "passwd" << vector64Bytes << true;
+    QTest::newRow("known vector, other password") << "passwd" << vector1 << false;
+    QTest::newRow("hash from an earlier version") << "2580" << earlier << true;
+    QTest::newRow("hash from an earlier version, wrong PIN") << "2581" << earlier << false;
     QTest::newRow("legacy plain PIN, same digits") << "4821" << "4821" << true;
     QTest::newRow("legacy plain PIN, other digits") << "4822" << "4821" << false;
     QTest::newRow("legacy plain PIN, prefix only") << "482" << "4821" << false;

@@ -38,7 +38,8 @@ class TestSchemaBase : public QObject
     {
         QStringList out;
         for (const QJsonObject &i :
-             AppDatabaseTestAccess(*m_store).select("SELECT name, \"unique\" AS u FROM pragma_index_list(?) WHERE origin = 'c' ORDER BY name",
+             AppDatabaseTestAccess(*m_store).select("SELECT name, \"unique\" AS u FROM pragma_index_list(?) "
+                                                    "WHERE origin = 'c' AND partial = 0 ORDER BY name",
                              {table})) {
             QStringList keys;
             for (const QJsonObject &k : AppDatabaseTestAccess(*m_store).select(

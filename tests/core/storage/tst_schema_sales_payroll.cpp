@@ -182,12 +182,14 @@ class TestSchemaSalesPayroll : public QObject
         return out;
     }
 
-    // The indexes made by CREATE INDEX (not the automatic ones of keys).
+    // The indexes made by CREATE INDEX (not the automatic ones of keys, nor
+    // the partial ones of pending rows, which tst_database_file checks).
     QStringList actualIndexes(const QString &table)
     {
         QStringList out;
-        for (const QJsonObject &index :
-             sql::select(m_db, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE origin = 'c'"), {table})) {
+        for (const QJsonObject &index : sql::select(
+                 m_db, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE origin = 'c' AND partial = 0"),
+                 {table})) {
             const QString name = index.value("name").toString();
             QStringList columns;
             for (const QJsonObject &col :

@@ -244,17 +244,23 @@ QStringList tableNames(QSqlDatabase &db)
     QStringList names;
     for (const QJsonObject &row :
          sql::select(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                        "AND name <> 'sqlite_sequence' ORDER BY name")))
+                                        "AND name NOT IN ('sqlite_sequence', 'pending_calls') ORDER BY name")))
         names << row.value("name").toString();
     return names;
 }
 
-QStringList indexNames(QSqlDatabase &db)
+// Indexes made by CREATE INDEX: the schema's own, or the partial ones of the
+// rows waiting to be pushed, each with its statement.
+QStringList indexNames(QSqlDatabase &db, bool partial = false)
 {
     QStringList names;
-    for (const QJsonObject &row : sql::select(
-             db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")))
-        names << row.value("name").toString();
+    for (const QJsonObject &row :
+         sql::select(db,
+                     QStringLiteral("SELECT l.name, m.sql FROM sqlite_master t, pragma_index_list(t.name) l "
+                                    "JOIN sqlite_master m ON m.name = l.name "
+                                    "WHERE t.type = 'table' AND l.origin = 'c' AND l.partial = ? ORDER BY l.name"),
+                     {partial ? 1 : 0}))
+        names << (partial ? row.value("sql").toString() : row.value("name").toString());
     return names;
 }
 
@@ -378,6 +384,9 @@ private Q_SLOTS:
         if (version >= 27 && version < 58)
             indexes.removeAll(QStringLiteral("idx_customer_payments_invoice"));
         QCOMPARE(indexNames(db), indexes);
+        // The pending rows' indexes are those of a new file too.
+        QCOMPARE(indexNames(db, true).size(), 26);
+        QCOMPARE(indexNames(db, true), indexNames(newDb, true));
 
         // The settings table is one row per business whatever the version.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, {
@@ -662,6 +671,113 @@ private Q_SLOTS:
             });
     }
 
+    // Step 5 marks every item whose business has a live expense named
+    // "Initial stock — <item name>" or "Restock — <item name>". On names and
+    // descriptions that differ in small ways, the upgrade marks exactly the
+    // items that the plain join of items and expenses finds.
+    void expensedItemsMatchThePlainJoin_data()
+    {
+        // items: "id|business|name"; expenses: "business|voided|description",
+        // a description written "blob:..." is stored as bytes.
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("expenses");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("exact names")
+            << QStringList{"i1|b1|Rice", "i2|b1|Beans", "i3|b1|Yam", "i4|b1|Garri"}
+            << QStringList{"b1|0|Initial stock \u2014 Rice", "b1|0|Restock \u2014 Beans", "b1|0|Restock \u2014 Yam ",
+                           "b1|0|Fuel"}
+            << QStringList{"i1", "i2"};
+        QTest::newRow("case and spacing")
+            << QStringList{"i1|b1|Rice", "i2|b1|rice", "i3|b1|Rice ", "i4|b1|Garri", "i5|b1| Oil"}
+            << QStringList{"b1|0|initial stock \u2014 Rice", "b1|0|Restock \u2014  Garri", "b1|0|Restock \u2014 rice",
+                           "b1|0|Restock \u2014 Rice ", "b1|0|Restock \u2014  Oil"}
+            << QStringList{"i2", "i3", "i5"};
+        QTest::newRow("other business and voided")
+            << QStringList{"i1|b1|Rice", "i2|b2|Rice", "i3|b1|Oil", "i4|b2|Oil"}
+            << QStringList{"b2|0|Initial stock \u2014 Rice", "b1|1|Restock \u2014 Oil", "b2|1|Restock \u2014 Oil",
+                           "b1|0|Opening stock (backfill)"}
+            << QStringList{"i2"};
+        QTest::newRow("patterns, quotes and other scripts")
+            << QStringList{"i1|b1|50% bag", "i2|b1|O'Neil soap", "i3|b1|A_B", "i4|b1|\u03a9mega \U0001F35A", "i5|b1|",
+                           "i6|b1|Restock \u2014 Rice", "i7|b1|123", "i8|b1|AxB", "i9|b1|Rice"}
+            << QStringList{"b1|0|Restock \u2014 50% bag", "b1|0|Initial stock \u2014 O'Neil soap",
+                           "b1|0|Initial stock \u2014 A%B", "b1|0|Restock \u2014 \u03a9mega \U0001F35A",
+                           "b1|0|Initial stock \u2014 ", "b1|0|Restock \u2014 Restock \u2014 Rice",
+                           "b1|0|Restock \u2014 123"}
+            << QStringList{"i1", "i2", "i4", "i5", "i6", "i7"};
+        QTest::newRow("repeated names and expenses")
+            << QStringList{"i1|b1|Rice", "i2|b1|Rice", "i3|b2|Rice"}
+            << QStringList{"b1|0|Restock \u2014 Rice", "b1|0|Restock \u2014 Rice", "b1|0|Initial stock \u2014 Rice",
+                           "b1|1|Restock \u2014 Rice"}
+            << QStringList{"i1", "i2"};
+        QTest::newRow("other dashes and bytes")
+            << QStringList{"i1|b1|Rice", "i2|b1|Beans", "i3|b1|Yam"}
+            << QStringList{"b1|0|Restock - Rice", "b1|0|Restock \u2013 Rice", "b1|0|Restock\u2014Rice",
+                           "b1|0|Initial stock\u2014 Beans", "b1|0|blob:Restock \u2014 Yam"}
+            << QStringList{};
+        QTest::newRow("nothing to mark") << QStringList{"i1|b1|Rice"} << QStringList{} << QStringList{};
+    }
+    void expensedItemsMatchThePlainJoin()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, expenses);
+        QFETCH(QStringList, marked);
+        const auto fill = [&](QSqlDatabase &db) {
+            for (const QString &item : items) {
+                const QStringList f = item.split(u'|');
+                insert(db, "inventory",
+                       {{"id", f[0]}, {"biz_id", f[1]}, {"name", f[2]}, {"created_at", kEarlier},
+                        {"updated_at", kEarlier}});
+            }
+            int n = 0;
+            for (const QString &expense : expenses) {
+                const QStringList f = expense.split(u'|');
+                QVariant description = f[2];
+                if (f[2].startsWith(QStringLiteral("blob:")))
+                    description = f[2].mid(5).toUtf8();
+                insert(db, "expenses",
+                       {{"id", QStringLiteral("x%1").arg(++n)}, {"biz_id", f[0]}, {"voided", f[1].toInt()},
+                        {"description", description}, {"category", "Other"}, {"amount", 5}, {"date", kEarlier},
+                        {"created_at", kEarlier}});
+            }
+        };
+        const auto markedIn = [](QSqlDatabase &db) {
+            QStringList ids;
+            for (const QJsonObject &row :
+                 sql::select(db, QStringLiteral("SELECT id FROM inventory WHERE cogs_expensed = 1 ORDER BY id")))
+                ids << row.value("id").toString();
+            return ids;
+        };
+
+        // One copy takes the plain join, the other the upgrade.
+        const QString plainPath = newPath();
+        buildFileAt(plainPath, 4);
+        QStringList byJoin;
+        {
+            RawFile file(plainPath);
+            QSqlDatabase db = file.db();
+            fill(db);
+            schema::exec(db, QStringLiteral("ALTER TABLE inventory ADD COLUMN cogs_expensed INTEGER NOT NULL DEFAULT 0"));
+            schema::exec(db, QStringLiteral(
+                                 "UPDATE inventory SET cogs_expensed = 1 WHERE id IN ("
+                                 "SELECT i.id FROM inventory i JOIN expenses e ON e.biz_id = i.biz_id AND e.voided = 0 "
+                                 "AND (e.description = 'Initial stock \u2014 ' || i.name "
+                                 "OR e.description = 'Restock \u2014 ' || i.name))"));
+            byJoin = markedIn(db);
+        }
+        const QString upgradedPath = newPath();
+        buildFileAt(upgradedPath, 4);
+        {
+            RawFile file(upgradedPath);
+            QSqlDatabase db = file.db();
+            fill(db);
+        }
+        AppDatabase store(upgradedPath);
+        QSqlDatabase db = AppDatabaseTestAccess(store).db();
+        QCOMPARE(markedIn(db), byJoin);
+        QCOMPARE(byJoin, marked);
+    }
+
     // Step 6 voids restocking expenses by a pattern that ignores the case of
     // letters, for the category "Restocking" only.
     void restockExpenseRepairMatchesItsPattern()
@@ -775,7 +891,7 @@ private Q_SLOTS:
                                              "VALUES ('p2', 'b1', 'i1', ?)"),
                           {kNow});
                 QCOMPARE(sql::select(db, QStringLiteral("SELECT name FROM pragma_index_list('production_batches') "
-                                                        "WHERE origin = 'c'"))
+                                                        "WHERE origin = 'c' AND partial = 0"))
                              .size(),
                          1);
             });

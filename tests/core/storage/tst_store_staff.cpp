@@ -491,13 +491,18 @@ private Q_SLOTS:
 
         QCOMPARE(f->sql().scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 0);
         QVERIFY(auditRows().isEmpty());
-        const auto sent = patchesOf(ghost);
-        QCOMPARE(sent.size(), 5);
-        QCOMPARE(sent.at(0).jsonObject(), objectOf(R"({"location": "loc-1"})"));
-        QCOMPARE(sent.at(1).jsonObject(), objectOf(R"({"position": "pos-1"})"));
-        QCOMPARE(sent.at(2).jsonObject(), objectOf(R"({"is_active": false})"));
-        QCOMPARE(sent.at(3).jsonObject(), objectOf(R"({"role": "manager"})"));
-        QCOMPARE(sent.at(4).jsonObject(), objectOf(R"({"pin": "5678"})"));
+        // The account's changes go one after another; the PIN travels
+        // through the outbox on its own.
+        QList<QJsonObject> changes;
+        QList<QJsonObject> pins;
+        for (const auto &request : patchesOf(ghost))
+            (request.jsonObject().contains(QStringLiteral("pin")) ? pins : changes) << request.jsonObject();
+        QCOMPARE(changes.size(), 4);
+        QCOMPARE(changes.at(0), objectOf(R"({"location": "loc-1"})"));
+        QCOMPARE(changes.at(1), objectOf(R"({"position": "pos-1"})"));
+        QCOMPARE(changes.at(2), objectOf(R"({"is_active": false})"));
+        QCOMPARE(changes.at(3), objectOf(R"({"role": "manager"})"));
+        QCOMPARE(pins, QList<QJsonObject>{objectOf(R"({"pin": "5678"})")});
     }
 
     void failedAuditWriteLeavesNoHalfChange()

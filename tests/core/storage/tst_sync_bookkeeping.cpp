@@ -2,6 +2,7 @@
 #include "core/storage/app_database.h"
 #include "support/app_database_test_access.h"
 #include "core/storage/schema.h"
+#include "core/storage/transaction.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
 
@@ -118,6 +119,85 @@ private Q_SLOTS:
         QFETCH(QString, table);
         const QString sale = insertRow("sales", {{"biz_id", kBiz}});
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_store->markSynced(table, sale));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_store->markSynced(table, QStringList{sale}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_store->markSynced(table, QStringList{}));
+        QCOMPARE(syncedOf("sales", sale), 0);
+        QVERIFY(!lastSyncAt().isValid());
+    }
+
+    // Many rows of one table in one go, ids of any spelling; the time is
+    // written once, also when some ids match no row.
+    void markSyncedMarksManyRowsAtOnce()
+    {
+        QStringList ids;
+        for (const char *id : {"plain", "O'Neil", "a\"b,c", "[1]", "NULL", "unicode \u20a6"})
+            ids << insertRow("customers", {{"id", id}, {"biz_id", kBiz}});
+        const QString untouched = insertRow("customers", {{"biz_id", kBiz}});
+        const QString pendingElsewhere = insertRow("suppliers", {{"id", "plain"}, {"biz_id", kBiz}});
+
+        m_store->markSynced("customers", ids + QStringList{"no-such-id"});
+        for (const QString &id : ids)
+            QVERIFY2(syncedOf("customers", id) == 1, qPrintable(id));
+        QCOMPARE(syncedOf("customers", untouched), 0);
+        QCOMPARE(syncedOf("suppliers", pendingElsewhere), 0);
+        QCOMPARE(lastSyncAt().toString(), QStringLiteral("2025-03-05T09:07:00.120456"));
+        QCOMPARE(AppDatabaseTestAccess(*m_store).scalar("SELECT COUNT(*) FROM app_meta").toInt(), 1);
+
+        // Nothing pushed, nothing recorded.
+        setClockForTesting([] { return DateTime::fromLocal(2025, 3, 6, 10, 0); });
+        m_store->markSynced("customers", QStringList{});
+        QCOMPARE(lastSyncAt().toString(), QStringLiteral("2025-03-05T09:07:00.120456"));
+    }
+
+    // The flag and the time are written together or not at all, whichever
+    // of the two writes fails.
+    void markSyncedFailureLeavesNeitherWrite_data()
+    {
+        QTest::addColumn<bool>("many");
+        QTest::addColumn<QString>("trigger");
+        const QString refuseRow = QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE UPDATE ON sales WHEN NEW.id = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const QString refuseTime = QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON app_meta BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        QTest::newRow("one row, row fails") << false << refuseRow;
+        QTest::newRow("one row, time fails") << false << refuseTime;
+        QTest::newRow("many rows, one row fails") << true << refuseRow;
+        QTest::newRow("many rows, time fails") << true << refuseTime;
+    }
+    void markSyncedFailureLeavesNeitherWrite()
+    {
+        QFETCH(bool, many);
+        QFETCH(QString, trigger);
+        const QString good = insertRow("sales", {{"id", "good"}, {"biz_id", kBiz}});
+        const QString bad = insertRow("sales", {{"id", "bad"}, {"biz_id", kBiz}});
+        AppDatabaseTestAccess(*m_store).exec(trigger);
+
+        if (many) {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_store->markSynced("sales", QStringList{good, bad}));
+        } else {
+            const QString id = trigger.contains("app_meta") ? good : bad;
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_store->markSynced("sales", id));
+        }
+        QCOMPARE(syncedOf("sales", good), 0);
+        QCOMPARE(syncedOf("sales", bad), 0);
+        QVERIFY(!lastSyncAt().isValid());
+
+        // The store is usable afterwards.
+        AppDatabaseTestAccess(*m_store).exec("DROP TRIGGER refuse");
+        m_store->markSynced("sales", good);
+        QCOMPARE(syncedOf("sales", good), 1);
+        QVERIFY(lastSyncAt().isValid());
+    }
+
+    // Inside a caller's transaction the marking is part of it.
+    void markSyncedJoinsTheCallersTransaction()
+    {
+        const QString sale = insertRow("sales", {{"biz_id", kBiz}});
+        {
+            Transaction tx(*m_store);
+            m_store->markSynced("sales", sale);
+            QCOMPARE(syncedOf("sales", sale), 1);
+        } // rolled back
         QCOMPARE(syncedOf("sales", sale), 0);
         QVERIFY(!lastSyncAt().isValid());
     }
@@ -203,6 +283,40 @@ private Q_SLOTS:
         insertRow("customer_payments", {{"customer_id", "deleted-customer"}});
         insertRow("customer_credits", {{"customer_id", "deleted-customer"}});
         QCOMPARE(m_store->getPendingSyncCount(kBiz), 2);
+    }
+
+    // The count reads the partial index of the pending rows, not every row
+    // of the business: a plain table and one counted through its parent.
+    void pendingCountUsesThePendingIndexes_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("sales") << "SELECT COUNT(*) as c FROM sales WHERE biz_id = ? AND synced = 0"
+                               << "idx_sales_pending";
+        QTest::newRow("batches") << "SELECT COUNT(*) as c FROM inventory_batches b JOIN inventory i "
+                                    "ON i.id = b.item_id WHERE i.biz_id = ? AND b.synced = 0"
+                                 << "idx_inventory_batches_pending";
+        QTest::newRow("customer payments") << "SELECT COUNT(*) as c FROM customer_payments p JOIN customers c2 "
+                                              "ON c2.id = p.customer_id WHERE c2.biz_id = ? AND p.synced = 0"
+                                           << "idx_customer_payments_pending";
+    }
+    void pendingCountUsesThePendingIndexes()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, index);
+        // Enough rows, most of them pushed, that a scan would cost.
+        const QString item = insertRow("inventory", {{"biz_id", kBiz}, {"synced", 1}});
+        const QString customer = insertRow("customers", {{"biz_id", kBiz}, {"synced", 1}});
+        for (int i = 0; i < 50; ++i) {
+            insertRow("sales", {{"biz_id", kBiz}, {"synced", i % 10 == 0 ? 0 : 1}});
+            insertRow("inventory_batches", {{"item_id", item}, {"synced", i % 10 == 0 ? 0 : 1}});
+            insertRow("customer_payments", {{"customer_id", customer}, {"synced", i % 10 == 0 ? 0 : 1}});
+        }
+        QStringList plan;
+        for (const QJsonObject &row : AppDatabaseTestAccess(*m_store).select("EXPLAIN QUERY PLAN " + statement, {kBiz}))
+            plan << row.value("detail").toString();
+        QVERIFY2(plan.join(u'\n').contains(index), qPrintable(plan.join(u'\n')));
+        QCOMPARE(AppDatabaseTestAccess(*m_store).scalar(statement, {kBiz}).toInt(), 5);
     }
 
     void describesErrors_data()

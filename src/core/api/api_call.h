@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <utility>
+
+// A call to the service described as data rather than started: what the
+// store keeps in its outbox until the service has received it, and what
+// ApiClient::perform sends. Each description is built by one function below,
+// defined next to the ApiClient operation that sends the same request, so
+// that every path is written once.
+struct ApiCall
+{
+    QString kind;              // what the call does ("void_income", "delete_supplier", ...)
+    QByteArray method = "POST";
+    QString path;              // relative to the service's base address
+    QJsonValue body = QJsonValue(QJsonValue::Undefined); // undefined: no body
+    QString label;             // a short text naming the call in failure lines
+    // The account whose new PIN the call carries. The digits never travel
+    // with the description: the sender takes them from the secure key store
+    // and puts them into the body under "pin".
+    QString pinAccount;
+
+    bool operator==(const ApiCall &) const = default;
+};
+
+namespace apicall {
+
+// A description from its parts (used by the builders below).
+inline ApiCall make(const char *kind, QByteArray method, QString path, QString label,
+                    QJsonValue body = QJsonValue(QJsonValue::Undefined))
+{
+    ApiCall call;
+    call.kind = QLatin1String(kind);
+    call.method = std::move(method);
+    call.path = std::move(path);
+    call.body = std::move(body);
+    call.label = std::move(label);
+    return call;
+}
+
+// Sales, finance and the agent desk.
+ApiCall voidSale(const QString &saleId);
+ApiCall voidExpense(const QString &expenseId);
+ApiCall voidIncome(const QString &incomeId);
+ApiCall deleteSupplier(const QString &supplierId);
+ApiCall voidPOSTransaction(const QString &transactionId);
+// Sends only the keys the caller put in the map.
+ApiCall businessSettings(const QJsonObject &settings);
+ApiCall confirmPayslipPaid(const QString &payslipId);
+
+// Stock.
+ApiCall archiveInventoryItem(const QString &itemId);
+ApiCall deleteInventoryCategory(const QString &categoryId);
+ApiCall deleteInventoryUnit(const QString &unitTypeId);
+
+// Staff and the business.
+ApiCall deletePosition(const QString &positionId);
+ApiCall updateBusinessInfo(const QString &address);
+// The signed-in user's own new PIN.
+ApiCall changeMyPin(const QString &userId);
+// A new PIN given to another account.
+ApiCall resetStaffPin(const QString &userId);
+
+// Restaurant and production.
+ApiCall deleteCombo(const QString &comboId);
+ApiCall voidProductionBatch(const QString &batchId);
+ApiCall deleteProductionBatch(const QString &batchId);
+
+// The call with the new PIN's digits put into its body under "pin".
+inline ApiCall withPin(ApiCall call, const QString &pin)
+{
+    QJsonObject body = call.body.toObject();
+    body.insert(QStringLiteral("pin"), pin);
+    call.body = body;
+    return call;
+}
+
+} // namespace apicall

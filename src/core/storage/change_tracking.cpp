@@ -1,0 +1,100 @@
+#include "core/storage/sync_state.h"
+
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/sql_query.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+
+const char *const kFunction = "tovra_row_changed";
+
+QString textOf(sqlite3_value *value)
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return bytes ? QString::fromUtf8(bytes, sqlite3_value_bytes(value)) : QString();
+}
+
+// tovra_row_changed(table, id): the row was inserted, updated or deleted.
+void rowChangedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    auto *state = static_cast<SyncState *>(sqlite3_user_data(context));
+    if (argc == 2 && !state->marking && !state->rows.isEmpty() && sqlite3_value_type(argv[1]) != SQLITE_NULL)
+        state->rowChanged(SyncState::keyOf(textOf(argv[0]), textOf(argv[1])));
+    sqlite3_result_null(context);
+}
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw std::runtime_error("the database connection is not SQLite");
+    sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!raw)
+        throw std::runtime_error("the database connection is not open");
+    return raw;
+}
+
+} // namespace
+
+SyncState::SyncState() = default;
+SyncState::~SyncState() = default;
+
+void SyncState::rowChanged(const QString &key)
+{
+    const auto it = rows.find(key);
+    if (it != rows.end())
+        it->generation = ++counter;
+}
+
+void installChangeTracking(const QSqlDatabase &db, SyncState &state)
+{
+    const int rc = sqlite3_create_function_v2(handleOf(db), kFunction, 2, SQLITE_UTF8, &state, rowChangedFunction,
+                                              nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error("cannot register the change function");
+
+    QSet<QString> present;
+    for (const QJsonObject &row : sql::select(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        present.insert(row.value(QStringLiteral("name")).toString());
+
+    // Table names come from our own list, never from data.
+    for (const QString &table : AppDatabase::syncedTables()) {
+        if (!present.contains(table))
+            continue;
+        const QString prefix = QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS tovra_track_%1_%2 AFTER %3 ON main.%1 BEGIN ");
+        sql::exec(db, prefix.arg(table, QStringLiteral("insert"), QStringLiteral("INSERT"))
+                          + QStringLiteral("SELECT %1('%2', NEW.id); END").arg(QLatin1String(kFunction), table));
+        sql::exec(db, prefix.arg(table, QStringLiteral("update"), QStringLiteral("UPDATE"))
+                          + QStringLiteral("SELECT %1('%2', NEW.id), %1('%2', OLD.id); END")
+                                .arg(QLatin1String(kFunction), table));
+        sql::exec(db, prefix.arg(table, QStringLiteral("delete"), QStringLiteral("DELETE"))
+                          + QStringLiteral("SELECT %1('%2', OLD.id); END").arg(QLatin1String(kFunction), table));
+    }
+}
+
+void createOutbox(const QSqlDatabase &db)
+{
+    // Calls the service must receive, in the order they were made. The body
+    // is JSON text (NULL: no body); a PIN call names its account and never
+    // holds the digits.
+    sql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS pending_calls ("
+                                 "seq INTEGER PRIMARY KEY, "
+                                 "biz_id TEXT, "
+                                 "kind TEXT NOT NULL, "
+                                 "method TEXT NOT NULL, "
+                                 "path TEXT NOT NULL, "
+                                 "body TEXT, "
+                                 "label TEXT NOT NULL, "
+                                 "pin_account TEXT, "
+                                 "attempts INTEGER NOT NULL DEFAULT 0, "
+                                 "last_error TEXT, "
+                                 "created_at TEXT NOT NULL)"));
+}

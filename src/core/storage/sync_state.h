@@ -1,0 +1,81 @@
+#pragma once
+
+// What one store keeps in memory about its background work: the change
+// generations of the rows that a push is waiting on, the pushes queued per
+// row, and the state of the outbox sender. Private to the storage layer.
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <deque>
+#include <memory>
+
+class QSqlDatabase;
+
+namespace background {
+struct PushJob;
+}
+
+// Tells those who wait that a piece of background work has ended (a run of
+// the outbox with the number of calls it sent, an awaited push).
+class Notifier : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void finished(int count);
+};
+
+struct SyncState
+{
+    SyncState();
+    ~SyncState();
+    SyncState(const SyncState &) = delete;
+    SyncState &operator=(const SyncState &) = delete;
+
+    // --- rows watched by a push ---
+    struct Row
+    {
+        quint64 generation = 0; // changes whenever the row is written
+        int watchers = 0;       // pushes that captured a generation of it
+        bool sending = false;   // a push of the row is on its way
+        std::deque<std::shared_ptr<background::PushJob>> waiting; // later pushes, in order
+    };
+    static QString keyOf(const QString &table, const QString &id) { return table + QChar(0x1f) + id; }
+
+    // Called for every write of a row of a pushed table (by the connection's
+    // triggers); only rows that a push watches are followed.
+    void rowChanged(const QString &key);
+
+    QHash<QString, Row> rows;
+    quint64 counter = 0;
+    // Set while a push marks its rows synced: that write is no change.
+    bool marking = false;
+    // Pushes registered inside the open outermost transaction, per row, so
+    // that a later one of the same row replaces the earlier ones.
+    QHash<QString, QList<std::weak_ptr<background::PushJob>>> openPushes;
+
+    // Queued starts belong to this object: the store deletes it when it
+    // goes, and the starts that have not run go with it.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+
+    // --- the outbox ---
+    Notifier runner;
+    bool sending = false;     // a run is going
+    bool again = false;       // asked to go round once more
+    bool startQueued = false; // a start waits on the event loop
+    // New PINs on their way into the key store (accounts), and the digits
+    // held in memory until the service has them, for a key store that
+    // cannot be written.
+    QSet<QString> keepingPin;
+    QHash<QString, QString> pinInMemory;
+};
+
+// Registers the change function on the connection and creates the
+// connection's own (TEMP) triggers on every pushed table present in the
+// file. Nothing of the file's schema changes. Throws on failure.
+void installChangeTracking(const QSqlDatabase &db, SyncState &state);
+
+// The outbox table, created when missing.
+void createOutbox(const QSqlDatabase &db);

@@ -1,0 +1,288 @@
+#include "core/api/push_payloads.h"
+#include "core/storage/transaction.h"
+#include "shared/models/customer.h"
+#include "support/store_fixture.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <QTest>
+
+// A push marks a row synced only with what the service received; pushes of
+// one row go one after another; a store call returns before any of it runs.
+namespace {
+
+const QString kCustomers = QStringLiteral("customers");
+const QString kCustomerPath = QStringLiteral("/api/messaging/customers/");
+const QString kId = QStringLiteral("c-1");
+
+Customer customerWithPhone(const QString &bizId, const QString &phone)
+{
+    Customer c;
+    c.id = kId;
+    c.bizId = bizId;
+    c.name = QStringLiteral("Mama Chidi");
+    c.phone = phone;
+    c.createdAt = DateTime::fromLocal(2025, 1, 10, 8, 0);
+    c.updatedAt = c.createdAt;
+    return c;
+}
+
+QStringList sentPhones(StoreFixture &f)
+{
+    QStringList phones;
+    for (const auto &r : f.fake.requestsTo(kCustomerPath, "POST"))
+        phones << r.jsonObject().value(QStringLiteral("phone")).toString();
+    return phones;
+}
+
+// Opens when the test says so: a send that waits on it stays in flight.
+class Gate : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
+
+// A send that logs its start and end and waits for the gate in between.
+background::Send loggedSend(QStringList *log, const QString &name, Gate *gate, bool fail = false)
+{
+    return [log, name, gate, fail](ApiClient &, QJsonObject) -> QCoro::Task<> {
+        *log << name + QStringLiteral(" start");
+        if (gate)
+            co_await qCoro(gate, &Gate::opened);
+        *log << name + QStringLiteral(" end");
+        if (fail)
+            throw std::runtime_error("refused");
+    };
+}
+
+int synced(StoreFixture &f)
+{
+    return f.value(kCustomers, kId, QStringLiteral("synced")).toInt();
+}
+
+} // namespace
+
+class TestBackgroundPush : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void editsInOneTransactionArePushedOnceWithTheFinalContent_data()
+    {
+        QTest::addColumn<bool>("serviceUp");
+        QTest::newRow("service takes it") << true;
+        QTest::newRow("service refuses") << false;
+    }
+
+    void editsInOneTransactionArePushedOnceWithTheFinalContent()
+    {
+        QFETCH(bool, serviceUp);
+        StoreFixture f;
+        if (!serviceUp)
+            f.fake.scriptReply(kCustomerPath, {.status = 503}, -1, "POST");
+        {
+            Transaction tx(*f.db);
+            f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+            f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0802")));
+            tx.commit();
+        }
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(sentPhones(f), QStringList{QStringLiteral("0802")});
+        QCOMPARE(synced(f), serviceUp ? 1 : 0);
+    }
+
+    void rolledBackEditLeavesTheEarlierPushOfTheTransaction()
+    {
+        StoreFixture f;
+        {
+            Transaction tx(*f.db);
+            f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+            try {
+                Transaction inner(*f.db);
+                f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0802")));
+                throw std::runtime_error("step failed");
+            } catch (const std::runtime_error &) {
+            }
+            tx.commit();
+        }
+        QVERIFY(f.waitForBackground());
+        // The content that stands is sent; the rolled-back write may leave
+        // the row pending, never marked with content the service lacks.
+        QCOMPARE(sentPhones(f), QStringList{QStringLiteral("0801")});
+        QCOMPARE(f.value(kCustomers, kId, QStringLiteral("phone")).toString(), QStringLiteral("0801"));
+    }
+
+    void separateEditsEndSyncedOnlyWhenTheServiceHoldsTheLast_data()
+    {
+        QTest::addColumn<int>("firstStatus");
+        QTest::addColumn<int>("firstDelayMs");
+        QTest::addColumn<int>("secondStatus");
+        QTest::addColumn<int>("expectedSynced");
+
+        QTest::newRow("first refused, second taken") << 503 << 0 << 200 << 1;
+        QTest::newRow("first taken late, second refused") << 200 << 300 << 503 << 0;
+        QTest::newRow("both refused") << 503 << 0 << 503 << 0;
+        QTest::newRow("first taken late, second taken") << 200 << 300 << 200 << 1;
+    }
+
+    void separateEditsEndSyncedOnlyWhenTheServiceHoldsTheLast()
+    {
+        QFETCH(int, firstStatus);
+        QFETCH(int, firstDelayMs);
+        QFETCH(int, secondStatus);
+        QFETCH(int, expectedSynced);
+
+        StoreFixture f;
+        f.fake.scriptReply(kCustomerPath,
+                           {.status = firstStatus, .body = QJsonObject{},
+                            .delay = std::chrono::milliseconds(firstDelayMs)},
+                           1, "POST");
+        f.fake.scriptReply(kCustomerPath, {.status = secondStatus, .body = QJsonObject{}}, 1, "POST");
+
+        f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+        // The first push is on its way when the second edit is made.
+        QVERIFY(QTest::qWaitFor([&] { return f.fake.requestsTo(kCustomerPath, "POST").size() == 1; }, 5000));
+        f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0802")));
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(sentPhones(f), (QStringList{QStringLiteral("0801"), QStringLiteral("0802")}));
+        QCOMPARE(synced(f), expectedSynced);
+    }
+
+    void pushesOfOneRowRunOneAfterAnother()
+    {
+        StoreFixture f;
+        f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+        QVERIFY(f.waitForBackground());
+        QStringList log;
+        Gate gate;
+        background::push(*f.db, kCustomers, kId, {}, loggedSend(&log, "A", &gate));
+        background::push(*f.db, kCustomers, kId, {}, loggedSend(&log, "B", nullptr));
+        // Another row does not wait for this one.
+        background::push(*f.db, QStringLiteral("income"), QStringLiteral("i-1"), {}, loggedSend(&log, "C", nullptr));
+        QCoreApplication::processEvents();
+        QCOMPARE(log, (QStringList{"A start", "C start", "C end"}));
+        Q_EMIT gate.opened();
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(log, (QStringList{"A start", "C start", "C end", "A end", "B start", "B end"}));
+    }
+
+    void aWriteWhileThePushIsOnItsWayKeepsTheRowPending_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<int>("expectedSynced");
+        QTest::newRow("no write") << QString() << 1;
+        QTest::newRow("update") << QStringLiteral("UPDATE customers SET name = 'Other', synced = 0 WHERE id = 'c-1'") << 0;
+        QTest::newRow("update of the push state alone")
+            << QStringLiteral("UPDATE customers SET synced = 0 WHERE id = 'c-1'") << 0;
+        QTest::newRow("delete and insert again")
+            << QStringLiteral("INSERT OR REPLACE INTO customers SELECT * FROM customers WHERE id = 'c-1'") << 0;
+        QTest::newRow("another row") << QStringLiteral("UPDATE customers SET name = 'x' WHERE id <> 'c-1'") << 1;
+        QTest::newRow("another table") << QStringLiteral("UPDATE app_meta SET value = 'x'") << 1;
+        QTest::newRow("write rolled back") << QStringLiteral("rollback") << 0;
+    }
+
+    void aWriteWhileThePushIsOnItsWayKeepsTheRowPending()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, expectedSynced);
+        StoreFixture f;
+        f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+        QVERIFY(f.waitForBackground());
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
+
+        QStringList log;
+        Gate gate;
+        background::push(*f.db, kCustomers, kId, {}, loggedSend(&log, "A", &gate));
+        QVERIFY(QTest::qWaitFor([&] { return log.size() == 1; }, 5000));
+        if (write == QLatin1String("rollback")) {
+            Transaction tx(*f.db);
+            f.sql().exec(QStringLiteral("UPDATE customers SET name = 'Gone' WHERE id = 'c-1'"));
+        } else if (!write.isEmpty()) {
+            f.sql().exec(write);
+        }
+        // Marking another push's row is no change of this one.
+        f.db->markSynced(QStringLiteral("income"), QStringLiteral("i-9"));
+        Q_EMIT gate.opened();
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(synced(f), expectedSynced);
+    }
+
+    void aStoreCallReturnsBeforeThePushStarts()
+    {
+        StoreFixture f;
+        f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+        // Counted as work although nothing has run yet.
+        QVERIFY(background::inFlight() > 0);
+        QVERIFY(f.fake.requests().isEmpty() || f.fake.requestsTo(kCustomerPath).isEmpty());
+        QStringList log;
+        background::push(*f.db, kCustomers, QStringLiteral("c-2"), {}, loggedSend(&log, "A", nullptr));
+        QVERIFY(log.isEmpty());
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(log, (QStringList{"A start", "A end"}));
+        QCOMPARE(sentPhones(f), QStringList{QStringLiteral("0801")});
+    }
+
+    void aFailedPushMarksNothingAndTellsItsListener()
+    {
+        StoreFixture f;
+        f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+        QVERIFY(f.waitForBackground());
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        QStringList log;
+        QList<bool> outcomes;
+        background::push(*f.db, kCustomers, kId, {}, loggedSend(&log, "A", nullptr, true),
+                         {.onOutcome = [&outcomes](bool ok) { outcomes << ok; }});
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(outcomes, QList<bool>{false});
+        QCOMPARE(synced(f), 0);
+    }
+
+    void anAwaitedPushWaitsItsTurnAndReportsTheError()
+    {
+        StoreFixture f;
+        f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+        QVERIFY(f.waitForBackground());
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        QStringList log;
+        Gate gate;
+        background::push(*f.db, kCustomers, kId, {}, loggedSend(&log, "A", &gate));
+        auto awaited = background::pushAndWait(*f.db, kCustomers, kId, {}, loggedSend(&log, "B", nullptr));
+        QCoreApplication::processEvents();
+        QCOMPARE(log, QStringList{"A start"});
+        Q_EMIT gate.opened();
+        waitTask(std::move(awaited));
+        QCOMPARE(log, (QStringList{"A start", "A end", "B start", "B end"}));
+        QCOMPARE(synced(f), 1);
+
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 waitTask(background::pushAndWait(*f.db, kCustomers, kId, {},
+                                                                  loggedSend(&log, "C", nullptr, true))));
+        QCOMPARE(synced(f), 0);
+    }
+
+    void aOneFieldChangeMarksOnlyARowThatHeldNothingElse_data()
+    {
+        QTest::addColumn<bool>("rowWasSynced");
+        QTest::newRow("row was synced") << true;
+        QTest::newRow("row held other changes") << false;
+    }
+
+    void aOneFieldChangeMarksOnlyARowThatHeldNothingElse()
+    {
+        QFETCH(bool, rowWasSynced);
+        StoreFixture f;
+        f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+        QVERIFY(f.waitForBackground());
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        QStringList log;
+        background::push(*f.db, kCustomers, kId, {}, loggedSend(&log, "A", nullptr),
+                         {.changesOnly = true, .rowWasSynced = rowWasSynced});
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(synced(f), rowWasSynced ? 1 : 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackgroundPush)
+#include "tst_background_push.moc"

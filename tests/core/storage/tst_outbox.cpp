@@ -1,0 +1,240 @@
+#include "core/api/api_call.h"
+#include "core/storage/pending_pin.h"
+#include "core/storage/pin_hash.h"
+#include "core/storage/transaction.h"
+#include "shared/models/business.h"
+#include "support/store_fixture.h"
+
+#include <QTest>
+
+// Calls the service must receive (voids, deletes, settings, PINs) wait in
+// the store's outbox until the service has them, across failures and
+// restarts, and go out in the order they were made.
+namespace {
+
+QString incomeVoidPath(const QString &id)
+{
+    return QStringLiteral("/api/finance/income/%1/void/").arg(id);
+}
+
+QString supplierPath(const QString &id)
+{
+    return QStringLiteral("/api/finance/suppliers/%1/").arg(id);
+}
+
+QString expenseVoidPath(const QString &id)
+{
+    return QStringLiteral("/api/finance/expenses/%1/void/").arg(id);
+}
+
+void seedBusiness(StoreFixture &f)
+{
+    const QString now = DateTime::fromLocal(2025, 1, 2, 9, 0).toIso();
+    f.sql().exec(QStringLiteral("INSERT INTO business (id, name, type, owner_user_id, created_at, updated_at) "
+                              "VALUES (?, 'Demo Shop', 'other', ?, ?, ?)"),
+               {f.bizId, f.ownerId, now, now});
+}
+
+// Money rows written directly, already pushed, so only the calls travel.
+void seedMoney(StoreFixture &f, const QString &table, const QString &id)
+{
+    f.sql().exec(QStringLiteral("INSERT INTO %1 (id, biz_id, description, category, amount, date, synced, created_at) "
+                              "VALUES (?, ?, 'Fuel', 'Transport', 2000, '2025-03-05T09:07:00.000', 1, "
+                              "'2025-03-05T09:07:00.000')")
+                   .arg(table),
+               {id, f.bizId});
+}
+
+QList<QJsonObject> outbox(StoreFixture &f)
+{
+    return f.sql().select(QStringLiteral("SELECT * FROM pending_calls ORDER BY seq"));
+}
+
+QStringList pathsReceived(StoreFixture &f)
+{
+    QStringList paths;
+    for (const auto &r : f.fake.requests()) {
+        if (r.path.startsWith(QStringLiteral("/api/finance/")) || r.path.startsWith(QStringLiteral("/api/staff/members/")))
+            paths << r.path;
+    }
+    return paths;
+}
+
+} // namespace
+
+class TestOutbox : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void aFailedCallSurvivesARestartAndIsSentOnce()
+    {
+        StoreFixture f;
+        seedMoney(f, QStringLiteral("income"), QStringLiteral("i-1"));
+        f.fake.scriptReply(incomeVoidPath("i-1"), {.status = 503, .body = QJsonObject{{"detail", "down"}}});
+        f.db->voidIncome(QStringLiteral("i-1"), f.ownerId, QStringLiteral("Ada"));
+        QVERIFY(f.waitForBackground());
+
+        auto rows = outbox(f);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("kind").toString(), QStringLiteral("void_income"));
+        QCOMPARE(rows.first().value("path").toString(), incomeVoidPath("i-1"));
+        QCOMPARE(rows.first().value("attempts").toInt(), 1);
+        QCOMPARE(rows.first().value("last_error").toString(), QStringLiteral("503 {detail: down}"));
+        QCOMPARE(rows.first().value("biz_id").toString(), f.bizId);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
+
+        // The program stops; a new store on the same file finds the call.
+        const QString path = f.db->filePath();
+        f.db.reset();
+        f.db = std::make_unique<AppDatabase>(path);
+        f.db->setApiClient(f.api.get());
+        QCOMPARE(outbox(f).size(), 1);
+        QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 1);
+        QCOMPARE(outbox(f).size(), 0);
+        QCOMPARE(f.fake.requestsTo(incomeVoidPath("i-1"), "POST").size(), 2); // the failed one and the sent one
+        QCOMPARE(f.fake.collection(QStringLiteral("/api/finance/income/")).size(), 0);
+
+        // Nothing is sent twice.
+        QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 0);
+        QCOMPARE(f.fake.requestsTo(incomeVoidPath("i-1"), "POST").size(), 2);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+    }
+
+    void callsGoOutInTheOrderTheyWereMade()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        seedMoney(f, QStringLiteral("income"), QStringLiteral("i-1"));
+        seedMoney(f, QStringLiteral("expenses"), QStringLiteral("e-1"));
+        f.fake.scriptReply(incomeVoidPath("i-1"), {.status = 500});
+
+        f.db->voidIncome(QStringLiteral("i-1"), f.ownerId, QStringLiteral("Ada"));
+        f.db->deleteSupplier(QStringLiteral("s-1"));
+        f.db->voidExpense(QStringLiteral("e-1"), f.ownerId, QStringLiteral("Ada"));
+        QVERIFY(f.waitForBackground());
+        // The first failed: the later ones wait behind it.
+        QCOMPARE(pathsReceived(f), QStringList{incomeVoidPath("i-1")});
+        QCOMPARE(outbox(f).size(), 3);
+        QCOMPARE(outbox(f).at(1).value("attempts").toInt(), 0);
+
+        QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 3);
+        QCOMPARE(pathsReceived(f),
+                 (QStringList{incomeVoidPath("i-1"), incomeVoidPath("i-1"), supplierPath("s-1"), expenseVoidPath("e-1")}));
+        QVERIFY(outbox(f).isEmpty());
+    }
+
+    void aRefusedCallDoesNotHoldBackTheOthers()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        seedMoney(f, QStringLiteral("income"), QStringLiteral("i-1"));
+        seedMoney(f, QStringLiteral("expenses"), QStringLiteral("e-1"));
+        f.fake.scriptReply(incomeVoidPath("i-1"), {.status = 400, .body = QJsonObject{{"detail", "Invalid"}}});
+        f.db->voidIncome(QStringLiteral("i-1"), f.ownerId, QStringLiteral("Ada"));
+        f.db->voidExpense(QStringLiteral("e-1"), f.ownerId, QStringLiteral("Ada"));
+        // A delete of something the service no longer has is done.
+        f.db->deleteSupplier(QStringLiteral("s-gone"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(pathsReceived(f), (QStringList{incomeVoidPath("i-1"), expenseVoidPath("e-1"), supplierPath("s-gone")}));
+        const auto rows = outbox(f);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("kind").toString(), QStringLiteral("void_income"));
+        QCOMPARE(rows.first().value("last_error").toString(), QStringLiteral("400 {detail: Invalid}"));
+    }
+
+    void aSecondRequestDuringARunStartsNoSecondRun()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        f.fake.scriptReply(supplierPath("s-1"), {.status = 200, .delay = std::chrono::milliseconds(200)});
+        {
+            Transaction tx(*f.db);
+            f.db->deleteSupplier(QStringLiteral("s-1"));
+            f.db->deleteSupplier(QStringLiteral("s-2"));
+            tx.commit();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !f.fake.requestsTo(supplierPath("s-1")).isEmpty(); }, 5000));
+        // While the first run waits for the service, a new call and a
+        // request to send arrive: the running run takes them.
+        f.db->deleteSupplier(QStringLiteral("s-3"));
+        const int sent = waitTask(background::sendPendingCalls(*f.db));
+        QCOMPARE(sent, 3);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(pathsReceived(f), (QStringList{supplierPath("s-1"), supplierPath("s-2"), supplierPath("s-3")}));
+        QVERIFY(outbox(f).isEmpty());
+    }
+
+    void aRolledBackChangeLeavesNoCall()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        seedMoney(f, QStringLiteral("income"), QStringLiteral("i-1"));
+        {
+            Transaction tx(*f.db);
+            f.db->voidIncome(QStringLiteral("i-1"), f.ownerId, QStringLiteral("Ada"));
+            f.db->deleteSupplier(QStringLiteral("s-1"));
+            QCOMPARE(outbox(f).size(), 2);
+        } // rolled back
+        QVERIFY(f.waitForBackground());
+        QVERIFY(outbox(f).isEmpty());
+        QVERIFY(pathsReceived(f).isEmpty());
+        QCOMPARE(f.value(QStringLiteral("income"), QStringLiteral("i-1"), QStringLiteral("voided")).toInt(), 0);
+    }
+
+    void aPinResetTravelsThroughTheKeyStoreOnly()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        const QString id = QStringLiteral("u-1");
+        f.sql().exec(QStringLiteral("INSERT INTO users (id, biz_id, name, phone, pin, role, synced, created_at) "
+                                  "VALUES (?, ?, 'Bola', '08011111111', ?, 'cashier', 1, '2025-01-02T09:00:00.000')"),
+                   {id, f.bizId, hashPin(QStringLiteral("1111"))});
+        f.fake.addAccount({.id = id, .name = QStringLiteral("Bola"), .phone = QStringLiteral("08011111111"),
+                           .pin = QStringLiteral("1111"), .role = QStringLiteral("cashier")});
+        const QString members = QStringLiteral("/api/staff/members/%1/").arg(id);
+        f.fake.scriptReply(members, {.status = 503}, 1, "PATCH");
+
+        f.db->resetUserPin(id, QStringLiteral("4321"), f.ownerId, QStringLiteral("Ada"));
+        // The outbox names the account; the digits are nowhere in the file.
+        auto rows = outbox(f);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("pin_account").toString(), id);
+        QCOMPARE(rows.first().value("kind").toString(), QStringLiteral("pin_reset"));
+        for (const QJsonValue &v : rows.first())
+            QVERIFY(!v.toString().contains(QStringLiteral("4321")));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.keys->value(pendingPinKey(id)), std::optional<QString>(QStringLiteral("4321")));
+        QCOMPARE(outbox(f).size(), 1); // refused: still waiting
+
+        // The digits the send uses are the ones in the key store.
+        f.keys->setValue(pendingPinKey(id), QStringLiteral("9876"));
+        QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 1);
+        const auto patches = f.fake.requestsTo(members, "PATCH");
+        QCOMPARE(patches.size(), 2);
+        QCOMPARE(patches.last().jsonObject(), (QJsonObject{{"pin", "9876"}}));
+        QVERIFY(!f.keys->value(pendingPinKey(id)));
+        QVERIFY(outbox(f).isEmpty());
+        // A PIN reset leaves the account's push state alone.
+        QCOMPARE(f.value(QStringLiteral("users"), id, QStringLiteral("synced")).toInt(), 1);
+    }
+
+    void savedSettingsWaitForTheServiceAndStayWhenItFails()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        const Business business = *f.db->getBusiness();
+        f.fake.scriptReply(QStringLiteral("/api/business/settings/"), {.status = 503});
+        waitTask(f.db->saveAllowPriceOverride(business, true));
+        QCOMPARE(outbox(f).size(), 1);
+        QCOMPARE(f.db->getBusiness()->allowPriceOverride, true);
+
+        waitTask(f.db->saveStockFieldConfig(business, {{QStringLiteral("brand"), true}}));
+        QVERIFY(outbox(f).isEmpty());
+        QCOMPARE(f.fake.businessSettings().value(QStringLiteral("allow_price_override")), QJsonValue(true));
+        QCOMPARE(f.fake.businessSettings().value(QStringLiteral("stock_field_config")),
+                 QJsonValue(QJsonObject{{"brand", true}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutbox)
+#include "tst_outbox.moc"
