@@ -6,6 +6,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/sql_query.h"
 #include "shared/utils/helpers.h"
+#include "support/app_database_test_access.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,10 @@ void withFile(const QString &path, const std::function<void(const QSqlDatabase &
 // open runs steps 5 to 63 over all those rows.
 void makeVersion4File(const QString &path, int items, int expenses)
 {
-    AppDatabase(path).db();
+    {
+        AppDatabase store(path);
+        AppDatabaseTestAccess(store).db();
+    }
     withFile(path, [&](const QSqlDatabase &db) {
         for (int i = 0; i < items; ++i)
             sql::exec(db,
@@ -78,7 +82,7 @@ void BM_OpenUpgradesFromVersion4(benchmark::State &state)
         QFile::copy(original, path);
         state.ResumeTiming();
         AppDatabase store(path);
-        benchmark::DoNotOptimize(store.db());
+        benchmark::DoNotOptimize(AppDatabaseTestAccess(store).db());
     }
 }
 BENCHMARK(BM_OpenUpgradesFromVersion4)->Args({5000, 20000})->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -89,7 +93,7 @@ void BM_MarkSynced(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tovra.db"));
     AppDatabase store(path);
-    store.db();
+    AppDatabaseTestAccess(store).db();
     for (auto _ : state) {
         state.PauseTiming();
         QStringList ids;

@@ -12,6 +12,11 @@
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/pin_hash.h"
+#include "shared/models/app_user.h"
+#include "shared/models/customer.h"
+#include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/pos_transaction.h"
 #include "shared/utils/helpers.h"
 #include "support/fake_service.h"
 

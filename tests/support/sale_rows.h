@@ -107,13 +107,13 @@ inline IncomeRecord saleIncome(const Sale &s, double amount)
 // full disk would.
 inline void breakWrites(StoreFixture &f, const QString &table, const QString &statement)
 {
-    f.db->exec(QStringLiteral("CREATE TRIGGER break_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+    f.sql().exec(QStringLiteral("CREATE TRIGGER break_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
                    .arg(table, statement));
 }
 
 inline int auditCount(StoreFixture &f, const QString &action)
 {
-    return f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?"), {action}).toInt();
+    return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?"), {action}).toInt();
 }
 
 inline double customerOwed(StoreFixture &f, const QString &customerId)

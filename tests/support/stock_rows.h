@@ -62,7 +62,7 @@ inline InventoryBatch batch(const QString &id, const QString &itemId, int qty,
 inline int count(StoreFixture &f, const QString &table, const QString &where = QStringLiteral("1"),
                  const QVariantList &args = {})
 {
-    return f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where), args).toInt();
+    return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where), args).toInt();
 }
 
 inline int itemQty(StoreFixture &f, const QString &itemId)
@@ -87,7 +87,7 @@ inline QList<QJsonObject> bodiesTo(StoreFixture &f, const QString &path, const Q
 // The newest audit entry's detail, or empty when there is none.
 inline QString lastAuditDetail(StoreFixture &f, const QString &action)
 {
-    return f.db->scalar(QStringLiteral("SELECT detail FROM audit_log WHERE action = ? ORDER BY created_at DESC LIMIT 1"),
+    return f.sql().scalar(QStringLiteral("SELECT detail FROM audit_log WHERE action = ? ORDER BY created_at DESC LIMIT 1"),
                         {action})
         .toString();
 }

@@ -9,6 +9,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "support/api_test_fixture.h"
+#include "support/app_database_test_access.h"
 #include "support/fake_service.h"
 #include "support/wait_task.h"
 
@@ -62,9 +63,12 @@ struct StoreFixture : ApiTestFixture
         return QTest::qWaitFor([] { return background::inFlight() == 0; }, timeoutMs);
     }
 
+    // The store's own SQL, to set rows up and read them back.
+    AppDatabaseTestAccess sql() { return AppDatabaseTestAccess(*db); }
+
     // The one value of a column of a row.
     QVariant value(const QString &table, const QString &id, const QString &column)
     {
-        return db->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(column, table), {id});
+        return sql().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(column, table), {id});
     }
 };

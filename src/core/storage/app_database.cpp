@@ -1,12 +1,15 @@
 #include "core/storage/app_database.h"
 
 #include "core/storage/schema.h"
+#include "core/storage/sql_query.h"
 #include "core/storage/sync_state.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlDatabase>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -45,6 +48,20 @@ void inWriteTransaction(const QSqlDatabase &db, const QString &begin, const std:
 
 } // namespace
 
+// The open file: its connection, the statements prepared on it and the
+// thread that opened it.
+struct AppDatabase::Connection
+{
+    explicit Connection(const QSqlDatabase &connection)
+        : db(connection), statements(connection), thread(QThread::currentThread())
+    {
+    }
+
+    QSqlDatabase db;
+    sql::StatementCache statements;
+    QThread *thread;
+};
+
 AppDatabase &AppDatabase::instance()
 {
     // Never destroyed: the connection stays open until the process ends, and
@@ -72,14 +89,27 @@ QSqlDatabase AppDatabase::db()
 {
     if (!m_open)
         open();
-    return m_db;
+    if (Q_UNLIKELY(m_connection->thread != QThread::currentThread())) {
+        Q_ASSERT_X(false, "AppDatabase::db", "the store is used on a thread that did not open it");
+        throw std::logic_error("the store is used on a thread that did not open it");
+    }
+    return m_connection->db;
+}
+
+int AppDatabase::cachedStatements() const
+{
+    return m_connection ? m_connection->statements.size() : 0;
 }
 
 void AppDatabase::closeConnection() noexcept
 {
-    if (m_db.isValid())
-        m_db.close();
-    m_db = QSqlDatabase();
+    if (m_connection) {
+        // Prepared statements go before their connection does.
+        m_connection->statements.clear();
+        if (m_connection->db.isValid())
+            m_connection->db.close();
+        m_connection.reset();
+    }
     m_open = false;
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -94,10 +124,12 @@ void AppDatabase::open()
         throw std::runtime_error(("cannot create the directory " + dir.absolutePath()).toStdString());
 
     try {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        m_db.setDatabaseName(m_filePath);
-        if (!m_db.open()) {
-            const QSqlError error = m_db.lastError();
+        m_connection = std::make_unique<Connection>(
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName));
+        QSqlDatabase &db = m_connection->db;
+        db.setDatabaseName(m_filePath);
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
             throw std::runtime_error(
                 (error.databaseText().isEmpty() ? error.text() : error.databaseText()).toStdString());
         }
@@ -108,32 +140,32 @@ void AppDatabase::open()
         // a second. A recorded sale must survive a power cut, hence FULL.
         // The journal mode cannot change inside a transaction, so it is set
         // before the schema work.
-        sql::exec(m_db, QStringLiteral("PRAGMA busy_timeout = 5000"));
-        sql::exec(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
-        sql::exec(m_db, QStringLiteral("PRAGMA synchronous = FULL"));
+        sql::exec(db, QStringLiteral("PRAGMA busy_timeout = 5000"));
+        sql::exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+        sql::exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
 
         // The common case, a current file, takes no write lock. Otherwise the
         // version is read again under the exclusive lock: another program may
         // have created or upgraded the file since the first reading, and
         // then there is nothing left to do.
-        if (userVersion(m_db) != schema::kVersion) {
-            inWriteTransaction(m_db, QStringLiteral("BEGIN EXCLUSIVE"), [this] {
-                const int version = userVersion(m_db);
+        if (userVersion(db) != schema::kVersion) {
+            inWriteTransaction(db, QStringLiteral("BEGIN EXCLUSIVE"), [&db] {
+                const int version = userVersion(db);
                 if (version == 0)
-                    schema::onCreate(m_db);
+                    schema::onCreate(db);
                 else if (version > 0 && version < schema::kVersion)
-                    schema::onUpgrade(m_db, version);
+                    schema::onUpgrade(db, version);
                 // A newer file is opened as it is and labelled current.
                 if (version != schema::kVersion)
-                    sql::exec(m_db, QStringLiteral("PRAGMA user_version = %1").arg(schema::kVersion));
+                    sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(schema::kVersion));
             });
         }
-        if (!schema::pendingIndexesComplete(m_db))
-            inWriteTransaction(m_db, QStringLiteral("BEGIN IMMEDIATE"), [this] { schema::createPendingIndexes(m_db); });
+        if (!schema::pendingIndexesComplete(db))
+            inWriteTransaction(db, QStringLiteral("BEGIN IMMEDIATE"), [&db] { schema::createPendingIndexes(db); });
         // Connection-local parts, outside the schema and its version: the
         // outbox of service calls and the following of row changes.
-        createOutbox(m_db);
-        installChangeTracking(m_db, *m_sync);
+        createOutbox(db);
+        installChangeTracking(db, *m_sync);
     } catch (...) {
         closeConnection();
         throw;
@@ -141,47 +173,70 @@ void AppDatabase::open()
     m_open = true;
 }
 
-QSqlQuery AppDatabase::exec(const QString &statement, const QVariantList &args)
+void AppDatabase::exec(const QString &statement, const QVariantList &args)
 {
-    return sql::exec(db(), statement, args);
+    db();
+    m_connection->statements.exec(statement, args);
 }
 
-QSqlQuery AppDatabase::execNamed(const QString &statement, const QVariantMap &args)
+void AppDatabase::execNamed(const QString &statement, const QVariantMap &args)
 {
-    return sql::execNamed(db(), statement, args);
+    db();
+    m_connection->statements.execNamed(statement, args);
+}
+
+sql::Statement AppDatabase::query(const QString &statement, const QVariantList &args)
+{
+    db();
+    return m_connection->statements.exec(statement, args);
 }
 
 QList<QJsonObject> AppDatabase::select(const QString &statement, const QVariantList &args)
 {
-    return sql::select(db(), statement, args);
+    sql::Statement rows = query(statement, args);
+    QList<QJsonObject> result;
+    while (rows.next())
+        result.append(sql::currentRow(rows.query()));
+    return result;
 }
 
 QList<QJsonObject> AppDatabase::selectNamed(const QString &statement, const QVariantMap &args)
 {
-    return sql::selectNamed(db(), statement, args);
+    db();
+    sql::Statement rows = m_connection->statements.execNamed(statement, args);
+    QList<QJsonObject> result;
+    while (rows.next())
+        result.append(sql::currentRow(rows.query()));
+    return result;
 }
 
 std::optional<QJsonObject> AppDatabase::selectOne(const QString &statement, const QVariantList &args)
 {
-    return sql::selectOne(db(), statement, args);
+    sql::Statement rows = query(statement, args);
+    if (!rows.next())
+        return std::nullopt;
+    return sql::currentRow(rows.query());
 }
 
 QVariant AppDatabase::scalar(const QString &statement, const QVariantList &args)
 {
-    return sql::scalar(db(), statement, args);
+    sql::Statement rows = query(statement, args);
+    if (!rows.next())
+        return QVariant();
+    return rows.query().value(0);
 }
 
 void AppDatabase::insert(const QString &table, const QJsonObject &row)
 {
-    sql::insert(db(), table, row);
+    exec(sql::insertStatement("INSERT", table, row), sql::insertValues(row));
 }
 
 void AppDatabase::insertOrReplace(const QString &table, const QJsonObject &row)
 {
-    sql::insertOrReplace(db(), table, row);
+    exec(sql::insertStatement("INSERT OR REPLACE", table, row), sql::insertValues(row));
 }
 
 void AppDatabase::insertOrIgnore(const QString &table, const QJsonObject &row)
 {
-    sql::insertOrIgnore(db(), table, row);
+    exec(sql::insertStatement("INSERT OR IGNORE", table, row), sql::insertValues(row));
 }

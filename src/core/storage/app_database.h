@@ -1,35 +1,24 @@
 #pragma once
 
-#include "core/storage/sql_query.h"
+// The stock and sale operations below still take records and line structs by
+// value in their request types; their headers stay here until those
+// declarations are moved to forward declarations as well.
 #include "core/storage/stock_lines.h"
-#include "core/storage/sync_result.h"
-#include "core/storage/transaction.h"
-#include "shared/models/app_notification.h"
-#include "shared/models/app_user.h"
-#include "shared/models/location.h"
-#include "shared/models/audit_log_entry.h"
-#include "shared/models/business.h"
-#include "shared/models/customer.h"
 #include "shared/models/device_unit.h"
-#include "shared/models/finance.h"
-#include "shared/models/inventory_item.h"
 #include "shared/models/menu.h"
-#include "shared/models/pos_transaction.h"
 #include "shared/models/payslip.h"
 #include "shared/models/production_batch.h"
 #include "shared/models/sale.h"
 #include "shared/models/student.h"
 #include "shared/models/waybill.h"
 
-#include <QCoro/QCoroTask>
-
-#include <QJsonObject>
 #include <QList>
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <qcoro/qcorofwd.h>
 
 #include <exception>
 #include <functional>
@@ -38,13 +27,42 @@
 #include <utility>
 #include <vector>
 
+class ApiClient;
+class QJsonObject;
+class QSqlDatabase;
+enum class UserRole;
+
+struct AppNotification;
+struct AppUser;
+struct AuditLogEntry;
+struct Business;
+struct Customer;
+struct CustomerPayment;
+struct Debtor;
+struct ExpenseHead;
+struct ExpenseRecord;
+struct IncomeRecord;
+struct InventoryCategory;
+struct InventoryItem;
+struct InventoryUnit;
+struct Invoice;
+struct Location;
+struct POSSettings;
+struct POSTransaction;
+struct PosDaySession;
+struct PosOption;
+struct Position;
+struct Supplier;
+struct SyncState;
+
+namespace sql {
+class Statement;
+}
+
 // The local store: every record of the business on this computer lives in
 // one SQLite file, reached only through this class. Operations are
 // synchronous calls on the caller's thread (the interface thread); each area
 // of operations is implemented in its own source file (app_database_<area>.cpp).
-class ApiClient;
-struct SyncState;
-
 class AppDatabase
 {
 public:
@@ -65,24 +83,7 @@ public:
 
     const QString &filePath() const { return m_filePath; }
 
-    // The open connection. The first call opens the file, creating or
-    // upgrading its schema to the current version in one exclusive
-    // transaction; a failed open leaves the store closed and throws, and the
-    // next call tries again.
-    QSqlDatabase db();
     bool isOpen() const { return m_open; }
-
-    // Statements on db() with bound values (see sql_query.h); each throws
-    // std::runtime_error with SQLite's message on failure.
-    QSqlQuery exec(const QString &statement, const QVariantList &args = {});
-    QSqlQuery execNamed(const QString &statement, const QVariantMap &args);
-    QList<QJsonObject> select(const QString &statement, const QVariantList &args = {});
-    QList<QJsonObject> selectNamed(const QString &statement, const QVariantMap &args);
-    std::optional<QJsonObject> selectOne(const QString &statement, const QVariantList &args = {});
-    QVariant scalar(const QString &statement, const QVariantList &args = {});
-    void insert(const QString &table, const QJsonObject &row);
-    void insertOrReplace(const QString &table, const QJsonObject &row);
-    void insertOrIgnore(const QString &table, const QJsonObject &row);
 
     // Work that must wait until the data it depends on is committed (server
     // calls): with a Transaction open it runs after the outermost commit and
@@ -126,9 +127,9 @@ public:
     // These three save locally together with the call that tells the
     // service (kept in the outbox), then wait while the outbox is sent; a
     // failed call stays there for a later run, the local change stands.
-    QCoro::Task<> saveBusinessInfo(Business business, QString address);
-    QCoro::Task<> saveAllowPriceOverride(Business business, bool allow);
-    QCoro::Task<> saveStockFieldConfig(Business business, QMap<QString, bool> config);
+    QCoro::Task<void> saveBusinessInfo(Business business, QString address);
+    QCoro::Task<void> saveAllowPriceOverride(Business business, bool allow);
+    QCoro::Task<void> saveStockFieldConfig(Business business, QMap<QString, bool> config);
 
     // ---------------------------------------------------------------------
     // Audit log and notifications (app_database_audit.cpp)
@@ -725,16 +726,48 @@ public:
     int getPendingSyncCount(const QString &bizId);
 
 private:
+    // Screens never run SQL: the statements below are for the store's own
+    // members, Transaction, StoreSql (storage code that is not a member)
+    // and the tests' access.
     friend class Transaction;
+    friend class StoreSql;
+    friend class AppDatabaseTestAccess;
+
+    // The open connection. The first call opens the file, creating or
+    // upgrading its schema to the current version in one exclusive
+    // transaction; a failed open leaves the store closed and throws, and the
+    // next call tries again. Only the thread that opened the file may use it.
+    QSqlDatabase db();
+
+    // Statements on db() with bound values, each prepared once and kept until
+    // the file closes (see sql_query.h); each throws std::runtime_error with
+    // SQLite's message on failure.
+    void exec(const QString &statement, const QList<QVariant> &args = {});
+    void execNamed(const QString &statement, const QMap<QString, QVariant> &args);
+    QList<QJsonObject> select(const QString &statement, const QList<QVariant> &args = {});
+    QList<QJsonObject> selectNamed(const QString &statement, const QMap<QString, QVariant> &args);
+    std::optional<QJsonObject> selectOne(const QString &statement, const QList<QVariant> &args = {});
+    QVariant scalar(const QString &statement, const QList<QVariant> &args = {});
+    void insert(const QString &table, const QJsonObject &row);
+    void insertOrReplace(const QString &table, const QJsonObject &row);
+    void insertOrIgnore(const QString &table, const QJsonObject &row);
+    // The executed statement, for reading its rows as records:
+    //     return sql::records<Customer>(query(QStringLiteral("SELECT ..."), {bizId}));
+    sql::Statement query(const QString &statement, const QList<QVariant> &args = {});
+
+    // Statements kept prepared on the open connection (0 when closed).
+    int cachedStatements() const;
 
     void open();
     void closeConnection() noexcept;
+
+    struct Connection;
 
     ApiClient *m_api = nullptr;
     std::shared_ptr<SyncState> m_sync;
     QString m_filePath;
     QString m_connectionName;
-    QSqlDatabase m_db;
+    std::unique_ptr<Connection> m_connection;
     bool m_open = false;
 
     // Open Transaction objects (0 = none) and the callbacks waiting for the

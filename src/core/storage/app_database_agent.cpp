@@ -1,6 +1,9 @@
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
+#include "core/storage/sql_query.h"
+#include "shared/models/pos_transaction.h"
 #include "core/storage/background.h"
 #include "shared/models/json_read.h"
 #include "shared/utils/app_error.h"
@@ -51,15 +54,14 @@ QStringList seededOptions(const QString &kind)
 
 POSSettings AppDatabase::getPOSSettings(const QString &bizId)
 {
-    auto row = selectOne(QStringLiteral("SELECT * FROM pos_settings WHERE biz_id = ? LIMIT 1"), {bizId});
-    if (!row) {
+    auto settings = sql::firstRecord<POSSettings>(
+        query(QStringLiteral("SELECT * FROM pos_settings WHERE biz_id = ? LIMIT 1"), {bizId}), {"accounts"});
+    if (!settings) {
         POSSettings defaults;
         defaults.bizId = bizId;
         return defaults;
     }
-    if (row->value(QStringLiteral("accounts")).isString())
-        row->insert(QStringLiteral("accounts"), jsonread::arrayOrJsonText(*row, {"accounts"}));
-    return POSSettings::fromJson(*row);
+    return *settings;
 }
 
 void AppDatabase::savePOSSettings(const POSSettings &settings)
@@ -72,7 +74,7 @@ void AppDatabase::savePOSSettings(const POSSettings &settings)
 
 QList<POSTransaction> AppDatabase::getPOSTransactions(const QString &bizId)
 {
-    return sql::records<POSTransaction>(select(
+    return sql::records<POSTransaction>(query(
         QStringLiteral("SELECT * FROM pos_transactions WHERE biz_id = ? ORDER BY created_at DESC LIMIT 50000"),
         {bizId}));
 }
@@ -120,17 +122,14 @@ void AppDatabase::voidPOSTransaction(const QString &id, const QString &actorId, 
 
 std::optional<PosDaySession> AppDatabase::getOpenDaySession(const QString &bizId)
 {
-    const auto row = selectOne(QStringLiteral("SELECT * FROM pos_day_sessions WHERE biz_id = ? AND closed_at IS NULL "
-                                              "ORDER BY opened_at DESC LIMIT 1"),
-                               {bizId});
-    if (!row)
-        return std::nullopt;
-    return PosDaySession::fromJson(*row);
+    return sql::firstRecord<PosDaySession>(query(QStringLiteral("SELECT * FROM pos_day_sessions WHERE biz_id = ? AND "
+                                                              "closed_at IS NULL ORDER BY opened_at DESC LIMIT 1"),
+                                               {bizId}));
 }
 
 QList<PosDaySession> AppDatabase::getDaySessions(const QString &bizId)
 {
-    return sql::records<PosDaySession>(select(QStringLiteral("SELECT * FROM pos_day_sessions WHERE biz_id = ? AND "
+    return sql::records<PosDaySession>(query(QStringLiteral("SELECT * FROM pos_day_sessions WHERE biz_id = ? AND "
                                                         "closed_at IS NOT NULL ORDER BY closed_at DESC LIMIT 200"),
                                          {bizId}));
 }
@@ -194,8 +193,8 @@ void AppDatabase::closePosDay(const QString &sessionId, const QString &actorId, 
 
 QList<PosOption> AppDatabase::getPosOptions(const QString &bizId, const QString &kind)
 {
-    const QString query = QStringLiteral("SELECT * FROM pos_options WHERE biz_id = ? AND kind = ? ORDER BY name ASC");
-    auto options = sql::records<PosOption>(select(query, {bizId, kind}));
+    const QString statement = QStringLiteral("SELECT * FROM pos_options WHERE biz_id = ? AND kind = ? ORDER BY name ASC");
+    auto options = sql::records<PosOption>(query(statement, {bizId, kind}));
     if (!options.isEmpty())
         return options;
 
@@ -206,7 +205,7 @@ QList<PosOption> AppDatabase::getPosOptions(const QString &bizId, const QString 
                   PosOption{.id = generateId(), .bizId = bizId, .kind = kind, .name = name}.toJson());
     }
     tx.commit();
-    return sql::records<PosOption>(select(query, {bizId, kind}));
+    return sql::records<PosOption>(query(statement, {bizId, kind}));
 }
 
 void AppDatabase::addPosOption(const PosOption &option)

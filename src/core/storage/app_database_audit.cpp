@@ -1,6 +1,9 @@
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
+#include "core/storage/sql_query.h"
+#include "shared/models/app_notification.h"
+#include "shared/models/audit_log_entry.h"
 #include "core/storage/background.h"
 #include "shared/utils/helpers.h"
 
@@ -37,11 +40,8 @@ void AppDatabase::addAuditLog(const QString &action, const QString &actorId, con
 
 QList<AuditLogEntry> AppDatabase::getAuditLog(const QString &bizId)
 {
-    QList<AuditLogEntry> out;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM audit_log WHERE biz_id = ? ORDER BY created_at DESC LIMIT 500"), {bizId}))
-        out << AuditLogEntry::fromJson(row);
-    return out;
+    return sql::records<AuditLogEntry>(
+        query(QStringLiteral("SELECT * FROM audit_log WHERE biz_id = ? ORDER BY created_at DESC LIMIT 500"), {bizId}));
 }
 
 void AppDatabase::addNotification(const AppNotification &notification)
@@ -53,11 +53,8 @@ void AppDatabase::addNotification(const AppNotification &notification)
 
 QList<AppNotification> AppDatabase::getNotifications(const QString &bizId)
 {
-    QList<AppNotification> out;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM notifications WHERE biz_id = ? ORDER BY created_at DESC LIMIT 50"), {bizId}))
-        out << AppNotification::fromJson(row);
-    return out;
+    return sql::records<AppNotification>(
+        query(QStringLiteral("SELECT * FROM notifications WHERE biz_id = ? ORDER BY created_at DESC LIMIT 50"), {bizId}));
 }
 
 void AppDatabase::markAllNotifsRead(const QString &bizId)

@@ -1,6 +1,9 @@
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
+#include "core/storage/sql_query.h"
+#include "shared/models/customer.h"
 #include "core/storage/background.h"
 #include "shared/models/json_read.h"
 #include "shared/utils/helpers.h"
@@ -50,7 +53,7 @@ QString statusAfterPayment(double total, double paid)
 
 QList<Customer> AppDatabase::getCustomers(const QString &bizId)
 {
-    return sql::records<Customer>(select(QStringLiteral("SELECT * FROM customers WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+    return sql::records<Customer>(query(QStringLiteral("SELECT * FROM customers WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
 void AppDatabase::upsertCustomer(const Customer &customer)
@@ -163,28 +166,23 @@ void AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
 
 QList<CustomerPayment> AppDatabase::getCustomerPayments(const QString &customerId)
 {
-    return sql::records<CustomerPayment>(select(
+    return sql::records<CustomerPayment>(query(
         QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY created_at DESC"), {customerId}));
 }
 
 QList<CustomerPayment> AppDatabase::getPaymentsForInvoice(const QString &invoiceId)
 {
-    return sql::records<CustomerPayment>(select(
+    return sql::records<CustomerPayment>(query(
         QStringLiteral("SELECT * FROM customer_payments WHERE invoice_id = ? ORDER BY created_at ASC"), {invoiceId}));
 }
 
 QList<Invoice> AppDatabase::getInvoices(const QString &bizId)
 {
-    return sql::records<Invoice>(select(QStringLiteral("SELECT * FROM invoices WHERE biz_id = ? ORDER BY created_at DESC"), {bizId}));
+    return sql::records<Invoice>(query(QStringLiteral("SELECT * FROM invoices WHERE biz_id = ? ORDER BY created_at DESC"), {bizId}));
 }
 
 QList<Debtor> AppDatabase::getDebtors(const QString &bizId)
 {
-    QList<Debtor> out;
-    for (QJsonObject row :
-         select(QStringLiteral("SELECT * FROM debtors WHERE biz_id = ? ORDER BY total_owed DESC"), {bizId})) {
-        row.insert(QStringLiteral("payments"), jsonread::arrayOrJsonText(row, {"payments"}));
-        out << Debtor::fromJson(row);
-    }
-    return out;
+    return sql::records<Debtor>(
+        query(QStringLiteral("SELECT * FROM debtors WHERE biz_id = ? ORDER BY total_owed DESC"), {bizId}), {"payments"});
 }

@@ -1,7 +1,11 @@
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
+#include "core/storage/sql_query.h"
+#include "shared/models/finance.h"
 #include "core/storage/background.h"
+#include "core/storage/store_sql.h"
 #include "shared/models/json_read.h"
 #include "shared/utils/helpers.h"
 
@@ -20,10 +24,10 @@ void voidMoneyRow(AppDatabase &db, const QString &table, const QString &id, cons
                   const QString &entityType, const ApiCall &tellService)
 {
     Transaction tx(db);
-    const auto row = db.selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(table), {id});
+    const auto row = StoreSql(db).selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(table), {id});
     if (!row)
         return;
-    db.exec(QStringLiteral("UPDATE %1 SET voided = 1, voided_at = ? WHERE id = ?").arg(table),
+    StoreSql(db).exec(QStringLiteral("UPDATE %1 SET voided = 1, voided_at = ? WHERE id = ?").arg(table),
             {nowLocal().toIso(), id});
     const QJsonValue location = row->value(QStringLiteral("location_id"));
     db.addAuditLog(action, actorId, actorName, row->value(QStringLiteral("biz_id")).toString(),
@@ -38,7 +42,7 @@ void voidMoneyRow(AppDatabase &db, const QString &table, const QString &id, cons
 
 QList<IncomeRecord> AppDatabase::getIncome(const QString &bizId)
 {
-    return sql::records<IncomeRecord>(select(
+    return sql::records<IncomeRecord>(query(
         QStringLiteral("SELECT * FROM income WHERE biz_id = ? AND voided = 0 ORDER BY date DESC LIMIT 50000"),
         {bizId}));
 }
@@ -57,7 +61,7 @@ void AppDatabase::voidIncome(const QString &id, const QString &actorId, const QS
 
 QList<ExpenseRecord> AppDatabase::getExpenses(const QString &bizId)
 {
-    return sql::records<ExpenseRecord>(select(
+    return sql::records<ExpenseRecord>(query(
         QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? AND voided = 0 ORDER BY date DESC LIMIT 50000"),
         {bizId}));
 }
@@ -65,7 +69,7 @@ QList<ExpenseRecord> AppDatabase::getExpenses(const QString &bizId)
 QList<ExpenseRecord> AppDatabase::getAllExpenses(const QString &bizId)
 {
     return sql::records<ExpenseRecord>(
-        select(QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? ORDER BY date DESC LIMIT 50000"), {bizId}));
+        query(QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? ORDER BY date DESC LIMIT 50000"), {bizId}));
 }
 
 void AppDatabase::addExpense(const ExpenseRecord &record, std::function<void(bool)> onSynced)
@@ -93,7 +97,7 @@ void AppDatabase::voidExpense(const QString &id, const QString &actorId, const Q
 QList<ExpenseHead> AppDatabase::getExpenseHeads(const QString &bizId)
 {
     return sql::records<ExpenseHead>(
-        select(QStringLiteral("SELECT * FROM expense_heads WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+        query(QStringLiteral("SELECT * FROM expense_heads WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
 void AppDatabase::addExpenseHead(const ExpenseHead &head)
@@ -109,7 +113,7 @@ void AppDatabase::deleteExpenseHead(const QString &id)
 QList<Supplier> AppDatabase::getSuppliers(const QString &bizId)
 {
     return sql::records<Supplier>(
-        select(QStringLiteral("SELECT * FROM suppliers WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+        query(QStringLiteral("SELECT * FROM suppliers WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
 void AppDatabase::upsertSupplier(const Supplier &supplier)

@@ -1,6 +1,9 @@
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
+#include "core/storage/sql_query.h"
+#include "shared/models/inventory_item.h"
 #include "core/storage/background.h"
 #include "shared/utils/helpers.h"
 
@@ -39,15 +42,12 @@ QString describeItemEdit(const InventoryItem &before, const InventoryItem &after
 QList<InventoryItem> AppDatabase::getInventory(const QString &bizId)
 {
     return sql::records<InventoryItem>(
-        select(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 ORDER BY name ASC"), {bizId}));
+        query(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 ORDER BY name ASC"), {bizId}));
 }
 
 std::optional<InventoryItem> AppDatabase::getInventoryItemById(const QString &id)
 {
-    const auto row = selectOne(QStringLiteral("SELECT * FROM inventory WHERE id = ? LIMIT 1"), {id});
-    if (!row)
-        return std::nullopt;
-    return InventoryItem::fromJson(*row);
+    return sql::firstRecord<InventoryItem>(query(QStringLiteral("SELECT * FROM inventory WHERE id = ? LIMIT 1"), {id}));
 }
 
 std::optional<InventoryItem> AppDatabase::findItemByName(const QString &bizId, const QString &name)
@@ -55,12 +55,9 @@ std::optional<InventoryItem> AppDatabase::findItemByName(const QString &bizId, c
     const QString wanted = name.trimmed();
     if (wanted.isEmpty())
         return std::nullopt;
-    const auto row = selectOne(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 "
-                                              "AND LOWER(TRIM(name)) = LOWER(?) LIMIT 1"),
-                               {bizId, wanted});
-    if (!row)
-        return std::nullopt;
-    return InventoryItem::fromJson(*row);
+    return sql::firstRecord<InventoryItem>(query(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 "
+                                                              "AND LOWER(TRIM(name)) = LOWER(?) LIMIT 1"),
+                                               {bizId, wanted}));
 }
 
 void AppDatabase::upsertInventoryItem(const InventoryItem &item, const std::optional<QString> &actorId,
@@ -118,7 +115,7 @@ void AppDatabase::archiveInventoryItem(const QString &id, const QString &actorId
 QList<InventoryCategory> AppDatabase::getInventoryCategories(const QString &bizId)
 {
     return sql::records<InventoryCategory>(
-        select(QStringLiteral("SELECT * FROM inventory_categories WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+        query(QStringLiteral("SELECT * FROM inventory_categories WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
 void AppDatabase::addInventoryCategory(const InventoryCategory &category)
@@ -139,7 +136,7 @@ void AppDatabase::deleteInventoryCategory(const QString &id)
 QList<InventoryUnit> AppDatabase::getInventoryUnits(const QString &bizId)
 {
     return sql::records<InventoryUnit>(
-        select(QStringLiteral("SELECT * FROM inventory_units WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+        query(QStringLiteral("SELECT * FROM inventory_units WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
 void AppDatabase::addInventoryUnit(const InventoryUnit &unit)

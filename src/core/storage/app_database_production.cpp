@@ -2,6 +2,16 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/sql_query.h"
+#include "core/storage/transaction.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/customer.h"
+#include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/json_read.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 #include "core/storage/insufficient_material.h"
 #include "core/storage/json_columns.h"
 #include "core/storage/stock_internal.h"

@@ -2,6 +2,9 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/background.h"
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
+#include "core/storage/sql_query.h"
+#include "shared/models/business.h"
 #include "shared/models/json_read.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,8 @@
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
+#include "core/storage/sql_query.h"
+#include "shared/models/app_user.h"
+#include "shared/models/location.h"
 
 #include "core/api/api_call.h"
 #include "core/api/api_client.h"
@@ -83,55 +87,36 @@ std::optional<QString> bizOf(const std::optional<QJsonObject> &row)
 
 QList<AppUser> AppDatabase::getUsers()
 {
-    QList<AppUser> users;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM users WHERE biz_id = (SELECT id FROM business LIMIT 1) "
-                               "ORDER BY role DESC, name ASC")))
-        users.append(AppUser::fromJson(row));
-    return users;
+    return sql::records<AppUser>(query(QStringLiteral("SELECT * FROM users WHERE biz_id = (SELECT id FROM business LIMIT 1) "
+                                                      "ORDER BY role DESC, name ASC")));
 }
 
 std::optional<AppUser> AppDatabase::getUserById(const QString &id)
 {
-    const auto row = selectOne(QStringLiteral("SELECT * FROM users WHERE id = ? LIMIT 1"), {id});
-    if (!row)
-        return std::nullopt;
-    return AppUser::fromJson(*row);
+    return sql::firstRecord<AppUser>(query(QStringLiteral("SELECT * FROM users WHERE id = ? LIMIT 1"), {id}));
 }
 
 QList<Position> AppDatabase::getPositions(const QString &bizId)
 {
-    QList<Position> positions;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM positions WHERE biz_id = ? ORDER BY name ASC"), {bizId}))
-        positions.append(Position::fromJson(row));
-    return positions;
+    return sql::records<Position>(
+        query(QStringLiteral("SELECT * FROM positions WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
 QList<Location> AppDatabase::getLocations(const QString &bizId)
 {
-    QList<Location> locations;
-    for (const QJsonObject &row : select(
-             QStringLiteral("SELECT * FROM locations WHERE biz_id = ? AND is_active = 1 ORDER BY name ASC"), {bizId}))
-        locations.append(Location::fromJson(row));
-    return locations;
+    return sql::records<Location>(
+        query(QStringLiteral("SELECT * FROM locations WHERE biz_id = ? AND is_active = 1 ORDER BY name ASC"), {bizId}));
 }
 
 QList<Location> AppDatabase::getAllLocations(const QString &bizId)
 {
-    QList<Location> locations;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM locations WHERE biz_id = ? ORDER BY name ASC"), {bizId}))
-        locations.append(Location::fromJson(row));
-    return locations;
+    return sql::records<Location>(
+        query(QStringLiteral("SELECT * FROM locations WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
 std::optional<Location> AppDatabase::getLocationById(const QString &id)
 {
-    const auto row = selectOne(QStringLiteral("SELECT * FROM locations WHERE id = ? LIMIT 1"), {id});
-    if (!row)
-        return std::nullopt;
-    return Location::fromJson(*row);
+    return sql::firstRecord<Location>(query(QStringLiteral("SELECT * FROM locations WHERE id = ? LIMIT 1"), {id}));
 }
 
 // --- accounts ---

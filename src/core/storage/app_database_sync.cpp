@@ -2,6 +2,7 @@
 
 #include "core/api/api_error.h"
 #include "core/storage/sync_state.h"
+#include "core/storage/transaction.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/number_text.h"
 

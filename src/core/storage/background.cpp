@@ -4,7 +4,9 @@
 #include "core/api/api_client.h"
 #include "core/storage/app_database.h"
 #include "core/storage/pending_pin.h"
+#include "core/storage/store_sql.h"
 #include "core/storage/sync_state.h"
+#include "core/storage/transaction.h"
 #include "shared/utils/date_time.h"
 
 #include <QCoro/QCoroSignal>
@@ -227,12 +229,12 @@ QVariant bodyText(const ApiCall &call)
 
 void keep(AppDatabase &database, const ApiCall &call, const std::optional<QString> &bizId)
 {
-    database.exec(QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, body, label, pin_account, "
-                                 "created_at) VALUES (COALESCE(?, (SELECT id FROM business LIMIT 1)), ?, ?, ?, ?, ?, "
-                                 "?, ?)"),
-                  {bizId ? QVariant(*bizId) : QVariant(), call.kind, QString::fromLatin1(call.method), call.path,
-                   bodyText(call), call.label, call.pinAccount.isEmpty() ? QVariant() : QVariant(call.pinAccount),
-                   nowLocal().toIso()});
+    StoreSql(database).exec(
+        QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, body, label, pin_account, "
+                       "created_at) VALUES (COALESCE(?, (SELECT id FROM business LIMIT 1)), ?, ?, ?, ?, ?, ?, ?)"),
+        {bizId ? QVariant(*bizId) : QVariant(), call.kind, QString::fromLatin1(call.method), call.path,
+         bodyText(call), call.label, call.pinAccount.isEmpty() ? QVariant() : QVariant(call.pinAccount),
+         nowLocal().toIso()});
 }
 
 enum class Outcome {
@@ -270,7 +272,7 @@ QCoro::Task<int> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> sta
         do {
             state->again = false;
             const QList<QJsonObject> rows =
-                database->select(QStringLiteral("SELECT * FROM pending_calls ORDER BY seq"));
+                StoreSql(*database).select(QStringLiteral("SELECT * FROM pending_calls ORDER BY seq"));
             for (const QJsonObject &row : rows) {
                 const qint64 seq = row.value(QStringLiteral("seq")).toInteger();
                 ApiCall call = callOf(row);
@@ -288,7 +290,7 @@ QCoro::Task<int> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> sta
                     if (!pin) {
                         // Nothing can ever send it: the digits are gone.
                         qWarning() << "dropping a" << call.label << "call: its PIN is no longer available";
-                        database->exec(QStringLiteral("DELETE FROM pending_calls WHERE seq = ?"), {seq});
+                        StoreSql(*database).exec(QStringLiteral("DELETE FROM pending_calls WHERE seq = ?"), {seq});
                         continue;
                     }
                     call = apicall::withPin(call, *pin);
@@ -303,15 +305,15 @@ QCoro::Task<int> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> sta
                         failure = describeSyncError(error);
                 }
                 if (failure) {
-                    database->exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, last_error = ? "
-                                                  "WHERE seq = ?"),
-                                   {*failure, seq});
+                    StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
+                                                            "last_error = ? WHERE seq = ?"),
+                                             {*failure, seq});
                     if (outcome == Outcome::Refused)
                         continue;
                     stopped = true;
                     break;
                 }
-                database->exec(QStringLiteral("DELETE FROM pending_calls WHERE seq = ?"), {seq});
+                StoreSql(*database).exec(QStringLiteral("DELETE FROM pending_calls WHERE seq = ?"), {seq});
                 ++sent;
                 if (pin) {
                     co_await forgetPendingPin(database->api().secureStore(), call.pinAccount, *pin);

@@ -2,7 +2,9 @@
 
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/sql_query.h"
 
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 

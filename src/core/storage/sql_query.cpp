@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace sql {
 
@@ -39,51 +40,9 @@ void run(QSqlQuery &query)
         fail(query.lastError());
 }
 
-QJsonValue toJsonValue(const QVariant &value)
-{
-    if (value.isNull())
-        return QJsonValue(QJsonValue::Null);
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        return QJsonValue(value.toLongLong());
-    case QMetaType::ULongLong:
-        return QJsonValue(static_cast<qint64>(value.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QJsonValue(value.toDouble());
-    case QMetaType::Bool:
-        return QJsonValue(value.toBool() ? 1 : 0);
-    case QMetaType::QByteArray:
-        return QJsonValue(QString::fromUtf8(value.toByteArray()));
-    default:
-        return QJsonValue(value.toString());
-    }
-}
-
 void insertRow(const QSqlDatabase &db, const char *verb, const QString &table, const QJsonObject &row)
 {
-    if (!isIdentifier(table))
-        throw std::invalid_argument("not a table name: " + table.toStdString());
-    if (row.isEmpty())
-        throw std::invalid_argument("no columns to insert into " + table.toStdString());
-    QStringList columns;
-    QStringList marks;
-    QVariantList values;
-    for (auto it = row.begin(); it != row.end(); ++it) {
-        if (!isIdentifier(it.key()))
-            throw std::invalid_argument("not a column name: " + it.key().toStdString());
-        columns << it.key();
-        marks << QStringLiteral("?");
-        values << toSqlValue(it.value());
-    }
-    exec(db,
-         QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
-             .arg(QLatin1String(verb), table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-         values);
+    exec(db, insertStatement(verb, table, row), insertValues(row));
 }
 
 } // namespace
@@ -112,8 +71,11 @@ QJsonObject currentRow(const QSqlQuery &query)
 {
     const QSqlRecord record = query.record();
     QJsonObject row;
-    for (int i = 0; i < record.count(); ++i)
-        row.insert(record.fieldName(i), toJsonValue(query.value(i)));
+    for (int i = 0; i < record.count(); ++i) {
+        // A NULL stays in the map as null (a missing value would drop the key).
+        const jsonread::Value value = jsonread::Value::fromVariant(query.value(i));
+        row.insert(record.fieldName(i), value.isMissing() ? QJsonValue(QJsonValue::Null) : value.toJson());
+    }
     return row;
 }
 
@@ -195,6 +157,33 @@ void insertOrIgnore(const QSqlDatabase &db, const QString &table, const QJsonObj
     insertRow(db, "INSERT OR IGNORE", table, row);
 }
 
+QString insertStatement(const char *verb, const QString &table, const QJsonObject &row)
+{
+    if (!isIdentifier(table))
+        throw std::invalid_argument("not a table name: " + table.toStdString());
+    if (row.isEmpty())
+        throw std::invalid_argument("no columns to insert into " + table.toStdString());
+    QStringList columns;
+    QStringList marks;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        if (!isIdentifier(it.key()))
+            throw std::invalid_argument("not a column name: " + it.key().toStdString());
+        columns << it.key();
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+        .arg(QLatin1String(verb), table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+QVariantList insertValues(const QJsonObject &row)
+{
+    QVariantList values;
+    values.reserve(row.size());
+    for (auto it = row.begin(); it != row.end(); ++it)
+        values << toSqlValue(it.value());
+    return values;
+}
+
 bool isIdentifier(const QString &name)
 {
     if (name.isEmpty() || name.front().isDigit())
@@ -204,6 +193,194 @@ bool isIdentifier(const QString &name)
             return false;
     }
     return true;
+}
+
+} // namespace sql
+
+// ---------------------------------------------------------------------------
+// Statement cache
+// ---------------------------------------------------------------------------
+
+namespace sql {
+
+struct Statement::Entry
+{
+    QSqlQuery query;
+    // The values' shape it was last run with: their count, or the sorted
+    // names. Another shape runs on a fresh statement, so a value of an
+    // earlier run can never stay bound.
+    QString signature;
+    bool busy = false;
+};
+
+Statement::Statement(StatementCache *cache, Entry *entry, std::unique_ptr<QSqlQuery> fresh)
+    : m_cache(cache), m_entry(entry), m_fresh(std::move(fresh))
+{
+    m_query = m_entry ? &m_entry->query : m_fresh.get();
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : m_cache(std::exchange(other.m_cache, nullptr)),
+      m_entry(std::exchange(other.m_entry, nullptr)),
+      m_fresh(std::move(other.m_fresh)),
+      m_query(std::exchange(other.m_query, nullptr))
+{
+}
+
+Statement::~Statement()
+{
+    if (m_entry)
+        m_cache->giveBack(m_entry);
+    else if (m_fresh)
+        m_fresh->finish();
+}
+
+bool Statement::next()
+{
+    if (m_query->next())
+        return true;
+    // Stepping can fail half-way (a busy or corrupt file): that is an error,
+    // not the end of the rows.
+    if (m_query->lastError().type() != QSqlError::NoError)
+        fail(m_query->lastError());
+    return false;
+}
+
+int Statement::numRowsAffected() const
+{
+    return m_query->numRowsAffected();
+}
+
+StatementCache::StatementCache(const QSqlDatabase &db)
+    : m_db(db)
+{
+}
+
+StatementCache::~StatementCache()
+{
+    clear();
+}
+
+void StatementCache::clear()
+{
+    m_entries.clear();
+}
+
+Statement StatementCache::take(const QString &statement, const QString &signature)
+{
+    const auto it = m_entries.find(statement);
+    if (it == m_entries.end()) {
+        auto entry = std::make_unique<Statement::Entry>();
+        entry->query = prepare(m_db, statement);
+        entry->signature = signature;
+        entry->busy = true;
+        Statement::Entry *kept = entry.get();
+        m_entries.emplace(statement, std::move(entry));
+        return Statement(this, kept, nullptr);
+    }
+    Statement::Entry *entry = it->second.get();
+    if (!entry->busy && entry->signature == signature) {
+        entry->busy = true;
+        return Statement(this, entry, nullptr);
+    }
+    // Still being read by an outer caller (or run with other values): a
+    // statement of its own leaves the outer rows alone.
+    return Statement(this, nullptr, std::make_unique<QSqlQuery>(prepare(m_db, statement)));
+}
+
+void StatementCache::giveBack(Statement::Entry *entry) noexcept
+{
+    entry->query.finish();
+    entry->busy = false;
+}
+
+Statement StatementCache::exec(const QString &statement, const QVariantList &args)
+{
+    Statement st = take(statement, QString::number(args.size()));
+    QSqlQuery &query = st.query();
+    for (qsizetype i = 0; i < args.size(); ++i)
+        query.bindValue(int(i), args.at(i));
+    run(query);
+    return st;
+}
+
+Statement StatementCache::execNamed(const QString &statement, const QVariantMap &args)
+{
+    // QVariantMap keeps its keys sorted: the key list is the signature.
+    Statement st = take(statement, args.keys().join(u','));
+    QSqlQuery &query = st.query();
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        const QString name = it.key().startsWith(u':') ? it.key() : QLatin1Char(':') + it.key();
+        query.bindValue(name, it.value());
+    }
+    run(query);
+    return st;
+}
+
+// ---------------------------------------------------------------------------
+// Row fields
+// ---------------------------------------------------------------------------
+
+RowFields::RowFields(const QSqlQuery &query, std::initializer_list<const char *> jsonText)
+    : m_query(query), m_jsonText(jsonText)
+{
+    const QSqlRecord record = query.record();
+    m_columns.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        m_columns << record.fieldName(i);
+}
+
+RowFields::Slot RowFields::slot(const char *key) const
+{
+    const std::size_t count = m_slots.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        std::size_t i = m_next + k;
+        if (i >= count)
+            i -= count;
+        if (m_slots[i].key == key) {
+            m_next = i + 1 < count ? i + 1 : 0;
+            return m_slots[i];
+        }
+    }
+    Slot found{key, -1, false};
+    const QLatin1StringView name(key);
+    for (qsizetype c = 0; c < m_columns.size(); ++c) {
+        if (m_columns.at(c) == name) {
+            found.column = int(c);
+            break;
+        }
+    }
+    for (const char *column : m_jsonText) {
+        if (qstrcmp(column, key) == 0)
+            found.jsonText = true;
+    }
+    m_slots.push_back(found);
+    m_next = 0;
+    return found;
+}
+
+jsonread::Value RowFields::find(jsonread::Keys keys) const
+{
+    for (const char *key : keys) {
+        const Slot s = slot(key);
+        if (s.column < 0)
+            continue;
+        const QVariant value = m_query.value(s.column);
+        if (s.jsonText) {
+            // As the store decodes such a column before reading a row map:
+            // the column is taken even when it holds nothing.
+            if (!value.isNull() && value.typeId() == QMetaType::QString) {
+                const QString text = value.toString();
+                if (text.isEmpty())
+                    return jsonread::Value::fromJson(QJsonArray());
+                return jsonread::Value::fromJsonText(text, s.key);
+            }
+            return jsonread::Value::fromVariant(value);
+        }
+        if (!value.isNull())
+            return jsonread::Value::fromVariant(value);
+    }
+    return {};
 }
 
 } // namespace sql

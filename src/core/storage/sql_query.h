@@ -9,7 +9,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "shared/models/json_read.h"
+
+#include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 // Small helpers for running statements on a connection. Every value is bound,
 // never spliced into the text; every failure throws std::runtime_error with
@@ -22,7 +27,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantL
 QSqlQuery execNamed(const QSqlDatabase &db, const QString &statement, const QVariantMap &args);
 
 // The current row of a query as column name -> value (SQL NULL -> JSON null,
-// integers stay whole numbers, text stays text).
+// integers stay whole numbers, text stays text: jsonread::Value::fromVariant).
 QJsonObject currentRow(const QSqlQuery &query);
 // Every remaining row of an executed query.
 QList<QJsonObject> rows(QSqlQuery &query);
@@ -48,20 +53,132 @@ QVariant toSqlValue(const QJsonValue &value);
 void insert(const QSqlDatabase &db, const QString &table, const QJsonObject &row);
 void insertOrReplace(const QSqlDatabase &db, const QString &table, const QJsonObject &row);
 void insertOrIgnore(const QSqlDatabase &db, const QString &table, const QJsonObject &row);
-
-// Every row read as a record (Record::fromJson); a row that cannot be read
-// fails the whole read with its ReadError.
-template <typename Record>
-QList<Record> records(const QList<QJsonObject> &rows)
-{
-    QList<Record> out;
-    out.reserve(rows.size());
-    for (const QJsonObject &row : rows)
-        out << Record::fromJson(row);
-    return out;
-}
+// The statement text of such an insert ("INSERT", "INSERT OR REPLACE", ...)
+// and its values, in the same column order.
+QString insertStatement(const char *verb, const QString &table, const QJsonObject &row);
+QVariantList insertValues(const QJsonObject &row);
 
 // True for a plain SQL identifier (letters, digits, underscore; no leading digit).
 bool isIdentifier(const QString &name);
+
+// ---------------------------------------------------------------------------
+// Prepared statements kept for the life of a connection
+// ---------------------------------------------------------------------------
+
+class StatementCache;
+
+// A statement taken from the cache, executed, and given back (finished, so it
+// holds no read transaction or lock) when the object goes. A text that is
+// still in use by an outer Statement (a statement run again while the rows of
+// its first run are being read) gets a fresh statement of its own instead.
+class Statement
+{
+public:
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&) = delete;
+    Statement(const Statement &) = delete;
+    ~Statement();
+
+    QSqlQuery &query() { return *m_query; }
+    bool next();
+    // Rows changed by an INSERT, UPDATE or DELETE.
+    int numRowsAffected() const;
+
+private:
+    friend class StatementCache;
+    struct Entry;
+    Statement(StatementCache *cache, Entry *entry, std::unique_ptr<QSqlQuery> fresh);
+
+    StatementCache *m_cache = nullptr;
+    Entry *m_entry = nullptr;              // a cached statement, or
+    std::unique_ptr<QSqlQuery> m_fresh;    // one of this use only
+    QSqlQuery *m_query = nullptr;
+};
+
+// The prepared statements of one connection, one per statement text.
+class StatementCache
+{
+public:
+    explicit StatementCache(const QSqlDatabase &db);
+    ~StatementCache();
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    // Runs `statement` with positional ("?") or named (":name") values;
+    // failures throw std::runtime_error with SQLite's message.
+    Statement exec(const QString &statement, const QVariantList &args);
+    Statement execNamed(const QString &statement, const QVariantMap &args);
+
+    // Statements kept (prepared once, not counting fresh ones).
+    int size() const { return int(m_entries.size()); }
+    // Drops every statement; the connection must not be in use.
+    void clear();
+
+private:
+    friend class Statement;
+    Statement take(const QString &statement, const QString &signature);
+    void giveBack(Statement::Entry *entry) noexcept;
+
+    QSqlDatabase m_db;
+    std::unordered_map<QString, std::unique_ptr<Statement::Entry>> m_entries;
+};
+
+// ---------------------------------------------------------------------------
+// Records straight from a query's rows
+// ---------------------------------------------------------------------------
+
+// The current row of a query as a record reader's field source. Column
+// positions are looked up once per query; each value converts as a row map
+// (currentRow) holds it, so a record reads the same from either. Columns
+// named in `jsonText` hold JSON text and read as the list or map it encodes
+// (the empty text as an empty list).
+class RowFields final : public jsonread::FieldSource
+{
+public:
+    explicit RowFields(const QSqlQuery &query, std::initializer_list<const char *> jsonText = {});
+
+    jsonread::Value find(jsonread::Keys keys) const override;
+
+private:
+    struct Slot
+    {
+        const char *key;
+        int column; // -1: no such column
+        bool jsonText;
+    };
+    Slot slot(const char *key) const;
+
+    const QSqlQuery &m_query;
+    QStringList m_columns;
+    std::vector<const char *> m_jsonText;
+    // Keys seen so far, in the order the reader asks for them; the next
+    // lookup starts after the last hit, so a reader that asks in the same
+    // order every row finds each key at once.
+    mutable std::vector<Slot> m_slots;
+    mutable std::size_t m_next = 0;
+};
+
+// Every remaining row of an executed statement read as a record
+// (Record::fromFields); a row that cannot be read fails the whole read with
+// its ReadError.
+template <typename Record>
+QList<Record> records(Statement statement, std::initializer_list<const char *> jsonText = {})
+{
+    QList<Record> out;
+    const RowFields fields(statement.query(), jsonText);
+    while (statement.next())
+        out << Record::fromFields(fields);
+    return out;
+}
+
+// The first row as a record, or nothing when there is none.
+template <typename Record>
+std::optional<Record> firstRecord(Statement statement, std::initializer_list<const char *> jsonText = {})
+{
+    const RowFields fields(statement.query(), jsonText);
+    if (!statement.next())
+        return std::nullopt;
+    return Record::fromFields(fields);
+}
 
 } // namespace sql

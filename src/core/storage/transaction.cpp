@@ -39,10 +39,9 @@ void AppDatabase::runAfterCommit(std::function<void()> callback)
 Transaction::Transaction(AppDatabase &database)
     : m_database(database)
 {
-    const QSqlDatabase db = database.db();
     m_depth = database.m_txDepth;
     // Outside any transaction a SAVEPOINT begins one; inside, it nests.
-    sql::exec(db, QStringLiteral("SAVEPOINT %1").arg(savepointName(m_depth)));
+    database.exec(QStringLiteral("SAVEPOINT %1").arg(savepointName(m_depth)));
     database.m_txDepth = m_depth + 1;
 }
 
@@ -68,7 +67,7 @@ void Transaction::commit()
         throw std::logic_error("an inner transaction is still open");
 
     // A failed release leaves the transaction open; the destructor rolls it back.
-    sql::exec(m_database.db(), QStringLiteral("RELEASE SAVEPOINT %1").arg(savepointName(m_depth)));
+    m_database.exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(savepointName(m_depth)));
     m_finished = true;
     m_database.m_txDepth = m_depth;
 
@@ -96,19 +95,18 @@ void Transaction::rollback() noexcept
     if (m_database.m_txDepth > m_depth)
         m_database.m_txDepth = m_depth;
     try {
-        const QSqlDatabase db = m_database.db();
         const QString name = savepointName(m_depth);
         // ROLLBACK TO keeps the savepoint open; RELEASE then ends it (and, at
         // the outermost level, the now empty transaction).
-        sql::exec(db, QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(name));
-        sql::exec(db, QStringLiteral("RELEASE SAVEPOINT %1").arg(name));
+        m_database.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(name));
+        m_database.exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(name));
     } catch (const std::exception &error) {
         qWarning() << "transaction rollback failed:" << error.what();
         if (m_depth == 0) {
             // Never leave the connection inside a transaction that nobody
             // will end; when SQLite already ended it this fails harmlessly.
             try {
-                sql::exec(m_database.db(), QStringLiteral("ROLLBACK"));
+                m_database.exec(QStringLiteral("ROLLBACK"));
             } catch (...) {
             }
         }

@@ -4,17 +4,22 @@
 
 using namespace jsonread;
 
-AppNotification AppNotification::fromJson(const QJsonObject &json)
+AppNotification AppNotification::fromFields(const jsonread::FieldSource &src)
 {
     AppNotification n;
-    n.id = requireString(json, {"id"});
-    n.bizId = string(json, {"biz_id", "bizId"});
-    n.title = requireString(json, {"title"});
-    n.body = requireString(json, {"body"});
+    n.id = requireString(src, {"id"});
+    n.bizId = string(src, {"biz_id", "bizId"});
+    n.title = requireString(src, {"title"});
+    n.body = requireString(src, {"body"});
     // Only the row's integer 1 marks it read; a boolean is not a stored form.
-    n.read = flagIntOnly(json, {"read"});
-    n.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    n.read = flagIntOnly(src, {"read"});
+    n.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return n;
+}
+
+AppNotification AppNotification::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject AppNotification::toJson() const

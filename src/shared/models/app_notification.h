@@ -5,6 +5,10 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // An in-app notification. Its id is chosen by whoever writes it, so that a
 // repeated check can tell it has already notified.
 struct AppNotification
@@ -17,5 +21,7 @@ struct AppNotification
     DateTime createdAt;
 
     static AppNotification fromJson(const QJsonObject &json);
+
+    static AppNotification fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };

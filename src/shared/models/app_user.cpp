@@ -239,21 +239,26 @@ QString permissionSetToJsonText(const QStringList &keys)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
 }
 
-AppUser AppUser::fromJson(const QJsonObject &json)
+AppUser AppUser::fromFields(const jsonread::FieldSource &src)
 {
     AppUser u;
-    u.id = jsonread::requireString(json, {"id"});
-    u.bizId = jsonread::string(json, {"biz_id", "bizId"});
-    u.name = jsonread::requireString(json, {"name"});
-    u.phone = jsonread::requireString(json, {"phone"});
-    u.pin = jsonread::string(json, {"pin"});
-    u.role = UserRoleExt::fromString(jsonread::string(json, {"role"}, QStringLiteral("cashier")));
-    u.isActive = jsonread::flag(json, {"is_active"}, true);
-    u.locationId = jsonread::optString(json, {"location_id", "location", "locationId"});
-    u.positionId = jsonread::optString(json, {"position_id", "position", "positionId"});
-    u.permissions = parsePermissionSet(jsonread::pick(json, {"permissions"}));
-    u.createdAt = jsonread::requireDateTime(json, {"created_at", "createdAt"});
+    u.id = jsonread::requireString(src, {"id"});
+    u.bizId = jsonread::string(src, {"biz_id", "bizId"});
+    u.name = jsonread::requireString(src, {"name"});
+    u.phone = jsonread::requireString(src, {"phone"});
+    u.pin = jsonread::string(src, {"pin"});
+    u.role = UserRoleExt::fromString(jsonread::string(src, {"role"}, QStringLiteral("cashier")));
+    u.isActive = jsonread::flag(src, {"is_active"}, true);
+    u.locationId = jsonread::optString(src, {"location_id", "location", "locationId"});
+    u.positionId = jsonread::optString(src, {"position_id", "position", "positionId"});
+    u.permissions = parsePermissionSet(jsonread::pick(src, {"permissions"}));
+    u.createdAt = jsonread::requireDateTime(src, {"created_at", "createdAt"});
     return u;
+}
+
+AppUser AppUser::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject AppUser::toJson() const
@@ -285,16 +290,21 @@ QStringList AppUser::permissionsFor(UserRole role, const std::optional<QStringLi
     return defaultRolePermissions().value(role);
 }
 
-Position Position::fromJson(const QJsonObject &json)
+Position Position::fromFields(const jsonread::FieldSource &src)
 {
     Position p;
-    p.id = jsonread::requireString(json, {"id"});
-    p.bizId = jsonread::string(json, {"biz_id", "bizId"});
-    p.name = jsonread::requireString(json, {"name"});
-    p.permissions = parsePermissionSet(jsonread::pick(json, {"permissions"}));
-    p.createdAt = jsonread::requireDateTime(json, {"created_at", "createdAt"});
-    p.updatedAt = jsonread::requireDateTime(json, {"updated_at", "updatedAt"});
+    p.id = jsonread::requireString(src, {"id"});
+    p.bizId = jsonread::string(src, {"biz_id", "bizId"});
+    p.name = jsonread::requireString(src, {"name"});
+    p.permissions = parsePermissionSet(jsonread::pick(src, {"permissions"}));
+    p.createdAt = jsonread::requireDateTime(src, {"created_at", "createdAt"});
+    p.updatedAt = jsonread::requireDateTime(src, {"updated_at", "updatedAt"});
     return p;
+}
+
+Position Position::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Position::toJson() const

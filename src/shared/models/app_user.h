@@ -12,6 +12,10 @@
 #include <optional>
 #include <utility>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // The role of a sign-in account. The order is fixed: it is also the order in
 // which the staff screens list the roles.
 enum class UserRole { owner, manager, cashier, stockController };
@@ -98,6 +102,8 @@ struct AppUser
     DateTime createdAt;
 
     static AppUser fromJson(const QJsonObject &json);
+
+    static AppUser fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 
     // The owner passes every check, also for texts that are no key.
@@ -141,5 +147,7 @@ struct Position
     DateTime updatedAt;
 
     static Position fromJson(const QJsonObject &json);
+
+    static Position fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };

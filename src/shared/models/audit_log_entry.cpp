@@ -4,20 +4,25 @@
 
 using namespace jsonread;
 
-AuditLogEntry AuditLogEntry::fromJson(const QJsonObject &json)
+AuditLogEntry AuditLogEntry::fromFields(const jsonread::FieldSource &src)
 {
     AuditLogEntry e;
-    e.id = requireString(json, {"id"});
-    e.bizId = string(json, {"biz_id", "bizId"});
-    e.locationId = optString(json, {"location_id", "location", "locationId"});
-    e.actorId = string(json, {"actor_id", "actorId"});
-    e.actorName = string(json, {"actor_name", "actorName"}, QStringLiteral("Unknown"));
-    e.action = requireString(json, {"action"});
-    e.entityType = string(json, {"entity_type", "entityType"});
-    e.entityName = optString(json, {"entity_name", "entityName"});
-    e.detail = optString(json, {"detail"});
-    e.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    e.id = requireString(src, {"id"});
+    e.bizId = string(src, {"biz_id", "bizId"});
+    e.locationId = optString(src, {"location_id", "location", "locationId"});
+    e.actorId = string(src, {"actor_id", "actorId"});
+    e.actorName = string(src, {"actor_name", "actorName"}, QStringLiteral("Unknown"));
+    e.action = requireString(src, {"action"});
+    e.entityType = string(src, {"entity_type", "entityType"});
+    e.entityName = optString(src, {"entity_name", "entityName"});
+    e.detail = optString(src, {"detail"});
+    e.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return e;
+}
+
+AuditLogEntry AuditLogEntry::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject AuditLogEntry::toJson() const

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // One line of the audit log: who did what to which thing, where and when.
 struct AuditLogEntry
 {
@@ -22,5 +26,7 @@ struct AuditLogEntry
     DateTime createdAt;
 
     static AuditLogEntry fromJson(const QJsonObject &json);
+
+    static AuditLogEntry fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };

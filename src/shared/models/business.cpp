@@ -5,22 +5,27 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-Business Business::fromJson(const QJsonObject &json)
+Business Business::fromFields(const jsonread::FieldSource &src)
 {
     Business b;
-    b.id = jsonread::requireString(json, {"id"});
-    b.name = jsonread::requireString(json, {"name"});
-    b.type = jsonread::requireString(json, {"type"});
-    b.modules = jsonread::stringList(json, {"modules"});
-    b.ownerUserId = jsonread::string(json, {"owner_user_id", "ownerUserId"});
-    b.address = jsonread::optString(json, {"address"});
-    b.vatEnabled = jsonread::flag(json, {"vat_enabled"}, false);
-    b.vatRate = jsonread::number(json, {"vat_rate"}, 7.5);
-    b.stockFieldConfig = parseStockFieldConfig(jsonread::pick(json, {"stock_field_config"}));
-    b.allowPriceOverride = jsonread::flag(json, {"allow_price_override"}, false);
-    b.createdAt = jsonread::requireDateTime(json, {"created_at", "createdAt"});
-    b.updatedAt = jsonread::requireDateTime(json, {"updated_at", "updatedAt"});
+    b.id = jsonread::requireString(src, {"id"});
+    b.name = jsonread::requireString(src, {"name"});
+    b.type = jsonread::requireString(src, {"type"});
+    b.modules = jsonread::stringList(src, {"modules"});
+    b.ownerUserId = jsonread::string(src, {"owner_user_id", "ownerUserId"});
+    b.address = jsonread::optString(src, {"address"});
+    b.vatEnabled = jsonread::flag(src, {"vat_enabled"}, false);
+    b.vatRate = jsonread::number(src, {"vat_rate"}, 7.5);
+    b.stockFieldConfig = parseStockFieldConfig(jsonread::pick(src, {"stock_field_config"}));
+    b.allowPriceOverride = jsonread::flag(src, {"allow_price_override"}, false);
+    b.createdAt = jsonread::requireDateTime(src, {"created_at", "createdAt"});
+    b.updatedAt = jsonread::requireDateTime(src, {"updated_at", "updatedAt"});
     return b;
+}
+
+Business Business::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Business::toJson() const

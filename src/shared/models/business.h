@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // The one business this computer serves: its kind, switched-on modules, VAT,
 // the stock-form fields shown up front and the checkout price rule.
 struct Business
@@ -33,6 +37,7 @@ struct Business
     // Reads a local row (modules already decoded into a list) or the
     // business map of a server reply.
     static Business fromJson(const QJsonObject &json);
+    static Business fromFields(const jsonread::FieldSource &src);
     // The row map; stock_field_config is JSON text, modules the list itself.
     QJsonObject toJson() const;
 

@@ -14,22 +14,27 @@ constexpr qint64 usecsPerDay = 86'400'000'000LL;
 
 // ---- Customer ---------------------------------------------------------------
 
-Customer Customer::fromJson(const QJsonObject &json)
+Customer Customer::fromFields(const jsonread::FieldSource &src)
 {
     Customer c;
-    c.id = requireString(json, {"id"});
-    c.bizId = string(json, {"biz_id", "bizId"});
-    c.name = requireString(json, {"name"});
-    c.phone = optString(json, {"phone"});
-    c.email = optString(json, {"email"});
-    c.note = optString(json, {"note"});
-    c.customerType = string(json, {"customer_type", "customerType"}, typeRetail);
-    c.marketingConsent = flag(json, {"marketing_consent"});
-    c.totalOwed = number(json, {"total_owed", "totalOwed"});
-    c.debtSince = optDateTime(json, {"debt_since", "debtSince"});
-    c.createdAt = requireDateTime(json, {"created_at", "createdAt"});
-    c.updatedAt = requireDateTime(json, {"updated_at", "updatedAt"});
+    c.id = requireString(src, {"id"});
+    c.bizId = string(src, {"biz_id", "bizId"});
+    c.name = requireString(src, {"name"});
+    c.phone = optString(src, {"phone"});
+    c.email = optString(src, {"email"});
+    c.note = optString(src, {"note"});
+    c.customerType = string(src, {"customer_type", "customerType"}, typeRetail);
+    c.marketingConsent = flag(src, {"marketing_consent"});
+    c.totalOwed = number(src, {"total_owed", "totalOwed"});
+    c.debtSince = optDateTime(src, {"debt_since", "debtSince"});
+    c.createdAt = requireDateTime(src, {"created_at", "createdAt"});
+    c.updatedAt = requireDateTime(src, {"updated_at", "updatedAt"});
     return c;
+}
+
+Customer Customer::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Customer::toJson() const
@@ -72,22 +77,27 @@ bool Customer::isCritical() const
 
 // ---- Invoice ----------------------------------------------------------------
 
-Invoice Invoice::fromJson(const QJsonObject &json)
+Invoice Invoice::fromFields(const jsonread::FieldSource &src)
 {
     Invoice i;
-    i.id = requireString(json, {"id"});
-    i.bizId = string(json, {"biz_id", "bizId"});
-    i.customerId = string(json, {"customer_id", "customerId", "customer"});
-    i.customerName = string(json, {"customer_name", "customerName"});
-    i.saleId = optString(json, {"sale_id", "saleId"});
-    i.ref = string(json, {"ref"});
-    i.total = number(json, {"total"});
-    i.amountPaid = number(json, {"amount_paid", "amountPaid"});
-    i.status = string(json, {"status"}, statusUnpaid);
-    i.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    i.id = requireString(src, {"id"});
+    i.bizId = string(src, {"biz_id", "bizId"});
+    i.customerId = string(src, {"customer_id", "customerId", "customer"});
+    i.customerName = string(src, {"customer_name", "customerName"});
+    i.saleId = optString(src, {"sale_id", "saleId"});
+    i.ref = string(src, {"ref"});
+    i.total = number(src, {"total"});
+    i.amountPaid = number(src, {"amount_paid", "amountPaid"});
+    i.status = string(src, {"status"}, statusUnpaid);
+    i.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     // Older rows carry no change time; their creation time stands in.
-    i.updatedAt = requireDateTime(json, {"updated_at", "updatedAt", "created_at", "createdAt"});
+    i.updatedAt = requireDateTime(src, {"updated_at", "updatedAt", "created_at", "createdAt"});
     return i;
+}
+
+Invoice Invoice::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Invoice::toJson() const
@@ -114,19 +124,24 @@ double Invoice::balance() const
 
 // ---- CustomerPayment --------------------------------------------------------
 
-CustomerPayment CustomerPayment::fromJson(const QJsonObject &json)
+CustomerPayment CustomerPayment::fromFields(const jsonread::FieldSource &src)
 {
     CustomerPayment p;
-    p.id = requireString(json, {"id"});
-    p.customerId = string(json, {"customer_id", "customerId"});
-    p.invoiceId = optString(json, {"invoice_id", "invoiceId", "invoice"});
-    p.amount = number(json, {"amount"});
-    p.mode = string(json, {"mode"}, QStringLiteral("cash"));
-    p.note = optString(json, {"note"});
-    p.staffId = optString(json, {"staff_id", "staffId"});
-    p.staffName = optString(json, {"staff_name", "staffName"});
-    p.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    p.id = requireString(src, {"id"});
+    p.customerId = string(src, {"customer_id", "customerId"});
+    p.invoiceId = optString(src, {"invoice_id", "invoiceId", "invoice"});
+    p.amount = number(src, {"amount"});
+    p.mode = string(src, {"mode"}, QStringLiteral("cash"));
+    p.note = optString(src, {"note"});
+    p.staffId = optString(src, {"staff_id", "staffId"});
+    p.staffName = optString(src, {"staff_name", "staffName"});
+    p.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return p;
+}
+
+CustomerPayment CustomerPayment::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject CustomerPayment::toJson() const
@@ -162,20 +177,25 @@ QJsonObject DebtorPayment::toJson() const
     };
 }
 
-Debtor Debtor::fromJson(const QJsonObject &json)
+Debtor Debtor::fromFields(const jsonread::FieldSource &src)
 {
     Debtor d;
-    d.id = requireString(json, {"id"});
-    d.bizId = string(json, {"biz_id", "bizId"});
-    d.name = requireString(json, {"name"});
-    d.phone = optString(json, {"phone"});
-    d.totalOwed = number(json, {"total_owed", "totalOwed"});
-    d.note = optString(json, {"note"});
-    for (const QJsonObject &line : objectList(json, {"payments"}))
+    d.id = requireString(src, {"id"});
+    d.bizId = string(src, {"biz_id", "bizId"});
+    d.name = requireString(src, {"name"});
+    d.phone = optString(src, {"phone"});
+    d.totalOwed = number(src, {"total_owed", "totalOwed"});
+    d.note = optString(src, {"note"});
+    for (const QJsonObject &line : objectList(src, {"payments"}))
         d.payments << DebtorPayment::fromJson(line);
-    d.createdAt = requireDateTime(json, {"created_at", "createdAt"});
-    d.updatedAt = requireDateTime(json, {"updated_at", "updatedAt"});
+    d.createdAt = requireDateTime(src, {"created_at", "createdAt"});
+    d.updatedAt = requireDateTime(src, {"updated_at", "updatedAt"});
     return d;
+}
+
+Debtor Debtor::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Debtor::toJson() const

@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // A customer of the business with the running amount owed on credit. The
 // store keeps debtSince set exactly while totalOwed is above 0: the credit
 // that raises the balance from 0 sets it, a payment that clears it resets it.
@@ -30,6 +34,8 @@ struct Customer
     DateTime updatedAt;
 
     static Customer fromJson(const QJsonObject &json);
+
+    static Customer fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 
     // Whole periods of 24 hours from debtSince to now (not calendar days),
@@ -63,6 +69,8 @@ struct Invoice
     DateTime updatedAt;
 
     static Invoice fromJson(const QJsonObject &json);
+
+    static Invoice fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 
     // What is still to be paid; an overpayment leaves 0, never a negative.
@@ -84,6 +92,8 @@ struct CustomerPayment
     DateTime createdAt;
 
     static CustomerPayment fromJson(const QJsonObject &json);
+
+    static CustomerPayment fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -112,6 +122,7 @@ struct Debtor
 
     // payments must already be decoded from the row's JSON text.
     static Debtor fromJson(const QJsonObject &json);
+    static Debtor fromFields(const jsonread::FieldSource &src);
     // payments is given as a list of maps; the store encodes it as JSON text.
     QJsonObject toJson() const;
 };

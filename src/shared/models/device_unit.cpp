@@ -28,7 +28,7 @@ constexpr std::array<StatusText, 8> statusTexts{{
 
 // Ids of history events may come from the service as numbers; any other
 // kind (a boolean, a list, a map) is no id.
-QString requireIdText(const QJsonObject &json, Keys keys)
+QString requireIdText(const jsonread::FieldSource &json, Keys keys)
 {
     const QJsonValue v = pick(json, keys);
     if (!v.isString() && !v.isDouble())
@@ -56,30 +56,35 @@ DeviceUnitStatus DeviceUnitStatusExt::fromString(const QString &text)
     return DeviceUnitStatus::inStock;
 }
 
-DeviceUnit DeviceUnit::fromJson(const QJsonObject &json)
+DeviceUnit DeviceUnit::fromFields(const jsonread::FieldSource &src)
 {
     DeviceUnit u;
-    u.id = requireString(json, {"id"});
-    u.itemId = string(json, {"item_id", "itemId"});
-    u.locationId = optString(json, {"location_id", "location", "locationId"});
-    u.serialNo = string(json, {"serial_no", "serialNo"});
-    u.modelNo = string(json, {"model_no", "modelNo"});
-    const QJsonObject specs = object(json, {"specs"});
+    u.id = requireString(src, {"id"});
+    u.itemId = string(src, {"item_id", "itemId"});
+    u.locationId = optString(src, {"location_id", "location", "locationId"});
+    u.serialNo = string(src, {"serial_no", "serialNo"});
+    u.modelNo = string(src, {"model_no", "modelNo"});
+    const QJsonObject specs = object(src, {"specs"});
     for (auto it = specs.begin(); it != specs.end(); ++it) {
         if (!it.value().isString())
             fail({"specs"}, "a map of text");
         u.specs.append({it.key(), it.value().toString()});
     }
-    u.condition = string(json, {"condition"}, QStringLiteral("new"));
-    u.costPrice = optNumber(json, {"cost_price"});
-    u.sellingPrice = optNumber(json, {"selling_price"});
-    u.status = DeviceUnitStatusExt::fromString(string(json, {"status"}, QStringLiteral("in_stock")));
-    u.saleId = optString(json, {"sale_id", "saleId"});
-    u.receivedAt = optDateTime(json, {"received_at"});
-    u.soldAt = optDateTime(json, {"sold_at"});
-    u.createdAt = requireDateTime(json, {"created_at", "createdAt"});
-    u.updatedAt = requireDateTime(json, {"updated_at", "updatedAt"});
+    u.condition = string(src, {"condition"}, QStringLiteral("new"));
+    u.costPrice = optNumber(src, {"cost_price"});
+    u.sellingPrice = optNumber(src, {"selling_price"});
+    u.status = DeviceUnitStatusExt::fromString(string(src, {"status"}, QStringLiteral("in_stock")));
+    u.saleId = optString(src, {"sale_id", "saleId"});
+    u.receivedAt = optDateTime(src, {"received_at"});
+    u.soldAt = optDateTime(src, {"sold_at"});
+    u.createdAt = requireDateTime(src, {"created_at", "createdAt"});
+    u.updatedAt = requireDateTime(src, {"updated_at", "updatedAt"});
     return u;
+}
+
+DeviceUnit DeviceUnit::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject DeviceUnit::toJson() const
@@ -115,19 +120,24 @@ DeviceUnit DeviceUnit::copyWith(const Changes &c) const
     return copy;
 }
 
-DeviceUnitEvent DeviceUnitEvent::fromJson(const QJsonObject &json)
+DeviceUnitEvent DeviceUnitEvent::fromFields(const jsonread::FieldSource &src)
 {
     DeviceUnitEvent e;
-    e.id = requireIdText(json, {"id"});
-    e.unitId = string(json, {"unit_id", "unitId"});
-    e.kind = requireString(json, {"kind"});
-    e.fromLocationId = optString(json, {"from_location", "from_location_id", "fromLocationId"});
-    e.toLocationId = optString(json, {"to_location", "to_location_id", "toLocationId"});
-    e.note = string(json, {"note"});
-    e.staffId = optString(json, {"staff_id", "staffId"});
-    e.staffName = optString(json, {"staff_name", "staffName"});
-    e.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    e.id = requireIdText(src, {"id"});
+    e.unitId = string(src, {"unit_id", "unitId"});
+    e.kind = requireString(src, {"kind"});
+    e.fromLocationId = optString(src, {"from_location", "from_location_id", "fromLocationId"});
+    e.toLocationId = optString(src, {"to_location", "to_location_id", "toLocationId"});
+    e.note = string(src, {"note"});
+    e.staffId = optString(src, {"staff_id", "staffId"});
+    e.staffName = optString(src, {"staff_name", "staffName"});
+    e.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return e;
+}
+
+DeviceUnitEvent DeviceUnitEvent::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject DeviceUnitEvent::toJson() const
@@ -145,23 +155,28 @@ QJsonObject DeviceUnitEvent::toJson() const
     };
 }
 
-DeviceReturn DeviceReturn::fromJson(const QJsonObject &json)
+DeviceReturn DeviceReturn::fromFields(const jsonread::FieldSource &src)
 {
     DeviceReturn r;
-    r.id = requireString(json, {"id"});
-    r.originalUnitId = string(json, {"original_unit", "original_unit_id", "originalUnitId"});
-    r.originalSaleId = optString(json, {"original_sale", "original_sale_id", "originalSaleId"});
-    r.replacementUnitId = optString(json, {"replacement_unit", "replacement_unit_id", "replacementUnitId"});
-    r.kind = requireString(json, {"kind"});
-    r.refundAmount = number(json, {"refund_amount"});
-    r.costReversed = number(json, {"cost_reversed"});
-    r.exchangeSaleId = optString(json, {"exchange_sale", "exchange_sale_id", "exchangeSaleId"});
-    r.reason = string(json, {"reason"});
-    r.note = string(json, {"note"});
-    r.staffId = optString(json, {"staff_id", "staffId"});
-    r.staffName = optString(json, {"staff_name", "staffName"});
-    r.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    r.id = requireString(src, {"id"});
+    r.originalUnitId = string(src, {"original_unit", "original_unit_id", "originalUnitId"});
+    r.originalSaleId = optString(src, {"original_sale", "original_sale_id", "originalSaleId"});
+    r.replacementUnitId = optString(src, {"replacement_unit", "replacement_unit_id", "replacementUnitId"});
+    r.kind = requireString(src, {"kind"});
+    r.refundAmount = number(src, {"refund_amount"});
+    r.costReversed = number(src, {"cost_reversed"});
+    r.exchangeSaleId = optString(src, {"exchange_sale", "exchange_sale_id", "exchangeSaleId"});
+    r.reason = string(src, {"reason"});
+    r.note = string(src, {"note"});
+    r.staffId = optString(src, {"staff_id", "staffId"});
+    r.staffName = optString(src, {"staff_name", "staffName"});
+    r.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return r;
+}
+
+DeviceReturn DeviceReturn::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject DeviceReturn::toJson() const
@@ -183,28 +198,32 @@ QJsonObject DeviceReturn::toJson() const
     };
 }
 
-ProductReturn ProductReturn::fromJson(const QJsonObject &json)
+ProductReturn ProductReturn::fromFields(const jsonread::FieldSource &src)
 {
     ProductReturn r;
-    r.id = requireString(json, {"id"});
-    r.bizId = string(json, {"biz_id", "bizId"});
-    r.itemId = string(json, {"item_id", "itemId"});
-    r.itemName = string(json, {"item_name", "itemName"});
-    r.qty = int(integer(json, {"qty"}, 1));
-    r.refundAmount = number(json, {"refund_amount"});
-    r.costReversed = number(json, {"cost_reversed"});
-    r.restocked = flag(json, {"restocked"});
-    r.originalSaleId = optString(json, {"original_sale", "original_sale_id", "originalSaleId"});
-    if (const auto index = optInteger(json, {"original_sale_item_index", "originalSaleItemIndex"}))
-        r.originalSaleItemIndex = int(*index);
-    r.kind = string(json, {"kind"}, QStringLiteral("return"));
-    r.exchangeSaleId = optString(json, {"exchange_sale", "exchange_sale_id", "exchangeSaleId"});
-    r.reason = string(json, {"reason"});
-    r.note = string(json, {"note"});
-    r.staffId = optString(json, {"staff_id", "staffId"});
-    r.staffName = optString(json, {"staff_name", "staffName"});
-    r.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    r.id = requireString(src, {"id"});
+    r.bizId = string(src, {"biz_id", "bizId"});
+    r.itemId = string(src, {"item_id", "itemId"});
+    r.itemName = string(src, {"item_name", "itemName"});
+    r.qty = int32(src, {"qty"}, 1);
+    r.refundAmount = number(src, {"refund_amount"});
+    r.costReversed = number(src, {"cost_reversed"});
+    r.restocked = flag(src, {"restocked"});
+    r.originalSaleId = optString(src, {"original_sale", "original_sale_id", "originalSaleId"});
+    r.originalSaleItemIndex = optInt32(src, {"original_sale_item_index", "originalSaleItemIndex"});
+    r.kind = string(src, {"kind"}, QStringLiteral("return"));
+    r.exchangeSaleId = optString(src, {"exchange_sale", "exchange_sale_id", "exchangeSaleId"});
+    r.reason = string(src, {"reason"});
+    r.note = string(src, {"note"});
+    r.staffId = optString(src, {"staff_id", "staffId"});
+    r.staffName = optString(src, {"staff_name", "staffName"});
+    r.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return r;
+}
+
+ProductReturn ProductReturn::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject ProductReturn::toJson() const

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // The state of one serialized piece of stock.
 enum class DeviceUnitStatus { inStock, reserved, sold, returned, inRepair, swappedOut, damaged, writtenOff };
 
@@ -44,6 +48,7 @@ struct DeviceUnit
 
     // specs arrives as a map already decoded by the store.
     static DeviceUnit fromJson(const QJsonObject &json);
+    static DeviceUnit fromFields(const jsonread::FieldSource &src);
     // specs is written as a map; the store encodes it as JSON text.
     QJsonObject toJson() const;
 
@@ -69,6 +74,8 @@ struct DeviceUnitEvent
     DateTime createdAt;
 
     static DeviceUnitEvent fromJson(const QJsonObject &json);
+
+    static DeviceUnitEvent fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -90,6 +97,8 @@ struct DeviceReturn
     DateTime createdAt;
 
     static DeviceReturn fromJson(const QJsonObject &json);
+
+    static DeviceReturn fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -115,5 +124,7 @@ struct ProductReturn
     DateTime createdAt;
 
     static ProductReturn fromJson(const QJsonObject &json);
+
+    static ProductReturn fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };

@@ -47,35 +47,40 @@ double PayComponent::sum(const QList<PayComponent> &components)
     return total;
 }
 
-Employee Employee::fromJson(const QJsonObject &json)
+Employee Employee::fromFields(const jsonread::FieldSource &src)
 {
     Employee e;
-    e.id = requireString(json, {"id"});
-    e.bizId = string(json, {"biz_id", "bizId"});
-    e.name = requireString(json, {"name"});
-    e.phone = optString(json, {"phone"});
-    e.position = string(json, {"position"});
-    e.isActive = flagIntOnly(json, {"is_active"}, true);
-    e.dateJoined = requireDateTime(json, {"date_joined", "dateJoined"});
-    e.linkedUserId = optString(json, {"linked_user_id", "linkedUserId"});
-    e.payFrequency = string(json, {"pay_frequency", "payFrequency"}, frequencyMonthly);
-    e.basicSalary = number(json, {"basic_salary", "basicSalary"});
-    e.allowances = PayComponent::listFromJson(objectList(json, {"allowances"}));
-    e.deductions = PayComponent::listFromJson(objectList(json, {"deductions"}));
-    e.commissionPercent = number(json, {"commission_percent", "commissionPercent"});
-    e.taxEnabled = flagIntOnly(json, {"tax_enabled"});
-    e.taxPercent = number(json, {"tax_percent", "taxPercent"});
-    e.lastPaidAt = optDateTime(json, {"last_paid_at", "lastPaidAt"});
-    e.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    e.id = requireString(src, {"id"});
+    e.bizId = string(src, {"biz_id", "bizId"});
+    e.name = requireString(src, {"name"});
+    e.phone = optString(src, {"phone"});
+    e.position = string(src, {"position"});
+    e.isActive = flagIntOnly(src, {"is_active"}, true);
+    e.dateJoined = requireDateTime(src, {"date_joined", "dateJoined"});
+    e.linkedUserId = optString(src, {"linked_user_id", "linkedUserId"});
+    e.payFrequency = string(src, {"pay_frequency", "payFrequency"}, frequencyMonthly);
+    e.basicSalary = number(src, {"basic_salary", "basicSalary"});
+    e.allowances = PayComponent::listFromJson(objectList(src, {"allowances"}));
+    e.deductions = PayComponent::listFromJson(objectList(src, {"deductions"}));
+    e.commissionPercent = number(src, {"commission_percent", "commissionPercent"});
+    e.taxEnabled = flagIntOnly(src, {"tax_enabled"});
+    e.taxPercent = number(src, {"tax_percent", "taxPercent"});
+    e.lastPaidAt = optDateTime(src, {"last_paid_at", "lastPaidAt"});
+    e.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     // Older rows carry no change time; their creation time stands in.
-    e.updatedAt = requireDateTime(json, {"updated_at", "updatedAt", "created_at", "createdAt"});
-    e.address = string(json, {"address"});
-    e.emergencyContactName = string(json, {"emergency_contact_name", "emergencyContactName"});
-    e.emergencyContactPhone = string(json, {"emergency_contact_phone", "emergencyContactPhone"});
-    e.idNumber = string(json, {"id_number", "idNumber"});
-    e.employmentType = string(json, {"employment_type", "employmentType"}, typeFullTime);
-    e.photoUrl = string(json, {"photo_url", "photoUrl"});
+    e.updatedAt = requireDateTime(src, {"updated_at", "updatedAt", "created_at", "createdAt"});
+    e.address = string(src, {"address"});
+    e.emergencyContactName = string(src, {"emergency_contact_name", "emergencyContactName"});
+    e.emergencyContactPhone = string(src, {"emergency_contact_phone", "emergencyContactPhone"});
+    e.idNumber = string(src, {"id_number", "idNumber"});
+    e.employmentType = string(src, {"employment_type", "employmentType"}, typeFullTime);
+    e.photoUrl = string(src, {"photo_url", "photoUrl"});
     return e;
+}
+
+Employee Employee::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Employee::toJson() const

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // One named allowance or deduction amount of an employee or a payslip.
 struct PayComponent
 {
@@ -65,6 +69,7 @@ struct Employee
 
     // allowances and deductions must already be decoded from the row's JSON text.
     static Employee fromJson(const QJsonObject &json);
+    static Employee fromFields(const jsonread::FieldSource &src);
     // The lists are given as lists of maps; the store encodes them as JSON text.
     QJsonObject toJson() const;
 

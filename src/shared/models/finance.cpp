@@ -8,19 +8,19 @@ namespace {
 
 // Income and expense entries share one row form, read and written here once.
 template<typename Entry>
-Entry readEntry(const QJsonObject &json)
+Entry readEntry(const FieldSource &src)
 {
     Entry e;
-    e.id = requireString(json, {"id"});
-    e.bizId = string(json, {"biz_id", "bizId"});
-    e.locationId = optString(json, {"location_id", "location", "locationId"});
-    e.description = requireString(json, {"description"});
-    e.category = string(json, {"category"}, Entry::defaultCategory);
-    e.amount = number(json, {"amount"});
-    e.date = requireDateTime(json, {"date"});
-    e.voided = flagIntOnly(json, {"voided"});
-    e.voidedAt = optDateTime(json, {"voided_at"});
-    e.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    e.id = requireString(src, {"id"});
+    e.bizId = string(src, {"biz_id", "bizId"});
+    e.locationId = optString(src, {"location_id", "location", "locationId"});
+    e.description = requireString(src, {"description"});
+    e.category = string(src, {"category"}, Entry::defaultCategory);
+    e.amount = number(src, {"amount"});
+    e.date = requireDateTime(src, {"date"});
+    e.voided = flagIntOnly(src, {"voided"});
+    e.voidedAt = optDateTime(src, {"voided_at"});
+    e.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return e;
 }
 
@@ -43,9 +43,14 @@ QJsonObject writeEntry(const Entry &e)
 
 } // namespace
 
+IncomeRecord IncomeRecord::fromFields(const jsonread::FieldSource &src)
+{
+    return readEntry<IncomeRecord>(src);
+}
+
 IncomeRecord IncomeRecord::fromJson(const QJsonObject &json)
 {
-    return readEntry<IncomeRecord>(json);
+    return fromFields(json);
 }
 
 QJsonObject IncomeRecord::toJson() const
@@ -53,9 +58,14 @@ QJsonObject IncomeRecord::toJson() const
     return writeEntry(*this);
 }
 
+ExpenseRecord ExpenseRecord::fromFields(const jsonread::FieldSource &src)
+{
+    return readEntry<ExpenseRecord>(src);
+}
+
 ExpenseRecord ExpenseRecord::fromJson(const QJsonObject &json)
 {
-    return readEntry<ExpenseRecord>(json);
+    return fromFields(json);
 }
 
 QJsonObject ExpenseRecord::toJson() const
@@ -63,15 +73,20 @@ QJsonObject ExpenseRecord::toJson() const
     return writeEntry(*this);
 }
 
-ExpenseHead ExpenseHead::fromJson(const QJsonObject &json)
+ExpenseHead ExpenseHead::fromFields(const jsonread::FieldSource &src)
 {
     ExpenseHead h;
-    h.id = requireString(json, {"id"});
-    h.name = requireString(json, {"name"});
-    h.icon = string(json, {"icon"}, defaultIcon);
-    h.createdAt = requireDateTime(json, {"created_at", "createdAt"});
-    h.bizId = string(json, {"biz_id", "bizId"});
+    h.id = requireString(src, {"id"});
+    h.name = requireString(src, {"name"});
+    h.icon = string(src, {"icon"}, defaultIcon);
+    h.createdAt = requireDateTime(src, {"created_at", "createdAt"});
+    h.bizId = string(src, {"biz_id", "bizId"});
     return h;
+}
+
+ExpenseHead ExpenseHead::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject ExpenseHead::toJson() const
@@ -85,19 +100,24 @@ QJsonObject ExpenseHead::toJson() const
     };
 }
 
-Supplier Supplier::fromJson(const QJsonObject &json)
+Supplier Supplier::fromFields(const jsonread::FieldSource &src)
 {
     Supplier s;
-    s.id = requireString(json, {"id"});
-    s.name = requireString(json, {"name"});
-    s.bizId = string(json, {"biz_id", "bizId"});
-    s.contact = optString(json, {"contact"});
-    s.phone = optString(json, {"phone"});
-    s.items = optString(json, {"items"});
-    s.note = optString(json, {"note"});
-    s.lastOrder = optDateTime(json, {"last_order"});
-    s.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    s.id = requireString(src, {"id"});
+    s.name = requireString(src, {"name"});
+    s.bizId = string(src, {"biz_id", "bizId"});
+    s.contact = optString(src, {"contact"});
+    s.phone = optString(src, {"phone"});
+    s.items = optString(src, {"items"});
+    s.note = optString(src, {"note"});
+    s.lastOrder = optDateTime(src, {"last_order"});
+    s.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return s;
+}
+
+Supplier Supplier::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Supplier::toJson() const

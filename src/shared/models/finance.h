@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // Money received, by category. The income of a sale, an agent transaction or
 // an exchange takes the origin's linked id so that voiding the origin can
 // void it too.
@@ -31,6 +35,8 @@ struct IncomeRecord
     DateTime createdAt;
 
     static IncomeRecord fromJson(const QJsonObject &json);
+
+    static IncomeRecord fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -58,6 +64,8 @@ struct ExpenseRecord
     DateTime createdAt;
 
     static ExpenseRecord fromJson(const QJsonObject &json);
+
+    static ExpenseRecord fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -73,6 +81,8 @@ struct ExpenseHead
     DateTime createdAt;
 
     static ExpenseHead fromJson(const QJsonObject &json);
+
+    static ExpenseHead fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -89,5 +99,7 @@ struct Supplier
     DateTime createdAt;
 
     static Supplier fromJson(const QJsonObject &json);
+
+    static Supplier fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };

@@ -6,33 +6,38 @@
 
 using namespace jsonread;
 
-InventoryItem InventoryItem::fromJson(const QJsonObject &json)
+InventoryItem InventoryItem::fromFields(const jsonread::FieldSource &src)
 {
     InventoryItem i;
-    i.id = requireString(json, {"id"});
-    i.bizId = string(json, {"biz_id", "bizId"});
-    i.name = requireString(json, {"name"});
-    i.category = string(json, {"category"}, QStringLiteral("Other"));
-    i.brand = string(json, {"brand"});
-    i.type = string(json, {"type"});
-    i.size = string(json, {"size"});
-    i.color = string(json, {"color"});
-    i.barcode = string(json, {"barcode"});
-    i.description = string(json, {"description"});
-    i.piecesPerCarton = int(integer(json, {"pieces_per_carton", "piecesPerCarton"}, 1));
-    i.unit = string(json, {"unit"}, QStringLiteral("Unit"));
-    i.qty = int(requireInteger(json, {"qty"}));
-    i.costPrice = number(json, {"cost_price", "costPrice"});
-    i.sellingPrice = number(json, {"selling_price", "sellingPrice"});
-    i.wholesalePrice = number(json, {"wholesale_price", "wholesalePrice"});
-    i.lowAlert = int(integer(json, {"low_alert", "lowAlert"}, 5));
-    i.isSerialized = flag(json, {"is_serialized"});
-    i.captureSerialAtSale = flag(json, {"capture_serial_at_sale"});
-    i.requireSerialAtSale = flag(json, {"require_serial_at_sale"});
-    i.isRawMaterial = flag(json, {"is_raw_material"});
-    i.createdAt = requireDateTime(json, {"created_at", "createdAt"});
-    i.updatedAt = requireDateTime(json, {"updated_at", "updatedAt"});
+    i.id = requireString(src, {"id"});
+    i.bizId = string(src, {"biz_id", "bizId"});
+    i.name = requireString(src, {"name"});
+    i.category = string(src, {"category"}, QStringLiteral("Other"));
+    i.brand = string(src, {"brand"});
+    i.type = string(src, {"type"});
+    i.size = string(src, {"size"});
+    i.color = string(src, {"color"});
+    i.barcode = string(src, {"barcode"});
+    i.description = string(src, {"description"});
+    i.piecesPerCarton = int32(src, {"pieces_per_carton", "piecesPerCarton"}, 1);
+    i.unit = string(src, {"unit"}, QStringLiteral("Unit"));
+    i.qty = requireInt32(src, {"qty"});
+    i.costPrice = number(src, {"cost_price", "costPrice"});
+    i.sellingPrice = number(src, {"selling_price", "sellingPrice"});
+    i.wholesalePrice = number(src, {"wholesale_price", "wholesalePrice"});
+    i.lowAlert = int32(src, {"low_alert", "lowAlert"}, 5);
+    i.isSerialized = flag(src, {"is_serialized"});
+    i.captureSerialAtSale = flag(src, {"capture_serial_at_sale"});
+    i.requireSerialAtSale = flag(src, {"require_serial_at_sale"});
+    i.isRawMaterial = flag(src, {"is_raw_material"});
+    i.createdAt = requireDateTime(src, {"created_at", "createdAt"});
+    i.updatedAt = requireDateTime(src, {"updated_at", "updatedAt"});
     return i;
+}
+
+InventoryItem InventoryItem::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject InventoryItem::toJson() const
@@ -92,7 +97,7 @@ int InventoryItem::marginPercent() const
 
 // Categories and units are the same four-field row in two tables.
 template <typename Row>
-static Row readNamedRow(const QJsonObject &json)
+static Row readNamedRow(const jsonread::FieldSource &json)
 {
     Row row;
     row.id = requireString(json, {"id"});
@@ -113,9 +118,14 @@ static QJsonObject writeNamedRow(const Row &row)
     };
 }
 
+InventoryCategory InventoryCategory::fromFields(const jsonread::FieldSource &src)
+{
+    return readNamedRow<InventoryCategory>(src);
+}
+
 InventoryCategory InventoryCategory::fromJson(const QJsonObject &json)
 {
-    return readNamedRow<InventoryCategory>(json);
+    return fromFields(json);
 }
 
 QJsonObject InventoryCategory::toJson() const
@@ -123,9 +133,14 @@ QJsonObject InventoryCategory::toJson() const
     return writeNamedRow(*this);
 }
 
+InventoryUnit InventoryUnit::fromFields(const jsonread::FieldSource &src)
+{
+    return readNamedRow<InventoryUnit>(src);
+}
+
 InventoryUnit InventoryUnit::fromJson(const QJsonObject &json)
 {
-    return readNamedRow<InventoryUnit>(json);
+    return fromFields(json);
 }
 
 QJsonObject InventoryUnit::toJson() const
@@ -133,19 +148,24 @@ QJsonObject InventoryUnit::toJson() const
     return writeNamedRow(*this);
 }
 
-InventoryBatch InventoryBatch::fromJson(const QJsonObject &json)
+InventoryBatch InventoryBatch::fromFields(const jsonread::FieldSource &src)
 {
     InventoryBatch b;
-    b.id = requireString(json, {"id"});
-    b.itemId = string(json, {"item_id", "itemId"});
-    b.locationId = optString(json, {"location_id", "location", "locationId"});
-    b.qty = int(requireInteger(json, {"qty"}));
-    b.expiryDate = optDateTime(json, {"expiry_date"});
-    b.costPrice = optNumber(json, {"cost_price"});
-    b.batchNo = optString(json, {"batch_no", "batchNo"});
-    b.createdAt = requireDateTime(json, {"created_at", "createdAt"});
-    b.updatedAt = requireDateTime(json, {"updated_at", "updatedAt"});
+    b.id = requireString(src, {"id"});
+    b.itemId = string(src, {"item_id", "itemId"});
+    b.locationId = optString(src, {"location_id", "location", "locationId"});
+    b.qty = requireInt32(src, {"qty"});
+    b.expiryDate = optDateTime(src, {"expiry_date"});
+    b.costPrice = optNumber(src, {"cost_price"});
+    b.batchNo = optString(src, {"batch_no", "batchNo"});
+    b.createdAt = requireDateTime(src, {"created_at", "createdAt"});
+    b.updatedAt = requireDateTime(src, {"updated_at", "updatedAt"});
     return b;
+}
+
+InventoryBatch InventoryBatch::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject InventoryBatch::toJson() const
@@ -180,18 +200,23 @@ bool InventoryBatch::isExpiringSoon() const
     return days >= 0 && days <= 7;
 }
 
-StockMovement StockMovement::fromJson(const QJsonObject &json)
+StockMovement StockMovement::fromFields(const jsonread::FieldSource &src)
 {
     StockMovement m;
-    m.itemId = requireString(json, {"item_id"});
-    m.itemName = string(json, {"item_name"}, QStringLiteral("(deleted item)"));
-    m.itemUnit = string(json, {"item_unit"}, QStringLiteral("Unit"));
-    m.kind = requireString(json, {"kind"});
-    m.qty = int(integer(json, {"qty"}));
-    m.fromLocationId = optString(json, {"from_location_id"});
-    m.toLocationId = optString(json, {"to_location_id"});
-    m.note = string(json, {"note"});
-    m.staffName = optString(json, {"staff_name"});
-    m.createdAt = requireDateTime(json, {"created_at"});
+    m.itemId = requireString(src, {"item_id"});
+    m.itemName = string(src, {"item_name"}, QStringLiteral("(deleted item)"));
+    m.itemUnit = string(src, {"item_unit"}, QStringLiteral("Unit"));
+    m.kind = requireString(src, {"kind"});
+    m.qty = int32(src, {"qty"});
+    m.fromLocationId = optString(src, {"from_location_id"});
+    m.toLocationId = optString(src, {"to_location_id"});
+    m.note = string(src, {"note"});
+    m.staffName = optString(src, {"staff_name"});
+    m.createdAt = requireDateTime(src, {"created_at"});
     return m;
+}
+
+StockMovement StockMovement::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // One product or raw material of the business. Its stock figures (qty,
 // cost_price) are derived by the store from batches or device units, never
 // typed by the user.
@@ -37,6 +41,8 @@ struct InventoryItem
     DateTime updatedAt;
 
     static InventoryItem fromJson(const QJsonObject &json);
+
+    static InventoryItem fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 
     struct Changes
@@ -63,6 +69,8 @@ struct InventoryCategory
     DateTime createdAt;
 
     static InventoryCategory fromJson(const QJsonObject &json);
+
+    static InventoryCategory fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -75,6 +83,8 @@ struct InventoryUnit
     DateTime createdAt;
 
     static InventoryUnit fromJson(const QJsonObject &json);
+
+    static InventoryUnit fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -94,6 +104,8 @@ struct InventoryBatch
     DateTime updatedAt;
 
     static InventoryBatch fromJson(const QJsonObject &json);
+
+    static InventoryBatch fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 
     // Expired from 00:00 of the expiry day.
@@ -119,4 +131,6 @@ struct StockMovement
     DateTime createdAt;
 
     static StockMovement fromJson(const QJsonObject &json);
+
+    static StockMovement fromFields(const jsonread::FieldSource &src);
 };

@@ -6,10 +6,13 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+
+class QVariant;
 
 // Raised when a local row or a server map cannot be read as a record: a
 // required key is missing, a value has the wrong kind, or a date is not
@@ -20,7 +23,7 @@ public:
     explicit ReadError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
-// Readers shared by every record's fromJson. Each takes the keys to try in
+// Readers shared by every record's reader. Each takes the keys to try in
 // order; the first key whose value is present and not null is taken (a key
 // present with null counts as missing). The first key names the field in
 // error texts.
@@ -28,34 +31,110 @@ namespace jsonread {
 
 using Keys = std::initializer_list<const char *>;
 
-// The first present, non-null value, or an undefined value.
-QJsonValue pick(const QJsonObject &o, Keys keys);
-bool has(const QJsonObject &o, Keys keys);
+// One field's value as the readers see it, whichever source it came from.
+class Value
+{
+public:
+    enum class Kind : quint8 { Missing, Bool, Number, String, Array, Object };
+
+    Value() = default;
+    // Null and undefined are missing.
+    static Value fromJson(const QJsonValue &v);
+    // A column value as the store gives it: NULL is missing, integers are
+    // whole numbers, reals numbers, flags 1 or 0, bytes and everything else
+    // text (as a row map holds them).
+    static Value fromVariant(const QVariant &v);
+    // JSON text held in a column: the empty text is missing, a list or a map
+    // is decoded; text that is no JSON fails the read of `field`.
+    static Value fromJsonText(const QString &text, const char *field);
+
+    Kind kind() const { return m_kind; }
+    bool isMissing() const { return m_kind == Kind::Missing; }
+    bool isBool() const { return m_kind == Kind::Bool; }
+    bool isNumber() const { return m_kind == Kind::Number; }
+    bool isString() const { return m_kind == Kind::String; }
+    bool isArray() const { return m_kind == Kind::Array; }
+    bool isObject() const { return m_kind == Kind::Object; }
+
+    bool toBool() const { return m_bool; }
+    double toDouble() const { return m_double; }
+    // The exact whole number the value holds, when it holds one within the
+    // 64-bit range (an integer, or a real without a fraction).
+    bool isExactInteger() const { return m_exact; }
+    qint64 toExactInteger() const { return m_integer; }
+    const QString &toString() const { return m_string; }
+    // The value as JSON; missing gives an undefined value.
+    QJsonValue toJson() const;
+
+private:
+    static Value number(double d);
+    static Value integer(qint64 i);
+
+    Kind m_kind = Kind::Missing;
+    bool m_bool = false;
+    bool m_exact = false;
+    double m_double = 0;
+    qint64 m_integer = 0;
+    QString m_string;
+    QJsonValue m_json; // lists and maps
+};
+
+// Where a record's reader takes its fields from: a map (a server reply, a
+// nested line, a row map) or, through a subclass of the store, the current
+// row of a query. A map converts implicitly, so every reader below takes
+// either.
+class FieldSource
+{
+public:
+    FieldSource(const QJsonObject &o) : m_json(&o) {} // NOLINT: implicit on purpose
+    virtual ~FieldSource() = default;
+
+    // The first present, non-null value of `keys`; missing when none.
+    virtual Value find(Keys keys) const;
+
+protected:
+    FieldSource() = default;
+    FieldSource(const FieldSource &) = default;
+    FieldSource &operator=(const FieldSource &) = default;
+
+private:
+    const QJsonObject *m_json = nullptr;
+};
+
+// The first present, non-null value as JSON, or an undefined value.
+QJsonValue pick(const FieldSource &o, Keys keys);
+bool has(const FieldSource &o, Keys keys);
 
 [[noreturn]] void fail(Keys keys, const char *expected);
 
 // Text: a value of another kind fails the read.
-QString requireString(const QJsonObject &o, Keys keys);
-QString string(const QJsonObject &o, Keys keys, const QString &fallback = QString());
-std::optional<QString> optString(const QJsonObject &o, Keys keys);
+QString requireString(const FieldSource &o, Keys keys);
+QString string(const FieldSource &o, Keys keys, const QString &fallback = QString());
+std::optional<QString> optString(const FieldSource &o, Keys keys);
 
 // Numbers: real fields take any number as a double; whole-number fields
-// truncate toward zero. A value that is not a number fails the read.
-double requireNumber(const QJsonObject &o, Keys keys);
-double number(const QJsonObject &o, Keys keys, double fallback = 0);
-std::optional<double> optNumber(const QJsonObject &o, Keys keys);
-qint64 requireInteger(const QJsonObject &o, Keys keys);
-qint64 integer(const QJsonObject &o, Keys keys, qint64 fallback = 0);
-std::optional<qint64> optInteger(const QJsonObject &o, Keys keys);
+// truncate toward zero. A value that is not a number fails the read, and so
+// does a whole number outside the range of the field's type.
+double requireNumber(const FieldSource &o, Keys keys);
+double number(const FieldSource &o, Keys keys, double fallback = 0);
+std::optional<double> optNumber(const FieldSource &o, Keys keys);
+qint64 requireInteger(const FieldSource &o, Keys keys);
+qint64 integer(const FieldSource &o, Keys keys, qint64 fallback = 0);
+std::optional<qint64> optInteger(const FieldSource &o, Keys keys);
+// Whole-number fields held in an int.
+int requireInt32(const FieldSource &o, Keys keys);
+int int32(const FieldSource &o, Keys keys, int fallback = 0);
+std::optional<int> optInt32(const FieldSource &o, Keys keys);
 // Fields that must hold an integer: a number with a fractional part, like a
 // value of any other kind, fails the read instead of being truncated.
-qint64 exactInteger(const QJsonObject &o, Keys keys, qint64 fallback = 0);
-std::optional<qint64> optExactInteger(const QJsonObject &o, Keys keys);
+qint64 exactInteger(const FieldSource &o, Keys keys, qint64 fallback = 0);
+std::optional<qint64> optExactInteger(const FieldSource &o, Keys keys);
+int exactInt32(const FieldSource &o, Keys keys, int fallback = 0);
 
 // Identifiers that may arrive as text or as a number: text is taken as it is,
 // a number as its digits (15 gives "15", 1.5 gives "1.5"), a boolean as
 // "true"/"false"; a list or a map fails the read.
-QString textOf(const QJsonObject &o, Keys keys, const QString &fallback = QString());
+QString textOf(const FieldSource &o, Keys keys, const QString &fallback = QString());
 
 // The three ways a flag is read. Missing (or null) gives the fallback.
 //  flagIntOnly:   the integer 1 is true, any other integer false; a value that
@@ -63,26 +142,26 @@ QString textOf(const QJsonObject &o, Keys keys, const QString &fallback = QStrin
 //                 the read.
 //  flag:          the number 1 or the boolean true is true; anything else false.
 //  flagTrueOnly:  only the boolean true is true; anything else false.
-bool flagIntOnly(const QJsonObject &o, Keys keys, bool fallback = false);
-bool flag(const QJsonObject &o, Keys keys, bool fallback = false);
-bool flagTrueOnly(const QJsonObject &o, Keys keys, bool fallback = false);
+bool flagIntOnly(const FieldSource &o, Keys keys, bool fallback = false);
+bool flag(const FieldSource &o, Keys keys, bool fallback = false);
+bool flagTrueOnly(const FieldSource &o, Keys keys, bool fallback = false);
 
 // Times from ISO-8601 text; a text that cannot be parsed fails the read.
-DateTime requireDateTime(const QJsonObject &o, Keys keys);
-std::optional<DateTime> optDateTime(const QJsonObject &o, Keys keys);
+DateTime requireDateTime(const FieldSource &o, Keys keys);
+std::optional<DateTime> optDateTime(const FieldSource &o, Keys keys);
 
 // Lists and maps that the store has already decoded; missing gives empty,
 // another kind fails the read.
-QJsonArray array(const QJsonObject &o, Keys keys);
-QJsonObject object(const QJsonObject &o, Keys keys);
+QJsonArray array(const FieldSource &o, Keys keys);
+QJsonObject object(const FieldSource &o, Keys keys);
 // A list that may also arrive as JSON text (empty text = empty list).
-QJsonArray arrayOrJsonText(const QJsonObject &o, Keys keys);
-QJsonObject objectOrJsonText(const QJsonObject &o, Keys keys);
+QJsonArray arrayOrJsonText(const FieldSource &o, Keys keys);
+QJsonObject objectOrJsonText(const FieldSource &o, Keys keys);
 
 // Elements of a list that must all be text.
-QStringList stringList(const QJsonObject &o, Keys keys);
+QStringList stringList(const FieldSource &o, Keys keys);
 // Elements of a list that must all be maps (nested lines of a record).
-QList<QJsonObject> objectList(const QJsonObject &o, Keys keys);
+QList<QJsonObject> objectList(const FieldSource &o, Keys keys);
 
 } // namespace jsonread
 

@@ -2,20 +2,25 @@
 
 #include "shared/models/json_read.h"
 
-Location Location::fromJson(const QJsonObject &json)
+Location Location::fromFields(const jsonread::FieldSource &src)
 {
     Location l;
-    l.id = jsonread::requireString(json, {"id"});
-    l.bizId = jsonread::string(json, {"biz_id", "bizId"});
-    l.name = jsonread::requireString(json, {"name"});
-    l.address = jsonread::optString(json, {"address"});
-    l.phone = jsonread::optString(json, {"phone"});
-    l.type = jsonread::string(json, {"type"}, typeBranch);
-    l.isDefault = jsonread::flag(json, {"is_default"}, false);
-    l.isActive = jsonread::flag(json, {"is_active"}, true);
-    l.createdAt = jsonread::requireDateTime(json, {"created_at", "createdAt"});
-    l.updatedAt = jsonread::requireDateTime(json, {"updated_at", "updatedAt"});
+    l.id = jsonread::requireString(src, {"id"});
+    l.bizId = jsonread::string(src, {"biz_id", "bizId"});
+    l.name = jsonread::requireString(src, {"name"});
+    l.address = jsonread::optString(src, {"address"});
+    l.phone = jsonread::optString(src, {"phone"});
+    l.type = jsonread::string(src, {"type"}, typeBranch);
+    l.isDefault = jsonread::flag(src, {"is_default"}, false);
+    l.isActive = jsonread::flag(src, {"is_active"}, true);
+    l.createdAt = jsonread::requireDateTime(src, {"created_at", "createdAt"});
+    l.updatedAt = jsonread::requireDateTime(src, {"updated_at", "updatedAt"});
     return l;
+}
+
+Location Location::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Location::toJson() const

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // One place of the business: a branch that sells, or a warehouse that only
 // holds and dispatches stock.
 struct Location
@@ -26,6 +30,8 @@ struct Location
     DateTime updatedAt;
 
     static Location fromJson(const QJsonObject &json);
+
+    static Location fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 
     // Only the exact text "warehouse"; anything else, misspelt or capitalised,

@@ -14,20 +14,25 @@ Service Service::copyWith(const Changes &c) const
     return s;
 }
 
-Service Service::fromJson(const QJsonObject &json)
+Service Service::fromFields(const jsonread::FieldSource &src)
 {
     Service s;
-    s.id = requireString(json, {"id"});
-    s.bizId = string(json, {"biz_id", "bizId"});
-    s.name = requireString(json, {"name"});
-    s.emoji = string(json, {"emoji"}, defaultEmoji);
-    s.category = string(json, {"category"});
-    s.price = number(json, {"price"});
-    s.costPrice = number(json, {"cost_price", "costPrice"});
-    s.color = string(json, {"color"}, defaultColor);
-    s.active = flagIntOnly(json, {"active"}, true);
-    s.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    s.id = requireString(src, {"id"});
+    s.bizId = string(src, {"biz_id", "bizId"});
+    s.name = requireString(src, {"name"});
+    s.emoji = string(src, {"emoji"}, defaultEmoji);
+    s.category = string(src, {"category"});
+    s.price = number(src, {"price"});
+    s.costPrice = number(src, {"cost_price", "costPrice"});
+    s.color = string(src, {"color"}, defaultColor);
+    s.active = flagIntOnly(src, {"active"}, true);
+    s.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return s;
+}
+
+Service Service::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Service::toJson() const
@@ -69,18 +74,23 @@ static QJsonArray linesToJson(const QList<ComboComponent> &lines)
     return out;
 }
 
-Combo Combo::fromJson(const QJsonObject &json)
+Combo Combo::fromFields(const jsonread::FieldSource &src)
 {
     Combo c;
-    c.id = requireString(json, {"id"});
-    c.bizId = string(json, {"biz_id", "bizId"});
-    c.name = string(json, {"name"});
-    c.price = number(json, {"price"});
-    c.active = flag(json, {"active"}, true);
-    for (const QJsonObject &line : objectList(json, {"components"}))
+    c.id = requireString(src, {"id"});
+    c.bizId = string(src, {"biz_id", "bizId"});
+    c.name = string(src, {"name"});
+    c.price = number(src, {"price"});
+    c.active = flag(src, {"active"}, true);
+    for (const QJsonObject &line : objectList(src, {"components"}))
         c.components << ComboComponent::fromJson(line);
-    c.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    c.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return c;
+}
+
+Combo Combo::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Combo::toJson() const
@@ -96,18 +106,23 @@ QJsonObject Combo::toJson() const
     };
 }
 
-DishRecipe DishRecipe::fromJson(const QJsonObject &json)
+DishRecipe DishRecipe::fromFields(const jsonread::FieldSource &src)
 {
     DishRecipe r;
-    r.id = requireString(json, {"id"});
-    r.bizId = string(json, {"biz_id", "bizId"});
-    r.finishedItemId = string(json, {"finished_item_id", "finishedItemId"});
-    r.finishedItemName = string(json, {"finished_item_name", "finishedItemName"});
-    for (const QJsonObject &line : objectList(json, {"lines"}))
+    r.id = requireString(src, {"id"});
+    r.bizId = string(src, {"biz_id", "bizId"});
+    r.finishedItemId = string(src, {"finished_item_id", "finishedItemId"});
+    r.finishedItemName = string(src, {"finished_item_name", "finishedItemName"});
+    for (const QJsonObject &line : objectList(src, {"lines"}))
         r.lines << DishRecipeLine::fromJson(line);
-    r.createdAt = requireDateTime(json, {"created_at", "createdAt"});
-    r.updatedAt = requireDateTime(json, {"updated_at", "updatedAt", "created_at", "createdAt"});
+    r.createdAt = requireDateTime(src, {"created_at", "createdAt"});
+    r.updatedAt = requireDateTime(src, {"updated_at", "updatedAt", "created_at", "createdAt"});
     return r;
+}
+
+DishRecipe DishRecipe::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject DishRecipe::toJson() const
@@ -125,7 +140,7 @@ QJsonObject DishRecipe::toJson() const
 
 // The opened quantity is read leniently: an integer as it is, or text that
 // spells a whole number ("12"); anything else fails the read.
-static qint64 openedQuantity(const QJsonObject &json)
+static qint64 openedQuantity(const jsonread::FieldSource &json)
 {
     const Keys keys = {"opened_qty", "openedQty"};
     const QJsonValue v = pick(json, keys);
@@ -164,29 +179,34 @@ DayLine DayLine::closedWith(bool carried, qint64 countedLeftover, qint64 expecte
     return d;
 }
 
-DayLine DayLine::fromJson(const QJsonObject &json)
+DayLine DayLine::fromFields(const jsonread::FieldSource &src)
 {
     DayLine d;
-    d.id = requireString(json, {"id"});
-    d.bizId = string(json, {"biz_id", "bizId"});
+    d.id = requireString(src, {"id"});
+    d.bizId = string(src, {"biz_id", "bizId"});
     // The server names the item "item" and may send its id as a number.
-    d.itemId = textOf(json, {"item", "item_id", "itemId"});
-    d.itemName = string(json, {"item_name", "itemName"});
-    d.businessDate = requireDateTime(json, {"business_date", "businessDate"});
-    d.openedQty = openedQuantity(json);
-    d.expectedQty = optExactInteger(json, {"expected_qty", "expectedQty"});
-    d.closedQty = optExactInteger(json, {"closed_qty", "closedQty"});
-    d.soldQty = optExactInteger(json, {"sold_qty", "soldQty"});
-    d.wastageQty = optExactInteger(json, {"wastage_qty", "wastageQty"});
-    d.reason = string(json, {"reason"});
-    d.note = string(json, {"note"});
-    d.carriedOver = flag(json, {"carried_over", "carriedOver"});
-    d.status = string(json, {"status"}, statusOpen);
-    d.staffId = optString(json, {"staff_id", "staffId"});
-    d.staffName = optString(json, {"staff_name", "staffName"});
-    d.openedAt = requireDateTime(json, {"opened_at", "openedAt"});
-    d.closedAt = optDateTime(json, {"closed_at", "closedAt"});
+    d.itemId = textOf(src, {"item", "item_id", "itemId"});
+    d.itemName = string(src, {"item_name", "itemName"});
+    d.businessDate = requireDateTime(src, {"business_date", "businessDate"});
+    d.openedQty = openedQuantity(src);
+    d.expectedQty = optExactInteger(src, {"expected_qty", "expectedQty"});
+    d.closedQty = optExactInteger(src, {"closed_qty", "closedQty"});
+    d.soldQty = optExactInteger(src, {"sold_qty", "soldQty"});
+    d.wastageQty = optExactInteger(src, {"wastage_qty", "wastageQty"});
+    d.reason = string(src, {"reason"});
+    d.note = string(src, {"note"});
+    d.carriedOver = flag(src, {"carried_over", "carriedOver"});
+    d.status = string(src, {"status"}, statusOpen);
+    d.staffId = optString(src, {"staff_id", "staffId"});
+    d.staffName = optString(src, {"staff_name", "staffName"});
+    d.openedAt = requireDateTime(src, {"opened_at", "openedAt"});
+    d.closedAt = optDateTime(src, {"closed_at", "closedAt"});
     return d;
+}
+
+DayLine DayLine::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject DayLine::toJson() const

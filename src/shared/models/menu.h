@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // A priced service, or a restaurant menu entry that is not counted in stock.
 struct Service
 {
@@ -34,6 +38,8 @@ struct Service
     Service copyWith(const Changes &c) const;
 
     static Service fromJson(const QJsonObject &json);
+
+    static Service fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -65,6 +71,8 @@ struct Combo
     DateTime createdAt;
 
     static Combo fromJson(const QJsonObject &json);
+
+    static Combo fromFields(const jsonread::FieldSource &src);
     // components stay a list of maps for the store to encode.
     QJsonObject toJson() const;
 };
@@ -82,6 +90,7 @@ struct DishRecipe
 
     // A row without an update time takes its creation time.
     static DishRecipe fromJson(const QJsonObject &json);
+    static DishRecipe fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -118,6 +127,8 @@ struct DayLine
     DayLine closedWith(bool carried, qint64 countedLeftover, qint64 expected) const;
 
     static DayLine fromJson(const QJsonObject &json);
+
+    static DayLine fromFields(const jsonread::FieldSource &src);
     // Also the map pushed to the server for the line.
     QJsonObject toJson() const;
 };

@@ -4,29 +4,34 @@
 
 using namespace jsonread;
 
-Payslip Payslip::fromJson(const QJsonObject &json)
+Payslip Payslip::fromFields(const jsonread::FieldSource &src)
 {
     Payslip p;
-    p.id = requireString(json, {"id"});
-    p.bizId = string(json, {"biz_id", "bizId"});
-    p.employeeId = string(json, {"employee_id", "employee", "employeeId"});
-    p.employeeName = string(json, {"employee_name", "employeeName"});
-    p.position = string(json, {"position"});
-    p.periodStart = requireDateTime(json, {"period_start", "periodStart"});
-    p.periodEnd = requireDateTime(json, {"period_end", "periodEnd"});
-    p.basicSalary = number(json, {"basic_salary", "basicSalary"});
-    p.allowances = PayComponent::listFromJson(objectList(json, {"allowances"}));
-    p.commissionEarned = number(json, {"commission_earned", "commissionEarned"});
-    p.grossPay = number(json, {"gross_pay", "grossPay"});
-    p.deductions = PayComponent::listFromJson(objectList(json, {"deductions"}));
-    p.taxAmount = number(json, {"tax_amount", "taxAmount"});
-    p.totalDeductions = number(json, {"total_deductions", "totalDeductions"});
-    p.netPay = number(json, {"net_pay", "netPay"});
-    p.paidAt = requireDateTime(json, {"paid_at", "paidAt"});
+    p.id = requireString(src, {"id"});
+    p.bizId = string(src, {"biz_id", "bizId"});
+    p.employeeId = string(src, {"employee_id", "employee", "employeeId"});
+    p.employeeName = string(src, {"employee_name", "employeeName"});
+    p.position = string(src, {"position"});
+    p.periodStart = requireDateTime(src, {"period_start", "periodStart"});
+    p.periodEnd = requireDateTime(src, {"period_end", "periodEnd"});
+    p.basicSalary = number(src, {"basic_salary", "basicSalary"});
+    p.allowances = PayComponent::listFromJson(objectList(src, {"allowances"}));
+    p.commissionEarned = number(src, {"commission_earned", "commissionEarned"});
+    p.grossPay = number(src, {"gross_pay", "grossPay"});
+    p.deductions = PayComponent::listFromJson(objectList(src, {"deductions"}));
+    p.taxAmount = number(src, {"tax_amount", "taxAmount"});
+    p.totalDeductions = number(src, {"total_deductions", "totalDeductions"});
+    p.netPay = number(src, {"net_pay", "netPay"});
+    p.paidAt = requireDateTime(src, {"paid_at", "paidAt"});
     // Payslips from before payment confirmation existed were all paid.
-    p.paid = flag(json, {"paid"}, true);
-    p.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    p.paid = flag(src, {"paid"}, true);
+    p.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return p;
+}
+
+Payslip Payslip::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Payslip::toJson() const

@@ -7,6 +7,10 @@
 #include <QList>
 #include <QString>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // One pay period of one employee. The figures are fixed when the payslip is
 // made; afterwards only `paid` changes.
 struct Payslip
@@ -32,6 +36,7 @@ struct Payslip
 
     // allowances and deductions must already be decoded from the row's JSON text.
     static Payslip fromJson(const QJsonObject &json);
+    static Payslip fromFields(const jsonread::FieldSource &src);
     // The lists are given as lists of maps; the store encodes them as JSON text.
     QJsonObject toJson() const;
 };

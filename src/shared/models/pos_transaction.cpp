@@ -8,26 +8,31 @@
 
 using namespace jsonread;
 
-POSTransaction POSTransaction::fromJson(const QJsonObject &json)
+POSTransaction POSTransaction::fromFields(const jsonread::FieldSource &src)
 {
     POSTransaction t;
-    t.id = requireString(json, {"id"});
-    t.bizId = string(json, {"biz_id", "bizId"});
-    t.locationId = optString(json, {"location_id", "location", "locationId"});
-    t.ref = requireString(json, {"ref"});
-    t.type = requireString(json, {"type"});
-    t.amount = number(json, {"amount"});
-    t.commission = number(json, {"commission"});
-    t.floatBefore = number(json, {"float_before", "floatBefore"});
-    t.floatAfter = number(json, {"float_after", "floatAfter"});
-    t.staffId = string(json, {"staff_id", "staffId"});
-    t.staffName = optString(json, {"staff_name", "staffName"});
-    t.subType = optString(json, {"sub_type", "subType"});
-    t.accountName = optString(json, {"account_name", "accountName"});
-    t.commissionVia = optString(json, {"commission_via", "commissionVia"});
-    t.voided = flag(json, {"voided"});
-    t.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    t.id = requireString(src, {"id"});
+    t.bizId = string(src, {"biz_id", "bizId"});
+    t.locationId = optString(src, {"location_id", "location", "locationId"});
+    t.ref = requireString(src, {"ref"});
+    t.type = requireString(src, {"type"});
+    t.amount = number(src, {"amount"});
+    t.commission = number(src, {"commission"});
+    t.floatBefore = number(src, {"float_before", "floatBefore"});
+    t.floatAfter = number(src, {"float_after", "floatAfter"});
+    t.staffId = string(src, {"staff_id", "staffId"});
+    t.staffName = optString(src, {"staff_name", "staffName"});
+    t.subType = optString(src, {"sub_type", "subType"});
+    t.accountName = optString(src, {"account_name", "accountName"});
+    t.commissionVia = optString(src, {"commission_via", "commissionVia"});
+    t.voided = flag(src, {"voided"});
+    t.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return t;
+}
+
+POSTransaction POSTransaction::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject POSTransaction::toJson() const
@@ -52,20 +57,25 @@ QJsonObject POSTransaction::toJson() const
     };
 }
 
-POSSettings POSSettings::fromJson(const QJsonObject &json)
+POSSettings POSSettings::fromFields(const jsonread::FieldSource &src)
 {
     POSSettings s;
-    s.bizId = string(json, {"biz_id", "bizId"}, s.bizId);
-    s.commissionRate = number(json, {"commission_rate", "commissionRate"}, s.commissionRate);
-    s.flatWithdrawal = number(json, {"flat_withdrawal", "flatWithdrawal"}, s.flatWithdrawal);
-    s.flatAirtime = number(json, {"flat_airtime", "flatAirtime"}, s.flatAirtime);
-    s.flatBills = number(json, {"flat_bills", "flatBills"}, s.flatBills);
-    s.flatAtm = number(json, {"flat_atm", "flatAtm"}, s.flatAtm);
-    s.currentFloat = number(json, {"current_float", "currentFloat"}, s.currentFloat);
+    s.bizId = string(src, {"biz_id", "bizId"}, s.bizId);
+    s.commissionRate = number(src, {"commission_rate", "commissionRate"}, s.commissionRate);
+    s.flatWithdrawal = number(src, {"flat_withdrawal", "flatWithdrawal"}, s.flatWithdrawal);
+    s.flatAirtime = number(src, {"flat_airtime", "flatAirtime"}, s.flatAirtime);
+    s.flatBills = number(src, {"flat_bills", "flatBills"}, s.flatBills);
+    s.flatAtm = number(src, {"flat_atm", "flatAtm"}, s.flatAtm);
+    s.currentFloat = number(src, {"current_float", "currentFloat"}, s.currentFloat);
     // A stored empty list means the user removed every account: keep it empty.
-    if (has(json, {"accounts"}))
-        s.accounts = stringList(json, {"accounts"});
+    if (has(src, {"accounts"}))
+        s.accounts = stringList(src, {"accounts"});
     return s;
+}
+
+POSSettings POSSettings::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject POSSettings::toJson() const
@@ -98,23 +108,28 @@ double POSSettings::calcCommission(const QString &type, double amount) const
     return 0;
 }
 
-PosDaySession PosDaySession::fromJson(const QJsonObject &json)
+PosDaySession PosDaySession::fromFields(const jsonread::FieldSource &src)
 {
     PosDaySession d;
-    d.id = requireString(json, {"id"});
-    d.bizId = string(json, {"biz_id", "bizId"});
-    d.openedAt = requireDateTime(json, {"opened_at", "openedAt"});
-    d.openedById = string(json, {"opened_by_id", "openedById"});
-    d.openedByName = string(json, {"opened_by_name", "openedByName"}, QStringLiteral("Unknown"));
-    d.openingBalance = number(json, {"opening_balance", "openingBalance"});
-    d.closedAt = optDateTime(json, {"closed_at", "closedAt"});
-    d.closedById = optString(json, {"closed_by_id", "closedById"});
-    d.closedByName = optString(json, {"closed_by_name", "closedByName"});
-    d.closingExpected = optNumber(json, {"closing_expected", "closingExpected"});
-    d.closingCounted = optNumber(json, {"closing_counted", "closingCounted"});
-    d.variance = optNumber(json, {"variance"});
-    d.note = optString(json, {"note"});
+    d.id = requireString(src, {"id"});
+    d.bizId = string(src, {"biz_id", "bizId"});
+    d.openedAt = requireDateTime(src, {"opened_at", "openedAt"});
+    d.openedById = string(src, {"opened_by_id", "openedById"});
+    d.openedByName = string(src, {"opened_by_name", "openedByName"}, QStringLiteral("Unknown"));
+    d.openingBalance = number(src, {"opening_balance", "openingBalance"});
+    d.closedAt = optDateTime(src, {"closed_at", "closedAt"});
+    d.closedById = optString(src, {"closed_by_id", "closedById"});
+    d.closedByName = optString(src, {"closed_by_name", "closedByName"});
+    d.closingExpected = optNumber(src, {"closing_expected", "closingExpected"});
+    d.closingCounted = optNumber(src, {"closing_counted", "closingCounted"});
+    d.variance = optNumber(src, {"variance"});
+    d.note = optString(src, {"note"});
     return d;
+}
+
+PosDaySession PosDaySession::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject PosDaySession::toJson() const
@@ -136,14 +151,19 @@ QJsonObject PosDaySession::toJson() const
     };
 }
 
-PosOption PosOption::fromJson(const QJsonObject &json)
+PosOption PosOption::fromFields(const jsonread::FieldSource &src)
 {
     PosOption o;
-    o.id = requireString(json, {"id"});
-    o.bizId = string(json, {"biz_id", "bizId"});
-    o.kind = requireString(json, {"kind"});
-    o.name = requireString(json, {"name"});
+    o.id = requireString(src, {"id"});
+    o.bizId = string(src, {"biz_id", "bizId"});
+    o.kind = requireString(src, {"kind"});
+    o.name = requireString(src, {"name"});
     return o;
+}
+
+PosOption PosOption::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject PosOption::toJson() const

@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // One transaction of the agent ("POS") desk with its commission and the
 // float around it. A void keeps the row and sets voided.
 struct POSTransaction
@@ -37,6 +41,8 @@ struct POSTransaction
     DateTime createdAt;
 
     static POSTransaction fromJson(const QJsonObject &json);
+
+    static POSTransaction fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 
@@ -55,6 +61,7 @@ struct POSSettings
 
     // accounts arrives as a list already decoded by the store.
     static POSSettings fromJson(const QJsonObject &json);
+    static POSSettings fromFields(const jsonread::FieldSource &src);
     // accounts is written as a list; the store encodes it as JSON text.
     QJsonObject toJson() const;
 
@@ -82,6 +89,8 @@ struct PosDaySession
     std::optional<QString> note;
 
     static PosDaySession fromJson(const QJsonObject &json);
+
+    static PosDaySession fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 
     bool isOpen() const { return !closedAt.has_value(); }
@@ -99,5 +108,7 @@ struct PosOption
     QString name;
 
     static PosOption fromJson(const QJsonObject &json);
+
+    static PosOption fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };

@@ -30,26 +30,30 @@ QJsonObject ProductionMaterialLine::toJson() const
     };
 }
 
-ProductionBatch ProductionBatch::fromJson(const QJsonObject &json)
+ProductionBatch ProductionBatch::fromFields(const jsonread::FieldSource &src)
 {
     ProductionBatch b;
-    b.id = requireString(json, {"id"});
-    b.bizId = string(json, {"biz_id", "bizId"});
-    b.batchNo = string(json, {"batch_no", "batchNo"});
-    b.finishedItemId = string(json, {"finished_item_id", "finished_item", "finishedItemId"});
-    b.finishedItemName = string(json, {"finished_item_name", "finishedItemName"});
-    if (const auto qty = optInteger(json, {"qty_produced"}))
-        b.qtyProduced = int(*qty);
-    for (const QJsonObject &line : objectList(json, {"materials"}))
+    b.id = requireString(src, {"id"});
+    b.bizId = string(src, {"biz_id", "bizId"});
+    b.batchNo = string(src, {"batch_no", "batchNo"});
+    b.finishedItemId = string(src, {"finished_item_id", "finished_item", "finishedItemId"});
+    b.finishedItemName = string(src, {"finished_item_name", "finishedItemName"});
+    b.qtyProduced = optInt32(src, {"qty_produced"});
+    for (const QJsonObject &line : objectList(src, {"materials"}))
         b.materials.append(ProductionMaterialLine::fromJson(line));
-    b.materialsCost = number(json, {"materials_cost", "materialsCost"});
-    b.otherCost = number(json, {"other_cost", "otherCost"});
-    b.note = string(json, {"note"});
-    b.staffId = optString(json, {"staff_id", "staff", "staffId"});
-    b.staffName = optString(json, {"staff_name", "staffName"});
-    b.voided = flag(json, {"voided"});
-    b.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    b.materialsCost = number(src, {"materials_cost", "materialsCost"});
+    b.otherCost = number(src, {"other_cost", "otherCost"});
+    b.note = string(src, {"note"});
+    b.staffId = optString(src, {"staff_id", "staff", "staffId"});
+    b.staffName = optString(src, {"staff_name", "staffName"});
+    b.voided = flag(src, {"voided"});
+    b.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return b;
+}
+
+ProductionBatch ProductionBatch::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject ProductionBatch::toJson() const

@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // One raw material used by a production run, kept inside the run's row.
 struct ProductionMaterialLine
 {
@@ -44,6 +48,7 @@ struct ProductionBatch
 
     // materials arrives as a list of maps already decoded by the store.
     static ProductionBatch fromJson(const QJsonObject &json);
+    static ProductionBatch fromFields(const jsonread::FieldSource &src);
     // materials is written as a list of maps; the store encodes it as JSON text.
     QJsonObject toJson() const;
 

@@ -69,29 +69,34 @@ QJsonObject SalePayment::toJson() const
     return {{"mode", mode}, {"amount", amount}};
 }
 
-Sale Sale::fromJson(const QJsonObject &json)
+Sale Sale::fromFields(const jsonread::FieldSource &src)
 {
     Sale s;
-    s.id = requireString(json, {"id"});
-    s.bizId = string(json, {"biz_id", "bizId"});
-    s.ref = requireString(json, {"ref"});
-    for (const QJsonObject &line : objectList(json, {"items"}))
+    s.id = requireString(src, {"id"});
+    s.bizId = string(src, {"biz_id", "bizId"});
+    s.ref = requireString(src, {"ref"});
+    for (const QJsonObject &line : objectList(src, {"items"}))
         s.items << SaleItem::fromJson(line);
-    s.total = number(json, {"total"});
-    s.discount = number(json, {"discount"});
-    s.vatAmount = number(json, {"vat_amount", "vatAmount"});
-    s.type = string(json, {"type"}, PaymentMode::cash);
-    for (const QJsonObject &part : objectList(json, {"payments"}))
+    s.total = number(src, {"total"});
+    s.discount = number(src, {"discount"});
+    s.vatAmount = number(src, {"vat_amount", "vatAmount"});
+    s.type = string(src, {"type"}, PaymentMode::cash);
+    for (const QJsonObject &part : objectList(src, {"payments"}))
         s.payments << SalePayment::fromJson(part);
-    s.customerId = optString(json, {"customer_id", "customerId"});
-    s.customerName = optString(json, {"customer_name", "customerName"});
-    s.locationId = optString(json, {"location_id", "locationId"});
-    s.locationName = optString(json, {"location_name", "locationName"});
-    s.staffId = string(json, {"staff_id", "staffId"});
-    s.staffName = optString(json, {"staff_name", "staffName"});
-    s.voided = flagIntOnly(json, {"voided"});
-    s.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    s.customerId = optString(src, {"customer_id", "customerId"});
+    s.customerName = optString(src, {"customer_name", "customerName"});
+    s.locationId = optString(src, {"location_id", "locationId"});
+    s.locationName = optString(src, {"location_name", "locationName"});
+    s.staffId = string(src, {"staff_id", "staffId"});
+    s.staffName = optString(src, {"staff_name", "staffName"});
+    s.voided = flagIntOnly(src, {"voided"});
+    s.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return s;
+}
+
+Sale Sale::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Sale::toJson() const
@@ -161,23 +166,28 @@ bool ProformaInvoice::isExpired() const
     return nowLocal() > validUntil;
 }
 
-ProformaInvoice ProformaInvoice::fromJson(const QJsonObject &json)
+ProformaInvoice ProformaInvoice::fromFields(const jsonread::FieldSource &src)
 {
     ProformaInvoice p;
-    p.id = requireString(json, {"id"});
-    p.bizId = string(json, {"biz_id", "bizId"});
-    p.ref = requireString(json, {"ref"});
-    p.customerName = string(json, {"customer_name", "customerName"});
-    p.customerPhone = optString(json, {"customer_phone", "customerPhone"});
-    for (const QJsonObject &line : objectList(json, {"items"}))
+    p.id = requireString(src, {"id"});
+    p.bizId = string(src, {"biz_id", "bizId"});
+    p.ref = requireString(src, {"ref"});
+    p.customerName = string(src, {"customer_name", "customerName"});
+    p.customerPhone = optString(src, {"customer_phone", "customerPhone"});
+    for (const QJsonObject &line : objectList(src, {"items"}))
         p.items << ProformaItem::fromJson(line);
-    p.discount = number(json, {"discount"});
-    p.taxRate = number(json, {"tax_rate", "taxRate"});
-    p.validUntil = requireDateTime(json, {"valid_until", "validUntil"});
-    p.converted = flag(json, {"converted"});
-    p.convertedSaleId = optString(json, {"converted_sale_id", "convertedSaleId"});
-    p.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    p.discount = number(src, {"discount"});
+    p.taxRate = number(src, {"tax_rate", "taxRate"});
+    p.validUntil = requireDateTime(src, {"valid_until", "validUntil"});
+    p.converted = flag(src, {"converted"});
+    p.convertedSaleId = optString(src, {"converted_sale_id", "convertedSaleId"});
+    p.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return p;
+}
+
+ProformaInvoice ProformaInvoice::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject ProformaInvoice::toJson() const

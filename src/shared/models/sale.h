@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // The payment modes stored in Sale::type and SalePayment::mode. "split" only
 // ever names a whole sale; its parts use the four others.
 struct PaymentMode
@@ -77,6 +81,8 @@ struct Sale
     DateTime createdAt;
 
     static Sale fromJson(const QJsonObject &json);
+
+    static Sale fromFields(const jsonread::FieldSource &src);
     // The row of the sales table without synced; items and payments stay
     // lists for the store to encode.
     QJsonObject toJson() const;
@@ -119,5 +125,7 @@ struct ProformaInvoice
     bool isExpired() const; // strictly after validUntil
 
     static ProformaInvoice fromJson(const QJsonObject &json);
+
+    static ProformaInvoice fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };

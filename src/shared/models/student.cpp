@@ -24,29 +24,34 @@ QJsonObject StudentPayment::toJson() const
     };
 }
 
-Student Student::fromJson(const QJsonObject &json)
+Student Student::fromFields(const jsonread::FieldSource &src)
 {
     Student s;
-    s.id = requireString(json, {"id"});
-    s.bizId = string(json, {"biz_id", "bizId"});
-    s.name = requireString(json, {"name"});
-    s.phone = optString(json, {"phone"});
-    s.program = string(json, {"program"});
-    s.status = string(json, {"status"}, statusActive);
-    s.totalFee = number(json, {"total_fee", "totalFee"});
-    s.note = optString(json, {"note"});
-    for (const QJsonObject &line : objectList(json, {"payments"}))
+    s.id = requireString(src, {"id"});
+    s.bizId = string(src, {"biz_id", "bizId"});
+    s.name = requireString(src, {"name"});
+    s.phone = optString(src, {"phone"});
+    s.program = string(src, {"program"});
+    s.status = string(src, {"status"}, statusActive);
+    s.totalFee = number(src, {"total_fee", "totalFee"});
+    s.note = optString(src, {"note"});
+    for (const QJsonObject &line : objectList(src, {"payments"}))
         s.payments << StudentPayment::fromJson(line);
-    for (const QString &text : stringList(json, {"attendance_dates"})) {
+    for (const QString &text : stringList(src, {"attendance_dates"})) {
         const auto day = DateTime::parse(text);
         if (!day)
             fail({"attendance_dates"}, "a list of ISO-8601 dates");
         s.attendanceDates << *day;
     }
-    s.startDate = requireDateTime(json, {"start_date", "startDate"});
-    s.createdAt = requireDateTime(json, {"created_at", "createdAt"});
-    s.updatedAt = requireDateTime(json, {"updated_at", "updatedAt"});
+    s.startDate = requireDateTime(src, {"start_date", "startDate"});
+    s.createdAt = requireDateTime(src, {"created_at", "createdAt"});
+    s.updatedAt = requireDateTime(src, {"updated_at", "updatedAt"});
     return s;
+}
+
+Student Student::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Student::toJson() const

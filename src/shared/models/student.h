@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // One fee payment, kept inside the student's row.
 struct StudentPayment
 {
@@ -41,6 +45,7 @@ struct Student
 
     // payments and attendance_dates must already be decoded from the row's JSON text.
     static Student fromJson(const QJsonObject &json);
+    static Student fromFields(const jsonread::FieldSource &src);
     // payments as a list of maps, attendance_dates as year-month-day texts;
     // the store encodes both as JSON text.
     QJsonObject toJson() const;

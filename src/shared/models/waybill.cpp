@@ -11,7 +11,7 @@ WaybillItem WaybillItem::fromJson(const QJsonObject &json)
     WaybillItem i;
     i.itemId = optString(json, {"item_id", "itemId"});
     i.name = string(json, {"name"});
-    i.qty = int(exactInteger(json, {"qty"}));
+    i.qty = exactInt32(json, {"qty"});
     i.unit = string(json, {"unit"}, QStringLiteral("Unit"));
     i.costPrice = optNumber(json, {"cost_price", "costPrice"});
     return i;
@@ -28,26 +28,31 @@ QJsonObject WaybillItem::toJson() const
     };
 }
 
-Waybill Waybill::fromJson(const QJsonObject &json)
+Waybill Waybill::fromFields(const jsonread::FieldSource &src)
 {
     Waybill w;
-    w.id = requireString(json, {"id"});
-    w.bizId = string(json, {"biz_id", "bizId"});
-    w.ref = string(json, {"ref"});
-    w.fromLocationId = optString(json, {"from_location_id", "from_location", "fromLocationId"});
-    w.fromSupplierName = string(json, {"from_supplier_name", "fromSupplierName"});
-    w.toLocationId = optString(json, {"to_location_id", "to_location", "toLocationId"});
-    for (const QJsonObject &line : objectList(json, {"items"}))
+    w.id = requireString(src, {"id"});
+    w.bizId = string(src, {"biz_id", "bizId"});
+    w.ref = string(src, {"ref"});
+    w.fromLocationId = optString(src, {"from_location_id", "from_location", "fromLocationId"});
+    w.fromSupplierName = string(src, {"from_supplier_name", "fromSupplierName"});
+    w.toLocationId = optString(src, {"to_location_id", "to_location", "toLocationId"});
+    for (const QJsonObject &line : objectList(src, {"items"}))
         w.items.append(WaybillItem::fromJson(line));
-    w.status = string(json, {"status"}, statusInTransit);
-    w.note = string(json, {"note"});
-    w.staffId = optString(json, {"staff_id", "staffId"});
-    w.staffName = optString(json, {"staff_name", "staffName"});
-    w.receivedByStaffId = optString(json, {"received_by_staff_id", "receivedByStaffId"});
-    w.receivedByStaffName = optString(json, {"received_by_staff_name", "receivedByStaffName"});
-    w.receivedAt = optDateTime(json, {"received_at", "receivedAt"});
-    w.createdAt = requireDateTime(json, {"created_at", "createdAt"});
+    w.status = string(src, {"status"}, statusInTransit);
+    w.note = string(src, {"note"});
+    w.staffId = optString(src, {"staff_id", "staffId"});
+    w.staffName = optString(src, {"staff_name", "staffName"});
+    w.receivedByStaffId = optString(src, {"received_by_staff_id", "receivedByStaffId"});
+    w.receivedByStaffName = optString(src, {"received_by_staff_name", "receivedByStaffName"});
+    w.receivedAt = optDateTime(src, {"received_at", "receivedAt"});
+    w.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return w;
+}
+
+Waybill Waybill::fromJson(const QJsonObject &json)
+{
+    return fromFields(json);
 }
 
 QJsonObject Waybill::toJson() const

@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace jsonread {
+class FieldSource;
+}
+
 // One line of a waybill, kept inside the waybill's row.
 struct WaybillItem
 {
@@ -46,6 +50,7 @@ struct Waybill
 
     // items arrives as a list of maps already decoded by the store.
     static Waybill fromJson(const QJsonObject &json);
+    static Waybill fromFields(const jsonread::FieldSource &src);
     // items is written as a list of maps; the store encodes it as JSON text.
     QJsonObject toJson() const;
 

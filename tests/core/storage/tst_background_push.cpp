@@ -1,4 +1,6 @@
 #include "core/api/push_payloads.h"
+#include "core/storage/transaction.h"
+#include "shared/models/customer.h"
 #include "support/store_fixture.h"
 
 #include <QCoro/QCoroSignal>
@@ -187,7 +189,7 @@ private Q_SLOTS:
         StoreFixture f;
         f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
         QVERIFY(f.waitForBackground());
-        f.db->exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
 
         QStringList log;
         Gate gate;
@@ -195,9 +197,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return log.size() == 1; }, 5000));
         if (write == QLatin1String("rollback")) {
             Transaction tx(*f.db);
-            f.db->exec(QStringLiteral("UPDATE customers SET name = 'Gone' WHERE id = 'c-1'"));
+            f.sql().exec(QStringLiteral("UPDATE customers SET name = 'Gone' WHERE id = 'c-1'"));
         } else if (!write.isEmpty()) {
-            f.db->exec(write);
+            f.sql().exec(write);
         }
         // Marking another push's row is no change of this one.
         f.db->markSynced(QStringLiteral("income"), QStringLiteral("i-9"));
@@ -226,7 +228,7 @@ private Q_SLOTS:
         StoreFixture f;
         f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
         QVERIFY(f.waitForBackground());
-        f.db->exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
         QStringList log;
         QList<bool> outcomes;
         background::push(*f.db, kCustomers, kId, {}, loggedSend(&log, "A", nullptr, true),
@@ -241,7 +243,7 @@ private Q_SLOTS:
         StoreFixture f;
         f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
         QVERIFY(f.waitForBackground());
-        f.db->exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
         QStringList log;
         Gate gate;
         background::push(*f.db, kCustomers, kId, {}, loggedSend(&log, "A", &gate));
@@ -253,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(log, (QStringList{"A start", "A end", "B start", "B end"}));
         QCOMPARE(synced(f), 1);
 
-        f.db->exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  waitTask(background::pushAndWait(*f.db, kCustomers, kId, {},
                                                                   loggedSend(&log, "C", nullptr, true))));
@@ -273,7 +275,7 @@ private Q_SLOTS:
         StoreFixture f;
         f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
         QVERIFY(f.waitForBackground());
-        f.db->exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
         QStringList log;
         background::push(*f.db, kCustomers, kId, {}, loggedSend(&log, "A", nullptr),
                          {.changesOnly = true, .rowWasSynced = rowWasSynced});

@@ -1,5 +1,6 @@
 #include "core/storage/app_database.h"
 #include "core/storage/schema.h"
+#include "support/app_database_test_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,12 +163,12 @@ private Q_SLOTS:
             AppDatabase store(path);
             QVERIFY(!store.isOpen());
             QVERIFY(!QFile::exists(path)); // nothing happens before the first use
-            const QSqlDatabase db = store.db();
+            const QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(store.scalar("PRAGMA user_version").toInt(), 63);
-            QCOMPARE(store.scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
-            QCOMPARE(store.scalar("PRAGMA synchronous").toInt(), 2); // FULL
-            QVERIFY(store.scalar("PRAGMA busy_timeout").toInt() > 0);
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 63);
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA synchronous").toInt(), 2); // FULL
+            QVERIFY(AppDatabaseTestAccess(store).scalar("PRAGMA busy_timeout").toInt() > 0);
 
             const QStringList indexes = namedIndexes(db, false);
             QCOMPARE(indexes, kIndexes);
@@ -175,8 +176,8 @@ private Q_SLOTS:
 
             // The create's own six indexes come last, in their order.
             QStringList lastSix;
-            for (const QJsonObject &r : store.select("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                                     "ORDER BY rowid"))
+            for (const QJsonObject &r : AppDatabaseTestAccess(store).select("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                                            "ORDER BY rowid"))
                 if (indexes.contains(r.value("name").toString()))
                     lastSix << r.value("name").toString();
             lastSix = lastSix.mid(lastSix.size() - 6);
@@ -187,7 +188,7 @@ private Q_SLOTS:
             QCOMPARE(pendingIndexesOf(db), kPendingIndexes);
 
             // The same connection on every later use.
-            QCOMPARE(store.db().connectionName(), db.connectionName());
+            QCOMPARE(AppDatabaseTestAccess(store).db().connectionName(), db.connectionName());
         }
         QCOMPARE(tablesOf(path), kTablesInOrder);
         QCOMPARE(versionOf(path), 63);
@@ -203,7 +204,7 @@ private Q_SLOTS:
         });
         {
             AppDatabase store(path);
-            QCOMPARE(store.scalar("SELECT note FROM marker").toString(), QStringLiteral("kept"));
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT note FROM marker").toString(), QStringLiteral("kept"));
         }
         QCOMPARE(tablesOf(path), QStringList{"marker"});
         QCOMPARE(versionOf(path), 63);
@@ -226,7 +227,7 @@ private Q_SLOTS:
         });
         {
             AppDatabase store(path);
-            store.db();
+            AppDatabaseTestAccess(store).db();
         }
         QCOMPARE(versionOf(path), 63);
         QCOMPARE(tablesOf(path), QStringList{"sales"});
@@ -246,7 +247,7 @@ private Q_SLOTS:
         AppDatabase store(path);
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
-                store.db();
+                AppDatabaseTestAccess(store).db();
                 QFAIL("the create succeeded over an existing table");
             } catch (const std::runtime_error &e) {
                 QVERIFY2(QString::fromUtf8(e.what()).contains("already exists"), e.what());
@@ -261,14 +262,15 @@ private Q_SLOTS:
                 sql::exec(db, "COMMIT");
             });
         }
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.exec("SELECT 1"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).exec("SELECT 1"));
 
         // The next use tries the whole open again.
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP TABLE sales"); });
-        QCOMPARE(store.scalar("PRAGMA user_version").toInt(), 63);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 63);
         QVERIFY(store.isOpen());
-        QCOMPARE(store.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                              "AND name NOT IN ('sqlite_sequence', 'pending_calls')")
+        QCOMPARE(AppDatabaseTestAccess(store)
+                     .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                             "AND name NOT IN ('sqlite_sequence', 'pending_calls')")
                      .toInt(),
                  41);
     }
@@ -278,7 +280,7 @@ private Q_SLOTS:
         const QString path = newFile();
         {
             AppDatabase current(path);
-            current.exec("INSERT INTO inventory (id, biz_id, name, created_at, updated_at) "
+            AppDatabaseTestAccess(current).exec("INSERT INTO inventory (id, biz_id, name, created_at, updated_at) "
                          "VALUES ('i1', 'b', 'Rice', '2025-03-05T09:07:00.000', '2025-03-05T09:07:00.000')");
         }
         // Version 62 had neither combos nor dish_recipes; an index of another
@@ -293,16 +295,16 @@ private Q_SLOTS:
         const QStringList before = tablesOf(path);
 
         AppDatabase store(path);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).db());
         QVERIFY(!store.isOpen());
         QCOMPARE(versionOf(path), 62);
         QCOMPARE(tablesOf(path), before); // combos, created before the failure, is gone again
         QVERIFY(!before.contains("combos"));
 
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP INDEX idx_dish_recipes_item"); });
-        QCOMPARE(store.scalar("PRAGMA user_version").toInt(), 63);
-        QCOMPARE(store.scalar("SELECT name FROM inventory WHERE id = 'i1'").toString(), QStringLiteral("Rice"));
-        QCOMPARE(store.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('combos', 'dish_recipes', "
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 63);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT name FROM inventory WHERE id = 'i1'").toString(), QStringLiteral("Rice"));
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('combos', 'dish_recipes', "
                               "'idx_combos_biz', 'idx_dish_recipes_biz', 'idx_dish_recipes_item')")
                      .toInt(),
                  5);
@@ -325,7 +327,10 @@ private Q_SLOTS:
         if (version > 0) {
             // Step 3 adds its two columns without asking, so an upgrade run
             // twice fails on them.
-            { AppDatabase(path).db(); }
+            {
+                AppDatabase store(path);
+                AppDatabaseTestAccess(store).db();
+            }
             withFile(path, [&](QSqlDatabase &db) {
                 sql::exec(db, "ALTER TABLE pos_transactions DROP COLUMN sub_type");
                 sql::exec(db, "ALTER TABLE pos_transactions DROP COLUMN account_name");
@@ -362,7 +367,7 @@ private Q_SLOTS:
         {
             AppDatabase store(path);
             try {
-                store.db();
+                AppDatabaseTestAccess(store).db();
             } catch (const std::exception &e) {
                 storeError = QString::fromUtf8(e.what());
             }
@@ -397,8 +402,8 @@ private Q_SLOTS:
         const QString path = newFile();
         {
             AppDatabase store(path);
-            store.exec("INSERT INTO sales (id, biz_id, ref, items, total, staff_id, created_at) "
-                       "VALUES ('s1', 'b', 'QV1', '[]', 500, 'u1', '2025-03-05T09:07:00.000')");
+            AppDatabaseTestAccess(store).exec("INSERT INTO sales (id, biz_id, ref, items, total, staff_id, created_at) "
+                                              "VALUES ('s1', 'b', 'QV1', '[]', 500, 'u1', '2025-03-05T09:07:00.000')");
         }
         withFile(path, [&](QSqlDatabase &db) {
             for (const QString &index : dropIndexes)
@@ -412,9 +417,10 @@ private Q_SLOTS:
             expected.removeAll(dropTable + "(biz_id)");
         {
             AppDatabase store(path);
-            QCOMPARE(pendingIndexesOf(store.db()), expected);
-            QCOMPARE(namedIndexes(store.db(), false).size(), dropTable.isEmpty() ? 33 : 32); // combos had one
-            QCOMPARE(store.scalar("SELECT total FROM sales WHERE id = 's1'").toDouble(), 500.0);
+            AppDatabaseTestAccess access(store);
+            QCOMPARE(pendingIndexesOf(access.db()), expected);
+            QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 33 : 32); // combos had one
+            QCOMPARE(access.scalar("SELECT total FROM sales WHERE id = 's1'").toDouble(), 500.0);
         }
         QCOMPARE(versionOf(path), 63);
     }
@@ -426,12 +432,12 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         AppDatabase store(blocker + "/sub/tovra.db");
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).db());
         QVERIFY(!store.isOpen());
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).db());
 
         AppDatabase nowhere{QString()};
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, nowhere.db());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(nowhere).db());
     }
 
     void aFileThatIsNoDatabaseIsLeftAlone()
@@ -444,7 +450,7 @@ private Q_SLOTS:
             file.write(garbage);
         }
         AppDatabase store(path);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).db());
         QVERIFY(!store.isOpen());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

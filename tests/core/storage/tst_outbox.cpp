@@ -1,6 +1,8 @@
 #include "core/api/api_call.h"
 #include "core/storage/pending_pin.h"
 #include "core/storage/pin_hash.h"
+#include "core/storage/transaction.h"
+#include "shared/models/business.h"
 #include "support/store_fixture.h"
 
 #include <QTest>
@@ -28,7 +30,7 @@ QString expenseVoidPath(const QString &id)
 void seedBusiness(StoreFixture &f)
 {
     const QString now = DateTime::fromLocal(2025, 1, 2, 9, 0).toIso();
-    f.db->exec(QStringLiteral("INSERT INTO business (id, name, type, owner_user_id, created_at, updated_at) "
+    f.sql().exec(QStringLiteral("INSERT INTO business (id, name, type, owner_user_id, created_at, updated_at) "
                               "VALUES (?, 'Demo Shop', 'other', ?, ?, ?)"),
                {f.bizId, f.ownerId, now, now});
 }
@@ -36,7 +38,7 @@ void seedBusiness(StoreFixture &f)
 // Money rows written directly, already pushed, so only the calls travel.
 void seedMoney(StoreFixture &f, const QString &table, const QString &id)
 {
-    f.db->exec(QStringLiteral("INSERT INTO %1 (id, biz_id, description, category, amount, date, synced, created_at) "
+    f.sql().exec(QStringLiteral("INSERT INTO %1 (id, biz_id, description, category, amount, date, synced, created_at) "
                               "VALUES (?, ?, 'Fuel', 'Transport', 2000, '2025-03-05T09:07:00.000', 1, "
                               "'2025-03-05T09:07:00.000')")
                    .arg(table),
@@ -45,7 +47,7 @@ void seedMoney(StoreFixture &f, const QString &table, const QString &id)
 
 QList<QJsonObject> outbox(StoreFixture &f)
 {
-    return f.db->select(QStringLiteral("SELECT * FROM pending_calls ORDER BY seq"));
+    return f.sql().select(QStringLiteral("SELECT * FROM pending_calls ORDER BY seq"));
 }
 
 QStringList pathsReceived(StoreFixture &f)
@@ -184,7 +186,7 @@ private Q_SLOTS:
         StoreFixture f;
         seedBusiness(f);
         const QString id = QStringLiteral("u-1");
-        f.db->exec(QStringLiteral("INSERT INTO users (id, biz_id, name, phone, pin, role, synced, created_at) "
+        f.sql().exec(QStringLiteral("INSERT INTO users (id, biz_id, name, phone, pin, role, synced, created_at) "
                                   "VALUES (?, ?, 'Bola', '08011111111', ?, 'cashier', 1, '2025-01-02T09:00:00.000')"),
                    {id, f.bizId, hashPin(QStringLiteral("1111"))});
         f.fake.addAccount({.id = id, .name = QStringLiteral("Bola"), .phone = QStringLiteral("08011111111"),

@@ -1,4 +1,5 @@
 #include "core/storage/app_database.h"
+#include "support/app_database_test_access.h"
 #include "core/storage/schema.h"
 
 #include <QTemporaryDir>
@@ -18,7 +19,7 @@ class TestSchemaBase : public QObject
     QStringList columnsOf(const QString &table)
     {
         QStringList out;
-        for (const QJsonObject &c : m_store->select(
+        for (const QJsonObject &c : AppDatabaseTestAccess(*m_store).select(
                  "SELECT name, type, \"notnull\" AS nn, dflt_value AS d, pk FROM pragma_table_info(?) ORDER BY cid",
                  {table})) {
             QString line = c.value("name").toString() + ' ' + c.value("type").toString();
@@ -37,11 +38,11 @@ class TestSchemaBase : public QObject
     {
         QStringList out;
         for (const QJsonObject &i :
-             m_store->select("SELECT name, \"unique\" AS u FROM pragma_index_list(?) WHERE origin = 'c' AND partial = 0 "
-                             "ORDER BY name",
+             AppDatabaseTestAccess(*m_store).select("SELECT name, \"unique\" AS u FROM pragma_index_list(?) "
+                                                    "WHERE origin = 'c' AND partial = 0 ORDER BY name",
                              {table})) {
             QStringList keys;
-            for (const QJsonObject &k : m_store->select(
+            for (const QJsonObject &k : AppDatabaseTestAccess(*m_store).select(
                      "SELECT name, \"desc\" AS d FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno",
                      {i.value("name").toString()}))
                 keys << k.value("name").toString() + (k.value("d").toInteger() ? " DESC" : "");
@@ -56,7 +57,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_store = std::make_unique<AppDatabase>(m_dir.filePath("schema.db"));
-        m_store->db();
+        AppDatabaseTestAccess(*m_store).db();
     }
 
     void layouts_data()
@@ -290,25 +291,25 @@ private Q_SLOTS:
 
     void sessionHoldsOneRow()
     {
-        m_store->exec("INSERT OR REPLACE INTO session (id, user_id) VALUES (1, 'u1')");
+        AppDatabaseTestAccess(*m_store).exec("INSERT OR REPLACE INTO session (id, user_id) VALUES (1, 'u1')");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 m_store->exec("INSERT INTO session (id, user_id) VALUES (2, 'u2')"));
-        m_store->insertOrReplace("session", {{"id", 1}, {"user_id", "u3"}});
-        const auto rows = m_store->select("SELECT id, user_id FROM session");
+                                 AppDatabaseTestAccess(*m_store).exec("INSERT INTO session (id, user_id) VALUES (2, 'u2')"));
+        AppDatabaseTestAccess(*m_store).insertOrReplace("session", {{"id", 1}, {"user_id", "u3"}});
+        const auto rows = AppDatabaseTestAccess(*m_store).select("SELECT id, user_id FROM session");
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value("user_id").toString(), QStringLiteral("u3"));
-        m_store->exec("DELETE FROM session");
+        AppDatabaseTestAccess(*m_store).exec("DELETE FROM session");
     }
 
     void defaultsFillLeftOutColumns()
     {
-        m_store->insertOrReplace("users", {{"id", "u1"},
+        AppDatabaseTestAccess(*m_store).insertOrReplace("users", {{"id", "u1"},
                                            {"biz_id", "b"},
                                            {"name", "Ada"},
                                            {"phone", "0801"},
                                            {"pin", "0042"},
                                            {"created_at", "2025-03-05T09:07:00.000"}});
-        const auto user = m_store->selectOne(
+        const auto user = AppDatabaseTestAccess(*m_store).selectOne(
             "SELECT role, is_active, permissions, base_salary, commission_percent, last_paid_at, synced, pin "
             "FROM users WHERE id = 'u1'");
         QVERIFY(user);
@@ -320,8 +321,8 @@ private Q_SLOTS:
         QCOMPARE(user->value("synced").toInteger(), 0);
         QCOMPARE(user->value("pin").toString(), QStringLiteral("0042")); // a PIN keeps its leading zeros
 
-        m_store->insertOrReplace("waybills", {{"id", "w1"}, {"biz_id", "b"}, {"ref", "WB-1"}, {"created_at", "x"}});
-        QCOMPARE(m_store->scalar("SELECT status FROM waybills WHERE id = 'w1'").toString(), QStringLiteral("in_transit"));
+        AppDatabaseTestAccess(*m_store).insertOrReplace("waybills", {{"id", "w1"}, {"biz_id", "b"}, {"ref", "WB-1"}, {"created_at", "x"}});
+        QCOMPARE(AppDatabaseTestAccess(*m_store).scalar("SELECT status FROM waybills WHERE id = 'w1'").toString(), QStringLiteral("in_transit"));
     }
 
     void requiredColumnsRefuseNull_data()
@@ -339,7 +340,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, statement);
         try {
-            m_store->exec(statement);
+            AppDatabaseTestAccess(*m_store).exec(statement);
             QFAIL("a row without a required value was stored");
         } catch (const std::runtime_error &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains("NOT NULL"), e.what());
@@ -348,7 +349,7 @@ private Q_SLOTS:
 
     void tableAndColumnQueries()
     {
-        QSqlDatabase db = m_store->db();
+        QSqlDatabase db = AppDatabaseTestAccess(*m_store).db();
         QVERIFY(schema::tableExists(db, "waybills"));
         QVERIFY(!schema::tableExists(db, "bill_of_materials"));
         QVERIFY(!schema::tableExists(db, "idx_waybills_biz")); // an index is no table
@@ -364,7 +365,7 @@ private Q_SLOTS:
     {
         // Running a create again is an error, not a silent no-op: upgrades
         // must ask tableExists first.
-        QSqlDatabase db = m_store->db();
+        QSqlDatabase db = AppDatabaseTestAccess(*m_store).db();
         try {
             schema::createWaybillsTable(db);
             QFAIL("a second waybills table was created");

@@ -3,6 +3,7 @@
 // and primary key, and every index with its columns.
 
 #include "core/storage/app_database.h"
+#include "support/app_database_test_access.h"
 #include "core/storage/sql_query.h"
 
 #include <QJsonDocument>
@@ -207,7 +208,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_store = std::make_unique<AppDatabase>(m_dir.filePath(QStringLiteral("tovra.db")));
-        m_db = m_store->db();
+        m_db = AppDatabaseTestAccess(*m_store).db();
     }
 
     void tableLayout_data()

@@ -4,6 +4,7 @@
 // in the columns that version had, and the file is opened through the store.
 
 #include "core/storage/app_database.h"
+#include "support/app_database_test_access.h"
 #include "core/storage/schema.h"
 #include "core/storage/sql_query.h"
 #include "shared/utils/date_time.h"
@@ -322,7 +323,7 @@ class TestSchemaUpgrades : public QObject
             fill(db);
         }
         AppDatabase store(path);
-        QSqlDatabase db = store.db();
+        QSqlDatabase db = AppDatabaseTestAccess(store).db();
         QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 63);
         check(db);
     }
@@ -348,7 +349,7 @@ private Q_SLOTS:
         QFETCH(int, version);
         const QString freshPath = newPath();
         AppDatabase fresh(freshPath);
-        QSqlDatabase newDb = fresh.db();
+        QSqlDatabase newDb = AppDatabaseTestAccess(fresh).db();
 
         const QString oldPath = newPath();
         buildFileAt(oldPath, version);
@@ -358,7 +359,7 @@ private Q_SLOTS:
             QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), version);
         }
         AppDatabase store(oldPath);
-        QSqlDatabase db = store.db();
+        QSqlDatabase db = AppDatabaseTestAccess(store).db();
         QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 63);
 
         const QStringList tables = tableNames(newDb);
@@ -772,7 +773,7 @@ private Q_SLOTS:
             fill(db);
         }
         AppDatabase store(upgradedPath);
-        QSqlDatabase db = store.db();
+        QSqlDatabase db = AppDatabaseTestAccess(store).db();
         QCOMPARE(markedIn(db), byJoin);
         QCOMPARE(byJoin, marked);
     }
@@ -1044,10 +1045,10 @@ private Q_SLOTS:
 
         {
             AppDatabase store(path);
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).db());
             QVERIFY(!store.isOpen());
             QCOMPARE(dump(path), before);
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.db());
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, AppDatabaseTestAccess(store).db());
             QCOMPARE(dump(path), before);
 
             // Once the obstacle is gone, the next use upgrades the file.
@@ -1056,7 +1057,7 @@ private Q_SLOTS:
                 QSqlDatabase db = file.db();
                 schema::exec(db, QStringLiteral("DROP TABLE pos_settings_v39"));
             }
-            QSqlDatabase db = store.db();
+            QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
             QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 63);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT voided FROM expenses WHERE id = 'x1'")).toInt(), 1);

@@ -1,3 +1,7 @@
+#include "core/storage/transaction.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/finance.h"
+#include "shared/models/pos_transaction.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 #include "support/store_fixture.h"
@@ -53,7 +57,7 @@ void recordAsTheSheetDoes(StoreFixture &f, const POSTransaction &t, double float
 
 int count(StoreFixture &f, const QString &table)
 {
-    return f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
 
 QList<AuditLogEntry> auditOf(StoreFixture &f, const QString &action)
@@ -68,7 +72,7 @@ QList<AuditLogEntry> auditOf(StoreFixture &f, const QString &action)
 
 void breakWrites(StoreFixture &f, const QString &table, const QString &statement)
 {
-    f.db->exec(QStringLiteral("CREATE TRIGGER break_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+    f.sql().exec(QStringLiteral("CREATE TRIGGER break_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
                    .arg(table, statement));
 }
 
@@ -102,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
 
         QCOMPARE(count(f, QStringLiteral("pos_settings")), 1);
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT accounts FROM pos_settings")).toString(),
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT accounts FROM pos_settings")).toString(),
                  QStringLiteral("[\"Cash Float\",\"Moniepoint\"]"));
         const POSSettings stored = f.db->getPOSSettings(f.bizId);
         QCOMPARE(stored.flatBills, 200.0);
@@ -413,17 +417,17 @@ private Q_SLOTS:
         {
             Transaction tx(*f.db);
             for (int i = 0; i < 205; ++i) {
-                f.db->exec(QStringLiteral("INSERT INTO pos_day_sessions (id, biz_id, opened_at, opened_by_id, "
+                f.sql().exec(QStringLiteral("INSERT INTO pos_day_sessions (id, biz_id, opened_at, opened_by_id, "
                                           "opened_by_name, opening_balance, closed_at) VALUES (?, ?, ?, 'u', 'Ada', 0, ?)"),
                            {QStringLiteral("d%1").arg(i), f.bizId, base.addDays(i).toIso(),
                             base.addDays(i).addSecs(36000).toIso()});
             }
             for (int i = 0; i < 2; ++i) {
-                f.db->exec(QStringLiteral("INSERT INTO pos_day_sessions (id, biz_id, opened_at, opened_by_id, "
+                f.sql().exec(QStringLiteral("INSERT INTO pos_day_sessions (id, biz_id, opened_at, opened_by_id, "
                                           "opened_by_name, opening_balance) VALUES (?, ?, ?, 'u', 'Ada', 0)"),
                            {QStringLiteral("open%1").arg(i), f.bizId, base.addDays(300 + i).toIso()});
             }
-            f.db->exec(QStringLiteral("INSERT INTO pos_day_sessions (id, biz_id, opened_at, opened_by_id, "
+            f.sql().exec(QStringLiteral("INSERT INTO pos_day_sessions (id, biz_id, opened_at, opened_by_id, "
                                       "opened_by_name, opening_balance) VALUES ('other', 'biz-2', ?, 'u', 'Ada', 0)"),
                        {base.addDays(400).toIso()});
             tx.commit();

@@ -1,3 +1,6 @@
+#include "core/storage/transaction.h"
+#include "shared/models/app_notification.h"
+#include "shared/models/audit_log_entry.h"
 #include "support/store_fixture.h"
 
 #include <QTest>
@@ -38,7 +41,7 @@ private Q_SLOTS:
         f.db->addAuditLog(QStringLiteral("income_void"), f.ownerId, QStringLiteral("Ada"), f.bizId,
                           QStringLiteral("Voided income"), QStringLiteral("income"));
         QVERIFY(f.waitForBackground());
-        const auto row = f.db->selectOne(QStringLiteral("SELECT location_id, entity_name FROM audit_log"));
+        const auto row = f.sql().selectOne(QStringLiteral("SELECT location_id, entity_name FROM audit_log"));
         QVERIFY(row);
         QVERIFY(row->value(QStringLiteral("location_id")).isNull());
         QVERIFY(row->value(QStringLiteral("entity_name")).isNull());
@@ -54,7 +57,7 @@ private Q_SLOTS:
         f.db->addAuditLog(QStringLiteral("inventory_edit"), f.ownerId, QStringLiteral("Ada"), f.bizId,
                           QStringLiteral("Edited"), QStringLiteral("inventory"));
         QVERIFY(f.waitForBackground());
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT synced FROM audit_log")).toInt(), 0);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT synced FROM audit_log")).toInt(), 0);
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
     }
 
@@ -68,7 +71,7 @@ private Q_SLOTS:
             // no commit: the change it records failed
         }
         QVERIFY(f.waitForBackground());
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(), 0);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(), 0);
         QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/audit/"), "POST").size(), 0);
     }
 
@@ -79,11 +82,11 @@ private Q_SLOTS:
         {
             Transaction tx(*f.db);
             for (int i = 0; i < 600; ++i) {
-                f.db->exec(QStringLiteral("INSERT INTO audit_log (id, biz_id, actor_id, actor_name, action, "
+                f.sql().exec(QStringLiteral("INSERT INTO audit_log (id, biz_id, actor_id, actor_name, action, "
                                           "entity_type, detail, created_at) VALUES (?, ?, 'u', 'Ada', 'a', 'e', 'd', ?)"),
                            {QStringLiteral("e%1").arg(i), f.bizId, base.addSecs(i * 60).toIso()});
             }
-            f.db->exec(QStringLiteral("INSERT INTO audit_log (id, biz_id, actor_id, actor_name, action, entity_type, "
+            f.sql().exec(QStringLiteral("INSERT INTO audit_log (id, biz_id, actor_id, actor_name, action, entity_type, "
                                       "detail, created_at) VALUES ('other', 'biz-2', 'u', 'Ada', 'a', 'e', 'd', ?)"),
                        {base.addDays(30).toIso()});
             tx.commit();

@@ -34,7 +34,7 @@ QList<int> batchQtys(StoreFixture &f, const QStringList &ids)
 // Makes the next insert into `table` fail, as a full disk would.
 void refuseInserts(StoreFixture &f, const QString &table)
 {
-    f.db->exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+    f.sql().exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
                    .arg(table));
 }
 

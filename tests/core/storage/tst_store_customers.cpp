@@ -1,3 +1,4 @@
+#include "shared/models/customer.h"
 #include "shared/models/json_read.h"
 #include "shared/utils/helpers.h"
 #include "support/record_rows.h"
@@ -58,7 +59,7 @@ CustomerPayment payment(const QString &id, double amount, std::optional<QString>
 
 Customer storedCustomer(StoreFixture &f)
 {
-    const auto row = f.db->selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {kCustomerId});
+    const auto row = f.sql().selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {kCustomerId});
     if (!row)
         qFatal("customer row missing");
     return Customer::fromJson(*row);
@@ -66,7 +67,7 @@ Customer storedCustomer(StoreFixture &f)
 
 Invoice storedInvoice(StoreFixture &f, const QString &id)
 {
-    const auto row = f.db->selectOne(QStringLiteral("SELECT * FROM invoices WHERE id = ?"), {id});
+    const auto row = f.sql().selectOne(QStringLiteral("SELECT * FROM invoices WHERE id = ?"), {id});
     if (!row)
         qFatal("invoice row missing");
     return Invoice::fromJson(*row);
@@ -74,13 +75,13 @@ Invoice storedInvoice(StoreFixture &f, const QString &id)
 
 int count(StoreFixture &f, const QString &table)
 {
-    return f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
 
 // Makes every write of `statement` on `table` fail the way a full disk would.
 void breakWrites(StoreFixture &f, const QString &table, const QString &statement)
 {
-    f.db->exec(QStringLiteral("CREATE TRIGGER break_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+    f.sql().exec(QStringLiteral("CREATE TRIGGER break_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
                    .arg(table, statement));
 }
 
@@ -138,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(c.totalOwed, 5000.0);
         QCOMPARE(c.debtSince, std::optional<DateTime>(first));
         QCOMPARE(c.updatedAt, first);
-        auto credits = f.db->select(QStringLiteral("SELECT * FROM customer_credits ORDER BY created_at"));
+        auto credits = f.sql().select(QStringLiteral("SELECT * FROM customer_credits ORDER BY created_at"));
         QCOMPARE(credits.size(), 1);
         const QString firstCreditId = credits.at(0).value(QStringLiteral("id")).toString();
         QCOMPARE(credits.at(0).value(QStringLiteral("amount")).toDouble(), 5000.0);
@@ -169,7 +170,7 @@ private Q_SLOTS:
         c = storedCustomer(f);
         QCOMPARE(c.totalOwed, 0.0);
         QVERIFY(!c.debtSince.has_value());
-        credits = f.db->select(QStringLiteral("SELECT amount FROM customer_credits ORDER BY created_at"));
+        credits = f.sql().select(QStringLiteral("SELECT amount FROM customer_credits ORDER BY created_at"));
         QCOMPARE(credits.size(), 3);
         QCOMPARE(credits.at(2).value(QStringLiteral("amount")).toDouble(), -9000.0);
         QCOMPARE(count(f, QStringLiteral("invoices")), 2); // no sale: invoices untouched
@@ -295,7 +296,7 @@ private Q_SLOTS:
         f.db->addCustomerCredit(kCustomerId, saleId, amount, saleRef);
         QVERIFY(f.waitForBackground());
 
-        const QString creditId = f.db->scalar(QStringLiteral("SELECT id FROM customer_credits")).toString();
+        const QString creditId = f.sql().scalar(QStringLiteral("SELECT id FROM customer_credits")).toString();
         const auto sent = f.fake.requestsTo(creditPath(), "POST");
         QCOMPARE(sent.size(), 1);
         const QJsonObject body = sent.first().jsonObject();
@@ -321,7 +322,7 @@ private Q_SLOTS:
         f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000);
         QVERIFY(f.waitForBackground());
         QCOMPARE(storedCustomer(f).totalOwed, 5000.0);
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT synced FROM customer_credits")).toInt(), 0);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT synced FROM customer_credits")).toInt(), 0);
         QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 0);
         QCOMPARE(f.fake.requestsTo(creditPath()).size(), 1);
     }
@@ -339,7 +340,7 @@ private Q_SLOTS:
         f.db->upsertCustomer(edited);
         QVERIFY(f.waitForBackground());
 
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT synced FROM customer_credits")).toInt(), 1);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT synced FROM customer_credits")).toInt(), 1);
         // The new phone number never reached the service: the credit's
         // success must not hide it from the retry queue.
         QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 0);
@@ -389,7 +390,7 @@ private Q_SLOTS:
         StoreFixture f;
         const DateTime since = DateTime::fromLocal(2025, 1, 1, 9, 0);
         seedCustomer(f, owed, since);
-        f.db->exec(QStringLiteral("INSERT INTO invoices (id, biz_id, customer_id, customer_name, sale_id, ref, total, "
+        f.sql().exec(QStringLiteral("INSERT INTO invoices (id, biz_id, customer_id, customer_name, sale_id, ref, total, "
                                   "amount_paid, status, synced, created_at, updated_at) VALUES ('inv-1', ?, ?, "
                                   "'Mama Chidi', 'sale-1', 'QV1', 5000, ?, ?, 1, ?, ?)"),
                    {f.bizId, kCustomerId, paidBefore, paidBefore > 0 ? "partial" : "unpaid", since.toIso(),
@@ -540,13 +541,13 @@ private Q_SLOTS:
     {
         StoreFixture f;
         const QString at = DateTime::fromLocal(2025, 2, 1, 9, 0).toIso();
-        f.db->exec(QStringLiteral("INSERT INTO debtors (id, biz_id, name, total_owed, payments, created_at, updated_at) "
+        f.sql().exec(QStringLiteral("INSERT INTO debtors (id, biz_id, name, total_owed, payments, created_at, updated_at) "
                                   "VALUES ('d-1', ?, 'Bola', 200, ?, ?, ?)"),
                    {f.bizId, QStringLiteral("[{\"amount\": 50, \"date\": \"2025-02-02T10:00:00.000\"}]"), at, at});
-        f.db->exec(QStringLiteral("INSERT INTO debtors (id, biz_id, name, total_owed, created_at, updated_at) "
+        f.sql().exec(QStringLiteral("INSERT INTO debtors (id, biz_id, name, total_owed, created_at, updated_at) "
                                   "VALUES ('d-2', ?, 'Chi', 900, ?, ?)"),
                    {f.bizId, at, at});
-        f.db->exec(QStringLiteral("INSERT INTO debtors (id, biz_id, name, total_owed, created_at, updated_at) "
+        f.sql().exec(QStringLiteral("INSERT INTO debtors (id, biz_id, name, total_owed, created_at, updated_at) "
                                   "VALUES ('d-3', 'biz-2', 'Other', 5000, ?, ?)"),
                    {at, at});
         const auto debtors = f.db->getDebtors(f.bizId);

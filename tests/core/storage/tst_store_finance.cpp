@@ -1,3 +1,5 @@
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/finance.h"
 #include "support/store_fixture.h"
 
 #include <QTest>
@@ -43,7 +45,7 @@ ExpenseRecord expense(const QString &bizId, const QString &id, double amount = 2
 
 int count(StoreFixture &f, const QString &table)
 {
-    return f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
 
 QStringList sortedKeys(const QJsonObject &o)
@@ -93,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(f.value(table, QStringLiteral("m-1"), QStringLiteral("synced")).toInt(), 0);
         QVERIFY(f.waitForBackground());
 
-        auto row = f.db->selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = 'm-1'").arg(table));
+        auto row = f.sql().selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = 'm-1'").arg(table));
         QVERIFY(row.has_value());
         QCOMPARE(row->take(QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(*row, written);
@@ -262,8 +264,8 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.fake.requests().size(), 0);
         QCOMPARE(count(f, QStringLiteral("audit_log")), 0);
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT SUM(voided) FROM income")).toInt(), 0);
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT SUM(voided) FROM expenses")).toInt(), 0);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT SUM(voided) FROM income")).toInt(), 0);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT SUM(voided) FROM expenses")).toInt(), 0);
     }
 
     void voidWhoseAuditFailsLeavesTheRowAndSendsNothing()
@@ -272,7 +274,7 @@ private Q_SLOTS:
         f.db->addIncome(income(f.bizId, QStringLiteral("i-1")));
         QVERIFY(f.waitForBackground());
         f.fake.clearRequests();
-        f.db->exec(QStringLiteral("CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_log "
+        f.sql().exec(QStringLiteral("CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_log "
                                   "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->voidIncome(QStringLiteral("i-1"), f.ownerId, kAda));
@@ -357,7 +359,7 @@ private Q_SLOTS:
         f.db->updateExpense(edited);
         QVERIFY(f.waitForBackground());
 
-        auto row = f.db->selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = 'e-1'"));
+        auto row = f.sql().selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = 'e-1'"));
         QCOMPARE(row->value("description").toString(), QStringLiteral("Diesel"));
         QCOMPARE(row->value("category").toString(), QStringLiteral("Fuel"));
         QCOMPARE(row->value("amount").toDouble(), 3100.0);
@@ -382,7 +384,7 @@ private Q_SLOTS:
         f.db->addExpenseHead({.id = QStringLiteral("h1"), .bizId = f.bizId, .name = QStringLiteral("Shop rent"),
                               .createdAt = t});
         f.db->addExpense(expense(f.bizId, QStringLiteral("e-1")));
-        f.db->exec(QStringLiteral("UPDATE expenses SET category = 'Diesel'"));
+        f.sql().exec(QStringLiteral("UPDATE expenses SET category = 'Diesel'"));
         f.db->deleteExpenseHead(QStringLiteral("h2"));
         QVERIFY(f.waitForBackground());
 

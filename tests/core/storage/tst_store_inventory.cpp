@@ -1,3 +1,6 @@
+#include "core/storage/transaction.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/inventory_item.h"
 #include "support/store_fixture.h"
 
 #include <QJsonArray>
@@ -69,14 +72,14 @@ InventoryItem applyEdits(InventoryItem item, const Edits &edits)
 
 int count(StoreFixture &f, const QString &table)
 {
-    return f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
 
 // Makes the next insert into audit_log fail, as a full disk or a broken
 // file would, to show that the change it belongs to is not kept either.
 void refuseAuditEntries(StoreFixture &f)
 {
-    f.db->exec(QStringLiteral("CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_log "
+    f.sql().exec(QStringLiteral("CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_log "
                               "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
 }
 
@@ -253,7 +256,7 @@ private Q_SLOTS:
         f.db->upsertInventoryItem(item);
         QVERIFY(f.waitForBackground());
         const QString archivedAt = QStringLiteral("2025-03-01T10:00:00.000");
-        f.db->exec(QStringLiteral("UPDATE inventory SET archived = 1, archived_at = ?, cogs_expensed = 1 WHERE id = ?"),
+        f.sql().exec(QStringLiteral("UPDATE inventory SET archived = 1, archived_at = ?, cogs_expensed = 1 WHERE id = ?"),
                    {archivedAt, item.id});
 
         // A screen still holding the item saves it again, e.g. a barcode print.
@@ -262,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(f.value(QStringLiteral("inventory"), item.id, QStringLiteral("synced")).toInt(), 0);
         QVERIFY(f.waitForBackground());
 
-        const auto row = f.db->selectOne(QStringLiteral("SELECT * FROM inventory WHERE id = ?"), {item.id});
+        const auto row = f.sql().selectOne(QStringLiteral("SELECT * FROM inventory WHERE id = ?"), {item.id});
         QVERIFY(row.has_value());
         QCOMPARE(row->value("barcode").toString(), QStringLiteral("2000000000022"));
         QCOMPARE(row->value("updated_at").toString(), edited.updatedAt.toIso());
@@ -326,7 +329,7 @@ private Q_SLOTS:
         f.db->archiveInventoryItem(item.id, f.ownerId, kAda);
         QVERIFY(f.waitForBackground());
 
-        const auto row = f.db->selectOne(QStringLiteral("SELECT * FROM inventory WHERE id = ?"), {item.id});
+        const auto row = f.sql().selectOne(QStringLiteral("SELECT * FROM inventory WHERE id = ?"), {item.id});
         QCOMPARE(row->value("archived").toInt(), 1);
         QCOMPARE(row->value("archived_at").toString(), QStringLiteral("2025-03-05T09:07:00.000123"));
         QCOMPARE(row->value("updated_at").toString(), item.updatedAt.toIso());

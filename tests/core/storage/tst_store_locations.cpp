@@ -1,3 +1,4 @@
+#include "shared/models/location.h"
 #include "support/store_fixture.h"
 
 #include <QJsonDocument>
@@ -50,7 +51,7 @@ private Q_SLOTS:
                                   location(QStringLiteral("l2"), f->bizId, QStringLiteral("Ikeja"), false),
                                   location(QStringLiteral("l3"), f->bizId, QStringLiteral("Apapa")),
                                   location(QStringLiteral("l4"), QStringLiteral("biz-elsewhere"), QStringLiteral("Abuja"))})
-            f->db->insertOrReplace(QStringLiteral("locations"), l.toJson());
+            f->sql().insertOrReplace(QStringLiteral("locations"), l.toJson());
 
         QCOMPARE(namesOf(f->db->getLocations(f->bizId)), QStringList({"Apapa", "Yaba"}));
         QCOMPARE(namesOf(f->db->getAllLocations(f->bizId)), QStringList({"Apapa", "Ikeja", "Yaba"}));
@@ -62,7 +63,7 @@ private Q_SLOTS:
         Location l = location(QStringLiteral("l1"), f->bizId, QStringLiteral("Yaba"));
         l.address = QStringLiteral("12 Herbert Macaulay Way");
         l.type = Location::typeWarehouse;
-        f->db->insertOrReplace(QStringLiteral("locations"), l.toJson());
+        f->sql().insertOrReplace(QStringLiteral("locations"), l.toJson());
 
         const auto found = f->db->getLocationById(QStringLiteral("l1"));
         QVERIFY(found);
@@ -103,7 +104,7 @@ private Q_SLOTS:
         Location l = location(QStringLiteral("l1"), f->bizId, QStringLiteral("Old name"));
         QJsonObject row = l.toJson();
         row.insert(QStringLiteral("synced"), 1);
-        f->db->insertOrReplace(QStringLiteral("locations"), row);
+        f->sql().insertOrReplace(QStringLiteral("locations"), row);
 
         l.name = QStringLiteral("Yaba");
         l.isActive = active;

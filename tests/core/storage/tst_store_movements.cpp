@@ -10,7 +10,7 @@ namespace {
 void addEvent(StoreFixture &f, const QString &id, const QString &batchId, const QString &kind, int qty,
               const QString &createdAt, const QVariant &toLocation = QVariant())
 {
-    f.db->exec(QStringLiteral("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, to_location_id, note, "
+    f.sql().exec(QStringLiteral("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, to_location_id, note, "
                               "created_at) VALUES (?, ?, ?, ?, ?, '', ?)"),
                {id, batchId, kind, qty, toLocation, createdAt});
 }

@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(auditCount(f, action), 1);
         QCOMPARE(lastAuditDetail(f, action), detail);
         QCOMPARE(f.value(QStringLiteral("audit_log"),
-                         f.db->scalar(QStringLiteral("SELECT id FROM audit_log WHERE action = ?"), {action}).toString(),
+                         f.sql().scalar(QStringLiteral("SELECT id FROM audit_log WHERE action = ?"), {action}).toString(),
                          QStringLiteral("location_id"))
                      .toString(),
                  kShop);
@@ -463,14 +463,14 @@ private Q_SLOTS:
         f.db->recordProductReturn(riceReturn(s, 2, 2000, true));
         QVERIFY(f.waitForBackground());
 
-        auto calls = f.db->select(QStringLiteral("SELECT * FROM pending_calls"));
+        auto calls = f.sql().select(QStringLiteral("SELECT * FROM pending_calls"));
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().value("kind").toString(), QStringLiteral("process_product_return"));
         QCOMPARE(calls.first().value("biz_id").toString(), f.bizId);
         QCOMPARE(calls.first().value("attempts").toInt(), 1);
 
         QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 1);
-        QCOMPARE(f.db->select(QStringLiteral("SELECT * FROM pending_calls")).size(), 0);
+        QCOMPARE(f.sql().select(QStringLiteral("SELECT * FROM pending_calls")).size(), 0);
         const auto bodies = bodiesTo(f, path);
         QCOMPARE(bodies.size(), 2);
         QCOMPARE(bodies.at(1), bodies.at(0));
@@ -483,7 +483,7 @@ private Q_SLOTS:
             QFAIL("more came back than was sold");
         } catch (const AppError &) {
         }
-        QCOMPARE(f.db->select(QStringLiteral("SELECT * FROM pending_calls")).size(), 0);
+        QCOMPARE(f.sql().select(QStringLiteral("SELECT * FROM pending_calls")).size(), 0);
         QVERIFY(f.waitForBackground());
         QCOMPARE(bodiesTo(f, path).size(), 2);
     }

@@ -51,7 +51,7 @@ struct NewBatch
 QList<NewBatch> newBatches(StoreFixture &f, const QString &itemId)
 {
     QList<NewBatch> out;
-    for (const QJsonObject &row : f.db->select(QStringLiteral("SELECT * FROM inventory_batches WHERE item_id = ? "
+    for (const QJsonObject &row : f.sql().select(QStringLiteral("SELECT * FROM inventory_batches WHERE item_id = ? "
                                                               "AND id NOT LIKE 'b-%' ORDER BY qty DESC"),
                                                {itemId}))
         out.append({row.value("location_id").toString(), row.value("qty").toInt(), row.value("cost_price").toDouble()});
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(f.fake.requests().size(), 0);
 
         // Once the disk is fine again the void goes through whole.
-        f.db->exec(QStringLiteral("DROP TRIGGER break_inventory_batches_INSERT"));
+        f.sql().exec(QStringLiteral("DROP TRIGGER break_inventory_batches_INSERT"));
         f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
         QCOMPARE(customerOwed(f, kCustomer), 0.0);
         QCOMPARE(itemQty(f, kPhone), 1);

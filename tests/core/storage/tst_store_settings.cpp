@@ -1,4 +1,5 @@
 #include "core/storage/device_settings.h"
+#include "shared/models/business.h"
 #include "shared/models/json_read.h"
 #include "support/store_fixture.h"
 
@@ -37,7 +38,7 @@ private Q_SLOTS:
         const auto value = f.db->getMeta(QStringLiteral("active_location_id"));
         QVERIFY(value.has_value());
         QCOMPARE(*value, QString());
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM app_meta")).toInt(), 1);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM app_meta")).toInt(), 1);
     }
 
     void sessionHoldsOneRow()
@@ -47,7 +48,7 @@ private Q_SLOTS:
         f.db->setSession(QStringLiteral("u-1"));
         f.db->setSession(QStringLiteral("u-2"));
         QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(QStringLiteral("u-2")));
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM session")).toInt(), 1);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM session")).toInt(), 1);
         f.db->clearSession();
         QVERIFY(!f.db->getSessionUserId().has_value());
     }
@@ -63,11 +64,11 @@ private Q_SLOTS:
         QCOMPARE(read->modules, first.modules);
         QCOMPARE(read->stockFieldConfig, first.stockFieldConfig);
         QCOMPARE(read->createdAt, first.createdAt);
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT modules FROM business")).toString(),
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT modules FROM business")).toString(),
                  QStringLiteral("[\"inventory\",\"pos\"]"));
 
         f.db->saveBusiness(sampleBusiness(QStringLiteral("biz-2")));
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT COUNT(*) FROM business")).toInt(), 1);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM business")).toInt(), 1);
         QCOMPARE(f.db->getBusiness()->id, QStringLiteral("biz-2"));
     }
 
@@ -75,7 +76,7 @@ private Q_SLOTS:
     {
         StoreFixture f;
         f.db->saveBusiness(sampleBusiness());
-        f.db->exec(QStringLiteral("UPDATE business SET modules = 'not json'"));
+        f.sql().exec(QStringLiteral("UPDATE business SET modules = 'not json'"));
         QVERIFY_THROWS_EXCEPTION(ReadError, f.db->getBusiness());
     }
 

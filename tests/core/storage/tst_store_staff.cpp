@@ -1,5 +1,7 @@
 #include "core/storage/pending_pin.h"
 #include "core/storage/pin_hash.h"
+#include "shared/models/app_user.h"
+#include "shared/models/location.h"
 #include "support/store_fixture.h"
 #include "support/wait_task.h"
 
@@ -35,7 +37,7 @@ class TestStoreStaff : public QObject
     void seedBusiness()
     {
         const QString now = DateTime::fromLocal(2025, 1, 2, 9, 0).toIso();
-        f->db->exec(QStringLiteral("INSERT INTO business (id, name, type, owner_user_id, created_at, updated_at) "
+        f->sql().exec(QStringLiteral("INSERT INTO business (id, name, type, owner_user_id, created_at, updated_at) "
                                    "VALUES (?, 'Demo Shop', 'other', ?, ?, ?)"),
                     {f->bizId, f->ownerId, now, now});
     }
@@ -71,7 +73,7 @@ class TestStoreStaff : public QObject
         u.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
         QJsonObject row = u.toJson();
         row.insert(QStringLiteral("synced"), s.synced);
-        f->db->insertOrReplace(QStringLiteral("users"), row);
+        f->sql().insertOrReplace(QStringLiteral("users"), row);
         if (s.onService && !f->fake.account(s.id)) {
             FakeService::Account a;
             a.id = s.id;
@@ -83,7 +85,7 @@ class TestStoreStaff : public QObject
         }
     }
 
-    QList<QJsonObject> auditRows() { return f->db->select(QStringLiteral("SELECT * FROM audit_log ORDER BY rowid")); }
+    QList<QJsonObject> auditRows() { return f->sql().select(QStringLiteral("SELECT * FROM audit_log ORDER BY rowid")); }
 
     QStringList storedPermissions(const QString &userId)
     {
@@ -317,7 +319,7 @@ private Q_SLOTS:
         const auto sent = patchesOf(id);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.last().jsonObject(), objectOf(R"({"role": "manager"})"));
-        const QJsonObject row = *f->db->selectOne(QStringLiteral("SELECT * FROM users WHERE id = ?"), {id});
+        const QJsonObject row = *f->sql().selectOne(QStringLiteral("SELECT * FROM users WHERE id = ?"), {id});
         for (auto it = row.begin(); it != row.end(); ++it)
             QVERIFY2(!it->toVariant().toString().contains(QStringLiteral("5678")), qPrintable(it.key()));
     }
@@ -487,7 +489,7 @@ private Q_SLOTS:
         f->db->resetUserPin(ghost, QStringLiteral("5678"), f->ownerId, QStringLiteral("Ada"));
         QVERIFY(f->waitForBackground());
 
-        QCOMPARE(f->db->scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 0);
+        QCOMPARE(f->sql().scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 0);
         QVERIFY(auditRows().isEmpty());
         // The account's changes go one after another; the PIN travels
         // through the outbox on its own.
@@ -508,9 +510,9 @@ private Q_SLOTS:
         const QString id = QStringLiteral("u-1");
         seedUser({.id = id, .name = QStringLiteral("Bola"), .role = UserRole::manager,
                   .permissions = managerDefaults(), .pin = hashPin(QStringLiteral("1111")), .synced = 1});
-        f->db->exec(QStringLiteral("CREATE TRIGGER audit_full BEFORE INSERT ON audit_log "
+        f->sql().exec(QStringLiteral("CREATE TRIGGER audit_full BEFORE INSERT ON audit_log "
                                    "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
-        const QJsonObject before = *f->db->selectOne(QStringLiteral("SELECT * FROM users WHERE id = ?"), {id});
+        const QJsonObject before = *f->sql().selectOne(QStringLiteral("SELECT * FROM users WHERE id = ?"), {id});
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  f->db->setUserActive(id, false, f->ownerId, QStringLiteral("Ada")));
@@ -520,7 +522,7 @@ private Q_SLOTS:
                                                                          QStringLiteral("Ada")));
         QVERIFY(f->waitForBackground());
 
-        QCOMPARE(*f->db->selectOne(QStringLiteral("SELECT * FROM users WHERE id = ?"), {id}), before);
+        QCOMPARE(*f->sql().selectOne(QStringLiteral("SELECT * FROM users WHERE id = ?"), {id}), before);
         QVERIFY(patchesOf(id).isEmpty());
         QVERIFY(!pending(id));
     }
@@ -695,7 +697,7 @@ private Q_SLOTS:
                        .permissions = {},
                        .createdAt = t,
                        .updatedAt = t};
-            f->db->insertOrReplace(QStringLiteral("positions"), p.toJson());
+            f->sql().insertOrReplace(QStringLiteral("positions"), p.toJson());
         }
         const auto list = f->db->getPositions(f->bizId);
         QCOMPARE(list.size(), 2);
@@ -707,7 +709,7 @@ private Q_SLOTS:
     {
         const QString pos = QStringLiteral("pos-1");
         const DateTime t = DateTime::fromLocal(2025, 3, 1, 10, 0);
-        f->db->insertOrReplace(QStringLiteral("positions"),
+        f->sql().insertOrReplace(QStringLiteral("positions"),
                                Position{.id = pos, .bizId = f->bizId, .name = QStringLiteral("Supervisor"),
                                         .permissions = {PermissionKey::voidSale}, .createdAt = t, .updatedAt = t}
                                    .toJson());

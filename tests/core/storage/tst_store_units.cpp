@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         QCOMPARE(status(f, QStringLiteral("u1")), QStringLiteral("written_off"));
         QCOMPARE(f.fake.requestsTo(path, "POST").size(), 1);
-        auto kept = f.db->select(QStringLiteral("SELECT * FROM pending_calls"));
+        auto kept = f.sql().select(QStringLiteral("SELECT * FROM pending_calls"));
         QCOMPARE(kept.size(), 1);
         QCOMPARE(kept.first().value("path").toString(), path);
         QCOMPARE(kept.first().value("biz_id").toString(), f.bizId);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         const int waiting = f.db->getPendingSyncCount(f.bizId); // the call among them
 
         QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 1);
-        QVERIFY(f.db->select(QStringLiteral("SELECT * FROM pending_calls")).isEmpty());
+        QVERIFY(f.sql().select(QStringLiteral("SELECT * FROM pending_calls")).isEmpty());
         QCOMPARE(bodiesTo(f, path), (QList<QJsonObject>{QJsonObject{{"note", ""}}, QJsonObject{{"note", ""}}}));
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), waiting - 1);
     }
@@ -396,7 +396,7 @@ private Q_SLOTS:
                                  "2025-01-01T10:00:00.000"),
                             kStaff, kStaffName);
         f.db->addDeviceUnit(unit(QStringLiteral("u-none"), QStringLiteral("ZZ9")), kStaff, kStaffName);
-        f.db->exec(QStringLiteral("UPDATE device_units SET received_at = NULL WHERE id = 'u-none'"));
+        f.sql().exec(QStringLiteral("UPDATE device_units SET received_at = NULL WHERE id = 'u-none'"));
         DeviceUnit foreign = unit(QStringLiteral("u-x"), QStringLiteral("AB99"));
         foreign.itemId = QStringLiteral("item-x");
         f.db->addDeviceUnit(foreign, kStaff, kStaffName);
@@ -418,7 +418,7 @@ private Q_SLOTS:
 
         Transaction tx(*f.db);
         for (int i = 0; i < 30; ++i)
-            f.db->insert(kUnits, unit(QStringLiteral("bulk-%1").arg(i), QStringLiteral("AB-%1").arg(i)).toJson());
+            f.sql().insert(kUnits, unit(QStringLiteral("bulk-%1").arg(i), QStringLiteral("AB-%1").arg(i)).toJson());
         tx.commit();
         QCOMPARE(f.db->searchUnitsBySerial(f.bizId, QStringLiteral("ab")).size(), 25);
     }

@@ -220,7 +220,7 @@ private Q_SLOTS:
             w.bizId = f.bizId;
             w.ref = QStringLiteral("WB-%1").arg(i);
             w.createdAt = DateTime::fromLocal(2025, 1, 1).addSecs(i);
-            f.db->insert(QStringLiteral("waybills"), w.toJson());
+            f.sql().insert(QStringLiteral("waybills"), w.toJson());
         }
         tx.commit();
         const auto list = f.db->getWaybills(f.bizId);

@@ -1,6 +1,8 @@
 #include "core/api/api_error.h"
 #include "core/storage/app_database.h"
+#include "support/app_database_test_access.h"
 #include "core/storage/schema.h"
+#include "core/storage/transaction.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
 
@@ -45,7 +47,7 @@ class TestSyncBookkeeping : public QObject
                                                  : QStringLiteral("%1-%2").arg(table).arg(++m_nextId);
         QJsonObject row;
         const auto columns =
-            m_store->select(QStringLiteral("SELECT name, type, \"notnull\" AS nn, dflt_value AS d, pk "
+            AppDatabaseTestAccess(*m_store).select(QStringLiteral("SELECT name, type, \"notnull\" AS nn, dflt_value AS d, pk "
                                            "FROM pragma_table_info(?)"),
                             {table});
         for (const QJsonObject &c : columns) {
@@ -56,20 +58,20 @@ class TestSyncBookkeeping : public QObject
         row.insert("id", id);
         for (auto it = values.begin(); it != values.end(); ++it)
             row.insert(it.key(), it.value());
-        m_store->insertOrReplace(table, row);
+        AppDatabaseTestAccess(*m_store).insertOrReplace(table, row);
         return id;
     }
     bool hasBizColumn(const QString &table)
     {
-        return m_store->scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'biz_id'", {table}).toInt() == 1;
+        return AppDatabaseTestAccess(*m_store).scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'biz_id'", {table}).toInt() == 1;
     }
     qint64 syncedOf(const QString &table, const QString &id)
     {
-        return m_store->scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(table), {id}).toLongLong();
+        return AppDatabaseTestAccess(*m_store).scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(table), {id}).toLongLong();
     }
     QVariant lastSyncAt()
     {
-        return m_store->scalar("SELECT value FROM app_meta WHERE key = 'last_sync_at'");
+        return AppDatabaseTestAccess(*m_store).scalar("SELECT value FROM app_meta WHERE key = 'last_sync_at'");
     }
 
 private Q_SLOTS:
@@ -100,7 +102,7 @@ private Q_SLOTS:
         setClockForTesting([] { return DateTime::fromLocal(2025, 3, 6, 10, 0); });
         m_store->markSynced("expenses", "no-such-id");
         QCOMPARE(lastSyncAt().toString(), QStringLiteral("2025-03-06T10:00:00.000"));
-        QCOMPARE(m_store->scalar("SELECT COUNT(*) FROM app_meta").toInt(), 1);
+        QCOMPARE(AppDatabaseTestAccess(*m_store).scalar("SELECT COUNT(*) FROM app_meta").toInt(), 1);
     }
 
     void markSyncedRefusesOtherNames_data()
@@ -139,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(syncedOf("customers", untouched), 0);
         QCOMPARE(syncedOf("suppliers", pendingElsewhere), 0);
         QCOMPARE(lastSyncAt().toString(), QStringLiteral("2025-03-05T09:07:00.120456"));
-        QCOMPARE(m_store->scalar("SELECT COUNT(*) FROM app_meta").toInt(), 1);
+        QCOMPARE(AppDatabaseTestAccess(*m_store).scalar("SELECT COUNT(*) FROM app_meta").toInt(), 1);
 
         // Nothing pushed, nothing recorded.
         setClockForTesting([] { return DateTime::fromLocal(2025, 3, 6, 10, 0); });
@@ -168,7 +170,7 @@ private Q_SLOTS:
         QFETCH(QString, trigger);
         const QString good = insertRow("sales", {{"id", "good"}, {"biz_id", kBiz}});
         const QString bad = insertRow("sales", {{"id", "bad"}, {"biz_id", kBiz}});
-        m_store->exec(trigger);
+        AppDatabaseTestAccess(*m_store).exec(trigger);
 
         if (many) {
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_store->markSynced("sales", QStringList{good, bad}));
@@ -181,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(!lastSyncAt().isValid());
 
         // The store is usable afterwards.
-        m_store->exec("DROP TRIGGER refuse");
+        AppDatabaseTestAccess(*m_store).exec("DROP TRIGGER refuse");
         m_store->markSynced("sales", good);
         QCOMPARE(syncedOf("sales", good), 1);
         QVERIFY(lastSyncAt().isValid());
@@ -203,9 +205,9 @@ private Q_SLOTS:
     void syncedTablesAreExactlyThoseWithPushState()
     {
         QStringList withColumn;
-        for (const QJsonObject &t : m_store->select("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+        for (const QJsonObject &t : AppDatabaseTestAccess(*m_store).select("SELECT name FROM sqlite_master WHERE type = 'table'")) {
             const QString name = t.value("name").toString();
-            if (m_store->scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'synced'", {name}).toInt())
+            if (AppDatabaseTestAccess(*m_store).scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'synced'", {name}).toInt())
                 withColumn << name;
         }
         withColumn.sort();
@@ -311,10 +313,10 @@ private Q_SLOTS:
             insertRow("customer_payments", {{"customer_id", customer}, {"synced", i % 10 == 0 ? 0 : 1}});
         }
         QStringList plan;
-        for (const QJsonObject &row : m_store->select("EXPLAIN QUERY PLAN " + statement, {kBiz}))
+        for (const QJsonObject &row : AppDatabaseTestAccess(*m_store).select("EXPLAIN QUERY PLAN " + statement, {kBiz}))
             plan << row.value("detail").toString();
         QVERIFY2(plan.join(u'\n').contains(index), qPrintable(plan.join(u'\n')));
-        QCOMPARE(m_store->scalar(statement, {kBiz}).toInt(), 5);
+        QCOMPARE(AppDatabaseTestAccess(*m_store).scalar(statement, {kBiz}).toInt(), 5);
     }
 
     void describesErrors_data()

@@ -1,4 +1,6 @@
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
+#include "support/app_database_test_access.h"
 
 #include <QSqlDatabase>
 #include <QRegularExpression>
@@ -17,14 +19,14 @@ class TestTransaction : public QObject
     std::unique_ptr<AppDatabase> m_store;
     QStringList m_log; // what the callbacks did, in order
 
-    int rows() { return m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM tx_probe")).toInt(); }
+    int rows() { return AppDatabaseTestAccess(*m_store).scalar(QStringLiteral("SELECT COUNT(*) FROM tx_probe")).toInt(); }
     bool has(const QString &id)
     {
-        return m_store->selectOne(QStringLiteral("SELECT id FROM tx_probe WHERE id = ?"), {id}).has_value();
+        return AppDatabaseTestAccess(*m_store).selectOne(QStringLiteral("SELECT id FROM tx_probe WHERE id = ?"), {id}).has_value();
     }
     void insert(const QString &id)
     {
-        m_store->exec(QStringLiteral("INSERT INTO tx_probe (id) VALUES (?)"), {id});
+        AppDatabaseTestAccess(*m_store).exec(QStringLiteral("INSERT INTO tx_probe (id) VALUES (?)"), {id});
     }
     std::function<void()> note(const QString &what)
     {
@@ -49,8 +51,8 @@ class TestTransaction : public QObject
     bool connectionIsIdle()
     {
         try {
-            m_store->exec(QStringLiteral("BEGIN"));
-            m_store->exec(QStringLiteral("COMMIT"));
+            AppDatabaseTestAccess(*m_store).exec(QStringLiteral("BEGIN"));
+            AppDatabaseTestAccess(*m_store).exec(QStringLiteral("COMMIT"));
             return true;
         } catch (const std::runtime_error &) {
             return false;
@@ -62,12 +64,12 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_store = std::make_unique<AppDatabase>(m_dir.filePath(QStringLiteral("tx.db")));
-        m_store->exec(QStringLiteral("CREATE TABLE tx_probe (id TEXT PRIMARY KEY)"));
+        AppDatabaseTestAccess(*m_store).exec(QStringLiteral("CREATE TABLE tx_probe (id TEXT PRIMARY KEY)"));
     }
 
     void init()
     {
-        m_store->exec(QStringLiteral("DELETE FROM tx_probe"));
+        AppDatabaseTestAccess(*m_store).exec(QStringLiteral("DELETE FROM tx_probe"));
         m_log.clear();
     }
 

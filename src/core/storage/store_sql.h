@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/storage/app_database.h"
+#include "core/storage/sql_query.h"
+
+#include <QJsonObject>
+#include <QVariant>
+
+// The store's statements for storage code that is not a member of
+// AppDatabase (background work, helpers local to an area file). Only code of
+// core/storage includes this header; screens go through AppDatabase's
+// operations.
+class StoreSql
+{
+public:
+    explicit StoreSql(AppDatabase &database) : m_database(database) {}
+
+    void exec(const QString &statement, const QVariantList &args = {}) { m_database.exec(statement, args); }
+    void execNamed(const QString &statement, const QVariantMap &args) { m_database.execNamed(statement, args); }
+    QList<QJsonObject> select(const QString &statement, const QVariantList &args = {})
+    {
+        return m_database.select(statement, args);
+    }
+    QList<QJsonObject> selectNamed(const QString &statement, const QVariantMap &args)
+    {
+        return m_database.selectNamed(statement, args);
+    }
+    std::optional<QJsonObject> selectOne(const QString &statement, const QVariantList &args = {})
+    {
+        return m_database.selectOne(statement, args);
+    }
+    QVariant scalar(const QString &statement, const QVariantList &args = {})
+    {
+        return m_database.scalar(statement, args);
+    }
+    void insert(const QString &table, const QJsonObject &row) { m_database.insert(table, row); }
+    void insertOrReplace(const QString &table, const QJsonObject &row) { m_database.insertOrReplace(table, row); }
+    void insertOrIgnore(const QString &table, const QJsonObject &row) { m_database.insertOrIgnore(table, row); }
+    sql::Statement query(const QString &statement, const QVariantList &args = {})
+    {
+        return m_database.query(statement, args);
+    }
+
+protected:
+    AppDatabase &m_database;
+};
