@@ -3,6 +3,12 @@
 // Items, locations and batches for the stock store tests. Header-only; use
 // with StoreFixture.
 
+#include "core/storage/transaction.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/customer.h"
+#include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
 #include "support/record_rows.h"
 #include "support/store_fixture.h"
 

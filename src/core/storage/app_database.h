@@ -5,6 +5,7 @@
 // declarations are moved to forward declarations as well.
 #include "core/storage/stock_lines.h"
 #include "shared/models/device_unit.h"
+#include "shared/models/inventory_item.h"
 #include "shared/models/menu.h"
 #include "shared/models/payslip.h"
 #include "shared/models/production_batch.h"

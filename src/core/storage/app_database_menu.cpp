@@ -183,7 +183,7 @@ void AppDatabase::upsertDishRecipe(const DishRecipe &recipe)
 QList<DayLine> AppDatabase::getDayLines(const QString &bizId, const QString &businessDate)
 {
     return sql::records<DayLine>(
-        select(QStringLiteral("SELECT * FROM restaurant_day_lines WHERE biz_id = ? AND business_date = ? AND status = ? "
+        query(QStringLiteral("SELECT * FROM restaurant_day_lines WHERE biz_id = ? AND business_date = ? AND status = ? "
                               "ORDER BY item_name ASC"),
                {bizId, businessDate, DayLine::statusOpen}));
 }

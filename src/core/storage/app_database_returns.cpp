@@ -87,14 +87,14 @@ QString unitRefusal(const DeviceUnit &unit, const QString &action)
 QList<ProductReturn> AppDatabase::getProductReturns(const QString &bizId, int limit)
 {
     return sql::records<ProductReturn>(
-        select(QStringLiteral("SELECT * FROM product_returns WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
+        query(QStringLiteral("SELECT * FROM product_returns WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
                {bizId, std::max(limit, 0)}));
 }
 
 QList<DeviceReturn> AppDatabase::getDeviceReturns(const QString &bizId, int limit)
 {
     return sql::records<DeviceReturn>(
-        select(QStringLiteral("SELECT r.* FROM device_returns r "
+        query(QStringLiteral("SELECT r.* FROM device_returns r "
                               "JOIN device_units u ON u.id = r.original_unit_id "
                               "JOIN inventory i ON i.id = u.item_id "
                               "WHERE i.biz_id = ? ORDER BY r.created_at DESC LIMIT ?"),

@@ -209,7 +209,7 @@ void AppDatabase::markProformaConverted(const QString &proformaId, const QString
 QList<Service> AppDatabase::getServices(const QString &bizId)
 {
     return sql::records<Service>(
-        select(QStringLiteral("SELECT * FROM services WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
+        query(QStringLiteral("SELECT * FROM services WHERE biz_id = ? ORDER BY name ASC"), {bizId}));
 }
 
 void AppDatabase::upsertService(const Service &service)

@@ -78,7 +78,7 @@ void tellLoss(AppDatabase &db, const QString &bizId, const QString &itemId, int 
 QList<InventoryBatch> AppDatabase::getAllBatches(const QString &bizId)
 {
     return sql::records<InventoryBatch>(
-        select(QStringLiteral("SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+        query(QStringLiteral("SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
                               "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0"),
                {bizId}));
 }
@@ -91,7 +91,7 @@ QList<InventoryBatch> AppDatabase::getBatchesForItem(const QString &itemId, cons
         statement += QStringLiteral(" AND location_id = ?");
         args << *locationId;
     }
-    return sql::records<InventoryBatch>(select(statement + kFefoOrder, args));
+    return sql::records<InventoryBatch>(query(statement + kFefoOrder, args));
 }
 
 int AppDatabase::availableQtyAtLocation(const QString &itemId, const std::optional<QString> &locationId)
@@ -375,7 +375,7 @@ QList<StockMovement> AppDatabase::getStockMovements(const QString &bizId, const 
         args << *locationId;
     args << limit;
     return sql::records<StockMovement>(
-        select(movementStatement(QStringLiteral("i.biz_id = ?"), locationId, " ORDER BY e.created_at DESC LIMIT ?"),
+        query(movementStatement(QStringLiteral("i.biz_id = ?"), locationId, " ORDER BY e.created_at DESC LIMIT ?"),
                args));
 }
 
@@ -386,5 +386,5 @@ QList<StockMovement> AppDatabase::getStockMovementsForItem(const QString &itemId
     if (locationId)
         args << *locationId;
     return sql::records<StockMovement>(
-        select(movementStatement(QStringLiteral("i.id = ?"), locationId, " ORDER BY e.created_at ASC"), args));
+        query(movementStatement(QStringLiteral("i.id = ?"), locationId, " ORDER BY e.created_at ASC"), args));
 }

@@ -122,7 +122,7 @@ std::optional<DeviceUnit> AppDatabase::getDeviceUnitById(const QString &id)
 QList<DeviceUnitEvent> AppDatabase::getUnitEvents(const QString &unitId)
 {
     return sql::records<DeviceUnitEvent>(
-        select(QStringLiteral("SELECT * FROM device_unit_events WHERE unit_id = ? ORDER BY created_at DESC, rowid DESC"), {unitId}));
+        query(QStringLiteral("SELECT * FROM device_unit_events WHERE unit_id = ? ORDER BY created_at DESC, rowid DESC"), {unitId}));
 }
 
 // --- internals ---
