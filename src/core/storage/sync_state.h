@@ -70,6 +70,11 @@ struct SyncState
     // cannot be written.
     QSet<QString> keepingPin;
     QHash<QString, QString> pinInMemory;
+
+    // --- the sync runs (sync_runs.h) ---
+    bool retrying = false; // a retry run is going
+    bool pulling = false;  // a pull is going
+    bool paused = false;   // a restore or a reset holds both back
 };
 
 // Registers the change function on the connection and creates the
