@@ -1,0 +1,54 @@
+#pragma once
+
+// The look of the application in one place: colours, radii, spacing and
+// fonts. Widgets ask for a look by class, object name or a dynamic property
+// (`variant`, `kind`) that the one style sheet selects; custom painting reads
+// these constants. No screen writes a colour or a size of its own.
+
+#include <QRgb>
+
+class QApplication;
+class QString;
+
+namespace theme {
+
+// Colours.
+inline constexpr QRgb brand = 0xFF1E1B4B;     // indigo: title bars, primary buttons
+inline constexpr QRgb accent = 0xFFF59E0B;    // amber: focus, highlights
+inline constexpr QRgb surface = 0xFFF8FAFC;   // page background
+inline constexpr QRgb error = 0xFFEF4444;
+inline constexpr QRgb success = 0xFF059669;
+inline constexpr QRgb text = 0xFF0F172A;      // body text
+inline constexpr QRgb hint = 0xFF94A3B8;      // hint and placeholder text
+inline constexpr QRgb border = 0xFFE2E8F0;
+inline constexpr QRgb ghost = 0xFFF1F5F9;
+inline constexpr QRgb ghostText = 0xFF334155;
+inline constexpr QRgb slate = 0xFF64748B;
+inline constexpr QRgb white = 0xFFFFFFFF;
+
+// Shapes and spacing, in logical pixels.
+inline constexpr int radiusField = 10;
+inline constexpr int radiusButton = 14;
+inline constexpr int radiusSheet = 24;
+inline constexpr int gap = 10;
+inline constexpr int fieldPadding = 14;
+inline constexpr int buttonMinHeight = 50;
+inline constexpr int desktopWidth = 800;
+inline constexpr int sheetMaxWidth = 680;
+
+// Fonts, in points.
+inline constexpr int bodyPointSize = 10;
+inline constexpr int buttonPointSize = 15;
+inline constexpr int titlePointSize = 16;
+
+// "#RRGGBB" of a colour, for style sheets.
+QString css(QRgb colour);
+
+// Sets the application's font ("Inter" with an emoji fallback), palette and
+// style sheet.
+void apply(QApplication &app);
+
+// The one style sheet, built from the constants above.
+QString styleSheet();
+
+} // namespace theme
