@@ -2,6 +2,7 @@
 // the real one. It listens on the loopback interface only and keeps its data
 // in memory until it stops.
 
+#include "support/demo_records.h"
 #include "support/fake_service.h"
 
 #include <QCommandLineParser>
@@ -42,7 +43,8 @@ int main(int argc, char *argv[])
     }
 
     FakeService service;
-    service.seedDemoBusiness(parser.value(phoneOption), pin, parser.value(nameOption));
+    const QString ownerId = service.seedDemoBusiness(parser.value(phoneOption), pin, parser.value(nameOption));
+    seedDemoRecords(service, ownerId);
     if (!service.start(quint16(port), QHostAddress::LocalHost)) {
         err << "Could not listen on 127.0.0.1:" << port << Qt::endl;
         return 1;
@@ -51,6 +53,7 @@ int main(int argc, char *argv[])
     out << "Tovra development service listening on " << service.baseUrl().toString() << Qt::endl;
     out << "Demo business: " << parser.value(nameOption) << Qt::endl;
     out << "Sign in (Restore Account) with phone " << parser.value(phoneOption) << " and PIN " << pin << Qt::endl;
+    out << "A cashier signs in with phone 08023456789 and PIN 5678." << Qt::endl;
     out << "Data is kept in memory until this program stops." << Qt::endl;
     return app.exec();
 }
