@@ -444,6 +444,23 @@ private Q_SLOTS:
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
     }
 
+    // A kind whose rows cannot be read at all gives one line; the kinds
+    // after it are still pushed.
+    void unreadableKindDoesNotStopTheRun()
+    {
+        StoreFixture f;
+        const QList<KindCase> cases = seedEveryKind(f);
+        f.sql().exec(QStringLiteral("DROP TABLE debtors"));
+
+        const SyncResult result = retry(f);
+        QCOMPARE(result.errors.size(), 1);
+        QVERIFY2(result.errors.first().startsWith(QStringLiteral("debtors could not be read: ")),
+                 qPrintable(result.errors.first()));
+        QCOMPARE(result.pushed, cases.size() - 1);
+        QCOMPARE(lastSyncedValue(f, QStringLiteral("restaurant_day_lines"), QStringLiteral("restaurant_day_lines-1")),
+                 QStringLiteral("1"));
+    }
+
     // What the first push sent, the retry sends again: the same map through
     // the same server operation, so no field is lost on the way.
     void retrySendsTheFirstPushMap_data()
