@@ -55,9 +55,9 @@ void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString
 }
 
 // The service moves stock out of a batch it holds by itself and keeps its
-// own batch at the target, so then the local target batch must never reach
-// it as a new batch, or the moved stock would count twice: the move is a
-// call of the outbox (kept until the service has it, in order with the
+// own batch at the target. The local target batch must then never reach it
+// as a new batch, or the moved stock would count twice: the move is a call
+// of the outbox (kept until the service has it, in order with the
 // deductions) and the target row is stored with nothing to push. A source
 // still waiting for its push goes out later with what is left in it; then
 // the target goes as a new batch, and the two together hold the stock.
