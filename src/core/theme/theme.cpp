@@ -91,7 +91,7 @@ QLabel#emptyTitle { color: %4; font-size: 18px; font-weight: bold; }
 QLabel#emptyMessage { color: %3; font-size: 14px; }
 QFrame#footerNav { background: white; border: none; border-top: 1px solid %1; }
 QFrame#footerNav QPushButton { background: transparent; border: none; }
-QLabel#footerIcon { font-size: 20px; background: transparent; }
+QLabel#footerIcon { color: %3; font-size: 20px; background: transparent; }
 QLabel#footerCaption { color: %3; font-size: 11px; font-weight: bold; background: transparent; }
 )");
     cards = cards.arg(css(border)).arg(radiusCard).arg(css(slate), css(text));
@@ -101,7 +101,10 @@ QLabel#footerCaption { color: %3; font-size: 11px; font-weight: bold; background
 void apply(QApplication &app)
 {
     QFont font = app.font();
-    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji")});
+    // Symbols that neither Inter nor the emoji font draws ("☰") come from
+    // the platform's symbol font.
+    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji"),
+                      QStringLiteral("Segoe UI Symbol"), QStringLiteral("DejaVu Sans")});
     font.setPointSize(bodyPointSize);
     app.setFont(font);
 

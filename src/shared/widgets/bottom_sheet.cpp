@@ -1,6 +1,7 @@
 #include "shared/widgets/bottom_sheet.h"
 
 #include "core/theme/theme.h"
+#include "shared/widgets/tovra_toast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,6 +67,10 @@ QCoro::Task<bool> BottomSheet::open()
     place();
     show();
     raise();
+    // A toast that is up stays readable above the sheet.
+    if (QWidget *window = parentWidget())
+        if (auto *toast = window->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly))
+            toast->raise();
     const QList<QWidget *> inside = focusables();
     if (m_initialFocus && inside.contains(m_initialFocus.data()))
         m_initialFocus->setFocus(Qt::PopupFocusReason);

@@ -7,8 +7,24 @@
 DesktopMaxWidth::DesktopMaxWidth(QWidget *child, int maxWidth, QWidget *parent)
     : QWidget(parent), m_child(child), m_maxWidth(maxWidth)
 {
-    if (m_child)
+    if (m_child) {
         m_child->setParent(this);
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(m_child->hasHeightForWidth());
+        setSizePolicy(policy);
+    }
+}
+
+bool DesktopMaxWidth::hasHeightForWidth() const
+{
+    return m_child && m_child->hasHeightForWidth();
+}
+
+int DesktopMaxWidth::heightForWidth(int width) const
+{
+    if (!hasHeightForWidth())
+        return QWidget::heightForWidth(width);
+    return m_child->heightForWidth(std::min(width, m_maxWidth));
 }
 
 QSize DesktopMaxWidth::sizeHint() const

@@ -17,6 +17,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // A child whose height follows its width (wrapped text, a tile grid)
+    // gets the height it needs at its capped width, also in a scroll area.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

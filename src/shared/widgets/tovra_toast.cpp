@@ -76,6 +76,10 @@ ToastHost::ToastHost(QWidget *window)
     m_text->setObjectName(QStringLiteral("toastText"));
     m_text->setWordWrap(true);
     m_glyph->setAlignment(Qt::AlignTop);
+    // The glyphs are drawn as white text, never as coloured emoji.
+    QFont glyphFont = m_glyph->font();
+    glyphFont.setFamilies({QStringLiteral("Inter"), QStringLiteral("Segoe UI Symbol"), QStringLiteral("DejaVu Sans")});
+    m_glyph->setFont(glyphFont);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(8);

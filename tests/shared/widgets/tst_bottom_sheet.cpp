@@ -2,6 +2,7 @@
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/tovra_toast.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -196,6 +197,21 @@ private slots:
         QCOMPARE(f.sheet->body()->geometry().bottom() + 1, window.height() + 100);
         if (height >= 0)
             QCOMPARE(f.sheet->body()->height(), int(std::lround((window.height() + 100) * share)));
+        f.sheet->finish(false);
+        QTRY_VERIFY(answer.has_value());
+        delete f.sheet;
+    }
+
+    void aToastStaysAboveTheSheet()
+    {
+        ToastHost::setDisplayTime(std::chrono::seconds(30));
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        TovraToast::show(f.screen, QStringLiteral("Saved"), ToastType::Success);
+        std::optional<bool> answer;
+        keepAnswer(f.sheet->open(), &answer);
+        auto *host = f.window.findChild<ToastHost *>();
+        QVERIFY(f.window.children().indexOf(host) > f.window.children().indexOf(f.sheet));
         f.sheet->finish(false);
         QTRY_VERIFY(answer.has_value());
         delete f.sheet;

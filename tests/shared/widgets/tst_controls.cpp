@@ -346,11 +346,15 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, maxWidth);
         QFETCH(QRect, child);
-        auto *content = new QLabel(QStringLiteral("content"));
+        auto *content = new QLabel(QStringLiteral("A long explanation that wraps. ").repeated(40));
+        content->setWordWrap(true);
         DesktopMaxWidth cap(content, maxWidth);
         cap.resize(width, 700);
         cap.show();
         QCOMPARE(content->geometry(), child);
+        // A wrapping child is measured at its capped width.
+        QVERIFY(cap.hasHeightForWidth());
+        QCOMPARE(cap.heightForWidth(width), content->heightForWidth(child.width()));
     }
 
     void gridColumns_data()

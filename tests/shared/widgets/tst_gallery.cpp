@@ -52,6 +52,7 @@ QWidget *controlsPage()
     column->addWidget(new SegmentToggle({QStringLiteral("Cash"), QStringLiteral("Transfer"), QStringLiteral("POS")},
                                         QStringLiteral("Transfer")));
     auto *buttons = new QHBoxLayout;
+    auto *faded = new QHBoxLayout;
     const QList<AppButtonVariant> variants{AppButtonVariant::primary, AppButtonVariant::accent, AppButtonVariant::ghost,
                                            AppButtonVariant::danger};
     const QStringList names{QStringLiteral("Primary"), QStringLiteral("Accent"), QStringLiteral("Ghost"),
@@ -65,10 +66,12 @@ QWidget *controlsPage()
         off->setFullWidth(false);
         off->setButtonHeight(44);
         off->setEnabled(false);
-        buttons->addWidget(off);
+        faded->addWidget(off);
     }
     buttons->addStretch(1);
+    faded->addStretch(1);
     column->addLayout(buttons);
+    column->addLayout(faded);
     auto *loading = new AppButton(QStringLiteral("Record Sale"));
     loading->setLoading(true);
     column->addWidget(loading);
