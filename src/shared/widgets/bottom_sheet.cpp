@@ -61,6 +61,9 @@ void BottomSheet::setInitialFocus(QWidget *widget)
 
 QCoro::Task<bool> BottomSheet::open()
 {
+    // Without a window to cover there is nothing to show.
+    if (!parentWidget())
+        co_return false;
     m_open = true;
     if (QWidget *window = parentWidget())
         m_previousFocus = window->focusWidget();

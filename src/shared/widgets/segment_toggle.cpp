@@ -27,7 +27,8 @@ SegmentButton::SegmentButton(const QString &key, const QString &caption, int ani
     setText(caption);
     setObjectName(QStringLiteral("segment_") + key);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Equal shares of the track, whatever the captions' lengths.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     m_animation->setDuration(animationMs);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_level = value.toReal();

@@ -83,6 +83,7 @@ private slots:
         QFETCH(bool, expected);
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.behind->setFocus();
         std::optional<bool> answer;
         keepAnswer(f.sheet->open(), &answer);
         QVERIFY(f.sheet->isVisible());
@@ -116,7 +117,20 @@ private slots:
         QCOMPARE(*answer, expected);
         QVERIFY(f.sheet->isHidden());
         QVERIFY(!f.sheet->isOpen());
+        // The focus goes back where it was.
+        if (f.screen)
+            QCOMPARE(QApplication::focusWidget(), f.behind);
         delete f.sheet;
+    }
+
+    void withoutAWindowItAnswersNo()
+    {
+        BottomSheet sheet(nullptr, 0.75);
+        std::optional<bool> answer;
+        keepAnswer(sheet.open(), &answer);
+        QVERIFY(answer.has_value());
+        QVERIFY(!*answer);
+        QVERIFY(!sheet.isVisible());
     }
 
     void enterDoesNothingWhileThePrimaryIsInactive()

@@ -253,7 +253,8 @@ private slots:
 
     void segmentToggle()
     {
-        SegmentToggle toggle({QStringLiteral("Cash"), QStringLiteral("Transfer"), QStringLiteral("POS")},
+        SegmentToggle toggle({QStringLiteral("Cash"), QStringLiteral("Transfer"), QStringLiteral("POS"),
+                              QStringLiteral("Split between several ways")},
                              QStringLiteral("Transfer"));
         toggle.resize(360, 40);
         toggle.show();
@@ -261,7 +262,8 @@ private slots:
         QVERIFY(toggle.segment(QStringLiteral("Transfer"))->isSelected());
         QCOMPARE(toggle.segment(QStringLiteral("Cash"))->text(), QStringLiteral("Cash"));
         const int w = toggle.segment(QStringLiteral("Cash"))->width();
-        QCOMPARE(toggle.segment(QStringLiteral("POS"))->width(), w);
+        for (const QString &option : toggle.options())
+            QVERIFY(std::abs(toggle.segment(option)->width() - w) <= 1);
         QSignalSpy changed(&toggle, &SegmentToggle::changed);
         // The selected one reports again; the control does not select by itself.
         QTest::mouseClick(toggle.segment(QStringLiteral("Transfer")), Qt::LeftButton);
