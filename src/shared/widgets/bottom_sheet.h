@@ -23,6 +23,18 @@
 class QAbstractButton;
 class QVBoxLayout;
 
+// The fixed shares of the window's height that the larger sheets take;
+// small sheets with typed input are as tall as their content (share 0).
+namespace sheetShare {
+inline constexpr double content = 0;
+inline constexpr double customerPicker = 0.75;
+inline constexpr double unitPicker = 0.75;
+inline constexpr double saleLinePicker = 0.82;
+inline constexpr double deviceCapture = 0.88;
+inline constexpr double quickSale = 0.88;
+inline constexpr double proforma = 0.90;
+} // namespace sheetShare
+
 class BottomSheet : public QWidget
 {
     Q_OBJECT

@@ -66,7 +66,8 @@ private slots:
     void initTestCase()
     {
         theme::apply(*qApp);
-        ToastHost::setDisplayTime(100ms);
+        // Long enough that a toast is still up when a test reads it.
+        ToastHost::setDisplayTime(30s);
     }
 
     void init() { QCOMPARE(runningActions(), 0); }

@@ -175,13 +175,14 @@ private slots:
         QTest::addColumn<QSize>("window");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");   // -1: the content's own height
-        QTest::newRow("customer picker, 1280x800") << 0.75 << QSize(1280, 800) << 680 << 600;
-        QTest::newRow("customer picker, 1024x700") << 0.75 << QSize(1024, 700) << 680 << 525;
-        QTest::newRow("sale line picker") << 0.82 << QSize(1280, 800) << 680 << 656;
-        QTest::newRow("quick sale") << 0.88 << QSize(1280, 800) << 680 << 704;
-        QTest::newRow("proforma") << 0.90 << QSize(1024, 700) << 680 << 630;
-        QTest::newRow("narrow window") << 0.75 << QSize(600, 700) << 600 << 525;
-        QTest::newRow("content height") << 0.0 << QSize(1280, 800) << 680 << -1;
+        QTest::newRow("customer picker, 1280x800") << sheetShare::customerPicker << QSize(1280, 800) << 680 << 600;
+        QTest::newRow("unit picker, 1024x700") << sheetShare::unitPicker << QSize(1024, 700) << 680 << 525;
+        QTest::newRow("sale line picker") << sheetShare::saleLinePicker << QSize(1280, 800) << 680 << 656;
+        QTest::newRow("quick sale") << sheetShare::quickSale << QSize(1280, 800) << 680 << 704;
+        QTest::newRow("device capture") << sheetShare::deviceCapture << QSize(1024, 700) << 680 << 616;
+        QTest::newRow("proforma") << sheetShare::proforma << QSize(1024, 700) << 680 << 630;
+        QTest::newRow("narrow window") << sheetShare::customerPicker << QSize(600, 700) << 600 << 525;
+        QTest::newRow("content height") << sheetShare::content << QSize(1280, 800) << 680 << -1;
     }
 
     void bodyGeometry()

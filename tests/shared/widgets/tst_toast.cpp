@@ -34,8 +34,10 @@ private slots:
     {
         QCOMPARE(ToastHost::displayTime(), 3000ms);
         theme::apply(*qApp);
-        ToastHost::setDisplayTime(150ms);
+        ToastHost::setDisplayTime(30s);
     }
+
+    void init() { ToastHost::setDisplayTime(30s); }
 
     void kinds_data()
     {
@@ -76,6 +78,8 @@ private slots:
 
     void queueShowsOneAtATime()
     {
+        // Short, but each toast stays up across several turns of QTRY's loop.
+        ToastHost::setDisplayTime(400ms);
         QWidget window;
         window.resize(1024, 700);
         window.show();
@@ -105,6 +109,7 @@ private slots:
 
     void oneHostPerWindowOutlivesTheScreen()
     {
+        ToastHost::setDisplayTime(400ms);
         QWidget window;
         window.resize(1280, 800);
         auto *screen = new QWidget(&window);
