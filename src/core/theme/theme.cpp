@@ -31,13 +31,80 @@ QLabel#titleBarText { color: white; font-size: %8pt; font-weight: 800; }
         .arg(css(border))
         .arg(radiusField)
         .arg(css(accent), css(brand))
-        .arg(titlePointSize);
+        .arg(titlePointSize)
+        + controlsStyleSheet();
+}
+
+QString cssAlpha(QRgb colour, int alpha)
+{
+    const QColor c = QColor::fromRgba(colour);
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+// ---- Common controls ------------------------------------------------------
+// Buttons by variant (an inactive one keeps its caption colour on a 45 %
+// fill), the toast bar by kind, the sheet and dialog bodies, the statistic
+// card, the empty state and the footer bar. Sizes are logical pixels.
+QString controlsStyleSheet()
+{
+    QString sheet = QStringLiteral(R"(
+AppButton { border: none; border-radius: %1px; font-size: 15px; font-weight: bold; padding: 0px 20px; color: white; }
+AppButton[variant="primary"] { background: %2; }
+AppButton[variant="primary"]:disabled { background: %3; color: white; }
+AppButton[variant="accent"] { background: %4; }
+AppButton[variant="accent"]:disabled { background: %5; color: white; }
+AppButton[variant="danger"] { background: %6; }
+AppButton[variant="danger"]:disabled { background: %7; color: white; }
+AppButton[variant="ghost"] { background: %8; color: %9; }
+AppButton[variant="ghost"]:disabled { background: %10; color: %9; }
+)");
+    sheet = sheet.arg(radiusButton)
+                .arg(css(brand), cssAlpha(brand, fadedAlpha), css(accent), cssAlpha(accent, fadedAlpha), css(error),
+                     cssAlpha(error, fadedAlpha), css(ghost), css(ghostText))
+                .arg(cssAlpha(ghost, fadedAlpha));
+
+    QString more = QStringLiteral(R"(
+QFrame#toast { border-radius: %1px; background: %2; }
+QFrame#toast[kind="success"] { background: %3; }
+QFrame#toast[kind="error"] { background: %4; }
+QFrame#toast[kind="info"] { background: %2; }
+QLabel#toastGlyph, QLabel#toastText { color: white; font-weight: bold; font-size: 14px; background: transparent; }
+QWidget#sheetBody { background: white; border-top-left-radius: %5px; border-top-right-radius: %5px; }
+QWidget#dialogBody { background: white; border-radius: %6px; }
+QFrame#sheetHandle { background: %7; border-radius: 2px; }
+QLabel#dialogTitle { color: %8; font-size: 17px; font-weight: bold; }
+QLabel#dialogMessage { color: %9; font-size: 14px; }
+)");
+    more = more.arg(radiusToast)
+               .arg(css(brand), css(success), css(error))
+               .arg(radiusSheet)
+               .arg(radiusDialog)
+               .arg(css(border), css(text), css(slate));
+
+    QString cards = QStringLiteral(R"(
+QFrame#statCard { background: white; border: 1px solid %1; border-radius: %2px; }
+QLabel#statLabel { color: %3; font-size: 12px; font-weight: bold; background: transparent; border: none; }
+QLabel#statValue { color: %4; font-size: 22px; font-weight: 900; background: transparent; border: none; }
+QLabel#statSub { font-size: 12px; background: transparent; border: none; }
+QLabel#emptyEmoji { font-size: 56px; }
+QLabel#emptyTitle { color: %4; font-size: 18px; font-weight: bold; }
+QLabel#emptyMessage { color: %3; font-size: 14px; }
+QFrame#footerNav { background: white; border: none; border-top: 1px solid %1; }
+QFrame#footerNav QPushButton { background: transparent; border: none; }
+QLabel#footerIcon { color: %3; font-size: 20px; background: transparent; }
+QLabel#footerCaption { color: %3; font-size: 11px; font-weight: bold; background: transparent; }
+)");
+    cards = cards.arg(css(border)).arg(radiusCard).arg(css(slate), css(text));
+    return sheet + more + cards;
 }
 
 void apply(QApplication &app)
 {
     QFont font = app.font();
-    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji")});
+    // Symbols that neither Inter nor the emoji font draws ("☰") come from
+    // the platform's symbol font.
+    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji"),
+                      QStringLiteral("Segoe UI Symbol"), QStringLiteral("DejaVu Sans")});
     font.setPointSize(bodyPointSize);
     app.setFont(font);
 

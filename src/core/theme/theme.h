@@ -41,6 +41,27 @@ inline constexpr int bodyPointSize = 10;
 inline constexpr int buttonPointSize = 15;
 inline constexpr int titlePointSize = 16;
 
+// Common controls: sizes, timings and the shares of faded and scrim fills.
+inline constexpr int radiusDialog = 20;
+inline constexpr int radiusToast = 12;
+inline constexpr int radiusCard = 14;
+inline constexpr int radiusSegment = 10;
+inline constexpr int fadedAlpha = 115;        // 45 % of a fill: an inactive button
+inline constexpr int scrimAlpha = 138;        // the dimmed window behind a sheet or dialog
+inline constexpr int toastMs = 3000;          // how long a toast stays up
+inline constexpr int toastMaxWidth = 480;
+inline constexpr int toastBottomMargin = 84;  // clear of a footer bar
+inline constexpr int segmentAnimMs = 120;     // SegmentToggle
+inline constexpr int periodAnimMs = 150;      // PeriodTabBar
+inline constexpr int periodGapBelow = 16;
+inline constexpr int segmentHeight = 40;
+inline constexpr int footerHeight = 60;
+inline constexpr int sheetHandleWidth = 40;
+inline constexpr int sheetHandleHeight = 4;
+inline constexpr int dialogWidth = 400;
+inline constexpr int emptyStateButtonHeight = 50;
+inline constexpr QRgb statSubDefault = hint;  // a StatCard's note without a colour of its own
+
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
 
@@ -50,5 +71,12 @@ void apply(QApplication &app);
 
 // The one style sheet, built from the constants above.
 QString styleSheet();
+
+// The rules of the common controls (buttons, toasts, sheets, dialogs,
+// cards, empty states, the footer bar); part of styleSheet().
+QString controlsStyleSheet();
+
+// "rgba(r,g,b,a)" of a colour with the given alpha, for style sheets.
+QString cssAlpha(QRgb colour, int alpha);
 
 } // namespace theme

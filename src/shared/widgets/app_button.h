@@ -1,0 +1,62 @@
+#pragma once
+
+// The application's button: a flat, rounded, bold caption on the fill of
+// its variant. Inactive (not enabled, or loading) it ignores presses and
+// shows its fill at 45 %; while loading a small ring spins in place of the
+// caption. Its presses arrive as QPushButton::clicked.
+
+#include <QPushButton>
+
+class QVariantAnimation;
+
+enum class AppButtonVariant { primary, accent, ghost, danger };
+
+class AppButton : public QPushButton
+{
+    Q_OBJECT
+    Q_PROPERTY(QString variant READ variantName)
+
+public:
+    explicit AppButton(const QString &label, AppButtonVariant variant = AppButtonVariant::primary,
+                       QWidget *parent = nullptr);
+
+    AppButtonVariant variant() const { return m_variant; }
+    QString variantName() const;
+    void setVariant(AppButtonVariant variant);
+
+    // Take the whole width offered, else only the caption's.
+    bool fullWidth() const { return m_fullWidth; }
+    void setFullWidth(bool on);
+
+    void setButtonHeight(int height);
+
+    // The caller's `enabled`; the button is active when this is set and it
+    // is not loading. (Hides QWidget::setEnabled so that loading and enabled
+    // stay two separate inputs.)
+    void setEnabled(bool on);
+    bool isEnabledByCaller() const { return m_enabled; }
+
+    bool isLoading() const { return m_loading; }
+    void setLoading(bool on);
+
+    // The caption colour of the variant, which the ring uses too.
+    QColor captionColour() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void repolish();
+    void updateSpin();
+
+    AppButtonVariant m_variant;
+    bool m_fullWidth = true;
+    bool m_enabled = true;
+    bool m_loading = false;
+    int m_angle = 0;
+    QVariantAnimation *m_spin;
+};

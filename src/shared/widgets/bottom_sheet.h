@@ -1,0 +1,88 @@
+#pragma once
+
+// A sheet over the main window: the window dims behind it and a white body
+// with rounded top corners and a small handle rises from the bottom, at most
+// 680 wide, as tall as its content or a fixed share of the window's height.
+// It answers the caller through open():
+//
+//     auto *sheet = new CustomerPickerSheet(this, 0.75);
+//     const bool picked = co_await sheet->open();
+//     ... read the sheet's choice when picked ...
+//     sheet->deleteLater();
+//
+// Escape, a click outside the body and the destruction of the widget that
+// opened it answer false; Enter clicks the primary button; Tab stays inside
+// the body. The sheet never deletes itself: whoever made it deletes it after
+// the answer (a sheet destroyed before it answers never resumes its caller).
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroFwd>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+// The fixed shares of the window's height that the larger sheets take;
+// small sheets with typed input are as tall as their content (share 0).
+namespace sheetShare {
+inline constexpr double content = 0;
+inline constexpr double customerPicker = 0.75;
+inline constexpr double unitPicker = 0.75;
+inline constexpr double saleLinePicker = 0.82;
+inline constexpr double deviceCapture = 0.88;
+inline constexpr double quickSale = 0.88;
+inline constexpr double proforma = 0.90;
+} // namespace sheetShare
+
+class BottomSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    // Opens over the window of `from`. heightShare 0: as tall as the
+    // content; otherwise that share of the window's height (0.75 for the
+    // customer picker and so on).
+    explicit BottomSheet(QWidget *from, double heightShare = 0);
+
+    // Where the sheet's own widgets go, under the handle.
+    QVBoxLayout *contentLayout() const { return m_content; }
+    QWidget *body() const { return m_body; }
+
+    // The button that Enter clicks (when it is enabled). Enter on another
+    // focused button clicks that one instead.
+    void setPrimaryButton(QAbstractButton *button);
+    // What has the focus when the sheet opens; else its first field or button.
+    void setInitialFocus(QWidget *widget);
+
+    // Shows the sheet and completes with its answer.
+    QCoro::Task<bool> open();
+    // Hides the sheet and answers; later calls do nothing until the next open().
+    void finish(bool accepted);
+    bool isOpen() const { return m_open; }
+
+signals:
+    void finished(bool accepted);
+
+protected:
+    enum class Placement { Bottom, Centre };
+    BottomSheet(QWidget *from, Placement placement, double heightShare);
+
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+    QList<QWidget *> focusables() const;
+
+    Placement m_placement;
+    double m_heightShare;
+    QWidget *m_body;
+    QVBoxLayout *m_content;
+    QPointer<QAbstractButton> m_primary;
+    QPointer<QWidget> m_initialFocus;
+    QPointer<QWidget> m_previousFocus;
+    bool m_open = false;
+};

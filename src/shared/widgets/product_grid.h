@@ -1,0 +1,57 @@
+#pragma once
+
+// Grids of tiles (stock items, services, combos): as many columns as the
+// width divided by (maxTileWidth + 10), rounded up, at least one; the
+// columns share the width equally with 10 between columns and rows; each
+// tile is childAspectRatio times as wide as it is high.
+
+#include <QRect>
+#include <QSizeF>
+#include <QWidget>
+
+struct ProductGridDelegate
+{
+    double childAspectRatio = 1;
+    int maxTileWidth = 160;
+    int spacing = 10;
+
+    int columns(int width) const;
+    QSizeF tileSize(int width) const;
+    // Where tile `index` goes in a grid `width` wide.
+    QRect tileRect(int index, int width) const;
+    // The height of `count` tiles in a grid `width` wide.
+    int heightFor(int count, int width) const;
+};
+
+// The values in use: 0.9 with 130 (stock items), 0.9 with 160 (services and
+// combos), 0.85 with 160 (the stock screen's services).
+ProductGridDelegate productGridDelegate(double childAspectRatio, int maxTileWidth);
+
+// A widget that places its tiles by a delegate; put it in a scroll area
+// (its height follows its width).
+class ProductGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ProductGrid(ProductGridDelegate delegate, QWidget *parent = nullptr);
+
+    const ProductGridDelegate &delegate() const { return m_delegate; }
+    // Takes the tile; tiles keep the order they were added in.
+    void addTile(QWidget *tile);
+    // Deletes every tile.
+    void clear();
+    const QList<QWidget *> &tiles() const { return m_tiles; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    ProductGridDelegate m_delegate;
+    QList<QWidget *> m_tiles;
+};

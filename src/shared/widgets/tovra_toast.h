@@ -1,0 +1,70 @@
+#pragma once
+
+// The one way a screen tells the user how an action ended: a short bar near
+// the bottom of the window, green with "✓", red with "✕" or indigo with "ℹ",
+// up for three seconds. Toasts raised while one is up wait their turn. Each
+// window has one host, made on first use; it outlives the screens that raise
+// toasts, and it never takes a click.
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+
+class QLabel;
+class QTimer;
+
+enum class ToastType { Success, Error, Info };
+
+namespace TovraToast {
+// Shows `message` on the window of `context`; returns at once. Nothing
+// happens without a context.
+void show(QWidget *context, const QString &message, ToastType type);
+// "✓", "✕" or "ℹ".
+QString glyph(ToastType type);
+// "success", "error" or "info": the `kind` the style sheet selects.
+QString kindName(ToastType type);
+} // namespace TovraToast
+
+class ToastHost : public QFrame
+{
+    Q_OBJECT
+public:
+    // The host of `window` (the top-level widget), made when it has none.
+    static ToastHost *forWindow(QWidget *window);
+    // How long each toast stays up; tests shorten it.
+    static std::chrono::milliseconds displayTime();
+    static void setDisplayTime(std::chrono::milliseconds time);
+
+    void enqueue(const QString &message, ToastType type);
+
+    // What is up now (empty when nothing) and how many wait.
+    QString currentMessage() const;
+    ToastType currentType() const { return m_currentType; }
+    int waiting() const { return m_queue.size(); }
+
+signals:
+    // A toast came up; tests and the window may follow the queue by it.
+    void shown(const QString &message);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit ToastHost(QWidget *window);
+    void next();
+    void place();
+
+    struct Pending
+    {
+        QString message;
+        ToastType type;
+    };
+    QList<Pending> m_queue;
+    QLabel *m_glyph;
+    QLabel *m_text;
+    QTimer *m_timer;
+    ToastType m_currentType = ToastType::Info;
+    bool m_showing = false;
+};
