@@ -91,9 +91,14 @@ std::optional<QString> redirect(const AppState &state, bool pinnedToWarehouse, c
 
 Resolution resolve(const AppState &state, bool pinnedToWarehouse, const QString &path)
 {
+    return resolveWith([&](const QString &p) { return redirect(state, pinnedToWarehouse, p); }, path);
+}
+
+Resolution resolveWith(const std::function<std::optional<QString>(const QString &)> &step, const QString &path)
+{
     Resolution result;
     QString current = path;
-    while (const std::optional<QString> next = redirect(state, pinnedToWarehouse, current)) {
+    while (const std::optional<QString> next = step(current)) {
         if (++result.redirects > maxRedirects) {
             result.tooMany = true;
             return result;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 struct AppState;
@@ -32,6 +33,8 @@ struct Resolution
     bool tooMany = false;
 };
 Resolution resolve(const AppState &state, bool pinnedToWarehouse, const QString &path);
+// The same with any redirect step.
+Resolution resolveWith(const std::function<std::optional<QString>(const QString &)> &step, const QString &path);
 
 // The prefixes a cashier may open: the fixed ones, then those the user's
 // permissions add.

@@ -146,6 +146,35 @@ private Q_SLOTS:
         QCOMPARE(routing::cashierAllowedPrefixes(u), expected);
     }
 
+    void resolveStopsAfterFiveRedirectsInARow_data()
+    {
+        QTest::addColumn<int>("chain"); // redirects before a path goes through
+        QTest::addColumn<bool>("tooMany");
+        QTest::newRow("none") << 0 << false;
+        QTest::newRow("five") << 5 << false;
+        QTest::newRow("six") << 6 << true;
+        QTest::newRow("a loop") << 1000 << true;
+    }
+
+    void resolveStopsAfterFiveRedirectsInARow()
+    {
+        QFETCH(int, chain);
+        QFETCH(bool, tooMany);
+        // "/0" -> "/1" -> ... -> "/chain", which goes through.
+        const auto step = [chain](const QString &path) -> std::optional<QString> {
+            const int n = path.mid(1).toInt();
+            if (n >= chain)
+                return std::nullopt;
+            return QStringLiteral("/%1").arg(n + 1);
+        };
+        const routing::Resolution outcome = routing::resolveWith(step, QStringLiteral("/0"));
+        QCOMPARE(outcome.tooMany, tooMany);
+        if (!tooMany) {
+            QCOMPARE(outcome.path, QStringLiteral("/%1").arg(chain));
+            QCOMPARE(outcome.redirects, chain);
+        }
+    }
+
     void everyRouteIsDeclaredOnceWithItsBranch()
     {
         QSet<QString> seen;
