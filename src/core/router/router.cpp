@@ -279,6 +279,11 @@ void Router::replaceStack(std::unique_ptr<Page> page)
 
 void Router::pushPage(std::unique_ptr<Page> page)
 {
+    // A placeholder stacked over another page leads back to it.
+    if (auto *placeholder = qobject_cast<PlaceholderScreen *>(page->widget.data()); placeholder && !m_pages.empty()) {
+        placeholder->setBackVisible(true);
+        connect(placeholder, &PlaceholderScreen::backRequested, this, [this] { pop(); });
+    }
     stack()->addWidget(page->widget);
     stack()->setCurrentWidget(page->widget);
     m_pages.push_back(std::move(page));

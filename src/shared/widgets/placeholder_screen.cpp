@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &line, QWidget *parent)
@@ -15,10 +16,23 @@ PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &line, 
     bar->setObjectName(QStringLiteral("titleBar"));
     bar->setFixedHeight(56);
     auto *barLayout = new QHBoxLayout(bar);
+    auto *back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("titleBarBack"));
+    back->setText(QStringLiteral("‹"));
+    back->setFixedSize(40, 40);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, &PlaceholderScreen::backRequested);
+    m_back = back;
+    // The same room at the right keeps the title centred.
+    auto *balance = new QWidget(bar);
+    balance->setFixedSize(40, 40);
     m_title = new QLabel(title, bar);
     m_title->setObjectName(QStringLiteral("titleBarText"));
     m_title->setAlignment(Qt::AlignCenter);
-    barLayout->addWidget(m_title);
+    barLayout->addWidget(back);
+    barLayout->addWidget(m_title, 1);
+    barLayout->addWidget(balance);
+    back->setVisible(false);
 
     m_line = new QLabel(line, this);
     m_line->setObjectName(QStringLiteral("placeholderLine"));
@@ -32,6 +46,11 @@ PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &line, 
     layout->addStretch(1);
     layout->addWidget(m_line);
     layout->addStretch(2);
+}
+
+void PlaceholderScreen::setBackVisible(bool visible)
+{
+    m_back->setVisible(visible);
 }
 
 QString PlaceholderScreen::notAvailableText()

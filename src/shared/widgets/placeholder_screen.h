@@ -20,7 +20,15 @@ public:
     QString title() const;
     QString line() const;
 
+    // A back arrow at the left of the title bar, for a screen stacked over
+    // another; it emits backRequested().
+    void setBackVisible(bool visible);
+
+signals:
+    void backRequested();
+
 private:
+    QWidget *m_back = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_line = nullptr;
 };
