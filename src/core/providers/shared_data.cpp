@@ -24,12 +24,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QMap>
 #include <QPointer>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <map>
 
 namespace {
 
@@ -169,9 +170,9 @@ struct SharedData::Lists
         inventoryUnits,
         count
     };
-    std::array<std::unique_ptr<SharedList>, count> slots;
-    QMap<QString, std::unique_ptr<SharedList>> posOptions;
-    QMap<QString, std::unique_ptr<SharedList>> menuBatches;
+    std::array<std::unique_ptr<SharedList>, count> made;
+    std::map<QString, std::unique_ptr<SharedList>> posOptions;
+    std::map<QString, std::unique_ptr<SharedList>> menuBatches;
 };
 
 namespace {
@@ -235,10 +236,10 @@ void SharedData::setInstance(SharedData *data)
 void SharedData::setAppState(AppStateNotifier *state)
 {
     if (m_appState)
-        disconnect(m_appState, nullptr, this, nullptr);
+        disconnect(m_appState.data(), nullptr, this, nullptr);
     m_appState = state;
     if (m_appState) {
-        connect(m_appState, &AppStateNotifier::changed, this, &SharedData::onStateChanged);
+        connect(m_appState.data(), &AppStateNotifier::changed, this, &SharedData::onStateChanged);
         m_stateLoadedAt = m_store.changeCounter();
     }
     onStateChanged();
@@ -293,16 +294,16 @@ void SharedData::onStateChanged()
         if (idOf(before) != businessId()) {
             // Another business (or none): every list of the business reads
             // again; the accounts do not follow the business.
-            for (auto &slot : m_lists->slots) {
-                if (slot && slot.get() != m_lists->slots[Lists::users].get())
+            for (auto &slot : m_lists->made) {
+                if (slot && slot.get() != m_lists->made[Lists::users].get())
                     slot->invalidate();
             }
-            for (auto &list : m_lists->posOptions)
+            for (auto &[kind, list] : m_lists->posOptions)
                 list->invalidate();
-            for (auto &list : m_lists->menuBatches)
+            for (auto &[itemId, list] : m_lists->menuBatches)
                 list->invalidate();
         } else if (typeOf(before) != typeOf(*m_business)) {
-            if (auto &list = m_lists->slots[Lists::allMenuBatches])
+            if (auto &list = m_lists->made[Lists::allMenuBatches])
                 list->invalidate();
         }
         emit businessChanged();
@@ -323,7 +324,7 @@ void SharedData::applyScope()
     // The lists filtered to the location; the ones made from them follow.
     for (const Lists::Slot slot : {Lists::sales, Lists::income, Lists::expenses, Lists::posTransactions,
                                    Lists::allBatches}) {
-        if (auto &list = m_lists->slots[slot])
+        if (auto &list = m_lists->made[slot])
             list->invalidate();
     }
     emit effectiveLocationChanged();
@@ -365,7 +366,7 @@ AsyncList<V> &slotList(std::unique_ptr<SharedList> &slot, Make make)
 } // namespace
 
 #define TOVRA_BUSINESS_LIST(Type, slot, tableList, read)                                                                \
-    slotList<QList<Type>>(m_lists->slots[Lists::slot], [this] {                                                       \
+    slotList<QList<Type>>(m_lists->made[Lists::slot], [this] {                                                       \
         return std::make_unique<ComputedList<QList<Type>>>(                                                            \
             QStringLiteral(#slot), QStringList tableList,                                                              \
             [this]() -> QList<Type> {                                                                                  \
@@ -384,7 +385,7 @@ SharedRecords<InventoryItem> &SharedData::inventoryProvider()
 
 SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
 {
-    auto &slot = m_lists->slots[Lists::allBatches];
+    auto &slot = m_lists->made[Lists::allBatches];
     if (!slot) {
         auto &locations = allLocationsProvider();
         slot = std::make_unique<ComputedList<QList<InventoryBatch>>>(
@@ -450,7 +451,7 @@ SharedRecords<POSTransaction> &SharedData::posTransactionsProvider()
 
 AsyncList<std::optional<POSSettings>> &SharedData::posSettingsProvider()
 {
-    return slotList<std::optional<POSSettings>>(m_lists->slots[Lists::posSettings], [this] {
+    return slotList<std::optional<POSSettings>>(m_lists->made[Lists::posSettings], [this] {
         return std::make_unique<ComputedList<std::optional<POSSettings>>>(
             QStringLiteral("posSettings"), QStringList{QStringLiteral("pos_settings")},
             [this]() -> std::optional<POSSettings> {
@@ -465,7 +466,7 @@ AsyncList<std::optional<POSSettings>> &SharedData::posSettingsProvider()
 
 AsyncList<std::optional<PosDaySession>> &SharedData::openPosDaySessionProvider()
 {
-    return slotList<std::optional<PosDaySession>>(m_lists->slots[Lists::openPosDaySession], [this] {
+    return slotList<std::optional<PosDaySession>>(m_lists->made[Lists::openPosDaySession], [this] {
         return std::make_unique<ComputedList<std::optional<PosDaySession>>>(
             QStringLiteral("openPosDaySession"), QStringList{QStringLiteral("pos_day_sessions")},
             [this]() -> std::optional<PosDaySession> {
@@ -631,7 +632,7 @@ SharedRecords<InventoryUnit> &SharedData::inventoryUnitsProvider()
 
 SharedRecords<AppUser> &SharedData::usersProvider()
 {
-    return slotList<QList<AppUser>>(m_lists->slots[Lists::users], [this] {
+    return slotList<QList<AppUser>>(m_lists->made[Lists::users], [this] {
         return std::make_unique<ComputedList<QList<AppUser>>>(
             QStringLiteral("users"), QStringList{QStringLiteral("users"), QStringLiteral("business")},
             [this] { return m_store.getUsers(); }, [this] { return m_store.changeCounter(); });
@@ -640,7 +641,7 @@ SharedRecords<AppUser> &SharedData::usersProvider()
 
 SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
 {
-    auto &slot = m_lists->slots[Lists::scopedInventory];
+    auto &slot = m_lists->made[Lists::scopedInventory];
     if (!slot) {
         auto &items = inventoryProvider();
         auto &batches = allBatchesProvider();
@@ -666,7 +667,7 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
 
 SharedRecords<InventoryItem> &SharedData::finishedProductsProvider()
 {
-    auto &slot = m_lists->slots[Lists::finishedProducts];
+    auto &slot = m_lists->made[Lists::finishedProducts];
     if (!slot) {
         auto &scoped = scopedInventoryProvider();
         slot = std::make_unique<ComputedList<QList<InventoryItem>>>(
@@ -684,7 +685,7 @@ SharedRecords<InventoryItem> &SharedData::finishedProductsProvider()
 
 SharedRecords<InventoryItem> &SharedData::rawMaterialsProvider()
 {
-    auto &slot = m_lists->slots[Lists::rawMaterials];
+    auto &slot = m_lists->made[Lists::rawMaterials];
     if (!slot) {
         auto &items = inventoryProvider();
         slot = std::make_unique<ComputedList<QList<InventoryItem>>>(
@@ -702,7 +703,7 @@ SharedRecords<InventoryItem> &SharedData::rawMaterialsProvider()
 
 AsyncList<int> &SharedData::unreadNotifCountProvider()
 {
-    auto &slot = m_lists->slots[Lists::unreadNotifCount];
+    auto &slot = m_lists->made[Lists::unreadNotifCount];
     if (!slot) {
         auto &notifications = notificationsProvider();
         slot = std::make_unique<ComputedList<int>>(
@@ -722,7 +723,7 @@ AsyncList<int> &SharedData::unreadNotifCountProvider()
 
 SharedRecords<TableTab> &SharedData::openTabsProvider()
 {
-    return slotList<QList<TableTab>>(m_lists->slots[Lists::openTabs], [this] {
+    return slotList<QList<TableTab>>(m_lists->made[Lists::openTabs], [this] {
         return std::make_unique<ServerList<TableTab>>(
             QStringLiteral("openTabs"), [this] { return businessId().has_value(); },
             [this] { return m_api.fetchOpenTabs(); });
@@ -731,7 +732,7 @@ SharedRecords<TableTab> &SharedData::openTabsProvider()
 
 SharedRecords<MenuBatchValue> &SharedData::allMenuBatchesProvider()
 {
-    return slotList<QList<MenuBatchValue>>(m_lists->slots[Lists::allMenuBatches], [this] {
+    return slotList<QList<MenuBatchValue>>(m_lists->made[Lists::allMenuBatches], [this] {
         return std::make_unique<ServerList<MenuBatchValue>>(
             QStringLiteral("allMenuBatches"),
             [this] { return m_business->has_value() && (*m_business)->type == QLatin1String("restaurant"); },
@@ -758,14 +759,14 @@ QList<SharedList *> SharedData::lists() const
 {
     QList<SharedList *> made;
     for (int slot = 0; slot < Lists::count; ++slot) {
-        if (const auto &list = m_lists->slots[slot])
+        if (const auto &list = m_lists->made[slot])
             made.append(list.get());
         if (slot == Lists::posDaySessions) {
-            for (const auto &[kind, list] : m_lists->posOptions.asKeyValueRange())
+            for (const auto &[kind, list] : m_lists->posOptions)
                 made.append(list.get());
         }
     }
-    for (const auto &list : m_lists->menuBatches)
+    for (const auto &[itemId, list] : m_lists->menuBatches)
         made.append(list.get());
     return made;
 }
@@ -779,7 +780,7 @@ void SharedData::refreshAll()
             list->invalidate();
     };
     for (int slot = 0; slot < Lists::invoices; ++slot) {
-        SharedList *list = m_lists->slots[slot].get();
+        SharedList *list = m_lists->made[slot].get();
         if (slot == Lists::openTabs || slot == Lists::allMenuBatches) {
             // Read from the service: nothing local says they changed.
             if (list && !list->isStale())
@@ -789,9 +790,9 @@ void SharedData::refreshAll()
         }
         if (slot == Lists::posDaySessions) {
             for (const QString &kind : refreshedOptionKinds()) {
-                const auto it = m_lists->posOptions.constFind(kind);
-                if (it != m_lists->posOptions.cend())
-                    refreshIfChanged(it->get());
+                const auto it = m_lists->posOptions.find(kind);
+                if (it != m_lists->posOptions.end())
+                    refreshIfChanged(it->second.get());
             }
         }
     }

@@ -24,7 +24,16 @@ void SharedList::ensure()
     ++m_loads;
     const LoadStatus before = m_status;
     m_status = LoadStatus::loading;
-    startLoad(generation);
+    // A list read while this one computes (one it is made from) announces
+    // its new value meanwhile: this load already sees it.
+    m_inLoad = true;
+    try {
+        startLoad(generation);
+    } catch (...) {
+        m_inLoad = false;
+        throw;
+    }
+    m_inLoad = false;
     // A load that is still running (a server request) shows as loading, with
     // the last value kept; one that ended already has announced itself.
     if (generation == m_generation && m_status == LoadStatus::loading && before != LoadStatus::loading)
@@ -33,6 +42,8 @@ void SharedList::ensure()
 
 void SharedList::invalidate()
 {
+    if (m_inLoad)
+        return;
     m_stale = true;
     if (m_reloadQueued || !isWatched())
         return;

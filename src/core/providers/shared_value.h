@@ -14,6 +14,7 @@
 #include <concepts>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 enum class LoadStatus { loading, loaded, failed };
@@ -93,6 +94,7 @@ private:
     bool m_hasValue = false;
     bool m_stale = true;
     bool m_reloadQueued = false;
+    bool m_inLoad = false;
     QString m_error;
     int m_loads = 0;
     quint64 m_generation = 0;

@@ -28,6 +28,10 @@ const QString kBranch = QStringLiteral("loc-branch");
 const QString kStore = QStringLiteral("loc-store");   // a warehouse
 const QString kDepot = QStringLiteral("loc-depot");   // an inactive warehouse
 const QString kOther = QStringLiteral("loc-other");   // a second branch
+const QString kSaleBranch = QStringLiteral("5a1e0000-0000-4000-8000-000000000001");
+const QString kSaleOther = QStringLiteral("5a1e0000-0000-4000-8000-000000000002");
+const QString kSaleNone = QStringLiteral("5a1e0000-0000-4000-8000-000000000003");
+const QString kSaleNew = QStringLiteral("5a1e0000-0000-4000-8000-000000000004");
 
 Business business(const QString &id, const QString &type = QStringLiteral("pharmacy"))
 {
@@ -109,9 +113,9 @@ void seed(StoreFixture &f, const std::optional<QString> &userLocation = std::nul
     f.db->addBatch(stockrows::batch(QStringLiteral("b-phone"), salerows::kPhone, 9, kBranch));
     f.sql().exec(QStringLiteral("UPDATE inventory SET qty = 2 WHERE id = ?"), {salerows::kPhone});
 
-    f.db->addSale(saleAt(f.bizId, QStringLiteral("s-branch"), kBranch));
-    f.db->addSale(saleAt(f.bizId, QStringLiteral("s-other"), kOther));
-    f.db->addSale(saleAt(f.bizId, QStringLiteral("s-none"), std::nullopt));
+    f.db->addSale(saleAt(f.bizId, kSaleBranch, kBranch));
+    f.db->addSale(saleAt(f.bizId, kSaleOther, kOther));
+    f.db->addSale(saleAt(f.bizId, kSaleNone, std::nullopt));
     f.db->upsertCustomer(salerows::customer(f.bizId, salerows::kCustomer));
 
     const AppUser signedIn = user(f.bizId, QStringLiteral("u-1"), role, userLocation);
@@ -203,16 +207,16 @@ QStringList sorted(QStringList list)
 QList<std::pair<const char *, Operation>> storeWrites()
 {
     return {
-        {"sale", [](StoreFixture &f) { f.db->addSale(saleAt(f.bizId, QStringLiteral("s-new"), kBranch)); }},
+        {"sale", [](StoreFixture &f) { f.db->addSale(saleAt(f.bizId, kSaleNew, kBranch)); }},
         {"sale voided", [](StoreFixture &f) {
-             f.db->voidSale(QStringLiteral("s-branch"), QStringLiteral("u-1"), QStringLiteral("User"));
+             f.db->voidSale(kSaleBranch, QStringLiteral("u-1"), QStringLiteral("User"));
          }},
         {"stock deducted", [](StoreFixture &f) {
              f.db->deductFefo(salerows::kRice, 2, QStringLiteral("sold"), QString(), kBranch);
          }},
         {"customer credit", [](StoreFixture &f) {
-             f.db->addCustomerCredit(salerows::kCustomer, QStringLiteral("s-branch"), 300,
-                                     QStringLiteral("QV-s-branch"));
+             f.db->addCustomerCredit(salerows::kCustomer, kSaleBranch, 300,
+                                     QStringLiteral("QV-1"));
          }},
         {"location deactivated", [](StoreFixture &f) {
              Location l = *f.db->getLocationById(kOther);
@@ -253,6 +257,7 @@ QList<std::pair<const char *, Operation>> storeWrites()
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestSharedData : public QObject
 {
@@ -267,13 +272,15 @@ private Q_SLOTS:
 
         QTest::newRow("nothing written") << Operation([](StoreFixture &) {}) << QStringList();
         QTest::newRow("sale") << Operation([](StoreFixture &f) {
-            f.db->addSale(saleAt(f.bizId, QStringLiteral("s-new"), kBranch));
+            f.db->addSale(saleAt(f.bizId, kSaleNew, kBranch));
         }) << QStringList{QStringLiteral("sales")};
         QTest::newRow("stock deducted") << Operation([](StoreFixture &f) {
             f.db->deductFefo(salerows::kRice, 2, QStringLiteral("sold"), QString(), kBranch);
         }) << QStringList{QStringLiteral("allBatches"), QStringLiteral("finishedProducts"),
                           QStringLiteral("inventory"), QStringLiteral("rawMaterials"),
-                          QStringLiteral("scopedInventory")};
+                          QStringLiteral("scopedInventory"),
+                          // its read finds the business through the items
+                          QStringLiteral("deviceReturns")};
         QTest::newRow("location") << Operation([](StoreFixture &f) {
             addLocation(f, QStringLiteral("loc-new"), Location::typeBranch);
         }) << QStringList{QStringLiteral("allBatches"), QStringLiteral("allLocations"),
@@ -292,14 +299,14 @@ private Q_SLOTS:
         }) << QStringList{QStringLiteral("users")};
         // Invoices are left to their own screens.
         QTest::newRow("customer credit") << Operation([](StoreFixture &f) {
-            f.db->addCustomerCredit(salerows::kCustomer, QStringLiteral("s-branch"), 300,
-                                    QStringLiteral("QV-s-branch"));
+            f.db->addCustomerCredit(salerows::kCustomer, kSaleBranch, 300,
+                                    QStringLiteral("QV-1"));
         }) << QStringList{QStringLiteral("customers")};
         QTest::newRow("device setting") << Operation([](StoreFixture &f) {
             f.db->setMeta(QStringLiteral("thermal_printer_width_mm"), QStringLiteral("80"));
         }) << QStringList();
         QTest::newRow("rows marked synced") << Operation([](StoreFixture &f) {
-            f.db->markSynced(QStringLiteral("sales"), QStringList{QStringLiteral("s-branch"), QStringLiteral("s-other")});
+            f.db->markSynced(QStringLiteral("sales"), QStringList{kSaleBranch, kSaleOther});
         }) << QStringList();
     }
 
@@ -310,10 +317,14 @@ private Q_SLOTS:
 
         Setup s;
         readAll(*s.data);
-        QVERIFY(staleLists(*s.data).isEmpty());
+        // The first read of the "biller" options stores their defaults,
+        // which the "network" list (same table) reads again once.
+        s.data->refreshAll();
+        readAll(*s.data);
+        QCOMPARE(staleLists(*s.data), QStringList());
         operation(s.f);
         s.data->refreshAll();
-        QCOMPARE(staleLists(*s.data), sorted(stale));
+        QVERIFY2(staleLists(*s.data) == sorted(stale), qPrintable(staleLists(*s.data).join(',')));
         QVERIFY(s.f.waitForBackground());
     }
 
@@ -403,14 +414,14 @@ private Q_SLOTS:
 
         QTest::newRow("owner, all locations")
             << std::optional<QString>() << std::optional<QString>()
-            << QStringList{QStringLiteral("s-branch"), QStringLiteral("s-none"), QStringLiteral("s-other")}
+            << QStringList{kSaleBranch, kSaleNone, kSaleOther}
             << 5 + 7 + 2 << QString();
         QTest::newRow("owner operating as the other branch")
-            << std::optional<QString>() << std::optional<QString>(kOther) << QStringList{QStringLiteral("s-other")}
+            << std::optional<QString>() << std::optional<QString>(kOther) << QStringList{kSaleOther}
             << 7 << QString();
         QTest::newRow("user bound to the branch")
             << std::optional<QString>(kBranch) << std::optional<QString>(kOther)
-            << QStringList{QStringLiteral("s-branch")} << 5 << QString();
+            << QStringList{kSaleBranch} << 5 << QString();
         QTest::newRow("user pinned to the warehouse")
             << std::optional<QString>(kStore) << std::optional<QString>() << QStringList() << 100 << kStore;
         QTest::newRow("user bound to an inactive warehouse: not pinned")
@@ -514,9 +525,13 @@ private Q_SLOTS:
         Setup s;
         const QString path = QStringLiteral("/api/restaurant/tabs/");
         const QJsonObject tabA{{QStringLiteral("id"), QStringLiteral("tab-a")},
+                               {QStringLiteral("status"), QStringLiteral("open")},
+                               {QStringLiteral("opened_at"), QStringLiteral("2025-03-05T09:00:00.000")},
                                {QStringLiteral("table_number"), QStringLiteral("1")},
                                {QStringLiteral("rounds"), QJsonArray()}};
         const QJsonObject tabB{{QStringLiteral("id"), QStringLiteral("tab-b")},
+                               {QStringLiteral("status"), QStringLiteral("open")},
+                               {QStringLiteral("opened_at"), QStringLiteral("2025-03-05T09:00:00.000")},
                                {QStringLiteral("table_number"), QStringLiteral("2")},
                                {QStringLiteral("rounds"), QJsonArray()}};
         FakeService::Reply slow;
@@ -533,7 +548,7 @@ private Q_SLOTS:
         QCOMPARE(tabs.status(), LoadStatus::loading);
         QTRY_COMPARE(s.f.fake.requestsTo(path).size(), 1);
         s.data->refreshAll(); // watched: the newer load starts on the event loop
-        QTRY_COMPARE(tabs.status(), LoadStatus::loaded);
+        QTRY_VERIFY2(tabs.status() == LoadStatus::loaded, qPrintable(tabs.error()));
         QCOMPARE(tabs.current().size(), 1);
         QCOMPARE(tabs.current().first().id, QStringLiteral("tab-b"));
         // The slow answer arrives and is dropped.
