@@ -83,6 +83,12 @@ QWidget *Router::view()
     return m_view;
 }
 
+bool Router::pinnedToWarehouse() const
+{
+    // Only a signed-in user can be pinned; nobody else needs the lookup.
+    return m_appState.state().status == AuthStatus::authenticated && m_pinnedWarehouse();
+}
+
 QStackedWidget *Router::stack()
 {
     view();
@@ -177,7 +183,7 @@ void Router::refresh()
     // An error page stays until a navigation leaves it.
     if (m_errorPage)
         return;
-    const routing::Resolution outcome = routing::resolve(m_appState.state(), m_pinnedWarehouse(), current);
+    const routing::Resolution outcome = routing::resolve(m_appState.state(), pinnedToWarehouse(), current);
     if (outcome.tooMany || outcome.path != current)
         go(current);
 }
@@ -206,7 +212,7 @@ void Router::navigate(const QString &location, const QVariant &extra, bool asPus
 {
     m_navigating = true;
     const QString requested = pathOf(location);
-    const routing::Resolution outcome = routing::resolve(m_appState.state(), m_pinnedWarehouse(), requested);
+    const routing::Resolution outcome = routing::resolve(m_appState.state(), pinnedToWarehouse(), requested);
     if (outcome.tooMany) {
         qCWarning(lcRouter) << "too many redirects from" << requested;
         showMessagePage(requested, tr("Something went wrong"), tr("This page could not be opened."));

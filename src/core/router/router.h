@@ -99,6 +99,7 @@ private:
     struct Page;
 
     QStackedWidget *stack();
+    bool pinnedToWarehouse() const;
     QWidget *buildScreen(const routing::Route &route, const QVariant &extra);
     QWidget *makeScreen(const QString &key, const QString &title, const ScreenArgs &args);
     void navigate(const QString &location, const QVariant &extra, bool asPush);

@@ -2,9 +2,11 @@
 
 #include "core/api/push_sync.h"
 #include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "shared/models/location.h"
 #include "features/screens.h"
 #include "shared/widgets/placeholder_screen.h"
 
@@ -26,13 +28,6 @@ constexpr int startWidth = 1280;
 constexpr int startHeight = 800;
 constexpr int leastWidth = 1024;
 constexpr int leastHeight = 700;
-
-// The shared data lists follow the application state from here: the one
-// place where the window hands its state holder to them.
-void connectSharedData(AppStateNotifier &appState)
-{
-    Q_UNUSED(appState);
-}
 
 } // namespace
 
@@ -57,7 +52,11 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
 
     m_appState = new AppStateNotifier(m_store, this);
     AppStateNotifier::setInstance(m_appState);
-    connectSharedData(*m_appState);
+    // The shared data lists follow the state before the router looks at it,
+    // so the redirect reads the new user's pinned warehouse.
+    m_sharedData = new SharedData(m_store, m_store.api(), this);
+    SharedData::setInstance(m_sharedData);
+    m_sharedData->setAppState(m_appState);
     // A user who becomes signed in starts the push messages (nothing on the
     // desktop); not for the status found at creation.
     connect(m_appState, &AppStateNotifier::statusChanged, this, [this](AuthStatus status) {
@@ -66,6 +65,8 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
     });
 
     m_router = new Router(*m_appState, this);
+    m_router->setPinnedWarehouseQuery(
+        [data = m_sharedData] { return data->pinnedWarehouseProvider().has_value(); });
     registerScreens(*m_router);
     setCentralWidget(m_router->view());
     m_router->start();
@@ -74,6 +75,8 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
 
 AppWindow::~AppWindow()
 {
+    if (m_sharedData && &SharedData::instance() == m_sharedData)
+        SharedData::setInstance(nullptr);
     if (m_appState && &AppStateNotifier::instance() == m_appState)
         AppStateNotifier::setInstance(nullptr);
 }

@@ -9,6 +9,7 @@ class AppDatabase;
 class AppStateNotifier;
 class QApplication;
 class Router;
+class SharedData;
 
 // The one main window. On a store that opened it holds the router's view
 // and owns the application state and the router; on a store that could not
@@ -22,8 +23,9 @@ public:
     AppWindow(AppDatabase &store, const QString &startError, QWidget *parent = nullptr);
     ~AppWindow() override;
 
-    // Both nullptr after a failed start.
+    // All nullptr after a failed start.
     AppStateNotifier *appState() const { return m_appState; }
+    SharedData *sharedData() const { return m_sharedData; }
     Router *router() const { return m_router; }
     const QString &startError() const { return m_startError; }
 
@@ -41,6 +43,7 @@ private:
     AppDatabase &m_store;
     QString m_startError;
     AppStateNotifier *m_appState = nullptr;
+    SharedData *m_sharedData = nullptr;
     Router *m_router = nullptr;
 };
 
