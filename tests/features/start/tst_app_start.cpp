@@ -5,6 +5,7 @@
 #include "features/start/landing_screen.h"
 #include "features/start/mode_choice_screen.h"
 #include "features/start/splash_screen.h"
+#include "shared/models/location.h"
 #include "shared/widgets/placeholder_screen.h"
 #include "support/store_fixture.h"
 
@@ -155,6 +156,44 @@ private Q_SLOTS:
         QTRY_COMPARE(router->location(), expected);
         QCOMPARE(window->appState()->state().status,
                  signedIn ? AuthStatus::authenticated : AuthStatus::unauthenticated);
+    }
+
+    void aUserPinnedToAWarehouseIsKeptFromSales_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("active warehouse") << Location::typeWarehouse << true << "/home";
+        QTest::newRow("inactive warehouse") << Location::typeWarehouse << false << "/sales";
+        QTest::newRow("branch") << Location::typeBranch << true << "/sales";
+    }
+
+    void aUserPinnedToAWarehouseIsKeptFromSales()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, active);
+        QFETCH(QString, expected);
+        StoreFixture f;
+        f.db->saveBusiness(makeBusiness());
+        Location place;
+        place.id = QStringLiteral("loc-1");
+        place.bizId = QStringLiteral("biz-1");
+        place.name = QStringLiteral("Back store");
+        place.type = type;
+        place.isActive = active;
+        place.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 30);
+        place.updatedAt = place.createdAt;
+        f.db->upsertLocation(place);
+        AppUser user = makeUser(UserRole::manager);
+        user.locationId = place.id;
+        f.db->saveUser(user);
+        f.db->setSession(user.id);
+
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        QTRY_COMPARE(router->location(), QStringLiteral("/home"));
+        router->go(QStringLiteral("/sales"));
+        QCOMPARE(router->location(), expected);
     }
 
     void closingTheWindowSignsOut_data()
