@@ -1,6 +1,7 @@
 #include "core/providers/app_state.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
+#include "support/account_rows.h"
 #include "support/store_fixture.h"
 
 #include <QFile>
@@ -11,29 +12,21 @@ namespace {
 
 Business makeBusiness()
 {
-    Business b;
-    b.id = QStringLiteral("biz-1");
-    b.name = QStringLiteral("Ada Stores");
-    b.type = QStringLiteral("pharmacy");
-    b.modules = {QStringLiteral("inventory")};
-    b.ownerUserId = QStringLiteral("u-owner");
-    b.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 30);
-    b.updatedAt = b.createdAt;
-    return b;
+    return accounts::business();
 }
 
 AppUser makeUser(const QString &id, UserRole role = UserRole::manager, bool active = true)
 {
-    AppUser u;
-    u.id = id;
-    u.bizId = QStringLiteral("biz-1");
-    u.name = QStringLiteral("Bola");
-    u.phone = QStringLiteral("0803") + id.right(3);
-    u.role = role;
-    u.isActive = active;
-    u.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 30);
-    return u;
+    return accounts::user(id, role, active);
 }
+
+// A store whose file cannot be opened.
+struct BrokenStore
+{
+    QTemporaryDir dir;
+    AppDatabase store{dir.filePath(QStringLiteral("tovra.db"))};
+    BrokenStore() { QVERIFY(accounts::writeGarbage(store.filePath())); }
+};
 
 } // namespace
 
@@ -100,14 +93,8 @@ private Q_SLOTS:
 
     void aFailingLoadEndsInNeedsBusinessWithNothingElse()
     {
-        QTemporaryDir dir;
-        // A plain file where the store's folder should be: the file cannot open.
-        QFile blocker(dir.filePath(QStringLiteral("blocked")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        AppDatabase broken(dir.filePath(QStringLiteral("blocked/tovra.db")));
-
-        AppStateNotifier notifier(broken);
+        BrokenStore broken;
+        AppStateNotifier notifier(broken.store);
         notifier.init();
         QCOMPARE(notifier.state().status, AuthStatus::needsBusiness);
         QVERIFY(!notifier.state().appModeChoice);
@@ -200,12 +187,8 @@ private Q_SLOTS:
 
     void aFailedWriteLeavesTheStateAndReachesTheCaller()
     {
-        QTemporaryDir dir;
-        QFile blocker(dir.filePath(QStringLiteral("blocked")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        AppDatabase broken(dir.filePath(QStringLiteral("blocked/tovra.db")));
-        AppStateNotifier notifier(broken);
+        BrokenStore broken;
+        AppStateNotifier notifier(broken.store);
         notifier.init();
         QSignalSpy changed(&notifier, &AppStateNotifier::changed);
 

@@ -4,6 +4,7 @@
 #include "core/router/stock_or_menu_gate.h"
 #include "shared/models/location.h"
 #include "shared/widgets/placeholder_screen.h"
+#include "support/account_rows.h"
 #include "support/store_fixture.h"
 
 #include <QTest>
@@ -13,26 +14,12 @@ namespace {
 
 Business businessOfType(const QString &type)
 {
-    Business b;
-    b.id = QStringLiteral("biz-1");
-    b.name = QStringLiteral("Ada Stores");
-    b.type = type;
-    b.modules = {QStringLiteral("inventory")};
-    b.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 30);
-    b.updatedAt = b.createdAt;
-    return b;
+    return accounts::business(type);
 }
 
 AppUser userWith(const QString &id, UserRole role)
 {
-    AppUser u;
-    u.id = id;
-    u.bizId = QStringLiteral("biz-1");
-    u.name = QStringLiteral("Bola");
-    u.phone = QStringLiteral("08031112222");
-    u.role = role;
-    u.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 30);
-    return u;
+    return accounts::user(id, role);
 }
 
 // A store, its state holder and a router over them.

@@ -7,6 +7,7 @@
 #include "features/start/splash_screen.h"
 #include "shared/models/location.h"
 #include "shared/widgets/placeholder_screen.h"
+#include "support/account_rows.h"
 #include "support/store_fixture.h"
 
 #include <QApplication>
@@ -22,26 +23,12 @@ namespace {
 
 Business makeBusiness()
 {
-    Business b;
-    b.id = QStringLiteral("biz-1");
-    b.name = QStringLiteral("Ada Stores");
-    b.type = QStringLiteral("pharmacy");
-    b.modules = {QStringLiteral("inventory")};
-    b.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 30);
-    b.updatedAt = b.createdAt;
-    return b;
+    return accounts::business();
 }
 
 AppUser makeUser(UserRole role)
 {
-    AppUser u;
-    u.id = QStringLiteral("u-1");
-    u.bizId = QStringLiteral("biz-1");
-    u.name = QStringLiteral("Bola");
-    u.phone = QStringLiteral("08031112222");
-    u.role = role;
-    u.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 30);
-    return u;
+    return accounts::user(QStringLiteral("u-1"), role);
 }
 
 void tap(QWidget *widget)
@@ -110,10 +97,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tovra.db"));
-        QFile garbage(path);
-        QVERIFY(garbage.open(QIODevice::WriteOnly));
-        garbage.write(QByteArray(4096, 'x'));
-        garbage.close();
+        QVERIFY(accounts::writeGarbage(path));
         AppDatabase store(path);
 
         const auto window = startApplication(store);
@@ -293,11 +277,8 @@ private Q_SLOTS:
         }
 
         QTemporaryDir dir;
-        QFile garbage(dir.filePath(QStringLiteral("tovra.db")));
-        QVERIFY(garbage.open(QIODevice::WriteOnly));
-        garbage.write(QByteArray(4096, 'x'));
-        garbage.close();
-        AppDatabase broken(garbage.fileName());
+        AppDatabase broken(dir.filePath(QStringLiteral("tovra.db")));
+        QVERIFY(accounts::writeGarbage(broken.filePath()));
         const auto errorWindow = startApplication(broken);
         errorWindow->resize(1024, 700);
         errorWindow->show();
