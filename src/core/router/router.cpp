@@ -180,11 +180,9 @@ void Router::refresh()
     if (m_pages.empty() || m_navigating)
         return;
     const QString current = location();
-    // An error page stays until a navigation leaves it.
-    if (m_errorPage)
-        return;
     const routing::Resolution outcome = routing::resolve(m_appState.state(), pinnedToWarehouse(), current);
-    if (outcome.tooMany || outcome.path != current)
+    // An error page stays until the rules send the window elsewhere.
+    if (outcome.tooMany ? !m_errorPage : outcome.path != current)
         go(current);
 }
 

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
@@ -73,13 +74,9 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
     m_appState->start();
 }
 
-AppWindow::~AppWindow()
-{
-    if (m_sharedData && &SharedData::instance() == m_sharedData)
-        SharedData::setInstance(nullptr);
-    if (m_appState && &AppStateNotifier::instance() == m_appState)
-        AppStateNotifier::setInstance(nullptr);
-}
+// The state holder and the shared data lists stop being the instances
+// when they go with the window.
+AppWindow::~AppWindow() = default;
 
 void AppWindow::applyWindowOptions()
 {
@@ -111,6 +108,8 @@ void prepareApplication(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
+    // The one language of the interface.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     theme::apply(app);
 }
 

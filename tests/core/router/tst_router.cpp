@@ -195,6 +195,15 @@ private Q_SLOTS:
         r.router.go(QStringLiteral("/home"));
         QVERIFY(!r.router.showsErrorPage());
         QCOMPARE(r.router.location(), QStringLiteral("/home"));
+
+        // A new state still moves the window off the page.
+        r.router.go(QStringLiteral("/nowhere"));
+        r.appState.refreshUser();
+        QVERIFY(r.router.showsErrorPage());
+        r.f.db->clearSession();
+        r.appState.refresh();
+        QVERIFY(!r.router.showsErrorPage());
+        QCOMPARE(r.router.location(), QStringLiteral("/landing"));
     }
 
     void thePinnedWarehouseKeepsTheUserFromSales()
