@@ -31,6 +31,28 @@ void rowChangedFunction(sqlite3_context *context, int argc, sqlite3_value **argv
     sqlite3_result_null(context);
 }
 
+// SQLite's update hook: one call per row inserted, updated or deleted in a
+// table of the connection, before the statement finishes. Only counts.
+void tableChangedHook(void *data, int, const char *database, const char *table, sqlite3_int64)
+{
+    if (database && table && qstrcmp(database, "main") == 0)
+        static_cast<SyncState *>(data)->tableChanged(table);
+}
+
+// A DELETE without WHERE would empty the table at once (SQLite's truncate
+// optimisation) without calling the update hook. Answering IGNORE to the
+// delete check of an ordinary table keeps the delete and makes SQLite take
+// it row by row, so the hook sees it. Schema tables (sqlite_*) get OK: for
+// them IGNORE would silently skip a DROP. Checked when a statement is
+// prepared, so it costs nothing per execution.
+int authorizer(void *, int action, const char *first, const char *, const char *database, const char *)
+{
+    if (action == SQLITE_DELETE && first && qstrncmp(first, "sqlite_", 7) != 0 && database
+        && qstrcmp(database, "main") == 0)
+        return SQLITE_IGNORE;
+    return SQLITE_OK;
+}
+
 sqlite3 *handleOf(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
@@ -54,9 +76,25 @@ void SyncState::rowChanged(const QString &key)
         it->generation = ++counter;
 }
 
+void SyncState::tableChanged(const char *table)
+{
+    if (marking)
+        return;
+    const qsizetype length = qstrlen(table);
+    auto it = tableGenerations.find(QByteArray::fromRawData(table, length));
+    if (it == tableGenerations.end())
+        it = tableGenerations.insert(QByteArray(table, length), 0);
+    *it = ++tableCounter;
+}
+
 void installChangeTracking(const QSqlDatabase &db, SyncState &state)
 {
-    const int rc = sqlite3_create_function_v2(handleOf(db), kFunction, 2, SQLITE_UTF8, &state, rowChangedFunction,
+    sqlite3 *handle = handleOf(db);
+    sqlite3_update_hook(handle, tableChangedHook, &state);
+    if (sqlite3_set_authorizer(handle, authorizer, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot register the delete check");
+
+    const int rc = sqlite3_create_function_v2(handle, kFunction, 2, SQLITE_UTF8, &state, rowChangedFunction,
                                               nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw std::runtime_error("cannot register the change function");
@@ -97,4 +135,25 @@ void createOutbox(const QSqlDatabase &db)
                                  "attempts INTEGER NOT NULL DEFAULT 0, "
                                  "last_error TEXT, "
                                  "created_at TEXT NOT NULL)"));
+}
+
+quint64 AppDatabase::changeCounter() const
+{
+    return m_sync->tableCounter;
+}
+
+quint64 AppDatabase::tableGeneration(const QString &table) const
+{
+    return m_sync->tableGenerations.value(table.toUtf8(), 0);
+}
+
+QStringList AppDatabase::tablesChangedSince(quint64 generation) const
+{
+    QStringList tables;
+    for (auto it = m_sync->tableGenerations.cbegin(); it != m_sync->tableGenerations.cend(); ++it) {
+        if (it.value() > generation)
+            tables.append(QString::fromUtf8(it.key()));
+    }
+    tables.sort();
+    return tables;
 }

@@ -4,6 +4,7 @@
 // generations of the rows that a push is waiting on, the pushes queued per
 // row, and the state of the outbox sender. Private to the storage layer.
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -75,6 +76,15 @@ struct SyncState
     QSet<QString> keepingPin;
     QHash<QString, QString> pinInMemory;
 
+    // --- change generations per table ---
+    // Every write of a row of a table of the file moves `tableCounter` on and
+    // gives the table its new value (SQLite's update hook on the
+    // connection); a table never written since the store was made has none.
+    // Marking rows synced is no change of their content and moves nothing.
+    void tableChanged(const char *table);
+    QHash<QByteArray, quint64> tableGenerations;
+    quint64 tableCounter = 0;
+
     // --- the sync runs (sync_runs.h) ---
     bool retrying = false; // a retry run is going
     bool pulling = false;  // a pull is going
@@ -83,7 +93,9 @@ struct SyncState
 
 // Registers the change function on the connection and creates the
 // connection's own (TEMP) triggers on every pushed table present in the
-// file. Nothing of the file's schema changes. Throws on failure.
+// file; follows every table's writes through the update hook, with deletes
+// of whole tables taken row by row so that they are seen too. Nothing of
+// the file's schema changes. Throws on failure.
 void installChangeTracking(const QSqlDatabase &db, SyncState &state);
 
 // The outbox table, created when missing.

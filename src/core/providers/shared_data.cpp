@@ -1,0 +1,815 @@
+#include "core/providers/shared_data.h"
+
+#include "core/api/api_client.h"
+#include "core/providers/app_state.h"
+#include "core/storage/app_database.h"
+#include "shared/models/app_notification.h"
+#include "shared/models/app_user.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/business.h"
+#include "shared/models/customer.h"
+#include "shared/models/device_unit.h"
+#include "shared/models/employee.h"
+#include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
+#include "shared/models/menu.h"
+#include "shared/models/payslip.h"
+#include "shared/models/pos_transaction.h"
+#include "shared/models/production_batch.h"
+#include "shared/models/sale.h"
+#include "shared/models/server_records.h"
+#include "shared/models/student.h"
+#include "shared/models/waybill.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <map>
+
+namespace {
+
+SharedData *g_instance = nullptr;
+
+// The tables behind the application state's load (mode choice, session,
+// business, the signed-in user).
+const QStringList &stateTables()
+{
+    static const QStringList tables{QStringLiteral("app_meta"), QStringLiteral("session"),
+                                    QStringLiteral("business"), QStringLiteral("users")};
+    return tables;
+}
+
+QStringList unite(std::initializer_list<const SharedList *> inputs)
+{
+    QStringList tables;
+    for (const SharedList *input : inputs) {
+        for (const QString &table : input->tables()) {
+            if (!tables.contains(table))
+                tables.append(table);
+        }
+    }
+    return tables;
+}
+
+// A list read from the service: each object of the answer read with
+// T::fromJson. Without `applies` the list is empty and nothing is asked.
+template<typename T>
+class ServerList final : public AsyncList<QList<T>>
+{
+public:
+    using Fetch = std::function<QCoro::Task<QList<QJsonObject>>()>;
+
+    ServerList(QString name, std::function<bool()> applies, Fetch fetch)
+        : AsyncList<QList<T>>(std::move(name), {}), m_applies(std::move(applies)), m_fetch(std::move(fetch))
+    {
+    }
+
+protected:
+    void startLoad(quint64 generation) override
+    {
+        bool applies = false;
+        try {
+            applies = m_applies();
+        } catch (...) {
+        }
+        if (!applies) {
+            this->store(generation, {}, 0);
+            return;
+        }
+        try {
+            awaitAnswer(QPointer<ServerList>(this), generation, m_fetch());
+        } catch (const std::exception &error) {
+            this->fail(generation, QString::fromUtf8(error.what()));
+        }
+    }
+
+private:
+    static QCoro::Task<> awaitAnswer(QPointer<ServerList> self, quint64 generation, QCoro::Task<QList<QJsonObject>> answer)
+    {
+        QList<T> rows;
+        QString error;
+        bool ok = false;
+        try {
+            const QList<QJsonObject> objects = co_await answer;
+            rows.reserve(objects.size());
+            for (const QJsonObject &object : objects)
+                rows.append(T::fromJson(object));
+            ok = true;
+        } catch (const std::exception &failure) {
+            error = QString::fromUtf8(failure.what());
+        } catch (...) {
+            error = QStringLiteral("Unknown error");
+        }
+        if (!self)
+            co_return; // the container went away meanwhile
+        if (ok)
+            self->store(generation, std::move(rows), 0);
+        else
+            self->fail(generation, error);
+    }
+
+    std::function<bool()> m_applies;
+    Fetch m_fetch;
+};
+
+} // namespace
+
+// The lists made so far; each is made on its first use.
+struct SharedData::Lists
+{
+    // In the order refreshAll() goes through them; the agent options of the
+    // refreshed kinds come after posDaySessions.
+    enum Slot {
+        users,
+        inventory,
+        allBatches,
+        scopedInventory,
+        services,
+        sales,
+        deviceReturns,
+        productReturns,
+        posTransactions,
+        posSettings,
+        openPosDaySession,
+        posDaySessions,
+        proformaInvoices,
+        debtors,
+        customers,
+        locations,
+        allLocations,
+        positions,
+        students,
+        employees,
+        payslips,
+        suppliers,
+        income,
+        expenses,
+        allExpenses,
+        expenseHeads,
+        inventoryCategories,
+        auditLog,
+        waybills,
+        notifications,
+        productionBatches,
+        combos,
+        dishRecipes,
+        openTabs,
+        allMenuBatches,
+        // Made from others: they follow their inputs.
+        finishedProducts,
+        rawMaterials,
+        unreadNotifCount,
+        // Left alone by refreshAll().
+        invoices,
+        inventoryUnits,
+        count
+    };
+    std::array<std::unique_ptr<SharedList>, count> made;
+    std::map<QString, std::unique_ptr<SharedList>> posOptions;
+    std::map<QString, std::unique_ptr<SharedList>> menuBatches;
+};
+
+namespace {
+
+const QStringList &refreshedOptionKinds()
+{
+    static const QStringList kinds{QStringLiteral("network"), QStringLiteral("biller")};
+    return kinds;
+}
+
+// The rows of the location (all rows without one), in their order.
+template<typename T>
+QList<T> inLocation(QList<T> rows, const std::optional<QString> &locationId)
+{
+    if (!locationId)
+        return rows;
+    rows.removeIf([&locationId](const T &row) { return row.locationId != locationId; });
+    return rows;
+}
+
+template<typename T>
+QList<T> sortedByName(QList<T> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const T &a, const T &b) { return a.name < b.name; });
+    return rows;
+}
+
+} // namespace
+
+SharedData::SharedData(AppDatabase &store, ApiClient &api, QObject *parent)
+    : QObject(parent), m_store(store), m_api(api), m_business(std::make_unique<std::optional<Business>>()),
+      m_user(std::make_unique<std::optional<AppUser>>()), m_lists(std::make_unique<Lists>())
+{
+    connect(&m_activeLocation, &SharedValue::changed, this, &SharedData::applyScope);
+}
+
+SharedData::~SharedData()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+SharedData &SharedData::instance()
+{
+    if (g_instance)
+        return *g_instance;
+    // Made once and kept for the whole run, like the store and the client.
+    static SharedData *fallback = [] {
+        auto *data = new SharedData(AppDatabase::instance(), ApiClient::instance());
+        data->setAppState(&AppStateNotifier::instance());
+        return data;
+    }();
+    return *fallback;
+}
+
+void SharedData::setInstance(SharedData *data)
+{
+    g_instance = data;
+}
+
+void SharedData::setAppState(AppStateNotifier *state)
+{
+    if (m_appState)
+        disconnect(m_appState.data(), nullptr, this, nullptr);
+    m_appState = state;
+    if (m_appState) {
+        connect(m_appState.data(), &AppStateNotifier::changed, this, &SharedData::onStateChanged);
+        m_stateLoadedAt = m_store.changeCounter();
+    }
+    onStateChanged();
+}
+
+AppStateNotifier *SharedData::appStateProvider() const
+{
+    return m_appState;
+}
+
+const std::optional<Business> &SharedData::businessProvider() const
+{
+    return *m_business;
+}
+
+const std::optional<AppUser> &SharedData::currentUserProvider() const
+{
+    return *m_user;
+}
+
+std::optional<QString> SharedData::effectiveLocationIdProvider() const
+{
+    return m_effectiveLocation;
+}
+
+std::optional<QString> SharedData::businessId() const
+{
+    if (!m_business->has_value())
+        return std::nullopt;
+    return (*m_business)->id;
+}
+
+void SharedData::onStateChanged()
+{
+    std::optional<Business> business;
+    std::optional<AppUser> user;
+    if (m_appState) {
+        business = m_appState->state().business;
+        user = m_appState->state().user;
+    }
+
+    const std::optional<Business> before = *m_business;
+    const bool sameBusiness = business.has_value() == before.has_value()
+                              && (!business || business->toJson() == before->toJson());
+    const bool sameUser = user.has_value() == m_user->has_value() && (!user || user->toJson() == (*m_user)->toJson());
+    *m_business = std::move(business);
+    *m_user = std::move(user);
+
+    if (!sameBusiness) {
+        const auto idOf = [](const std::optional<Business> &b) { return b ? std::optional<QString>(b->id) : std::nullopt; };
+        const auto typeOf = [](const std::optional<Business> &b) { return b ? b->type : QString(); };
+        if (idOf(before) != businessId()) {
+            // Another business (or none): every list of the business reads
+            // again; the accounts do not follow the business.
+            for (auto &slot : m_lists->made) {
+                if (slot && slot.get() != m_lists->made[Lists::users].get())
+                    slot->invalidate();
+            }
+            for (auto &[kind, list] : m_lists->posOptions)
+                list->invalidate();
+            for (auto &[itemId, list] : m_lists->menuBatches)
+                list->invalidate();
+        } else if (typeOf(before) != typeOf(*m_business)) {
+            if (auto &list = m_lists->made[Lists::allMenuBatches])
+                list->invalidate();
+        }
+        emit businessChanged();
+    }
+    if (!sameUser)
+        emit currentUserChanged();
+    applyScope();
+}
+
+void SharedData::applyScope()
+{
+    std::optional<QString> next = m_activeLocation.value();
+    if (m_user->has_value() && (*m_user)->locationId)
+        next = (*m_user)->locationId;
+    if (next == m_effectiveLocation)
+        return;
+    m_effectiveLocation = next;
+    // The lists filtered to the location; the ones made from them follow.
+    for (const Lists::Slot slot : {Lists::sales, Lists::income, Lists::expenses, Lists::posTransactions,
+                                   Lists::allBatches}) {
+        if (auto &list = m_lists->made[slot])
+            list->invalidate();
+    }
+    emit effectiveLocationChanged();
+}
+
+std::optional<Location> SharedData::pinnedWarehouseProvider()
+{
+    if (!m_user->has_value() || !(*m_user)->locationId)
+        return std::nullopt;
+    const QString &id = *(*m_user)->locationId;
+    for (const Location &location : locationsProvider().value()) {
+        if (location.id == id)
+            return location.isWarehouse() ? std::optional<Location>(location) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool SharedData::changedSince(const QStringList &tables, quint64 generation) const
+{
+    return std::any_of(tables.begin(), tables.end(),
+                       [this, generation](const QString &table) { return m_store.tableGeneration(table) > generation; });
+}
+
+// ---------------------------------------------------------------------------
+// The lists
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The slot's list, made on first use by `make`.
+template<typename V, typename Make>
+AsyncList<V> &slotList(std::unique_ptr<SharedList> &slot, Make make)
+{
+    if (!slot)
+        slot = make();
+    return static_cast<AsyncList<V> &>(*slot);
+}
+
+} // namespace
+
+#define TOVRA_BUSINESS_LIST(Type, slot, tableList, read)                                                                \
+    slotList<QList<Type>>(m_lists->made[Lists::slot], [this] {                                                       \
+        return std::make_unique<ComputedList<QList<Type>>>(                                                            \
+            QStringLiteral(#slot), QStringList tableList,                                                              \
+            [this]() -> QList<Type> {                                                                                  \
+                const std::optional<QString> bizId = businessId();                                                     \
+                if (!bizId)                                                                                            \
+                    return {};                                                                                         \
+                return read;                                                                                           \
+            },                                                                                                         \
+            [this] { return m_store.changeCounter(); });                                                               \
+    })
+
+SharedRecords<InventoryItem> &SharedData::inventoryProvider()
+{
+    return TOVRA_BUSINESS_LIST(InventoryItem, inventory, ({QStringLiteral("inventory")}), m_store.getInventory(*bizId));
+}
+
+SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
+{
+    auto &slot = m_lists->made[Lists::allBatches];
+    if (!slot) {
+        auto &locations = allLocationsProvider();
+        slot = std::make_unique<ComputedList<QList<InventoryBatch>>>(
+            QStringLiteral("allBatches"),
+            QStringList{QStringLiteral("inventory_batches"), QStringLiteral("inventory"), QStringLiteral("locations")},
+            [this]() -> QList<InventoryBatch> {
+                const std::optional<QString> bizId = businessId();
+                if (!bizId)
+                    return {};
+                QList<InventoryBatch> batches = m_store.getAllBatches(*bizId);
+                if (m_effectiveLocation)
+                    return inLocation(std::move(batches), m_effectiveLocation);
+                // All locations: stock held in warehouses is left out, also
+                // that of inactive ones; batches without a location stay.
+                QSet<QString> warehouses;
+                for (const Location &location : allLocationsProvider().value()) {
+                    if (location.isWarehouse())
+                        warehouses.insert(location.id);
+                }
+                if (!warehouses.isEmpty()) {
+                    batches.removeIf([&warehouses](const InventoryBatch &batch) {
+                        return batch.locationId && warehouses.contains(*batch.locationId);
+                    });
+                }
+                return batches;
+            },
+            [this] { return m_store.changeCounter(); });
+        connect(&locations, &SharedValue::changed, slot.get(), &SharedList::invalidate);
+    }
+    return static_cast<SharedRecords<InventoryBatch> &>(*slot);
+}
+
+SharedRecords<Service> &SharedData::servicesProvider()
+{
+    return TOVRA_BUSINESS_LIST(Service, services, ({QStringLiteral("services")}), m_store.getServices(*bizId));
+}
+
+SharedRecords<Sale> &SharedData::salesProvider()
+{
+    return TOVRA_BUSINESS_LIST(Sale, sales, ({QStringLiteral("sales")}),
+                               inLocation(m_store.getSalesPage(*bizId, 50000), m_effectiveLocation));
+}
+
+SharedRecords<DeviceReturn> &SharedData::deviceReturnsProvider()
+{
+    return TOVRA_BUSINESS_LIST(
+        DeviceReturn, deviceReturns,
+        ({QStringLiteral("device_returns"), QStringLiteral("device_units"), QStringLiteral("inventory")}),
+        m_store.getDeviceReturns(*bizId));
+}
+
+SharedRecords<ProductReturn> &SharedData::productReturnsProvider()
+{
+    return TOVRA_BUSINESS_LIST(ProductReturn, productReturns, ({QStringLiteral("product_returns")}),
+                               m_store.getProductReturns(*bizId));
+}
+
+SharedRecords<POSTransaction> &SharedData::posTransactionsProvider()
+{
+    return TOVRA_BUSINESS_LIST(POSTransaction, posTransactions, ({QStringLiteral("pos_transactions")}),
+                               inLocation(m_store.getPOSTransactions(*bizId), m_effectiveLocation));
+}
+
+AsyncList<std::optional<POSSettings>> &SharedData::posSettingsProvider()
+{
+    return slotList<std::optional<POSSettings>>(m_lists->made[Lists::posSettings], [this] {
+        return std::make_unique<ComputedList<std::optional<POSSettings>>>(
+            QStringLiteral("posSettings"), QStringList{QStringLiteral("pos_settings")},
+            [this]() -> std::optional<POSSettings> {
+                const std::optional<QString> bizId = businessId();
+                if (!bizId)
+                    return std::nullopt;
+                return m_store.getPOSSettings(*bizId);
+            },
+            [this] { return m_store.changeCounter(); });
+    });
+}
+
+AsyncList<std::optional<PosDaySession>> &SharedData::openPosDaySessionProvider()
+{
+    return slotList<std::optional<PosDaySession>>(m_lists->made[Lists::openPosDaySession], [this] {
+        return std::make_unique<ComputedList<std::optional<PosDaySession>>>(
+            QStringLiteral("openPosDaySession"), QStringList{QStringLiteral("pos_day_sessions")},
+            [this]() -> std::optional<PosDaySession> {
+                const std::optional<QString> bizId = businessId();
+                if (!bizId)
+                    return std::nullopt;
+                return m_store.getOpenDaySession(*bizId);
+            },
+            [this] { return m_store.changeCounter(); });
+    });
+}
+
+SharedRecords<PosDaySession> &SharedData::posDaySessionsProvider()
+{
+    return TOVRA_BUSINESS_LIST(PosDaySession, posDaySessions, ({QStringLiteral("pos_day_sessions")}),
+                               m_store.getDaySessions(*bizId));
+}
+
+SharedRecords<PosOption> &SharedData::posOptionsProvider(const QString &kind)
+{
+    auto &slot = m_lists->posOptions[kind];
+    if (!slot) {
+        slot = std::make_unique<ComputedList<QList<PosOption>>>(
+            QStringLiteral("posOptions:") + kind, QStringList{QStringLiteral("pos_options")},
+            [this, kind]() -> QList<PosOption> {
+                const std::optional<QString> bizId = businessId();
+                if (!bizId)
+                    return {};
+                return m_store.getPosOptions(*bizId, kind);
+            },
+            [this] { return m_store.changeCounter(); });
+    }
+    return static_cast<SharedRecords<PosOption> &>(*slot);
+}
+
+SharedRecords<ProformaInvoice> &SharedData::proformaInvoicesProvider()
+{
+    return TOVRA_BUSINESS_LIST(ProformaInvoice, proformaInvoices, ({QStringLiteral("proforma_invoices")}),
+                               m_store.getProformas(*bizId));
+}
+
+SharedRecords<Debtor> &SharedData::debtorsProvider()
+{
+    return TOVRA_BUSINESS_LIST(Debtor, debtors, ({QStringLiteral("debtors")}), m_store.getDebtors(*bizId));
+}
+
+SharedRecords<Customer> &SharedData::customersProvider()
+{
+    return TOVRA_BUSINESS_LIST(Customer, customers, ({QStringLiteral("customers")}), m_store.getCustomers(*bizId));
+}
+
+SharedRecords<Location> &SharedData::locationsProvider()
+{
+    return TOVRA_BUSINESS_LIST(Location, locations, ({QStringLiteral("locations")}), m_store.getLocations(*bizId));
+}
+
+SharedRecords<Location> &SharedData::allLocationsProvider()
+{
+    return TOVRA_BUSINESS_LIST(Location, allLocations, ({QStringLiteral("locations")}),
+                               m_store.getAllLocations(*bizId));
+}
+
+SharedRecords<Position> &SharedData::positionsProvider()
+{
+    return TOVRA_BUSINESS_LIST(Position, positions, ({QStringLiteral("positions")}), m_store.getPositions(*bizId));
+}
+
+SharedRecords<Student> &SharedData::studentsProvider()
+{
+    return TOVRA_BUSINESS_LIST(Student, students, ({QStringLiteral("students")}), m_store.getStudents(*bizId));
+}
+
+SharedRecords<Employee> &SharedData::employeesProvider()
+{
+    return TOVRA_BUSINESS_LIST(Employee, employees, ({QStringLiteral("employees")}), m_store.getEmployees(*bizId));
+}
+
+SharedRecords<Payslip> &SharedData::payslipsProvider()
+{
+    return TOVRA_BUSINESS_LIST(Payslip, payslips, ({QStringLiteral("payslips")}), m_store.getPayslips(*bizId));
+}
+
+SharedRecords<Supplier> &SharedData::suppliersProvider()
+{
+    return TOVRA_BUSINESS_LIST(Supplier, suppliers, ({QStringLiteral("suppliers")}), m_store.getSuppliers(*bizId));
+}
+
+SharedRecords<IncomeRecord> &SharedData::incomeProvider()
+{
+    return TOVRA_BUSINESS_LIST(IncomeRecord, income, ({QStringLiteral("income")}),
+                               inLocation(m_store.getIncome(*bizId), m_effectiveLocation));
+}
+
+SharedRecords<ExpenseRecord> &SharedData::expensesProvider()
+{
+    return TOVRA_BUSINESS_LIST(ExpenseRecord, expenses, ({QStringLiteral("expenses")}),
+                               inLocation(m_store.getExpenses(*bizId), m_effectiveLocation));
+}
+
+SharedRecords<ExpenseRecord> &SharedData::allExpensesProvider()
+{
+    return TOVRA_BUSINESS_LIST(ExpenseRecord, allExpenses, ({QStringLiteral("expenses")}),
+                               m_store.getAllExpenses(*bizId));
+}
+
+SharedRecords<ExpenseHead> &SharedData::expenseHeadsProvider()
+{
+    return TOVRA_BUSINESS_LIST(ExpenseHead, expenseHeads, ({QStringLiteral("expense_heads")}),
+                               m_store.getExpenseHeads(*bizId));
+}
+
+SharedRecords<InventoryCategory> &SharedData::inventoryCategoriesProvider()
+{
+    return TOVRA_BUSINESS_LIST(InventoryCategory, inventoryCategories, ({QStringLiteral("inventory_categories")}),
+                               m_store.getInventoryCategories(*bizId));
+}
+
+SharedRecords<AuditLogEntry> &SharedData::auditLogProvider()
+{
+    return TOVRA_BUSINESS_LIST(AuditLogEntry, auditLog, ({QStringLiteral("audit_log")}), m_store.getAuditLog(*bizId));
+}
+
+SharedRecords<Waybill> &SharedData::waybillsProvider()
+{
+    return TOVRA_BUSINESS_LIST(Waybill, waybills, ({QStringLiteral("waybills")}), m_store.getWaybills(*bizId));
+}
+
+SharedRecords<AppNotification> &SharedData::notificationsProvider()
+{
+    return TOVRA_BUSINESS_LIST(AppNotification, notifications, ({QStringLiteral("notifications")}),
+                               m_store.getNotifications(*bizId));
+}
+
+SharedRecords<ProductionBatch> &SharedData::productionBatchesProvider()
+{
+    return TOVRA_BUSINESS_LIST(ProductionBatch, productionBatches, ({QStringLiteral("production_batches")}),
+                               m_store.getProductionBatches(*bizId));
+}
+
+SharedRecords<Combo> &SharedData::combosProvider()
+{
+    return TOVRA_BUSINESS_LIST(Combo, combos, ({QStringLiteral("combos")}), m_store.getCombos(*bizId));
+}
+
+SharedRecords<DishRecipe> &SharedData::dishRecipesProvider()
+{
+    return TOVRA_BUSINESS_LIST(DishRecipe, dishRecipes, ({QStringLiteral("dish_recipes")}),
+                               m_store.getDishRecipes(*bizId));
+}
+
+SharedRecords<Invoice> &SharedData::invoicesProvider()
+{
+    return TOVRA_BUSINESS_LIST(Invoice, invoices, ({QStringLiteral("invoices")}), m_store.getInvoices(*bizId));
+}
+
+SharedRecords<InventoryUnit> &SharedData::inventoryUnitsProvider()
+{
+    return TOVRA_BUSINESS_LIST(InventoryUnit, inventoryUnits, ({QStringLiteral("inventory_units")}),
+                               m_store.getInventoryUnits(*bizId));
+}
+
+#undef TOVRA_BUSINESS_LIST
+
+SharedRecords<AppUser> &SharedData::usersProvider()
+{
+    return slotList<QList<AppUser>>(m_lists->made[Lists::users], [this] {
+        return std::make_unique<ComputedList<QList<AppUser>>>(
+            QStringLiteral("users"), QStringList{QStringLiteral("users"), QStringLiteral("business")},
+            [this] { return m_store.getUsers(); }, [this] { return m_store.changeCounter(); });
+    });
+}
+
+SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
+{
+    auto &slot = m_lists->made[Lists::scopedInventory];
+    if (!slot) {
+        auto &items = inventoryProvider();
+        auto &batches = allBatchesProvider();
+        slot = std::make_unique<ComputedList<QList<InventoryItem>>>(
+            QStringLiteral("scopedInventory"), unite({&items, &batches}),
+            [this]() -> QList<InventoryItem> {
+                QList<InventoryItem> list = inventoryProvider().value();
+                QHash<QString, qint64> stock;
+                for (const InventoryBatch &batch : allBatchesProvider().value())
+                    stock[batch.itemId] += batch.qty;
+                for (InventoryItem &item : list) {
+                    if (!item.isSerialized)
+                        item.qty = static_cast<int>(stock.value(item.id, 0));
+                }
+                return list;
+            },
+            [this] { return m_store.changeCounter(); });
+        connect(&items, &SharedValue::changed, slot.get(), &SharedList::invalidate);
+        connect(&batches, &SharedValue::changed, slot.get(), &SharedList::invalidate);
+    }
+    return static_cast<SharedRecords<InventoryItem> &>(*slot);
+}
+
+SharedRecords<InventoryItem> &SharedData::finishedProductsProvider()
+{
+    auto &slot = m_lists->made[Lists::finishedProducts];
+    if (!slot) {
+        auto &scoped = scopedInventoryProvider();
+        slot = std::make_unique<ComputedList<QList<InventoryItem>>>(
+            QStringLiteral("finishedProducts"), scoped.tables(),
+            [&scoped] {
+                QList<InventoryItem> items = scoped.value();
+                items.removeIf([](const InventoryItem &item) { return item.isRawMaterial; });
+                return sortedByName(std::move(items));
+            },
+            [this] { return m_store.changeCounter(); });
+        connect(&scoped, &SharedValue::changed, slot.get(), &SharedList::invalidate);
+    }
+    return static_cast<SharedRecords<InventoryItem> &>(*slot);
+}
+
+SharedRecords<InventoryItem> &SharedData::rawMaterialsProvider()
+{
+    auto &slot = m_lists->made[Lists::rawMaterials];
+    if (!slot) {
+        auto &items = inventoryProvider();
+        slot = std::make_unique<ComputedList<QList<InventoryItem>>>(
+            QStringLiteral("rawMaterials"), items.tables(),
+            [&items] {
+                QList<InventoryItem> raw = items.value();
+                raw.removeIf([](const InventoryItem &item) { return !item.isRawMaterial; });
+                return sortedByName(std::move(raw));
+            },
+            [this] { return m_store.changeCounter(); });
+        connect(&items, &SharedValue::changed, slot.get(), &SharedList::invalidate);
+    }
+    return static_cast<SharedRecords<InventoryItem> &>(*slot);
+}
+
+AsyncList<int> &SharedData::unreadNotifCountProvider()
+{
+    auto &slot = m_lists->made[Lists::unreadNotifCount];
+    if (!slot) {
+        auto &notifications = notificationsProvider();
+        slot = std::make_unique<ComputedList<int>>(
+            QStringLiteral("unreadNotifCount"), notifications.tables(),
+            [&notifications] {
+                const QList<AppNotification> &list = notifications.value();
+                if (notifications.status() == LoadStatus::failed)
+                    throw std::runtime_error(notifications.error().toStdString());
+                return static_cast<int>(std::count_if(list.begin(), list.end(),
+                                                      [](const AppNotification &n) { return !n.read; }));
+            },
+            [this] { return m_store.changeCounter(); });
+        connect(&notifications, &SharedValue::changed, slot.get(), &SharedList::invalidate);
+    }
+    return static_cast<AsyncList<int> &>(*slot);
+}
+
+SharedRecords<TableTab> &SharedData::openTabsProvider()
+{
+    return slotList<QList<TableTab>>(m_lists->made[Lists::openTabs], [this] {
+        return std::make_unique<ServerList<TableTab>>(
+            QStringLiteral("openTabs"), [this] { return businessId().has_value(); },
+            [this] { return m_api.fetchOpenTabs(); });
+    });
+}
+
+SharedRecords<MenuBatchValue> &SharedData::allMenuBatchesProvider()
+{
+    return slotList<QList<MenuBatchValue>>(m_lists->made[Lists::allMenuBatches], [this] {
+        return std::make_unique<ServerList<MenuBatchValue>>(
+            QStringLiteral("allMenuBatches"),
+            [this] { return m_business->has_value() && (*m_business)->type == QLatin1String("restaurant"); },
+            [this] { return m_api.fetchMenuBatches(); });
+    });
+}
+
+SharedRecords<MenuBatchValue> &SharedData::menuBatchesProvider(const QString &itemId)
+{
+    auto &slot = m_lists->menuBatches[itemId];
+    if (!slot) {
+        slot = std::make_unique<ServerList<MenuBatchValue>>(
+            QStringLiteral("menuBatches:") + itemId, [this] { return businessId().has_value(); },
+            [this, itemId] { return m_api.fetchMenuBatches(itemId); });
+    }
+    return static_cast<SharedRecords<MenuBatchValue> &>(*slot);
+}
+
+// ---------------------------------------------------------------------------
+// The refresh step
+// ---------------------------------------------------------------------------
+
+QList<SharedList *> SharedData::lists() const
+{
+    QList<SharedList *> made;
+    for (int slot = 0; slot < Lists::count; ++slot) {
+        if (const auto &list = m_lists->made[slot])
+            made.append(list.get());
+        if (slot == Lists::posDaySessions) {
+            for (const auto &[kind, list] : m_lists->posOptions)
+                made.append(list.get());
+        }
+    }
+    for (const auto &[itemId, list] : m_lists->menuBatches)
+        made.append(list.get());
+    return made;
+}
+
+void SharedData::refreshAll()
+{
+    const auto refreshIfChanged = [this](SharedList *list) {
+        if (!list || list->isStale())
+            return; // never read yet, or already marked: it loads on its next read
+        if (list->status() == LoadStatus::failed || changedSince(list->tables(), list->loadedAt()))
+            list->invalidate();
+    };
+    for (int slot = 0; slot < Lists::invoices; ++slot) {
+        SharedList *list = m_lists->made[slot].get();
+        if (slot == Lists::openTabs || slot == Lists::allMenuBatches) {
+            // Read from the service: nothing local says they changed.
+            if (list && !list->isStale())
+                list->invalidate();
+        } else {
+            refreshIfChanged(list);
+        }
+        if (slot == Lists::posDaySessions) {
+            for (const QString &kind : refreshedOptionKinds()) {
+                const auto it = m_lists->posOptions.find(kind);
+                if (it != m_lists->posOptions.end())
+                    refreshIfChanged(it->second.get());
+            }
+        }
+    }
+
+    // The application state reads again when its tables were written; the
+    // load runs on the event loop, after this returns.
+    if (m_appState && !m_stateRefreshQueued && changedSince(stateTables(), m_stateLoadedAt)) {
+        m_stateRefreshQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_stateRefreshQueued = false;
+                if (!m_appState)
+                    return;
+                m_stateLoadedAt = m_store.changeCounter();
+                m_appState->refresh();
+            },
+            Qt::QueuedConnection);
+    }
+}

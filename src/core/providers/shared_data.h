@@ -1,0 +1,223 @@
+#pragma once
+
+// The container of shared state: the business and the signed-in user of the
+// application state, the location scope, one cached list per kind of
+// business record read from the local store, three lists read from the
+// service, a few lists made from others, and the plain values screens set.
+// Screens watch these instead of reading the store:
+//
+//     auto &sales = SharedData::instance().salesProvider();
+//     connect(&sales, &SharedValue::changed, this, [this, &sales] { m_model.apply(sales.current()); });
+//     m_model.apply(sales.value());   // loads on first use
+//
+// refreshAll() is the one refresh step after a change screens must see: a
+// list loads again only when a table it reads was written since its last
+// load, so a refresh with nothing new reads nothing.
+
+#include "core/providers/shared_value.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ApiClient;
+class AppDatabase;
+class AppStateNotifier;
+class CartNotifier;
+
+struct AppNotification;
+struct AppUser;
+struct AuditLogEntry;
+struct Business;
+struct Combo;
+struct Customer;
+struct Debtor;
+struct DeviceReturn;
+struct DishRecipe;
+struct Employee;
+struct ExpenseHead;
+struct ExpenseRecord;
+struct IncomeRecord;
+struct InventoryBatch;
+struct InventoryCategory;
+struct InventoryItem;
+struct InventoryUnit;
+struct Invoice;
+struct Location;
+struct MenuBatchValue;
+struct POSSettings;
+struct POSTransaction;
+struct Payslip;
+struct PosDaySession;
+struct PosOption;
+struct Position;
+struct ProductReturn;
+struct ProductionBatch;
+struct ProformaInvoice;
+struct Sale;
+struct Service;
+struct Student;
+struct Supplier;
+struct TableTab;
+struct Waybill;
+
+template<typename T>
+using SharedRecords = AsyncList<QList<T>>;
+
+class SharedData : public QObject
+{
+    Q_OBJECT
+public:
+    SharedData(AppDatabase &store, ApiClient &api, QObject *parent = nullptr);
+    ~SharedData() override;
+
+    // The one the application's screens use: the one set with setInstance(),
+    // else one made on first use over the process-wide store and client.
+    static SharedData &instance();
+    // The caller keeps ownership; nullptr goes back to the default.
+    static void setInstance(SharedData *data);
+
+    AppDatabase &store() const { return m_store; }
+
+    // --- state holders ---
+
+    // The application state holder: its business and user feed
+    // businessProvider() and currentUserProvider(), and refreshAll() reloads
+    // it. Not owned.
+    void setAppState(AppStateNotifier *state);
+    AppStateNotifier *appStateProvider() const;
+    // The holder of the shared cart (set by whoever makes it). Not owned;
+    // never touched by refreshAll().
+    void setCart(CartNotifier *cart) { m_cart = cart; }
+    CartNotifier *cartProvider() const { return m_cart; }
+
+    // --- derived values ---
+
+    // The business of the application state, if any.
+    const std::optional<Business> &businessProvider() const;
+    // The signed-in user, if any.
+    const std::optional<AppUser> &currentUserProvider() const;
+    // The signed-in user's own location, else the active location; none
+    // means all locations.
+    std::optional<QString> effectiveLocationIdProvider() const;
+    // The signed-in user's own location when it is an active warehouse.
+    std::optional<Location> pinnedWarehouseProvider();
+
+    // --- plain values ---
+
+    // The location this device operates as (its id); none at start.
+    PlainValue &activeLocationProvider() { return m_activeLocation; }
+    // The location picked in a checkout's location selector; none at start.
+    PlainValue &selectedLocationProvider() { return m_selectedLocation; }
+
+    // --- business lists, read from the store (empty without a business) ---
+
+    SharedRecords<InventoryItem> &inventoryProvider();
+    // Batches holding stock, in the location scope (see the .cpp).
+    SharedRecords<InventoryBatch> &allBatchesProvider();
+    SharedRecords<Service> &servicesProvider();
+    // Sales, income, expenses and agent transactions hold the rows of the
+    // effective location only (all of them without one).
+    SharedRecords<Sale> &salesProvider();
+    SharedRecords<DeviceReturn> &deviceReturnsProvider();
+    SharedRecords<ProductReturn> &productReturnsProvider();
+    SharedRecords<POSTransaction> &posTransactionsProvider();
+    AsyncList<std::optional<POSSettings>> &posSettingsProvider();
+    AsyncList<std::optional<PosDaySession>> &openPosDaySessionProvider();
+    SharedRecords<PosDaySession> &posDaySessionsProvider();
+    // One list per kind ("network", "biller", ...).
+    SharedRecords<PosOption> &posOptionsProvider(const QString &kind);
+    SharedRecords<ProformaInvoice> &proformaInvoicesProvider();
+    SharedRecords<Debtor> &debtorsProvider();
+    SharedRecords<Customer> &customersProvider();
+    SharedRecords<Location> &locationsProvider();
+    SharedRecords<Location> &allLocationsProvider();
+    SharedRecords<Position> &positionsProvider();
+    SharedRecords<Student> &studentsProvider();
+    SharedRecords<Employee> &employeesProvider();
+    SharedRecords<Payslip> &payslipsProvider();
+    SharedRecords<Supplier> &suppliersProvider();
+    SharedRecords<IncomeRecord> &incomeProvider();
+    SharedRecords<ExpenseRecord> &expensesProvider();
+    SharedRecords<ExpenseRecord> &allExpensesProvider();
+    SharedRecords<ExpenseHead> &expenseHeadsProvider();
+    SharedRecords<InventoryCategory> &inventoryCategoriesProvider();
+    SharedRecords<AuditLogEntry> &auditLogProvider();
+    SharedRecords<Waybill> &waybillsProvider();
+    SharedRecords<AppNotification> &notificationsProvider();
+    SharedRecords<ProductionBatch> &productionBatchesProvider();
+    SharedRecords<Combo> &combosProvider();
+    SharedRecords<DishRecipe> &dishRecipesProvider();
+    // Not refreshed by refreshAll(): their screens invalidate them.
+    SharedRecords<Invoice> &invoicesProvider();
+    SharedRecords<InventoryUnit> &inventoryUnitsProvider();
+    // The accounts of the device's business; does not follow the business.
+    SharedRecords<AppUser> &usersProvider();
+
+    // --- lists made from others ---
+
+    // The items with their stock counted from the batches in scope
+    // (serialized items keep their stored quantity).
+    SharedRecords<InventoryItem> &scopedInventoryProvider();
+    // Scoped items without raw materials / all raw materials (not scoped),
+    // each sorted by name.
+    SharedRecords<InventoryItem> &finishedProductsProvider();
+    SharedRecords<InventoryItem> &rawMaterialsProvider();
+    // Unread among the newest 50 notifications; loading and failure pass
+    // through from notificationsProvider().
+    AsyncList<int> &unreadNotifCountProvider();
+
+    // --- lists read from the service ---
+
+    SharedRecords<TableTab> &openTabsProvider();
+    // All menu batches, for a restaurant; empty for any other business.
+    SharedRecords<MenuBatchValue> &allMenuBatchesProvider();
+    // The batches of one menu item. Not refreshed by refreshAll().
+    SharedRecords<MenuBatchValue> &menuBatchesProvider(const QString &itemId);
+
+    // --- the refresh step ---
+
+    // Marks out of date every list refreshAll covers whose tables were
+    // written since its last load (the lists read from the service always),
+    // and reloads the application state when its tables were written;
+    // returns at once. Watched lists load again on the event loop, the
+    // others on their next read. Never throws.
+    void refreshAll();
+
+    // Every list made so far, in refresh order (tests, diagnostics).
+    QList<SharedList *> lists() const;
+
+Q_SIGNALS:
+    // The business of the application state changed (any field).
+    void businessChanged();
+    // The signed-in user changed (another user, or the same one changed).
+    void currentUserChanged();
+    // effectiveLocationIdProvider() has a new value.
+    void effectiveLocationChanged();
+
+private:
+    struct Lists;
+
+    void onStateChanged();
+    void applyScope();
+    std::optional<QString> businessId() const;
+    bool changedSince(const QStringList &tables, quint64 generation) const;
+
+    AppDatabase &m_store;
+    ApiClient &m_api;
+    QPointer<AppStateNotifier> m_appState;
+    CartNotifier *m_cart = nullptr;
+    std::unique_ptr<std::optional<Business>> m_business;
+    std::unique_ptr<std::optional<AppUser>> m_user;
+    std::optional<QString> m_effectiveLocation;
+    quint64 m_stateLoadedAt = 0;
+    bool m_stateRefreshQueued = false;
+    PlainValue m_activeLocation;
+    PlainValue m_selectedLocation;
+    std::unique_ptr<Lists> m_lists;
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AppShell;
+class AppStateNotifier;
+class QStackedWidget;
+class QWidget;
+class Router;
+
+namespace routing {
+struct Route;
+}
+
+// What a route hands the screen it builds.
+struct ScreenArgs
+{
+    Router *router = nullptr;
+    AppStateNotifier *appState = nullptr;
+    QString path;
+    // The navigation's extra value when it is of the route's kind (a QString,
+    // or a Location for "/audit-log"); invalid otherwise.
+    QVariant extra;
+};
+
+// Builds the screen of one route. The router owns what it returns.
+using ScreenFactory = std::function<QWidget *(const ScreenArgs &)>;
+
+// The one router: maps each path to its screen, keeps the page stack of the
+// window (the tab shell is one page, with a stack per branch), and applies
+// the access rules before every navigation and again on every new
+// application state. A route without a registered screen shows the shared
+// placeholder with the route's title; a path that no route matches shows a
+// "Page not found" page.
+class Router : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Router(AppStateNotifier &appState, QObject *parent = nullptr);
+    ~Router() override;
+
+    // The router whose view holds `widget`, or nullptr.
+    static Router *of(const QWidget *widget);
+
+    // The widget that shows the current page; made on first call, owned by
+    // whoever takes it (the window).
+    QWidget *view();
+
+    // The screen of `path` (a route of the table, a shell branch included).
+    // Branch 1 ("/stock") shows the "/stock" screen, or for a restaurant
+    // the screen set under routing::restaurantMenuKey.
+    void setScreen(const QString &path, ScreenFactory factory);
+    // How the redirect learns whether the signed-in user is pinned to a
+    // warehouse; by default nobody is.
+    void setPinnedWarehouseQuery(std::function<bool()> query);
+
+    // Goes to the initial location, "/splash" (through the redirect).
+    void start();
+
+    // The path shown: the top page's, the shell's current branch for the
+    // shell; empty before start().
+    QString location() const;
+    // Pages on the window's stack (the shell counts as one).
+    int depth() const;
+    // The screen on top (for the shell, the current branch's screen).
+    QWidget *currentScreen() const;
+    // The tab shell while it is shown, else nullptr.
+    AppShell *shell() const;
+    // True when the last navigation ended on the error page (too many
+    // redirects) or the not-found page.
+    bool showsErrorPage() const { return m_errorPage; }
+
+    // The new location replaces the current stack; a shell path switches
+    // the branch of a shown shell and keeps it.
+    void go(const QString &location, const QVariant &extra = {});
+    // The screen is stacked over the current one; a redirected push goes to
+    // the redirect's path instead, and a shell path switches the branch.
+    void push(const QString &location, const QVariant &extra = {});
+    // Back to the page beneath; the result goes out with popped().
+    void pop(const QVariant &result = {});
+
+    // The redirect again, on the location shown (after a new state).
+    void refresh();
+
+signals:
+    void locationChanged(const QString &path);
+    void popped(const QString &path, const QVariant &result);
+
+private:
+    struct Page;
+
+    QStackedWidget *stack();
+    bool pinnedToWarehouse() const;
+    QWidget *buildScreen(const routing::Route &route, const QVariant &extra);
+    QWidget *makeScreen(const QString &key, const QString &title, const ScreenArgs &args);
+    void navigate(const QString &location, const QVariant &extra, bool asPush);
+    void showShell(int branch);
+    void replaceStack(std::unique_ptr<Page> page);
+    void pushPage(std::unique_ptr<Page> page);
+    void showMessagePage(const QString &path, const QString &title, const QString &line);
+    void announce();
+
+    AppStateNotifier &m_appState;
+    std::function<bool()> m_pinnedWarehouse;
+    QHash<QString, ScreenFactory> m_factories;
+    QPointer<QStackedWidget> m_view;
+    std::vector<std::unique_ptr<Page>> m_pages;
+    QString m_lastAnnounced;
+    bool m_errorPage = false;
+    bool m_navigating = false;
+};

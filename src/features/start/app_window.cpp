@@ -1,0 +1,136 @@
+#include "features/start/app_window.h"
+
+#include "core/api/push_sync.h"
+#include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
+#include "core/router/router.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "shared/models/location.h"
+#include "features/screens.h"
+#include "shared/widgets/placeholder_screen.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStart, "tovra.start")
+
+constexpr int startWidth = 1280;
+constexpr int startHeight = 800;
+constexpr int leastWidth = 1024;
+constexpr int leastHeight = 700;
+
+} // namespace
+
+QString storeOpenErrorText(const QString &filePath, const QString &reason)
+{
+    return QCoreApplication::translate("AppWindow",
+                                       "Tovra could not open its data file:\n%1\n\n%2\n\n"
+                                       "Close Tovra, make sure the file can be read and written, and start it again.")
+        .arg(filePath.isEmpty() ? QCoreApplication::translate("AppWindow", "(no data folder)") : filePath, reason);
+}
+
+AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *parent)
+    : QMainWindow(parent), m_store(store), m_startError(startError)
+{
+    setObjectName(QStringLiteral("appWindow"));
+    if (!m_startError.isEmpty()) {
+        auto *error = new PlaceholderScreen(tr("Tovra cannot start"), m_startError, this);
+        error->setObjectName(QStringLiteral("startErrorScreen"));
+        setCentralWidget(error);
+        return;
+    }
+
+    m_appState = new AppStateNotifier(m_store, this);
+    AppStateNotifier::setInstance(m_appState);
+    // The shared data lists follow the state before the router looks at it,
+    // so the redirect reads the new user's pinned warehouse.
+    m_sharedData = new SharedData(m_store, m_store.api(), this);
+    SharedData::setInstance(m_sharedData);
+    m_sharedData->setAppState(m_appState);
+    // A user who becomes signed in starts the push messages (nothing on the
+    // desktop); not for the status found at creation.
+    connect(m_appState, &AppStateNotifier::statusChanged, this, [this](AuthStatus status) {
+        if (status == AuthStatus::authenticated)
+            QCoro::connect(startPushSync(), this, [] {});
+    });
+
+    m_router = new Router(*m_appState, this);
+    m_router->setPinnedWarehouseQuery(
+        [data = m_sharedData] { return data->pinnedWarehouseProvider().has_value(); });
+    registerScreens(*m_router);
+    setCentralWidget(m_router->view());
+    m_router->start();
+    m_appState->start();
+}
+
+// The state holder and the shared data lists stop being the instances
+// when they go with the window.
+AppWindow::~AppWindow() = default;
+
+void AppWindow::applyWindowOptions()
+{
+    setWindowTitle(QStringLiteral("Tovra"));
+    setMinimumSize(leastWidth, leastHeight);
+    resize(startWidth, startHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void AppWindow::closeEvent(QCloseEvent *event)
+{
+    // Nobody stays signed in across a closed window. The state in memory is
+    // left alone: the process ends with the window.
+    if (m_startError.isEmpty()) {
+        try {
+            m_store.clearSession();
+        } catch (const std::exception &e) {
+            qCWarning(lcStart) << "clearing the session at close failed:" << e.what();
+        }
+    }
+    event->accept();
+}
+
+void prepareApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("Tovra"));
+    QApplication::setOrganizationName(QStringLiteral("Tovra"));
+    // The one language of the interface.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    theme::apply(app);
+}
+
+std::unique_ptr<AppWindow> startApplication(AppDatabase &store)
+{
+    QString error;
+    try {
+        // The first read opens the file, creating or upgrading it.
+        store.getMeta(QString::fromLatin1(appModeChoiceKey));
+    } catch (const std::exception &e) {
+        error = storeOpenErrorText(store.filePath(), QString::fromUtf8(e.what()));
+        qCWarning(lcStart) << "the store could not be opened:" << e.what();
+    }
+    auto window = std::make_unique<AppWindow>(store, error);
+    window->applyWindowOptions();
+    // Prepared at its normal size and centred first, so that leaving the
+    // maximised state returns to a sensible window.
+    QTimer::singleShot(0, window.get(), [w = window.get()] {
+        w->showMaximized();
+        w->raise();
+        w->activateWindow();
+    });
+    return window;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class AppDatabase;
+class AppStateNotifier;
+class QApplication;
+class Router;
+class SharedData;
+
+// The one main window. On a store that opened it holds the router's view
+// and owns the application state and the router; on a store that could not
+// be opened or upgraded it shows that message instead.
+class AppWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // `startError` empty: the store is open and the application starts.
+    AppWindow(AppDatabase &store, const QString &startError, QWidget *parent = nullptr);
+    ~AppWindow() override;
+
+    // All nullptr after a failed start.
+    AppStateNotifier *appState() const { return m_appState; }
+    SharedData *sharedData() const { return m_sharedData; }
+    Router *router() const { return m_router; }
+    const QString &startError() const { return m_startError; }
+
+    // The window options: title, 1280 x 800 centred on the screen, at least
+    // 1024 x 700.
+    void applyWindowOptions();
+
+protected:
+    // The close button signs the computer out (the session row goes, at
+    // most within the store's own wait), then the window closes, whatever
+    // happened to that.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    AppDatabase &m_store;
+    QString m_startError;
+    AppStateNotifier *m_appState = nullptr;
+    SharedData *m_sharedData = nullptr;
+    Router *m_router = nullptr;
+};
+
+// The application object's names and look, as main() sets them.
+void prepareApplication(QApplication &app);
+
+// Start-up after the application object: opens the store (so a first start
+// makes its file), builds the window with its options, starts the
+// application state and the router at "/splash", and asks for the window to
+// be shown maximised once the event loop runs.
+std::unique_ptr<AppWindow> startApplication(AppDatabase &store);
+
+// The sentence shown when the store cannot be opened.
+QString storeOpenErrorText(const QString &filePath, const QString &reason);

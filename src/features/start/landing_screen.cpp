@@ -1,0 +1,78 @@
+#include "features/start/landing_screen.h"
+
+#include "core/router/router.h"
+#include "core/theme/theme.h"
+#include "features/start/logo_tile.h"
+#include "features/start/start_page.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QStringList &LandingScreen::featureLabels()
+{
+    static const QStringList labels{
+        QStringLiteral("📦 Stock"),    QStringLiteral("💰 Sales"),    QStringLiteral("📋 Credit"),
+        QStringLiteral("💳 POS"),      QStringLiteral("🤖 AI Agent"), QStringLiteral("🎙️ Voice"),
+    };
+    return labels;
+}
+
+LandingScreen::LandingScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent), m_router(args.router)
+{
+    auto *page = new StartPage(this);
+    QVBoxLayout *column = page->column();
+
+    column->addStretch(3);
+    column->addWidget(new LogoTile(theme::landingLogoSize, theme::landingLogoRadius, theme::landingLetterSize, page),
+                      0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    column->addWidget(StartPage::label(QStringLiteral("Tovra"), theme::landingNameSize, QFont::Black,
+                                       QStringLiteral("startName"), page));
+    column->addSpacing(8);
+    column->addWidget(StartPage::label(tr("The smart business manager for\nevery Nigerian entrepreneur."), 15,
+                                       QFont::Normal, QStringLiteral("landingTagline"), page));
+    column->addSpacing(28);
+
+    // The labels take no taps.
+    auto *pills = new QWidget(page);
+    auto *grid = new QGridLayout(pills);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    const QStringList &labels = featureLabels();
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *pill = new QLabel(labels.at(i), pills);
+        pill->setObjectName(QStringLiteral("featurePill"));
+        pill->setAlignment(Qt::AlignCenter);
+        grid->addWidget(pill, i / 3, i % 3);
+    }
+    column->addWidget(pills, 0, Qt::AlignHCenter);
+    column->addStretch(4);
+
+    auto *panel = new QFrame(page);
+    panel->setObjectName(QStringLiteral("landingPanel"));
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(24, 24, 24, 20);
+    panelLayout->setSpacing(12);
+    auto *signIn = new QPushButton(tr("Sign In"), panel);
+    signIn->setObjectName(QStringLiteral("signInButton"));
+    signIn->setMinimumHeight(theme::landingButtonHeight);
+    signIn->setCursor(Qt::PointingHandCursor);
+    panelLayout->addWidget(signIn);
+    auto *trusted = StartPage::label(tr("Trusted by Nigerian business owners"), 12, QFont::Normal,
+                                     QStringLiteral("startFootnote"), panel);
+    panelLayout->addWidget(trusted);
+    column->addWidget(panel);
+
+    connect(signIn, &QPushButton::clicked, this, [this] {
+        if (m_router)
+            m_router->push(QStringLiteral("/login"));
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+}

@@ -1,0 +1,146 @@
+#include "features/start/mode_choice_screen.h"
+
+#include "core/providers/app_state.h"
+#include "core/router/router.h"
+#include "core/theme/theme.h"
+#include "features/start/logo_tile.h"
+#include "features/start/start_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+Q_LOGGING_CATEGORY(lcModeChoice, "tovra.modechoice")
+} // namespace
+
+QString ModeChoice::routeFor(const QString &mode)
+{
+    return mode == QStringLiteral("connect") ? QStringLiteral("/connect") : QStringLiteral("/landing");
+}
+
+bool ModeChoice::choose(const QString &mode)
+{
+    if (m_chosen)
+        return false;
+    m_chosen = mode;
+    return true;
+}
+
+ModeCard::ModeCard(const QString &icon, const QString &title, const QString &description, QWidget *parent)
+    : QFrame(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(14);
+
+    auto *iconLabel = new QLabel(icon, this);
+    iconLabel->setObjectName(QStringLiteral("modeCardIcon"));
+    iconLabel->setFixedSize(48, 48);
+    iconLabel->setAlignment(Qt::AlignCenter);
+    row->addWidget(iconLabel, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("modeCardTitle"));
+    auto *descriptionLabel = new QLabel(description, this);
+    descriptionLabel->setObjectName(QStringLiteral("modeCardText"));
+    descriptionLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    texts->addWidget(descriptionLabel);
+    row->addLayout(texts, 1);
+
+    m_arrow = new QLabel(QStringLiteral("›"), this);
+    m_arrow->setObjectName(QStringLiteral("startFootnote"));
+    QFont arrowFont = m_arrow->font();
+    arrowFont.setPixelSize(24);
+    m_arrow->setFont(arrowFont);
+    m_ring = new ProgressRing(18, this);
+    m_ring->hide();
+    row->addWidget(m_arrow, 0, Qt::AlignVCenter);
+    row->addWidget(m_ring, 0, Qt::AlignVCenter);
+}
+
+void ModeCard::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_arrow->setVisible(!busy);
+    m_ring->setVisible(busy);
+}
+
+void ModeCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
+    QFrame::mouseReleaseEvent(event);
+}
+
+ModeChoiceScreen::ModeChoiceScreen(const ScreenArgs &args, QWidget *parent)
+    : QWidget(parent), m_router(args.router), m_appState(args.appState)
+{
+    auto *page = new StartPage(this);
+    QVBoxLayout *column = page->column();
+
+    column->addSpacing(48);
+    column->addWidget(new LogoTile(theme::modeLogoSize, theme::modeLogoRadius, theme::modeLetterSize, page), 0,
+                      Qt::AlignHCenter);
+    column->addSpacing(10);
+    column->addWidget(StartPage::label(tr("Welcome to Tovra"), theme::modeTitleSize, QFont::Black,
+                                       QStringLiteral("startName"), page));
+    column->addSpacing(6);
+    column->addWidget(StartPage::label(tr("How would you like to use Tovra today?"), 14, QFont::Normal,
+                                       QStringLiteral("startSubtitle"), page));
+    column->addStretch(1);
+
+    m_business = new ModeCard(QStringLiteral("🏪"), tr("Manage My Business"),
+                              tr("Track stock, sales, credit, and staff — built for shop and service owners."), page);
+    m_business->setObjectName(QStringLiteral("businessModeCard"));
+    m_business->setProperty("mode", QStringLiteral("business"));
+    m_connect = new ModeCard(QStringLiteral("🔎"), tr("Find a Business or Service"),
+                             tr("Search pharmacies, shops, and services near you — free, no account needed."), page);
+    m_connect->setObjectName(QStringLiteral("connectModeCard"));
+    m_connect->setProperty("mode", QStringLiteral("connect"));
+    column->addWidget(m_business);
+    column->addSpacing(14);
+    column->addWidget(m_connect);
+    column->addStretch(1);
+    column->addWidget(StartPage::label(tr("You can switch anytime from the home screen."), 12, QFont::Normal,
+                                       QStringLiteral("startFootnote"), page));
+    column->addSpacing(24);
+
+    connect(m_business, &ModeCard::tapped, this, [this] { choose(QStringLiteral("business")); });
+    connect(m_connect, &ModeCard::tapped, this, [this] { choose(QStringLiteral("connect")); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+}
+
+void ModeChoiceScreen::choose(const QString &mode)
+{
+    if (!m_choice.choose(mode))
+        return;
+    m_business->setEnabled(false);
+    m_connect->setEnabled(false);
+    (mode == QStringLiteral("connect") ? m_connect : m_business)->setBusy(true);
+    if (!m_appState)
+        return;
+    QPointer<ModeChoiceScreen> self(this);
+    try {
+        m_appState->setAppModeChoice(mode);
+    } catch (const std::exception &e) {
+        // The cards stay inert; nothing else to do here.
+        qCWarning(lcModeChoice) << "storing the mode choice failed:" << e.what();
+        return;
+    }
+    // The new state may already have moved the window on.
+    if (self && m_router && m_router->currentScreen() == this)
+        m_router->go(ModeChoice::routeFor(mode));
+}

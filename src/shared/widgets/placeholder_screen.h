@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// The screen of a route whose own screen does not exist yet (and the
+// router's error and not-found pages): the title bar with the title and one
+// plain line under it.
+class PlaceholderScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PlaceholderScreen(const QString &title, const QString &line = notAvailableText(),
+                               QWidget *parent = nullptr);
+
+    static QString notAvailableText();
+
+    QString title() const;
+    QString line() const;
+
+    // A back arrow at the left of the title bar, for a screen stacked over
+    // another; it emits backRequested().
+    void setBackVisible(bool visible);
+
+signals:
+    void backRequested();
+
+private:
+    QWidget *m_back = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_line = nullptr;
+};

@@ -1,0 +1,570 @@
+#include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
+#include "shared/models/app_notification.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/customer.h"
+#include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
+#include "shared/models/menu.h"
+#include "shared/models/pos_transaction.h"
+#include "shared/models/sale.h"
+#include "shared/models/server_records.h"
+#include "support/sale_rows.h"
+#include "support/stock_rows.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Operation = std::function<void(StoreFixture &)>;
+
+const QString kBranch = QStringLiteral("loc-branch");
+const QString kStore = QStringLiteral("loc-store");   // a warehouse
+const QString kDepot = QStringLiteral("loc-depot");   // an inactive warehouse
+const QString kOther = QStringLiteral("loc-other");   // a second branch
+const QString kSaleBranch = QStringLiteral("5a1e0000-0000-4000-8000-000000000001");
+const QString kSaleOther = QStringLiteral("5a1e0000-0000-4000-8000-000000000002");
+const QString kSaleNone = QStringLiteral("5a1e0000-0000-4000-8000-000000000003");
+const QString kSaleNew = QStringLiteral("5a1e0000-0000-4000-8000-000000000004");
+
+Business business(const QString &id, const QString &type = QStringLiteral("pharmacy"))
+{
+    Business b;
+    b.id = id;
+    b.name = QStringLiteral("Ada Stores");
+    b.type = type;
+    b.ownerUserId = QStringLiteral("u-owner");
+    b.createdAt = at("2025-01-02T09:30:00.000");
+    b.updatedAt = b.createdAt;
+    return b;
+}
+
+AppUser user(const QString &bizId, const QString &id, UserRole role, const std::optional<QString> &locationId)
+{
+    AppUser u;
+    u.id = id;
+    u.bizId = bizId;
+    u.name = QStringLiteral("User ") + id;
+    u.phone = QStringLiteral("0803") + id;
+    u.role = role;
+    u.locationId = locationId;
+    u.createdAt = at("2025-01-02T09:30:00.000");
+    return u;
+}
+
+void addLocation(StoreFixture &f, const QString &id, const QString &type, bool active = true)
+{
+    Location l;
+    l.id = id;
+    l.bizId = f.bizId;
+    l.name = id;
+    l.type = type;
+    l.isDefault = id == kBranch;
+    l.isActive = active;
+    l.createdAt = at("2025-01-01T08:00:00.000");
+    l.updatedAt = l.createdAt;
+    f.db->upsertLocation(l);
+}
+
+Sale saleAt(const QString &bizId, const QString &id, const std::optional<QString> &locationId)
+{
+    Sale s = salerows::sale(bizId, id, {salerows::stockLine(salerows::kRice, 1, 200, 100)});
+    s.locationId = locationId;
+    return s;
+}
+
+// A business with a branch, a second branch, an active and an inactive
+// warehouse; rice (batches everywhere and one without a location), a
+// serialized phone with a stored quantity, a raw material; sales at each
+// place; the owner signed in.
+void seed(StoreFixture &f, const std::optional<QString> &userLocation = std::nullopt,
+          UserRole role = UserRole::owner)
+{
+    f.db->saveBusiness(business(f.bizId));
+    addLocation(f, kBranch, Location::typeBranch);
+    addLocation(f, kOther, Location::typeBranch);
+    addLocation(f, kStore, Location::typeWarehouse);
+    addLocation(f, kDepot, Location::typeWarehouse, false);
+
+    f.db->upsertInventoryItem(stockrows::item(f.bizId, salerows::kRice, QStringLiteral("Rice"), 100));
+    InventoryItem phone = stockrows::item(f.bizId, salerows::kPhone, QStringLiteral("Phone"), 1000);
+    phone.isSerialized = true;
+    f.db->upsertInventoryItem(phone);
+    InventoryItem flour = stockrows::item(f.bizId, QStringLiteral("item-flour"), QStringLiteral("flour"), 10);
+    flour.isRawMaterial = true;
+    f.db->upsertInventoryItem(flour);
+    f.db->addBatch(stockrows::batch(QStringLiteral("b-branch"), salerows::kRice, 5, kBranch));
+    f.db->addBatch(stockrows::batch(QStringLiteral("b-other"), salerows::kRice, 7, kOther));
+    f.db->addBatch(stockrows::batch(QStringLiteral("b-store"), salerows::kRice, 100, kStore));
+    f.db->addBatch(stockrows::batch(QStringLiteral("b-depot"), salerows::kRice, 1000, kDepot));
+    f.db->addBatch(stockrows::batch(QStringLiteral("b-flour"), QStringLiteral("item-flour"), 3, kBranch));
+    // A batch without a location (written past addBatch, which would give
+    // it the default branch).
+    f.sql().exec(QStringLiteral("INSERT INTO inventory_batches (id, item_id, qty, synced, created_at, updated_at) "
+                                "VALUES (?, ?, ?, 1, ?, ?)"),
+                 {QStringLiteral("b-none"), salerows::kRice, 2, QStringLiteral("2025-01-02T08:00:00.000"),
+                  QStringLiteral("2025-01-02T08:00:00.000")});
+    f.db->addBatch(stockrows::batch(QStringLiteral("b-phone"), salerows::kPhone, 9, kBranch));
+    f.sql().exec(QStringLiteral("UPDATE inventory SET qty = 2 WHERE id = ?"), {salerows::kPhone});
+
+    f.db->addSale(saleAt(f.bizId, kSaleBranch, kBranch));
+    f.db->addSale(saleAt(f.bizId, kSaleOther, kOther));
+    f.db->addSale(saleAt(f.bizId, kSaleNone, std::nullopt));
+    f.db->upsertCustomer(salerows::customer(f.bizId, salerows::kCustomer));
+
+    const AppUser signedIn = user(f.bizId, QStringLiteral("u-1"), role, userLocation);
+    f.db->saveUser(signedIn);
+    f.db->setSession(signedIn.id);
+}
+
+// The store, the application state and the shared lists over them.
+struct Setup
+{
+    StoreFixture f;
+    std::unique_ptr<AppStateNotifier> state;
+    std::unique_ptr<SharedData> data;
+
+    explicit Setup(const std::optional<QString> &userLocation = std::nullopt)
+    {
+        seed(f, userLocation);
+        QVERIFY(f.waitForBackground());
+        state = std::make_unique<AppStateNotifier>(*f.db);
+        state->init();
+        data = std::make_unique<SharedData>(*f.db, *f.api);
+        data->setAppState(state.get());
+    }
+
+    ~Setup() { f.waitForBackground(); }
+};
+
+// Reads every list refreshAll covers (and the two it leaves alone), so each
+// holds a value.
+void readAll(SharedData &d)
+{
+    d.usersProvider().value();
+    d.scopedInventoryProvider().value();
+    d.finishedProductsProvider().value();
+    d.rawMaterialsProvider().value();
+    d.servicesProvider().value();
+    d.salesProvider().value();
+    d.deviceReturnsProvider().value();
+    d.productReturnsProvider().value();
+    d.posTransactionsProvider().value();
+    d.posSettingsProvider().value();
+    d.openPosDaySessionProvider().value();
+    d.posDaySessionsProvider().value();
+    d.posOptionsProvider(QStringLiteral("network")).value();
+    d.posOptionsProvider(QStringLiteral("biller")).value();
+    d.proformaInvoicesProvider().value();
+    d.debtorsProvider().value();
+    d.customersProvider().value();
+    d.locationsProvider().value();
+    d.allLocationsProvider().value();
+    d.positionsProvider().value();
+    d.studentsProvider().value();
+    d.employeesProvider().value();
+    d.payslipsProvider().value();
+    d.suppliersProvider().value();
+    d.incomeProvider().value();
+    d.expensesProvider().value();
+    d.allExpensesProvider().value();
+    d.expenseHeadsProvider().value();
+    d.inventoryCategoriesProvider().value();
+    d.auditLogProvider().value();
+    d.waybillsProvider().value();
+    d.unreadNotifCountProvider().value();
+    d.productionBatchesProvider().value();
+    d.combosProvider().value();
+    d.dishRecipesProvider().value();
+    d.invoicesProvider().value();
+    d.inventoryUnitsProvider().value();
+}
+
+QStringList staleLists(const SharedData &d)
+{
+    QStringList names;
+    for (SharedList *list : d.lists()) {
+        if (list->isStale())
+            names.append(list->name());
+    }
+    names.sort();
+    return names;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// Store writes of the kinds screens and the pull make.
+QList<std::pair<const char *, Operation>> storeWrites()
+{
+    return {
+        {"sale", [](StoreFixture &f) { f.db->addSale(saleAt(f.bizId, kSaleNew, kBranch)); }},
+        {"sale voided", [](StoreFixture &f) {
+             f.db->voidSale(kSaleBranch, QStringLiteral("u-1"), QStringLiteral("User"));
+         }},
+        {"stock deducted", [](StoreFixture &f) {
+             f.db->deductFefo(salerows::kRice, 2, QStringLiteral("sold"), QString(), kBranch);
+         }},
+        {"customer credit", [](StoreFixture &f) {
+             f.db->addCustomerCredit(salerows::kCustomer, kSaleBranch, 300,
+                                     QStringLiteral("QV-1"));
+         }},
+        {"location deactivated", [](StoreFixture &f) {
+             Location l = *f.db->getLocationById(kOther);
+             l.isActive = false;
+             f.db->upsertLocation(l);
+         }},
+        {"notification", [](StoreFixture &f) {
+             AppNotification n;
+             n.id = QStringLiteral("n-1");
+             n.bizId = f.bizId;
+             n.title = QStringLiteral("Stock expired");
+             n.body = QStringLiteral("Rice");
+             n.createdAt = at("2025-03-05T09:00:00.000");
+             f.db->addNotification(n);
+         }},
+        {"income", [](StoreFixture &f) {
+             IncomeRecord income;
+             income.id = QStringLiteral("i-1");
+             income.bizId = f.bizId;
+             income.locationId = kBranch;
+             income.description = QStringLiteral("Sale");
+             income.category = QStringLiteral("Sales");
+             income.amount = 200;
+             income.date = at("2025-03-05T09:00:00.000");
+             income.createdAt = income.date;
+             f.db->addIncome(income);
+         }},
+        {"item archived", [](StoreFixture &f) {
+             f.db->archiveInventoryItem(salerows::kRice, QStringLiteral("u-1"), QStringLiteral("User"));
+         }},
+        {"whole tables emptied", [](StoreFixture &f) {
+             f.sql().exec(QStringLiteral("DELETE FROM sales"));
+             f.sql().exec(QStringLiteral("DELETE FROM inventory_batches"));
+         }},
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestSharedData : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // A write to a table marks exactly the lists that read it (and those
+    // made from them); the others keep their value without a read.
+    void refreshMarksTheListsOfWrittenTables_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QStringList>("stale");
+
+        QTest::newRow("nothing written") << Operation([](StoreFixture &) {}) << QStringList();
+        QTest::newRow("sale") << Operation([](StoreFixture &f) {
+            f.db->addSale(saleAt(f.bizId, kSaleNew, kBranch));
+        }) << QStringList{QStringLiteral("sales")};
+        QTest::newRow("stock deducted") << Operation([](StoreFixture &f) {
+            f.db->deductFefo(salerows::kRice, 2, QStringLiteral("sold"), QString(), kBranch);
+        }) << QStringList{QStringLiteral("allBatches"), QStringLiteral("finishedProducts"),
+                          QStringLiteral("inventory"), QStringLiteral("rawMaterials"),
+                          QStringLiteral("scopedInventory"),
+                          // its read finds the business through the items
+                          QStringLiteral("deviceReturns")};
+        QTest::newRow("location") << Operation([](StoreFixture &f) {
+            addLocation(f, QStringLiteral("loc-new"), Location::typeBranch);
+        }) << QStringList{QStringLiteral("allBatches"), QStringLiteral("allLocations"),
+                          QStringLiteral("finishedProducts"), QStringLiteral("locations"),
+                          QStringLiteral("scopedInventory")};
+        QTest::newRow("notification") << Operation([](StoreFixture &f) {
+            AppNotification n;
+            n.id = QStringLiteral("n-1");
+            n.bizId = f.bizId;
+            n.title = QStringLiteral("Stock expired");
+            n.createdAt = at("2025-03-05T09:00:00.000");
+            f.db->addNotification(n);
+        }) << QStringList{QStringLiteral("notifications"), QStringLiteral("unreadNotifCount")};
+        QTest::newRow("account") << Operation([](StoreFixture &f) {
+            f.db->saveUser(user(f.bizId, QStringLiteral("u-2"), UserRole::cashier, kBranch));
+        }) << QStringList{QStringLiteral("users")};
+        // Invoices are left to their own screens.
+        QTest::newRow("customer credit") << Operation([](StoreFixture &f) {
+            f.db->addCustomerCredit(salerows::kCustomer, kSaleBranch, 300,
+                                    QStringLiteral("QV-1"));
+        }) << QStringList{QStringLiteral("customers")};
+        QTest::newRow("device setting") << Operation([](StoreFixture &f) {
+            f.db->setMeta(QStringLiteral("thermal_printer_width_mm"), QStringLiteral("80"));
+        }) << QStringList();
+        QTest::newRow("rows marked synced") << Operation([](StoreFixture &f) {
+            f.db->markSynced(QStringLiteral("sales"), QStringList{kSaleBranch, kSaleOther});
+        }) << QStringList();
+    }
+
+    void refreshMarksTheListsOfWrittenTables()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QStringList, stale);
+
+        Setup s;
+        readAll(*s.data);
+        // The first read of the "biller" options stores their defaults,
+        // which the "network" list (same table) reads again once.
+        s.data->refreshAll();
+        readAll(*s.data);
+        QCOMPARE(staleLists(*s.data), QStringList());
+        operation(s.f);
+        s.data->refreshAll();
+        QVERIFY2(staleLists(*s.data) == sorted(stale), qPrintable(staleLists(*s.data).join(',')));
+        QVERIFY(s.f.waitForBackground());
+    }
+
+    // A refresh with nothing new reads nothing, watched or not, and the
+    // application state is not loaded again either.
+    void refreshWithNothingNewReadsNothing()
+    {
+        Setup s;
+        readAll(*s.data);
+        auto &sales = s.data->salesProvider();
+        QSignalSpy salesChanged(&sales, &SharedValue::changed); // watched
+        QSignalSpy stateChanged(s.state.get(), &AppStateNotifier::changed);
+        // The first refresh catches up with the seeding's writes.
+        s.data->refreshAll();
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        stateChanged.clear();
+
+        QHash<QString, int> loads;
+        for (SharedList *list : s.data->lists())
+            loads.insert(list->name(), list->loads());
+        for (int i = 0; i < 3; ++i) {
+            s.data->refreshAll();
+            QCoreApplication::processEvents();
+        }
+        for (SharedList *list : s.data->lists())
+            QCOMPARE(list->loads(), loads.value(list->name()));
+        QCOMPARE(salesChanged.count(), 0);
+        QCOMPARE(stateChanged.count(), 0);
+    }
+
+    // After any write through the store, what a refresh shows is what a
+    // fresh container shows.
+    void refreshShowsWhatAFreshLoadShows_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<std::optional<QString>>("userLocation");
+        for (const auto &[name, operation] : storeWrites()) {
+            QTest::addRow("%s, all locations", name) << operation << std::optional<QString>();
+            QTest::addRow("%s, user at the branch", name) << operation << std::optional<QString>(kBranch);
+        }
+    }
+
+    void refreshShowsWhatAFreshLoadShows()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(std::optional<QString>, userLocation);
+
+        Setup s(userLocation);
+        readAll(*s.data);
+        auto &watched = s.data->scopedInventoryProvider();
+        QSignalSpy watching(&watched, &SharedValue::changed);
+        operation(s.f);
+        QVERIFY(s.f.waitForBackground());
+        s.data->refreshAll();
+        QCoreApplication::processEvents();
+        readAll(*s.data);
+
+        SharedData fresh(*s.f.db, *s.f.api);
+        AppStateNotifier freshState(*s.f.db);
+        freshState.init();
+        fresh.setAppState(&freshState);
+        readAll(fresh);
+
+        const QList<SharedList *> refreshed = s.data->lists();
+        const QList<SharedList *> loaded = fresh.lists();
+        QCOMPARE(refreshed.size(), loaded.size());
+        for (int i = 0; i < refreshed.size(); ++i) {
+            QCOMPARE(refreshed[i]->name(), loaded[i]->name());
+            if (refreshed[i]->name() == QLatin1String("invoices"))
+                continue; // left alone by the refresh
+            QVERIFY2(refreshed[i]->toJson() == loaded[i]->toJson(), qPrintable(refreshed[i]->name()));
+        }
+    }
+
+    // The location scope of the lists: an owner on all locations leaves the
+    // warehouses' stock out (also an inactive one's), a user bound to a
+    // place sees only that place, and the active location counts only for a
+    // user without one.
+    void locationScope_data()
+    {
+        QTest::addColumn<std::optional<QString>>("userLocation");
+        QTest::addColumn<std::optional<QString>>("active");
+        QTest::addColumn<QStringList>("sales");
+        QTest::addColumn<int>("riceQty");
+        QTest::addColumn<QString>("pinned");
+
+        QTest::newRow("owner, all locations")
+            << std::optional<QString>() << std::optional<QString>()
+            << QStringList{kSaleBranch, kSaleNone, kSaleOther}
+            << 5 + 7 + 2 << QString();
+        QTest::newRow("owner operating as the other branch")
+            << std::optional<QString>() << std::optional<QString>(kOther) << QStringList{kSaleOther}
+            << 7 << QString();
+        QTest::newRow("user bound to the branch")
+            << std::optional<QString>(kBranch) << std::optional<QString>(kOther)
+            << QStringList{kSaleBranch} << 5 << QString();
+        QTest::newRow("user pinned to the warehouse")
+            << std::optional<QString>(kStore) << std::optional<QString>() << QStringList() << 100 << kStore;
+        QTest::newRow("user bound to an inactive warehouse: not pinned")
+            << std::optional<QString>(kDepot) << std::optional<QString>() << QStringList() << 1000 << QString();
+    }
+
+    void locationScope()
+    {
+        QFETCH(std::optional<QString>, userLocation);
+        QFETCH(std::optional<QString>, active);
+        QFETCH(QStringList, sales);
+        QFETCH(int, riceQty);
+        QFETCH(QString, pinned);
+
+        Setup s(userLocation);
+        s.data->activeLocationProvider().set(active);
+        QCOMPARE(s.data->effectiveLocationIdProvider(), userLocation ? userLocation : active);
+
+        QStringList saleIds;
+        for (const Sale &sale : s.data->salesProvider().value())
+            saleIds.append(sale.id);
+        QCOMPARE(sorted(saleIds), sorted(sales));
+
+        QHash<QString, int> qty;
+        for (const InventoryItem &item : s.data->scopedInventoryProvider().value())
+            qty.insert(item.id, item.qty);
+        QCOMPARE(qty.value(salerows::kRice), riceQty);
+        // A serialized item keeps its stored quantity whatever its batches.
+        QCOMPARE(qty.value(salerows::kPhone), 2);
+        // Raw materials are not scoped.
+        QCOMPARE(s.data->rawMaterialsProvider().value().size(), 1);
+        QCOMPARE(s.data->rawMaterialsProvider().value().first().qty, 3);
+        QStringList finished;
+        for (const InventoryItem &item : s.data->finishedProductsProvider().value())
+            finished.append(item.name);
+        QCOMPARE(finished, (QStringList{QStringLiteral("Phone"), QStringLiteral("Rice")}));
+
+        const std::optional<Location> warehouse = s.data->pinnedWarehouseProvider();
+        QCOMPARE(warehouse ? warehouse->id : QString(), pinned);
+    }
+
+    // Switching the active location filters again at once and tells the
+    // screens; a user bound to a location does not move with it.
+    void activeLocationChangeRefilters()
+    {
+        Setup s;
+        auto &sales = s.data->salesProvider();
+        QCOMPARE(sales.value().size(), 3);
+        QSignalSpy scope(s.data.get(), &SharedData::effectiveLocationChanged);
+        QSignalSpy changed(&sales, &SharedValue::changed);
+        s.data->activeLocationProvider().set(kBranch);
+        QCOMPARE(scope.count(), 1);
+        QTRY_COMPARE(changed.count(), 1); // watched: loaded again on the event loop
+        QCOMPARE(sales.current().size(), 1);
+        s.data->activeLocationProvider().set(kBranch);
+        QCOMPARE(scope.count(), 1);
+    }
+
+    // Without a business every business list is empty and the single
+    // values none, without a read of the store; the accounts still read.
+    void noBusinessReadsNothing()
+    {
+        StoreFixture f;
+        AppStateNotifier state(*f.db);
+        state.init();
+        SharedData data(*f.db, *f.api);
+        data.setAppState(&state);
+        QVERIFY(!data.businessProvider());
+        QVERIFY(data.salesProvider().value().isEmpty());
+        QVERIFY(data.scopedInventoryProvider().value().isEmpty());
+        QVERIFY(!data.posSettingsProvider().value());
+        QVERIFY(!data.openPosDaySessionProvider().value());
+        QVERIFY(data.posOptionsProvider(QStringLiteral("network")).value().isEmpty());
+        QCOMPARE(data.salesProvider().status(), LoadStatus::loaded);
+        QVERIFY(data.usersProvider().value().isEmpty());
+        QCOMPARE(data.usersProvider().status(), LoadStatus::loaded);
+    }
+
+    // A failed read keeps the last value; the next refresh tries again.
+    void failedReadKeepsTheLastValue()
+    {
+        Setup s;
+        auto &customers = s.data->customersProvider();
+        QCOMPARE(customers.value().size(), 1);
+        s.f.sql().exec(QStringLiteral("ALTER TABLE customers RENAME TO customers_away"));
+        customers.invalidate();
+        QCOMPARE(customers.value().size(), 1);
+        QCOMPARE(customers.status(), LoadStatus::failed);
+        QVERIFY(!customers.error().isEmpty());
+
+        s.f.sql().exec(QStringLiteral("ALTER TABLE customers_away RENAME TO customers"));
+        s.data->refreshAll();
+        QCOMPARE(customers.value().size(), 1);
+        QCOMPARE(customers.status(), LoadStatus::loaded);
+    }
+
+    // A list read from the service: a newer load wins even when the older
+    // answer arrives last; a failure keeps the last value.
+    void olderServerLoadNeverOverwritesANewerOne()
+    {
+        Setup s;
+        const QString path = QStringLiteral("/api/restaurant/tabs/");
+        const QJsonObject tabA{{QStringLiteral("id"), QStringLiteral("tab-a")},
+                               {QStringLiteral("status"), QStringLiteral("open")},
+                               {QStringLiteral("opened_at"), QStringLiteral("2025-03-05T09:00:00.000")},
+                               {QStringLiteral("table_number"), QStringLiteral("1")},
+                               {QStringLiteral("rounds"), QJsonArray()}};
+        const QJsonObject tabB{{QStringLiteral("id"), QStringLiteral("tab-b")},
+                               {QStringLiteral("status"), QStringLiteral("open")},
+                               {QStringLiteral("opened_at"), QStringLiteral("2025-03-05T09:00:00.000")},
+                               {QStringLiteral("table_number"), QStringLiteral("2")},
+                               {QStringLiteral("rounds"), QJsonArray()}};
+        FakeService::Reply slow;
+        slow.body = QJsonArray{tabA};
+        slow.delay = std::chrono::milliseconds(600);
+        s.f.fake.scriptReply(path, slow);
+        FakeService::Reply quick;
+        quick.body = QJsonArray{tabB};
+        s.f.fake.scriptReply(path, quick);
+
+        auto &tabs = s.data->openTabsProvider();
+        QSignalSpy changed(&tabs, &SharedValue::changed);
+        tabs.value();
+        QCOMPARE(tabs.status(), LoadStatus::loading);
+        QTRY_COMPARE(s.f.fake.requestsTo(path).size(), 1);
+        s.data->refreshAll(); // watched: the newer load starts on the event loop
+        QTRY_VERIFY2(tabs.status() == LoadStatus::loaded, qPrintable(tabs.error()));
+        QCOMPARE(tabs.current().size(), 1);
+        QCOMPARE(tabs.current().first().id, QStringLiteral("tab-b"));
+        // The slow answer arrives and is dropped.
+        QTest::qWait(900);
+        QCOMPARE(tabs.current().first().id, QStringLiteral("tab-b"));
+        QCOMPARE(tabs.status(), LoadStatus::loaded);
+
+        FakeService::Reply refused;
+        refused.status = 500;
+        refused.body = QJsonObject{{QStringLiteral("detail"), QStringLiteral("down")}};
+        s.f.fake.scriptReply(path, refused, -1);
+        s.data->refreshAll();
+        QTRY_COMPARE(tabs.status(), LoadStatus::failed);
+        QCOMPARE(tabs.current().first().id, QStringLiteral("tab-b"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSharedData)
+#include "tst_shared_data.moc"

@@ -1,0 +1,169 @@
+#include "core/storage/transaction.h"
+#include "shared/models/business.h"
+#include "support/sale_rows.h"
+#include "support/stock_rows.h"
+
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using Operation = std::function<void(StoreFixture &)>;
+
+Business business(const QString &id)
+{
+    Business b;
+    b.id = id;
+    b.name = QStringLiteral("Ada Stores");
+    b.type = QStringLiteral("pharmacy");
+    b.ownerUserId = QStringLiteral("u-1");
+    b.createdAt = at("2025-01-02T09:30:00.000");
+    b.updatedAt = b.createdAt;
+    return b;
+}
+
+// Stock the operations below work on: an item with one batch at the shop.
+void seed(StoreFixture &f)
+{
+    stockrows::addLocation(f, salerows::kShop, true);
+    f.db->upsertInventoryItem(stockrows::item(f.bizId, salerows::kRice, QStringLiteral("Rice"), 100));
+    f.db->addBatch(stockrows::batch(QStringLiteral("b-1"), salerows::kRice, 10, salerows::kShop));
+    f.db->upsertCustomer(salerows::customer(f.bizId, salerows::kCustomer));
+    f.db->saveBusiness(business(f.bizId));
+    f.db->setMeta(QStringLiteral("active_location_id"), salerows::kShop);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+
+class TestTableGenerations : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Each store operation moves exactly the tables it wrote (a list reading
+    // any of them must read again); the tables it did not write stay.
+    void operationMovesTheTablesItWrote_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QStringList>("moved");
+        QTest::addColumn<QStringList>("still");
+
+        QTest::newRow("sale row") << Operation([](StoreFixture &f) {
+            f.db->addSale(salerows::sale(f.bizId, QStringLiteral("s-1"),
+                                          {salerows::stockLine(salerows::kRice, 1, 200, 100)}));
+        }) << QStringList{QStringLiteral("sales")}
+           << QStringList{QStringLiteral("inventory"), QStringLiteral("inventory_batches"), QStringLiteral("customers")};
+
+        QTest::newRow("first expiry first deduction") << Operation([](StoreFixture &f) {
+            f.db->deductFefo(salerows::kRice, 3, QStringLiteral("sold"), QString());
+        }) << QStringList{QStringLiteral("inventory_batches"), QStringLiteral("inventory")}
+           << QStringList{QStringLiteral("sales"), QStringLiteral("customers")};
+
+        QTest::newRow("customer credit") << Operation([](StoreFixture &f) {
+            f.db->addCustomerCredit(salerows::kCustomer, std::nullopt, 500);
+        }) << QStringList{QStringLiteral("customers")}
+           << QStringList{QStringLiteral("inventory"), QStringLiteral("sales")};
+
+        // DELETE without WHERE: SQLite would empty the table without telling
+        // the update hook; the store makes it go row by row.
+        QTest::newRow("business replaced whole") << Operation([](StoreFixture &f) {
+            f.db->saveBusiness(business(f.bizId));
+        }) << QStringList{QStringLiteral("business")} << QStringList{QStringLiteral("inventory")};
+
+        QTest::newRow("session cleared") << Operation([](StoreFixture &f) { f.db->clearSession(); })
+                                         << QStringList{QStringLiteral("session")}
+                                         << QStringList{QStringLiteral("users")};
+
+        QTest::newRow("device setting") << Operation([](StoreFixture &f) {
+            f.db->setMeta(QStringLiteral("active_location_id"), QString());
+        }) << QStringList{QStringLiteral("app_meta")} << QStringList{QStringLiteral("locations")};
+
+        QTest::newRow("whole table emptied by raw SQL") << Operation([](StoreFixture &f) {
+            f.sql().exec(QStringLiteral("DELETE FROM app_meta"));
+            f.sql().exec(QStringLiteral("DELETE FROM inventory_batches"));
+        }) << QStringList{QStringLiteral("app_meta"), QStringLiteral("inventory_batches")}
+           << QStringList{QStringLiteral("inventory")};
+    }
+
+    void operationMovesTheTablesItWrote()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QStringList, moved);
+        QFETCH(QStringList, still);
+
+        StoreFixture f;
+        seed(f);
+        // The session row must exist for the clear to delete something.
+        f.db->setSession(f.ownerId);
+        QVERIFY(f.waitForBackground());
+        const quint64 before = f.db->changeCounter();
+        QHash<QString, quint64> generations;
+        for (const QString &table : still)
+            generations.insert(table, f.db->tableGeneration(table));
+
+        operation(f);
+
+        const QStringList changed = f.db->tablesChangedSince(before);
+        for (const QString &table : moved) {
+            QVERIFY2(changed.contains(table), qPrintable(table + " not moved; moved: " + changed.join(',')));
+            QVERIFY(f.db->tableGeneration(table) > before);
+        }
+        for (const QString &table : still)
+            QVERIFY2(f.db->tableGeneration(table) == generations.value(table), qPrintable(table + " moved"));
+        QVERIFY(f.db->changeCounter() > before);
+        QVERIFY(f.waitForBackground());
+    }
+
+    // A push that reaches the service marks its row synced: the row's
+    // content, as the records show it, did not change.
+    void markingSyncedMovesNothing()
+    {
+        StoreFixture f;
+        seed(f);
+        QVERIFY(f.waitForBackground());
+        f.sql().exec(QStringLiteral("UPDATE inventory SET synced = 0"));
+        const quint64 before = f.db->changeCounter();
+        f.db->markSynced(QStringLiteral("inventory"), salerows::kRice);
+        QCOMPARE(f.value(QStringLiteral("inventory"), salerows::kRice, QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(f.db->tablesChangedSince(before), QStringList{QStringLiteral("app_meta")});
+    }
+
+    // Reads move nothing, and neither does a write that changes no row.
+    void readsMoveNothing()
+    {
+        StoreFixture f;
+        seed(f);
+        QVERIFY(f.waitForBackground());
+        const quint64 before = f.db->changeCounter();
+        f.db->getInventory(f.bizId);
+        f.db->getAllBatches(f.bizId);
+        f.db->getCustomers(f.bizId);
+        f.db->getSalesPage(f.bizId, 50000);
+        f.sql().exec(QStringLiteral("UPDATE customers SET name = name WHERE id = ?"), {QStringLiteral("nobody")});
+        QCOMPARE(f.db->changeCounter(), before);
+        QVERIFY(f.db->tablesChangedSince(before).isEmpty());
+    }
+
+    // Dropping and creating tables still works with the delete check in
+    // place (schema tables are left to SQLite).
+    void schemaChangesStillWork()
+    {
+        StoreFixture f;
+        seed(f);
+        f.sql().exec(QStringLiteral("CREATE TABLE scratch (id TEXT PRIMARY KEY)"));
+        f.sql().exec(QStringLiteral("CREATE INDEX scratch_by_id ON scratch (id)"));
+        f.sql().exec(QStringLiteral("INSERT INTO scratch (id) VALUES (?)"), {QStringLiteral("x")});
+        f.sql().exec(QStringLiteral("DROP INDEX scratch_by_id"));
+        f.sql().exec(QStringLiteral("DROP TABLE scratch"));
+        QCOMPARE(f.sql()
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'scratch%'"))
+                     .toInt(),
+                 0);
+        QVERIFY(f.waitForBackground());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTableGenerations)
+#include "tst_table_generations.moc"

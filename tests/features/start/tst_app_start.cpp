@@ -1,0 +1,291 @@
+#include "core/providers/app_state.h"
+#include "core/router/router.h"
+#include "core/storage/app_database.h"
+#include "features/start/app_window.h"
+#include "features/start/landing_screen.h"
+#include "features/start/mode_choice_screen.h"
+#include "features/start/splash_screen.h"
+#include "shared/models/location.h"
+#include "shared/widgets/placeholder_screen.h"
+#include "support/account_rows.h"
+#include "support/store_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+Business makeBusiness()
+{
+    return accounts::business();
+}
+
+AppUser makeUser(UserRole role)
+{
+    return accounts::user(QStringLiteral("u-1"), role);
+}
+
+void tap(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+} // namespace
+
+class TestAppStart : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dataHome;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The process-wide store lives in the per-user data folder: point
+        // that folder at a temporary one before anything asks for it.
+        QVERIFY(m_dataHome.isValid());
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+        prepareApplication(*qApp);
+    }
+
+    void aFirstStartMakesTheStoreAndReachesTheLanding()
+    {
+        const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY2(dataDir.startsWith(m_dataHome.path()), qPrintable(dataDir));
+        const QString file = QDir(dataDir).filePath(QStringLiteral("tovra.db"));
+        QVERIFY(!QFile::exists(file));
+
+        const auto window = startApplication(AppDatabase::instance());
+        QVERIFY(QFile::exists(file));
+        QVERIFY(window->startError().isEmpty());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tovra"));
+        QCOMPARE(window->minimumSize(), QSize(1024, 700));
+        QCOMPARE(&AppStateNotifier::instance(), window->appState());
+        Router *router = window->router();
+        QCOMPARE(router->location(), QStringLiteral("/splash"));
+        QVERIFY(qobject_cast<SplashScreen *>(router->currentScreen()));
+
+        // No business and no mode chosen: the mode choice, then the landing.
+        QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+        QTRY_VERIFY(window->isVisible());
+        auto *choice = qobject_cast<ModeChoiceScreen *>(router->currentScreen());
+        QVERIFY(choice);
+        tap(choice->findChild<QWidget *>(QStringLiteral("businessModeCard")));
+        QCOMPARE(router->location(), QStringLiteral("/landing"));
+        QVERIFY(qobject_cast<LandingScreen *>(router->currentScreen()));
+        QCOMPARE(AppDatabase::instance().getMeta(QStringLiteral("app_mode_choice")),
+                 std::optional<QString>(QStringLiteral("business")));
+
+        // "Sign In" opens the sign-in screen over the landing.
+        tap(router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton")));
+        QCOMPARE(router->location(), QStringLiteral("/login"));
+        QCOMPARE(router->depth(), 2);
+        // Its back arrow returns to the landing.
+        tap(router->currentScreen()->findChild<QWidget *>(QStringLiteral("titleBarBack")));
+        QCOMPARE(router->location(), QStringLiteral("/landing"));
+        QCOMPARE(router->depth(), 1);
+    }
+
+    void aStoreThatCannotOpenShowsWhy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovra.db"));
+        QVERIFY(accounts::writeGarbage(path));
+        AppDatabase store(path);
+
+        const auto window = startApplication(store);
+        QVERIFY(!window->router());
+        QVERIFY(!window->appState());
+        auto *screen = qobject_cast<PlaceholderScreen *>(window->centralWidget());
+        QVERIFY(screen);
+        QCOMPARE(screen->objectName(), QStringLiteral("startErrorScreen"));
+        QCOMPARE(screen->title(), QStringLiteral("Tovra cannot start"));
+        QVERIFY(screen->line().startsWith(QStringLiteral("Tovra could not open its data file:")));
+        QVERIFY(screen->line().contains(path));
+        // Closing it does not touch the broken file.
+        QVERIFY(window->close());
+    }
+
+    void theSplashMovesOnOnceTheStateHasLoaded_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nobody signed in") << false << int(UserRole::owner) << "/landing";
+        QTest::newRow("owner") << true << int(UserRole::owner) << "/home";
+        QTest::newRow("cashier") << true << int(UserRole::cashier) << "/counter";
+    }
+
+    void theSplashMovesOnOnceTheStateHasLoaded()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(int, role);
+        QFETCH(QString, expected);
+        StoreFixture f;
+        f.db->saveBusiness(makeBusiness());
+        f.db->saveUser(makeUser(UserRole(role)));
+        if (signedIn)
+            f.db->setSession(QStringLiteral("u-1"));
+
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        QCOMPARE(router->location(), QStringLiteral("/splash"));
+        QTRY_COMPARE(router->location(), expected);
+        QCOMPARE(window->appState()->state().status,
+                 signedIn ? AuthStatus::authenticated : AuthStatus::unauthenticated);
+    }
+
+    void aUserPinnedToAWarehouseIsKeptFromSales_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("active warehouse") << Location::typeWarehouse << true << "/home";
+        QTest::newRow("inactive warehouse") << Location::typeWarehouse << false << "/sales";
+        QTest::newRow("branch") << Location::typeBranch << true << "/sales";
+    }
+
+    void aUserPinnedToAWarehouseIsKeptFromSales()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, active);
+        QFETCH(QString, expected);
+        StoreFixture f;
+        f.db->saveBusiness(makeBusiness());
+        Location place;
+        place.id = QStringLiteral("loc-1");
+        place.bizId = QStringLiteral("biz-1");
+        place.name = QStringLiteral("Back store");
+        place.type = type;
+        place.isActive = active;
+        place.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 30);
+        place.updatedAt = place.createdAt;
+        f.db->upsertLocation(place);
+        AppUser user = makeUser(UserRole::manager);
+        user.locationId = place.id;
+        f.db->saveUser(user);
+        f.db->setSession(user.id);
+
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        QTRY_COMPARE(router->location(), QStringLiteral("/home"));
+        router->go(QStringLiteral("/sales"));
+        QCOMPARE(router->location(), expected);
+    }
+
+    void closingTheWindowSignsOut_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed in") << true;
+        QTest::newRow("nobody signed in") << false;
+    }
+
+    void closingTheWindowSignsOut()
+    {
+        QFETCH(bool, signedIn);
+        StoreFixture f;
+        f.db->saveBusiness(makeBusiness());
+        f.db->saveUser(makeUser(UserRole::owner));
+        if (signedIn)
+            f.db->setSession(QStringLiteral("u-1"));
+        const auto window = startApplication(*f.db);
+        QTRY_VERIFY(window->isVisible());
+        QTRY_COMPARE(window->appState()->state().status,
+                     signedIn ? AuthStatus::authenticated : AuthStatus::unauthenticated);
+
+        QVERIFY(window->close());
+        QVERIFY(!window->isVisible());
+        QVERIFY(!f.db->getSessionUserId());
+        // The next start asks for a PIN again.
+        AppStateNotifier next(*f.db);
+        next.init();
+        QCOMPARE(next.state().status, AuthStatus::unauthenticated);
+    }
+
+    void theModeChoiceTakesTheFirstTapOnly()
+    {
+        StoreFixture f;
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+        QWidget *screen = router->currentScreen();
+        auto *business = screen->findChild<ModeCard *>(QStringLiteral("businessModeCard"));
+        auto *connectCard = screen->findChild<ModeCard *>(QStringLiteral("connectModeCard"));
+        // Stay on the screen to see the cards after the choice.
+        router->setScreen(QStringLiteral("/connect"), [](const ScreenArgs &) { return new QWidget; });
+        tap(connectCard);
+        QCOMPARE(router->location(), QStringLiteral("/connect"));
+        QCOMPARE(f.db->getMeta(QStringLiteral("app_mode_choice")), std::optional<QString>(QStringLiteral("connect")));
+
+        ModeChoice rules;
+        QVERIFY(rules.choose(QStringLiteral("connect")));
+        QVERIFY(!rules.choose(QStringLiteral("business")));
+        QCOMPARE(rules.chosen(), std::optional<QString>(QStringLiteral("connect")));
+        QCOMPARE(ModeChoice::routeFor(QStringLiteral("business")), QStringLiteral("/landing"));
+        Q_UNUSED(business);
+    }
+
+    // Pictures of the start screens for a person to look at: written only
+    // when TOVRA_SCREENSHOTS names a folder.
+    void renderTheStartScreens()
+    {
+        const QString out = qEnvironmentVariable("TOVRA_SCREENSHOTS");
+        if (out.isEmpty())
+            QSKIP("set TOVRA_SCREENSHOTS to a folder to write the pictures");
+        QDir().mkpath(out);
+        StoreFixture f;
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        const QList<QSize> sizes{{1280, 800}, {1024, 700}};
+        auto shoot = [&](const QString &name) {
+            for (const QSize &size : sizes) {
+                window->showNormal();
+                window->resize(size);
+                QTest::qWait(50);
+                window->grab().save(QStringLiteral("%1/%2-%3x%4.png").arg(out, name).arg(size.width()).arg(size.height()));
+            }
+        };
+        QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+        shoot(QStringLiteral("mode-choice"));
+        window->appState()->setAppModeChoice(QStringLiteral("business"));
+        router->go(QStringLiteral("/landing"));
+        shoot(QStringLiteral("landing"));
+        router->push(QStringLiteral("/login"));
+        shoot(QStringLiteral("placeholder"));
+
+        // The splash while the state is still loading, its animation done.
+        {
+            AppStateNotifier loading(*f.db);
+            Router splashRouter(loading);
+            const std::unique_ptr<QWidget> view(splashRouter.view());
+            splashRouter.setScreen(QStringLiteral("/splash"), [](const ScreenArgs &args) { return new SplashScreen(args); });
+            splashRouter.start();
+            for (const QSize &size : sizes) {
+                view->resize(size);
+                view->show();
+                QTest::qWait(1600);
+                view->grab().save(QStringLiteral("%1/splash-%2x%3.png").arg(out).arg(size.width()).arg(size.height()));
+                splashRouter.go(QStringLiteral("/splash"));
+            }
+        }
+
+        QTemporaryDir dir;
+        AppDatabase broken(dir.filePath(QStringLiteral("tovra.db")));
+        QVERIFY(accounts::writeGarbage(broken.filePath()));
+        const auto errorWindow = startApplication(broken);
+        errorWindow->resize(1024, 700);
+        errorWindow->show();
+        QTest::qWait(50);
+        errorWindow->grab().save(out + QStringLiteral("/start-error-1024x700.png"));
+    }
+};
+
+QTEST_MAIN(TestAppStart)
+#include "tst_app_start.moc"
