@@ -925,6 +925,8 @@ Outcome write(StoreSql &sql, const Row &row, const Context &context)
 
     if (row.table == kBusiness) {
         // Only the columns the settings carry; a business not stored stays absent.
+        if (!stored)
+            return Outcome::Unchanged;
         QStringList sets;
         QVariantList values;
         for (const QString &column : columns) {
