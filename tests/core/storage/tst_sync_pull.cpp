@@ -359,6 +359,23 @@ private Q_SLOTS:
         QCOMPARE(f->sql().scalar("SELECT total_changes()").toLongLong() - again, 2);
     }
 
+    // Pages large enough to be decoded on a worker arrive whole and in order.
+    void largePagesArriveWhole()
+    {
+        QList<QJsonObject> customers;
+        for (int i = 0; i < 400; ++i)
+            customers << QJsonObject{{"id", QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                     {"name", QStringLiteral("Customer %1 with a long enough name").arg(i)},
+                                     {"created_at", kT},
+                                     {"updated_at", kT}};
+        f->fake.setCollection("/api/messaging/customers/", customers);
+        f->fake.setPageSize(250);
+        QVERIFY(pull().complete);
+        QCOMPARE(count("customers"), 400);
+        QCOMPARE(f->value("customers", "c399", "name").toString(),
+                 QStringLiteral("Customer 399 with a long enough name"));
+    }
+
     void itemDescriptionAndEntryLocationKept()
     {
         seedService();
