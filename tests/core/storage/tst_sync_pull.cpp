@@ -227,6 +227,22 @@ private Q_SLOTS:
         QCOMPARE(f->value("inventory_batch_events", "B", "kind").toString(), serviceKind);
     }
 
+    // The service's received event is already stored unchanged (a restore
+    // wrote two): the pull still leaves the batch with the service's one.
+    void storedReceivedEventStillReplacesAnother()
+    {
+        seedService();
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory_batch_events", "1", "kind").toString(), QStringLiteral("received"));
+        f->sql().exec("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, created_at) "
+                      "VALUES ('A', 'b1', 'received', 5, 'x')");
+        const auto result = pull();
+        QVERIFY(result.complete);
+        QCOMPARE(result.changedTables, QStringList{"inventory_batch_events"});
+        QVERIFY(!f->value("inventory_batch_events", "A", "id").isValid());
+        QVERIFY(f->value("inventory_batch_events", "1", "id").isValid());
+    }
+
     // A local change still waiting for its push wins over the service's copy.
     void pendingLocalRowsSurvive_data()
     {
