@@ -575,6 +575,26 @@ private Q_SLOTS:
         QCOMPARE(scope.count(), 1);
     }
 
+    // The refresh reloads the application state when its tables were
+    // written: a signed-in user now bound to a branch sees that branch only.
+    void refreshFollowsTheSignedInUser()
+    {
+        Setup s;
+        auto &sales = s.data->salesProvider();
+        QCOMPARE(sales.value().size(), 3);
+        QSignalSpy userChanged(s.data.get(), &SharedData::currentUserChanged);
+        s.f.db->updateUserLocation(QStringLiteral("u-1"), kBranch, QStringLiteral("u-1"), QStringLiteral("User"));
+        s.data->refreshAll();
+        QCOMPARE(userChanged.count(), 0); // the state loads on the event loop
+        QTRY_COMPARE(userChanged.count(), 1);
+        QCOMPARE(s.data->currentUserProvider()->locationId, std::optional<QString>(kBranch));
+        QCOMPARE(s.data->effectiveLocationIdProvider(), std::optional<QString>(kBranch));
+        QStringList ids;
+        for (const Sale &sale : sales.value())
+            ids.append(sale.id);
+        QCOMPARE(ids, QStringList{kSaleBranch});
+    }
+
     // Without a business every business list is empty and the single
     // values none, without a read of the store; the accounts still read.
     void noBusinessReadsNothing()
