@@ -37,11 +37,13 @@ namespace {
 SharedData *g_instance = nullptr;
 
 // The tables behind the application state's load (mode choice, session,
-// business, the signed-in user).
+// business, the signed-in user and the position its permissions may come
+// from).
 const QStringList &stateTables()
 {
     static const QStringList tables{QStringLiteral("app_meta"), QStringLiteral("session"),
-                                    QStringLiteral("business"), QStringLiteral("users")};
+                                    QStringLiteral("business"), QStringLiteral("users"),
+                                    QStringLiteral("positions")};
     return tables;
 }
 

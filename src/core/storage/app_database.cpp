@@ -96,6 +96,12 @@ QSqlDatabase AppDatabase::db()
     return m_connection->db;
 }
 
+void AppDatabase::catchUpUnseenChanges() const
+{
+    if (m_open && m_connection)
+        m_sync->noteTotalChanges(totalRowChanges(m_connection->db));
+}
+
 int AppDatabase::cachedStatements() const
 {
     return m_connection ? m_connection->statements.size() : 0;

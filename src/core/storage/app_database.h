@@ -106,15 +106,18 @@ public:
     void setApiClient(ApiClient *client) { m_api = client; }
 
     // Change generations: every write of a row of a table (insert, update,
-    // delete, also a delete of the whole table) gives that table the next
-    // value of one counter, so "changed since" is one comparison. Marking
-    // rows synced is no change. Counted in memory from when this store was
-    // made; a table not written since has generation 0. A write that is
-    // later rolled back still counts (a reader reads once more for nothing).
-    // Writes by another program on the same file are not seen.
+    // delete) gives that table the next value of one counter, so "changed
+    // since" is one comparison. Marking rows synced is no change. Counted in
+    // memory from when this store was made; a table not written since has
+    // generation 0. A write that is later rolled back still counts (a reader
+    // reads once more for nothing). A DELETE without WHERE is not seen row by
+    // row: it moves every table at once, so the store's own deletes of a
+    // whole table say WHERE 1. Writes by another program on the same file
+    // are not seen.
     quint64 changeCounter() const;
     quint64 tableGeneration(const QString &table) const;
-    // The tables written since `generation` (changeCounter() at the time).
+    // The tables written since `generation` (changeCounter() at the time),
+    // by name; "*" when every table counts as written.
     QStringList tablesChangedSince(quint64 generation) const;
 
     // What the background work of this store keeps in memory (background.h).
@@ -810,6 +813,8 @@ private:
 
     void open();
     void closeConnection() noexcept;
+    // Moves every table when rows changed that the update hook missed.
+    void catchUpUnseenChanges() const;
 
     struct Connection;
 

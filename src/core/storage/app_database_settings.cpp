@@ -66,7 +66,8 @@ void AppDatabase::saveBusiness(const Business &business)
     // One transaction, so no read between the two finds the computer
     // without a business.
     Transaction tx(*this);
-    exec(QStringLiteral("DELETE FROM business"));
+    // WHERE 1: row by row, so the change counters see it.
+    exec(QStringLiteral("DELETE FROM business WHERE 1"));
     insertOrReplace(QStringLiteral("business"), row);
     tx.commit();
 }

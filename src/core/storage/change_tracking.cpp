@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -35,22 +36,10 @@ void rowChangedFunction(sqlite3_context *context, int argc, sqlite3_value **argv
 // table of the connection, before the statement finishes. Only counts.
 void tableChangedHook(void *data, int, const char *database, const char *table, sqlite3_int64)
 {
+    auto *state = static_cast<SyncState *>(data);
+    ++state->hookCalls;
     if (database && table && qstrcmp(database, "main") == 0)
-        static_cast<SyncState *>(data)->tableChanged(table);
-}
-
-// A DELETE without WHERE would empty the table at once (SQLite's truncate
-// optimisation) without calling the update hook. Answering IGNORE to the
-// delete check of an ordinary table keeps the delete and makes SQLite take
-// it row by row, so the hook sees it. Schema tables (sqlite_*) get OK: for
-// them IGNORE would silently skip a DROP. Checked when a statement is
-// prepared, so it costs nothing per execution.
-int authorizer(void *, int action, const char *first, const char *, const char *database, const char *)
-{
-    if (action == SQLITE_DELETE && first && qstrncmp(first, "sqlite_", 7) != 0 && database
-        && qstrcmp(database, "main") == 0)
-        return SQLITE_IGNORE;
-    return SQLITE_OK;
+        state->tableChanged(table);
 }
 
 sqlite3 *handleOf(const QSqlDatabase &db)
@@ -91,8 +80,9 @@ void installChangeTracking(const QSqlDatabase &db, SyncState &state)
 {
     sqlite3 *handle = handleOf(db);
     sqlite3_update_hook(handle, tableChangedHook, &state);
-    if (sqlite3_set_authorizer(handle, authorizer, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot register the delete check");
+    // A new connection counts its changes from 0.
+    state.seenTotalChanges = sqlite3_total_changes64(handle);
+    state.seenHookCalls = state.hookCalls;
 
     const int rc = sqlite3_create_function_v2(handle, kFunction, 2, SQLITE_UTF8, &state, rowChangedFunction,
                                               nullptr, nullptr, nullptr);
@@ -137,19 +127,45 @@ void createOutbox(const QSqlDatabase &db)
                                  "created_at TEXT NOT NULL)"));
 }
 
+// Rows changed that the update hook did not see: a DELETE without WHERE
+// empties a table without calling it (SQLite's truncate optimisation), and
+// a table WITHOUT ROWID never calls it. SQLite's count of changed rows then
+// runs ahead of the hook's calls; when it does, nothing tells which table it
+// was, so every table counts as changed. The store's own deletes of whole
+// tables say WHERE 1 and are seen row by row.
+void SyncState::noteTotalChanges(qint64 total)
+{
+    const qint64 rows = total - seenTotalChanges;
+    const quint64 calls = hookCalls - seenHookCalls;
+    if (rows > 0 && static_cast<quint64>(rows) > calls)
+        everythingGeneration = ++tableCounter;
+    seenTotalChanges = total;
+    seenHookCalls = hookCalls;
+}
+
+qint64 totalRowChanges(const QSqlDatabase &db)
+{
+    return sqlite3_total_changes64(handleOf(db));
+}
+
 quint64 AppDatabase::changeCounter() const
 {
+    catchUpUnseenChanges();
     return m_sync->tableCounter;
 }
 
 quint64 AppDatabase::tableGeneration(const QString &table) const
 {
-    return m_sync->tableGenerations.value(table.toUtf8(), 0);
+    catchUpUnseenChanges();
+    return std::max(m_sync->tableGenerations.value(table.toUtf8(), 0), m_sync->everythingGeneration);
 }
 
 QStringList AppDatabase::tablesChangedSince(quint64 generation) const
 {
+    catchUpUnseenChanges();
     QStringList tables;
+    if (m_sync->everythingGeneration > generation)
+        tables.append(QStringLiteral("*"));
     for (auto it = m_sync->tableGenerations.cbegin(); it != m_sync->tableGenerations.cend(); ++it) {
         if (it.value() > generation)
             tables.append(QString::fromUtf8(it.key()));

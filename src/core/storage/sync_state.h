@@ -84,6 +84,18 @@ struct SyncState
     void tableChanged(const char *table);
     QHash<QByteArray, quint64> tableGenerations;
     quint64 tableCounter = 0;
+    // Rows changed that the hook did not see (AppDatabase::changeCounter):
+    // every table counts as changed at this generation.
+    quint64 everythingGeneration = 0;
+    quint64 hookCalls = 0;         // every call of the hook, any table
+    qint64 seenTotalChanges = 0;   // SQLite's count of changed rows when last compared
+    quint64 seenHookCalls = 0;     // hookCalls then
+    // Compares SQLite's count of changed rows with the hook's calls since
+    // the last comparison. Rows changed that the hook did not see: a DELETE
+    // without WHERE empties a table without calling it (SQLite's truncate
+    // optimisation), a table WITHOUT ROWID never calls it. Nothing tells
+    // which table it was, so every table counts as changed.
+    void noteTotalChanges(qint64 total);
 
     // --- the sync runs (sync_runs.h) ---
     bool retrying = false; // a retry run is going
@@ -93,10 +105,12 @@ struct SyncState
 
 // Registers the change function on the connection and creates the
 // connection's own (TEMP) triggers on every pushed table present in the
-// file; follows every table's writes through the update hook, with deletes
-// of whole tables taken row by row so that they are seen too. Nothing of
+// file; follows every table's writes through the update hook. Nothing of
 // the file's schema changes. Throws on failure.
 void installChangeTracking(const QSqlDatabase &db, SyncState &state);
+
+// SQLite's count of rows changed on the connection since it opened.
+qint64 totalRowChanges(const QSqlDatabase &db);
 
 // The outbox table, created when missing.
 void createOutbox(const QSqlDatabase &db);

@@ -14,8 +14,12 @@
 #include "support/sale_rows.h"
 #include "support/stock_rows.h"
 
+#include <QSet>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -254,8 +258,26 @@ QList<std::pair<const char *, Operation>> storeWrites()
     };
 }
 
+using Pick = std::function<SharedList &(SharedData &)>;
+
+// Collects the tables a statement reads while it is prepared.
+struct ReadTables
+{
+    bool on = false;
+    QSet<QString> tables;
+
+    static int authorize(void *self, int action, const char *table, const char *, const char *, const char *)
+    {
+        auto *reads = static_cast<ReadTables *>(self);
+        if (reads->on && action == SQLITE_READ && table)
+            reads->tables.insert(QString::fromUtf8(table));
+        return SQLITE_OK;
+    }
+};
+
 } // namespace
 
+Q_DECLARE_METATYPE(Pick)
 Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -263,6 +285,79 @@ class TestSharedData : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The tables a list names are the tables its load reads (with the lists
+    // it is made from), so no write that changes what it shows goes unseen.
+    void declaredTablesAreTheTablesRead_data()
+    {
+        QTest::addColumn<Pick>("pick");
+        const auto add = [](const char *name, Pick pick) { QTest::newRow(name) << pick; };
+        add("users", [](SharedData &d) -> SharedList & { return d.usersProvider(); });
+        add("inventory", [](SharedData &d) -> SharedList & { return d.inventoryProvider(); });
+        add("allBatches", [](SharedData &d) -> SharedList & { return d.allBatchesProvider(); });
+        add("scopedInventory", [](SharedData &d) -> SharedList & { return d.scopedInventoryProvider(); });
+        add("finishedProducts", [](SharedData &d) -> SharedList & { return d.finishedProductsProvider(); });
+        add("rawMaterials", [](SharedData &d) -> SharedList & { return d.rawMaterialsProvider(); });
+        add("services", [](SharedData &d) -> SharedList & { return d.servicesProvider(); });
+        add("sales", [](SharedData &d) -> SharedList & { return d.salesProvider(); });
+        add("deviceReturns", [](SharedData &d) -> SharedList & { return d.deviceReturnsProvider(); });
+        add("productReturns", [](SharedData &d) -> SharedList & { return d.productReturnsProvider(); });
+        add("posTransactions", [](SharedData &d) -> SharedList & { return d.posTransactionsProvider(); });
+        add("posSettings", [](SharedData &d) -> SharedList & { return d.posSettingsProvider(); });
+        add("openPosDaySession", [](SharedData &d) -> SharedList & { return d.openPosDaySessionProvider(); });
+        add("posDaySessions", [](SharedData &d) -> SharedList & { return d.posDaySessionsProvider(); });
+        add("posOptions", [](SharedData &d) -> SharedList & { return d.posOptionsProvider(QStringLiteral("network")); });
+        add("proformaInvoices", [](SharedData &d) -> SharedList & { return d.proformaInvoicesProvider(); });
+        add("debtors", [](SharedData &d) -> SharedList & { return d.debtorsProvider(); });
+        add("customers", [](SharedData &d) -> SharedList & { return d.customersProvider(); });
+        add("locations", [](SharedData &d) -> SharedList & { return d.locationsProvider(); });
+        add("allLocations", [](SharedData &d) -> SharedList & { return d.allLocationsProvider(); });
+        add("positions", [](SharedData &d) -> SharedList & { return d.positionsProvider(); });
+        add("students", [](SharedData &d) -> SharedList & { return d.studentsProvider(); });
+        add("employees", [](SharedData &d) -> SharedList & { return d.employeesProvider(); });
+        add("payslips", [](SharedData &d) -> SharedList & { return d.payslipsProvider(); });
+        add("suppliers", [](SharedData &d) -> SharedList & { return d.suppliersProvider(); });
+        add("income", [](SharedData &d) -> SharedList & { return d.incomeProvider(); });
+        add("expenses", [](SharedData &d) -> SharedList & { return d.expensesProvider(); });
+        add("allExpenses", [](SharedData &d) -> SharedList & { return d.allExpensesProvider(); });
+        add("expenseHeads", [](SharedData &d) -> SharedList & { return d.expenseHeadsProvider(); });
+        add("inventoryCategories", [](SharedData &d) -> SharedList & { return d.inventoryCategoriesProvider(); });
+        add("auditLog", [](SharedData &d) -> SharedList & { return d.auditLogProvider(); });
+        add("waybills", [](SharedData &d) -> SharedList & { return d.waybillsProvider(); });
+        add("notifications", [](SharedData &d) -> SharedList & { return d.notificationsProvider(); });
+        add("unreadNotifCount", [](SharedData &d) -> SharedList & { return d.unreadNotifCountProvider(); });
+        add("productionBatches", [](SharedData &d) -> SharedList & { return d.productionBatchesProvider(); });
+        add("combos", [](SharedData &d) -> SharedList & { return d.combosProvider(); });
+        add("dishRecipes", [](SharedData &d) -> SharedList & { return d.dishRecipesProvider(); });
+        add("invoices", [](SharedData &d) -> SharedList & { return d.invoicesProvider(); });
+        add("inventoryUnits", [](SharedData &d) -> SharedList & { return d.inventoryUnitsProvider(); });
+    }
+
+    void declaredTablesAreTheTablesRead()
+    {
+        QFETCH(Pick, pick);
+        Setup s;
+        // A connection of its own, so every statement is prepared afresh
+        // (the authorizer sees a statement when it is prepared).
+        AppDatabase store(s.f.dir.filePath(QStringLiteral("tovra.db")));
+        QSqlDatabase db = AppDatabaseTestAccess(store).db();
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
+        ReadTables reads;
+        sqlite3_set_authorizer(handle, &ReadTables::authorize, &reads);
+        AppStateNotifier state(store);
+        state.init();
+        SharedData data(store, *s.f.api);
+        data.setAppState(&state);
+
+        reads.on = true;
+        SharedList &list = pick(data);
+        list.ensure();
+        reads.on = false;
+        QCOMPARE(list.status(), LoadStatus::loaded);
+        QStringList read(reads.tables.begin(), reads.tables.end());
+        QCOMPARE(sorted(read), sorted(list.tables()));
+        sqlite3_set_authorizer(handle, nullptr, nullptr);
+    }
+
     // A write to a table marks exactly the lists that read it (and those
     // made from them); the others keep their value without a read.
     void refreshMarksTheListsOfWrittenTables_data()
@@ -478,6 +573,26 @@ private Q_SLOTS:
         QCOMPARE(sales.current().size(), 1);
         s.data->activeLocationProvider().set(kBranch);
         QCOMPARE(scope.count(), 1);
+    }
+
+    // The refresh reloads the application state when its tables were
+    // written: a signed-in user now bound to a branch sees that branch only.
+    void refreshFollowsTheSignedInUser()
+    {
+        Setup s;
+        auto &sales = s.data->salesProvider();
+        QCOMPARE(sales.value().size(), 3);
+        QSignalSpy userChanged(s.data.get(), &SharedData::currentUserChanged);
+        s.f.db->updateUserLocation(QStringLiteral("u-1"), kBranch, QStringLiteral("u-1"), QStringLiteral("User"));
+        s.data->refreshAll();
+        QCOMPARE(userChanged.count(), 0); // the state loads on the event loop
+        QTRY_COMPARE(userChanged.count(), 1);
+        QCOMPARE(s.data->currentUserProvider()->locationId, std::optional<QString>(kBranch));
+        QCOMPARE(s.data->effectiveLocationIdProvider(), std::optional<QString>(kBranch));
+        QStringList ids;
+        for (const Sale &sale : sales.value())
+            ids.append(sale.id);
+        QCOMPARE(ids, QStringList{kSaleBranch});
     }
 
     // Without a business every business list is empty and the single
