@@ -45,3 +45,40 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
+
+# moc reads only the file it is given. By default automoc hands moc every
+# include folder of the target, and moc then preprocesses every header the
+# file includes (all of QtTest, QCoro, QtSql...), which costs seconds per file
+# and gives the same output: moc needs nothing from other headers for our
+# classes (Q_OBJECT, signals, slots, Q_PROPERTY). A small wrapper
+# (cmake/moc_alone.sh.in) drops the include folders from moc's command line;
+# it is set on every target that uses automoc, once all targets are defined.
+# Since moc then depends on the file alone, automoc also reruns less often.
+# A class whose moc output needs a macro from another header would need
+# TOVRA_LIGHT_MOC=OFF.
+option(TOVRA_LIGHT_MOC "Run moc without include folders" ON)
+function(tovra_light_moc_targets dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(automoc ${t} AUTOMOC)
+    get_target_property(type ${t} TYPE)
+    if(automoc AND NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+      set_property(TARGET ${t} PROPERTY AUTOMOC_EXECUTABLE "${TOVRA_LIGHT_MOC_WRAPPER}")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    tovra_light_moc_targets("${sub}")
+  endforeach()
+endfunction()
+function(tovra_light_moc)
+  if(NOT TOVRA_LIGHT_MOC OR NOT TARGET Qt6::moc)
+    return()
+  endif()
+  get_target_property(TOVRA_REAL_MOC Qt6::moc LOCATION)
+  set(TOVRA_LIGHT_MOC_WRAPPER "${PROJECT_BINARY_DIR}/tovra-moc")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/moc_alone.sh.in" "${TOVRA_LIGHT_MOC_WRAPPER}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  tovra_light_moc_targets("${PROJECT_SOURCE_DIR}")
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL tovra_light_moc)

@@ -16,6 +16,7 @@
 #include "shared/models/customer.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
+#include "shared/models/menu.h"
 #include "shared/models/pos_transaction.h"
 #include "shared/utils/helpers.h"
 #include "support/fake_service.h"

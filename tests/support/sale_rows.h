@@ -3,6 +3,8 @@
 // Sales, customers and failing writes for the sale-side store tests.
 // Header-only; use with StoreFixture.
 
+#include "shared/models/device_unit.h"
+#include "shared/models/sale.h"
 #include "support/stock_rows.h"
 
 #include "shared/utils/helpers.h"

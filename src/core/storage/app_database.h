@@ -1,17 +1,10 @@
 #pragma once
 
-// The stock and sale operations below still take records and line structs by
-// value in their request types; their headers stay here until those
-// declarations are moved to forward declarations as well.
-#include "core/storage/stock_lines.h"
-#include "shared/models/device_unit.h"
+// Records are declared below, not included: a declaration may name an
+// incomplete type. Only what a member or a default argument here holds by
+// value is included (InventoryBatch, DateTime).
 #include "shared/models/inventory_item.h"
-#include "shared/models/menu.h"
-#include "shared/models/payslip.h"
-#include "shared/models/production_batch.h"
-#include "shared/models/sale.h"
-#include "shared/models/student.h"
-#include "shared/models/waybill.h"
+#include "shared/utils/date_time.h"
 
 #include <QList>
 #include <QMap>
@@ -34,6 +27,25 @@ class QSqlDatabase;
 enum class UserRole;
 
 struct AppNotification;
+struct Combo;
+struct DayLine;
+struct DeviceReturn;
+struct DeviceUnit;
+struct DeviceUnitEvent;
+struct DishRecipe;
+struct Employee;
+struct Payslip;
+struct ProductReturn;
+struct ProductionBatch;
+struct ProformaInvoice;
+struct Sale;
+struct SaleItem;
+struct Service;
+struct Student;
+struct WarehouseCartLine;
+struct WarehouseDispatchLine;
+struct Waybill;
+enum class DeviceUnitStatus;
 struct AppUser;
 struct AuditLogEntry;
 struct Business;

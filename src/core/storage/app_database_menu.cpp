@@ -15,6 +15,7 @@
 #include "core/storage/insufficient_material.h"
 #include "core/storage/json_columns.h"
 #include "core/storage/stock_internal.h"
+#include "shared/models/menu.h"
 #include "shared/utils/app_error.h"
 
 #include <QHash>

@@ -7,6 +7,7 @@
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
+#include "shared/models/employee.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
@@ -15,7 +16,9 @@
 #include <QJsonObject>
 #include "core/storage/expense_booking.h"
 #include "core/storage/json_columns.h"
+#include "shared/models/payslip.h"
 #include "shared/models/sale_figures.h"
+#include "shared/models/student.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 

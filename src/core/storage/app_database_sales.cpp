@@ -7,6 +7,7 @@
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
+#include "shared/models/device_unit.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
@@ -15,6 +16,8 @@
 #include <QJsonObject>
 #include "core/storage/json_columns.h"
 #include "core/storage/stock_internal.h"
+#include "shared/models/menu.h"
+#include "shared/models/sale.h"
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
 

@@ -3,6 +3,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/stock_lines.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
@@ -15,6 +16,7 @@
 #include "core/storage/insufficient_material.h"
 #include "core/storage/json_columns.h"
 #include "core/storage/stock_internal.h"
+#include "shared/models/waybill.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 

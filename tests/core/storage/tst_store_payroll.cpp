@@ -1,3 +1,7 @@
+#include "shared/models/employee.h"
+#include "shared/models/payslip.h"
+#include "shared/models/sale.h"
+#include "shared/models/student.h"
 #include "support/sale_rows.h"
 
 #include "shared/utils/app_error.h"

@@ -1,3 +1,4 @@
+#include "shared/models/production_batch.h"
 #include "support/stock_rows.h"
 
 #include "core/storage/insufficient_material.h"

@@ -1,3 +1,5 @@
+#include "shared/models/device_unit.h"
+#include "shared/models/sale.h"
 #include "support/sale_rows.h"
 
 #include "shared/utils/app_error.h"

@@ -1,3 +1,5 @@
+#include "shared/models/menu.h"
+#include "shared/models/sale.h"
 #include "support/sale_rows.h"
 
 #include "shared/models/json_read.h"

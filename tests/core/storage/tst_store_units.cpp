@@ -1,3 +1,4 @@
+#include "shared/models/device_unit.h"
 #include "support/stock_rows.h"
 
 #include "core/storage/background.h"

@@ -1,3 +1,5 @@
+#include "core/storage/stock_lines.h"
+#include "shared/models/waybill.h"
 #include "support/stock_rows.h"
 
 #include "core/storage/insufficient_material.h"
