@@ -1,0 +1,392 @@
+#include "core/storage/pending_pin.h"
+#include "core/storage/pin_hash.h"
+#include "core/storage/sync_runs.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/finance.h"
+#include "shared/utils/app_error.h"
+#include "support/store_fixture.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kOldBiz = QStringLiteral("biz-old");
+
+// The demo business and its owner as the sign-in screen hands them over.
+struct Restore
+{
+    StoreFixture &f;
+    Business business;
+    AppUser user;
+
+    explicit Restore(StoreFixture &fixture) : f(fixture)
+    {
+        business = Business::fromJson(f.fake.business());
+        user.id = f.ownerId;
+        user.bizId = f.bizId;
+        user.name = QStringLiteral("Demo Owner");
+        user.phone = StoreFixture::ownerPhone;
+        user.pin = StoreFixture::ownerPin;
+        user.role = UserRole::owner;
+        user.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+    }
+
+    QCoro::Task<> start(bool discardPending = false) { return f.db->restoreFromCloud(business, user, discardPending); }
+    void run(bool discardPending = false) { waitTask(start(discardPending)); }
+};
+
+// The message of the AppError the task ends with; empty when it ends well.
+QString failureOf(QCoro::Task<> &&task)
+{
+    try {
+        waitTask(std::move(task));
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// Every table of the file, the outbox included.
+QStringList allTables(StoreFixture &f)
+{
+    QStringList names;
+    for (const QJsonObject &row : f.sql().select(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+        names << row.value(QStringLiteral("name")).toString();
+    return names;
+}
+
+// Inserts one row of another business that fills every column without a
+// default: text columns hold "old-<table>", numbers 1.
+void insertOldRow(StoreFixture &f, const QString &table)
+{
+    QJsonObject row;
+    const auto columns = f.sql().select(
+        QStringLiteral("SELECT name, type, \"notnull\" AS nn, dflt_value AS d, pk FROM pragma_table_info(?)"), {table});
+    for (const QJsonObject &c : columns) {
+        const QString name = c.value(QStringLiteral("name")).toString();
+        const QString type = c.value(QStringLiteral("type")).toString();
+        if (name == QLatin1String("biz_id"))
+            row.insert(name, kOldBiz);
+        else if (type == QLatin1String("TEXT"))
+            row.insert(name, QStringLiteral("old-") + table);
+        else if (c.value(QStringLiteral("pk")).toInteger() == 1 || c.value(QStringLiteral("nn")).toInteger() == 1)
+            row.insert(name, 1);
+    }
+    f.sql().insert(table, row);
+}
+
+// How many rows of the table still hold the marker of insertOldRow.
+int oldRows(StoreFixture &f, const QString &table)
+{
+    const auto columns = f.sql().select(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
+    for (const QJsonObject &c : columns) {
+        if (c.value(QStringLiteral("type")).toString() == QLatin1String("TEXT")
+            && c.value(QStringLiteral("name")).toString() != QLatin1String("biz_id"))
+            return f.sql()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                            .arg(table, c.value(QStringLiteral("name")).toString()),
+                        {QStringLiteral("old-") + table})
+                .toInt();
+    }
+    return -1;
+}
+
+// A sale row of `bizId` waiting (synced 0) or pushed (1).
+void insertSale(StoreFixture &f, const QString &id, const QString &bizId, int synced)
+{
+    f.sql().insert(QStringLiteral("sales"), QJsonObject{
+                                                {QStringLiteral("id"), id},
+                                                {QStringLiteral("biz_id"), bizId},
+                                                {QStringLiteral("ref"), QStringLiteral("QV1")},
+                                                {QStringLiteral("staff_id"), QStringLiteral("u-1")},
+                                                {QStringLiteral("synced"), synced},
+                                                {QStringLiteral("created_at"), QStringLiteral("2025-03-05T09:07:00.000")},
+                                            });
+}
+
+int count(StoreFixture &f, const QString &table)
+{
+    return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+}
+
+} // namespace
+
+class TestSyncRestore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // A computer that held another business keeps only the five kept
+    // tables' rows of it; every other table is emptied before the restore
+    // writes the new business.
+    void wipeEmptiesAllButTheKeptTables()
+    {
+        StoreFixture f;
+        const QStringList kept{QStringLiteral("customer_credits"), QStringLiteral("customer_payments"),
+                               QStringLiteral("positions"), QStringLiteral("restaurant_day_lines"),
+                               QStringLiteral("waybills")};
+        QStringList tables = allTables(f);
+        tables.removeAll(QStringLiteral("pending_calls"));
+        QCOMPARE(tables.size(), 41);
+        for (const QString &table : allTables(f))
+            insertOldRow(f, table);
+        for (const QString &table : allTables(f))
+            QVERIFY2(oldRows(f, table) == 1, qPrintable(table));
+
+        Restore(f).run(true);
+
+        for (const QString &table : allTables(f)) {
+            const int expected = kept.contains(table) ? 1 : 0;
+            QVERIFY2(oldRows(f, table) == expected, qPrintable(table));
+        }
+        // The device settings went with app_meta: the next pull is a full one.
+        QVERIFY(!f.db->getMeta(QStringLiteral("last_pull_at")));
+        QCOMPARE(f.db->getBusiness()->id, f.bizId);
+        QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
+    }
+
+    void lastPullTimeIsGoneAfterARestore()
+    {
+        StoreFixture f;
+        f.db->setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2025-03-05T09:07:00.000"));
+        f.db->setMeta(QStringLiteral("active_location_id"), QStringLiteral("loc-1"));
+        Restore(f).run();
+        QVERIFY(!f.db->getMeta(QStringLiteral("last_pull_at")));
+        QVERIFY(!f.db->getMeta(QStringLiteral("active_location_id")));
+    }
+
+    // Rows of the restored business that the service has not received stop
+    // the restore before anything is emptied, unless the caller discards
+    // them; rows of another business never do.
+    void pendingRowsStopTheWipe_data()
+    {
+        QTest::addColumn<QString>("rowBiz");
+        QTest::addColumn<int>("synced");
+        QTest::addColumn<int>("pendingRows");
+        QTest::addColumn<bool>("discard");
+        QTest::addColumn<QString>("error");
+
+        const QString one = QStringLiteral(
+            "1 record has not reached the cloud yet. Connect to the internet and sync before restoring.");
+        const QString two = QStringLiteral(
+            "2 records have not reached the cloud yet. Connect to the internet and sync before restoring.");
+        QTest::newRow("one waiting sale of this business") << QString() << 0 << 1 << false << one;
+        QTest::newRow("two waiting sales of this business") << QString() << 0 << 2 << false << two;
+        QTest::newRow("waiting sale, discarded by the caller") << QString() << 0 << 1 << true << QString();
+        QTest::newRow("pushed sale of this business") << QString() << 1 << 1 << false << QString();
+        QTest::newRow("waiting sale of another business") << kOldBiz << 0 << 1 << false << QString();
+    }
+
+    void pendingRowsStopTheWipe()
+    {
+        QFETCH(QString, rowBiz);
+        QFETCH(int, synced);
+        QFETCH(int, pendingRows);
+        QFETCH(bool, discard);
+        QFETCH(QString, error);
+
+        StoreFixture f;
+        for (int i = 0; i < pendingRows; ++i)
+            insertSale(f, QStringLiteral("local-sale-%1").arg(i), rowBiz.isEmpty() ? f.bizId : rowBiz, synced);
+        f.db->setMeta(QStringLiteral("active_location_id"), QStringLiteral("loc-1"));
+
+        QCOMPARE(failureOf(Restore(f).start(discard)), error);
+        if (!error.isEmpty()) {
+            // Nothing was emptied, and the sync runs again.
+            QCOMPARE(count(f, QStringLiteral("sales")), pendingRows);
+            QCOMPARE(f.db->getMeta(QStringLiteral("active_location_id")), std::optional<QString>(QStringLiteral("loc-1")));
+            QVERIFY(!f.db->getSessionUserId());
+            QVERIFY(!syncPaused(*f.db));
+        } else {
+            QCOMPARE(count(f, QStringLiteral("sales")), 0);
+            QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
+        }
+    }
+
+    // A call kept in the outbox is sent once before the restore counts what
+    // waits; once the service has it, nothing stops the restore.
+    void waitingCallIsSentBeforeCounting()
+    {
+        StoreFixture f;
+        Restore restore(f);
+        f.db->saveBusiness(restore.business);
+        const QString path = QStringLiteral("/api/staff/business/update/");
+        f.fake.scriptReply(path, {.status = 503}, 1);
+        waitTask(f.db->saveBusinessInfo(restore.business, QStringLiteral("3 Marina")));
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
+
+        restore.run();
+        QCOMPARE(f.fake.requestsTo(path).size(), 2);
+        QCOMPARE(count(f, QStringLiteral("pending_calls")), 0);
+    }
+
+    // A push on its way when the restore starts is waited for; its row has
+    // then reached the service and does not stop the restore.
+    void pushInFlightIsWaitedFor()
+    {
+        StoreFixture f;
+        const QString path = QStringLiteral("/api/finance/suppliers/");
+        f.fake.scriptReply(path, {.status = 201, .body = QJsonObject{}, .delay = 400ms}, 1, "POST");
+        Supplier supplier;
+        supplier.id = QStringLiteral("sup-1");
+        supplier.bizId = f.bizId;
+        supplier.name = QStringLiteral("Dangote Depot");
+        supplier.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+        f.db->upsertSupplier(supplier);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
+
+        QCOMPARE(failureOf(Restore(f).start()), QString());
+        QCOMPARE(f.fake.requestsTo(path, "POST").size(), 1);
+        QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
+    }
+
+    // One restore at a time; the retry run and the pull are held back while
+    // it runs and run again afterwards.
+    void secondRestoreFailsAtOnce()
+    {
+        StoreFixture f;
+        Restore restore(f);
+        f.fake.scriptReply(QStringLiteral("/api/business/settings/"),
+                           {.status = 200, .body = QJsonObject{}, .delay = 500ms}, -1, "GET");
+        auto first = restore.start();
+        QVERIFY(QTest::qWaitFor([&] { return syncPaused(*f.db); }));
+
+        auto second = restore.start();
+        QVERIFY(second.isReady());
+        QCOMPARE(failureOf(std::move(second)), QStringLiteral("A restore is already running."));
+        QVERIFY(!SyncRunSlot(*f.db, SyncRun::Retry));
+        QVERIFY(!SyncRunSlot(*f.db, SyncRun::Pull));
+
+        QCOMPARE(failureOf(std::move(first)), QString());
+        QVERIFY(!syncPaused(*f.db));
+        QVERIFY(SyncRunSlot(*f.db, SyncRun::Pull));
+        QCOMPARE(failureOf(restore.start()), QString());
+    }
+
+    // The caller may stop waiting (a time limit) and go away: the restore
+    // runs on to its end with its own copies of what it was given.
+    void restoreOutlivesItsCaller()
+    {
+        StoreFixture f;
+        f.fake.scriptReply(QStringLiteral("/api/business/settings/"),
+                           {.status = 200, .body = QJsonObject{}, .delay = 300ms}, -1, "GET");
+        {
+            Restore restore(f);
+            auto task = restore.start();
+            QVERIFY(QTest::qWaitFor([&] { return syncPaused(*f.db); }));
+        } // the task and the records it was given are gone
+        QVERIFY(QTest::qWaitFor([&] { return !syncPaused(*f.db); }, 10000));
+        QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
+        QCOMPARE(f.db->getBusiness()->id, f.bizId);
+    }
+
+    // The signed-in account is stored with its PIN hashed and as already
+    // sent: it verifies, it is not pushed again, no digits wait anywhere.
+    void restoredPinIsHashedAndNotPending()
+    {
+        StoreFixture f;
+        Restore(f).run();
+        const QString stored = f.value(QStringLiteral("users"), f.ownerId, QStringLiteral("pin")).toString();
+        QVERIFY(isPinHash(stored));
+        QVERIFY(!stored.contains(StoreFixture::ownerPin));
+        QCOMPARE(f.value(QStringLiteral("users"), f.ownerId, QStringLiteral("synced")).toInt(), 1);
+        QVERIFY(f.db->verifyUserPin(f.ownerId, StoreFixture::ownerPin));
+        QVERIFY(!f.db->verifyUserPin(f.ownerId, QStringLiteral("9999")));
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        QVERIFY(!waitTask(pendingPin(*f.keys, f.ownerId)));
+    }
+
+    // A failure of the first part ends the restore with it and leaves the
+    // computer as it was.
+    void failedFirstPartLeavesTheFileAsItWas()
+    {
+        StoreFixture f;
+        insertOldRow(f, QStringLiteral("sales"));
+        f.db->setMeta(QStringLiteral("active_location_id"), QStringLiteral("loc-1"));
+        Restore restore(f);
+        restore.user.createdAt = DateTime(); // the users row refuses a missing time
+        bool failed = false;
+        try {
+            restore.run();
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(oldRows(f, QStringLiteral("sales")), 1);
+        QCOMPARE(f.db->getMeta(QStringLiteral("active_location_id")), std::optional<QString>(QStringLiteral("loc-1")));
+        QVERIFY(!f.db->getBusiness());
+        QVERIFY(!syncPaused(*f.db));
+    }
+
+    // Business settings: the agent desk row with its defaults, and the two
+    // business columns.
+    void settingsStep_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<double>("commission");
+        QTest::addColumn<double>("withdrawal");
+        QTest::addColumn<double>("airtime");
+        QTest::addColumn<double>("bills");
+        QTest::addColumn<double>("atm");
+        QTest::addColumn<double>("floatAmount");
+        QTest::addColumn<QString>("accounts");
+        QTest::addColumn<QString>("stockFieldConfig");
+        QTest::addColumn<int>("allowOverride");
+
+        QTest::newRow("nothing sent") << QJsonObject{} << 1.5 << 100.0 << 50.0 << 150.0 << 100.0 << 0.0
+                                      << QStringLiteral("[\"Cash Float\"]") << QStringLiteral("{}") << 0;
+        QTest::newRow("everything sent")
+            << QJsonObject{{"pos_commission", 2.0}, {"flat_withdrawal", 120}, {"flat_airtime", 60}, {"flat_bills", 170},
+                           {"flat_atm", 80}, {"current_float", 25000}, {"accounts", QJsonArray{"Opay", "Moniepoint"}},
+                           {"stock_field_config", QJsonObject{{"expiry", true}, {"wholesale", false}}},
+                           {"allow_price_override", true}}
+            << 2.0 << 120.0 << 60.0 << 170.0 << 80.0 << 25000.0 << QStringLiteral("[\"Opay\",\"Moniepoint\"]")
+            << QStringLiteral("{\"expiry\":true,\"wholesale\":false}") << 1;
+        QTest::newRow("override as the number 1 is off")
+            << QJsonObject{{"allow_price_override", 1}} << 1.5 << 100.0 << 50.0 << 150.0 << 100.0 << 0.0
+            << QStringLiteral("[\"Cash Float\"]") << QStringLiteral("{}") << 0;
+    }
+
+    void settingsStep()
+    {
+        QFETCH(QJsonObject, reply);
+        StoreFixture f;
+        f.fake.scriptReply(QStringLiteral("/api/business/settings/"), {.status = 200, .body = reply}, -1, "GET");
+        Restore(f).run();
+
+        const auto row = f.sql().selectOne(QStringLiteral("SELECT * FROM pos_settings"));
+        QVERIFY(row);
+        QCOMPARE(row->value("id").toInt(), 1);
+        QCOMPARE(row->value("biz_id").toString(), f.bizId);
+        QTEST(row->value("commission_rate").toDouble(), "commission");
+        QTEST(row->value("flat_withdrawal").toDouble(), "withdrawal");
+        QTEST(row->value("flat_airtime").toDouble(), "airtime");
+        QTEST(row->value("flat_bills").toDouble(), "bills");
+        QTEST(row->value("flat_atm").toDouble(), "atm");
+        QTEST(row->value("current_float").toDouble(), "floatAmount");
+        QTEST(row->value("accounts").toString(), "accounts");
+        QTEST(f.sql().scalar(QStringLiteral("SELECT stock_field_config FROM business")).toString(), "stockFieldConfig");
+        QTEST(f.sql().scalar(QStringLiteral("SELECT allow_price_override FROM business")).toInt(), "allowOverride");
+    }
+
+    // An unreadable configuration fails the business update only: the agent
+    // desk row stays, and the later lists still arrive.
+    void unreadableConfigKeepsTheSettingsRow()
+    {
+        StoreFixture f;
+        f.fake.scriptReply(QStringLiteral("/api/business/settings/"),
+                           {.status = 200, .body = QJsonObject{{"stock_field_config", 5}, {"flat_atm", 90}}}, -1, "GET");
+        Restore(f).run();
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT flat_atm FROM pos_settings")).toDouble(), 90.0);
+        QCOMPARE(f.db->getBusiness()->id, f.bizId);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncRestore)
+#include "tst_sync_restore.moc"
