@@ -758,8 +758,6 @@ private:
     void wipeAll();
     // The first part of a restore, in one transaction.
     void storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash);
-    // The business settings of a restore.
-    void writeRestoredSettings(const QString &bizId, const QJsonObject &settings);
 
 private:
     // Screens never run SQL: the statements below are for the store's own

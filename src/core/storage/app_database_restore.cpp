@@ -3,17 +3,16 @@
 #include "core/api/api_client.h"
 #include "core/storage/background.h"
 #include "core/storage/pin_hash.h"
+#include "core/storage/remote_rows.h"
+#include "core/storage/store_sql.h"
 #include "core/storage/sync_runs.h"
 #include "core/storage/transaction.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
-#include "shared/models/json_read.h"
 #include "shared/utils/app_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroThread>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QThread>
 
@@ -114,16 +113,55 @@ QCoro::Task<> sendWaitingOnce(AppDatabase &db)
     }
 }
 
-// The JSON text of a list or map value.
-QString jsonText(const QJsonValue &value)
+// One list of the restore: fetched whole, then each object written as its
+// row, all of the list in one transaction.
+using FetchList = std::function<QCoro::Task<QList<QJsonObject>>(ApiClient &)>;
+using WriteObject = std::function<void(StoreSql &, const QJsonObject &, const remote_rows::Context &)>;
+
+struct ListStep
 {
-    if (value.isArray())
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    if (value.isObject())
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    // A scalar as its JSON text ("\"x\"", "3", "true").
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+    FetchList fetch;
+    WriteObject write;
+};
+
+template <typename Result>
+WriteObject each(Result (*write)(StoreSql &, const QJsonObject &, const remote_rows::Context &))
+{
+    return [write](StoreSql &sql, const QJsonObject &object, const remote_rows::Context &context) {
+        write(sql, object, context);
+    };
+}
+
+// The lists after the staff and the business settings, in the order they
+// are read. Nothing is read `since` a time: every list comes whole.
+const std::vector<ListStep> &listSteps()
+{
+    using namespace remote_rows;
+    static const std::vector<ListStep> steps{
+        {[](ApiClient &c) { return c.fetchLocations(); }, each(writeLocation)},
+        {[](ApiClient &c) { return c.fetchPositions(); }, each(writePosition)},
+        {[](ApiClient &c) { return c.fetchInventory(); }, each(writeInventoryItem)},
+        {[](ApiClient &c) { return c.fetchDeviceReturns(); }, each(writeRestoredDeviceReturn)},
+        {[](ApiClient &c) { return c.fetchSales(std::nullopt); }, each(writeSale)},
+        {[](ApiClient &c) { return c.fetchIncome(std::nullopt); }, each(writeIncome)},
+        {[](ApiClient &c) { return c.fetchExpenses(std::nullopt); }, each(writeExpense)},
+        {[](ApiClient &c) { return c.fetchDebtors(); }, each(writeDebtor)},
+        {[](ApiClient &c) { return c.fetchStudents(); }, each(writeStudent)},
+        {[](ApiClient &c) { return c.fetchServices(); }, each(writeService)},
+        {[](ApiClient &c) { return c.fetchDayLines(); }, each(writeDayLine)},
+        {[](ApiClient &c) { return c.fetchInventoryCategories(); }, each(writeInventoryCategory)},
+        {[](ApiClient &c) { return c.fetchInventoryUnits(); }, each(writeInventoryUnit)},
+        {[](ApiClient &c) { return c.fetchEmployees(); }, each(writeEmployee)},
+        {[](ApiClient &c) { return c.fetchPayslips(); }, each(writeRestoredPayslip)},
+        {[](ApiClient &c) { return c.fetchPOSTransactions(std::nullopt); }, each(writePosTransaction)},
+        {[](ApiClient &c) { return c.fetchAuditLog(); }, each(writeAuditEntry)},
+        {[](ApiClient &c) { return c.fetchProforma(); }, each(writeProforma)},
+        {[](ApiClient &c) { return c.fetchProductionBatches(); }, each(writeProductionBatch)},
+        {[](ApiClient &c) { return c.fetchCombos(); }, each(writeCombo)},
+        {[](ApiClient &c) { return c.fetchDishRecipes(); }, each(writeDishRecipe)},
+        {[](ApiClient &c) { return c.fetchSuppliers(); }, each(writeSupplier)},
+    };
+    return steps;
 }
 
 } // namespace
@@ -151,32 +189,6 @@ void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &
     tx.commit();
 }
 
-void AppDatabase::writeRestoredSettings(const QString &bizId, const QJsonObject &settings)
-{
-    const QJsonValue accounts = jsonread::pick(settings, {"accounts"});
-    insertOrReplace(QStringLiteral("pos_settings"),
-                    QJsonObject{
-                        {QStringLiteral("id"), 1},
-                        {QStringLiteral("biz_id"), bizId},
-                        {QStringLiteral("commission_rate"), jsonread::number(settings, {"pos_commission"}, 1.5)},
-                        {QStringLiteral("flat_withdrawal"), jsonread::number(settings, {"flat_withdrawal"}, 100)},
-                        {QStringLiteral("flat_airtime"), jsonread::number(settings, {"flat_airtime"}, 50)},
-                        {QStringLiteral("flat_bills"), jsonread::number(settings, {"flat_bills"}, 150)},
-                        {QStringLiteral("flat_atm"), jsonread::number(settings, {"flat_atm"}, 100)},
-                        {QStringLiteral("current_float"), jsonread::number(settings, {"current_float"}, 0)},
-                        {QStringLiteral("accounts"),
-                         accounts.isUndefined() ? QStringLiteral("[\"Cash Float\"]") : jsonText(accounts)},
-                    });
-    // A second statement of its own: the settings row stays when the
-    // business's configuration cannot be read.
-    const QMap<QString, bool> config = Business::parseStockFieldConfig(settings.value(QStringLiteral("stock_field_config")));
-    QJsonObject configJson;
-    for (auto it = config.cbegin(); it != config.cend(); ++it)
-        configJson.insert(it.key(), it.value());
-    exec(QStringLiteral("UPDATE business SET stock_field_config = ?, allow_price_override = ? WHERE id = ?"),
-         {jsonText(configJson), jsonread::flagTrueOnly(settings, {"allow_price_override"}) ? 1 : 0, bizId});
-}
-
 QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending)
 {
     if (syncPaused(*this))
@@ -200,12 +212,39 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
     const QString pinHash = co_await storedPinOffThread(user.pin);
     storeRestoredAccount(business, user, pinHash);
 
-    // The lists, each on its own: a failure is dropped and the next runs.
+    // The lists, each on its own: a failure (no connection, a refusal, a
+    // reply or a value of the wrong shape, a row the table refuses) leaves
+    // nothing of its list, and the next list runs.
     ApiClient &client = api();
-    const QString bizId = business.id;
+    StoreSql sql(*this);
+    const remote_rows::Context context{
+        .bizId = business.id, .fallbackStaffId = user.id, .dedupBatchEvents = false};
+
     try {
-        const QJsonObject settings = co_await client.fetchBusinessSettings();
-        writeRestoredSettings(bizId, settings);
+        const QList<QJsonObject> staff = co_await client.fetchStaffList();
+        Transaction tx(*this);
+        for (const QJsonObject &object : staff)
+            remote_rows::writeStaff(sql, object);
+        tx.commit();
     } catch (...) {
+    }
+
+    try {
+        // Two writes without a transaction: the agent desk row stays when
+        // the business's columns cannot be written.
+        const QJsonObject settings = co_await client.fetchBusinessSettings();
+        remote_rows::writeBusinessSettings(sql, settings, context);
+    } catch (...) {
+    }
+
+    for (const ListStep &step : listSteps()) {
+        try {
+            const QList<QJsonObject> objects = co_await step.fetch(client);
+            Transaction tx(*this);
+            for (const QJsonObject &object : objects)
+                step.write(sql, object, context);
+            tx.commit();
+        } catch (...) {
+        }
     }
 }

@@ -116,6 +116,151 @@ int count(StoreFixture &f, const QString &table)
     return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
 
+
+const QString kT = QStringLiteral("2025-03-05T09:07:00.000");
+const QString kT2 = QStringLiteral("2025-03-06T10:00:00.000");
+
+QJsonObject obj(std::initializer_list<QPair<QString, QJsonValue>> pairs)
+{
+    QJsonObject o;
+    for (const auto &p : pairs)
+        o.insert(p.first, p.second);
+    return o;
+}
+
+// A business on the service with one record of every list the restore
+// reads, each leaving out some keys to show what the restore makes of them.
+void seedLists(StoreFixture &f)
+{
+    FakeService::Account cashier;
+    cashier.id = QStringLiteral("u-cashier");
+    cashier.name = QStringLiteral("Bisi");
+    cashier.phone = QStringLiteral("08030000002");
+    cashier.pin = QStringLiteral("5555");
+    cashier.role = QStringLiteral("cashier");
+    cashier.extra.insert(QStringLiteral("created_at"), kT);
+    f.fake.addAccount(cashier);
+
+    f.fake.setCollection("/api/staff/locations/",
+                         {obj({{"id", "loc-1"}, {"name", "Main"}, {"type", "branch"}, {"is_default", true},
+                               {"created_at", kT}, {"updated_at", kT}})});
+    f.fake.setCollection("/api/staff/positions/",
+                         {obj({{"id", "pos-1"}, {"name", "Supervisor"}, {"permissions", QJsonArray{"void_sale"}},
+                               {"created_at", kT}, {"updated_at", kT}})});
+    f.fake.setCollection(
+        "/api/inventory/",
+        {obj({{"id", "item-1"}, {"name", "Milo"}, {"category", "Drinks"}, {"description", "400g tin"},
+              {"unit", "Tin"}, {"qty", 5}, {"cost_price", 900}, {"selling_price", 1200}, {"low_alert", 2},
+              {"created_at", kT}, {"updated_at", kT},
+              {"batches", QJsonArray{obj({{"id", "batch-1"}, {"location", "loc-1"}, {"qty", 5}, {"cost_price", 900},
+                                          {"created_at", kT}, {"updated_at", kT},
+                                          {"events", QJsonArray{obj({{"id", 17}, {"kind", "received"}, {"qty", 5},
+                                                                     {"created_at", kT}})}}})}},
+              {"units", QJsonArray{obj({{"id", "unit-1"}, {"serial_no", "SN1"}, {"cost_price", 150000},
+                                        {"selling_price", 180000}, {"created_at", kT}, {"updated_at", kT},
+                                        {"events", QJsonArray{obj({{"id", 42}, {"kind", "received"},
+                                                                   {"created_at", kT}})}}})}}})});
+    f.fake.setCollection("/api/inventory/returns/",
+                         {obj({{"id", "ret-1"}, {"original_unit", "unit-1"}, {"original_sale", "sale-1"},
+                               {"kind", "exchange"}, {"cost_reversed", 150000}, {"exchange_sale", "sale-2"},
+                               {"created_at", kT}})});
+    f.fake.setCollection("/api/sales/",
+                         {obj({{"id", "sale-1"}, {"biz_id", "server-biz"}, {"ref", "QV1"}, {"items", QJsonArray{}},
+                               {"total", 10000}, {"discount", 500}, {"vat_amount", 712.5}, {"type", "cash"},
+                               {"location", "loc-1"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/finance/income/",
+                         {obj({{"id", "inc-1"}, {"description", "Sale QV1"}, {"category", "Sales"}, {"amount", 10000},
+                               {"date", kT}, {"location", "loc-1"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/finance/expenses/",
+                         {obj({{"id", "exp-1"}, {"description", "Fuel"}, {"category", "Transport"}, {"amount", 2000},
+                               {"date", kT}, {"location", "loc-1"}, {"voided", true}, {"created_at", kT}})});
+    f.fake.setCollection("/api/credit/", {obj({{"id", "debt-1"}, {"name", "Bayo"}, {"total_owed", 500},
+                                               {"created_at", kT}, {"updated_at", kT}})});
+    f.fake.setCollection("/api/students/", {obj({{"id", "stu-1"}, {"name", "Ada"}, {"total_fee", 50000},
+                                                 {"start_date", kT}, {"created_at", kT}, {"updated_at", kT}})});
+    f.fake.setCollection("/api/inventory/services/",
+                         {obj({{"id", "svc-1"}, {"name", "Repair"}, {"price", 5000}, {"created_at", kT}})});
+    f.fake.setCollection("/api/restaurant/day-lines/",
+                         {obj({{"id", "dl-1"}, {"item", "item-1"}, {"business_date", "2025-03-05"},
+                               {"opened_at", kT}})});
+    f.fake.setCollection("/api/inventory/categories/",
+                         {obj({{"id", "cat-1"}, {"name", "Drinks"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/inventory/unit-types/",
+                         {obj({{"id", "ut-1"}, {"name", "Tin"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/payroll/employees/",
+                         {obj({{"id", "emp-1"}, {"name", "Chidi"}, {"date_joined", kT}, {"basic_salary", 50000},
+                               {"commission_percent", 0}, {"tax_percent", 0}, {"created_at", kT},
+                               {"updated_at", kT}})});
+    auto slip = [](const char *id) {
+        return obj({{"id", id}, {"employee", "emp-1"}, {"employee_name", "Chidi"}, {"period_start", kT},
+                    {"period_end", kT2}, {"basic_salary", 50000}, {"commission_earned", 0}, {"gross_pay", 50000},
+                    {"tax_amount", 0}, {"total_deductions", 0}, {"net_pay", 50000}, {"paid_at", kT2},
+                    {"created_at", kT2}});
+    };
+    QJsonObject paid = slip("slip-paid");
+    paid.insert("paid", true);
+    QJsonObject unpaid = slip("slip-unpaid");
+    unpaid.insert("paid", false);
+    f.fake.setCollection("/api/payroll/payslips/", {paid, unpaid, slip("slip-unsaid")});
+    f.fake.setCollection("/api/pos/", {obj({{"id", "ptx-1"}, {"ref", "QV2"}, {"type", "withdrawal"}, {"amount", 10000},
+                                            {"commission", 100}, {"float_before", 50000}, {"float_after", 40000},
+                                            {"location", "loc-1"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/audit/", {obj({{"id", "aud-1"}, {"action", "void_sale"}, {"entity_type", "sale"},
+                                              {"created_at", kT}})});
+    f.fake.setCollection("/api/proforma/", {obj({{"id", "pf-1"}, {"ref", "PF1"}, {"customer_name", "Bayo"},
+                                                 {"items", QJsonArray{}}, {"discount", 0}, {"tax_rate", 0}, {"valid_until", kT2},
+                                                 {"created_at", kT}})});
+    f.fake.setCollection("/api/production/batches/",
+                         {obj({{"id", "run-1"}, {"finished_item", "item-1"}, {"qty_produced", 10}, {"materials_cost", 4000},
+                               {"other_cost", 0}, {"created_at", kT}}),
+                          obj({{"id", "run-2"}, {"finished_item", "item-gone"}, {"materials_cost", 0},
+                               {"other_cost", 0}, {"created_at", kT}})});
+    f.fake.setCollection("/api/restaurant/combos/",
+                         {obj({{"id", "combo-1"}, {"name", "Meal"}, {"price", 3000}, {"created_at", kT}})});
+    f.fake.setCollection("/api/restaurant/dish-recipes/",
+                         {obj({{"id", "dish-1"}, {"finished_item", "item-1"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/finance/suppliers/",
+                         {obj({{"id", "sup-1"}, {"name", "Depot"}, {"items", "Milo, Peak"}, {"created_at", kT}})});
+}
+
+// Each list of the restore: the path it is read from and the tables it fills.
+struct ListCase
+{
+    const char *path;
+    QStringList tables;
+};
+
+const QList<ListCase> &listCases()
+{
+    static const QList<ListCase> cases{
+        {"/api/staff/members/", {"users"}},
+        {"/api/business/settings/", {"pos_settings"}},
+        {"/api/staff/locations/", {"locations"}},
+        {"/api/staff/positions/", {"positions"}},
+        {"/api/inventory/",
+         {"inventory", "inventory_batches", "inventory_batch_events", "device_units", "device_unit_events"}},
+        {"/api/inventory/returns/", {"device_returns"}},
+        {"/api/sales/", {"sales"}},
+        {"/api/finance/income/", {"income"}},
+        {"/api/finance/expenses/", {"expenses"}},
+        {"/api/credit/", {"debtors"}},
+        {"/api/students/", {"students"}},
+        {"/api/inventory/services/", {"services"}},
+        {"/api/restaurant/day-lines/", {"restaurant_day_lines"}},
+        {"/api/inventory/categories/", {"inventory_categories"}},
+        {"/api/inventory/unit-types/", {"inventory_units"}},
+        {"/api/payroll/employees/", {"employees"}},
+        {"/api/payroll/payslips/", {"payslips"}},
+        {"/api/pos/", {"pos_transactions"}},
+        {"/api/audit/", {"audit_log"}},
+        {"/api/proforma/", {"proforma_invoices"}},
+        {"/api/production/batches/", {"production_batches"}},
+        {"/api/restaurant/combos/", {"combos"}},
+        {"/api/restaurant/dish-recipes/", {"dish_recipes"}},
+        {"/api/finance/suppliers/", {"suppliers"}},
+    };
+    return cases;
+}
 } // namespace
 
 class TestSyncRestore : public QObject
@@ -322,6 +467,136 @@ private Q_SLOTS:
         QCOMPARE(f.db->getMeta(QStringLiteral("active_location_id")), std::optional<QString>(QStringLiteral("loc-1")));
         QVERIFY(!f.db->getBusiness());
         QVERIFY(!syncPaused(*f.db));
+    }
+
+    // A list that fails leaves nothing of it; the lists before and after it
+    // are all stored.
+    void failingListIsSkipped_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("badObject"); // empty: the service refuses the list
+        QTest::addColumn<QStringList>("emptyTables");
+
+        for (const ListCase &c : listCases())
+            QTest::newRow(c.path) << QString::fromLatin1(c.path) << QJsonObject{} << c.tables;
+        QTest::newRow("a sale the table refuses")
+            << QStringLiteral("/api/sales/") << obj({{"id", "sale-bad"}, {"total", 5}, {"created_at", kT}})
+            << QStringList{"sales"};
+        QTest::newRow("an item whose batches are no list")
+            << QStringLiteral("/api/inventory/")
+            << obj({{"id", "item-bad"}, {"name", "Peak"}, {"batches", "none"}, {"created_at", kT}, {"updated_at", kT}})
+            << QStringList{"inventory", "inventory_batches", "inventory_batch_events", "device_units",
+                           "device_unit_events"};
+        QTest::newRow("a position with a permission that is no text")
+            << QStringLiteral("/api/staff/positions/")
+            << obj({{"id", "pos-bad"}, {"name", "Odd"}, {"permissions", QJsonArray{1}}, {"created_at", kT},
+                    {"updated_at", kT}})
+            << QStringList{"positions"};
+    }
+
+    void failingListIsSkipped()
+    {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, badObject);
+        QFETCH(QStringList, emptyTables);
+
+        StoreFixture f;
+        seedLists(f);
+        if (badObject.isEmpty())
+            f.fake.scriptReply(path, {.status = 500, .body = QJsonObject{{"detail", "Server error"}}}, -1, "GET");
+        else
+            f.fake.addToCollection(path, badObject);
+        Restore(f).run();
+
+        for (const ListCase &c : listCases()) {
+            for (const QString &table : c.tables) {
+                int expected = emptyTables.contains(table) ? 0 : 1;
+                if (table == QLatin1String("users"))
+                    expected = emptyTables.contains(table) ? 1 : 2; // the restored user is there either way
+                if (table == QLatin1String("payslips") && !emptyTables.contains(table))
+                    expected = 3;
+                if (table == QLatin1String("production_batches") && !emptyTables.contains(table))
+                    expected = 2;
+                QVERIFY2(count(f, table) == expected,
+                         qPrintable(QStringLiteral("%1: %2 rows").arg(table).arg(count(f, table))));
+            }
+        }
+    }
+
+    // What the restore makes of the service's objects, key by key.
+    void restoredFields_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("expected"); // "$owner": the restored user's id, "$biz": the business
+        auto add = [](const char *name, const QString &table, const QString &id, const QString &column,
+                      const QString &expected) { QTest::newRow(name) << table << id << column << expected; };
+
+        add("sale without staff takes the restored user", "sales", "sale-1", "staff_id", "$owner");
+        add("sale keeps its discount", "sales", "sale-1", "discount", "500");
+        add("sale keeps its VAT", "sales", "sale-1", "vat_amount", "712.5");
+        add("sale takes the restored business", "sales", "sale-1", "biz_id", "$biz");
+        add("sale is stored as sent", "sales", "sale-1", "synced", "1");
+        add("sale keeps its location", "sales", "sale-1", "location_id", "loc-1");
+        add("agent transaction without staff takes the restored user", "pos_transactions", "ptx-1", "staff_id", "$owner");
+        add("agent transaction keeps its location", "pos_transactions", "ptx-1", "location_id", "loc-1");
+        add("income keeps its location", "income", "inc-1", "location_id", "loc-1");
+        add("expense keeps its location", "expenses", "exp-1", "location_id", "loc-1");
+        add("expense keeps its void", "expenses", "exp-1", "voided", "1");
+        add("location without is_active is inactive", "locations", "loc-1", "is_active", "0");
+        add("location is_default true", "locations", "loc-1", "is_default", "1");
+        add("combo without active is active", "combos", "combo-1", "active", "1");
+        add("item keeps its description", "inventory", "item-1", "description", "400g tin");
+        add("item cost is already booked", "inventory", "item-1", "cogs_expensed", "1");
+        add("batch event id as its decimal text", "inventory_batch_events", "17", "batch_id", "batch-1");
+        add("unit event id as its decimal text", "device_unit_events", "42", "unit_id", "unit-1");
+        add("unit without status is in stock", "device_units", "unit-1", "status", "in_stock");
+        add("return keeps its reversed cost", "device_returns", "ret-1", "cost_reversed", "150000");
+        add("return keeps its exchange sale", "device_returns", "ret-1", "exchange_sale_id", "sale-2");
+        add("paid payslip is paid", "payslips", "slip-paid", "paid", "1");
+        add("unpaid payslip stays unpaid", "payslips", "slip-unpaid", "paid", "0");
+        add("payslip that does not say is not paid", "payslips", "slip-unsaid", "paid", "0");
+        add("run of a restored item takes its name", "production_batches", "run-1", "finished_item_name", "Milo");
+        add("run of an unknown item has no name", "production_batches", "run-2", "finished_item_name", "");
+        add("recipe without updated_at takes created_at", "dish_recipes", "dish-1", "updated_at", kT);
+        add("audit entry without actor", "audit_log", "aud-1", "actor_name", "Unknown");
+        add("supplier goods as sent", "suppliers", "sup-1", "items", "Milo, Peak");
+        add("day line item from \"item\"", "restaurant_day_lines", "dl-1", "item_id", "item-1");
+        add("new staff account has no PIN", "users", "u-cashier", "pin", "");
+        add("new staff account is stored as sent", "users", "u-cashier", "synced", "1");
+        add("restored user keeps its push state", "users", "$owner", "synced", "1");
+    }
+
+    void restoredFields()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, id);
+        QFETCH(QString, column);
+        QFETCH(QString, expected);
+
+        StoreFixture f;
+        seedLists(f);
+        Restore(f).run();
+
+        auto resolve = [&f](QString text) {
+            return text == QLatin1String("$owner") ? f.ownerId : text == QLatin1String("$biz") ? f.bizId : text;
+        };
+        const QVariant stored = f.value(table, resolve(id), column);
+        QVERIFY2(stored.isValid(), "no such row");
+        QCOMPARE(stored.toString(), resolve(expected));
+    }
+
+    // The restored account still signs in after the staff list has been
+    // merged over it, and nothing of the restore waits to be pushed.
+    void restoredBusinessHasNothingToPush()
+    {
+        StoreFixture f;
+        seedLists(f);
+        Restore(f).run();
+        QVERIFY(f.db->verifyUserPin(f.ownerId, StoreFixture::ownerPin));
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
     }
 
     // Business settings: the agent desk row with its defaults, and the two
