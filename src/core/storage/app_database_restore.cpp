@@ -100,12 +100,15 @@ QCoro::Task<QString> storedPinOffThread(QString pin)
     co_return *result;
 }
 
-// Sends once what waits to be sent, before the sync is held back.
-// TODO(lead): when the retry run is merged, call it here instead
-// (`co_await db.retryPendingSync(...)`): it pushes the waiting rows as well as
-// the outbox. This is the restore's only call of it.
-QCoro::Task<> sendWaitingOnce(AppDatabase &db)
+// Sends once what waits to be sent, before the sync is held back (the
+// retry run refuses to start while it is).
+// TO THE LEAD: once the retry run is merged, this body becomes
+//     try { co_await db.retryPendingSync(bizId); } catch (...) {}
+// so that the waiting rows are pushed as well as the outbox. This is the
+// restore's only call of it.
+QCoro::Task<> sendWaitingOnce(AppDatabase &db, QString bizId)
 {
+    Q_UNUSED(bizId);
     try {
         co_await background::sendPendingCalls(db);
     } catch (...) {
@@ -196,7 +199,7 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
 
     // Whatever waits is given one chance to reach the service while the
     // sync still runs; then the sync is held back for the whole restore.
-    co_await sendWaitingOnce(*this);
+    co_await sendWaitingOnce(*this, business.id);
     SyncPause pause(*this);
     if (!pause)
         throw AppError(restoreRunningMessage());

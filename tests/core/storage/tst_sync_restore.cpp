@@ -354,6 +354,25 @@ private Q_SLOTS:
         }
     }
 
+    // A row of a kept table that still waits for its push (a position
+    // renamed here) is not overwritten by the service's older copy.
+    void waitingRowOfAKeptTableIsNotOverwritten()
+    {
+        StoreFixture f;
+        seedLists(f);
+        f.sql().insert(QStringLiteral("positions"), QJsonObject{{"id", "pos-1"},
+                                                                {"biz_id", f.bizId},
+                                                                {"name", "Lead Cashier"},
+                                                                {"permissions", "[]"},
+                                                                {"synced", 0},
+                                                                {"created_at", kT},
+                                                                {"updated_at", kT2}});
+        Restore(f).run();
+        QCOMPARE(f.value(QStringLiteral("positions"), QStringLiteral("pos-1"), QStringLiteral("name")).toString(),
+                 QStringLiteral("Lead Cashier"));
+        QCOMPARE(f.value(QStringLiteral("positions"), QStringLiteral("pos-1"), QStringLiteral("synced")).toInt(), 0);
+    }
+
     // A call kept in the outbox is sent once before the restore counts what
     // waits; once the service has it, nothing stops the restore.
     void waitingCallIsSentBeforeCounting()
