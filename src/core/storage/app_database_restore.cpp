@@ -203,16 +203,17 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
     SyncPause pause(*this);
     if (!pause)
         throw AppError(restoreRunningMessage());
+    const QString pinHash = co_await storedPinOffThread(user.pin);
     co_await pause.settled();
 
+    // From the count to the end of the wipe nothing waits, so no push can
+    // start in between and lose its row.
     db();
     if (!discardPending) {
         const int pending = getPendingSyncCount(business.id);
         if (pending > 0)
             throw AppError(pendingMessage(pending));
     }
-
-    const QString pinHash = co_await storedPinOffThread(user.pin);
     storeRestoredAccount(business, user, pinHash);
 
     // The lists, each on its own: a failure (no connection, a refusal, a
