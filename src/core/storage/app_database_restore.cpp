@@ -226,10 +226,7 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
 
     try {
         const QList<QJsonObject> staff = co_await client.fetchStaffList();
-        Transaction tx(*this);
-        for (const QJsonObject &object : staff)
-            remote_rows::writeStaff(sql, object);
-        tx.commit();
+        upsertStaffFromRemote(staff);
     } catch (...) {
     }
 

@@ -876,6 +876,11 @@ Row staff(const QJsonObject &o)
 bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const QString &bizId)
 {
     if (table == kPosSettings || table == kBusiness) {
+        // Nothing local to keep: the service's settings are written.
+        const QString exists = table == kBusiness ? QStringLiteral("SELECT 1 FROM business WHERE id = ?")
+                                                  : QStringLiteral("SELECT 1 FROM pos_settings WHERE biz_id = ?");
+        if (!sql.scalar(exists, {table == kBusiness ? id : bizId}).isValid())
+            return false;
         return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE kind = 'business_settings' "
                                          "AND (biz_id = ? OR biz_id IS NULL) LIMIT 1"),
                           {bizId})
@@ -886,7 +891,9 @@ bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const 
     if (!sql::isIdentifier(table))
         throw std::invalid_argument("not a table name");
     const QVariant synced = sql.scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(table), {id});
-    if (synced.isValid() && !synced.isNull() && synced.toLongLong() == 0)
+    if (!synced.isValid())
+        return false; // no local row: nothing to keep
+    if (!synced.isNull() && synced.toLongLong() == 0)
         return true;
     // Ids go into the calls' paths as they are, between slashes.
     return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE instr(path, ?) > 0 LIMIT 1"),
@@ -925,6 +932,8 @@ Outcome write(StoreSql &sql, const Row &row, const Context &context)
 
     if (row.table == kBusiness) {
         // Only the columns the settings carry; a business not stored stays absent.
+        if (!stored)
+            return Outcome::Unchanged;
         QStringList sets;
         QVariantList values;
         for (const QString &column : columns) {

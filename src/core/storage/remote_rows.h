@@ -110,8 +110,9 @@ enum class Outcome {
 
 // Whether the local row `id` of `table` still waits to be pushed: its
 // `synced` is 0, or a call in the outbox concerns it. The settings of the
-// business wait while a settings call is in the outbox. Tables without a
-// push state (event histories, device returns) never wait.
+// business wait while a settings call is in the outbox. A row the file
+// does not hold, and the rows of tables without a push state (event
+// histories, device returns), never wait.
 bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const QString &bizId = QString());
 
 // Writes one mapped row: kept when it waits for its push, skipped when

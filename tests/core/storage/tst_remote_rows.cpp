@@ -176,6 +176,18 @@ private Q_SLOTS:
         QTest::newRow("not yet pushed") << false << false << true;
         QTest::newRow("pushed, void call waiting") << true << true << true;
     }
+    // A call in the outbox for a row the file no longer holds (emptied
+    // before a restore) does not keep the service's row out.
+    void callForAnAbsentRowKeepsNothing()
+    {
+        sql().exec("INSERT INTO pending_calls (biz_id, kind, method, path, label, created_at) "
+                   "VALUES (?, 'void_sale', 'POST', '/api/sales/s1/void/', 'sale void', ?)",
+                   {kBiz, kT0});
+        const QJsonObject service = obj("{'id':'s1','ref':'QV1','total':250,'type':'cash','staff':'u1',"
+                                        "'voided':true,'created_at':'x'}");
+        QCOMPARE(writeOne("sales", service, pullContext()), remote_rows::Outcome::Written);
+        QCOMPARE(value("sales", "s1", "voided").toInt(), 1);
+    }
     void pendingLocalRowIsKept()
     {
         QFETCH(bool, synced);
