@@ -307,6 +307,12 @@ std::vector<std::string> biz(World &w)
     return {w.bizId.toStdString()};
 }
 
+// The business and the day the home screen shows.
+std::vector<std::string> dayArgs(World &w)
+{
+    return {w.bizId.toStdString(), kDayStart.toIso().toStdString(), kDayEnd.toIso().toStdString()};
+}
+
 const std::vector<ReadCase> &readCases()
 {
     static const std::vector<ReadCase> cases{
@@ -318,10 +324,7 @@ const std::vector<ReadCase> &readCases()
          [](World &w) { return w.store->getSales(w.bizId, kDayStart, kDayEnd).size(); },
          "SELECT * FROM sales WHERE biz_id = ? AND voided = 0 AND created_at >= ? AND created_at <= ? "
          "ORDER BY created_at DESC",
-         [](World &w) {
-             return std::vector<std::string>{w.bizId.toStdString(), kDayStart.toIso().toStdString(),
-                                             kDayEnd.toIso().toStdString()};
-         }},
+         dayArgs},
         {QStringLiteral("getSalesPage (50)"), [](World &w) { return w.store->getSalesPage(w.bizId, 50).size(); },
          "SELECT * FROM sales WHERE biz_id = ? AND voided = 0 ORDER BY created_at DESC LIMIT 50 OFFSET 0", biz},
         {QStringLiteral("getInventory"), [](World &w) { return w.store->getInventory(w.bizId).size(); },
@@ -332,9 +335,17 @@ const std::vector<ReadCase> &readCases()
          biz},
         {QStringLiteral("getCustomers"), [](World &w) { return w.store->getCustomers(w.bizId).size(); },
          "SELECT * FROM customers WHERE biz_id = ? ORDER BY name ASC", biz},
-        {QStringLiteral("getIncome"), [](World &w) { return w.store->getIncome(w.bizId).size(); },
+        {QStringLiteral("getIncome (one day)"),
+         [](World &w) { return w.store->getIncome(w.bizId, kDayStart, kDayEnd).size(); },
+         "SELECT * FROM income WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? ORDER BY date DESC",
+         dayArgs},
+        {QStringLiteral("getExpenses (one day)"),
+         [](World &w) { return w.store->getExpenses(w.bizId, kDayStart, kDayEnd).size(); },
+         "SELECT * FROM expenses WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? ORDER BY date DESC",
+         dayArgs},
+        {QStringLiteral("getIncome (whole history)"), [](World &w) { return w.store->getIncome(w.bizId).size(); },
          "SELECT * FROM income WHERE biz_id = ? AND voided = 0 ORDER BY date DESC LIMIT 50000", biz},
-        {QStringLiteral("getExpenses"), [](World &w) { return w.store->getExpenses(w.bizId).size(); },
+        {QStringLiteral("getExpenses (whole history)"), [](World &w) { return w.store->getExpenses(w.bizId).size(); },
          "SELECT * FROM expenses WHERE biz_id = ? AND voided = 0 ORDER BY date DESC LIMIT 50000", biz},
         {QStringLiteral("getPOSTransactions"), [](World &w) { return w.store->getPOSTransactions(w.bizId).size(); },
          "SELECT * FROM pos_transactions WHERE biz_id = ? ORDER BY created_at DESC LIMIT 50000", biz},
@@ -388,8 +399,8 @@ int memoryChild(const QString &path, const QString &bizId)
     store.getSales(bizId, kDayStart, kDayEnd);
     store.getSalesPage(bizId, 50);
     store.getCustomers(bizId);
-    store.getIncome(bizId);
-    store.getExpenses(bizId);
+    store.getIncome(bizId, kDayStart, kDayEnd);
+    store.getExpenses(bizId, kDayStart, kDayEnd);
     store.getPOSTransactions(bizId);
     store.getAuditLog(bizId);
     store.getNotifications(bizId);

@@ -235,6 +235,9 @@ public:
 
     // Income that is not voided, newest date first.
     QList<IncomeRecord> getIncome(const QString &bizId);
+    // The same, dated from `from` to `to` (both included): a day or a
+    // period without reading the whole history.
+    QList<IncomeRecord> getIncome(const QString &bizId, const DateTime &from, const DateTime &to);
     // The one way money in is recorded, also for the bookings other
     // operations cause. A plain insert: an id already used fails with the
     // database's error. Pushes the row in the background.
@@ -244,6 +247,7 @@ public:
     void voidIncome(const QString &id, const QString &actorId, const QString &actorName);
     // Expenses that are not voided, newest date first.
     QList<ExpenseRecord> getExpenses(const QString &bizId);
+    QList<ExpenseRecord> getExpenses(const QString &bizId, const DateTime &from, const DateTime &to);
     // Voided ones included.
     QList<ExpenseRecord> getAllExpenses(const QString &bizId);
     // The one way money out is recorded (a plain insert, as addIncome).
