@@ -67,6 +67,9 @@ ApiCall deductInventoryFefo(const QString &itemId, qint64 qty, const QString &ki
 ApiCall recordInventoryLoss(const QString &itemId, qint64 qty, const QString &reason, const QString &note);
 // Sends only the keys the caller put in the map.
 ApiCall updateInventoryBatch(const QString &batchId, const QJsonObject &changes);
+// Part of a batch moved to another location (the map of
+// batchTransferPayload); the service keeps its own batch there.
+ApiCall transferBatch(const QString &batchId, const QJsonObject &payload);
 ApiCall sellDeviceUnit(const QString &unitId, const QString &saleId);
 ApiCall restockUnit(const QString &unitId);
 ApiCall writeOffUnit(const QString &unitId);

@@ -61,6 +61,12 @@ ApiCall apicall::updateInventoryBatch(const QString &batchId, const QJsonObject 
                          QStringLiteral("batch update"), changes);
 }
 
+ApiCall apicall::transferBatch(const QString &batchId, const QJsonObject &payload)
+{
+    return apicall::make("transfer_batch", "POST", inventoryPath(QStringLiteral("batches/") + batchId, "/transfer/"),
+                         QStringLiteral("batch transfer"), payload);
+}
+
 ApiCall apicall::sellDeviceUnit(const QString &unitId, const QString &saleId)
 {
     const QJsonObject body{{QStringLiteral("sale_id"), saleId}};
@@ -164,7 +170,7 @@ QCoro::Task<> ApiClient::updateInventoryBatchRemote(QString batchId, QJsonObject
 
 QCoro::Task<> ApiClient::transferBatchRemote(QString batchId, QJsonObject payload)
 {
-    co_await call("POST", inventoryPath(QStringLiteral("batches/") + batchId, "/transfer/"), payload);
+    co_await perform(apicall::transferBatch(batchId, payload));
 }
 
 // --- device units ---

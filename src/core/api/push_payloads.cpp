@@ -172,6 +172,22 @@ QJsonObject customerPaymentPushPayload(const CustomerPayment &payment, const std
     return payload;
 }
 
+QJsonObject debtorPushPayload(const Debtor &debtor)
+{
+    QJsonArray payments;
+    for (const DebtorPayment &payment : debtor.payments)
+        payments.append(payment.toJson());
+    return {
+        {"id", debtor.id},
+        {"name", debtor.name},
+        {"phone", jsonwrite::optString(debtor.phone)},
+        {"total_owed", debtor.totalOwed},
+        {"note", jsonwrite::optString(debtor.note)},
+        {"payments", payments},
+        {"created_at", jsonwrite::dateTime(debtor.createdAt)},
+    };
+}
+
 QJsonObject incomePushPayload(const IncomeRecord &income)
 {
     return moneyPushPayload(income);
@@ -312,6 +328,20 @@ QJsonObject positionPushPayload(const Position &position)
         {QStringLiteral("name"), position.name},
         {QStringLiteral("permissions"), QJsonArray::fromStringList(position.permissions)},
     };
+}
+
+QJsonObject staffPushPayload(const AppUser &user, const std::optional<QString> &pin)
+{
+    QJsonObject payload{
+        {QStringLiteral("id"), user.id},
+        {QStringLiteral("name"), user.name},
+        {QStringLiteral("phone"), user.phone},
+    };
+    insertPresent(payload, "pin", pin);
+    payload.insert(QStringLiteral("role"), UserRoleExt::serverText(user.role));
+    payload.insert(QStringLiteral("location"), jsonwrite::optString(user.locationId));
+    payload.insert(QStringLiteral("position"), jsonwrite::optString(user.positionId));
+    return payload;
 }
 
 QJsonObject staffLocationPayload(const std::optional<QString> &locationId)
@@ -476,6 +506,13 @@ QJsonObject salePushPayload(const Sale &s)
         {"staff_name", jsonwrite::optString(s.staffName)},
         {"created_at", jsonwrite::dateTime(s.createdAt)},
     };
+}
+
+QJsonObject saleRetryPushPayload(const Sale &sale)
+{
+    QJsonObject payload = salePushPayload(sale);
+    payload.insert(QStringLiteral("voided"), sale.voided);
+    return payload;
 }
 
 QJsonObject servicePushPayload(const Service &s)

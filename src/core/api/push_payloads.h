@@ -6,9 +6,11 @@
 
 #include <optional>
 
+struct AppUser;
 struct AuditLogEntry;
 struct Customer;
 struct CustomerPayment;
+struct Debtor;
 struct Employee;
 struct ExpenseRecord;
 struct IncomeRecord;
@@ -50,6 +52,8 @@ QJsonObject customerCreditPushPayload(const QString &creditId, double amount,
 // "invoice_id" out.
 QJsonObject customerPaymentPushPayload(const CustomerPayment &payment,
                                        const std::optional<QString> &invoiceId);
+// A person who owes the business, with the payments made so far.
+QJsonObject debtorPushPayload(const Debtor &debtor);
 
 QJsonObject incomePushPayload(const IncomeRecord &income);
 QJsonObject expensePushPayload(const ExpenseRecord &expense);
@@ -76,6 +80,10 @@ QJsonObject inventoryUnitPushPayload(const InventoryUnit &unit);
 QJsonObject locationPushPayload(const Location &location);
 QJsonObject positionPushPayload(const Position &position);
 
+// A staff account as a whole. "pin" goes only with `pin`, the digits that
+// wait for the service in the secure key store; the account's stored PIN
+// (a hash) never leaves.
+QJsonObject staffPushPayload(const AppUser &user, const std::optional<QString> &pin);
 // The one-field changes of a staff account (each a PATCH of the member).
 QJsonObject staffLocationPayload(const std::optional<QString> &locationId);
 QJsonObject staffPositionPayload(const std::optional<QString> &positionId);
@@ -124,6 +132,9 @@ struct Student;
 // The sale under the service's names ("customer", "location", "staff");
 // neither the business, the void state nor the push state is sent.
 QJsonObject salePushPayload(const Sale &sale);
+// The same map with the void state, for a sale pushed again later: it may
+// have been voided since its first push failed.
+QJsonObject saleRetryPushPayload(const Sale &sale);
 // "active" goes out as true/false.
 QJsonObject servicePushPayload(const Service &service);
 // Payments as {"amount", "date"} maps, attendance as year-month-day texts;

@@ -54,6 +54,7 @@ struct PosDaySession;
 struct PosOption;
 struct Position;
 struct Supplier;
+struct SyncResult;
 struct SyncState;
 
 namespace sql {
@@ -752,10 +753,20 @@ public:
     void markSynced(const QString &table, const QStringList &ids);
 
     // Rows of the business still waiting to be pushed, over the tables the
-    // retry queue reads, plus the business's calls waiting in the outbox.
+    // retry queue reads, plus the calls waiting in the outbox (those kept
+    // before the business was stored, without a business, included).
     // Batches and device units count through their item, customer payments
     // and credits through their customer.
     int getPendingSyncCount(const QString &bizId);
+
+    // Pushes every pending row of the business again, one at a time, kind
+    // after kind, each with the map and the server operation of its first
+    // push, then sends the outbox until the service has taken each call.
+    // A row that cannot be read or pushed, and a call that fails, gives one
+    // failure line and the run goes on. Returns at once, skipped, while
+    // another run is going or the sync is paused; stops before reading any
+    // row when the cloud session is beyond repair.
+    QCoro::Task<SyncResult> retryPendingSync(QString bizId);
 
 private:
     // Screens never run SQL: the statements below are for the store's own

@@ -1,3 +1,4 @@
+#include "core/api/api_call.h"
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
@@ -53,16 +54,21 @@ void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString
     background::call(db, apicall::deductInventoryFefo(itemId, qty, kind, note, locationId), bizId);
 }
 
-// The service moves the stock itself and keeps its own batch at the target.
-// Once it has taken the transfer, the local target batch must never be
-// pushed as a new batch of its own, or the moved stock would count twice.
-void tellTransferred(AppDatabase &db, const QString &sourceId, const QString &targetId, const QString &toLocationId,
-                     int qty, const QString &note)
+// The service moves stock out of a batch it holds by itself and keeps its
+// own batch at the target. The local target batch must then never reach it
+// as a new batch, or the moved stock would count twice: the move is a call
+// of the outbox (kept until the service has it, in order with the
+// deductions) and the target row is stored with nothing to push. A source
+// still waiting for its push goes out later with what is left in it; then
+// the target goes as a new batch, and the two together hold the stock.
+void tellTransferred(AppDatabase &db, const InventoryBatch &source, bool sourceSynced, const InventoryBatch &target,
+                     int qty, const QString &note, const std::optional<QString> &bizId)
 {
-    background::push(db, kBatches, targetId, batchTransferPayload(toLocationId, qty, note),
-                     [sourceId](ApiClient &client, QJsonObject payload) {
-                         return client.transferBatchRemote(sourceId, std::move(payload));
-                     });
+    if (!sourceSynced) {
+        pushBatch(db, target, std::nullopt);
+        return;
+    }
+    background::call(db, apicall::transferBatch(source.id, batchTransferPayload(*target.locationId, qty, note)), bizId);
 }
 
 void tellLoss(AppDatabase &db, const QString &bizId, const QString &itemId, int qty, const QString &reason,
@@ -266,14 +272,17 @@ void AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
     const InventoryBatch source = InventoryBatch::fromJson(*row);
     if (qty <= 0 || source.qty < qty || source.locationId == toLocationId)
         return;
+    const bool sourceSynced = row->value(QStringLiteral("synced")).toInt() == 1;
     const DateTime now = nowLocal();
     exec(QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?"),
          {source.qty - qty, now.toIso(), batchId});
     InventoryBatch moved = arrivingBatch(source.itemId, toLocationId, qty, source.costPrice, now, now);
     moved.expiryDate = source.expiryDate;
-    insert(kBatches, moved.toJson());
+    QJsonObject movedRow = moved.toJson();
+    movedRow.insert(QStringLiteral("synced"), sourceSynced ? 1 : 0); // see tellTransferred
+    insert(kBatches, movedRow);
     recomputeItemQty(source.itemId);
-    tellTransferred(*this, batchId, moved.id, toLocationId, qty, note);
+    tellTransferred(*this, source, sourceSynced, moved, qty, note, bizIdForItem(source.itemId));
     tx.commit();
 }
 

@@ -54,7 +54,10 @@ const QStringList &pendingCountStatements()
             plain("waybills"),
             plain("combos"),
             plain("dish_recipes"),
-            QStringLiteral("SELECT COUNT(*) as c FROM pending_calls WHERE biz_id = ?"),
+            plain("restaurant_day_lines"),
+            // A call kept before the business was stored has no business
+            // of its own; there is only the one business on the device.
+            QStringLiteral("SELECT COUNT(*) as c FROM pending_calls WHERE biz_id = ? OR biz_id IS NULL"),
         };
     }();
     return statements;

@@ -261,16 +261,20 @@ Outcome outcomeOf(const ApiCall &call, const std::exception &error)
     return Outcome::Failed;
 }
 
-QCoro::Task<int> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> state)
+QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> state)
 {
     InFlightGuard guard;
     state->sending = true;
     state->startQueued = false;
     int sent = 0;
+    QStringList failures;
     bool stopped = false;
     try {
         do {
             state->again = false;
+            // Only the last pass counts: a call that failed before may have
+            // gone through since.
+            failures.clear();
             const QList<QJsonObject> rows =
                 StoreSql(*database).select(QStringLiteral("SELECT * FROM pending_calls ORDER BY seq"));
             for (const QJsonObject &row : rows) {
@@ -305,6 +309,7 @@ QCoro::Task<int> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> sta
                         failure = describeSyncError(error);
                 }
                 if (failure) {
+                    failures << call.label + QStringLiteral(": ") + *failure;
                     StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
                                                             "last_error = ? WHERE seq = ?"),
                                              {*failure, seq});
@@ -324,11 +329,13 @@ QCoro::Task<int> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> sta
         } while (state->again && !stopped);
     } catch (const std::exception &error) {
         qWarning() << "sending the outbox failed:" << error.what();
+        failures << QStringLiteral("calls waiting to be sent: ") + QString::fromUtf8(error.what());
     }
     state->sending = false;
     state->again = false;
+    state->lastRunFailures = failures;
     Q_EMIT state->runner.finished(sent);
-    co_return sent;
+    co_return background::OutboxRun{sent, failures};
 }
 
 // A run from the event loop, unless one is going (then it goes round again)
@@ -474,15 +481,21 @@ void afterCommit(AppDatabase &database, TaskFactory work)
     });
 }
 
-QCoro::Task<int> sendPendingCalls(AppDatabase &database)
+QCoro::Task<OutboxRun> drainPendingCalls(AppDatabase &database)
 {
     const std::shared_ptr<SyncState> state = database.syncState();
     if (state->sending) {
         state->again = true;
         const int sent = co_await qCoro(&state->runner, &Notifier::finished);
-        co_return sent;
+        co_return OutboxRun{sent, state->lastRunFailures};
     }
     co_return co_await runOutbox(&database, state);
+}
+
+QCoro::Task<int> sendPendingCalls(AppDatabase &database)
+{
+    const OutboxRun run = co_await drainPendingCalls(database);
+    co_return run.sent;
 }
 
 int inFlight()

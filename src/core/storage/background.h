@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -78,10 +79,23 @@ void callWithPin(AppDatabase &database, const ApiCall &description, const QStrin
 // service call.
 void afterCommit(AppDatabase &database, TaskFactory work);
 
+// What one run of the outbox did.
+struct OutboxRun
+{
+    // Calls the service took (and that left the outbox).
+    int sent = 0;
+    // One line per call that failed on the run's last pass, in the order
+    // tried: the call's label, ": " and the error ("income void: 503 ...").
+    QStringList failures;
+};
+
 // Sends the outbox in order until it is empty or a call fails (which stops
-// the run, keeping the order). One run at a time: a request while a run is
-// going asks it to go round once more and waits for it. Returns the number
-// of calls sent by the run.
+// the run, keeping the order). A call the service refuses as it stands
+// stays with its error and does not hold back the calls behind it. One run
+// at a time: a request while a run is going asks it to go round once more
+// and waits for it, and hears that run's outcome.
+QCoro::Task<OutboxRun> drainPendingCalls(AppDatabase &database);
+// The same run; returns the number of calls sent.
 QCoro::Task<int> sendPendingCalls(AppDatabase &database);
 
 // Background work registered and not yet finished (tests wait for 0).

@@ -50,6 +50,7 @@ constexpr PendingIndex kPendingIndexes[] = {
     {"waybills", "biz_id"},
     {"combos", "biz_id"},
     {"dish_recipes", "biz_id"},
+    {"restaurant_day_lines", "biz_id"},
 };
 
 QString indexName(const PendingIndex &index)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <memory>
@@ -62,6 +63,9 @@ struct SyncState
 
     // --- the outbox ---
     Notifier runner;
+    // The failure lines of the run that ended last (background::OutboxRun),
+    // for those who waited on it.
+    QStringList lastRunFailures;
     bool sending = false;     // a run is going
     bool again = false;       // asked to go round once more
     bool startQueued = false; // a start waits on the event loop

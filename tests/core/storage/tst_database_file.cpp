@@ -59,6 +59,7 @@ const QStringList kPendingIndexes{
     "inventory_units(biz_id)",    "locations(biz_id)",
     "payslips(biz_id)",           "pos_transactions(biz_id)",
     "production_batches(biz_id)", "proforma_invoices(biz_id)",
+    "restaurant_day_lines(biz_id)",
     "sales(biz_id)",              "services(biz_id)",
     "students(biz_id)",           "suppliers(biz_id)",
     "users(biz_id)",              "waybills(biz_id)"};

@@ -385,7 +385,7 @@ private Q_SLOTS:
             indexes.removeAll(QStringLiteral("idx_customer_payments_invoice"));
         QCOMPARE(indexNames(db), indexes);
         // The pending rows' indexes are those of a new file too.
-        QCOMPARE(indexNames(db, true).size(), 26);
+        QCOMPARE(indexNames(db, true).size(), 27);
         QCOMPARE(indexNames(db, true), indexNames(newDb, true));
 
         // The settings table is one row per business whatever the version.

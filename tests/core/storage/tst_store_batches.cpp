@@ -362,10 +362,15 @@ private Q_SLOTS:
         QCOMPARE(atTarget.first().costPrice, std::optional<double>(130.0));
         QVERIFY(!atTarget.first().batchNo);
         QCOMPARE(itemQty(f, kItem), 5);
-        // Moved stock the service has taken must never be pushed again as a
-        // batch of its own; the source keeps its push state.
-        QCOMPARE(f.value(kBatches, atTarget.first().id, QStringLiteral("synced")).toInt(), serviceAccepts ? 1 : 0);
+        // Moved stock must never be pushed as a batch of its own: the move
+        // waits in the outbox until the service has it; the source keeps its
+        // push state.
+        QCOMPARE(f.value(kBatches, atTarget.first().id, QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(f.value(kBatches, QStringLiteral("b1"), QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(count(f, QStringLiteral("pending_calls"), QStringLiteral("kind = 'transfer_batch'")),
+                 serviceAccepts ? 0 : 1);
+        // Only the source's own push went out as a batch.
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/inventory/item-rice/batches/"), "POST").size(), 1);
         const auto sent = bodiesTo(f, QStringLiteral("/api/inventory/batches/b1/transfer/"));
         QVERIFY(!sent.isEmpty());
         QCOMPARE(sent.first(), (QJsonObject{{"to_location_id", "loc-b"}, {"qty", 3}, {"note", "to the shop"}}));

@@ -466,7 +466,9 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.db->getSuppliers(f.bizId).size(), 1);
         QCOMPARE(f.fake.requestsTo(kSuppliersPath + QStringLiteral("s-1/"), "DELETE").size(), 1);
-        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0); // nothing left to send the deletion again
+        // The deletion waits in the outbox (kept before any business was
+        // stored, it still counts for this one) until the service has it.
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
     }
 };
 

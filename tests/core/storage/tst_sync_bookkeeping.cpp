@@ -27,7 +27,7 @@ const QStringList kCountedTables{
     "students",          "services",     "employees",      "payslips",           "device_units",
     "locations",         "customers",    "customer_payments", "customer_credits", "production_batches",
     "suppliers",         "inventory_categories", "inventory_units", "waybills",  "combos",
-    "dish_recipes"};
+    "dish_recipes",      "restaurant_day_lines"};
 
 } // namespace
 
@@ -261,7 +261,6 @@ private Q_SLOTS:
         // Tables that carry the flag but are not pushed by the queue do not count.
         insertRow("invoices", {{"biz_id", kBiz}});
         insertRow("positions", {{"biz_id", kBiz}});
-        insertRow("restaurant_day_lines", {{"biz_id", kBiz}});
         QCOMPARE(m_store->getPendingSyncCount(kBiz), kCountedTables.size());
 
         // Each table counts: marking its row synced lowers the count by one.
@@ -270,6 +269,24 @@ private Q_SLOTS:
             m_store->markSynced(table, pending.value(table));
             QCOMPARE(m_store->getPendingSyncCount(kBiz), --expected);
         }
+    }
+
+    // Calls waiting in the outbox count with the rows: those of the
+    // business and those kept before any business was stored.
+    void outboxCallsCount()
+    {
+        auto keep = [this](const QVariant &biz) {
+            AppDatabaseTestAccess(*m_store).exec(
+                QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, label, created_at) "
+                               "VALUES (?, 'void_sale', 'POST', '/api/sales/s/void/', 'sale void', '2025-03-05T09:07:00.000')"),
+                {biz});
+        };
+        keep(kBiz);
+        keep(QVariant());
+        keep(kOtherBiz);
+        insertRow("sales", {{"biz_id", kBiz}});
+        QCOMPARE(m_store->getPendingSyncCount(kBiz), 3);
+        QCOMPARE(m_store->getPendingSyncCount(kOtherBiz), 2);
     }
 
     void childRowsCountThroughTheirParent()

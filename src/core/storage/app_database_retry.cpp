@@ -1,0 +1,382 @@
+#include "core/storage/app_database.h"
+
+#include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/background.h"
+#include "core/storage/json_columns.h"
+#include "core/storage/pending_pin.h"
+#include "core/storage/store_sql.h"
+#include "core/storage/sync_result.h"
+#include "core/storage/sync_runs.h"
+#include "shared/models/app_user.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/customer.h"
+#include "shared/models/device_unit.h"
+#include "shared/models/employee.h"
+#include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
+#include "shared/models/menu.h"
+#include "shared/models/payslip.h"
+#include "shared/models/pos_transaction.h"
+#include "shared/models/production_batch.h"
+#include "shared/models/sale.h"
+#include "shared/models/student.h"
+#include "shared/models/waybill.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <stdexcept>
+
+// The retry queue: every row of the business that still waits for its push
+// goes to the service again, one at a time, kind after kind, with the map
+// and the server operation of its first push (core/api/push_payloads), and
+// through the push rule of background.h, so a row written again while its
+// push is on the way stays pending for its newer content. The outbox is
+// sent before the rows and again after them.
+
+namespace {
+
+const QString kUsers = QStringLiteral("users");
+
+// How a failure line names its row.
+enum class Naming {
+    Field,  // the label and a column of the row in quotation marks
+    Item,   // the label and the row's item id
+    Amount, // the label and the row's amount
+    None,   // audit entries: no name
+};
+
+// What goes to the service for one row.
+struct RetryPush
+{
+    QJsonObject payload;
+    background::Send send;
+    background::PushOptions options;
+};
+
+// Reads the row into its record and builds its push; throws when the row
+// cannot be read. `pin`: staff accounts only, the digits that wait for the
+// service, if any.
+using Prepare = std::function<RetryPush(StoreSql &sql, const QJsonObject &row, const std::optional<QString> &pin)>;
+
+struct RetryKind
+{
+    QString table;
+    // The business's pending rows of the table, under the alias x, with the
+    // business as the one bound value: "FROM ... WHERE ... AND x.synced = 0".
+    QString pending;
+    QString label;
+    Naming naming = Naming::Field;
+    const char *nameColumn = "name";
+    Prepare prepare;
+};
+
+QString ownRows(const char *table)
+{
+    return QStringLiteral("FROM %1 x WHERE x.biz_id = ? AND x.synced = 0").arg(QLatin1String(table));
+}
+
+// Batches and units reach the business through their item, payments and
+// credits through their customer; a row whose parent is gone is not sent.
+QString rowsOfItems(const char *table)
+{
+    return QStringLiteral("FROM %1 x JOIN inventory i ON i.id = x.item_id WHERE i.biz_id = ? AND x.synced = 0")
+        .arg(QLatin1String(table));
+}
+
+QString rowsOfCustomers(const char *table)
+{
+    return QStringLiteral("FROM %1 x JOIN customers c2 ON c2.id = x.customer_id WHERE c2.biz_id = ? AND x.synced = 0")
+        .arg(QLatin1String(table));
+}
+
+template <typename Record>
+RetryKind plainKind(const char *table, const char *label, const char *nameColumn,
+                    QJsonObject (*payload)(const Record &), background::Send send)
+{
+    return RetryKind{QLatin1String(table), ownRows(table), QLatin1String(label), Naming::Field, nameColumn,
+                     [payload, send](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                         return RetryPush{payload(Record::fromJson(row)), send, {}};
+                     }};
+}
+
+// Reads a text column that a failure line shows; absent or null is none.
+std::optional<QString> nameOf(const QJsonObject &row, const char *column)
+{
+    const QJsonValue value = row.value(QLatin1String(column));
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble());
+    return std::nullopt;
+}
+
+QString failureLine(const RetryKind &kind, const QJsonObject &row, const QString &error)
+{
+    switch (kind.naming) {
+    case Naming::Item:
+        return syncItemFailureLine(kind.label, row.value(QStringLiteral("item_id")).toString(), error);
+    case Naming::Amount:
+        return syncAmountFailureLine(kind.label, row.value(QStringLiteral("amount")).toDouble(), error);
+    case Naming::None:
+        return syncAuditFailureLine(error);
+    case Naming::Field:
+        break;
+    }
+    return syncFailureLine(kind.label, nameOf(row, kind.nameColumn), error);
+}
+
+QString unreadableKindLine(const RetryKind &kind, const QString &error)
+{
+    return QString(kind.table).replace(u'_', u' ') + QStringLiteral(" could not be read: ") + error;
+}
+
+QJsonObject decoded(QJsonObject row, std::initializer_list<const char *> lists)
+{
+    for (const char *column : lists)
+        decodeJsonColumn(row, QLatin1String(column), QJsonValue(QJsonValue::Array));
+    return row;
+}
+
+std::optional<QString> optText(const QJsonValue &value)
+{
+    return value.isString() && !value.toString().isEmpty() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// The kinds in the order they are pushed.
+const QList<RetryKind> &retryKinds()
+{
+    static const QList<RetryKind> kinds = [] {
+        QList<RetryKind> list;
+        list << plainKind<ExpenseRecord>("expenses", "expense", "description", &expensePushPayload,
+                                         &ApiClient::pushExpense);
+        list << plainKind<IncomeRecord>("income", "income", "description", &incomePushPayload, &ApiClient::pushIncome);
+        list << plainKind<Customer>("customers", "customer", "name", &customerPushPayload, &ApiClient::pushCustomer);
+        list << RetryKind{QStringLiteral("sales"), ownRows("sales"), QStringLiteral("sale"), Naming::Field, "ref",
+                          [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              const Sale sale = Sale::fromJson(decoded(row, {"items", "payments"}));
+                              return RetryPush{saleRetryPushPayload(sale), &ApiClient::pushSale, {}};
+                          }};
+        list << plainKind<InventoryItem>("inventory", "stock", "name", &inventoryItemPushPayload,
+                                         &ApiClient::pushInventoryItem);
+        list << RetryKind{QStringLiteral("inventory_batches"), rowsOfItems("inventory_batches"), QStringLiteral("batch"),
+                          Naming::Item, nullptr,
+                          [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              const InventoryBatch batch = InventoryBatch::fromJson(row);
+                              return RetryPush{batchPushPayload(batch, std::nullopt),
+                                               [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
+                                                   return client.pushInventoryBatch(itemId, std::move(payload));
+                                               },
+                                               {}};
+                          }};
+        list << RetryKind{
+            QStringLiteral("device_units"), rowsOfItems("device_units"), QStringLiteral("unit"), Naming::Item, nullptr,
+            [](StoreSql &sql, const QJsonObject &row, const std::optional<QString> &) {
+                const DeviceUnit unit = DeviceUnit::fromJson(withJsonMap(row, QStringLiteral("specs")));
+                const QString itemId = unit.itemId;
+                // A serial captured at the till never entered stock here; it
+                // goes as sold with its sale, as its first push did.
+                const bool capturedAtTill = unit.status == DeviceUnitStatus::sold && unit.saleId
+                    && sql.scalar(QStringLiteral("SELECT COUNT(*) FROM device_unit_events WHERE unit_id = ? AND kind = ?"),
+                                  {unit.id, QStringLiteral("received")})
+                               .toInt()
+                        == 0;
+                if (capturedAtTill) {
+                    return RetryPush{soldDeviceUnitPushPayload(unit, *unit.saleId),
+                                     [itemId](ApiClient &client, QJsonObject payload) {
+                                         return client.createSoldDeviceUnitRemote(itemId, std::move(payload));
+                                     },
+                                     {}};
+                }
+                return RetryPush{deviceUnitPushPayload(unit),
+                                 [itemId](ApiClient &client, QJsonObject payload) {
+                                     return client.pushDeviceUnit(itemId, std::move(payload));
+                                 },
+                                 {}};
+            }};
+        list << plainKind<POSTransaction>("pos_transactions", "POS", "ref", &posTransactionPushPayload,
+                                          &ApiClient::pushPOSTransaction);
+        list << RetryKind{QStringLiteral("debtors"), ownRows("debtors"), QStringLiteral("debtor"), Naming::Field, "name",
+                          [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              return RetryPush{debtorPushPayload(Debtor::fromJson(decoded(row, {"payments"}))),
+                                               &ApiClient::pushDebtor, {}};
+                          }};
+        list << RetryKind{QStringLiteral("students"), ownRows("students"), QStringLiteral("student"), Naming::Field,
+                          "name", [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              const Student student = Student::fromJson(decoded(row, {"payments", "attendance_dates"}));
+                              return RetryPush{studentPushPayload(student), &ApiClient::pushStudent, {}};
+                          }};
+        list << plainKind<Service>("services", "service", "name", &servicePushPayload, &ApiClient::pushService);
+        list << RetryKind{QStringLiteral("employees"), ownRows("employees"), QStringLiteral("employee"), Naming::Field,
+                          "name", [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              const Employee employee = Employee::fromJson(decoded(row, {"allowances", "deductions"}));
+                              return RetryPush{employeePushPayload(employee), &ApiClient::pushEmployee, {}};
+                          }};
+        list << RetryKind{QStringLiteral("payslips"), ownRows("payslips"), QStringLiteral("payslip"), Naming::Field,
+                          "employee_name", [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              const Payslip payslip = Payslip::fromJson(decoded(row, {"allowances", "deductions"}));
+                              return RetryPush{payslipPushPayload(payslip), &ApiClient::pushPayslip, {}};
+                          }};
+        list << RetryKind{kUsers, ownRows("users"), QStringLiteral("staff"), Naming::Field, "name",
+                          [](StoreSql &, const QJsonObject &row, const std::optional<QString> &pin) {
+                              return RetryPush{staffPushPayload(AppUser::fromJson(row), pin), &ApiClient::pushStaff, {}};
+                          }};
+        list << RetryKind{QStringLiteral("audit_log"), ownRows("audit_log"), QString(), Naming::None, nullptr,
+                          [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              return RetryPush{auditLogPushPayload(AuditLogEntry::fromJson(row)),
+                                               &ApiClient::pushAuditLog, {}};
+                          }};
+        list << RetryKind{QStringLiteral("waybills"), ownRows("waybills"), QStringLiteral("waybill"), Naming::Field, "ref",
+                          [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              return RetryPush{waybillPushPayload(Waybill::fromJson(decoded(row, {"items"}))),
+                                               &ApiClient::pushWaybill, {}};
+                          }};
+        list << RetryKind{QStringLiteral("proforma_invoices"), ownRows("proforma_invoices"), QStringLiteral("proforma"),
+                          Naming::Field, "ref", [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              const ProformaInvoice proforma = ProformaInvoice::fromJson(decoded(row, {"items"}));
+                              return RetryPush{proformaPushPayload(proforma), &ApiClient::pushProforma, {}};
+                          }};
+        list << plainKind<Location>("locations", "location", "name", &locationPushPayload, &ApiClient::pushLocation);
+        list << plainKind<InventoryCategory>("inventory_categories", "category", "name", &inventoryCategoryPushPayload,
+                                             &ApiClient::pushInventoryCategory);
+        list << plainKind<InventoryUnit>("inventory_units", "unit", "name", &inventoryUnitPushPayload,
+                                         &ApiClient::pushInventoryUnit);
+        list << RetryKind{
+            QStringLiteral("customer_payments"), rowsOfCustomers("customer_payments"), QStringLiteral("payment of"),
+            Naming::Amount, nullptr, [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                const CustomerPayment payment = CustomerPayment::fromJson(row);
+                RetryPush push{customerPaymentPushPayload(payment, payment.invoiceId),
+                               [customerId = payment.customerId](ApiClient &client, QJsonObject payload) {
+                                   return client.pushCustomerPayment(customerId, std::move(payload));
+                               },
+                               {}};
+                push.options.alsoMark << std::pair{QStringLiteral("customers"), payment.customerId};
+                if (payment.invoiceId)
+                    push.options.alsoMark << std::pair{QStringLiteral("invoices"), *payment.invoiceId};
+                return push;
+            }};
+        list << RetryKind{
+            QStringLiteral("customer_credits"), rowsOfCustomers("customer_credits"), QStringLiteral("credit of"),
+            Naming::Amount, nullptr, [](StoreSql &sql, const QJsonObject &row, const std::optional<QString> &) {
+                const QString id = row.value(QStringLiteral("id")).toString();
+                const QString customerId = row.value(QStringLiteral("customer_id")).toString();
+                const QJsonValue amount = row.value(QStringLiteral("amount"));
+                if (!amount.isDouble())
+                    throw std::runtime_error("amount: not a number");
+                // A credit that opened an invoice shares its id, and the
+                // invoice keeps the sale the credit belonged to.
+                std::optional<QString> saleId;
+                std::optional<QString> saleRef;
+                if (const auto invoice =
+                        sql.selectOne(QStringLiteral("SELECT sale_id, ref FROM invoices WHERE id = ? LIMIT 1"), {id})) {
+                    saleId = optText(invoice->value(QStringLiteral("sale_id")));
+                    if (saleId)
+                        saleRef = optText(invoice->value(QStringLiteral("ref")));
+                }
+                RetryPush push{customerCreditPushPayload(id, amount.toDouble(), saleId, saleRef),
+                               [customerId](ApiClient &client, QJsonObject payload) {
+                                   return client.pushCustomerCredit(customerId, std::move(payload));
+                               },
+                               {}};
+                push.options.alsoMark << std::pair{QStringLiteral("customers"), customerId};
+                return push;
+            }};
+        list << RetryKind{QStringLiteral("production_batches"), ownRows("production_batches"),
+                          QStringLiteral("production batch"), Naming::Field, "finished_item_name",
+                          [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              const ProductionBatch run = ProductionBatch::fromJson(decoded(row, {"materials"}));
+                              return RetryPush{productionBatchPushPayload(run), &ApiClient::pushProductionBatch, {}};
+                          }};
+        list << plainKind<Supplier>("suppliers", "supplier", "name", &supplierPushPayload, &ApiClient::pushSupplier);
+        list << RetryKind{QStringLiteral("combos"), ownRows("combos"), QStringLiteral("combo"), Naming::Field, "name",
+                          [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              return RetryPush{comboPushPayload(Combo::fromJson(decoded(row, {"components"}))),
+                                               &ApiClient::pushCombo, {}};
+                          }};
+        list << RetryKind{QStringLiteral("dish_recipes"), ownRows("dish_recipes"), QStringLiteral("recipe"),
+                          Naming::Field, "finished_item_name",
+                          [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              return RetryPush{dishRecipePushPayload(DishRecipe::fromJson(decoded(row, {"lines"}))),
+                                               &ApiClient::pushDishRecipe, {}};
+                          }};
+        list << plainKind<DayLine>("restaurant_day_lines", "day line", "item_name", &dayLinePushPayload,
+                                   &ApiClient::pushDayLine);
+        return list;
+    }();
+    return kinds;
+}
+
+} // namespace
+
+QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
+{
+    SyncResult result;
+    const SyncRunSlot slot(*this, SyncRun::Retry);
+    if (!slot) {
+        result.skipped = true;
+        co_return result;
+    }
+    const bool sessionDead = co_await api().isSessionGenuinelyDead();
+    if (sessionDead) {
+        result.sessionExpired = true;
+        co_return result;
+    }
+
+    // Calls first: a deduction must reach the service before the batch it
+    // lowered is sent with its new quantity, or the service would take the
+    // stock twice. Whatever fails here is tried again at the end.
+    co_await background::drainPendingCalls(*this);
+
+    StoreSql sql(*this);
+    for (const RetryKind &kind : retryKinds()) {
+        QStringList ids;
+        try {
+            for (const QJsonObject &row : select(QStringLiteral("SELECT x.id ") + kind.pending, {bizId}))
+                ids << row.value(QStringLiteral("id")).toString();
+        } catch (const std::exception &error) {
+            result.errors << unreadableKindLine(kind, describeSyncError(error));
+            continue;
+        }
+        const QString rowStatement = QStringLiteral("SELECT x.* ") + kind.pending + QStringLiteral(" AND x.id = ?");
+        for (const QString &id : ids) {
+            std::optional<QString> pin;
+            if (kind.table == kUsers)
+                pin = co_await pendingPin(api().secureStore(), id);
+
+            // Read now, right before the push is registered: a write after
+            // this point keeps the row pending for its own push.
+            QJsonObject row{{QStringLiteral("id"), id}};
+            RetryPush push;
+            try {
+                const auto current = selectOne(rowStatement, {bizId, id});
+                if (!current)
+                    continue; // pushed meanwhile
+                row = *current;
+                push = kind.prepare(sql, row, pin);
+            } catch (const std::exception &error) {
+                result.errors << failureLine(kind, row, describeSyncError(error));
+                continue;
+            }
+
+            try {
+                co_await background::pushAndWait(*this, kind.table, id, std::move(push.payload), std::move(push.send),
+                                                 std::move(push.options));
+            } catch (const std::exception &error) {
+                result.errors << failureLine(kind, row, describeSyncError(error));
+                continue;
+            }
+            if (pin)
+                co_await forgetPendingPin(api().secureStore(), id, *pin);
+            // A row written while its push was on the way stays pending.
+            const QString syncedStatement = QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(kind.table);
+            if (scalar(syncedStatement, {id}).toInt() == 1)
+                ++result.pushed;
+        }
+    }
+
+    const background::OutboxRun calls = co_await background::drainPendingCalls(*this);
+    result.errors << calls.failures;
+    co_return result;
+}
