@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QJsonDocument>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -47,6 +49,9 @@ QJsonValue decodeBody(const QByteArray &bytes)
         return doc.array().at(0);
     return QString::fromUtf8(bytes);
 }
+
+// Replies from this size up are decoded off the interface thread.
+constexpr qsizetype kWorkerDecodeBytes = 16 * 1024;
 
 // A request's body, read once. When a connection closes before any answer
 // has come, Qt's network stack sends the request again by itself on a new
@@ -385,7 +390,16 @@ QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int code = status.toInt();
-        QJsonValue body = decodeBody(reply->readAll());
+        QByteArray bytes = reply->readAll();
+        // A large reply (a page of a list) is decoded on a worker, so that
+        // the interface thread does not parse it.
+        QJsonValue body;
+        if (bytes.size() >= kWorkerDecodeBytes) {
+            QFuture<QJsonValue> decoded = QtConcurrent::run(&decodeBody, std::move(bytes));
+            body = co_await decoded;
+        } else {
+            body = decodeBody(bytes);
+        }
         if (code >= 200 && code < 300)
             co_return ApiReply{code, body};
         throw ApiError(ApiError::Kind::BadResponse,

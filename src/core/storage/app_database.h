@@ -768,6 +768,33 @@ public:
     // row when the cloud session is beyond repair.
     QCoro::Task<SyncResult> retryPendingSync(QString bizId);
 
+    // ---------------------------------------------------------------------
+    // Pull of recent changes (app_database_pull.cpp)
+    // ---------------------------------------------------------------------
+
+    struct PullResult
+    {
+        bool ran = false;          // false: another pull was going, or the sync is paused
+        bool complete = false;     // every step succeeded and "last_pull_at" moved on
+        QStringList changedTables; // the tables a row was written to, sorted
+    };
+    // Brings what other computers of the business recorded into this file:
+    // 14 lists fetched one after another, seven of them as changes since the
+    // last complete pull, each written in a transaction of its own. A row
+    // still waiting for its push keeps its local values; rows the file
+    // already holds unchanged are not written. A failing step ends the pull
+    // quietly (earlier steps stay written, "last_pull_at" keeps its value);
+    // only opening the file and reading the setting throw.
+    QCoro::Task<PullResult> pullRecentChanges(QString bizId);
+
+private:
+    // Merges the service's staff list into `users` (also the restore's):
+    // known accounts take the service's business, name, phone, role, active
+    // flag, location, position and permissions and keep their PIN; new ones
+    // get an empty PIN. Accounts the list does not name stay as they are.
+    // Returns the number of accounts written.
+    int upsertStaffFromRemote(const QList<QJsonObject> &staff);
+
 private:
     // Screens never run SQL: the statements below are for the store's own
     // members, Transaction, StoreSql (storage code that is not a member)

@@ -1,0 +1,1092 @@
+#include "core/storage/remote_rows.h"
+
+#include "core/storage/app_database.h"
+#include "core/storage/sql_query.h"
+#include "core/storage/store_sql.h"
+#include "shared/models/business.h"
+#include "shared/utils/date_time.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <cmath>
+
+namespace remote_rows {
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kBatchEvents = QStringLiteral("inventory_batch_events");
+const QString kPosSettings = QStringLiteral("pos_settings");
+const QString kBusiness = QStringLiteral("business");
+const QString kUsers = QStringLiteral("users");
+
+// A key counts as present when it is there and not null.
+bool present(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return !value.isUndefined() && !value.isNull();
+}
+
+QJsonValue valueOrNull(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+// An id as text: a number becomes its decimal text.
+QString idText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && std::trunc(d) == d)
+            return QString::number(value.toInteger());
+        return QString::number(d, 'g', 17);
+    }
+    return QString();
+}
+
+// Builds the values of one row from a service object.
+class Map
+{
+public:
+    Map(QString table, const QJsonObject &object) : m_object(object) { m_row.table = std::move(table); }
+
+    const QJsonObject &object() const { return m_object; }
+
+    // column <- key (null when absent)
+    Map &same(const char *column) { return from(column, column); }
+    Map &from(const char *column, const char *key)
+    {
+        m_row.values.insert(QLatin1String(column), valueOrNull(m_object, QLatin1String(key)));
+        return *this;
+    }
+    // column <- key, `fallback` when absent or null
+    Map &orElse(const char *column, const char *key, const QJsonValue &fallback)
+    {
+        const QString k = QLatin1String(key);
+        m_row.values.insert(QLatin1String(column), present(m_object, k) ? m_object.value(k) : fallback);
+        return *this;
+    }
+    Map &orElse(const char *column, const QJsonValue &fallback) { return orElse(column, column, fallback); }
+    // 1 when the value is exactly true, else 0
+    Map &flag(const char *column, const char *key = nullptr)
+    {
+        const QJsonValue v = m_object.value(QLatin1String(key ? key : column));
+        m_row.values.insert(QLatin1String(column), (v.isBool() && v.toBool()) ? 1 : 0);
+        return *this;
+    }
+    // Only when the service sent it: otherwise the local row keeps its own.
+    Map &ifPresent(const char *column, const char *key)
+    {
+        const QString k = QLatin1String(key);
+        if (present(m_object, k))
+            m_row.values.insert(QLatin1String(column), m_object.value(k));
+        return *this;
+    }
+    // The JSON text of the value; `fallbackText` when absent or null.
+    Map &json(const char *column, const char *key, const QString &fallbackText)
+    {
+        const QString k = QLatin1String(key);
+        m_row.values.insert(QLatin1String(column), present(m_object, k) ? jsonText(m_object.value(k)) : fallbackText);
+        return *this;
+    }
+    Map &list(const char *column, const char *key = nullptr)
+    {
+        return json(column, key ? key : column, QStringLiteral("[]"));
+    }
+    // A list of texts (permission keys): a non-text entry fails the row.
+    Map &textList(const char *column, const char *key)
+    {
+        const QString k = QLatin1String(key);
+        const QJsonValue v = m_object.value(k);
+        QJsonArray out;
+        if (present(m_object, k)) {
+            if (!v.isArray())
+                throw ReadError(QStringLiteral("%1: \"%2\" is not a list").arg(m_row.table, k));
+            for (const QJsonValue &entry : v.toArray()) {
+                if (!entry.isString())
+                    throw ReadError(QStringLiteral("%1: an entry of \"%2\" is not text").arg(m_row.table, k));
+                out.append(entry);
+            }
+        }
+        m_row.values.insert(QLatin1String(column), jsonText(out));
+        return *this;
+    }
+    Map &set(const char *column, const QJsonValue &value)
+    {
+        m_row.values.insert(QLatin1String(column), value);
+        return *this;
+    }
+    Map &bizId(const Context &context) { return set("biz_id", context.bizId); }
+    Map &synced() { return set("synced", 1); }
+    // staff_id <- "staff", else the context's fallback staff.
+    Map &staff(const Context &context)
+    {
+        if (!present(m_object, QStringLiteral("staff")) && context.fallbackStaffId)
+            return set("staff_id", *context.fallbackStaffId);
+        return from("staff_id", "staff");
+    }
+
+    Row done()
+    {
+        const QJsonValue id = m_row.values.value(kId);
+        if (!id.isString() || id.toString().isEmpty())
+            throw ReadError(QStringLiteral("%1: the service sent a row without an id").arg(m_row.table));
+        return std::move(m_row);
+    }
+
+private:
+    const QJsonObject &m_object;
+    Row m_row;
+};
+
+// The nested list under `key`: none when absent or null; anything but a
+// list of objects fails.
+QList<QJsonObject> nested(const QJsonObject &object, const QString &key, const QString &what)
+{
+    const QJsonValue value = object.value(key);
+    QList<QJsonObject> out;
+    if (value.isUndefined() || value.isNull())
+        return out;
+    if (!value.isArray())
+        throw ReadError(QStringLiteral("%1: \"%2\" is not a list").arg(what, key));
+    for (const QJsonValue &entry : value.toArray()) {
+        if (!entry.isObject())
+            throw ReadError(QStringLiteral("%1: an entry of \"%2\" is not an object").arg(what, key));
+        out << entry.toObject();
+    }
+    return out;
+}
+
+Row moneyEntry(const char *table, const QJsonObject &o, const Context &c)
+{
+    return Map(QLatin1String(table), o)
+        .same("id")
+        .bizId(c)
+        .same("description")
+        .same("category")
+        .same("amount")
+        .same("date")
+        .flag("voided")
+        .same("voided_at")
+        .synced()
+        .same("created_at")
+        .ifPresent("location_id", "location")
+        .done();
+}
+
+Row batchEvent(const QJsonObject &o, const QString &batchId)
+{
+    const QJsonValue kind = o.value(QStringLiteral("kind"));
+    if (!kind.isString())
+        throw ReadError(QStringLiteral("inventory_batch_events: the kind is not text"));
+    return Map(kBatchEvents, o)
+        .set("id", idText(o.value(kId)))
+        .set("batch_id", batchId)
+        .set("kind", kind)
+        .orElse("qty", 0)
+        .from("from_location_id", "from_location")
+        .from("to_location_id", "to_location")
+        .orElse("note", QString())
+        .same("staff_id")
+        .same("staff_name")
+        .same("created_at")
+        .done();
+}
+
+Row unitEvent(const QJsonObject &o, const QString &unitId)
+{
+    return Map(QStringLiteral("device_unit_events"), o)
+        .set("id", idText(o.value(kId)))
+        .set("unit_id", unitId)
+        .same("kind")
+        .from("from_location_id", "from_location")
+        .from("to_location_id", "to_location")
+        .orElse("note", QString())
+        .same("staff_id")
+        .same("staff_name")
+        .same("created_at")
+        .done();
+}
+
+// --- comparing and writing ---
+
+bool sameValue(const QJsonValue &mapped, const QJsonValue &stored)
+{
+    const QVariant v = sql::toSqlValue(mapped);
+    if (v.isNull() || !v.isValid())
+        return stored.isNull() || stored.isUndefined();
+    if (v.typeId() == QMetaType::QString)
+        return stored.isString() && stored.toString() == v.toString();
+    return stored.isDouble() && stored.toDouble() == v.toDouble();
+}
+
+QString keyColumn(const QString &table)
+{
+    return table == kPosSettings ? QStringLiteral("biz_id") : kId;
+}
+
+QJsonValue keyValue(const Row &row)
+{
+    return row.values.value(keyColumn(row.table));
+}
+
+QString selectStatement(const Row &row)
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+        .arg(row.values.keys().join(QStringLiteral(", ")), row.table, keyColumn(row.table));
+}
+
+bool sameAsStored(const Row &row, const std::optional<QJsonObject> &stored)
+{
+    if (!stored)
+        return false;
+    for (auto it = row.values.begin(); it != row.values.end(); ++it) {
+        if (!sameValue(it.value(), stored->value(it.key())))
+            return false;
+    }
+    return true;
+}
+
+void checkColumns(const Row &row)
+{
+    if (!sql::isIdentifier(row.table))
+        throw std::invalid_argument("not a table name");
+    for (const QString &column : row.values.keys()) {
+        if (!sql::isIdentifier(column))
+            throw std::invalid_argument("not a column name");
+    }
+}
+
+// The local transferred events that the service's event replaces: same
+// batch and qty, another id, created less than 10 s apart.
+QStringList replacedTransfers(const QList<QJsonObject> &candidates, const Row &event)
+{
+    const QJsonValue createdAt = event.values.value(QStringLiteral("created_at"));
+    if (!createdAt.isString())
+        throw ReadError(QStringLiteral("inventory_batch_events: created_at is not text"));
+    const auto serviceTime = DateTime::parse(createdAt.toString());
+    if (!serviceTime)
+        throw ReadError(QStringLiteral("inventory_batch_events: created_at is not a date-time"));
+    QStringList ids;
+    for (const QJsonObject &local : candidates) {
+        const auto localTime = DateTime::parse(local.value(QStringLiteral("created_at")).toString());
+        if (!localTime)
+            continue;
+        const qint64 apart = std::llabs(localTime->toUsecsSinceEpoch() - serviceTime->toUsecsSinceEpoch());
+        if (apart < 10'000'000)
+            ids << local.value(kId).toString();
+    }
+    return ids;
+}
+
+const QString kOtherReceived = QStringLiteral(
+    "SELECT id FROM inventory_batch_events WHERE batch_id = ? AND kind = 'received' AND id != ?");
+const QString kOtherTransfers = QStringLiteral("SELECT id, created_at FROM inventory_batch_events "
+                                               "WHERE batch_id = ? AND kind = 'transferred' AND qty = ? AND id != ?");
+
+QVariantList eventArgs(const Row &event, bool withQty)
+{
+    QVariantList args{event.values.value(QStringLiteral("batch_id")).toString()};
+    if (withQty)
+        args << sql::toSqlValue(event.values.value(QStringLiteral("qty")));
+    args << event.values.value(kId).toString();
+    return args;
+}
+
+bool isKind(const Row &row, const char *kind)
+{
+    return row.values.value(QStringLiteral("kind")).toString() == QLatin1String(kind);
+}
+
+// Removes the local events the service's batch event replaces.
+void dedupBatchEvent(StoreSql &sql, const Row &event)
+{
+    if (isKind(event, "received")) {
+        sql.exec(QStringLiteral("DELETE FROM inventory_batch_events WHERE batch_id = ? AND kind = 'received' "
+                                "AND id != ?"),
+                 eventArgs(event, false));
+    } else if (isKind(event, "transferred")) {
+        for (const QString &id : replacedTransfers(sql.select(kOtherTransfers, eventArgs(event, true)), event))
+            sql.exec(QStringLiteral("DELETE FROM inventory_batch_events WHERE id = ?"), {id});
+    }
+}
+
+Outcome writeMapped(StoreSql &sql, const Row &row, const Context &context)
+{
+    return write(sql, row, context);
+}
+
+} // namespace
+
+// --- mapping ---
+
+Row sale(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("sales"), o)
+        .same("id")
+        .bizId(c)
+        .same("ref")
+        .json("items", "items", QStringLiteral("null"))
+        .same("total")
+        .orElse("discount", 0)
+        .orElse("vat_amount", 0)
+        .same("type")
+        .list("payments")
+        .from("customer_id", "customer")
+        .same("customer_name")
+        .from("location_id", "location")
+        .same("location_name")
+        .staff(c)
+        .same("staff_name")
+        .flag("voided")
+        .synced()
+        .same("created_at")
+        .done();
+}
+
+QList<Row> inventoryItem(const QJsonObject &o, const Context &c)
+{
+    QList<Row> rows;
+    const QString what = QStringLiteral("inventory");
+    // The nested lists are checked before anything is mapped.
+    const QList<QJsonObject> batches = nested(o, QStringLiteral("batches"), what);
+    const QList<QJsonObject> units = nested(o, QStringLiteral("units"), what);
+    Map item(what, o);
+    item.same("id").bizId(c).same("name").same("category");
+    for (const char *column : {"brand", "type", "size", "color", "barcode"})
+        item.orElse(column, QString());
+    item.ifPresent("description", "description")
+        .orElse("pieces_per_carton", 1)
+        .same("unit")
+        .same("qty")
+        .same("cost_price")
+        .same("selling_price")
+        .orElse("wholesale_price", 0)
+        .same("low_alert");
+    for (const char *column :
+         {"is_serialized", "capture_serial_at_sale", "require_serial_at_sale", "is_raw_material", "archived"})
+        item.flag(column);
+    item.same("archived_at").set("cogs_expensed", 1).synced().same("created_at").same("updated_at");
+    const Row itemRow = item.done();
+    const QString itemId = itemRow.values.value(kId).toString();
+    rows << itemRow;
+
+    for (const QJsonObject &b : batches) {
+        const Row batch = Map(QStringLiteral("inventory_batches"), b)
+                              .same("id")
+                              .set("item_id", itemId)
+                              .from("location_id", "location")
+                              .same("qty")
+                              .same("expiry_date")
+                              .same("cost_price")
+                              .same("batch_no")
+                              .synced()
+                              .same("created_at")
+                              .same("updated_at")
+                              .done();
+        rows << batch;
+        const QString batchId = batch.values.value(kId).toString();
+        for (const QJsonObject &e : nested(b, QStringLiteral("events"), QStringLiteral("inventory_batches")))
+            rows << batchEvent(e, batchId);
+    }
+    for (const QJsonObject &u : units) {
+        const Row unit = Map(QStringLiteral("device_units"), u)
+                             .same("id")
+                             .set("item_id", itemId)
+                             .from("location_id", "location")
+                             .orElse("serial_no", QString())
+                             .orElse("model_no", QString())
+                             .json("specs", "specs", QStringLiteral("{}"))
+                             .orElse("condition", QStringLiteral("new"))
+                             .same("cost_price")
+                             .same("selling_price")
+                             .orElse("status", QStringLiteral("in_stock"))
+                             .from("sale_id", "sale")
+                             .same("received_at")
+                             .same("sold_at")
+                             .synced()
+                             .same("created_at")
+                             .same("updated_at")
+                             .done();
+        rows << unit;
+        const QString unitId = unit.values.value(kId).toString();
+        for (const QJsonObject &e : nested(u, QStringLiteral("events"), QStringLiteral("device_units")))
+            rows << unitEvent(e, unitId);
+    }
+    return rows;
+}
+
+static Row namedRow(const char *table, const QJsonObject &o, const Context &c)
+{
+    return Map(QLatin1String(table), o).same("id").bizId(c).same("name").synced().same("created_at").done();
+}
+
+Row inventoryCategory(const QJsonObject &o, const Context &c)
+{
+    return namedRow("inventory_categories", o, c);
+}
+
+Row inventoryUnit(const QJsonObject &o, const Context &c)
+{
+    return namedRow("inventory_units", o, c);
+}
+
+Row location(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("locations"), o)
+        .same("id")
+        .bizId(c)
+        .same("name")
+        .same("address")
+        .same("phone")
+        .orElse("type", QStringLiteral("branch"))
+        .flag("is_default")
+        .flag("is_active")
+        .synced()
+        .same("created_at")
+        .same("updated_at")
+        .done();
+}
+
+Row position(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("positions"), o)
+        .same("id")
+        .bizId(c)
+        .same("name")
+        .textList("permissions", "permissions")
+        .synced()
+        .same("created_at")
+        .same("updated_at")
+        .done();
+}
+
+Row income(const QJsonObject &o, const Context &c)
+{
+    return moneyEntry("income", o, c);
+}
+
+Row expense(const QJsonObject &o, const Context &c)
+{
+    return moneyEntry("expenses", o, c);
+}
+
+Row posTransaction(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("pos_transactions"), o)
+        .same("id")
+        .bizId(c)
+        .same("ref")
+        .same("type")
+        .same("amount")
+        .same("commission")
+        .same("float_before")
+        .same("float_after")
+        .staff(c)
+        .same("staff_name")
+        .same("commission_via")
+        .flag("voided")
+        .synced()
+        .same("created_at")
+        .ifPresent("location_id", "location")
+        .done();
+}
+
+Row customer(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("customers"), o)
+        .same("id")
+        .bizId(c)
+        .same("name")
+        .same("phone")
+        .same("email")
+        .same("note")
+        .orElse("customer_type", QStringLiteral("retail"))
+        .flag("marketing_consent")
+        .orElse("total_owed", 0)
+        .same("debt_since")
+        .synced()
+        .same("created_at")
+        .same("updated_at")
+        .done();
+}
+
+Row invoice(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("invoices"), o)
+        .same("id")
+        .bizId(c)
+        .from("customer_id", "customer")
+        .orElse("customer_name", QString())
+        .same("sale_id")
+        .orElse("ref", QString())
+        .orElse("total", 0)
+        .orElse("amount_paid", 0)
+        .orElse("status", QStringLiteral("unpaid"))
+        .synced()
+        .same("created_at")
+        .same("updated_at")
+        .done();
+}
+
+Row customerPayment(const QJsonObject &o, const Context &)
+{
+    return Map(QStringLiteral("customer_payments"), o)
+        .same("id")
+        .from("customer_id", "customer")
+        .from("invoice_id", "invoice")
+        .orElse("amount", 0)
+        .orElse("mode", QStringLiteral("cash"))
+        .same("note")
+        .same("staff_id")
+        .same("staff_name")
+        .synced()
+        .same("created_at")
+        .done();
+}
+
+Row deviceReturn(const QJsonObject &o, const Context &)
+{
+    return Map(QStringLiteral("device_returns"), o)
+        .same("id")
+        .from("original_unit_id", "original_unit")
+        .from("original_sale_id", "original_sale")
+        .from("replacement_unit_id", "replacement_unit")
+        .same("kind")
+        .orElse("refund_amount", 0)
+        .orElse("reason", QString())
+        .orElse("note", QString())
+        .same("staff_id")
+        .same("staff_name")
+        .same("created_at")
+        .done();
+}
+
+Row debtor(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("debtors"), o)
+        .same("id")
+        .bizId(c)
+        .same("name")
+        .same("phone")
+        .same("total_owed")
+        .same("note")
+        .list("payments")
+        .synced()
+        .same("created_at")
+        .same("updated_at")
+        .done();
+}
+
+Row student(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("students"), o)
+        .same("id")
+        .bizId(c)
+        .same("name")
+        .same("phone")
+        .orElse("program", QString())
+        .orElse("status", QStringLiteral("active"))
+        .same("total_fee")
+        .same("note")
+        .list("payments")
+        .list("attendance_dates")
+        .same("start_date")
+        .synced()
+        .same("created_at")
+        .same("updated_at")
+        .done();
+}
+
+Row service(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("services"), o)
+        .same("id")
+        .bizId(c)
+        .same("name")
+        .orElse("emoji", QStringLiteral("\U0001F527"))
+        .orElse("category", QString())
+        .same("price")
+        .orElse("cost_price", 0)
+        .orElse("color", QStringLiteral("#1E1B4B"))
+        .flag("active")
+        .synced()
+        .same("created_at")
+        .done();
+}
+
+Row dayLine(const QJsonObject &o, const Context &c)
+{
+    Map m(QStringLiteral("restaurant_day_lines"), o);
+    m.same("id").bizId(c);
+    if (present(o, QStringLiteral("item")))
+        m.from("item_id", "item");
+    else
+        m.from("item_id", "item_id");
+    return m.orElse("item_name", QString())
+        .same("business_date")
+        .orElse("opened_qty", 0)
+        .same("expected_qty")
+        .same("closed_qty")
+        .same("sold_qty")
+        .same("wastage_qty")
+        .orElse("reason", QString())
+        .orElse("note", QString())
+        .flag("carried_over")
+        .orElse("status", QStringLiteral("open"))
+        .from("staff_id", "staff")
+        .same("staff_name")
+        .same("opened_at")
+        .same("closed_at")
+        .synced()
+        .done();
+}
+
+Row employee(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("employees"), o)
+        .same("id")
+        .bizId(c)
+        .same("name")
+        .same("phone")
+        .orElse("position", QString())
+        .flag("is_active")
+        .same("date_joined")
+        .same("linked_user_id")
+        .orElse("pay_frequency", QStringLiteral("monthly"))
+        .same("basic_salary")
+        .list("allowances")
+        .list("deductions")
+        .same("commission_percent")
+        .flag("tax_enabled")
+        .same("tax_percent")
+        .same("last_paid_at")
+        .orElse("address", QString())
+        .orElse("emergency_contact_name", QString())
+        .orElse("emergency_contact_phone", QString())
+        .orElse("id_number", QString())
+        .orElse("employment_type", QStringLiteral("full_time"))
+        .orElse("photo_url", QString())
+        .synced()
+        .same("created_at")
+        .same("updated_at")
+        .done();
+}
+
+Row payslip(const QJsonObject &o, const Context &c)
+{
+    Map m(QStringLiteral("payslips"), o);
+    m.same("id")
+        .bizId(c)
+        .from("employee_id", "employee")
+        .same("employee_name")
+        .orElse("position", QString())
+        .same("period_start")
+        .same("period_end")
+        .same("basic_salary")
+        .list("allowances")
+        .same("commission_earned")
+        .same("gross_pay")
+        .list("deductions")
+        .same("tax_amount")
+        .same("total_deductions")
+        .same("net_pay")
+        .same("paid_at")
+        .synced()
+        .same("created_at");
+    // A payslip not yet paid stays unpaid; without the key the local value
+    // (or the column's default) stands.
+    if (present(o, QStringLiteral("paid")))
+        m.flag("paid");
+    return m.done();
+}
+
+Row auditEntry(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("audit_log"), o)
+        .same("id")
+        .bizId(c)
+        .orElse("actor_id", QString())
+        .orElse("actor_name", QStringLiteral("Unknown"))
+        .same("action")
+        .same("entity_type")
+        .same("entity_name")
+        .same("detail")
+        .synced()
+        .same("created_at")
+        .ifPresent("location_id", "location")
+        .done();
+}
+
+Row proforma(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("proforma_invoices"), o)
+        .same("id")
+        .bizId(c)
+        .same("ref")
+        .same("customer_name")
+        .same("customer_phone")
+        .list("items")
+        .same("discount")
+        .same("tax_rate")
+        .same("valid_until")
+        .flag("converted")
+        .same("converted_sale_id")
+        .synced()
+        .same("created_at")
+        .done();
+}
+
+Row productionBatch(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("production_batches"), o)
+        .same("id")
+        .bizId(c)
+        .orElse("batch_no", QString())
+        .from("finished_item_id", "finished_item")
+        .set("finished_item_name", QString())
+        .same("qty_produced")
+        .list("materials")
+        .same("materials_cost")
+        .same("other_cost")
+        .orElse("note", QString())
+        .from("staff_id", "staff")
+        .same("staff_name")
+        .flag("voided")
+        .synced()
+        .same("created_at")
+        .done();
+}
+
+Row combo(const QJsonObject &o, const Context &c)
+{
+    const QJsonValue active = o.value(QStringLiteral("active"));
+    return Map(QStringLiteral("combos"), o)
+        .same("id")
+        .bizId(c)
+        .same("name")
+        .orElse("price", 0)
+        .set("active", (active.isBool() && !active.toBool()) ? 0 : 1)
+        .list("components")
+        .synced()
+        .same("created_at")
+        .done();
+}
+
+Row dishRecipe(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("dish_recipes"), o)
+        .same("id")
+        .bizId(c)
+        .from("finished_item_id", "finished_item")
+        .set("finished_item_name", QString())
+        .list("lines")
+        .synced()
+        .same("created_at")
+        .set("updated_at", present(o, QStringLiteral("updated_at")) ? o.value(QStringLiteral("updated_at"))
+                                                                    : valueOrNull(o, QStringLiteral("created_at")))
+        .done();
+}
+
+Row supplier(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("suppliers"), o)
+        .same("id")
+        .bizId(c)
+        .same("name")
+        .same("contact")
+        .same("phone")
+        .same("items")
+        .same("note")
+        .same("last_order")
+        .synced()
+        .same("created_at")
+        .done();
+}
+
+Row posSettings(const QJsonObject &o, const Context &c)
+{
+    Row row = Map(kPosSettings, o)
+                  .set("id", c.bizId) // checked by done(); the row is keyed by biz_id
+                  .bizId(c)
+                  .orElse("commission_rate", "pos_commission", 1.5)
+                  .orElse("flat_withdrawal", 100)
+                  .orElse("flat_airtime", 50)
+                  .orElse("flat_bills", 150)
+                  .orElse("flat_atm", 100)
+                  .orElse("current_float", 0)
+                  .json("accounts", "accounts", QStringLiteral("[\"Cash Float\"]"))
+                  .done();
+    row.values.remove(kId);
+    return row;
+}
+
+Row businessSettings(const QJsonObject &o, const Context &c)
+{
+    QJsonObject config;
+    try {
+        const QMap<QString, bool> parsed = Business::parseStockFieldConfig(o.value(QStringLiteral("stock_field_config")));
+        for (auto it = parsed.begin(); it != parsed.end(); ++it)
+            config.insert(it.key(), it.value());
+    } catch (const std::exception &e) {
+        throw ReadError(QStringLiteral("business settings: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return Map(kBusiness, o)
+        .set("id", c.bizId)
+        .set("stock_field_config", jsonText(config))
+        .flag("allow_price_override")
+        .done();
+}
+
+Row staff(const QJsonObject &o)
+{
+    Map m(kUsers, o);
+    m.same("id").same("biz_id").same("name").same("phone");
+    const QJsonValue role = o.value(QStringLiteral("role"));
+    if (!present(o, QStringLiteral("role")))
+        m.set("role", QStringLiteral("cashier"));
+    else if (role == QJsonValue(QStringLiteral("stock_controller")))
+        m.set("role", QStringLiteral("stockController"));
+    else
+        m.set("role", role);
+    const QJsonValue active = o.value(QStringLiteral("is_active"));
+    m.set("is_active", (!present(o, QStringLiteral("is_active")) || (active.isBool() && active.toBool())) ? 1 : 0);
+    m.from("location_id", "location").from("position_id", "position").textList("permissions", "permissions");
+    m.same("created_at");
+    return m.done();
+}
+
+// --- writing ---
+
+bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const QString &bizId)
+{
+    if (table == kPosSettings || table == kBusiness) {
+        // Nothing local to keep: the service's settings are written.
+        const QString exists = table == kBusiness ? QStringLiteral("SELECT 1 FROM business WHERE id = ?")
+                                                  : QStringLiteral("SELECT 1 FROM pos_settings WHERE biz_id = ?");
+        if (!sql.scalar(exists, {table == kBusiness ? id : bizId}).isValid())
+            return false;
+        return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE kind = 'business_settings' "
+                                         "AND (biz_id = ? OR biz_id IS NULL) LIMIT 1"),
+                          {bizId})
+            .isValid();
+    }
+    if (!AppDatabase::syncedTables().contains(table))
+        return false;
+    if (!sql::isIdentifier(table))
+        throw std::invalid_argument("not a table name");
+    const QVariant synced = sql.scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(table), {id});
+    if (!synced.isValid())
+        return false; // no local row: nothing to keep
+    if (!synced.isNull() && synced.toLongLong() == 0)
+        return true;
+    // Ids go into the calls' paths as they are, between slashes.
+    return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE instr(path, ?) > 0 LIMIT 1"),
+                      {QStringLiteral("/") + id + QStringLiteral("/")})
+        .isValid();
+}
+
+Outcome write(StoreSql &sql, const Row &row, const Context &context)
+{
+    checkColumns(row);
+    const QString key = keyValue(row).toString();
+    if (waitsForPush(sql, row.table, key, context.bizId))
+        return Outcome::KeptLocal;
+
+    const bool isEvent = row.table == kBatchEvents;
+    const std::optional<QJsonObject> stored = sql.selectOne(selectStatement(row), {key});
+    const bool dedup = isEvent && context.dedupBatchEvents;
+    if (sameAsStored(row, stored)) {
+        // The event itself is there; it may still replace local ones.
+        if (!dedup)
+            return Outcome::Unchanged;
+        const bool replaces = isKind(row, "received")
+            ? !sql.select(kOtherReceived, eventArgs(row, false)).isEmpty()
+            : isKind(row, "transferred")
+                && !replacedTransfers(sql.select(kOtherTransfers, eventArgs(row, true)), row).isEmpty();
+        if (!replaces)
+            return Outcome::Unchanged;
+    }
+    if (dedup)
+        dedupBatchEvent(sql, row);
+
+    const QStringList columns = row.values.keys();
+    QVariantList args;
+    for (const QString &column : columns)
+        args << sql::toSqlValue(row.values.value(column));
+
+    if (row.table == kBusiness) {
+        // Only the columns the settings carry; a business not stored stays absent.
+        if (!stored)
+            return Outcome::Unchanged;
+        QStringList sets;
+        QVariantList values;
+        for (const QString &column : columns) {
+            if (column == kId)
+                continue;
+            sets << column + QStringLiteral(" = ?");
+            values << sql::toSqlValue(row.values.value(column));
+        }
+        values << key;
+        sql.exec(QStringLiteral("UPDATE business SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))), values);
+        return Outcome::Written;
+    }
+
+    const QString target = keyColumn(row.table);
+    QStringList updates;
+    for (const QString &column : columns) {
+        if (column != target)
+            updates << column + QStringLiteral(" = excluded.") + column;
+    }
+    const QString placeholders = QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    sql.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(%4) DO UPDATE SET %5")
+                 .arg(row.table, columns.join(QStringLiteral(", ")), placeholders, target,
+                      updates.join(QStringLiteral(", "))),
+             args);
+    return Outcome::Written;
+}
+
+int writeAll(StoreSql &sql, const QList<Row> &rows, const Context &context)
+{
+    int written = 0;
+    for (const Row &row : rows) {
+        if (write(sql, row, context) == Outcome::Written)
+            ++written;
+    }
+    return written;
+}
+
+bool differsFromStored(const QSqlDatabase &db, const Row &row, const Context &context)
+{
+    checkColumns(row);
+    if (row.table == kBusiness || row.table == kUsers)
+        return true;
+    const std::optional<QJsonObject> stored = sql::selectOne(db, selectStatement(row), {keyValue(row).toString()});
+    if (!sameAsStored(row, stored))
+        return true;
+    if (row.table != kBatchEvents || !context.dedupBatchEvents)
+        return false;
+    if (isKind(row, "received"))
+        return !sql::select(db, kOtherReceived, eventArgs(row, false)).isEmpty();
+    if (isKind(row, "transferred"))
+        return !replacedTransfers(sql::select(db, kOtherTransfers, eventArgs(row, true)), row).isEmpty();
+    return false;
+}
+
+Outcome writeSale(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, sale(o, c), c); }
+
+int writeInventoryItem(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    return writeAll(s, inventoryItem(o, c), c);
+}
+
+Outcome writeInventoryCategory(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    return writeMapped(s, inventoryCategory(o, c), c);
+}
+Outcome writeInventoryUnit(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    return writeMapped(s, inventoryUnit(o, c), c);
+}
+Outcome writeLocation(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, location(o, c), c); }
+Outcome writePosition(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, position(o, c), c); }
+Outcome writeIncome(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, income(o, c), c); }
+Outcome writeExpense(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, expense(o, c), c); }
+Outcome writePosTransaction(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    return writeMapped(s, posTransaction(o, c), c);
+}
+Outcome writeCustomer(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, customer(o, c), c); }
+Outcome writeInvoice(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, invoice(o, c), c); }
+Outcome writeCustomerPayment(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    return writeMapped(s, customerPayment(o, c), c);
+}
+Outcome writeDeviceReturn(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    return writeMapped(s, deviceReturn(o, c), c);
+}
+Outcome writeDebtor(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, debtor(o, c), c); }
+Outcome writeStudent(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, student(o, c), c); }
+Outcome writeService(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, service(o, c), c); }
+Outcome writeDayLine(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, dayLine(o, c), c); }
+Outcome writeEmployee(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, employee(o, c), c); }
+Outcome writePayslip(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, payslip(o, c), c); }
+Outcome writeAuditEntry(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    return writeMapped(s, auditEntry(o, c), c);
+}
+Outcome writeProforma(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, proforma(o, c), c); }
+
+Outcome writeProductionBatch(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    Row row = productionBatch(o, c);
+    const QVariant name = s.scalar(QStringLiteral("SELECT name FROM inventory WHERE id = ? LIMIT 1"),
+                                   {sql::toSqlValue(row.values.value(QStringLiteral("finished_item_id")))});
+    row.values.insert(QStringLiteral("finished_item_name"),
+                      name.isValid() && !name.isNull() ? name.toString() : QString());
+    return writeMapped(s, row, c);
+}
+
+Outcome writeCombo(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, combo(o, c), c); }
+Outcome writeDishRecipe(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    return writeMapped(s, dishRecipe(o, c), c);
+}
+Outcome writeSupplier(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, supplier(o, c), c); }
+
+int writeBusinessSettings(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    int written = write(s, posSettings(o, c), c) == Outcome::Written ? 1 : 0;
+    written += write(s, businessSettings(o, c), c) == Outcome::Written ? 1 : 0;
+    return written;
+}
+
+Outcome writeStaff(StoreSql &s, const QJsonObject &o)
+{
+    Row row = staff(o);
+    const QString id = row.values.value(kId).toString();
+    checkColumns(row);
+    const std::optional<QJsonObject> stored =
+        s.selectOne(QStringLiteral("SELECT id FROM users WHERE id = ? LIMIT 1"), {id});
+    if (!stored) {
+        row.values.insert(QStringLiteral("pin"), QString());
+        row.values.insert(QStringLiteral("synced"), 1);
+        s.insert(kUsers, row.values);
+        return Outcome::Written;
+    }
+    if (waitsForPush(s, kUsers, id))
+        return Outcome::KeptLocal;
+    row.values.remove(QStringLiteral("created_at"));
+    const std::optional<QJsonObject> current = s.selectOne(selectStatement(row), {id});
+    if (sameAsStored(row, current))
+        return Outcome::Unchanged;
+    QStringList sets;
+    QVariantList values;
+    for (auto it = row.values.begin(); it != row.values.end(); ++it) {
+        if (it.key() == kId)
+            continue;
+        sets << it.key() + QStringLiteral(" = ?");
+        values << sql::toSqlValue(it.value());
+    }
+    values << id;
+    s.exec(QStringLiteral("UPDATE users SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))), values);
+    return Outcome::Written;
+}
+
+} // namespace remote_rows

@@ -1,0 +1,169 @@
+#pragma once
+
+// The service's objects written as local rows: one place for the mapping of
+// every table that the pull of recent changes and the restore of a whole
+// business write, and for the rule that a local row still waiting for its
+// push is never overwritten.
+//
+// Two layers:
+// - mapping (`sale`, `inventoryItem`, ...): a service object becomes the
+//   values of its row. Pure functions on plain values, safe on any thread;
+//   a value of the wrong kind throws remote_rows::ReadError.
+// - writing (`write`, `writeSale`, ...): the store's thread, inside the
+//   caller's transaction. A row is written as an upsert: a new row takes the
+//   column defaults for the columns its map does not name; an existing row
+//   keeps its own values in those columns (a column the service left out,
+//   such as an item's description or an entry's location, keeps what the
+//   computer had). A row whose stored values already equal the map is not
+//   written at all.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+class QSqlDatabase;
+class StoreSql;
+
+namespace remote_rows {
+
+// A service object that cannot become a row (a list that is not a list, a
+// kind that is not text, ...). The step that reads it fails.
+class ReadError : public std::runtime_error
+{
+public:
+    explicit ReadError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// What differs between the callers.
+struct Context
+{
+    // Written as biz_id, never the service's own value.
+    QString bizId;
+    // The staff of a sale or an agent transaction that names none (the
+    // restore: the restored user). Without it such a row has no staff and
+    // the table refuses it.
+    std::optional<QString> fallbackStaffId;
+    // The pull keeps one "received" event per batch (the service's) and
+    // drops a local "transferred" event that the service's copy of the same
+    // transfer replaces; the restore writes events as they come.
+    bool dedupBatchEvents = true;
+};
+
+// One row to write.
+struct Row
+{
+    QString table;
+    // Column -> value as the service sent it (JSON kinds; lists and maps are
+    // already JSON text). Always holds "id".
+    QJsonObject values;
+};
+
+// --- mapping: service object -> row values ---
+
+Row sale(const QJsonObject &object, const Context &context);
+// The item, then each of its batches followed by the batch's events, then
+// each of its units followed by the unit's events.
+QList<Row> inventoryItem(const QJsonObject &object, const Context &context);
+Row inventoryCategory(const QJsonObject &object, const Context &context);
+Row inventoryUnit(const QJsonObject &object, const Context &context);
+Row location(const QJsonObject &object, const Context &context);
+Row position(const QJsonObject &object, const Context &context);
+Row income(const QJsonObject &object, const Context &context);
+Row expense(const QJsonObject &object, const Context &context);
+Row posTransaction(const QJsonObject &object, const Context &context);
+Row customer(const QJsonObject &object, const Context &context);
+Row invoice(const QJsonObject &object, const Context &context);
+Row customerPayment(const QJsonObject &object, const Context &context);
+Row deviceReturn(const QJsonObject &object, const Context &context);
+Row debtor(const QJsonObject &object, const Context &context);
+Row student(const QJsonObject &object, const Context &context);
+Row service(const QJsonObject &object, const Context &context);
+Row dayLine(const QJsonObject &object, const Context &context);
+Row employee(const QJsonObject &object, const Context &context);
+Row payslip(const QJsonObject &object, const Context &context);
+Row auditEntry(const QJsonObject &object, const Context &context);
+Row proforma(const QJsonObject &object, const Context &context);
+// finished_item_name is filled in when written (writeProductionBatch).
+Row productionBatch(const QJsonObject &object, const Context &context);
+Row combo(const QJsonObject &object, const Context &context);
+Row dishRecipe(const QJsonObject &object, const Context &context);
+Row supplier(const QJsonObject &object, const Context &context);
+// The agent desk settings row of the business (pos_settings, by biz_id).
+Row posSettings(const QJsonObject &settings, const Context &context);
+// The two columns of the `business` row that the settings carry
+// (stock_field_config, allow_price_override); "id" is the context's business.
+Row businessSettings(const QJsonObject &settings, const Context &context);
+// The eight values of a staff account that the service decides (biz_id is
+// the service's), plus "id" and "created_at" for a new account.
+Row staff(const QJsonObject &object);
+
+// --- writing (the store's thread, in the caller's transaction) ---
+
+enum class Outcome {
+    Written,   // inserted or changed
+    Unchanged, // the stored row already held these values
+    KeptLocal, // the local row waits for its push: the service's copy waits
+};
+
+// Whether the local row `id` of `table` still waits to be pushed: its
+// `synced` is 0, or a call in the outbox concerns it. The settings of the
+// business wait while a settings call is in the outbox. A row the file
+// does not hold, and the rows of tables without a push state (event
+// histories, device returns), never wait.
+bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const QString &bizId = QString());
+
+// Writes one mapped row: kept when it waits for its push, skipped when
+// unchanged, else inserted or updated. A batch event written by a context
+// with dedupBatchEvents first removes the local events it replaces.
+Outcome write(StoreSql &sql, const Row &row, const Context &context);
+// Every row in order; the number actually written.
+int writeAll(StoreSql &sql, const QList<Row> &rows, const Context &context);
+
+// Whether a row needs writing at all, read through a connection of its own
+// (a worker thread's): false when the stored row already holds the map's
+// values and, for a batch event, no local event would be replaced by it.
+bool differsFromStored(const QSqlDatabase &db, const Row &row, const Context &context);
+
+// One function per table: map, then write.
+Outcome writeSale(StoreSql &sql, const QJsonObject &object, const Context &context);
+// The item with its batches, units and their events; the number of rows written.
+int writeInventoryItem(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeInventoryCategory(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeInventoryUnit(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeLocation(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writePosition(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeIncome(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeExpense(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writePosTransaction(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeCustomer(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeInvoice(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeCustomerPayment(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeDeviceReturn(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeDebtor(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeStudent(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeService(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeDayLine(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeEmployee(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writePayslip(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeAuditEntry(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeProforma(StoreSql &sql, const QJsonObject &object, const Context &context);
+// finished_item_name is the name of the stored item "finished_item" names
+// (the empty text when there is none).
+Outcome writeProductionBatch(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeCombo(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeDishRecipe(StoreSql &sql, const QJsonObject &object, const Context &context);
+Outcome writeSupplier(StoreSql &sql, const QJsonObject &object, const Context &context);
+// The agent desk settings row, then the two business columns (two writes;
+// the first stays when the second fails). Both wait while a settings call
+// of the business is in the outbox. The number of rows written.
+int writeBusinessSettings(StoreSql &sql, const QJsonObject &settings, const Context &context);
+// A staff account: an account on the device takes the service's eight
+// values and keeps its PIN, created_at and push state; a new one is
+// inserted with an empty PIN and synced 1. An account waiting for its push
+// is kept.
+Outcome writeStaff(StoreSql &sql, const QJsonObject &object);
+
+} // namespace remote_rows

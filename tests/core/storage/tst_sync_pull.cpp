@@ -1,0 +1,395 @@
+#include "core/storage/app_database.h"
+#include "core/storage/sync_runs.h"
+#include "support/record_rows.h"
+#include "support/store_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// JSON written with single quotes, to keep the tables readable.
+QJsonObject obj(QByteArray json)
+{
+    json.replace('\'', '"');
+    return QJsonDocument::fromJson(json).object();
+}
+
+// The fourteen lists in the order the pull reads them, with the table each fills.
+struct Step
+{
+    const char *path;
+    const char *table;
+    bool since;
+};
+const QList<Step> kSteps{
+    {"/api/sales/", "sales", true},
+    {"/api/inventory/", "inventory", false},
+    {"/api/inventory/categories/", "inventory_categories", false},
+    {"/api/inventory/unit-types/", "inventory_units", false},
+    {"/api/staff/members/", "users", false},
+    {"/api/business/settings/", "pos_settings", false},
+    {"/api/staff/locations/", "locations", false},
+    {"/api/staff/positions/", "positions", false},
+    {"/api/finance/income/", "income", true},
+    {"/api/finance/expenses/", "expenses", true},
+    {"/api/pos/", "pos_transactions", true},
+    {"/api/messaging/customers/", "customers", true},
+    {"/api/messaging/invoices/", "invoices", true},
+    {"/api/messaging/payments/", "customer_payments", true},
+};
+
+const char *kT = "2025-03-05T09:07:00.000";
+
+} // namespace
+
+class TestSyncPull : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StoreFixture> f;
+
+    AppDatabase::PullResult pull() { return waitTask(f->db->pullRecentChanges(f->bizId)); }
+    int count(const QString &table)
+    {
+        return f->sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    }
+    QVariant lastPullAt() { return f->sql().scalar("SELECT value FROM app_meta WHERE key = 'last_pull_at'"); }
+
+    // One object in every list of the service.
+    void seedService()
+    {
+        auto set = [this](const char *path, const QByteArray &json) {
+            QByteArray text = json;
+            text.replace("$T", kT);
+            f->fake.setCollection(QLatin1String(path), {obj(text)});
+        };
+        set("/api/sales/", "{'id':'s1','ref':'QV1','total':500,'type':'cash','staff':'u1','created_at':'$T'}");
+        set("/api/inventory/",
+            "{'id':'it1','name':'Rice','category':'Food','unit':'Bag','qty':5,'cost_price':10,'selling_price':12,"
+            "'low_alert':2,'created_at':'$T','updated_at':'$T','batches':[{'id':'b1','qty':5,'created_at':'$T',"
+            "'updated_at':'$T','events':[{'id':1,'kind':'received','qty':5,'created_at':'$T'}]}],"
+            "'units':[{'id':'du1','created_at':'$T','updated_at':'$T','events':[{'id':2,'kind':'received',"
+            "'created_at':'$T'}]}]}");
+        set("/api/inventory/categories/", "{'id':'cat1','name':'Food','created_at':'$T'}");
+        set("/api/inventory/unit-types/", "{'id':'ut1','name':'Bag','created_at':'$T'}");
+        set("/api/staff/locations/", "{'id':'loc1','name':'Main','is_active':true,'created_at':'$T','updated_at':'$T'}");
+        set("/api/staff/positions/",
+            "{'id':'pos1','name':'Lead','permissions':['void_sale'],'created_at':'$T','updated_at':'$T'}");
+        set("/api/finance/income/",
+            "{'id':'in1','description':'Sales','category':'Sales','amount':5,'date':'$T','created_at':'$T'}");
+        set("/api/finance/expenses/",
+            "{'id':'ex1','description':'Fuel','category':'Transport','amount':5,'date':'$T','created_at':'$T'}");
+        set("/api/pos/", "{'id':'pt1','ref':'P1','type':'withdrawal','amount':5000,'commission':100,"
+                         "'float_before':0,'float_after':0,'staff':'u1','created_at':'$T'}");
+        set("/api/messaging/customers/", "{'id':'c1','name':'Ada','created_at':'$T','updated_at':'$T'}");
+        set("/api/messaging/invoices/", "{'id':'iv1','customer':'c1','created_at':'$T','updated_at':'$T'}");
+        set("/api/messaging/payments/", "{'id':'cp1','customer':'c1','amount':100,'created_at':'$T'}");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<StoreFixture>();
+        QVERIFY(f->dir.isValid());
+    }
+    void cleanup()
+    {
+        f.reset();
+        setClockForTesting(nullptr);
+    }
+
+    // A failing step ends the pull: earlier steps stay written, later ones
+    // do not run, and "last_pull_at" is not written.
+    void failingStepEndsThePull_data()
+    {
+        QTest::addColumn<int>("failing"); // index into kSteps, -1 for none
+        QTest::newRow("none fails") << -1;
+        for (int i = 0; i < kSteps.size(); ++i)
+            QTest::newRow(kSteps.at(i).path) << i;
+    }
+    void failingStepEndsThePull()
+    {
+        QFETCH(int, failing);
+        seedService();
+        if (failing >= 0)
+            f->fake.scriptReply(QLatin1String(kSteps.at(failing).path), FakeService::Reply{503, QJsonObject{}}, -1,
+                                "GET");
+        const AppDatabase::PullResult result = pull();
+        QVERIFY(result.ran);
+        QCOMPARE(result.complete, failing < 0);
+        for (int i = 0; i < kSteps.size(); ++i) {
+            const bool written = failing < 0 || i < failing;
+            QVERIFY2((count(QLatin1String(kSteps.at(i).table)) > 0) == written, kSteps.at(i).table);
+        }
+        QCOMPARE(lastPullAt().isValid(), failing < 0);
+        // A step after the failing one never asked the service.
+        if (failing >= 0 && failing + 1 < kSteps.size())
+            QVERIFY(f->fake.requestsTo(QLatin1String(kSteps.at(failing + 1).path)).isEmpty());
+    }
+
+    void aRowThatCannotBeReadFailsItsStepOnly()
+    {
+        seedService();
+        // The second income row has no amount: the table refuses it, so no
+        // income is written and the later steps do not run.
+        f->fake.addToCollection("/api/finance/income/",
+                                obj("{'id':'in2','description':'x','category':'x','date':'d','created_at':'c'}"));
+        const auto result = pull();
+        QVERIFY(!result.complete);
+        QCOMPARE(count("positions"), 1);
+        QCOMPARE(count("income"), 0);
+        QCOMPARE(count("expenses"), 0);
+        QVERIFY(!lastPullAt().isValid());
+    }
+
+    void firstPullFetchesAllThenSinceTheStart()
+    {
+        seedService();
+        const DateTime start = at("2026-01-02T10:00:00.000");
+        fixClock(start);
+        QVERIFY(pull().complete);
+        QCOMPARE(lastPullAt().toString(), start.toIso());
+        for (const Step &step : kSteps)
+            QVERIFY2(!f->fake.requestsTo(QLatin1String(step.path)).constLast().queryValue("since"), step.path);
+
+        fixClock(at("2026-01-02T10:00:15.000"));
+        f->fake.clearRequests();
+        QVERIFY(pull().complete);
+        for (const Step &step : kSteps) {
+            const auto since = f->fake.requestsTo(QLatin1String(step.path)).constLast().queryValue("since");
+            QCOMPARE(bool(since), step.since);
+            if (since)
+                QCOMPARE(DateTime::parse(*since)->toUsecsSinceEpoch(), start.toUsecsSinceEpoch());
+        }
+        QCOMPARE(lastPullAt().toString(), QStringLiteral("2026-01-02T10:00:15.000"));
+    }
+
+    void skippedWhilePausedOrRunning()
+    {
+        seedService();
+        {
+            SyncPause pause(*f->db);
+            QVERIFY(pause);
+            const auto result = pull();
+            QVERIFY(!result.ran);
+            QVERIFY(f->fake.requestsTo("/api/sales/").isEmpty());
+        }
+        // Two pulls started together: the second one does not run.
+        auto first = f->db->pullRecentChanges(f->bizId);
+        const auto second = pull();
+        QVERIFY(!second.ran);
+        QVERIFY(waitTask(std::move(first)).complete);
+        QCOMPARE(f->fake.requestsTo("/api/sales/").size(), 1);
+    }
+
+    // The service's batch events replace local ones that stand for the same
+    // stock movement.
+    void batchEventDeduplication_data()
+    {
+        QTest::addColumn<QString>("localKind");
+        QTest::addColumn<int>("localQty");
+        QTest::addColumn<int>("secondsBefore"); // local event's time before the service's
+        QTest::addColumn<QString>("serviceKind");
+        QTest::addColumn<bool>("localKept");
+        QTest::newRow("received: the service's wins") << "received" << 5 << 300 << "received" << false;
+        QTest::newRow("transferred 9 s before") << "transferred" << 5 << 9 << "transferred" << false;
+        QTest::newRow("transferred 9 s after") << "transferred" << 5 << -9 << "transferred" << false;
+        QTest::newRow("transferred 10 s before") << "transferred" << 5 << 10 << "transferred" << true;
+        QTest::newRow("transferred other qty") << "transferred" << 4 << 1 << "transferred" << true;
+        QTest::newRow("other kind") << "adjusted" << 5 << 0 << "adjusted" << true;
+        QTest::newRow("received vs transferred") << "received" << 5 << 0 << "transferred" << true;
+    }
+    void batchEventDeduplication()
+    {
+        QFETCH(QString, localKind);
+        QFETCH(int, localQty);
+        QFETCH(int, secondsBefore);
+        QFETCH(QString, serviceKind);
+        QFETCH(bool, localKept);
+        const DateTime serviceAt = at("2026-01-02T10:00:00.000");
+        f->sql().exec("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, created_at) VALUES ('A', 'b1', ?, ?, ?)",
+                      {localKind, localQty, DateTime::fromUsecsSinceEpoch(serviceAt.toUsecsSinceEpoch()
+                                                                          - qint64(secondsBefore) * 1000000)
+                                                .toIso()});
+        QJsonObject event{{"id", "B"}, {"kind", serviceKind}, {"qty", 5}, {"created_at", serviceAt.toIso()}};
+        QJsonObject batch{{"id", "b1"}, {"qty", 5}, {"created_at", kT}, {"updated_at", kT},
+                          {"events", QJsonArray{event}}};
+        QJsonObject item = obj("{'id':'it1','name':'Rice','category':'Food','unit':'Bag','qty':5,'cost_price':1,"
+                               "'selling_price':2,'low_alert':1,'created_at':'x','updated_at':'x'}");
+        item.insert("batches", QJsonArray{batch});
+        f->fake.setCollection("/api/inventory/", {item});
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory_batch_events", "A", "id").isValid(), localKept);
+        QCOMPARE(f->value("inventory_batch_events", "B", "kind").toString(), serviceKind);
+    }
+
+    // A local change still waiting for its push wins over the service's copy.
+    void pendingLocalRowsSurvive_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("localValue");
+        QTest::addColumn<QString>("outboxPath");
+        QTest::newRow("sale not pushed")
+            << "sales"
+            << "INSERT INTO sales (id, biz_id, ref, total, staff_id, synced, created_at) "
+               "VALUES ('s1', 'b', 'QV1', 777, 'u1', 0, 'x')"
+            << "total" << "777" << "";
+        QTest::newRow("item not pushed")
+            << "inventory"
+            << "INSERT INTO inventory (id, biz_id, name, synced, created_at, updated_at) "
+               "VALUES ('it1', 'b', 'Local rice', 0, 'x', 'x')"
+            << "name" << "Local rice" << "";
+        QTest::newRow("customer not pushed")
+            << "customers"
+            << "INSERT INTO customers (id, biz_id, name, synced, created_at, updated_at) "
+               "VALUES ('c1', 'b', 'Ada Local', 0, 'x', 'x')"
+            << "name" << "Ada Local" << "";
+        QTest::newRow("income pushed, its void waiting")
+            << "income"
+            << "INSERT INTO income (id, biz_id, description, amount, date, voided, synced, created_at) "
+               "VALUES ('in1', 'b', 'Sales', 5, 'd', 1, 1, 'x')"
+            << "voided" << "1" << "/api/finance/income/in1/void/";
+    }
+    void pendingLocalRowsSurvive()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, insert);
+        QFETCH(QString, column);
+        QFETCH(QString, localValue);
+        QFETCH(QString, outboxPath);
+        seedService();
+        f->sql().exec(insert);
+        if (!outboxPath.isEmpty())
+            f->sql().exec("INSERT INTO pending_calls (biz_id, kind, method, path, label, created_at) "
+                          "VALUES (?, 'void', 'POST', ?, 'void', 'x')",
+                          {f->bizId, outboxPath});
+        const qint64 syncedBefore = f->sql().scalar(QStringLiteral("SELECT synced FROM %1").arg(table)).toLongLong();
+        QVERIFY(pull().complete);
+        QCOMPARE(f->sql().scalar(QStringLiteral("SELECT %1 FROM %2").arg(column, table)).toString(), localValue);
+        QCOMPARE(f->sql().scalar(QStringLiteral("SELECT synced FROM %1").arg(table)).toLongLong(), syncedBefore);
+    }
+
+    void staffMerge_data()
+    {
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<int>("synced");
+        // "known" is on the device with PIN hash "h" and synced 1.
+        QTest::newRow("known, stock controller, now inactive")
+            << QByteArray("{'id':'known','biz_id':'B','name':'Bola','phone':'1','role':'stock_controller',"
+                          "'is_active':false}")
+            << "stockController" << 0 << "h" << 1;
+        QTest::newRow("known, manager") << QByteArray("{'id':'known','biz_id':'B','name':'Bola','phone':'1',"
+                                                      "'role':'manager','is_active':true}")
+                                        << "manager" << 1 << "h" << 1;
+        QTest::newRow("new, without role or flag")
+            << QByteArray("{'id':'new','biz_id':'B','name':'Chi','phone':'2','created_at':'x'}") << "cashier" << 1
+            << "" << 1;
+    }
+    void staffMerge()
+    {
+        QFETCH(QByteArray, member);
+        QFETCH(QString, role);
+        QFETCH(int, active);
+        QFETCH(QString, pin);
+        QFETCH(int, synced);
+        f->sql().exec("INSERT INTO users (id, biz_id, name, phone, pin, role, synced, created_at) VALUES "
+                      "('known', 'B', 'Bola', '1', 'h', 'cashier', 1, 'x'), "
+                      "('unlisted', 'B', 'Dayo', '3', 'h2', 'manager', 1, 'x')");
+        const QJsonObject m = obj(member);
+        f->fake.setHandler("GET", "/api/staff/members/", [m](const FakeService::Request &) {
+            return FakeService::Reply{200, QJsonArray{m}};
+        });
+        QVERIFY(pull().complete);
+        const QString id = m.value("id").toString();
+        QCOMPARE(f->value("users", id, "role").toString(), role);
+        QCOMPARE(f->value("users", id, "is_active").toInt(), active);
+        QCOMPARE(f->value("users", id, "pin").toString(), pin);
+        QCOMPARE(f->value("users", id, "synced").toInt(), synced);
+        QCOMPARE(f->value("users", id, "biz_id").toString(), QStringLiteral("B"));
+        // An account the service no longer lists is left alone.
+        QCOMPARE(f->value("users", "unlisted", "is_active").toInt(), 1);
+        QCOMPARE(f->value("users", "unlisted", "role").toString(), QStringLiteral("manager"));
+    }
+
+    void settingsWithoutValuesTakeDefaults()
+    {
+        const auto result = pull();
+        QVERIFY(result.complete);
+        const auto row = f->sql().selectOne("SELECT * FROM pos_settings WHERE biz_id = ?", {f->bizId});
+        QVERIFY(row);
+        QCOMPARE(row->value("commission_rate").toDouble(), 1.5);
+        QCOMPARE(row->value("flat_withdrawal").toDouble(), 100.0);
+        QCOMPARE(row->value("flat_airtime").toDouble(), 50.0);
+        QCOMPARE(row->value("flat_bills").toDouble(), 150.0);
+        QCOMPARE(row->value("flat_atm").toDouble(), 100.0);
+        QCOMPARE(row->value("current_float").toDouble(), 0.0);
+        QCOMPARE(row->value("accounts").toString(), QStringLiteral("[\"Cash Float\"]"));
+    }
+
+    // A pull that brings nothing new writes no row: only "last_pull_at" moves.
+    void nothingNewWritesNothing()
+    {
+        seedService();
+        const auto first = pull();
+        QVERIFY(first.complete);
+        QVERIFY(first.changedTables.contains("inventory_batch_events"));
+        const qint64 before = f->sql().scalar("SELECT total_changes()").toLongLong();
+        const auto second = pull();
+        QVERIFY(second.complete);
+        QCOMPARE(second.changedTables, QStringList());
+        QCOMPARE(f->sql().scalar("SELECT total_changes()").toLongLong() - before, 1);
+
+        // One changed object is the one row written.
+        QJsonObject customer = f->fake.collection("/api/messaging/customers/").first();
+        customer.insert("name", "Ada B");
+        customer.insert("updated_at", "2099-01-01T00:00:00.000"); // changed after the last pull
+        f->fake.setCollection("/api/messaging/customers/", {customer});
+        const qint64 again = f->sql().scalar("SELECT total_changes()").toLongLong();
+        const auto third = pull();
+        QCOMPARE(third.changedTables, QStringList{"customers"});
+        QCOMPARE(f->sql().scalar("SELECT total_changes()").toLongLong() - again, 2);
+    }
+
+    // Pages large enough to be decoded on a worker arrive whole and in order.
+    void largePagesArriveWhole()
+    {
+        QList<QJsonObject> customers;
+        for (int i = 0; i < 400; ++i)
+            customers << QJsonObject{{"id", QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                     {"name", QStringLiteral("Customer %1 with a long enough name").arg(i)},
+                                     {"created_at", kT},
+                                     {"updated_at", kT}};
+        f->fake.setCollection("/api/messaging/customers/", customers);
+        f->fake.setPageSize(250);
+        QVERIFY(pull().complete);
+        QCOMPARE(count("customers"), 400);
+        QCOMPARE(f->value("customers", "c399", "name").toString(),
+                 QStringLiteral("Customer 399 with a long enough name"));
+    }
+
+    void itemDescriptionAndEntryLocationKept()
+    {
+        seedService();
+        f->sql().exec("INSERT INTO inventory (id, biz_id, name, description, synced, created_at, updated_at) "
+                      "VALUES ('it1', 'b', 'Rice', 'Long grain', 1, 'x', 'x')");
+        f->sql().exec("INSERT INTO expenses (id, biz_id, location_id, description, amount, date, synced, created_at) "
+                      "VALUES ('ex1', 'b', 'loc-9', 'Fuel', 1, 'd', 1, 'x')");
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory", "it1", "description").toString(), QStringLiteral("Long grain"));
+        QCOMPARE(f->value("inventory", "it1", "qty").toInt(), 5);
+        QCOMPARE(f->value("expenses", "ex1", "location_id").toString(), QStringLiteral("loc-9"));
+        QCOMPARE(f->value("expenses", "ex1", "amount").toDouble(), 5.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncPull)
+#include "tst_sync_pull.moc"
