@@ -795,6 +795,40 @@ private:
     // Returns the number of accounts written.
     int upsertStaffFromRemote(const QList<QJsonObject> &staff);
 
+public:
+    // ---------------------------------------------------------------------
+    // Restore (app_database_restore.cpp)
+    // ---------------------------------------------------------------------
+
+    // Rebuilds this computer's data from the service: empties the local
+    // tables (wipeAll), stores `business` and `user` (the account signed in,
+    // with the PIN as typed, kept only as its hash) and signs that user in,
+    // then reads the business's lists one after another. Each list is a
+    // step of its own: a list that fails to arrive or to be written leaves
+    // nothing of it and the next list still runs.
+    //
+    // Before anything is emptied the background sync is held back (no retry
+    // run, no pull, no push or call in flight) and what waits to be sent is
+    // tried once. Records of this business that still have not reached the
+    // service stop the restore with an AppError that says how many, unless
+    // `discardPending` is set (the caller asked the user first). A second
+    // restore while one runs fails at once with an AppError.
+    //
+    // A failure before the lists are read (opening the file, the wipe,
+    // storing the business, the user or the session) ends the restore with
+    // that error and leaves the file as it was. The arguments are copied: a
+    // caller that stops waiting (a time limit) may go away, the restore runs
+    // on to its end.
+    QCoro::Task<void> restoreFromCloud(Business business, AppUser user, bool discardPending = false);
+
+private:
+    // Empties every table a restore refills (and the outbox), in one
+    // transaction; positions, restaurant day lines, customer credits,
+    // customer payments and waybills keep their rows.
+    void wipeAll();
+    // The first part of a restore, in one transaction.
+    void storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash);
+
 private:
     // Screens never run SQL: the statements below are for the store's own
     // members, Transaction, StoreSql (storage code that is not a member)

@@ -49,16 +49,6 @@ UserRole roleOf(const QJsonObject &row)
     return UserRoleExt::fromString(v.isString() ? v.toString() : QStringLiteral("cashier"));
 }
 
-// What `users.pin` holds for a PIN handed to the store: a hash of typed
-// digits, a hash handed back unchanged (a record read from the store and
-// saved again), or nothing for an account that has no PIN on this device.
-QString storedPinForm(const QString &pin)
-{
-    if (pin.isEmpty() || isPinHash(pin))
-        return pin;
-    return hashPin(pin);
-}
-
 QCoro::Task<> holdPendingPin(ApiClient *api, QString userId, QString pin)
 {
     co_await keepPendingPin(api->secureStore(), userId, pin);

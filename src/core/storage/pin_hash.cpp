@@ -75,6 +75,13 @@ QString hashPin(const QString &pin)
            + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(hash.toBase64());
 }
 
+QString storedPinForm(const QString &pin)
+{
+    if (pin.isEmpty() || isPinHash(pin))
+        return pin;
+    return hashPin(pin);
+}
+
 bool isPinHash(const QString &stored)
 {
     return parse(stored).has_value();

@@ -22,6 +22,11 @@ inline constexpr int kPinHashIterations = 100000;
 // secure source. Two hashes of the same PIN differ.
 QString hashPin(const QString &pin);
 
+// What `users.pin` holds for a PIN handed to the store: a hash of typed
+// digits, a hash handed back unchanged (a record read from the store and
+// saved again), or nothing for an account that has no PIN on this device.
+QString storedPinForm(const QString &pin);
+
 // True when `stored` has the shape of a hash written by hashPin (prefix,
 // a positive round count, a salt and a hash that decode from base64).
 bool isPinHash(const QString &stored);

@@ -1089,4 +1089,35 @@ Outcome writeStaff(StoreSql &s, const QJsonObject &o)
     return Outcome::Written;
 }
 
+// --- Additions of the restore (to fold into the mappings above) ---
+
+Row restoredDeviceReturn(const QJsonObject &object, const Context &context)
+{
+    Row row = deviceReturn(object, context);
+    const QString costReversed = QStringLiteral("cost_reversed");
+    row.values.insert(costReversed, present(object, costReversed) ? object.value(costReversed) : QJsonValue(0));
+    row.values.insert(QStringLiteral("exchange_sale_id"), valueOrNull(object, QStringLiteral("exchange_sale")));
+    return row;
+}
+
+Row restoredPayslip(const QJsonObject &object, const Context &context)
+{
+    Row row = payslip(object, context);
+    // The column's default of 1 is for rows older than the column: a slip
+    // that does not say it was paid is stored unpaid.
+    if (!row.values.contains(QStringLiteral("paid")))
+        row.values.insert(QStringLiteral("paid"), 0);
+    return row;
+}
+
+Outcome writeRestoredDeviceReturn(StoreSql &sql, const QJsonObject &object, const Context &context)
+{
+    return write(sql, restoredDeviceReturn(object, context), context);
+}
+
+Outcome writeRestoredPayslip(StoreSql &sql, const QJsonObject &object, const Context &context)
+{
+    return write(sql, restoredPayslip(object, context), context);
+}
+
 } // namespace remote_rows

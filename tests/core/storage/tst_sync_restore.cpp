@@ -1,0 +1,686 @@
+#include "core/storage/pending_pin.h"
+#include "core/storage/pin_hash.h"
+#include "core/storage/sync_runs.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/finance.h"
+#include "shared/utils/app_error.h"
+#include "support/store_fixture.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kOldBiz = QStringLiteral("biz-old");
+
+// The demo business and its owner as the sign-in screen hands them over.
+struct Restore
+{
+    StoreFixture &f;
+    Business business;
+    AppUser user;
+
+    explicit Restore(StoreFixture &fixture) : f(fixture)
+    {
+        business = Business::fromJson(f.fake.business());
+        user.id = f.ownerId;
+        user.bizId = f.bizId;
+        user.name = QStringLiteral("Demo Owner");
+        user.phone = StoreFixture::ownerPhone;
+        user.pin = StoreFixture::ownerPin;
+        user.role = UserRole::owner;
+        user.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+    }
+
+    QCoro::Task<> start(bool discardPending = false) { return f.db->restoreFromCloud(business, user, discardPending); }
+    void run(bool discardPending = false) { waitTask(start(discardPending)); }
+};
+
+// The message of the AppError the task ends with; empty when it ends well.
+QString failureOf(QCoro::Task<> &&task)
+{
+    try {
+        waitTask(std::move(task));
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// Every table of the file, the outbox included.
+QStringList allTables(StoreFixture &f)
+{
+    QStringList names;
+    for (const QJsonObject &row : f.sql().select(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+        names << row.value(QStringLiteral("name")).toString();
+    return names;
+}
+
+// Inserts one row of another business that fills every column without a
+// default: text columns hold "old-<table>", numbers 1.
+void insertOldRow(StoreFixture &f, const QString &table)
+{
+    QJsonObject row;
+    const auto columns = f.sql().select(
+        QStringLiteral("SELECT name, type, \"notnull\" AS nn, dflt_value AS d, pk FROM pragma_table_info(?)"), {table});
+    for (const QJsonObject &c : columns) {
+        const QString name = c.value(QStringLiteral("name")).toString();
+        const QString type = c.value(QStringLiteral("type")).toString();
+        if (name == QLatin1String("biz_id"))
+            row.insert(name, kOldBiz);
+        else if (type == QLatin1String("TEXT"))
+            row.insert(name, QStringLiteral("old-") + table);
+        else if (c.value(QStringLiteral("pk")).toInteger() == 1 || c.value(QStringLiteral("nn")).toInteger() == 1)
+            row.insert(name, 1);
+    }
+    f.sql().insert(table, row);
+}
+
+// How many rows of the table still hold the marker of insertOldRow.
+int oldRows(StoreFixture &f, const QString &table)
+{
+    const auto columns = f.sql().select(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
+    for (const QJsonObject &c : columns) {
+        if (c.value(QStringLiteral("type")).toString() == QLatin1String("TEXT")
+            && c.value(QStringLiteral("name")).toString() != QLatin1String("biz_id"))
+            return f.sql()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                            .arg(table, c.value(QStringLiteral("name")).toString()),
+                        {QStringLiteral("old-") + table})
+                .toInt();
+    }
+    return -1;
+}
+
+// A sale row of `bizId` waiting (synced 0) or pushed (1).
+void insertSale(StoreFixture &f, const QString &id, const QString &bizId, int synced)
+{
+    f.sql().insert(QStringLiteral("sales"), QJsonObject{
+                                                {QStringLiteral("id"), id},
+                                                {QStringLiteral("biz_id"), bizId},
+                                                {QStringLiteral("ref"), QStringLiteral("QV1")},
+                                                {QStringLiteral("staff_id"), QStringLiteral("u-1")},
+                                                {QStringLiteral("synced"), synced},
+                                                {QStringLiteral("created_at"), QStringLiteral("2025-03-05T09:07:00.000")},
+                                            });
+}
+
+int count(StoreFixture &f, const QString &table)
+{
+    return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+}
+
+
+const QString kT = QStringLiteral("2025-03-05T09:07:00.000");
+const QString kT2 = QStringLiteral("2025-03-06T10:00:00.000");
+
+QJsonObject obj(std::initializer_list<QPair<QString, QJsonValue>> pairs)
+{
+    QJsonObject o;
+    for (const auto &p : pairs)
+        o.insert(p.first, p.second);
+    return o;
+}
+
+// A business on the service with one record of every list the restore
+// reads, each leaving out some keys to show what the restore makes of them.
+void seedLists(StoreFixture &f)
+{
+    FakeService::Account cashier;
+    cashier.id = QStringLiteral("u-cashier");
+    cashier.name = QStringLiteral("Bisi");
+    cashier.phone = QStringLiteral("08030000002");
+    cashier.pin = QStringLiteral("5555");
+    cashier.role = QStringLiteral("cashier");
+    cashier.extra.insert(QStringLiteral("created_at"), kT);
+    f.fake.addAccount(cashier);
+
+    f.fake.setCollection("/api/staff/locations/",
+                         {obj({{"id", "loc-1"}, {"name", "Main"}, {"type", "branch"}, {"is_default", true},
+                               {"created_at", kT}, {"updated_at", kT}})});
+    f.fake.setCollection("/api/staff/positions/",
+                         {obj({{"id", "pos-1"}, {"name", "Supervisor"}, {"permissions", QJsonArray{"void_sale"}},
+                               {"created_at", kT}, {"updated_at", kT}})});
+    f.fake.setCollection(
+        "/api/inventory/",
+        {obj({{"id", "item-1"}, {"name", "Milo"}, {"category", "Drinks"}, {"description", "400g tin"},
+              {"unit", "Tin"}, {"qty", 5}, {"cost_price", 900}, {"selling_price", 1200}, {"low_alert", 2},
+              {"created_at", kT}, {"updated_at", kT},
+              {"batches", QJsonArray{obj({{"id", "batch-1"}, {"location", "loc-1"}, {"qty", 5}, {"cost_price", 900},
+                                          {"created_at", kT}, {"updated_at", kT},
+                                          {"events", QJsonArray{obj({{"id", 17}, {"kind", "received"}, {"qty", 5},
+                                                                     {"created_at", kT}})}}})}},
+              {"units", QJsonArray{obj({{"id", "unit-1"}, {"serial_no", "SN1"}, {"cost_price", 150000},
+                                        {"selling_price", 180000}, {"created_at", kT}, {"updated_at", kT},
+                                        {"events", QJsonArray{obj({{"id", 42}, {"kind", "received"},
+                                                                   {"created_at", kT}})}}})}}})});
+    f.fake.setCollection("/api/inventory/returns/",
+                         {obj({{"id", "ret-1"}, {"original_unit", "unit-1"}, {"original_sale", "sale-1"},
+                               {"kind", "exchange"}, {"cost_reversed", 150000}, {"exchange_sale", "sale-2"},
+                               {"created_at", kT}})});
+    f.fake.setCollection("/api/sales/",
+                         {obj({{"id", "sale-1"}, {"biz_id", "server-biz"}, {"ref", "QV1"}, {"items", QJsonArray{}},
+                               {"total", 10000}, {"discount", 500}, {"vat_amount", 712.5}, {"type", "cash"},
+                               {"location", "loc-1"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/finance/income/",
+                         {obj({{"id", "inc-1"}, {"description", "Sale QV1"}, {"category", "Sales"}, {"amount", 10000},
+                               {"date", kT}, {"location", "loc-1"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/finance/expenses/",
+                         {obj({{"id", "exp-1"}, {"description", "Fuel"}, {"category", "Transport"}, {"amount", 2000},
+                               {"date", kT}, {"location", "loc-1"}, {"voided", true}, {"created_at", kT}})});
+    f.fake.setCollection("/api/credit/", {obj({{"id", "debt-1"}, {"name", "Bayo"}, {"total_owed", 500},
+                                               {"created_at", kT}, {"updated_at", kT}})});
+    f.fake.setCollection("/api/students/", {obj({{"id", "stu-1"}, {"name", "Ada"}, {"total_fee", 50000},
+                                                 {"start_date", kT}, {"created_at", kT}, {"updated_at", kT}})});
+    f.fake.setCollection("/api/inventory/services/",
+                         {obj({{"id", "svc-1"}, {"name", "Repair"}, {"price", 5000}, {"created_at", kT}})});
+    f.fake.setCollection("/api/restaurant/day-lines/",
+                         {obj({{"id", "dl-1"}, {"item", "item-1"}, {"business_date", "2025-03-05"},
+                               {"opened_at", kT}})});
+    f.fake.setCollection("/api/inventory/categories/",
+                         {obj({{"id", "cat-1"}, {"name", "Drinks"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/inventory/unit-types/",
+                         {obj({{"id", "ut-1"}, {"name", "Tin"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/payroll/employees/",
+                         {obj({{"id", "emp-1"}, {"name", "Chidi"}, {"date_joined", kT}, {"basic_salary", 50000},
+                               {"commission_percent", 0}, {"tax_percent", 0}, {"created_at", kT},
+                               {"updated_at", kT}})});
+    auto slip = [](const char *id) {
+        return obj({{"id", id}, {"employee", "emp-1"}, {"employee_name", "Chidi"}, {"period_start", kT},
+                    {"period_end", kT2}, {"basic_salary", 50000}, {"commission_earned", 0}, {"gross_pay", 50000},
+                    {"tax_amount", 0}, {"total_deductions", 0}, {"net_pay", 50000}, {"paid_at", kT2},
+                    {"created_at", kT2}});
+    };
+    QJsonObject paid = slip("slip-paid");
+    paid.insert("paid", true);
+    QJsonObject unpaid = slip("slip-unpaid");
+    unpaid.insert("paid", false);
+    f.fake.setCollection("/api/payroll/payslips/", {paid, unpaid, slip("slip-unsaid")});
+    f.fake.setCollection("/api/pos/", {obj({{"id", "ptx-1"}, {"ref", "QV2"}, {"type", "withdrawal"}, {"amount", 10000},
+                                            {"commission", 100}, {"float_before", 50000}, {"float_after", 40000},
+                                            {"location", "loc-1"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/audit/", {obj({{"id", "aud-1"}, {"action", "void_sale"}, {"entity_type", "sale"},
+                                              {"created_at", kT}})});
+    f.fake.setCollection("/api/proforma/", {obj({{"id", "pf-1"}, {"ref", "PF1"}, {"customer_name", "Bayo"},
+                                                 {"items", QJsonArray{}}, {"discount", 0}, {"tax_rate", 0}, {"valid_until", kT2},
+                                                 {"created_at", kT}})});
+    f.fake.setCollection("/api/production/batches/",
+                         {obj({{"id", "run-1"}, {"finished_item", "item-1"}, {"qty_produced", 10}, {"materials_cost", 4000},
+                               {"other_cost", 0}, {"created_at", kT}}),
+                          obj({{"id", "run-2"}, {"finished_item", "item-gone"}, {"materials_cost", 0},
+                               {"other_cost", 0}, {"created_at", kT}})});
+    f.fake.setCollection("/api/restaurant/combos/",
+                         {obj({{"id", "combo-1"}, {"name", "Meal"}, {"price", 3000}, {"created_at", kT}})});
+    f.fake.setCollection("/api/restaurant/dish-recipes/",
+                         {obj({{"id", "dish-1"}, {"finished_item", "item-1"}, {"created_at", kT}})});
+    f.fake.setCollection("/api/finance/suppliers/",
+                         {obj({{"id", "sup-1"}, {"name", "Depot"}, {"items", "Milo, Peak"}, {"created_at", kT}})});
+}
+
+// Each list of the restore: the path it is read from and the tables it fills.
+struct ListCase
+{
+    const char *path;
+    QStringList tables;
+};
+
+const QList<ListCase> &listCases()
+{
+    static const QList<ListCase> cases{
+        {"/api/staff/members/", {"users"}},
+        {"/api/business/settings/", {"pos_settings"}},
+        {"/api/staff/locations/", {"locations"}},
+        {"/api/staff/positions/", {"positions"}},
+        {"/api/inventory/",
+         {"inventory", "inventory_batches", "inventory_batch_events", "device_units", "device_unit_events"}},
+        {"/api/inventory/returns/", {"device_returns"}},
+        {"/api/sales/", {"sales"}},
+        {"/api/finance/income/", {"income"}},
+        {"/api/finance/expenses/", {"expenses"}},
+        {"/api/credit/", {"debtors"}},
+        {"/api/students/", {"students"}},
+        {"/api/inventory/services/", {"services"}},
+        {"/api/restaurant/day-lines/", {"restaurant_day_lines"}},
+        {"/api/inventory/categories/", {"inventory_categories"}},
+        {"/api/inventory/unit-types/", {"inventory_units"}},
+        {"/api/payroll/employees/", {"employees"}},
+        {"/api/payroll/payslips/", {"payslips"}},
+        {"/api/pos/", {"pos_transactions"}},
+        {"/api/audit/", {"audit_log"}},
+        {"/api/proforma/", {"proforma_invoices"}},
+        {"/api/production/batches/", {"production_batches"}},
+        {"/api/restaurant/combos/", {"combos"}},
+        {"/api/restaurant/dish-recipes/", {"dish_recipes"}},
+        {"/api/finance/suppliers/", {"suppliers"}},
+    };
+    return cases;
+}
+} // namespace
+
+class TestSyncRestore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // A computer that held another business keeps only the five kept
+    // tables' rows of it; every other table is emptied before the restore
+    // writes the new business.
+    void wipeEmptiesAllButTheKeptTables()
+    {
+        StoreFixture f;
+        const QStringList kept{QStringLiteral("customer_credits"), QStringLiteral("customer_payments"),
+                               QStringLiteral("positions"), QStringLiteral("restaurant_day_lines"),
+                               QStringLiteral("waybills")};
+        QStringList tables = allTables(f);
+        tables.removeAll(QStringLiteral("pending_calls"));
+        QCOMPARE(tables.size(), 41);
+        for (const QString &table : allTables(f))
+            insertOldRow(f, table);
+        for (const QString &table : allTables(f))
+            QVERIFY2(oldRows(f, table) == 1, qPrintable(table));
+
+        Restore(f).run(true);
+
+        for (const QString &table : allTables(f)) {
+            const int expected = kept.contains(table) ? 1 : 0;
+            QVERIFY2(oldRows(f, table) == expected, qPrintable(table));
+        }
+        // The device settings went with app_meta: the next pull is a full one.
+        QVERIFY(!f.db->getMeta(QStringLiteral("last_pull_at")));
+        QCOMPARE(f.db->getBusiness()->id, f.bizId);
+        QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
+    }
+
+    void lastPullTimeIsGoneAfterARestore()
+    {
+        StoreFixture f;
+        f.db->setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2025-03-05T09:07:00.000"));
+        f.db->setMeta(QStringLiteral("active_location_id"), QStringLiteral("loc-1"));
+        Restore(f).run();
+        QVERIFY(!f.db->getMeta(QStringLiteral("last_pull_at")));
+        QVERIFY(!f.db->getMeta(QStringLiteral("active_location_id")));
+    }
+
+    // Rows of the restored business that the service has not received stop
+    // the restore before anything is emptied, unless the caller discards
+    // them; rows of another business never do.
+    void pendingRowsStopTheWipe_data()
+    {
+        QTest::addColumn<QString>("rowBiz");
+        QTest::addColumn<int>("synced");
+        QTest::addColumn<int>("pendingRows");
+        QTest::addColumn<bool>("discard");
+        QTest::addColumn<QString>("error");
+
+        const QString one = QStringLiteral(
+            "1 record has not reached the cloud yet. Connect to the internet and sync before restoring.");
+        const QString two = QStringLiteral(
+            "2 records have not reached the cloud yet. Connect to the internet and sync before restoring.");
+        QTest::newRow("one waiting sale of this business") << QString() << 0 << 1 << false << one;
+        QTest::newRow("two waiting sales of this business") << QString() << 0 << 2 << false << two;
+        QTest::newRow("waiting sale, discarded by the caller") << QString() << 0 << 1 << true << QString();
+        QTest::newRow("pushed sale of this business") << QString() << 1 << 1 << false << QString();
+        QTest::newRow("waiting sale of another business") << kOldBiz << 0 << 1 << false << QString();
+    }
+
+    void pendingRowsStopTheWipe()
+    {
+        QFETCH(QString, rowBiz);
+        QFETCH(int, synced);
+        QFETCH(int, pendingRows);
+        QFETCH(bool, discard);
+        QFETCH(QString, error);
+
+        StoreFixture f;
+        for (int i = 0; i < pendingRows; ++i)
+            insertSale(f, QStringLiteral("local-sale-%1").arg(i), rowBiz.isEmpty() ? f.bizId : rowBiz, synced);
+        f.db->setMeta(QStringLiteral("active_location_id"), QStringLiteral("loc-1"));
+
+        QCOMPARE(failureOf(Restore(f).start(discard)), error);
+        if (!error.isEmpty()) {
+            // Nothing was emptied, and the sync runs again.
+            QCOMPARE(count(f, QStringLiteral("sales")), pendingRows);
+            QCOMPARE(f.db->getMeta(QStringLiteral("active_location_id")), std::optional<QString>(QStringLiteral("loc-1")));
+            QVERIFY(!f.db->getSessionUserId());
+            QVERIFY(!syncPaused(*f.db));
+        } else {
+            QCOMPARE(count(f, QStringLiteral("sales")), 0);
+            QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
+        }
+    }
+
+    // A row of a kept table that still waits for its push (a position
+    // renamed here) is not overwritten by the service's older copy.
+    void waitingRowOfAKeptTableIsNotOverwritten()
+    {
+        StoreFixture f;
+        seedLists(f);
+        f.sql().insert(QStringLiteral("positions"), QJsonObject{{"id", "pos-1"},
+                                                                {"biz_id", f.bizId},
+                                                                {"name", "Lead Cashier"},
+                                                                {"permissions", "[]"},
+                                                                {"synced", 0},
+                                                                {"created_at", kT},
+                                                                {"updated_at", kT2}});
+        Restore(f).run();
+        QCOMPARE(f.value(QStringLiteral("positions"), QStringLiteral("pos-1"), QStringLiteral("name")).toString(),
+                 QStringLiteral("Lead Cashier"));
+        QCOMPARE(f.value(QStringLiteral("positions"), QStringLiteral("pos-1"), QStringLiteral("synced")).toInt(), 0);
+    }
+
+    // A call kept in the outbox is sent once before the restore counts what
+    // waits; once the service has it, nothing stops the restore.
+    void waitingCallIsSentBeforeCounting()
+    {
+        StoreFixture f;
+        Restore restore(f);
+        f.db->saveBusiness(restore.business);
+        const QString path = QStringLiteral("/api/staff/business/update/");
+        f.fake.scriptReply(path, {.status = 503}, 1);
+        waitTask(f.db->saveBusinessInfo(restore.business, QStringLiteral("3 Marina")));
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
+
+        restore.run();
+        QCOMPARE(f.fake.requestsTo(path).size(), 2);
+        QCOMPARE(count(f, QStringLiteral("pending_calls")), 0);
+    }
+
+    // A push on its way when the restore starts is waited for; its row has
+    // then reached the service and does not stop the restore.
+    void pushInFlightIsWaitedFor()
+    {
+        StoreFixture f;
+        const QString path = QStringLiteral("/api/finance/suppliers/");
+        f.fake.scriptReply(path, {.status = 201, .body = QJsonObject{}, .delay = 400ms}, 1, "POST");
+        Supplier supplier;
+        supplier.id = QStringLiteral("sup-1");
+        supplier.bizId = f.bizId;
+        supplier.name = QStringLiteral("Dangote Depot");
+        supplier.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+        f.db->upsertSupplier(supplier);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
+
+        QCOMPARE(failureOf(Restore(f).start()), QString());
+        QCOMPARE(f.fake.requestsTo(path, "POST").size(), 1);
+        QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
+    }
+
+    // One restore at a time; the retry run and the pull are held back while
+    // it runs and run again afterwards.
+    void secondRestoreFailsAtOnce()
+    {
+        StoreFixture f;
+        Restore restore(f);
+        f.fake.scriptReply(QStringLiteral("/api/business/settings/"),
+                           {.status = 200, .body = QJsonObject{}, .delay = 500ms}, -1, "GET");
+        auto first = restore.start();
+        QVERIFY(QTest::qWaitFor([&] { return syncPaused(*f.db); }));
+
+        auto second = restore.start();
+        QVERIFY(second.isReady());
+        QCOMPARE(failureOf(std::move(second)), QStringLiteral("A restore is already running."));
+        QVERIFY(!SyncRunSlot(*f.db, SyncRun::Retry));
+        QVERIFY(!SyncRunSlot(*f.db, SyncRun::Pull));
+
+        QCOMPARE(failureOf(std::move(first)), QString());
+        QVERIFY(!syncPaused(*f.db));
+        QVERIFY(SyncRunSlot(*f.db, SyncRun::Pull));
+        QCOMPARE(failureOf(restore.start()), QString());
+    }
+
+    // The caller may stop waiting (a time limit) and go away: the restore
+    // runs on to its end with its own copies of what it was given.
+    void restoreOutlivesItsCaller()
+    {
+        StoreFixture f;
+        f.fake.scriptReply(QStringLiteral("/api/business/settings/"),
+                           {.status = 200, .body = QJsonObject{}, .delay = 300ms}, -1, "GET");
+        {
+            Restore restore(f);
+            auto task = restore.start();
+            QVERIFY(QTest::qWaitFor([&] { return syncPaused(*f.db); }));
+        } // the task and the records it was given are gone
+        QVERIFY(QTest::qWaitFor([&] { return !syncPaused(*f.db); }, 10000));
+        QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
+        QCOMPARE(f.db->getBusiness()->id, f.bizId);
+    }
+
+    // The signed-in account is stored with its PIN hashed and as already
+    // sent: it verifies, it is not pushed again, no digits wait anywhere.
+    void restoredPinIsHashedAndNotPending()
+    {
+        StoreFixture f;
+        Restore(f).run();
+        const QString stored = f.value(QStringLiteral("users"), f.ownerId, QStringLiteral("pin")).toString();
+        QVERIFY(isPinHash(stored));
+        QVERIFY(!stored.contains(StoreFixture::ownerPin));
+        QCOMPARE(f.value(QStringLiteral("users"), f.ownerId, QStringLiteral("synced")).toInt(), 1);
+        QVERIFY(f.db->verifyUserPin(f.ownerId, StoreFixture::ownerPin));
+        QVERIFY(!f.db->verifyUserPin(f.ownerId, QStringLiteral("9999")));
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        QVERIFY(!waitTask(pendingPin(*f.keys, f.ownerId)));
+    }
+
+    // A failure of the first part ends the restore with it and leaves the
+    // computer as it was.
+    void failedFirstPartLeavesTheFileAsItWas()
+    {
+        StoreFixture f;
+        insertOldRow(f, QStringLiteral("sales"));
+        f.db->setMeta(QStringLiteral("active_location_id"), QStringLiteral("loc-1"));
+        Restore restore(f);
+        restore.user.createdAt = DateTime(); // the users row refuses a missing time
+        bool failed = false;
+        try {
+            restore.run();
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(oldRows(f, QStringLiteral("sales")), 1);
+        QCOMPARE(f.db->getMeta(QStringLiteral("active_location_id")), std::optional<QString>(QStringLiteral("loc-1")));
+        QVERIFY(!f.db->getBusiness());
+        QVERIFY(!syncPaused(*f.db));
+    }
+
+    // A list that fails leaves nothing of it; the lists before and after it
+    // are all stored.
+    void failingListIsSkipped_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("badObject"); // empty: the service refuses the list
+        QTest::addColumn<QStringList>("emptyTables");
+
+        for (const ListCase &c : listCases())
+            QTest::newRow(c.path) << QString::fromLatin1(c.path) << QJsonObject{} << c.tables;
+        QTest::newRow("a sale the table refuses")
+            << QStringLiteral("/api/sales/") << obj({{"id", "sale-bad"}, {"total", 5}, {"created_at", kT}})
+            << QStringList{"sales"};
+        QTest::newRow("an item whose batches are no list")
+            << QStringLiteral("/api/inventory/")
+            << obj({{"id", "item-bad"}, {"name", "Peak"}, {"batches", "none"}, {"created_at", kT}, {"updated_at", kT}})
+            << QStringList{"inventory", "inventory_batches", "inventory_batch_events", "device_units",
+                           "device_unit_events"};
+        QTest::newRow("a position with a permission that is no text")
+            << QStringLiteral("/api/staff/positions/")
+            << obj({{"id", "pos-bad"}, {"name", "Odd"}, {"permissions", QJsonArray{1}}, {"created_at", kT},
+                    {"updated_at", kT}})
+            << QStringList{"positions"};
+    }
+
+    void failingListIsSkipped()
+    {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, badObject);
+        QFETCH(QStringList, emptyTables);
+
+        StoreFixture f;
+        seedLists(f);
+        if (badObject.isEmpty())
+            f.fake.scriptReply(path, {.status = 500, .body = QJsonObject{{"detail", "Server error"}}}, -1, "GET");
+        else
+            f.fake.addToCollection(path, badObject);
+        Restore(f).run();
+
+        for (const ListCase &c : listCases()) {
+            for (const QString &table : c.tables) {
+                int expected = emptyTables.contains(table) ? 0 : 1;
+                if (table == QLatin1String("users"))
+                    expected = emptyTables.contains(table) ? 1 : 2; // the restored user is there either way
+                if (table == QLatin1String("payslips") && !emptyTables.contains(table))
+                    expected = 3;
+                if (table == QLatin1String("production_batches") && !emptyTables.contains(table))
+                    expected = 2;
+                QVERIFY2(count(f, table) == expected,
+                         qPrintable(QStringLiteral("%1: %2 rows").arg(table).arg(count(f, table))));
+            }
+        }
+    }
+
+    // What the restore makes of the service's objects, key by key.
+    void restoredFields_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("expected"); // "$owner": the restored user's id, "$biz": the business
+        auto add = [](const char *name, const QString &table, const QString &id, const QString &column,
+                      const QString &expected) { QTest::newRow(name) << table << id << column << expected; };
+
+        add("sale without staff takes the restored user", "sales", "sale-1", "staff_id", "$owner");
+        add("sale keeps its discount", "sales", "sale-1", "discount", "500");
+        add("sale keeps its VAT", "sales", "sale-1", "vat_amount", "712.5");
+        add("sale takes the restored business", "sales", "sale-1", "biz_id", "$biz");
+        add("sale is stored as sent", "sales", "sale-1", "synced", "1");
+        add("sale keeps its location", "sales", "sale-1", "location_id", "loc-1");
+        add("agent transaction without staff takes the restored user", "pos_transactions", "ptx-1", "staff_id", "$owner");
+        add("agent transaction keeps its location", "pos_transactions", "ptx-1", "location_id", "loc-1");
+        add("income keeps its location", "income", "inc-1", "location_id", "loc-1");
+        add("expense keeps its location", "expenses", "exp-1", "location_id", "loc-1");
+        add("expense keeps its void", "expenses", "exp-1", "voided", "1");
+        add("location without is_active is inactive", "locations", "loc-1", "is_active", "0");
+        add("location is_default true", "locations", "loc-1", "is_default", "1");
+        add("combo without active is active", "combos", "combo-1", "active", "1");
+        add("item keeps its description", "inventory", "item-1", "description", "400g tin");
+        add("item cost is already booked", "inventory", "item-1", "cogs_expensed", "1");
+        add("batch event id as its decimal text", "inventory_batch_events", "17", "batch_id", "batch-1");
+        add("unit event id as its decimal text", "device_unit_events", "42", "unit_id", "unit-1");
+        add("unit without status is in stock", "device_units", "unit-1", "status", "in_stock");
+        add("return keeps its reversed cost", "device_returns", "ret-1", "cost_reversed", "150000");
+        add("return keeps its exchange sale", "device_returns", "ret-1", "exchange_sale_id", "sale-2");
+        add("paid payslip is paid", "payslips", "slip-paid", "paid", "1");
+        add("unpaid payslip stays unpaid", "payslips", "slip-unpaid", "paid", "0");
+        add("payslip that does not say is not paid", "payslips", "slip-unsaid", "paid", "0");
+        add("run of a restored item takes its name", "production_batches", "run-1", "finished_item_name", "Milo");
+        add("run of an unknown item has no name", "production_batches", "run-2", "finished_item_name", "");
+        add("recipe without updated_at takes created_at", "dish_recipes", "dish-1", "updated_at", kT);
+        add("audit entry without actor", "audit_log", "aud-1", "actor_name", "Unknown");
+        add("supplier goods as sent", "suppliers", "sup-1", "items", "Milo, Peak");
+        add("day line item from \"item\"", "restaurant_day_lines", "dl-1", "item_id", "item-1");
+        add("new staff account has no PIN", "users", "u-cashier", "pin", "");
+        add("new staff account is stored as sent", "users", "u-cashier", "synced", "1");
+        add("restored user keeps its push state", "users", "$owner", "synced", "1");
+    }
+
+    void restoredFields()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, id);
+        QFETCH(QString, column);
+        QFETCH(QString, expected);
+
+        StoreFixture f;
+        seedLists(f);
+        Restore(f).run();
+
+        auto resolve = [&f](QString text) {
+            return text == QLatin1String("$owner") ? f.ownerId : text == QLatin1String("$biz") ? f.bizId : text;
+        };
+        const QVariant stored = f.value(table, resolve(id), column);
+        QVERIFY2(stored.isValid(), "no such row");
+        QCOMPARE(stored.toString(), resolve(expected));
+    }
+
+    // The restored account still signs in after the staff list has been
+    // merged over it, and nothing of the restore waits to be pushed.
+    void restoredBusinessHasNothingToPush()
+    {
+        StoreFixture f;
+        seedLists(f);
+        Restore(f).run();
+        QVERIFY(f.db->verifyUserPin(f.ownerId, StoreFixture::ownerPin));
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
+    }
+
+    // Business settings: the agent desk row with its defaults, and the two
+    // business columns.
+    void settingsStep_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<double>("commission");
+        QTest::addColumn<double>("withdrawal");
+        QTest::addColumn<double>("airtime");
+        QTest::addColumn<double>("bills");
+        QTest::addColumn<double>("atm");
+        QTest::addColumn<double>("floatAmount");
+        QTest::addColumn<QString>("accounts");
+        QTest::addColumn<QString>("stockFieldConfig");
+        QTest::addColumn<int>("allowOverride");
+
+        QTest::newRow("nothing sent") << QJsonObject{} << 1.5 << 100.0 << 50.0 << 150.0 << 100.0 << 0.0
+                                      << QStringLiteral("[\"Cash Float\"]") << QStringLiteral("{}") << 0;
+        QTest::newRow("everything sent")
+            << QJsonObject{{"pos_commission", 2.0}, {"flat_withdrawal", 120}, {"flat_airtime", 60}, {"flat_bills", 170},
+                           {"flat_atm", 80}, {"current_float", 25000}, {"accounts", QJsonArray{"Opay", "Moniepoint"}},
+                           {"stock_field_config", QJsonObject{{"expiry", true}, {"wholesale", false}}},
+                           {"allow_price_override", true}}
+            << 2.0 << 120.0 << 60.0 << 170.0 << 80.0 << 25000.0 << QStringLiteral("[\"Opay\",\"Moniepoint\"]")
+            << QStringLiteral("{\"expiry\":true,\"wholesale\":false}") << 1;
+        QTest::newRow("override as the number 1 is off")
+            << QJsonObject{{"allow_price_override", 1}} << 1.5 << 100.0 << 50.0 << 150.0 << 100.0 << 0.0
+            << QStringLiteral("[\"Cash Float\"]") << QStringLiteral("{}") << 0;
+    }
+
+    void settingsStep()
+    {
+        QFETCH(QJsonObject, reply);
+        StoreFixture f;
+        f.fake.scriptReply(QStringLiteral("/api/business/settings/"), {.status = 200, .body = reply}, -1, "GET");
+        Restore(f).run();
+
+        const auto row = f.sql().selectOne(QStringLiteral("SELECT * FROM pos_settings"));
+        QVERIFY(row);
+        QCOMPARE(row->value("id").toInt(), 1);
+        QCOMPARE(row->value("biz_id").toString(), f.bizId);
+        QTEST(row->value("commission_rate").toDouble(), "commission");
+        QTEST(row->value("flat_withdrawal").toDouble(), "withdrawal");
+        QTEST(row->value("flat_airtime").toDouble(), "airtime");
+        QTEST(row->value("flat_bills").toDouble(), "bills");
+        QTEST(row->value("flat_atm").toDouble(), "atm");
+        QTEST(row->value("current_float").toDouble(), "floatAmount");
+        QTEST(row->value("accounts").toString(), "accounts");
+        QTEST(f.sql().scalar(QStringLiteral("SELECT stock_field_config FROM business")).toString(), "stockFieldConfig");
+        QTEST(f.sql().scalar(QStringLiteral("SELECT allow_price_override FROM business")).toInt(), "allowOverride");
+    }
+
+    // An unreadable configuration fails the business update only: the agent
+    // desk row stays, and the later lists still arrive.
+    void unreadableConfigKeepsTheSettingsRow()
+    {
+        StoreFixture f;
+        f.fake.scriptReply(QStringLiteral("/api/business/settings/"),
+                           {.status = 200, .body = QJsonObject{{"stock_field_config", 5}, {"flat_atm", 90}}}, -1, "GET");
+        Restore(f).run();
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT flat_atm FROM pos_settings")).toDouble(), 90.0);
+        QCOMPARE(f.db->getBusiness()->id, f.bizId);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncRestore)
+#include "tst_sync_restore.moc"
