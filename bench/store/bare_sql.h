@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -212,4 +213,27 @@ const char kCustomers[] = "SELECT * FROM customers WHERE biz_id = ? ORDER BY nam
 const char kInvoices[] = "SELECT * FROM invoices WHERE biz_id = ? ORDER BY created_at DESC";
 const char kDebtors[] = "SELECT * FROM debtors WHERE biz_id = ? ORDER BY total_owed DESC";
 const char kInventory[] = "SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 ORDER BY name ASC";
+// Statements prepared once and kept, by the address of their text.
+using KeptStatements = std::map<const char *, sqlite3_stmt *>;
+
+// The kept statement of `sql`, prepared on `db` on its first use.
+inline sqlite3_stmt *keptStatement(sqlite3 *db, KeptStatements &kept, const char *sql)
+{
+    auto it = kept.find(sql);
+    if (it != kept.end())
+        return it->second;
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &prepared, nullptr) != SQLITE_OK)
+        fail(db, sql);
+    kept.emplace(sql, prepared);
+    return prepared;
+}
+
+inline void finalizeAll(KeptStatements &kept)
+{
+    for (auto &[sql, statement] : kept)
+        sqlite3_finalize(statement);
+    kept.clear();
+}
+
 } // namespace bare

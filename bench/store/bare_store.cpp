@@ -231,8 +231,7 @@ Store::Store(const QString &path)
 
 Store::~Store()
 {
-    for (auto &[sql, statement] : m_statements)
-        sqlite3_finalize(statement);
+    finalizeAll(m_statements);
     sqlite3_close(m_db);
 }
 
@@ -260,14 +259,7 @@ std::string Store::pragma(const std::string &name)
 
 sqlite3_stmt *Store::statement(const char *sql)
 {
-    auto it = m_statements.find(sql);
-    if (it != m_statements.end())
-        return it->second;
-    sqlite3_stmt *s = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-        fail(m_db, sql);
-    m_statements.emplace(sql, s);
-    return s;
+    return keptStatement(m_db, m_statements, sql);
 }
 
 void Store::addCustomerCredit(const Text &customerId, const OptText &saleId, double amount, const OptText &saleRef)

@@ -67,20 +67,12 @@ SaleRoad::SaleRoad(sqlite3 *db) : m_db(db) {}
 
 SaleRoad::~SaleRoad()
 {
-    for (auto &[sql, statement] : m_statements)
-        sqlite3_finalize(statement);
+    finalizeAll(m_statements);
 }
 
 sqlite3_stmt *SaleRoad::statement(const char *sql)
 {
-    auto it = m_statements.find(sql);
-    if (it != m_statements.end())
-        return it->second;
-    sqlite3_stmt *prepared = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &prepared, nullptr) != SQLITE_OK)
-        fail(m_db, sql);
-    m_statements.emplace(sql, prepared);
-    return prepared;
+    return keptStatement(m_db, m_statements, sql);
 }
 
 void SaleRoad::keepCall(const OptText &bizId, const Text &path, const OptText &body, const Text &label,

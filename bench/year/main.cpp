@@ -250,46 +250,50 @@ void useSynchronous(World &w, const char *mode)
     setSynchronous(w.ours, *w.theirs, QString::fromLatin1(mode));
 }
 
-void recordSale(benchmark::State &state, const char *mode)
+// One write per iteration on each side, in the given synchronous mode: our
+// call, its push finished (untimed), then the bare call. `prepare` makes the
+// inputs of one iteration (untimed).
+template <typename Inputs>
+void measureWrite(benchmark::State &state, const char *mode, const QString &section, const QString &name,
+                  const std::function<Inputs()> &prepare, const std::function<void(const Inputs &)> &ours,
+                  const std::function<void(const Inputs &)> &theirs)
 {
     World &w = *g_world;
     useSynchronous(w, mode);
-    std::vector<double> ours, bare;
+    std::vector<double> oursUs, bareUs;
     for (auto _ : state) {
-        const SaleCase c = makeSale(w);
-        const double a = timeUs([&] { w.store->recordSale(c.ours); });
+        const Inputs inputs = prepare();
+        const double a = timeUs([&] { ours(inputs); });
         harness::drainBackground();
-        const double b = timeUs([&] { w.road->recordSale(c.bare); });
-        ours.push_back(a);
-        bare.push_back(b);
+        const double b = timeUs([&] { theirs(inputs); });
+        oursUs.push_back(a);
+        bareUs.push_back(b);
         state.SetIterationTime(a / 1e6);
     }
-    finish(state, QStringLiteral("counter sale: sale, income, 3 lines first expiry first, credit every 4th"),
-           QStringLiteral("recordSale, synchronous=%1").arg(QLatin1String(mode)), ours, bare);
+    finish(state, section, QStringLiteral("%1, synchronous=%2").arg(name, QLatin1String(mode)), oursUs, bareUs);
     useSynchronous(w, "FULL");
+}
+
+void recordSale(benchmark::State &state, const char *mode)
+{
+    World &w = *g_world;
+    measureWrite<SaleCase>(
+        state, mode, QStringLiteral("counter sale: sale, income, 3 lines first expiry first, credit every 4th"),
+        QStringLiteral("recordSale"), [&] { return makeSale(w); },
+        [&](const SaleCase &c) { w.store->recordSale(c.ours); }, [&](const SaleCase &c) { w.road->recordSale(c.bare); });
 }
 
 void voidSale(benchmark::State &state, const char *mode)
 {
     World &w = *g_world;
-    useSynchronous(w, mode);
-    std::vector<double> ours, bare;
     const std::string actorId = w.ownerId.toStdString();
     const std::string actorName = "Nkechi Obi";
-    for (auto _ : state) {
-        // A seeded sale, voided on both files.
-        const QString id = w.saleIds.takeLast();
-        const std::string bareId = id.toStdString();
-        const double a = timeUs([&] { w.store->voidSale(id, w.ownerId, QStringLiteral("Nkechi Obi")); });
-        harness::drainBackground();
-        const double b = timeUs([&] { w.road->voidSale(bareId, actorId, actorName); });
-        ours.push_back(a);
-        bare.push_back(b);
-        state.SetIterationTime(a / 1e6);
-    }
-    finish(state, QStringLiteral("void of a seeded sale: income, credit, stock back, audit"),
-           QStringLiteral("voidSale, synchronous=%1").arg(QLatin1String(mode)), ours, bare);
-    useSynchronous(w, "FULL");
+    // A seeded sale, voided on both files.
+    measureWrite<QString>(
+        state, mode, QStringLiteral("void of a seeded sale: income, credit, stock back, audit"),
+        QStringLiteral("voidSale"), [&] { return w.saleIds.takeLast(); },
+        [&](const QString &id) { w.store->voidSale(id, w.ownerId, QStringLiteral("Nkechi Obi")); },
+        [&](const QString &id) { w.road->voidSale(id.toStdString(), actorId, actorName); });
 }
 
 // --- reads of the home and stock screens ---
