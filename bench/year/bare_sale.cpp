@@ -353,10 +353,12 @@ void SaleRoad::voidSale(const Text &saleId, const Text &actorId, const Text &act
             }
         }
         const double left = std::max(balance - owed, 0.0);
+        // Bound in place: it must outlive the statement's step.
+        const OptText keptSince = left > 0 ? debtSince : std::nullopt;
         {
             Use use(statement(kUpdateBalance));
             use.real(1, left);
-            use.text(2, left > 0 ? debtSince : std::nullopt);
+            use.text(2, keptSince);
             use.text(3, now);
             use.text(4, *customerId);
             use.run();
