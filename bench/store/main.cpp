@@ -6,6 +6,7 @@
 #include "bare_store.h"
 #include "harness.h"
 #include "seed.h"
+#include "store_side.h"
 
 #include "core/api/api_client.h"
 #include "core/api/secure_store.h"
@@ -47,89 +48,6 @@ namespace {
 
 const QString kFirstPushFlag = QStringLiteral("--first-push");
 constexpr std::uint64_t kSeed = 20250305;
-
-// The fake service on 127.0.0.1 with the demo owner signed in: a client of
-// it with the owner's tokens already in its key store, so no request is made
-// before the ones the store operations start.
-struct Service
-{
-    FakeService fake;
-    std::shared_ptr<MemorySecureStore> keys = std::make_shared<MemorySecureStore>();
-    std::unique_ptr<ApiClient> client;
-    QString ownerId;
-    QString bizId;
-
-    Service()
-    {
-        if (!fake.start())
-            throw std::runtime_error("the fake service could not listen on 127.0.0.1");
-        ownerId = fake.seedDemoBusiness(QStringLiteral("08030000001"), QStringLiteral("1234"));
-        bizId = fake.business().value(QStringLiteral("id")).toString();
-        const FakeService::Tokens tokens = fake.issueTokens(ownerId);
-        keys->setValue(QStringLiteral("tovra_active_user_id"), ownerId);
-        keys->setValue(ApiClient::tokenKeyFor(ownerId), tokens.access);
-        keys->setValue(ApiClient::refreshKeyFor(ownerId), tokens.refresh);
-        client = std::make_unique<ApiClient>(fake.baseUrl(), keys);
-    }
-};
-
-// The store's own connection, found by its file in Qt's registry of
-// connections (the benchmark's one way to set a pragma on it).
-QSqlDatabase connectionOf(const QString &filePath)
-{
-    const QString wanted = QFileInfo(filePath).absoluteFilePath();
-    for (const QString &name : QSqlDatabase::connectionNames()) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen() && QFileInfo(db.databaseName()).absoluteFilePath() == wanted)
-            return db;
-    }
-    throw std::runtime_error("the store's connection is not open");
-}
-
-QString ourPragma(const QSqlDatabase &db, const QString &name)
-{
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA ") + name) || !query.next())
-        return {};
-    return query.value(0).toString();
-}
-
-void setOurPragma(const QSqlDatabase &db, const QString &assignment)
-{
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA ") + assignment))
-        throw std::runtime_error("PRAGMA " + assignment.toStdString() + " failed on the store's connection");
-}
-
-// Gives the bare connection every connection-level setting the store's
-// connection has; returns them as "name=value" for the report.
-QStringList copyPragmas(const QSqlDatabase &ours, bare::Store &theirs)
-{
-    static const QStringList names{
-        QStringLiteral("journal_mode"), QStringLiteral("synchronous"),   QStringLiteral("busy_timeout"),
-        QStringLiteral("cache_size"),   QStringLiteral("temp_store"),    QStringLiteral("mmap_size"),
-        QStringLiteral("foreign_keys"), QStringLiteral("locking_mode"),  QStringLiteral("wal_autocheckpoint"),
-        QStringLiteral("cache_spill"),  QStringLiteral("automatic_index")};
-    QStringList applied;
-    for (const QString &name : names) {
-        const QString value = ourPragma(ours, name);
-        if (value.isEmpty())
-            continue;
-        theirs.exec(("PRAGMA " + name + " = " + value).toStdString());
-        applied << name + QLatin1Char('=') + value;
-    }
-    return applied;
-}
-
-void setSynchronous(const QSqlDatabase &ours, bare::Store &theirs, const QString &mode)
-{
-    setOurPragma(ours, QStringLiteral("synchronous = ") + mode);
-    theirs.exec("PRAGMA synchronous = " + mode.toStdString());
-    const QString a = ourPragma(ours, QStringLiteral("synchronous"));
-    const QString b = QString::fromStdString(theirs.pragma("synchronous"));
-    if (a != b)
-        throw std::runtime_error("the two connections disagree on synchronous");
-}
 
 // --- records for the writes, and the same values as the bare side binds them ---
 
@@ -377,7 +295,7 @@ Row measurePin()
 int firstPushChild()
 {
     constexpr int kCalls = 11;
-    Service service;
+    SignedInService service;
     QTemporaryDir dir;
     const QString oursPath = dir.filePath(QStringLiteral("tovra.db"));
     const QString barePath = dir.filePath(QStringLiteral("bare.db"));
@@ -440,7 +358,7 @@ std::vector<Row> measureFirstPush(int runs)
 int runAll()
 {
     const SeedSizes sizes;
-    Service service;
+    SignedInService service;
     QTemporaryDir dir;
     if (!dir.isValid())
         throw std::runtime_error("no temporary directory");

@@ -263,6 +263,9 @@ public:
 
     // Income that is not voided, newest date first.
     QList<IncomeRecord> getIncome(const QString &bizId);
+    // The same, dated from `from` to `to` (both included): a day or a
+    // period without reading the whole history.
+    QList<IncomeRecord> getIncome(const QString &bizId, const DateTime &from, const DateTime &to);
     // The one way money in is recorded, also for the bookings other
     // operations cause. A plain insert: an id already used fails with the
     // database's error. Pushes the row in the background.
@@ -272,6 +275,7 @@ public:
     void voidIncome(const QString &id, const QString &actorId, const QString &actorName);
     // Expenses that are not voided, newest date first.
     QList<ExpenseRecord> getExpenses(const QString &bizId);
+    QList<ExpenseRecord> getExpenses(const QString &bizId, const DateTime &from, const DateTime &to);
     // Voided ones included.
     QList<ExpenseRecord> getAllExpenses(const QString &bizId);
     // The one way money out is recorded (a plain insert, as addIncome).
@@ -614,6 +618,33 @@ public:
     // Stores the sale row only (a plain insert: an id already used fails)
     // and pushes it. Income, stock, units and credit are the checkout's.
     void addSale(const Sale &sale);
+    // A counter sale with everything it causes, as the checkout records it.
+    struct SaleRecording
+    {
+        Sale sale;
+        // The money received, booked as "Sales" income under the sale's
+        // linked id (deriveRelatedId) at the sale's location and time; none
+        // when it is not above 0.
+        double received = 0;
+        QString incomeDescription;
+        // Item id and quantity taken first expiry first at the sale's
+        // location (kind "sold", note "Sale <ref>").
+        QList<std::pair<QString, int>> stock;
+        // Unit id and item id of units sold from stock.
+        QList<std::pair<QString, QString>> units;
+        // Combos sold and how many of each.
+        QList<std::pair<Combo, int>> combos;
+        // Units captured at the till, recorded as sold.
+        QList<DeviceUnit> capturedUnits;
+        // Put on the sale's customer as credit when above 0.
+        double owed = 0;
+    };
+    // Records the sale row, its income, stock, units, combos and credit in
+    // one transaction: a failing step (a unit not in stock, a combo short of
+    // a component, a database error) leaves none of it, and a crash leaves
+    // the whole sale or nothing. The service hears of each part after the
+    // commit, as from the single operations.
+    void recordSale(const SaleRecording &recording);
     // Undoes the sale with everything it caused, all at once: the sale is
     // voided, its income voided, its credit part taken off the customer,
     // every line's stock given back (units back in stock, a combo's
@@ -763,6 +794,7 @@ public:
     // another run is going or the sync is paused; stops before reading any
     // row when the cloud session is beyond repair.
     QCoro::Task<SyncResult> retryPendingSync(QString bizId);
+
     // ---------------------------------------------------------------------
     // Pull of recent changes (app_database_pull.cpp)
     // ---------------------------------------------------------------------

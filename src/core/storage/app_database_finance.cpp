@@ -66,6 +66,20 @@ QList<ExpenseRecord> AppDatabase::getExpenses(const QString &bizId)
         {bizId}));
 }
 
+QList<IncomeRecord> AppDatabase::getIncome(const QString &bizId, const DateTime &from, const DateTime &to)
+{
+    return sql::records<IncomeRecord>(query(QStringLiteral("SELECT * FROM income WHERE biz_id = ? AND voided = 0 "
+                                                           "AND date >= ? AND date <= ? ORDER BY date DESC"),
+                                            {bizId, from.toIso(), to.toIso()}));
+}
+
+QList<ExpenseRecord> AppDatabase::getExpenses(const QString &bizId, const DateTime &from, const DateTime &to)
+{
+    return sql::records<ExpenseRecord>(query(QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? AND voided = 0 "
+                                                            "AND date >= ? AND date <= ? ORDER BY date DESC"),
+                                             {bizId, from.toIso(), to.toIso()}));
+}
+
 QList<ExpenseRecord> AppDatabase::getAllExpenses(const QString &bizId)
 {
     return sql::records<ExpenseRecord>(

@@ -99,6 +99,37 @@ void AppDatabase::addSale(const Sale &sale)
     tx.commit();
 }
 
+void AppDatabase::recordSale(const SaleRecording &recording)
+{
+    const Sale &sale = recording.sale;
+    const QString note = QStringLiteral("Sale ") + sale.ref;
+    Transaction tx(*this);
+    addSale(sale);
+    if (recording.received > 0) {
+        IncomeRecord income;
+        income.id = deriveRelatedId(sale.id);
+        income.bizId = sale.bizId;
+        income.locationId = sale.locationId;
+        income.description = recording.incomeDescription;
+        income.category = IncomeRecord::categorySales;
+        income.amount = recording.received;
+        income.date = sale.createdAt;
+        income.createdAt = sale.createdAt;
+        addIncome(income);
+    }
+    for (const auto &[itemId, qty] : recording.stock)
+        deductFefo(itemId, qty, QStringLiteral("sold"), note, sale.locationId);
+    for (const auto &[unitId, itemId] : recording.units)
+        sellDeviceUnit(unitId, itemId, sale.id, sale.staffId, sale.staffName);
+    for (const auto &[combo, qty] : recording.combos)
+        sellComboItem(combo, qty, sale.locationId, note);
+    for (const DeviceUnit &unit : recording.capturedUnits)
+        addSoldDeviceUnit(unit, sale.id, sale.staffId, sale.staffName);
+    if (recording.owed > 0 && sale.customerId)
+        addCustomerCredit(*sale.customerId, sale.id, recording.owed, sale.ref);
+    tx.commit();
+}
+
 void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const QString &actorName)
 {
     Transaction tx(*this);

@@ -168,6 +168,16 @@ private Q_SLOTS:
         QCOMPARE(ids(f.db->getExpenses(f.bizId)), QStringList({"e-late", "e-early"}));
         QCOMPARE(ids(f.db->getAllExpenses(f.bizId)), QStringList({"e-late", "e-mid", "e-early"}));
         QVERIFY(f.db->getAllExpenses(f.bizId).at(1).voided);
+
+        // A period: both ends included, by the date of the money (not when
+        // it was entered), voided rows still left out.
+        const DateTime dayStart = DateTime::fromLocal(2025, 4, 3);
+        const DateTime dayEnd = DateTime::fromLocal(2025, 4, 3, 23, 59, 59, 999);
+        QCOMPARE(ids(f.db->getIncome(f.bizId, dayStart, dayEnd)), QStringList({"i-late"}));
+        QCOMPARE(ids(f.db->getExpenses(f.bizId, dayStart, dayEnd)), QStringList({"e-late"}));
+        QCOMPARE(ids(f.db->getIncome(f.bizId, d, d.addDays(2))), QStringList({"i-late", "i-early"}));
+        QCOMPARE(ids(f.db->getExpenses(f.bizId, d.addDays(1), d.addDays(1))), QStringList());
+        QCOMPARE(ids(f.db->getIncome(QStringLiteral("biz-2"), d, d)), QStringList({"i-other"}));
     }
 
     void voidMarksAuditsAndTellsTheService_data()

@@ -123,6 +123,120 @@ private Q_SLOTS:
         QCOMPARE(count(f, QStringLiteral("sales")), 1);
     }
 
+    void recordSaleWritesTheWholeSaleAtOnceAndTellsTheServiceAfter()
+    {
+        StoreFixture f;
+        seedStock(f);
+        seedUnit(f, QStringLiteral("u1"));
+        f.db->upsertCustomer(customer(f.bizId, kCustomer));
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        Sale s = sale(f.bizId, generateId(),
+                      {unitLine(kPhone, QStringLiteral("u1"), 200000, 150000), stockLine(kRice, 3, 1000, 400)},
+                      PaymentMode::split);
+        s.payments = {{PaymentMode::cash, 150000}, {PaymentMode::credit, 53000}};
+        s.customerId = kCustomer;
+        s.locationId = kShop;
+        AppDatabase::SaleRecording r;
+        r.sale = s;
+        r.received = 150000;
+        r.incomeDescription = QStringLiteral("Cash sale — Mama Chidi");
+        r.stock = {{kRice, 3}};
+        r.units = {{QStringLiteral("u1"), kPhone}};
+        r.owed = 53000;
+        f.db->recordSale(r);
+
+        QCOMPARE(count(f, QStringLiteral("sales")), 1);
+        const QString incomeId = deriveRelatedId(s.id);
+        QCOMPARE(f.value(QStringLiteral("income"), incomeId, QStringLiteral("amount")).toDouble(), 150000.0);
+        QCOMPARE(f.value(QStringLiteral("income"), incomeId, QStringLiteral("category")).toString(),
+                 IncomeRecord::categorySales);
+        QCOMPARE(f.value(QStringLiteral("income"), incomeId, QStringLiteral("location_id")).toString(), kShop);
+        QCOMPARE(f.value(QStringLiteral("income"), incomeId, QStringLiteral("date")).toString(),
+                 QStringLiteral("2025-03-05T09:07:00.000"));
+        QCOMPARE(itemQty(f, kRice), 7);
+        QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u1"), QStringLiteral("sale_id")).toString(),
+                 s.id);
+        QCOMPARE(customerOwed(f, kCustomer), 53000.0);
+        QCOMPARE(count(f, QStringLiteral("invoices"), QStringLiteral("sale_id = ?"), {s.id}), 1);
+
+        // Every part reaches the service once the whole sale is stored; the
+        // deduction carries its kind and note.
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(bodiesTo(f, QStringLiteral("/api/sales/")).size(), 1);
+        QCOMPARE(bodiesTo(f, QStringLiteral("/api/finance/income/")).size(), 1);
+        const auto deducted = bodiesTo(f, QStringLiteral("/api/inventory/%1/deduct/").arg(kRice));
+        QCOMPARE(deducted.size(), 1);
+        QCOMPARE(deducted.first().value("note").toString(), QStringLiteral("Sale ") + s.ref);
+        QCOMPARE(deducted.first().value("kind").toString(), QStringLiteral("sold"));
+        QCOMPARE(f.value(QStringLiteral("sales"), s.id, QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(f.value(QStringLiteral("income"), incomeId, QStringLiteral("synced")).toInt(), 1);
+
+        // A cash sale receives money and puts nothing on credit.
+        Sale cash = sale(f.bizId, generateId(), {stockLine(kDrink, 2, 100, 100)});
+        AppDatabase::SaleRecording plain;
+        plain.sale = cash;
+        plain.received = 200;
+        plain.stock = {{kDrink, 2}};
+        f.db->recordSale(plain);
+        QCOMPARE(itemQty(f, kDrink), 3);
+        QCOMPARE(customerOwed(f, kCustomer), 53000.0);
+        QCOMPARE(count(f, QStringLiteral("income")), 2);
+    }
+
+    // A step that fails part way leaves nothing of the sale behind and tells
+    // the service nothing.
+    void recordSaleIsAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("income") << QStringLiteral("income") << QStringLiteral("INSERT");
+        QTest::newRow("stock") << QStringLiteral("inventory_batches") << QStringLiteral("UPDATE");
+        QTest::newRow("credit (the last step)") << QStringLiteral("invoices") << QStringLiteral("INSERT");
+    }
+    void recordSaleIsAllOrNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, statement);
+        StoreFixture f;
+        seedStock(f);
+        f.db->upsertCustomer(customer(f.bizId, kCustomer));
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        Sale s = sale(f.bizId, generateId(), {stockLine(kRice, 3, 1000, 400), stockLine(kDrink, 1, 100, 100)},
+                      PaymentMode::split);
+        s.payments = {{PaymentMode::cash, 2000}, {PaymentMode::credit, 1100}};
+        s.customerId = kCustomer;
+        s.locationId = kShop;
+        AppDatabase::SaleRecording r;
+        r.sale = s;
+        r.received = 2000;
+        r.stock = {{kRice, 3}, {kDrink, 1}};
+        r.owed = 1100;
+        breakWrites(f, table, statement);
+        QVERIFY_THROWS_EXCEPTION(std::exception, f.db->recordSale(r));
+
+        QCOMPARE(count(f, QStringLiteral("sales")), 0);
+        QCOMPARE(count(f, QStringLiteral("income")), 0);
+        QCOMPARE(itemQty(f, kRice), 10);
+        QCOMPARE(batchQty(f, QStringLiteral("b-rice")), 10);
+        QCOMPARE(itemQty(f, kDrink), 5);
+        QCOMPARE(customerOwed(f, kCustomer), 0.0);
+        QCOMPARE(count(f, QStringLiteral("customer_credits")), 0);
+        QCOMPARE(count(f, QStringLiteral("pending_calls")), 0);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+
+        // The same sale goes through whole once the disk is fine again.
+        f.sql().exec(QStringLiteral("DROP TRIGGER break_%1_%2").arg(table, statement));
+        f.db->recordSale(r);
+        QCOMPARE(count(f, QStringLiteral("sales")), 1);
+        QCOMPARE(itemQty(f, kRice), 7);
+        QCOMPARE(customerOwed(f, kCustomer), 1100.0);
+    }
+
     void voidSaleTakesBackTheMoneyOfEachPaymentType_data()
     {
         QTest::addColumn<QString>("type");

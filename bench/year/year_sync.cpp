@@ -1,0 +1,328 @@
+// The sync runs on the business of one year, against the fake service on
+// 127.0.0.1 (built with TOVRA_BENCH_SYNC=ON; see bench/README.md). The
+// service runs in this process and on this thread, so its own work is in
+// our figures too: they are an upper bound of the interface thread's share.
+
+#include "year_sync.h"
+
+#include "bare_sql.h"
+#include "harness.h"
+
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/finance.h"
+#include "shared/models/sale.h"
+#include "core/storage/sync_result.h"
+#include "shared/utils/helpers.h"
+#include "support/fake_service.h"
+#include "support/wait_task.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QJsonObject>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const QString kSection = QStringLiteral("sync runs, fake service on 127.0.0.1 (median run)");
+
+// Runs `sql` on a plain connection to `path` (the store's file is shared:
+// this is how rows are put back to pending between runs, untimed).
+void execOn(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the file");
+    sqlite3_busy_timeout(db, 5000);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(message);
+}
+
+// 1,000 sales of the year waiting for their push again.
+const char kMakePending[] =
+    "UPDATE sales SET synced = 0 WHERE id IN (SELECT id FROM sales WHERE voided = 0 ORDER BY id LIMIT 1000)";
+
+// The bare work a retry run of the pending sales stands on: the pending rows
+// read, then each row marked pushed with the time of the last push, one
+// transaction per row (as each push is marked when its reply comes).
+void bareRetry(sqlite3 *db)
+{
+    std::vector<std::string> ids;
+    {
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM sales WHERE synced = 0", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(s);
+            for (int c = 0; c < columns; ++c)
+                bare::text(s, c);
+            ids.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_stmt *mark = nullptr;
+    sqlite3_stmt *meta = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE sales SET synced = 1 WHERE id = ?", -1, &mark, nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO app_meta (key, value) VALUES ('last_sync_at', ?)", -1, &meta,
+                       nullptr);
+    for (const std::string &id : ids) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(mark, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(mark);
+        sqlite3_reset(mark);
+        const std::string now = bare::nowText();
+        sqlite3_bind_text(meta, 1, now.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(meta);
+        sqlite3_reset(meta);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(mark);
+    sqlite3_finalize(meta);
+}
+
+void retryRun(benchmark::State &state)
+{
+    const YearWorld w = yearWorld();
+    std::vector<double> ours, bare;
+    int pushed = 0;
+    for (auto _ : state) {
+        harness::drainBackground();
+        execOn(w.oursPath, kMakePending);
+        execOn(w.barePath, kMakePending);
+        const double a = harness::timeUs([&] { pushed = waitTask(w.store->retryPendingSync(w.bizId)).pushed; });
+        const double b = harness::timeUs([&] { bareRetry(w.bare); });
+        ours.push_back(a);
+        bare.push_back(b);
+        state.SetIterationTime(a / 1e6);
+    }
+    state.counters["pushed"] = pushed;
+    reportRow(kSection, QStringLiteral("retryPendingSync, 1,000 pending sales (%1 pushed)").arg(pushed),
+              harness::median(ours), harness::median(bare));
+}
+
+// `count` income rows recorded on another computer, in the service's form.
+QList<QJsonObject> newIncome(const QString &bizId, int count, int round)
+{
+    QList<QJsonObject> rows;
+    const QString at = QStringLiteral("2025-01-02T10:00:00.000");
+    for (int i = 0; i < count; ++i) {
+        rows << QJsonObject{{"id", generateId()},
+                            {"business", bizId},
+                            {"description", QStringLiteral("Sale on the other till %1-%2").arg(round).arg(i)},
+                            {"category", "Sales"},
+                            {"amount", 1500.0 + i},
+                            {"date", at},
+                            {"voided", false},
+                            {"created_at", at}};
+    }
+    return rows;
+}
+
+// The bare work 1,000 new rows stand on: their inserts in one transaction.
+void bareInsertIncome(sqlite3 *db, const QList<QJsonObject> &rows)
+{
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT OR REPLACE INTO income (id, biz_id, location_id, description, category, amount, "
+                       "date, voided, voided_at, synced, created_at) VALUES (?, ?, NULL, ?, ?, ?, ?, 0, NULL, 1, ?)",
+                       -1, &s, nullptr);
+    for (const QJsonObject &row : rows) {
+        int i = 0;
+        for (const char *key : {"id", "business", "description", "category"}) {
+            const QByteArray text = row.value(QLatin1String(key)).toString().toUtf8();
+            sqlite3_bind_text(s, ++i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_bind_double(s, ++i, row.value("amount").toDouble());
+        for (const char *key : {"date", "created_at"}) {
+            const QByteArray text = row.value(QLatin1String(key)).toString().toUtf8();
+            sqlite3_bind_text(s, ++i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// One pull: with `count` new income rows waiting at the service (0: nothing
+// new since the last complete pull).
+void pullRun(benchmark::State &state, int count)
+{
+    const YearWorld w = yearWorld();
+    harness::drainBackground();
+    // A first complete pull, so the ones measured ask for changes since it.
+    waitTask(w.store->pullRecentChanges(w.bizId));
+    std::vector<double> ours, bare;
+    int round = 0;
+    bool complete = true;
+    for (auto _ : state) {
+        const QList<QJsonObject> rows = newIncome(w.bizId, count, ++round);
+        w.fake->setCollection(QStringLiteral("/api/finance/income/"), rows);
+        const double a = harness::timeUs([&] { complete = waitTask(w.store->pullRecentChanges(w.bizId)).complete && complete; });
+        const double b = count > 0 ? harness::timeUs([&] { bareInsertIncome(w.bare, rows); }) : 0;
+        ours.push_back(a);
+        bare.push_back(b);
+        state.SetIterationTime(a / 1e6);
+    }
+    w.fake->setCollection(QStringLiteral("/api/finance/income/"), {});
+    reportRow(kSection,
+              QStringLiteral("pullRecentChanges, %1%2").arg(count > 0 ? QStringLiteral("%1 new income rows").arg(count)
+                                                                      : QStringLiteral("nothing new"),
+                                                            complete ? QString() : QStringLiteral(" (INCOMPLETE)")),
+              harness::median(ours), harness::median(bare));
+}
+
+// The rows of a table as the bare side binds them again.
+struct Value
+{
+    int type = SQLITE_NULL;
+    sqlite3_int64 integer = 0;
+    double real = 0;
+    std::string text;
+};
+using Rows = std::vector<std::vector<Value>>;
+
+Rows readRows(sqlite3 *db, const std::string &table)
+{
+    Rows rows;
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::vector<Value> row(size_t(sqlite3_column_count(s)));
+        for (int c = 0; c < int(row.size()); ++c) {
+            Value &v = row[size_t(c)];
+            v.type = sqlite3_column_type(s, c);
+            if (v.type == SQLITE_INTEGER)
+                v.integer = sqlite3_column_int64(s, c);
+            else if (v.type == SQLITE_FLOAT)
+                v.real = sqlite3_column_double(s, c);
+            else if (v.type != SQLITE_NULL)
+                v.text.assign(reinterpret_cast<const char *>(sqlite3_column_text(s, c)), size_t(sqlite3_column_bytes(s, c)));
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+// The bare inserts of the same rows: one prepared statement per table, one
+// transaction.
+void bareInsertRows(sqlite3 *db, const std::vector<std::pair<std::string, Rows>> &tables)
+{
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto &[table, rows] : tables) {
+        if (rows.empty())
+            continue;
+        std::string sql = "INSERT OR REPLACE INTO " + table + " VALUES (?";
+        for (size_t c = 1; c < rows.front().size(); ++c)
+            sql += ", ?";
+        sql += ")";
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+        for (const auto &row : rows) {
+            for (int c = 0; c < int(row.size()); ++c) {
+                const Value &v = row[size_t(c)];
+                if (v.type == SQLITE_INTEGER)
+                    sqlite3_bind_int64(s, c + 1, v.integer);
+                else if (v.type == SQLITE_FLOAT)
+                    sqlite3_bind_double(s, c + 1, v.real);
+                else if (v.type == SQLITE_NULL)
+                    sqlite3_bind_null(s, c + 1);
+                else
+                    sqlite3_bind_text(s, c + 1, v.text.data(), int(v.text.size()), SQLITE_STATIC);
+            }
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// The restore of the year's sales, income and expenses (the largest lists)
+// from the service into the store's file; the other lists arrive empty.
+// It empties the file first, so it runs last.
+void restoreRun(benchmark::State &state)
+{
+    const YearWorld w = yearWorld();
+    harness::drainBackground();
+    QList<QJsonObject> sales, income, expenses;
+    for (const Sale &sale : w.store->getSalesPage(w.bizId, 1000000)) {
+        QJsonObject o = salePushPayload(sale);
+        o.insert("voided", false);
+        sales << o;
+    }
+    for (const IncomeRecord &r : w.store->getIncome(w.bizId))
+        income << incomePushPayload(r);
+    for (const ExpenseRecord &r : w.store->getExpenses(w.bizId))
+        expenses << expensePushPayload(r);
+    w.fake->setCollection(QStringLiteral("/api/sales/"), sales);
+    w.fake->setCollection(QStringLiteral("/api/finance/income/"), income);
+    w.fake->setCollection(QStringLiteral("/api/finance/expenses/"), expenses);
+    const Business business = *w.store->getBusiness();
+    const AppUser user = *w.store->getUserById(w.ownerId);
+
+    // The bare side: the same tables' rows, read from its file and written
+    // back into emptied tables.
+    std::vector<std::pair<std::string, Rows>> tables;
+    for (const char *table : {"sales", "income", "expenses"})
+        tables.emplace_back(table, readRows(w.bare, table));
+    const qsizetype rows = sales.size() + income.size() + expenses.size();
+
+    std::vector<double> ours, bare;
+    for (auto _ : state) {
+        const double a = harness::timeUs(
+            [&] { waitTask(w.store->restoreFromCloud(business, user, true), std::chrono::minutes(10)); });
+        for (const auto &[table, unused] : tables)
+            sqlite3_exec(w.bare, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
+        const double b = harness::timeUs([&] { bareInsertRows(w.bare, tables); });
+        ours.push_back(a);
+        bare.push_back(b);
+        state.SetIterationTime(a / 1e6);
+    }
+    const double a = harness::median(ours);
+    const double b = harness::median(bare);
+    state.counters["rows"] = double(rows);
+    state.counters["ours_rows_per_s"] = rows / (a / 1e6);
+    state.counters["bare_rows_per_s"] = rows / (b / 1e6);
+    reportRow(kSection,
+              QStringLiteral("restoreFromCloud, %1 rows of sales, income, expenses (ours %2 rows/s, bare %3 rows/s)")
+                  .arg(rows)
+                  .arg(qint64(rows / (a / 1e6)))
+                  .arg(qint64(rows / (b / 1e6))),
+              a, b);
+}
+
+} // namespace
+
+void registerSyncBenchmarks()
+{
+    benchmark::RegisterBenchmark("sync/retryPendingSync/1000", retryRun)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sync/pullRecentChanges/nothing new", pullRun, 0)
+        ->UseManualTime()
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sync/pullRecentChanges/1000 new", pullRun, 1000)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    // Last: it empties the store's file.
+    benchmark::RegisterBenchmark("sync/restoreFromCloud/year", restoreRun)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
