@@ -86,6 +86,19 @@ inline constexpr int modeLogoRadius = 18;
 inline constexpr int modeLetterSize = 34;
 inline constexpr int modeTitleSize = 28;
 
+// PIN dots and the number pad.
+inline constexpr QRgb errorSoft = 0xFFFEF2F2;   // the delete key's fill
+inline constexpr int pinDotSize = 20;
+inline constexpr int pinDotMargin = 8;          // on each side of a dot
+inline constexpr qreal pinDotBorder = 2.5;
+inline constexpr int pinShakeMs = 400;
+inline constexpr int numPadGap = 10;            // between the keys
+inline constexpr qreal numPadKeyAspect = 1.6;   // a key's width over its height
+inline constexpr int numPadKeyHeight = 60;      // at the pad's natural size
+inline constexpr int numPadDigitPx = 24;        // captions, in pixels
+inline constexpr int numPadDeletePx = 20;
+inline constexpr qreal lockedPadOpacity = 0.35; // a pad that takes no taps
+
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
 // "rgba(r, g, b, a)" of a colour with its alpha, for style sheets.

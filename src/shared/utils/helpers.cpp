@@ -237,6 +237,18 @@ QString timeAgo(const DateTime &value)
     return formatDateTime(value);
 }
 
+QString normalizedPhone(const QString &phone)
+{
+    QString digits;
+    digits.reserve(phone.size());
+    for (const QChar c : phone) {
+        // Only the ASCII digits: other scripts' digits are not a number here.
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    }
+    return digits.size() > 10 ? digits.right(10) : digits;
+}
+
 QString getInitials(const QString &name)
 {
     const QStringList parts = name.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -48,6 +48,11 @@ QString formatDateTime(const DateTime &value); // 5 Mar 2025 · 9:07 PM
 // time; measured against nowLocal().
 QString timeAgo(const DateTime &value);
 
+// A phone number reduced to its digits, and to the last ten of them when
+// there are more, so "08012345678", "+234 801 234 5678" and "8012345678" are
+// one number. Ten or fewer digits come back as they are.
+QString normalizedPhone(const QString &phone);
+
 // Upper-case first letters of the first two words; "?" for a blank name.
 QString getInitials(const QString &name);
 

@@ -339,6 +339,28 @@ private Q_SLOTS:
 
     // --- names and labels -------------------------------------------------------------
 
+    void normalizedPhone_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("normalized");
+        QTest::newRow("leading zero") << "08012345678" << "8012345678";
+        QTest::newRow("country code with plus and blanks") << "+234 801 234 5678" << "8012345678";
+        QTest::newRow("country code bare") << "2348012345678" << "8012345678";
+        QTest::newRow("ten digits") << "8012345678" << "8012345678";
+        QTest::newRow("dashes and brackets") << "(0801) 234-5678" << "8012345678";
+        QTest::newRow("nine digits kept") << "801234567" << "801234567";
+        QTest::newRow("letters dropped") << "tel: 0801x" << "0801";
+        QTest::newRow("other scripts' digits dropped") << QStringLiteral("\u0660\u0661 0801") << "0801";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void normalizedPhone()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, normalized);
+        QCOMPARE(::normalizedPhone(typed), normalized);
+    }
+
     void getInitials_data()
     {
         QTest::addColumn<QString>("name");
