@@ -13,6 +13,7 @@
 #include "year_sync.h"
 
 #include "core/storage/app_database.h"
+#include "core/storage/sale_recording.h"
 #include "shared/models/app_notification.h"
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
@@ -167,7 +168,7 @@ void finish(benchmark::State &state, const QString &section, const QString &name
 
 struct SaleCase
 {
-    AppDatabase::SaleRecording ours;
+    SaleRecording ours;
     bare::SaleInput bare;
 };
 

@@ -40,6 +40,7 @@ struct ProductionBatch;
 struct ProformaInvoice;
 struct Sale;
 struct SaleItem;
+struct SaleRecording;
 struct Service;
 struct Student;
 struct WarehouseCartLine;
@@ -618,27 +619,6 @@ public:
     // Stores the sale row only (a plain insert: an id already used fails)
     // and pushes it. Income, stock, units and credit are the checkout's.
     void addSale(const Sale &sale);
-    // A counter sale with everything it causes, as the checkout records it.
-    struct SaleRecording
-    {
-        Sale sale;
-        // The money received, booked as "Sales" income under the sale's
-        // linked id (deriveRelatedId) at the sale's location and time; none
-        // when it is not above 0.
-        double received = 0;
-        QString incomeDescription;
-        // Item id and quantity taken first expiry first at the sale's
-        // location (kind "sold", note "Sale <ref>").
-        QList<std::pair<QString, int>> stock;
-        // Unit id and item id of units sold from stock.
-        QList<std::pair<QString, QString>> units;
-        // Combos sold and how many of each.
-        QList<std::pair<Combo, int>> combos;
-        // Units captured at the till, recorded as sold.
-        QList<DeviceUnit> capturedUnits;
-        // Put on the sale's customer as credit when above 0.
-        double owed = 0;
-    };
     // Records the sale row, its income, stock, units, combos and credit in
     // one transaction: a failing step (a unit not in stock, a combo short of
     // a component, a database error) leaves none of it, and a crash leaves

@@ -1,4 +1,5 @@
 #include "core/storage/app_database.h"
+#include "core/storage/sync_result.h"
 
 #include "core/api/api_client.h"
 #include "core/storage/background.h"
@@ -100,19 +101,14 @@ QCoro::Task<QString> storedPinOffThread(QString pin)
     co_return *result;
 }
 
-// Sends once what waits to be sent, before the sync is held back (the
-// retry run refuses to start while it is).
-// TO THE LEAD: once the retry run is merged, this body becomes
-//     try { co_await db.retryPendingSync(bizId); } catch (...) {}
-// so that the waiting rows are pushed as well as the outbox. This is the
-// restore's only call of it.
+// Gives what waits one chance to reach the service (the rows' pushes and
+// the outbox) before the sync is held back; what is still waiting is counted
+// next, so a failure here is no reason to stop.
 QCoro::Task<> sendWaitingOnce(AppDatabase &db, QString bizId)
 {
-    Q_UNUSED(bizId);
     try {
-        co_await background::sendPendingCalls(db);
+        co_await db.retryPendingSync(bizId);
     } catch (...) {
-        // What is still waiting is counted next.
     }
 }
 
@@ -144,7 +140,7 @@ const std::vector<ListStep> &listSteps()
         {[](ApiClient &c) { return c.fetchLocations(); }, each(writeLocation)},
         {[](ApiClient &c) { return c.fetchPositions(); }, each(writePosition)},
         {[](ApiClient &c) { return c.fetchInventory(); }, each(writeInventoryItem)},
-        {[](ApiClient &c) { return c.fetchDeviceReturns(); }, each(writeRestoredDeviceReturn)},
+        {[](ApiClient &c) { return c.fetchDeviceReturns(); }, each(writeDeviceReturn)},
         {[](ApiClient &c) { return c.fetchSales(std::nullopt); }, each(writeSale)},
         {[](ApiClient &c) { return c.fetchIncome(std::nullopt); }, each(writeIncome)},
         {[](ApiClient &c) { return c.fetchExpenses(std::nullopt); }, each(writeExpense)},
@@ -155,7 +151,7 @@ const std::vector<ListStep> &listSteps()
         {[](ApiClient &c) { return c.fetchInventoryCategories(); }, each(writeInventoryCategory)},
         {[](ApiClient &c) { return c.fetchInventoryUnits(); }, each(writeInventoryUnit)},
         {[](ApiClient &c) { return c.fetchEmployees(); }, each(writeEmployee)},
-        {[](ApiClient &c) { return c.fetchPayslips(); }, each(writeRestoredPayslip)},
+        {[](ApiClient &c) { return c.fetchPayslips(); }, each(writePayslip)},
         {[](ApiClient &c) { return c.fetchPOSTransactions(std::nullopt); }, each(writePosTransaction)},
         {[](ApiClient &c) { return c.fetchAuditLog(); }, each(writeAuditEntry)},
         {[](ApiClient &c) { return c.fetchProforma(); }, each(writeProforma)},

@@ -2,6 +2,7 @@
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
+#include "core/storage/sale_recording.h"
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/transaction.h"

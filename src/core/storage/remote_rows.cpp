@@ -574,6 +574,8 @@ Row deviceReturn(const QJsonObject &o, const Context &)
         .same("staff_id")
         .same("staff_name")
         .same("created_at")
+        .orElse("cost_reversed", 0)
+        .from("exchange_sale_id", "exchange_sale")
         .done();
 }
 
@@ -709,10 +711,10 @@ Row payslip(const QJsonObject &o, const Context &c)
         .same("paid_at")
         .synced()
         .same("created_at");
-    // A payslip not yet paid stays unpaid; without the key the local value
-    // (or the column's default) stands.
-    if (present(o, QStringLiteral("paid")))
-        m.flag("paid");
+    // Paid only when the service says so: the column's default of 1 is for
+    // rows older than the column, and a slip not yet paid must not come
+    // back paid.
+    m.flag("paid");
     return m.done();
 }
 
@@ -1087,37 +1089,6 @@ Outcome writeStaff(StoreSql &s, const QJsonObject &o)
     values << id;
     s.exec(QStringLiteral("UPDATE users SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))), values);
     return Outcome::Written;
-}
-
-// --- Additions of the restore (to fold into the mappings above) ---
-
-Row restoredDeviceReturn(const QJsonObject &object, const Context &context)
-{
-    Row row = deviceReturn(object, context);
-    const QString costReversed = QStringLiteral("cost_reversed");
-    row.values.insert(costReversed, present(object, costReversed) ? object.value(costReversed) : QJsonValue(0));
-    row.values.insert(QStringLiteral("exchange_sale_id"), valueOrNull(object, QStringLiteral("exchange_sale")));
-    return row;
-}
-
-Row restoredPayslip(const QJsonObject &object, const Context &context)
-{
-    Row row = payslip(object, context);
-    // The column's default of 1 is for rows older than the column: a slip
-    // that does not say it was paid is stored unpaid.
-    if (!row.values.contains(QStringLiteral("paid")))
-        row.values.insert(QStringLiteral("paid"), 0);
-    return row;
-}
-
-Outcome writeRestoredDeviceReturn(StoreSql &sql, const QJsonObject &object, const Context &context)
-{
-    return write(sql, restoredDeviceReturn(object, context), context);
-}
-
-Outcome writeRestoredPayslip(StoreSql &sql, const QJsonObject &object, const Context &context)
-{
-    return write(sql, restoredPayslip(object, context), context);
 }
 
 } // namespace remote_rows

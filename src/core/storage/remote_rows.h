@@ -166,15 +166,4 @@ int writeBusinessSettings(StoreSql &sql, const QJsonObject &settings, const Cont
 // is kept.
 Outcome writeStaff(StoreSql &sql, const QJsonObject &object);
 
-// --- Additions of the restore (to fold into the mappings above) ---
-
-// A device return with its reversed cost ("cost_reversed", 0 when absent)
-// and its exchange sale (exchange_sale_id <- "exchange_sale").
-Row restoredDeviceReturn(const QJsonObject &object, const Context &context);
-Outcome writeRestoredDeviceReturn(StoreSql &sql, const QJsonObject &object, const Context &context);
-// A payslip that does not say it was paid is stored unpaid (paid 0), never
-// left to the column's default of 1.
-Row restoredPayslip(const QJsonObject &object, const Context &context);
-Outcome writeRestoredPayslip(StoreSql &sql, const QJsonObject &object, const Context &context);
-
 } // namespace remote_rows

@@ -10,6 +10,7 @@
 #include "core/api/api_client.h"
 #include "core/api/secure_store.h"
 #include "core/storage/app_database.h"
+#include "core/storage/sale_recording.h"
 #include "shared/utils/helpers.h"
 #include "support/fake_service.h"
 
@@ -57,7 +58,7 @@ int main(int argc, char **argv)
         sale.staffId = ownerId;
         sale.staffName = QStringLiteral("Nkechi Obi");
         sale.createdAt = nowLocal();
-        AppDatabase::SaleRecording recording;
+        SaleRecording recording;
         for (const QString &itemId : itemIds) {
             SaleItem line;
             line.id = itemId;

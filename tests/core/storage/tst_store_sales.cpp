@@ -1,3 +1,4 @@
+#include "core/storage/sale_recording.h"
 #include "shared/models/menu.h"
 #include "shared/models/sale.h"
 #include "support/sale_rows.h"
@@ -138,7 +139,7 @@ private Q_SLOTS:
         s.payments = {{PaymentMode::cash, 150000}, {PaymentMode::credit, 53000}};
         s.customerId = kCustomer;
         s.locationId = kShop;
-        AppDatabase::SaleRecording r;
+        SaleRecording r;
         r.sale = s;
         r.received = 150000;
         r.incomeDescription = QStringLiteral("Cash sale — Mama Chidi");
@@ -175,7 +176,7 @@ private Q_SLOTS:
 
         // A cash sale receives money and puts nothing on credit.
         Sale cash = sale(f.bizId, generateId(), {stockLine(kDrink, 2, 100, 100)});
-        AppDatabase::SaleRecording plain;
+        SaleRecording plain;
         plain.sale = cash;
         plain.received = 200;
         plain.stock = {{kDrink, 2}};
@@ -210,7 +211,7 @@ private Q_SLOTS:
         s.payments = {{PaymentMode::cash, 2000}, {PaymentMode::credit, 1100}};
         s.customerId = kCustomer;
         s.locationId = kShop;
-        AppDatabase::SaleRecording r;
+        SaleRecording r;
         r.sale = s;
         r.received = 2000;
         r.stock = {{kRice, 3}, {kDrink, 1}};
