@@ -6,6 +6,7 @@
 #include "core/storage/json_columns.h"
 #include "core/storage/pending_pin.h"
 #include "core/storage/store_sql.h"
+#include "core/storage/sync_state.h"
 #include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
 #include "shared/models/app_user.h"
@@ -341,6 +342,11 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
         }
         const QString rowStatement = QStringLiteral("SELECT x.* ") + kind.pending + QStringLiteral(" AND x.id = ?");
         for (const QString &id : ids) {
+            // A push of this row is on its way already: it marks the row
+            // itself, or leaves it pending for the next run.
+            const auto watched = m_sync->rows.constFind(SyncState::keyOf(kind.table, id));
+            if (watched != m_sync->rows.constEnd() && watched->sending)
+                continue;
             std::optional<QString> pin;
             if (kind.table == kUsers)
                 pin = co_await pendingPin(api().secureStore(), id);

@@ -315,17 +315,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("synced");
         QTest::addColumn<int>("pendingRows");
         QTest::addColumn<bool>("discard");
+        QTest::addColumn<bool>("serviceDown");
         QTest::addColumn<QString>("error");
 
         const QString one = QStringLiteral(
             "1 record has not reached the cloud yet. Connect to the internet and sync before restoring.");
         const QString two = QStringLiteral(
             "2 records have not reached the cloud yet. Connect to the internet and sync before restoring.");
-        QTest::newRow("one waiting sale of this business") << QString() << 0 << 1 << false << one;
-        QTest::newRow("two waiting sales of this business") << QString() << 0 << 2 << false << two;
-        QTest::newRow("waiting sale, discarded by the caller") << QString() << 0 << 1 << true << QString();
-        QTest::newRow("pushed sale of this business") << QString() << 1 << 1 << false << QString();
-        QTest::newRow("waiting sale of another business") << kOldBiz << 0 << 1 << false << QString();
+        QTest::newRow("one waiting sale of this business") << QString() << 0 << 1 << false << true << one;
+        QTest::newRow("two waiting sales of this business") << QString() << 0 << 2 << false << true << two;
+        QTest::newRow("waiting sale, discarded by the caller") << QString() << 0 << 1 << true << true << QString();
+        QTest::newRow("pushed sale of this business") << QString() << 1 << 1 << false << true << QString();
+        QTest::newRow("waiting sale the service takes before the wipe") << QString() << 0 << 1 << false << false
+                                                                        << QString();
+        QTest::newRow("waiting sale of another business") << kOldBiz << 0 << 1 << false << true << QString();
     }
 
     void pendingRowsStopTheWipe()
@@ -334,9 +337,13 @@ private Q_SLOTS:
         QFETCH(int, synced);
         QFETCH(int, pendingRows);
         QFETCH(bool, discard);
+        QFETCH(bool, serviceDown);
         QFETCH(QString, error);
 
         StoreFixture f;
+        // The one retry before the wipe cannot bring the sales up.
+        if (serviceDown)
+            f.fake.scriptReply(QStringLiteral("/api/sales/"), {.status = 503}, -1, "POST");
         for (int i = 0; i < pendingRows; ++i)
             insertSale(f, QStringLiteral("local-sale-%1").arg(i), rowBiz.isEmpty() ? f.bizId : rowBiz, synced);
         f.db->setMeta(QStringLiteral("active_location_id"), QStringLiteral("loc-1"));
@@ -349,7 +356,12 @@ private Q_SLOTS:
             QVERIFY(!f.db->getSessionUserId());
             QVERIFY(!syncPaused(*f.db));
         } else {
-            QCOMPARE(count(f, QStringLiteral("sales")), 0);
+            // A sale the service took before the wipe comes back from it,
+            // pushed; every other local sale is gone with the wipe.
+            const bool taken = !serviceDown && synced == 0;
+            QCOMPARE(count(f, QStringLiteral("sales")), taken ? pendingRows : 0);
+            if (taken)
+                QCOMPARE(f.sql().scalar(QStringLiteral("SELECT MIN(synced) FROM sales")).toInt(), 1);
             QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
         }
     }
