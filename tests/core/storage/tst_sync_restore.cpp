@@ -5,6 +5,7 @@
 #include "shared/models/business.h"
 #include "shared/models/finance.h"
 #include "shared/utils/app_error.h"
+#include "support/demo_records.h"
 #include "support/store_fixture.h"
 
 #include <QJsonArray>
@@ -552,6 +553,38 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("%1: %2 rows").arg(table).arg(count(f, table))));
             }
         }
+    }
+
+    // The development service's demo business comes onto a new computer
+    // whole: the restore brings the staff, stock and money, the first pull
+    // the customers and what they owe. A new user has something on every
+    // screen.
+    void demoBusinessArrivesWhole()
+    {
+        StoreFixture f;
+        seedDemoRecords(f.fake, f.ownerId);
+        Restore(f).run();
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+
+        const auto rows = [&](const QString &statement) { return f.sql().scalar(statement).toInt(); };
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM users")), 2);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM locations")), 1);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory")), 9);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory_batches")), 12);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'in_stock'")), 3);
+        // Each item holds what its batches hold.
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory i WHERE is_serialized = 0 AND qty != "
+                                     "(SELECT SUM(qty) FROM inventory_batches b WHERE b.item_id = i.id)")),
+                 0);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM sales")), 5);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income")), 4);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 2);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), 4);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'unpaid'")), 1);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT total_owed FROM customers WHERE id = 'demo-customer-1'")).toDouble(),
+                 3300.0);
+        // Nothing of it goes back to the service.
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 
     // What the restore makes of the service's objects, key by key.
