@@ -82,3 +82,18 @@ function(tovra_light_moc)
   tovra_light_moc_targets("${PROJECT_SOURCE_DIR}")
 endfunction()
 cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL tovra_light_moc)
+
+# An existing build reruns automoc only for the files it already knows (with
+# Ninja, automoc's stamp depends on the files it read last time), so a file
+# that joins a target would get no moc output until a clean build. Call this
+# with the target's sources: when their list changes, automoc's stamp goes
+# and automoc runs again. A glob with CONFIGURE_DEPENDS reruns CMake when a
+# file is added, which brings us here.
+function(tovra_autogen_follows_files target)
+  string(SHA1 files_hash "${ARGN}")
+  if(NOT files_hash STREQUAL "${TOVRA_AUTOGEN_FILES_HASH_${target}}")
+    get_target_property(bin ${target} BINARY_DIR)
+    file(REMOVE "${bin}/${target}_autogen/timestamp")
+    set(TOVRA_AUTOGEN_FILES_HASH_${target} "${files_hash}" CACHE INTERNAL "")
+  endif()
+endfunction()
