@@ -4,7 +4,7 @@
 // pull at a time, and a restore (or a reset) that holds both back while it
 // empties and refills the file.
 
-#include <QCoro/QCoroTask>
+#include <QCoro/QCoroFwd>
 
 #include <memory>
 
@@ -45,7 +45,7 @@ public:
     explicit operator bool() const { return m_taken; }
 
     // Waits until no retry run, no pull, no push and no outbox send is going.
-    QCoro::Task<> settled();
+    QCoro::Task<void> settled();
 
 private:
     std::shared_ptr<SyncState> m_state;
