@@ -34,18 +34,6 @@ void AppShell::setBranch(int index)
     }
 }
 
-void AppShell::popToRoot(int index)
-{
-    if (index < 0 || index >= branchCount)
-        return;
-    QStackedWidget *stack = m_stacks[index];
-    while (stack->count() > 1) {
-        QWidget *top = stack->widget(stack->count() - 1);
-        stack->removeWidget(top);
-        top->deleteLater();
-    }
-}
-
 QWidget *AppShell::branchScreen(int index) const
 {
     if (index < 0 || index >= branchCount)

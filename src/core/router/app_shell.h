@@ -25,8 +25,6 @@ public:
     int currentBranch() const { return m_current; }
     // Shows branch `index`, building its first screen on first show.
     void setBranch(int index);
-    // Back to the first screen of branch `index`.
-    void popToRoot(int index);
     // The screen on top of branch `index`; nullptr until it was shown.
     QWidget *branchScreen(int index) const;
     QWidget *currentScreen() const { return branchScreen(m_current); }

@@ -171,16 +171,14 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         co_await runStep(*this, client.fetchInvoices(since), &one<remote_rows::invoice>, context, changed);
         co_await runStep(*this, client.fetchCustomerPayments(since), &one<remote_rows::customerPayment>, context,
                          changed);
+        result.complete = true;
     } catch (const std::exception &) {
         // A failed step ends the pull quietly: what earlier steps wrote
         // stays, and the next pull asks for the same changes again.
-        result.changedTables = QStringList(changed.begin(), changed.end());
-        std::sort(result.changedTables.begin(), result.changedTables.end());
-        co_return result;
     }
 
-    setMeta(DeviceSettings::lastPullAt, start.toIso());
-    result.complete = true;
+    if (result.complete)
+        setMeta(DeviceSettings::lastPullAt, start.toIso());
     result.changedTables = QStringList(changed.begin(), changed.end());
     std::sort(result.changedTables.begin(), result.changedTables.end());
     co_return result;

@@ -6,7 +6,6 @@
 #include "core/storage/json_columns.h"
 #include "core/storage/pending_pin.h"
 #include "core/storage/store_sql.h"
-#include "core/storage/sync_state.h"
 #include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
 #include "shared/models/app_user.h"
@@ -341,11 +340,11 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
             continue;
         }
         const QString rowStatement = QStringLiteral("SELECT x.* ") + kind.pending + QStringLiteral(" AND x.id = ?");
+        const QString syncedStatement = QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(kind.table);
         for (const QString &id : ids) {
             // A push of this row is on its way already: it marks the row
             // itself, or leaves it pending for the next run.
-            const auto watched = m_sync->rows.constFind(SyncState::keyOf(kind.table, id));
-            if (watched != m_sync->rows.constEnd() && watched->sending)
+            if (background::pushOnItsWay(*this, kind.table, id))
                 continue;
             std::optional<QString> pin;
             if (kind.table == kUsers)
@@ -376,7 +375,6 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
             if (pin)
                 co_await forgetPendingPin(api().secureStore(), id, *pin);
             // A row written while its push was on the way stays pending.
-            const QString syncedStatement = QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(kind.table);
             if (scalar(syncedStatement, {id}).toInt() == 1)
                 ++result.pushed;
         }

@@ -498,6 +498,13 @@ QCoro::Task<int> sendPendingCalls(AppDatabase &database)
     co_return run.sent;
 }
 
+bool pushOnItsWay(const AppDatabase &database, const QString &table, const QString &id)
+{
+    const SyncState &state = *database.syncState();
+    const auto it = state.rows.constFind(SyncState::keyOf(table, id));
+    return it != state.rows.constEnd() && it->sending;
+}
+
 int inFlight()
 {
     return g_inFlight;

@@ -98,6 +98,10 @@ QCoro::Task<OutboxRun> drainPendingCalls(AppDatabase &database);
 // The same run; returns the number of calls sent.
 QCoro::Task<int> sendPendingCalls(AppDatabase &database);
 
+// Whether a push of row `id` of `table` is on its way to the service; it
+// then marks the row itself, or leaves it pending.
+bool pushOnItsWay(const AppDatabase &database, const QString &table, const QString &id);
+
 // Background work registered and not yet finished (tests wait for 0).
 int inFlight();
 

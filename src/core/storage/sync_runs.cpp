@@ -54,11 +54,6 @@ QCoro::Task<> SyncPause::settled()
         co_await QCoro::sleepFor(20ms);
 }
 
-bool syncRunning(const AppDatabase &database, SyncRun run)
-{
-    return flagOf(*database.syncState(), run);
-}
-
 bool syncPaused(const AppDatabase &database)
 {
     return database.syncState()->paused;

@@ -52,6 +52,5 @@ private:
     bool m_taken = false;
 };
 
-// Whether a retry run or a pull is going, or the sync is paused.
-bool syncRunning(const AppDatabase &database, SyncRun run);
+// Whether a restore or a reset holds the sync back.
 bool syncPaused(const AppDatabase &database);

@@ -5,6 +5,7 @@
 #include "core/theme/theme.h"
 #include "features/start/logo_tile.h"
 #include "features/start/start_page.h"
+#include "shared/widgets/action.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <exception>
+#include <QCoro/QCoroTask>
+
 
 namespace {
 Q_LOGGING_CATEGORY(lcModeChoice, "tovra.modechoice")
@@ -129,18 +131,28 @@ void ModeChoiceScreen::choose(const QString &mode)
         return;
     m_business->setEnabled(false);
     m_connect->setEnabled(false);
-    (mode == QStringLiteral("connect") ? m_connect : m_business)->setBusy(true);
+    ModeCard *card = mode == QStringLiteral("connect") ? m_connect : m_business;
+    card->setBusy(true);
     if (!m_appState)
         return;
-    QPointer<ModeChoiceScreen> self(this);
-    try {
-        m_appState->setAppModeChoice(mode);
-    } catch (const std::exception &e) {
-        // The cards stay inert; nothing else to do here.
-        qCWarning(lcModeChoice) << "storing the mode choice failed:" << e.what();
-        return;
-    }
-    // The new state may already have moved the window on.
-    if (self && m_router && m_router->currentScreen() == this)
-        m_router->go(ModeChoice::routeFor(mode));
+    runAction(this, [this, mode, card](QPointer<QWidget> self) -> QCoro::Task<void> {
+        try {
+            m_appState->setAppModeChoice(mode);
+        } catch (...) {
+            // Nothing was stored: the cards take a tap again, and the
+            // action's toast says what went wrong.
+            qCWarning(lcModeChoice) << "storing the mode choice failed";
+            if (self) {
+                m_choice.clear();
+                card->setBusy(false);
+                m_business->setEnabled(true);
+                m_connect->setEnabled(true);
+            }
+            throw;
+        }
+        // The new state may already have moved the window on.
+        if (self && m_router && m_router->currentScreen() == this)
+            m_router->go(ModeChoice::routeFor(mode));
+        co_return;
+    });
 }

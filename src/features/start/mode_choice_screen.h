@@ -21,6 +21,8 @@ public:
     // Takes the choice when none was made yet; false otherwise.
     bool choose(const QString &mode);
     const std::optional<QString> &chosen() const { return m_chosen; }
+    // Forgets the choice (it could not be stored), so a tap counts again.
+    void clear() { m_chosen.reset(); }
 
 private:
     std::optional<QString> m_chosen;

@@ -7,6 +7,7 @@
 #include "features/start/splash_screen.h"
 #include "shared/models/location.h"
 #include "shared/widgets/placeholder_screen.h"
+#include "shared/widgets/tovra_toast.h"
 #include "support/account_rows.h"
 #include "support/store_fixture.h"
 
@@ -230,6 +231,31 @@ private Q_SLOTS:
         QCOMPARE(rules.chosen(), std::optional<QString>(QStringLiteral("connect")));
         QCOMPARE(ModeChoice::routeFor(QStringLiteral("business")), QStringLiteral("/landing"));
         Q_UNUSED(business);
+    }
+
+    // A choice that could not be stored says so and lets the user tap again.
+    void aFailedModeChoiceCanBeTappedAgain()
+    {
+        StoreFixture f;
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+        QWidget *screen = router->currentScreen();
+        auto *business = screen->findChild<ModeCard *>(QStringLiteral("businessModeCard"));
+        auto *connectCard = screen->findChild<ModeCard *>(QStringLiteral("connectModeCard"));
+        f.sql().exec(QStringLiteral("CREATE TRIGGER refuse_mode BEFORE INSERT ON app_meta "
+                                    "WHEN NEW.key = 'app_mode_choice' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+
+        tap(business);
+        QCOMPARE(router->location(), QStringLiteral("/mode-choice"));
+        QCOMPARE(ToastHost::forWindow(window.get())->currentMessage(), QStringLiteral("Failed."));
+        QVERIFY(business->isEnabled() && connectCard->isEnabled());
+        QVERIFY(!business->isBusy());
+
+        f.sql().exec(QStringLiteral("DROP TRIGGER refuse_mode"));
+        tap(business);
+        QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
+        QCOMPARE(f.db->getMeta(QStringLiteral("app_mode_choice")), std::optional<QString>(QStringLiteral("business")));
     }
 
     // Pictures of the start screens for a person to look at: written only
