@@ -99,6 +99,12 @@ inline constexpr int numPadDigitPx = 24;        // captions, in pixels
 inline constexpr int numPadDeletePx = 20;
 inline constexpr qreal lockedPadOpacity = 0.35; // a pad that takes no taps
 
+// Sign-in screen.
+inline constexpr int loginAvatarSize = 64;     // the account's initials
+inline constexpr int loginBackSize = 38;       // the header's back button
+inline constexpr int loginChangeHeight = 46;   // "← Change Account"
+inline constexpr int loginProgressSize = 36;   // the restore's progress ring
+
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
 // "rgba(r, g, b, a)" of a colour with its alpha, for style sheets.
