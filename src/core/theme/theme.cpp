@@ -61,8 +61,12 @@ QLineEdit[error="true"] { border-color: %5; }
 QPushButton#restoreLink, QPushButton#changePhoneButton { color: %3; border: none; background: transparent;
     font-size: 13px; font-weight: bold; padding: 4px 0px; }
 QPushButton#restoreLink { text-decoration: underline; }
+LoginScreen QToolButton#titleBarBack { background: %6; border-radius: %7px; }
 )");
-    return sheet.arg(css(text), css(slate), css(brand)).arg(loginAvatarSize / 2).arg(css(error));
+    return sheet.arg(css(text), css(slate), css(brand))
+        .arg(loginAvatarSize / 2)
+        .arg(css(error), cssRgba(onBrandTint))
+        .arg(radiusField);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -139,6 +140,10 @@ LoginScreen::LoginScreen(const ScreenArgs &args, QWidget *parent) : QWidget(pare
 
     m_flow->loadAccounts();
     render();
+    QTimer::singleShot(0, m_phone, [phone = m_phone] {
+        if (phone->isVisible())
+            phone->setFocus();
+    });
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -352,6 +357,24 @@ void LoginScreen::render()
             m_restorePhone->setFocus();
     }
     syncCountdown();
+}
+
+void LoginScreen::keyPressEvent(QKeyEvent *event)
+{
+    const bool pinShown = m_faces->currentWidget() == m_pinEntry;
+    const bool restorePinShown = m_faces->currentWidget() == m_restore && m_flow->restoreStep() == 2;
+    QString key;
+    if (event->key() == Qt::Key_Backspace)
+        key = QStringLiteral("backspace");
+    else if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9)
+        key = QString(QChar(u'0' + (event->key() - Qt::Key_0)));
+    if (key.isEmpty() || !(pinShown || restorePinShown)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (pinShown ? m_pad->isEnabled() : m_restorePad->isEnabled())
+        pinShown ? onKey(key) : onRestoreKey(key);
+    event->accept();
 }
 
 void LoginScreen::syncCountdown()

@@ -32,6 +32,10 @@ public:
     // The pause between the fourth digit and its check.
     static constexpr int checkDelayMs = 80;
 
+protected:
+    // The digit keys and Backspace of the keyboard type on the pad shown.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QWidget *buildUserList();
     QWidget *buildPinEntry();

@@ -267,6 +267,20 @@ private Q_SLOTS:
         QVERIFY(!stored.contains(typed));
     }
 
+    // A file of an older version keeps the digits: they are still checked,
+    // then replaced by their hash.
+    void olderPlainPinSignsInAndIsHashed()
+    {
+        Login l;
+        l.storeOwner(kLocalPin);
+        l.f.sql().exec(QStringLiteral("UPDATE users SET pin = ?, synced = 1 WHERE id = ?"), {kLocalPin, l.f.ownerId});
+        l.selectOwner();
+        QVERIFY(!l.typeAndCheck(QStringLiteral("1111")));
+        QVERIFY(l.typeAndCheck(kLocalPin));
+        const QString stored = l.f.value(QStringLiteral("users"), l.f.ownerId, QStringLiteral("pin")).toString();
+        QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$")));
+    }
+
     // A PIN accepted by the service is kept as a credential: the next sign-in
     // works without the service.
     void serviceAcceptedPinWorksOffline()

@@ -71,6 +71,21 @@ void shot(QWidget *widget, const QString &name)
     }
 }
 
+// The service's business on this computer with its owner "Ada Obi", PIN 2580.
+void storeOwner(StoreFixture &f)
+{
+    f.db->saveBusiness(Business::fromJson(f.fake.business()));
+    AppUser owner;
+    owner.id = f.ownerId;
+    owner.bizId = f.bizId;
+    owner.name = QStringLiteral("Ada Obi");
+    owner.phone = StoreFixture::ownerPhone;
+    owner.pin = QStringLiteral("2580");
+    owner.role = UserRole::owner;
+    owner.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+    f.db->saveUser(owner);
+}
+
 // Answers the sign-out dialog that `from` has opened.
 void answerSignOut(QWidget *window, bool confirm)
 {
@@ -102,16 +117,7 @@ private Q_SLOTS:
     void signInThenSignOut()
     {
         StoreFixture f;
-        f.db->saveBusiness(Business::fromJson(f.fake.business()));
-        AppUser owner;
-        owner.id = f.ownerId;
-        owner.bizId = f.bizId;
-        owner.name = QStringLiteral("Ada Obi");
-        owner.phone = StoreFixture::ownerPhone;
-        owner.pin = QStringLiteral("2580");
-        owner.role = UserRole::owner;
-        owner.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
-        f.db->saveUser(owner);
+        storeOwner(f);
         f.db->setMeta(QStringLiteral("app_mode_choice"), QStringLiteral("business"));
 
         const auto window = startApplication(*f.db);
@@ -140,7 +146,15 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->flow().pin().filled(), 0);
         QTRY_VERIFY(!screen->flow().pin().checking());
 
-        typePin(screen, QStringLiteral("numPad"), QStringLiteral("2580"));
+        // The keyboard's digits type on the pad too.
+        QTest::keyClicks(screen, QStringLiteral("2589"));
+        QTest::keyClick(screen, Qt::Key_Backspace);
+        QCOMPARE(screen->flow().pin().filled(), 4);
+        QTRY_COMPARE(toastOf(window.get()), QStringLiteral("Wrong PIN. Try again."));
+        QTRY_VERIFY(!screen->flow().pin().checking());
+        QTest::keyClicks(screen, QStringLiteral("258"));
+        QTest::keyClick(screen, Qt::Key_Backspace);
+        QTest::keyClicks(screen, QStringLiteral("80"));
         QTRY_COMPARE(router->location(), QStringLiteral("/home"));
         QCOMPARE(window->appState()->state().user->id, f.ownerId);
         QTRY_COMPARE(toastOf(window.get()), QStringLiteral("Welcome back, Ada! 👋"));
@@ -229,16 +243,7 @@ private Q_SLOTS:
     void faces()
     {
         StoreFixture f;
-        f.db->saveBusiness(Business::fromJson(f.fake.business()));
-        AppUser owner;
-        owner.id = f.ownerId;
-        owner.bizId = f.bizId;
-        owner.name = QStringLiteral("Ada Obi");
-        owner.phone = StoreFixture::ownerPhone;
-        owner.pin = QStringLiteral("2580");
-        owner.role = UserRole::owner;
-        owner.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
-        f.db->saveUser(owner);
+        storeOwner(f);
         AppStateNotifier state(*f.db);
         ScreenArgs args;
         args.appState = &state;
