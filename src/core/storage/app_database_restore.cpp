@@ -7,6 +7,7 @@
 #include "core/storage/remote_rows.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_runs.h"
+#include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
@@ -154,9 +155,17 @@ const std::vector<ListStep> &listSteps()
 
 void AppDatabase::wipeAll()
 {
+    // Called with no push on its way (the restore holds the sync and waits
+    // for it), so nothing needs the rows' triggers while the tables empty:
+    // without them SQLite empties a table at once instead of row by row,
+    // index by index. They come back in the same transaction.
     Transaction tx(*this);
-    for (const QString &table : wipedTables())
+    const QSqlDatabase connection = db();
+    for (const QString &table : wipedTables()) {
+        dropRowTracking(connection, table);
         exec(QStringLiteral("DELETE FROM %1").arg(table));
+        createRowTracking(connection, table);
+    }
     tx.commit();
 }
 
