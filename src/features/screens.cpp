@@ -1,6 +1,7 @@
 #include "features/screens.h"
 
 #include "core/router/router.h"
+#include "features/sales/counter_sale_screen.h"
 #include "features/start/landing_screen.h"
 #include "features/start/mode_choice_screen.h"
 #include "features/start/splash_screen.h"
@@ -11,4 +12,6 @@ void registerScreens(Router &router)
     router.setScreen(QStringLiteral("/landing"), [](const ScreenArgs &args) { return new LandingScreen(args); });
     router.setScreen(QStringLiteral("/mode-choice"),
                      [](const ScreenArgs &args) { return new ModeChoiceScreen(args); });
+    // Till
+    router.setScreen(QStringLiteral("/counter"), [](const ScreenArgs &args) { return new CounterSaleScreen(args); });
 }

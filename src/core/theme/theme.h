@@ -118,4 +118,12 @@ QString controlsStyleSheet();
 // "rgba(r,g,b,a)" of a colour with the given alpha, for style sheets.
 QString cssAlpha(QRgb colour, int alpha);
 
+// Counter sale and quick sale: the till's header, tiles, cart lines, pay
+// buttons and the receipt offer bar.
+inline constexpr QRgb posBlue = 0xFF2563EB;       // the POS pay button
+inline constexpr QRgb transferIndigo = 0xFF4F46E5; // the Transfer pay button
+inline constexpr QRgb brandTint = 0xFFEEF2FF;     // a tile with lines in the cart
+inline constexpr int cartPanelWidth = 360;
+// The rules of the checkout screens; each checkout applies it to itself.
+QString checkoutStyleSheet();
 } // namespace theme
