@@ -142,9 +142,4 @@ QCoro::Task<std::optional<QString>> chooseSellingLocation(QWidget *from, QList<L
     co_return id;
 }
 
-QCoro::Task<void> signOut(QWidget *)
-{
-    co_return;
-}
-
 } // namespace checkout

@@ -4,6 +4,7 @@
 // with its choice or with nothing when it was closed.
 
 #include "core/providers/cart.h"
+#include "features/checkout/checkout_math.h"
 #include "shared/models/customer.h"
 #include "shared/models/device_unit.h"
 #include "shared/models/sale.h"
@@ -22,9 +23,6 @@ class QWidget;
 
 namespace checkout {
 
-// Units captured at the till, per cart line key.
-using CapturedUnits = QList<std::pair<QString, QList<DeviceUnit>>>;
-
 QCoro::Task<std::optional<DeviceUnit>> pickDeviceUnit(QWidget *from, InventoryItem item);
 QCoro::Task<DeviceUnit> maybeCaptureMissingSpecs(QWidget *from, DeviceUnit unit);
 QCoro::Task<std::optional<double>> showDiscountSheet(QWidget *from, double discount, double subtotal);
@@ -38,7 +36,5 @@ QCoro::Task<std::optional<CapturedUnits>> captureDeviceDetails(QWidget *from, QL
 QCoro::Task<std::optional<QString>> chooseSellingLocation(QWidget *from, QList<Location> branches);
 // 'Who performed "<line name>"?': the active employees of the business.
 QCoro::Task<std::optional<Employee>> pickPerformer(QWidget *from, CartItem line, QList<Employee> employees);
-// The sign-out question of the signed-in user.
-QCoro::Task<void> signOut(QWidget *from);
 
 } // namespace checkout

@@ -7,19 +7,12 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/location.h"
 #include "shared/models/menu.h"
+#include "features/checkout/checkout_math.h"
 #include "shared/utils/helpers.h"
 
 #include <algorithm>
 
 namespace {
-
-QString specsText(const DeviceSpecs &specs)
-{
-    QStringList parts;
-    for (const auto &[key, value] : specs)
-        parts << key + QStringLiteral(": ") + value;
-    return parts.join(QStringLiteral(" · "));
-}
 
 } // namespace
 
@@ -46,63 +39,48 @@ void CounterSaleCart::put(const CartItem &item)
         m_lines[at] = item;
 }
 
-QString CounterSaleCart::tapItem(const InventoryItem &item)
+CartItem CounterSaleCart::itemLine(const InventoryItem &item, bool wholesale)
 {
-    const auto existing = line(item.id);
-    if (existing && existing->qty >= item.qty)
-        return onlyInStock(item.qty);
-    if (!existing && item.qty < 1)
-        return item.name + QStringLiteral(" is out of stock");
-    CartItem next;
-    next.productId = item.id;
-    next.name = item.name;
-    next.price = item.priceFor(wholesale);
-    next.qty = existing ? existing->qty + 1 : 1;
-    next.fromInv = true;
-    next.costPrice = item.costPrice;
-    put(next);
-    return {};
+    CartItem line;
+    line.productId = item.id;
+    line.name = item.name;
+    line.price = item.priceFor(wholesale);
+    line.fromInv = true;
+    line.costPrice = item.costPrice;
+    return line;
 }
 
-QString CounterSaleCart::addUnit(const InventoryItem &item, const DeviceUnit &unit)
+CartItem CounterSaleCart::unitLine(const InventoryItem &item, const DeviceUnit &unit, bool wholesale)
 {
-    if (indexOf(unit.id) >= 0)
-        return QStringLiteral("That unit is already in the cart");
-    CartItem next;
-    next.productId = item.id;
-    next.name = item.name + QStringLiteral(" (") + unit.serialNo + QLatin1Char(')');
-    next.price = unit.sellingPrice ? *unit.sellingPrice : item.priceFor(wholesale);
-    next.qty = 1;
-    next.fromInv = true;
-    next.costPrice = unit.costPrice ? *unit.costPrice : item.costPrice;
-    next.unitId = unit.id;
-    next.serialNo = unit.serialNo;
+    CartItem line = itemLine(item, wholesale);
+    line.name = item.name + QStringLiteral(" (") + unit.serialNo + QLatin1Char(')');
+    if (unit.sellingPrice)
+        line.price = *unit.sellingPrice;
+    if (unit.costPrice)
+        line.costPrice = *unit.costPrice;
+    line.unitId = unit.id;
+    line.serialNo = unit.serialNo;
     if (!unit.modelNo.isEmpty())
-        next.modelNo = unit.modelNo;
-    const QString specs = specsText(unit.specs);
-    if (!specs.isEmpty())
-        next.specsSummary = specs;
-    m_lines.append(next);
-    return {};
+        line.modelNo = unit.modelNo;
+    line.specsSummary = CheckoutMath::specsSummary(unit.specs);
+    return line;
 }
 
-void CounterSaleCart::tapService(const Service &service, const Employee *performer)
+CartItem CounterSaleCart::serviceLine(const Service &service, const Employee *performer)
 {
-    const auto existing = line(service.id);
-    CartItem next;
-    next.productId = service.id;
-    next.name = service.name;
-    next.price = service.price;
-    next.qty = existing ? existing->qty + 1 : 1;
-    next.costPrice = service.costPrice;
+    CartItem line;
+    line.productId = service.id;
+    line.name = service.name;
+    line.price = service.price;
+    line.costPrice = service.costPrice;
     if (performer) {
-        next.staffId = performer->id;
-        next.staffName = performer->name;
+        line.staffId = performer->id;
+        line.staffName = performer->name;
     }
-    put(next);
+    return line;
 }
 
-void CounterSaleCart::tapCombo(const Combo &combo, const QList<InventoryItem> &inventory)
+CartItem CounterSaleCart::comboLine(const Combo &combo, const QList<InventoryItem> &inventory)
 {
     double cost = 0;
     for (const ComboComponent &component : combo.components)
@@ -111,14 +89,49 @@ void CounterSaleCart::tapCombo(const Combo &combo, const QList<InventoryItem> &i
                 cost += component.qty * item.costPrice;
                 break;
             }
-    const auto existing = line(combo.id);
-    CartItem next;
-    next.productId = combo.id;
-    next.name = combo.name;
-    next.price = combo.price;
+    CartItem line;
+    line.productId = combo.id;
+    line.name = combo.name;
+    line.price = combo.price;
+    line.costPrice = cost;
+    line.isCombo = true;
+    return line;
+}
+
+QString CounterSaleCart::tapItem(const InventoryItem &item)
+{
+    const auto existing = line(item.id);
+    if (existing && existing->qty >= item.qty)
+        return onlyInStock(item.qty);
+    if (!existing && item.qty < 1)
+        return item.name + QStringLiteral(" is out of stock");
+    CartItem next = itemLine(item, wholesale);
     next.qty = existing ? existing->qty + 1 : 1;
-    next.costPrice = cost;
-    next.isCombo = true;
+    put(next);
+    return {};
+}
+
+QString CounterSaleCart::addUnit(const InventoryItem &item, const DeviceUnit &unit)
+{
+    if (indexOf(unit.id) >= 0)
+        return QStringLiteral("That unit is already in the cart");
+    m_lines.append(unitLine(item, unit, wholesale));
+    return {};
+}
+
+void CounterSaleCart::tapService(const Service &service, const Employee *performer)
+{
+    const auto existing = line(service.id);
+    CartItem next = serviceLine(service, performer);
+    next.qty = existing ? existing->qty + 1 : 1;
+    put(next);
+}
+
+void CounterSaleCart::tapCombo(const Combo &combo, const QList<InventoryItem> &inventory)
+{
+    const auto existing = line(combo.id);
+    CartItem next = comboLine(combo, inventory);
+    next.qty = existing ? existing->qty + 1 : 1;
     put(next);
 }
 
@@ -160,20 +173,17 @@ int CounterSaleCart::count() const
 
 double CounterSaleCart::subtotal() const
 {
-    double sum = 0;
-    for (const CartItem &item : m_lines)
-        sum += item.price * item.qty;
-    return sum;
+    return CheckoutMath::subtotal(m_lines);
 }
 
 double CounterSaleCart::netOfDiscount() const
 {
-    return std::max(subtotal() - discount, 0.0);
+    return CheckoutMath::netOfDiscount(subtotal(), discount);
 }
 
 double CounterSaleCart::vatAmount(const std::optional<Business> &business) const
 {
-    return business && business->vatEnabled ? netOfDiscount() * business->vatRate / 100 : 0;
+    return CheckoutMath::vatFor(netOfDiscount(), business ? &*business : nullptr);
 }
 
 double CounterSaleCart::total(const std::optional<Business> &business) const

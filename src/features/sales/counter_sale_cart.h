@@ -59,6 +59,12 @@ public:
     // After a recorded sale: no lines, no customer, no discount.
     void resetAfterSale();
 
+    // The line each kind of tap adds, at quantity 1.
+    static CartItem itemLine(const InventoryItem &item, bool wholesale);
+    static CartItem unitLine(const InventoryItem &item, const DeviceUnit &unit, bool wholesale);
+    static CartItem serviceLine(const Service &service, const Employee *performer);
+    static CartItem comboLine(const Combo &combo, const QList<InventoryItem> &inventory);
+
     // --- the rest of the sale ---
 
     bool wholesale = false;

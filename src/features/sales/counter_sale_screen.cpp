@@ -4,8 +4,11 @@
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/auth/sign_out.h"
+#include "features/checkout/checkout_math.h"
 #include "features/inventory/barcode_prompt.h"
 #include "features/sales/checkout_sheets.h"
+#include "features/sales/checkout_widgets.h"
 #include "features/sales/receipt_offer.h"
 #include "features/sales/sale_recorder.h"
 #include "shared/models/app_user.h"
@@ -40,79 +43,9 @@
 
 namespace {
 
-// A tile of a catalogue grid: a tap runs its callback.
-class CatalogueTile : public QFrame
-{
-public:
-    // The tap runs on `context` once the click is over: it rebuilds the
-    // grid, this tile included.
-    CatalogueTile(QObject *context, std::function<void()> onTap)
-        : m_context(context), m_onTap(std::move(onTap))
-    {
-        setObjectName(QStringLiteral("catalogueTile"));
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_StyledBackground);
-    }
-
-    void setInCart(int count)
-    {
-        setProperty("inCart", count > 0);
-        style()->unpolish(this);
-        style()->polish(this);
-        if (count > 0) {
-            auto *badge = new QLabel(QString::number(count), this);
-            badge->setObjectName(QStringLiteral("tileBadge"));
-            badge->setAlignment(Qt::AlignCenter);
-            badge->setFixedSize(22, 22);
-            m_badge = badge;
-        }
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_context)
-            QTimer::singleShot(0, m_context, [onTap = m_onTap] { callSafely(onTap); });
-    }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QFrame::resizeEvent(event);
-        if (m_badge)
-            m_badge->move(width() - m_badge->width() - 6, 6);
-    }
-
-private:
-    QPointer<QObject> m_context;
-    std::function<void()> m_onTap;
-    QLabel *m_badge = nullptr;
-};
-
-QLabel *label(const QString &text, const QString &name, QWidget *parent = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-QPushButton *flatButton(const QString &text, const QString &name, QWidget *parent = nullptr)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFlat(true);
-    return b;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
+using checkoutui::clearLayout;
+using checkoutui::flatButton;
+using checkoutui::label;
 
 template<typename T>
 const T *findById(const QList<T> &list, const QString &id)
@@ -500,20 +433,7 @@ void CounterSaleScreen::rebuildCatalogue()
                                                       : QStringLiteral("No products match \"%1\"").arg(m_search)));
         for (const InventoryItem &item : shown) {
             const QString id = item.id;
-            auto *tile = new CatalogueTile(this, [this, id] { tapItem(id); });
-            tile->setObjectName(QStringLiteral("tile_") + item.id);
-            auto *column = new QVBoxLayout(tile);
-            column->setContentsMargins(10, 10, 10, 10);
-            column->setSpacing(4);
-            auto *name = label(item.name, QStringLiteral("tileName"), tile);
-            name->setWordWrap(true);
-            name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
-            column->addWidget(name);
-            column->addStretch(1);
-            column->addWidget(label(formatNaira(item.priceFor(m_cart.wholesale)), QStringLiteral("tilePrice"), tile));
-            auto *stock = label(QStringLiteral("%1 %2s").arg(item.qty).arg(item.unit), QStringLiteral("tileStock"), tile);
-            stock->setProperty("low", item.qty <= item.lowAlert);
-            column->addWidget(stock);
+            auto *tile = CatalogueTile::forItem(this, item, item.priceFor(m_cart.wholesale), [this, id] { tapItem(id); });
             tile->setInCart(m_cart.countOf(item.id));
             m_grid->addTile(tile);
         }
@@ -526,15 +446,9 @@ void CounterSaleScreen::rebuildCatalogue()
             m_emptyLabel->setText(QStringLiteral("No combos yet."));
         for (const Combo &combo : active) {
             const QString id = combo.id;
-            auto *tile = new CatalogueTile(this, [this, id] { tapCombo(id); });
+            auto *tile = CatalogueTile::forNamed(this, QStringLiteral("🍱"), combo.name, combo.price,
+                                                 [this, id] { tapCombo(id); });
             tile->setObjectName(QStringLiteral("tile_") + combo.id);
-            auto *column = new QVBoxLayout(tile);
-            column->addWidget(label(QStringLiteral("🍱"), QStringLiteral("tileEmoji"), tile), 0, Qt::AlignHCenter);
-            auto *name = label(combo.name, QStringLiteral("tileName"), tile);
-            name->setWordWrap(true);
-            name->setAlignment(Qt::AlignCenter);
-            column->addWidget(name);
-            column->addWidget(label(formatNaira(combo.price), QStringLiteral("tilePrice"), tile), 0, Qt::AlignHCenter);
             const auto line = m_cart.line(combo.id);
             tile->setInCart(line ? line->qty : 0);
             m_grid->addTile(tile);
@@ -544,15 +458,9 @@ void CounterSaleScreen::rebuildCatalogue()
             m_emptyLabel->setText(QStringLiteral("No services yet."));
         for (const Service &service : services) {
             const QString id = service.id;
-            auto *tile = new CatalogueTile(this, [this, id] { tapService(id); });
+            auto *tile = CatalogueTile::forNamed(this, service.emoji, service.name, service.price,
+                                                 [this, id] { tapService(id); });
             tile->setObjectName(QStringLiteral("tile_") + service.id);
-            auto *column = new QVBoxLayout(tile);
-            column->addWidget(label(service.emoji, QStringLiteral("tileEmoji"), tile), 0, Qt::AlignHCenter);
-            auto *name = label(service.name, QStringLiteral("tileName"), tile);
-            name->setWordWrap(true);
-            name->setAlignment(Qt::AlignCenter);
-            column->addWidget(name);
-            column->addWidget(label(formatNaira(service.price), QStringLiteral("tilePrice"), tile), 0, Qt::AlignHCenter);
             const auto line = m_cart.line(service.id);
             tile->setInCart(line ? line->qty : 0);
             m_grid->addTile(tile);
@@ -869,7 +777,7 @@ void CounterSaleScreen::payWith(const QString &mode, const QList<SalePayment> &p
     runAction(
         this,
         [this, mode, parts](QPointer<QWidget> self) -> QCoro::Task<> {
-            if (SaleRecorder::needsCustomer(mode, parts) && !m_cart.customer) {
+            if (CheckoutMath::needsCustomer(mode, parts) && !m_cart.customer) {
                 const std::optional<Customer> chosen = co_await checkout::pickCustomer(this, true);
                 if (!self || !chosen)
                     co_return;
@@ -920,5 +828,5 @@ void CounterSaleScreen::recorded(const Sale &sale)
 
 void CounterSaleScreen::signOut()
 {
-    runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> { co_await checkout::signOut(this); });
+    runAction(this, [this](QPointer<QWidget>) { return confirmSignOut(this); });
 }

@@ -4,6 +4,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/sale_recording.h"
 #include "core/storage/transaction.h"
+#include "features/checkout/checkout_math.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/helpers.h"
@@ -18,125 +19,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcSaleRecorder, "tovra.sales.recorder")
 
 const QString kCartEmpty = QStringLiteral("Cart is empty");
-
-std::optional<QString> nonEmpty(const QString &text)
-{
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-QString specsSummary(const DeviceSpecs &specs)
-{
-    QStringList parts;
-    for (const auto &[key, value] : specs)
-        parts << key + QStringLiteral(": ") + value;
-    return parts.join(QStringLiteral(" · "));
-}
-
-double vatFor(const std::optional<Business> &business, double amount)
-{
-    return business && business->vatEnabled ? amount * business->vatRate / 100 : 0;
-}
-
-// The branch a sale is booked at: the user's own location, else the one
-// chosen in the checkout, else the effective one; a warehouse or an unknown
-// id gives the default branch, else the first branch.
-std::pair<std::optional<QString>, std::optional<QString>> sellingLocation(const SaleSetting &setting)
-{
-    if (!setting.business || !setting.business->modules.contains(QStringLiteral("warehouse")))
-        return {};
-    std::optional<QString> candidate = setting.user ? setting.user->locationId : std::nullopt;
-    if (!candidate)
-        candidate = setting.selectedLocationId;
-    if (!candidate)
-        candidate = setting.effectiveLocationId;
-    const auto byId = [&](const std::optional<QString> &id) -> const Location * {
-        if (!id)
-            return nullptr;
-        for (const Location &location : setting.locations)
-            if (location.id == *id)
-                return &location;
-        return nullptr;
-    };
-    const Location *chosen = byId(candidate);
-    if (!chosen || chosen->type == Location::typeWarehouse) {
-        chosen = nullptr;
-        for (const Location &location : setting.locations)
-            if (location.type != Location::typeWarehouse && location.isDefault) {
-                chosen = &location;
-                break;
-            }
-        if (!chosen)
-            for (const Location &location : setting.locations)
-                if (location.type != Location::typeWarehouse) {
-                    chosen = &location;
-                    break;
-                }
-    }
-    if (!chosen)
-        return {};
-    return {chosen->id, chosen->name};
-}
-
-const QList<DeviceUnit> *capturedFor(const SaleSnapshot &snapshot, const QString &key)
-{
-    for (const auto &[lineKey, units] : snapshot.captured)
-        if (lineKey == key)
-            return &units;
-    return nullptr;
-}
-
-// The sale lines of the cart: a line whose item had units captured gives
-// one line per unit and one for what remains; every other line gives one.
-QList<SaleItem> saleLines(const SaleSnapshot &snapshot, const QList<InventoryItem> &inventory)
-{
-    QList<SaleItem> lines;
-    for (const CartItem &line : snapshot.lines) {
-        SaleItem base;
-        base.id = line.productId;
-        base.name = line.name;
-        base.price = line.price;
-        base.costPrice = line.costPrice;
-        base.isService = !line.fromInv && !line.isCombo;
-        base.staffId = line.staffId;
-        base.staffName = line.staffName;
-        base.priceOverridden = line.priceOverridden;
-        for (const InventoryItem &item : inventory)
-            if (item.id == line.productId) {
-                base.description = item.description;
-                break;
-            }
-        const QList<DeviceUnit> *units = capturedFor(snapshot, line.key());
-        if (units && !units->isEmpty()) {
-            for (const DeviceUnit &unit : *units) {
-                SaleItem one = base;
-                one.qty = 1;
-                one.total = line.price;
-                one.unitId = unit.id;
-                one.serialNo = unit.serialNo;
-                one.modelNo = nonEmpty(unit.modelNo);
-                one.specsSummary = nonEmpty(specsSummary(unit.specs));
-                lines << one;
-            }
-            const qint64 rest = line.qty - units->size();
-            if (rest > 0) {
-                SaleItem remainder = base;
-                remainder.qty = rest;
-                remainder.total = double(rest) * line.price;
-                lines << remainder;
-            }
-            continue;
-        }
-        SaleItem plain = base;
-        plain.qty = line.qty;
-        plain.total = double(line.qty) * line.price;
-        plain.unitId = line.unitId;
-        plain.serialNo = line.serialNo;
-        plain.modelNo = line.modelNo;
-        plain.specsSummary = line.specsSummary;
-        lines << plain;
-    }
-    return lines;
-}
 
 const Combo *comboById(const QList<Combo> &combos, const QString &id)
 {
@@ -165,14 +47,6 @@ SaleSnapshot SaleSnapshot::begin(QList<CartItem> lines, double discount, std::op
     snapshot.saleId = generateId();
     snapshot.ref = generateRef();
     return snapshot;
-}
-
-double SaleSnapshot::subtotal() const
-{
-    double sum = 0;
-    for (const CartItem &line : lines)
-        sum += line.price * line.qty;
-    return sum;
 }
 
 SaleSetting SaleSetting::fromShared(SharedData &data)
@@ -215,49 +89,12 @@ SaleRoad SaleRoad::quickSale(std::function<void(const Sale &)> onSaleRecorded)
 
 SaleRecorder::SaleRecorder(AppDatabase &store, SaleRoad road) : m_store(store), m_road(std::move(road)) {}
 
-bool SaleRecorder::needsCustomer(const QString &mode, const QList<SalePayment> &parts)
-{
-    if (mode == PaymentMode::credit)
-        return true;
-    return std::any_of(parts.begin(), parts.end(),
-                       [](const SalePayment &part) { return part.mode == PaymentMode::credit && part.amount > 0; });
-}
-
-double SaleRecorder::received(const QString &mode, const QList<SalePayment> &parts, double total)
-{
-    if (mode == PaymentMode::split) {
-        double sum = 0;
-        for (const SalePayment &part : parts)
-            if (part.mode != PaymentMode::credit)
-                sum += part.amount;
-        return sum;
-    }
-    return mode == PaymentMode::credit ? 0 : total;
-}
-
-double SaleRecorder::owed(const QString &mode, const QList<SalePayment> &parts, double total)
-{
-    if (mode == PaymentMode::split) {
-        double sum = 0;
-        for (const SalePayment &part : parts)
-            if (part.mode == PaymentMode::credit)
-                sum += part.amount;
-        return sum;
-    }
-    return mode == PaymentMode::credit ? total : 0;
-}
-
 void SaleRecorder::checkCart(const QList<CartItem> &lines, double discount) const
 {
     if (lines.isEmpty())
         throw AppError(kCartEmpty);
-    if (m_road.refuseZeroNet) {
-        double subtotal = 0;
-        for (const CartItem &line : lines)
-            subtotal += line.price * line.qty;
-        if (std::max(subtotal - discount, 0.0) == 0)
-            throw AppError(kCartEmpty);
-    }
+    if (m_road.refuseZeroNet && CheckoutMath::netOfDiscount(CheckoutMath::subtotal(lines), discount) == 0)
+        throw AppError(kCartEmpty);
 }
 
 Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setting)
@@ -267,17 +104,19 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
     if (!setting.business || !setting.user)
         throw failed;
 
-    const auto [locationId, locationName] = sellingLocation(setting);
-    const double net = std::max(snapshot.subtotal() - snapshot.discount, 0.0);
-    const double vat = vatFor(setting.business, net);
+    const SaleLocation where = CheckoutMath::resolveSaleLocation(
+        &*setting.business, setting.user->locationId, setting.selectedLocationId, setting.effectiveLocationId,
+        setting.locations);
+    const std::optional<QString> &locationId = where.id;
+    const CheckoutFigures figures = CheckoutMath::figures(snapshot.lines, snapshot.discount, &*setting.business);
 
     Sale sale;
     sale.id = snapshot.saleId.isEmpty() ? generateId() : snapshot.saleId;
     sale.bizId = setting.business->id;
     sale.ref = snapshot.ref.isEmpty() ? generateRef() : snapshot.ref;
-    sale.total = net + vat;
+    sale.total = figures.total;
     sale.discount = snapshot.discount;
-    sale.vatAmount = vat;
+    sale.vatAmount = figures.vat;
     sale.type = snapshot.mode;
     sale.payments = snapshot.mode == PaymentMode::split ? snapshot.parts : QList<SalePayment>{};
     if (snapshot.customer) {
@@ -285,7 +124,7 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
         sale.customerName = snapshot.customer->name;
     }
     sale.locationId = locationId;
-    sale.locationName = locationName;
+    sale.locationName = where.name;
     sale.staffId = setting.user->id;
     sale.staffName = setting.user->name;
     sale.createdAt = nowLocal();
@@ -316,9 +155,9 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
             qCInfo(lcSaleRecorder) << "sale" << sale.ref << "was already recorded by this payment";
             return *stored;
         }
-        sale.items = saleLines(snapshot, setting.inventory);
+        sale.items = CheckoutMath::saleLines(snapshot.lines, snapshot.captured, setting.inventory);
         recording.sale = sale;
-        recording.received = received(snapshot.mode, snapshot.parts, sale.total);
+        recording.received = CheckoutMath::received(snapshot.mode, sale.total, snapshot.parts);
         recording.incomeDescription =
             m_road.incomeDescription ? m_road.incomeDescription(snapshot.mode, snapshot.customer) : QString();
         for (const CartItem &line : snapshot.lines) {
@@ -329,10 +168,9 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
             else
                 recording.stock.append({line.productId, int(line.qty)});
         }
-        for (const auto &[key, units] : snapshot.captured)
-            recording.capturedUnits << units;
-        if (needsCustomer(snapshot.mode, snapshot.parts) && snapshot.customer)
-            recording.owed = owed(snapshot.mode, snapshot.parts, sale.total);
+        recording.capturedUnits = snapshot.captured.all();
+        if (CheckoutMath::needsCustomer(snapshot.mode, snapshot.parts) && snapshot.customer)
+            recording.owed = CheckoutMath::owed(snapshot.mode, sale.total, snapshot.parts);
         m_store.recordSale(recording);
         tx.commit();
     } catch (const std::exception &error) {

@@ -14,6 +14,7 @@
 // refusal or a failure leaves the store as it was.
 
 #include "core/providers/cart.h"
+#include "features/checkout/checkout_math.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
@@ -42,8 +43,8 @@ struct SaleSnapshot
     std::optional<Customer> customer;
     QString mode = PaymentMode::cash;
     QList<SalePayment> parts; // the parts of a split payment, else empty
-    // Units captured at the till, per cart line key, in the order of capture.
-    QList<std::pair<QString, QList<DeviceUnit>>> captured;
+    // Units captured at the till, per product, in the order of capture.
+    CapturedUnits captured;
     // Fixed for one payment attempt: the same attempt never stores two sales.
     QString saleId;
     QString ref;
@@ -51,8 +52,6 @@ struct SaleSnapshot
     // A snapshot with a new sale id and reference.
     static SaleSnapshot begin(QList<CartItem> lines, double discount, std::optional<Customer> customer,
                               QString mode, QList<SalePayment> parts = {});
-
-    double subtotal() const;
 };
 
 // What the road reads of the shared state when it records.
@@ -92,14 +91,6 @@ public:
     SaleRecorder(AppDatabase &store, SaleRoad road);
 
     const SaleRoad &road() const { return m_road; }
-
-    // Whether the payment puts something on a customer's credit, so that the
-    // sale needs a customer: a credit sale, or a split with a credit part
-    // above 0.
-    static bool needsCustomer(const QString &mode, const QList<SalePayment> &parts);
-    // The money received and the money owed by a payment of `total`.
-    static double received(const QString &mode, const QList<SalePayment> &parts, double total);
-    static double owed(const QString &mode, const QList<SalePayment> &parts, double total);
 
     // Refuses an empty cart (and, on the quick sale's road, a net of 0) with
     // "Cart is empty"; run before any sheet opens.

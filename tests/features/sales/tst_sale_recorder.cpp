@@ -232,8 +232,10 @@ private Q_SLOTS:
         if (withCustomer)
             buyer = customer(f.bizId, kCustomer);
         SaleSnapshot snapshot = SaleSnapshot::begin(cart, discount, buyer, mode, parts);
-        if (withCaptured)
-            snapshot.captured = {{kTablet, {captured(QStringLiteral("u1")), captured(QStringLiteral("u2"))}}};
+        if (withCaptured) {
+            snapshot.captured.append(kTablet, captured(QStringLiteral("u1")));
+            snapshot.captured.append(kTablet, captured(QStringLiteral("u2")));
+        }
 
         std::optional<Sale> told;
         SaleRecorder recorder(*f.db, quick ? SaleRoad::quickSale([&told](const Sale &sale) { told = sale; })

@@ -1,0 +1,118 @@
+#include "features/sales/checkout_widgets.h"
+
+#include "shared/models/inventory_item.h"
+#include "shared/utils/helpers.h"
+#include "shared/widgets/action.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using checkoutui::label;
+
+CatalogueTile::CatalogueTile(QObject *context, std::function<void()> onTap)
+    : m_context(context), m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("catalogueTile"));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_StyledBackground);
+}
+
+void CatalogueTile::setInCart(int count)
+{
+    setProperty("inCart", count > 0);
+    style()->unpolish(this);
+    style()->polish(this);
+    if (count > 0 && !m_badge) {
+        m_badge = label(QString(), QStringLiteral("tileBadge"), this);
+        m_badge->setAlignment(Qt::AlignCenter);
+        m_badge->setFixedSize(22, 22);
+    }
+    if (m_badge) {
+        m_badge->setText(QString::number(count));
+        m_badge->setVisible(count > 0);
+    }
+}
+
+CatalogueTile *CatalogueTile::forItem(QObject *context, const InventoryItem &item, double price,
+                                      std::function<void()> onTap)
+{
+    auto *tile = new CatalogueTile(context, std::move(onTap));
+    tile->setObjectName(QStringLiteral("tile_") + item.id);
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(4);
+    auto *name = label(item.name, QStringLiteral("tileName"), tile);
+    name->setWordWrap(true);
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
+    column->addWidget(name);
+    column->addStretch(1);
+    column->addWidget(label(formatNaira(price), QStringLiteral("tilePrice"), tile));
+    auto *stock = label(QStringLiteral("%1 %2s").arg(item.qty).arg(item.unit), QStringLiteral("tileStock"), tile);
+    stock->setProperty("low", item.qty <= item.lowAlert);
+    column->addWidget(stock);
+    return tile;
+}
+
+CatalogueTile *CatalogueTile::forNamed(QObject *context, const QString &emoji, const QString &name, double price,
+                                       std::function<void()> onTap)
+{
+    auto *tile = new CatalogueTile(context, std::move(onTap));
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->addWidget(label(emoji, QStringLiteral("tileEmoji"), tile), 0, Qt::AlignHCenter);
+    auto *caption = label(name, QStringLiteral("tileName"), tile);
+    caption->setWordWrap(true);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setMaximumHeight(caption->fontMetrics().lineSpacing() * 2 + 4);
+    column->addWidget(caption);
+    column->addWidget(label(formatNaira(price), QStringLiteral("tilePrice"), tile), 0, Qt::AlignHCenter);
+    return tile;
+}
+
+void CatalogueTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_context)
+        QTimer::singleShot(0, m_context, [onTap = m_onTap] { callSafely(onTap); });
+}
+
+void CatalogueTile::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (m_badge)
+        m_badge->move(width() - m_badge->width() - 6, 6);
+}
+
+namespace checkoutui {
+
+QLabel *label(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QPushButton *flatButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFlat(true);
+    return b;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        else if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+} // namespace checkoutui

@@ -1,0 +1,49 @@
+#pragma once
+
+// Small pieces both checkouts draw with: the catalogue tile, labels and flat
+// buttons named for the style sheet, and emptying a layout.
+
+#include <QFrame>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QLayout;
+class QPushButton;
+struct InventoryItem;
+
+// A tile of a catalogue grid. Its tap runs on `context` once the click is
+// over, since the tap rebuilds the grid (this tile included).
+class CatalogueTile : public QFrame
+{
+public:
+    CatalogueTile(QObject *context, std::function<void()> onTap);
+
+    // Highlights the tile and shows the count in a badge while above 0.
+    void setInCart(int count);
+
+    // A stock item: name, price and stock line ("12 Pieces", amber at or
+    // below the low-stock alert).
+    static CatalogueTile *forItem(QObject *context, const InventoryItem &item, double price,
+                                  std::function<void()> onTap);
+    // A service or combo: emoji, name and price, centred.
+    static CatalogueTile *forNamed(QObject *context, const QString &emoji, const QString &name, double price,
+                                   std::function<void()> onTap);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_onTap;
+    QLabel *m_badge = nullptr;
+};
+
+namespace checkoutui {
+QLabel *label(const QString &text, const QString &name, QWidget *parent = nullptr);
+QPushButton *flatButton(const QString &text, const QString &name, QWidget *parent = nullptr);
+// Deletes (later) every widget of the layout and its inner layouts.
+void clearLayout(QLayout *layout);
+} // namespace checkoutui
