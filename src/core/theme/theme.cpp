@@ -172,8 +172,8 @@ QLabel#cartBadge { background: %4; color: white; border-radius: 9px; font-size: 
 QPushButton#scanButton { background: white; border: 1.5px solid %5; border-radius: 10px; font-size: 18px; min-width: 44px; min-height: 40px; }
 QPushButton[chosen="false"] { background: white; color: %6; border: 1px solid %5; border-radius: 16px; padding: 6px 14px; font-weight: 600; }
 QPushButton[chosen="true"] { background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 700; }
-QFrame#catalogueTile { background: white; border: 1px solid %5; border-radius: 14px; }
-QFrame#catalogueTile[inCart="true"] { background: %7; border: 2px solid %2; }
+QFrame[tile="true"] { background: white; border: 1px solid %5; border-radius: 14px; }
+QFrame[tile="true"][inCart="true"] { background: %7; border: 2px solid %2; }
 QLabel#tileName { color: %8; font-weight: 700; font-size: 13px; background: transparent; border: none; }
 QLabel#tilePrice { color: %2; font-weight: 800; font-size: 14px; background: transparent; border: none; }
 QLabel#tileStock { color: %9; font-size: 11px; background: transparent; border: none; }
@@ -200,6 +200,8 @@ QLabel#totalCaption { color: %9; font-weight: 700; font-size: 12px; }
 QLabel#totalAmount { color: %2; font-weight: 900; font-size: 26px; }
 QLabel#figuresLine { color: %9; font-size: 12px; }
 QPushButton#discountButton, QPushButton#customerButton, QPushButton#locationButton { color: %2; background: %1; border: 1px solid %5; border-radius: 10px; padding: 8px 12px; font-weight: 600; text-align: left; }
+QPushButton#performerChip { color: %3; background: transparent; border: none; font-weight: 700; text-align: left; padding: 0; }
+QPushButton#performerChip[assigned="true"] { color: %2; }
 QPushButton#splitButton { color: %2; background: transparent; border: none; font-weight: 700; padding: 6px; }
 AppButton#payCashButton { background: %10; }
 AppButton#payPosButton { background: %11; }

@@ -16,7 +16,7 @@ using checkoutui::label;
 CatalogueTile::CatalogueTile(QObject *context, std::function<void()> onTap)
     : m_context(context), m_onTap(std::move(onTap))
 {
-    setObjectName(QStringLiteral("catalogueTile"));
+    setProperty("tile", true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground);
 }

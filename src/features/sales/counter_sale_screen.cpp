@@ -164,7 +164,7 @@ void CounterSaleScreen::build()
         }
     });
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] { onSearchSubmitted(); });
-    auto *scan = flatButton(QStringLiteral("▥"), QStringLiteral("scanButton"), m_productBar);
+    auto *scan = flatButton(QStringLiteral("📷"), QStringLiteral("scanButton"), m_productBar);
     scan->setToolTip(QStringLiteral("Scan or enter barcode"));
     connect(scan, &QPushButton::clicked, this, [this] { scanAndAdd(); });
     searchRow->addWidget(m_searchField, 1);

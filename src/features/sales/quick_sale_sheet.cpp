@@ -118,7 +118,7 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
         rebuildCatalogue();
     });
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] { onSearchSubmitted(); });
-    auto *scan = flatButton(QStringLiteral("▥"), QStringLiteral("scanButton"));
+    auto *scan = flatButton(QStringLiteral("📷"), QStringLiteral("scanButton"));
     scan->setToolTip(QStringLiteral("Scan or enter barcode"));
     connect(scan, &QPushButton::clicked, this, [this] { scanAndAdd(); });
     searchRow->addWidget(m_searchField, 1);

@@ -108,7 +108,8 @@ void tap(QWidget *screen, const QString &name)
 void shoot(QWidget &widget, const QSize &size, const QString &name)
 {
     widget.resize(size);
-    QApplication::processEvents();
+    QTest::qWait(150); // rows replaced by the last rebuild are gone
+
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/shots");
     QDir().mkpath(dir);
     widget.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));

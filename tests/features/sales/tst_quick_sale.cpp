@@ -168,6 +168,7 @@ private Q_SLOTS:
         click(sheet, QStringLiteral("segment_Services"));
         click(sheet, QStringLiteral("tile_svc-braids"));
         QCOMPARE(shop.data->cartProvider().count(), 3);
+        QTest::qWait(200); // the cart's new rows are laid out, the segment has moved
         window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/quick_sale_1280x800.png"));
 
         click(sheet, QStringLiteral("payCashButton"));
@@ -204,6 +205,7 @@ private Q_SLOTS:
         [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
         QCoreApplication::processEvents();
         click(sheet, QStringLiteral("tile_") + kRice);
+        QTest::qWait(200);
         window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/quick_sale_1024x700.png"));
         click(sheet, QStringLiteral("payCreditButton"));
         QTRY_COMPARE(runningActions(), 0);
