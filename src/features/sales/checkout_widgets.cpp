@@ -1,6 +1,10 @@
 #include "features/sales/checkout_widgets.h"
 
+#include "core/providers/shared_data.h"
+#include "features/sales/counter_sale_cart.h"
+#include "shared/models/customer.h"
 #include "shared/models/inventory_item.h"
+#include "shared/widgets/segment_toggle.h"
 #include "shared/utils/helpers.h"
 #include "shared/widgets/action.h"
 
@@ -10,6 +14,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 using checkoutui::label;
 
@@ -113,6 +119,58 @@ void clearLayout(QLayout *layout)
             clearLayout(inner);
         delete item;
     }
+}
+
+SegmentToggle *syncTabs(SegmentToggle *current, QWidget *holder, const QStringList &tabs, const QString &tab,
+                        std::function<void(const QString &)> chosen)
+{
+    if (!current || current->options() != tabs) {
+        delete current;
+        current = new SegmentToggle(tabs, tab, holder);
+        current->setObjectName(QStringLiteral("catalogueTabs"));
+        holder->layout()->addWidget(current);
+        QObject::connect(current, &SegmentToggle::changed, holder, std::move(chosen));
+    } else if (current->selected() != tab) {
+        current->setSelected(tab);
+    }
+    holder->setVisible(tabs.size() >= 2);
+    return current;
+}
+
+void showCustomer(QPushButton *button, const std::optional<Customer> &customer)
+{
+    button->setText(QStringLiteral("👤  ") + (customer ? customer->name : QStringLiteral("Walk-in customer")) +
+                    QStringLiteral("  ›"));
+}
+
+void showSellingFrom(QPushButton *button, SharedData &data, bool shown)
+{
+    const QList<Location> &locations = data.locationsProvider().value();
+    const bool selector =
+        shown && CounterSaleCart::showsLocationSelector(data.businessProvider(), data.currentUserProvider(), locations);
+    button->setVisible(selector);
+    if (selector)
+        button->setText(QStringLiteral("🏪  ") +
+                        CounterSaleCart::sellingFromText(locations, data.selectedLocationProvider().value(),
+                                                         data.effectiveLocationIdProvider()) +
+                        QStringLiteral("  ▾"));
+}
+
+void followCatalogue(QObject *owner, SharedData &data, std::function<void()> rebuild)
+{
+    auto *pending = new QTimer(owner);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    QObject::connect(pending, &QTimer::timeout, owner, std::move(rebuild));
+    const auto start = qOverload<>(&QTimer::start);
+    for (SharedValue *value : std::initializer_list<SharedValue *>{
+             &data.finishedProductsProvider(), &data.inventoryProvider(), &data.servicesProvider(),
+             &data.combosProvider(), &data.employeesProvider(), &data.locationsProvider(),
+             &data.selectedLocationProvider()})
+        QObject::connect(value, &SharedValue::changed, pending, start);
+    QObject::connect(&data, &SharedData::businessChanged, pending, start);
+    QObject::connect(&data, &SharedData::currentUserChanged, pending, start);
+    QObject::connect(&data, &SharedData::effectiveLocationChanged, pending, start);
 }
 
 } // namespace checkoutui

@@ -7,8 +7,12 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
+class SegmentToggle;
+class SharedData;
+struct Customer;
 class QLayout;
 class QPushButton;
 struct InventoryItem;
@@ -46,4 +50,17 @@ QLabel *label(const QString &text, const QString &name, QWidget *parent = nullpt
 QPushButton *flatButton(const QString &text, const QString &name, QWidget *parent = nullptr);
 // Deletes (later) every widget of the layout and its inner layouts.
 void clearLayout(QLayout *layout);
+// The catalogue's tab switch in `holder`: made again when the tabs changed
+// (each choice goes to `chosen`), else set to `tab`; shown with two tabs
+// or more. Returns the switch in use.
+SegmentToggle *syncTabs(SegmentToggle *current, QWidget *holder, const QStringList &tabs, const QString &tab,
+                        std::function<void(const QString &)> chosen);
+// The customer row ("Walk-in customer" without one) and the "Selling from"
+// selector, shown only when `shown` and the selector applies.
+void showCustomer(QPushButton *button, const std::optional<Customer> &customer);
+void showSellingFrom(QPushButton *button, SharedData &data, bool shown);
+// Calls `rebuild` once on the event loop after any change of the lists a
+// checkout shows (items, services, combos, staff, locations, the business
+// and the user).
+void followCatalogue(QObject *owner, SharedData &data, std::function<void()> rebuild);
 } // namespace checkoutui

@@ -326,23 +326,7 @@ void CounterSaleScreen::build()
 void CounterSaleScreen::watch()
 {
     // Many lists may change in one refresh: one rebuild follows them all.
-    auto *pending = new QTimer(this);
-    pending->setSingleShot(true);
-    pending->setInterval(0);
-    connect(pending, &QTimer::timeout, this, [this] { rebuild(); });
-    const auto follow = [this, pending](SharedValue &value) {
-        connect(&value, &SharedValue::changed, pending, qOverload<>(&QTimer::start));
-    };
-    follow(m_data.finishedProductsProvider());
-    follow(m_data.inventoryProvider());
-    follow(m_data.servicesProvider());
-    follow(m_data.combosProvider());
-    follow(m_data.employeesProvider());
-    follow(m_data.locationsProvider());
-    follow(m_data.selectedLocationProvider());
-    connect(&m_data, &SharedData::businessChanged, pending, qOverload<>(&QTimer::start));
-    connect(&m_data, &SharedData::currentUserChanged, pending, qOverload<>(&QTimer::start));
-    connect(&m_data, &SharedData::effectiveLocationChanged, pending, qOverload<>(&QTimer::start));
+    checkoutui::followCatalogue(this, m_data, [this] { rebuild(); });
 }
 
 void CounterSaleScreen::rebuild()
@@ -379,19 +363,10 @@ void CounterSaleScreen::rebuildCatalogue()
     // Tabs.
     const QStringList tabs = CounterSaleCart::tabs(business, combos);
     const QString tab = tabs.contains(m_tab) ? m_tab : CounterSaleCart::tabProducts;
-    if (!m_tabs || m_tabs->options() != tabs) {
-        delete m_tabs;
-        m_tabs = new SegmentToggle(tabs, tab, m_tabHolder);
-        m_tabs->setObjectName(QStringLiteral("catalogueTabs"));
-        m_tabHolder->layout()->addWidget(m_tabs);
-        connect(m_tabs, &SegmentToggle::changed, this, [this](const QString &option) {
-            m_tab = option;
-            rebuildCatalogue();
-        });
-    } else if (m_tabs->selected() != tab) {
-        m_tabs->setSelected(tab);
-    }
-    m_tabHolder->setVisible(tabs.size() > 1);
+    m_tabs = checkoutui::syncTabs(m_tabs, m_tabHolder, tabs, tab, [this](const QString &option) {
+        m_tab = option;
+        rebuildCatalogue();
+    });
 
     const bool servicesOn = business && business->modules.contains(QStringLiteral("services"));
     const bool productsTab = tab == CounterSaleCart::tabProducts;
@@ -548,18 +523,8 @@ void CounterSaleScreen::rebuildCheckout()
     m_figures->setText(figures);
     m_figures->setVisible(!figures.isEmpty());
     m_discountButton->setText(m_cart.discount > 0 ? QStringLiteral("Edit discount") : QStringLiteral("Add discount"));
-    m_customerButton->setText(QStringLiteral("👤  ") +
-                              (m_cart.customer ? m_cart.customer->name : QStringLiteral("Walk-in customer")) +
-                              QStringLiteral("  ›"));
-    const QList<Location> &locations = m_data.locationsProvider().value();
-    const bool selector =
-        CounterSaleCart::showsLocationSelector(business, m_data.currentUserProvider(), locations);
-    m_locationButton->setVisible(selector);
-    if (selector)
-        m_locationButton->setText(QStringLiteral("🏪  ") +
-                                  CounterSaleCart::sellingFromText(locations, m_data.selectedLocationProvider().value(),
-                                                                   m_data.effectiveLocationIdProvider()) +
-                                  QStringLiteral("  ▾"));
+    checkoutui::showCustomer(m_customerButton, m_cart.customer);
+    checkoutui::showSellingFrom(m_locationButton, m_data, true);
     for (AppButton *button : {m_payCash, m_payPos, m_payTransfer, m_payCredit})
         button->setEnabled(!m_paying);
     m_payCash->setLoading(m_paying);

@@ -215,16 +215,7 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     setInitialFocus(m_searchField);
 
     connect(&m_cart, &SharedValue::changed, this, [this] { rebuild(); });
-    auto *pending = new QTimer(this);
-    pending->setSingleShot(true);
-    pending->setInterval(0);
-    connect(pending, &QTimer::timeout, this, [this] { rebuild(); });
-    for (SharedValue *value : std::initializer_list<SharedValue *>{
-             &m_data.finishedProductsProvider(), &m_data.inventoryProvider(), &m_data.servicesProvider(),
-             &m_data.combosProvider(), &m_data.employeesProvider(), &m_data.locationsProvider(),
-             &m_data.selectedLocationProvider()})
-        connect(value, &SharedValue::changed, pending, qOverload<>(&QTimer::start));
-    connect(&m_data, &SharedData::businessChanged, pending, qOverload<>(&QTimer::start));
+    checkoutui::followCatalogue(this, m_data, [this] { rebuild(); });
     rebuild();
 }
 
@@ -242,19 +233,8 @@ void QuickSaleSheet::rebuild()
     rebuildCart();
     const bool hasLines = !m_cart.isEmpty();
     m_customerButton->setVisible(hasLines);
-    m_customerButton->setText(QStringLiteral("👤  ") +
-                              (m_customer ? m_customer->name : QStringLiteral("Walk-in customer")) +
-                              QStringLiteral("  ›"));
-    const auto &business = m_data.businessProvider();
-    const QList<Location> &locations = m_data.locationsProvider().value();
-    const bool selector =
-        hasLines && CounterSaleCart::showsLocationSelector(business, m_data.currentUserProvider(), locations);
-    m_locationButton->setVisible(selector);
-    if (selector)
-        m_locationButton->setText(QStringLiteral("🏪  ") +
-                                  CounterSaleCart::sellingFromText(locations, m_data.selectedLocationProvider().value(),
-                                                                   m_data.effectiveLocationIdProvider()) +
-                                  QStringLiteral("  ›"));
+    checkoutui::showCustomer(m_customerButton, m_customer);
+    checkoutui::showSellingFrom(m_locationButton, m_data, hasLines);
     const bool payable = hasLines && !m_busy;
     m_payCash->setEnabled(payable);
     m_payCredit->setEnabled(payable);
@@ -268,19 +248,10 @@ void QuickSaleSheet::rebuildCatalogue()
     const QList<Combo> &combos = m_data.combosProvider().value();
     const QStringList tabs = quicksale::tabs(business, combos);
     const QString tab = quicksale::shownTab(tabs, m_tab);
-    if (!m_tabs || m_tabs->options() != tabs) {
-        delete m_tabs;
-        m_tabs = new SegmentToggle(tabs, tab, m_tabHolder);
-        m_tabs->setObjectName(QStringLiteral("catalogueTabs"));
-        m_tabHolder->layout()->addWidget(m_tabs);
-        connect(m_tabs, &SegmentToggle::changed, this, [this](const QString &option) {
-            m_tab = option;
-            rebuildCatalogue();
-        });
-    } else if (m_tabs->selected() != tab) {
-        m_tabs->setSelected(tab);
-    }
-    m_tabHolder->setVisible(tabs.size() >= 2);
+    m_tabs = checkoutui::syncTabs(m_tabs, m_tabHolder, tabs, tab, [this](const QString &option) {
+        m_tab = option;
+        rebuildCatalogue();
+    });
 
     const bool inventoryOn = business && business->modules.contains(QStringLiteral("inventory"));
     const bool servicesOn = business && business->modules.contains(QStringLiteral("services"));

@@ -1,4 +1,3 @@
-#include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
 #include "core/theme/theme.h"
 #include "features/sales/counter_sale_cart.h"
@@ -9,7 +8,7 @@
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/tovra_toast.h"
-#include "support/sale_rows.h"
+#include "support/till_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,26 +45,11 @@ Business vatBusiness(bool vat)
     return b;
 }
 
-// A business with rice and soap in stock at its one branch and the owner
-// signed in, with the shared state over it.
-struct Till
+// Rice (10) and soap (2) in stock at the one branch of a shop.
+struct Till : TillFixture
 {
-    StoreFixture f;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-
-    Till()
+    Till() : TillFixture({QStringLiteral("inventory")})
     {
-        Business b;
-        b.id = f.bizId;
-        b.name = QStringLiteral("Ada Stores");
-        b.type = QStringLiteral("retail");
-        b.modules = {QStringLiteral("inventory")};
-        b.ownerUserId = QStringLiteral("u-owner");
-        b.createdAt = at("2025-01-02T09:30:00.000");
-        b.updatedAt = b.createdAt;
-        f.db->saveBusiness(b);
-        addLocation(f, kMain, true);
         InventoryItem rice = item(f.bizId, kRice, QStringLiteral("Rice"), 400);
         rice.category = QStringLiteral("Food");
         rice.barcode = QStringLiteral("2012345678903");
@@ -75,24 +59,6 @@ struct Till
         f.db->upsertInventoryItem(soap);
         f.db->addBatch(batch(QStringLiteral("b-rice"), kRice, 10, kMain, nullptr, 400));
         f.db->addBatch(batch(QStringLiteral("b-soap"), kSoap, 2, kMain, nullptr, 150));
-        AppUser owner;
-        owner.id = QStringLiteral("u-owner");
-        owner.bizId = f.bizId;
-        owner.name = QStringLiteral("Ada");
-        owner.phone = QStringLiteral("08030000001");
-        owner.role = UserRole::owner;
-        owner.createdAt = at("2025-01-02T09:30:00.000");
-        f.db->saveUser(owner);
-        f.db->setSession(owner.id);
-        f.waitForBackground();
-        state = std::make_unique<AppStateNotifier>(*f.db);
-        state->init();
-        data = std::make_unique<SharedData>(*f.db, *f.api);
-        data->setAppState(state.get());
-    }
-    ~Till()
-    {
-        data.reset();
         f.waitForBackground();
     }
 };

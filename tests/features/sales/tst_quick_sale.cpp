@@ -1,4 +1,3 @@
-#include "core/providers/app_state.h"
 #include "core/providers/cart.h"
 #include "core/providers/shared_data.h"
 #include "core/theme/theme.h"
@@ -8,7 +7,7 @@
 #include "shared/models/menu.h"
 #include "shared/widgets/action.h"
 #include "shared/widgets/tovra_toast.h"
-#include "support/sale_rows.h"
+#include "support/till_fixture.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -21,27 +20,11 @@ using namespace salerows;
 
 namespace {
 
-// A business with the inventory and services modules, rice at the one
-// branch, a service, and the owner signed in.
-struct Shop
+// Rice (one bag) and a service of a shop with VAT on.
+struct Shop : TillFixture
 {
-    StoreFixture f;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-
-    Shop()
+    Shop() : TillFixture({QStringLiteral("inventory"), QStringLiteral("services")}, true)
     {
-        Business b;
-        b.id = f.bizId;
-        b.name = QStringLiteral("Ada Stores");
-        b.type = QStringLiteral("retail");
-        b.modules = {QStringLiteral("inventory"), QStringLiteral("services")};
-        b.vatEnabled = true;
-        b.ownerUserId = QStringLiteral("u-owner");
-        b.createdAt = at("2025-01-02T09:30:00.000");
-        b.updatedAt = b.createdAt;
-        f.db->saveBusiness(b);
-        addLocation(f, kMain, true);
         InventoryItem rice = item(f.bizId, kRice, QStringLiteral("Rice"), 5000);
         rice.barcode = QStringLiteral("123");
         f.db->upsertInventoryItem(rice);
@@ -53,24 +36,6 @@ struct Shop
         braids.price = 4000;
         braids.createdAt = at("2025-01-02T09:30:00.000");
         f.db->upsertService(braids);
-        AppUser owner;
-        owner.id = QStringLiteral("u-owner");
-        owner.bizId = f.bizId;
-        owner.name = QStringLiteral("Ada");
-        owner.phone = QStringLiteral("08030000001");
-        owner.role = UserRole::owner;
-        owner.createdAt = at("2025-01-02T09:30:00.000");
-        f.db->saveUser(owner);
-        f.db->setSession(owner.id);
-        f.waitForBackground();
-        state = std::make_unique<AppStateNotifier>(*f.db);
-        state->init();
-        data = std::make_unique<SharedData>(*f.db, *f.api);
-        data->setAppState(state.get());
-    }
-    ~Shop()
-    {
-        data.reset();
         f.waitForBackground();
     }
 };
