@@ -99,6 +99,20 @@ inline constexpr int numPadDigitPx = 24;        // captions, in pixels
 inline constexpr int numPadDeletePx = 20;
 inline constexpr qreal lockedPadOpacity = 0.35; // a pad that takes no taps
 
+// Checkout sheets and pickers: the boxes and pills, the unit status
+// colours, and the rules of their labels and tiles.
+inline constexpr QRgb successSoft = 0xFFECFDF5;  // the pale green figure box
+inline constexpr QRgb accentSoft = 0xFFFEF3C7;   // amber pills
+inline constexpr QRgb unitInStock = 0xFF10B981;
+inline constexpr QRgb unitSold = 0xFF0369A1;
+inline constexpr int checkoutInputButtonHeight = 46; // "Apply ...", "Save", "Continue"
+inline constexpr int checkoutAddButtonHeight = 42;   // "+ Add New Customer"
+inline constexpr int checkoutCaptionWidth = 90;      // the split sheet's mode captions
+inline constexpr int checkoutRowGap = 8;
+// The rules of the checkout sheets' labels, boxes, tiles and pills; a sheet
+// sets it on its body.
+QString checkoutStyleSheet();
+
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
 // "rgba(r, g, b, a)" of a colour with its alpha, for style sheets.
