@@ -96,41 +96,6 @@ QCoro::Task<std::optional<Employee>> pickPerformer(QWidget *from, CartItem line,
     co_return employee;
 }
 
-QCoro::Task<std::optional<DeviceUnit>> pickDeviceUnit(QWidget *, InventoryItem)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<DeviceUnit> maybeCaptureMissingSpecs(QWidget *, DeviceUnit unit)
-{
-    co_return unit;
-}
-
-QCoro::Task<std::optional<double>> showDiscountSheet(QWidget *, double, double)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<double>> showPriceOverrideSheet(QWidget *, QString, double, double)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<Customer>> pickCustomer(QWidget *, bool)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<QList<SalePayment>>> splitPayment(QWidget *, double)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<CapturedUnits>> captureDeviceDetails(QWidget *, QList<CartItem>, QList<InventoryItem>)
-{
-    co_return std::nullopt;
-}
-
 QCoro::Task<std::optional<QString>> chooseSellingLocation(QWidget *from, QList<Location> branches)
 {
     if (!from)

@@ -6,6 +6,12 @@
 #include "core/theme/theme.h"
 #include "features/auth/sign_out.h"
 #include "features/checkout/checkout_math.h"
+#include "features/checkout/customer_picker_sheet.h"
+#include "features/checkout/device_details_sheet.h"
+#include "features/checkout/device_unit_picker_sheet.h"
+#include "features/checkout/discount_sheet.h"
+#include "features/checkout/price_override_sheet.h"
+#include "features/checkout/split_payment_sheet.h"
 #include "features/inventory/barcode_prompt.h"
 #include "features/sales/checkout_sheets.h"
 #include "features/sales/checkout_widgets.h"
@@ -572,10 +578,10 @@ void CounterSaleScreen::tapItem(const QString &itemId)
         return;
     }
     runAction(this, [this, item](QPointer<QWidget> self) -> QCoro::Task<> {
-        const std::optional<DeviceUnit> picked = co_await checkout::pickDeviceUnit(this, item);
+        const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, item);
         if (!self || !picked)
             co_return;
-        const DeviceUnit unit = co_await checkout::maybeCaptureMissingSpecs(this, *picked);
+        const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, *picked);
         if (!self)
             co_return;
         const QString refusal = m_cart.addUnit(item, unit);
@@ -661,7 +667,7 @@ void CounterSaleScreen::pickDiscount()
         return;
     }
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-        const std::optional<double> discount = co_await checkout::showDiscountSheet(this, m_cart.discount, m_cart.subtotal());
+        const std::optional<double> discount = co_await showDiscountSheet(this, m_cart.discount, m_cart.subtotal());
         if (!self || !discount)
             co_return;
         m_cart.discount = *discount;
@@ -672,7 +678,7 @@ void CounterSaleScreen::pickDiscount()
 void CounterSaleScreen::pickCustomer()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-        const std::optional<Customer> chosen = co_await checkout::pickCustomer(this, false);
+        const std::optional<Customer> chosen = co_await ::pickCustomer(this, false);
         if (!self || !chosen)
             co_return;
         m_cart.customer = chosen;
@@ -687,7 +693,7 @@ void CounterSaleScreen::pickPrice(const QString &key)
         return;
     runAction(this, [this, key, line = *line](QPointer<QWidget> self) -> QCoro::Task<> {
         const std::optional<double> price =
-            co_await checkout::showPriceOverrideSheet(this, line.name, line.costPrice, line.price);
+            co_await showPriceOverrideSheet(this, line.name, line.costPrice, line.price);
         if (!self || !price)
             co_return;
         m_cart.overridePrice(key, *price);
@@ -719,7 +725,7 @@ void CounterSaleScreen::paySplit()
     }
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         const double total = m_cart.total(m_data.businessProvider());
-        const std::optional<QList<SalePayment>> parts = co_await checkout::splitPayment(this, total);
+        const std::optional<QList<SalePayment>> parts = co_await splitPayment(this, total);
         if (!self || !parts)
             co_return;
         QTimer::singleShot(0, this, [this, parts = *parts] { payWith(PaymentMode::split, parts); });
@@ -743,14 +749,15 @@ void CounterSaleScreen::payWith(const QString &mode, const QList<SalePayment> &p
         this,
         [this, mode, parts](QPointer<QWidget> self) -> QCoro::Task<> {
             if (CheckoutMath::needsCustomer(mode, parts) && !m_cart.customer) {
-                const std::optional<Customer> chosen = co_await checkout::pickCustomer(this, true);
+                const std::optional<Customer> chosen = co_await ::pickCustomer(this, true);
                 if (!self || !chosen)
                     co_return;
                 m_cart.customer = chosen;
                 rebuildCheckout();
             }
             const QList<CartItem> lines = m_cart.lines();
-            const auto captured = co_await checkout::captureDeviceDetails(this, lines, m_data.inventoryProvider().value());
+            const QList<InventoryItem> inventory = m_data.inventoryProvider().value();
+            const auto captured = co_await captureDeviceDetails(this, lines, inventory);
             if (!self)
                 co_return;
 

@@ -5,6 +5,12 @@
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "features/checkout/checkout_math.h"
+#include "features/checkout/customer_picker_sheet.h"
+#include "features/checkout/device_details_sheet.h"
+#include "features/checkout/device_unit_picker_sheet.h"
+#include "features/checkout/discount_sheet.h"
+#include "features/checkout/price_override_sheet.h"
+#include "features/checkout/split_payment_sheet.h"
 #include "features/inventory/barcode_prompt.h"
 #include "features/sales/checkout_sheets.h"
 #include "features/sales/checkout_widgets.h"
@@ -178,7 +184,7 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     m_customerButton = flatButton(QString(), QStringLiteral("customerButton"));
     connect(m_customerButton, &QPushButton::clicked, this, [this] {
         runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-            const std::optional<Customer> chosen = co_await checkout::pickCustomer(this, false);
+            const std::optional<Customer> chosen = co_await pickCustomer(this, false);
             if (!self || !chosen)
                 co_return;
             m_customer = chosen;
@@ -354,7 +360,7 @@ void QuickSaleSheet::rebuildCart()
         connect(amount, &QPushButton::clicked, this, [this, key, line] {
             runAction(this, [this, key, line](QPointer<QWidget> self) -> QCoro::Task<> {
                 const std::optional<double> price =
-                    co_await checkout::showPriceOverrideSheet(this, line.name, line.costPrice, line.price);
+                    co_await showPriceOverrideSheet(this, line.name, line.costPrice, line.price);
                 if (self && price)
                     m_cart.overridePrice(key, *price);
             });
@@ -384,7 +390,7 @@ void QuickSaleSheet::rebuildCart()
         }
         runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
             const std::optional<double> amount =
-                co_await checkout::showDiscountSheet(this, m_cart.discount(), m_cart.subtotal());
+                co_await showDiscountSheet(this, m_cart.discount(), m_cart.subtotal());
             if (self && amount)
                 m_cart.setDiscount(*amount);
         });
@@ -410,10 +416,10 @@ void QuickSaleSheet::tapItem(const InventoryItem &item)
 void QuickSaleSheet::addSerialized(const InventoryItem &item)
 {
     runAction(this, [this, item](QPointer<QWidget> self) -> QCoro::Task<> {
-        const std::optional<DeviceUnit> picked = co_await checkout::pickDeviceUnit(this, item);
+        const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, item);
         if (!self || !picked)
             co_return;
-        const DeviceUnit unit = co_await checkout::maybeCaptureMissingSpecs(this, *picked);
+        const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, *picked);
         if (!self)
             co_return;
         if (m_cart.find(unit.id))
@@ -476,7 +482,7 @@ void QuickSaleSheet::paySplit()
         return;
     }
     runAction(this, [this, net](QPointer<QWidget> self) -> QCoro::Task<> {
-        const std::optional<QList<SalePayment>> parts = co_await checkout::splitPayment(this, net + vatFor(net));
+        const std::optional<QList<SalePayment>> parts = co_await splitPayment(this, net + vatFor(net));
         if (!self || !parts)
             co_return;
         QTimer::singleShot(0, this, [this, parts = *parts] { pay(PaymentMode::split, parts); });
@@ -493,13 +499,14 @@ void QuickSaleSheet::pay(const QString &mode, const QList<SalePayment> &parts)
             m_recorder->checkCart(m_cart.items(), m_cart.discount());
             const bool needsCustomer = CheckoutMath::needsCustomer(mode, parts);
             if (needsCustomer && !m_customer) {
-                const std::optional<Customer> chosen = co_await checkout::pickCustomer(this, true);
+                const std::optional<Customer> chosen = co_await pickCustomer(this, true);
                 if (!self || !chosen)
                     co_return;
                 m_customer = chosen;
             }
             const QList<CartItem> lines = m_cart.items();
-            const auto captured = co_await checkout::captureDeviceDetails(this, lines, m_data.inventoryProvider().value());
+            const QList<InventoryItem> inventory = m_data.inventoryProvider().value();
+            const auto captured = co_await captureDeviceDetails(this, lines, inventory);
             if (!self)
                 co_return;
             SaleSnapshot snapshot = SaleSnapshot::begin(m_cart.items(), m_cart.discount(), m_customer, mode, parts);
