@@ -199,7 +199,7 @@ void apply(QApplication &app)
 }
 
 // ---- Counter sale and quick sale -------------------------------------------
-QString checkoutStyleSheet()
+QString tillStyleSheet()
 {
     QString sheet = QStringLiteral(R"(
 QWidget#counterSaleScreen, QWidget#catalogue, QWidget#gridPage, QWidget#chipScroll > QWidget > QWidget { background: %1; }

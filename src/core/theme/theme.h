@@ -138,6 +138,6 @@ inline constexpr QRgb posBlue = 0xFF2563EB;       // the POS pay button
 inline constexpr QRgb transferIndigo = 0xFF4F46E5; // the Transfer pay button
 inline constexpr QRgb brandTint = 0xFFEEF2FF;     // a tile with lines in the cart
 inline constexpr int cartPanelWidth = 360;
-// The rules of the checkout screens; each checkout applies it to itself.
-QString checkoutStyleSheet();
+// The rules of the counter sale and quick sale; each applies it to itself.
+QString tillStyleSheet();
 } // namespace theme

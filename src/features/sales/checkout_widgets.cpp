@@ -17,7 +17,7 @@
 
 #include <initializer_list>
 
-using checkoutui::label;
+using checkoutui::plainLabel;
 
 CatalogueTile::CatalogueTile(QObject *context, std::function<void()> onTap)
     : m_context(context), m_onTap(std::move(onTap))
@@ -33,7 +33,7 @@ void CatalogueTile::setInCart(int count)
     style()->unpolish(this);
     style()->polish(this);
     if (count > 0 && !m_badge) {
-        m_badge = label(QString(), QStringLiteral("tileBadge"), this);
+        m_badge = plainLabel(QString(), QStringLiteral("tileBadge"), this);
         m_badge->setAlignment(Qt::AlignCenter);
         m_badge->setFixedSize(22, 22);
     }
@@ -51,13 +51,13 @@ CatalogueTile *CatalogueTile::forItem(QObject *context, const InventoryItem &ite
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(4);
-    auto *name = label(item.name, QStringLiteral("tileName"), tile);
+    auto *name = plainLabel(item.name, QStringLiteral("tileName"), tile);
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(name);
     column->addStretch(1);
-    column->addWidget(label(formatNaira(price), QStringLiteral("tilePrice"), tile));
-    auto *stock = label(QStringLiteral("%1 %2s").arg(item.qty).arg(item.unit), QStringLiteral("tileStock"), tile);
+    column->addWidget(plainLabel(formatNaira(price), QStringLiteral("tilePrice"), tile));
+    auto *stock = plainLabel(QStringLiteral("%1 %2s").arg(item.qty).arg(item.unit), QStringLiteral("tileStock"), tile);
     stock->setProperty("low", item.qty <= item.lowAlert);
     column->addWidget(stock);
     return tile;
@@ -69,13 +69,13 @@ CatalogueTile *CatalogueTile::forNamed(QObject *context, const QString &emoji, c
     auto *tile = new CatalogueTile(context, std::move(onTap));
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(8, 8, 8, 8);
-    column->addWidget(label(emoji, QStringLiteral("tileEmoji"), tile), 0, Qt::AlignHCenter);
-    auto *caption = label(name, QStringLiteral("tileName"), tile);
+    column->addWidget(plainLabel(emoji, QStringLiteral("tileEmoji"), tile), 0, Qt::AlignHCenter);
+    auto *caption = plainLabel(name, QStringLiteral("tileName"), tile);
     caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignCenter);
     caption->setMaximumHeight(caption->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(caption);
-    column->addWidget(label(formatNaira(price), QStringLiteral("tilePrice"), tile), 0, Qt::AlignHCenter);
+    column->addWidget(plainLabel(formatNaira(price), QStringLiteral("tilePrice"), tile), 0, Qt::AlignHCenter);
     return tile;
 }
 
@@ -94,7 +94,7 @@ void CatalogueTile::resizeEvent(QResizeEvent *event)
 
 namespace checkoutui {
 
-QLabel *label(const QString &text, const QString &name, QWidget *parent)
+QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);

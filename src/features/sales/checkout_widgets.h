@@ -46,7 +46,8 @@ private:
 };
 
 namespace checkoutui {
-QLabel *label(const QString &text, const QString &name, QWidget *parent = nullptr);
+// A label that keeps to one line unless told otherwise.
+QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent = nullptr);
 QPushButton *flatButton(const QString &text, const QString &name, QWidget *parent = nullptr);
 // Deletes (later) every widget of the layout and its inner layouts.
 void clearLayout(QLayout *layout);

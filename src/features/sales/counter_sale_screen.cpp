@@ -51,7 +51,7 @@ namespace {
 
 using checkoutui::clearLayout;
 using checkoutui::flatButton;
-using checkoutui::label;
+using checkoutui::plainLabel;
 
 template<typename T>
 const T *findById(const QList<T> &list, const QString &id)
@@ -76,7 +76,7 @@ CounterSaleScreen::CounterSaleScreen(SharedData &data, QWidget *parent)
 {
     setObjectName(QStringLiteral("counterSaleScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::checkoutStyleSheet());
+    setStyleSheet(theme::tillStyleSheet());
     build();
     watch();
     rebuild();
@@ -108,7 +108,7 @@ void CounterSaleScreen::build()
             m_router->pop();
     });
     headerRow->addWidget(back);
-    headerRow->addWidget(label(QStringLiteral("Counter Sale"), QStringLiteral("counterTitle"), header), 1);
+    headerRow->addWidget(plainLabel(QStringLiteral("Counter Sale"), QStringLiteral("counterTitle"), header), 1);
     m_shortcut = flatButton(QString(), QStringLiteral("shortcutButton"), header);
     connect(m_shortcut, &QPushButton::clicked, this, [this] {
         const auto &user = m_data.currentUserProvider();
@@ -122,7 +122,7 @@ void CounterSaleScreen::build()
     connect(m_signOut, &QPushButton::clicked, this, [this] { signOut(); });
     headerRow->addWidget(m_signOut);
     m_cartButton = flatButton(QStringLiteral("🛒"), QStringLiteral("cartButton"), header);
-    m_cartBadge = label(QString(), QStringLiteral("cartBadge"), m_cartButton);
+    m_cartBadge = plainLabel(QString(), QStringLiteral("cartBadge"), m_cartButton);
     m_cartBadge->setAlignment(Qt::AlignCenter);
     m_cartBadge->setFixedSize(18, 18);
     m_cartBadge->move(24, 0);
@@ -223,7 +223,7 @@ void CounterSaleScreen::build()
     m_grid = new ProductGrid(productGridDelegate(0.9, 130), gridPage);
     m_grid->setObjectName(QStringLiteral("catalogueGrid"));
     gridLayout->addWidget(m_grid);
-    m_emptyLabel = label(QString(), QStringLiteral("catalogueEmpty"), gridPage);
+    m_emptyLabel = plainLabel(QString(), QStringLiteral("catalogueEmpty"), gridPage);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setWordWrap(true);
     gridLayout->addWidget(m_emptyLabel);
@@ -244,7 +244,7 @@ void CounterSaleScreen::build()
     cartColumn->setContentsMargins(12, 10, 12, 10);
     cartColumn->setSpacing(8);
     auto *cartHead = new QHBoxLayout;
-    cartHead->addWidget(label(QStringLiteral("Cart"), QStringLiteral("cartTitle")), 1);
+    cartHead->addWidget(plainLabel(QStringLiteral("Cart"), QStringLiteral("cartTitle")), 1);
     auto *clearAll = flatButton(QStringLiteral("Clear all"), QStringLiteral("clearAllButton"));
     connect(clearAll, &QPushButton::clicked, this, [this] {
         m_cart.clearLines();
@@ -282,11 +282,11 @@ void CounterSaleScreen::build()
     });
     totalRow->addWidget(m_countButton);
     totalRow->addStretch(1);
-    totalRow->addWidget(label(QStringLiteral("TOTAL"), QStringLiteral("totalCaption"), m_checkout));
-    m_totalLabel = label(QString(), QStringLiteral("totalAmount"), m_checkout);
+    totalRow->addWidget(plainLabel(QStringLiteral("TOTAL"), QStringLiteral("totalCaption"), m_checkout));
+    m_totalLabel = plainLabel(QString(), QStringLiteral("totalAmount"), m_checkout);
     totalRow->addWidget(m_totalLabel);
     checkout->addLayout(totalRow);
-    m_figures = label(QString(), QStringLiteral("figuresLine"), m_checkout);
+    m_figures = plainLabel(QString(), QStringLiteral("figuresLine"), m_checkout);
     m_figures->setAlignment(Qt::AlignRight);
     checkout->addWidget(m_figures);
     auto *optionsRow = new QHBoxLayout;
@@ -464,7 +464,7 @@ void CounterSaleScreen::rebuildCart()
 
     clearLayout(m_cartLines);
     if (m_cart.isEmpty()) {
-        auto *empty = label(QStringLiteral("🛒\nCart is empty"), QStringLiteral("cartEmpty"));
+        auto *empty = plainLabel(QStringLiteral("🛒\nCart is empty"), QStringLiteral("cartEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         m_cartLines->addWidget(empty);
         m_cartLines->addStretch(1);
@@ -486,12 +486,12 @@ void CounterSaleScreen::rebuildCart()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *nameRow = new QHBoxLayout;
-        auto *name = label(QString(), QStringLiteral("cartLineName"), card);
+        auto *name = plainLabel(QString(), QStringLiteral("cartLineName"), card);
         name->setText(name->fontMetrics().elidedText(line.name, Qt::ElideRight, 150));
         name->setToolTip(line.name);
         nameRow->addWidget(name);
         if (line.priceOverridden)
-            nameRow->addWidget(label(QStringLiteral("Custom price"), QStringLiteral("customPriceTag"), card));
+            nameRow->addWidget(plainLabel(QStringLiteral("Custom price"), QStringLiteral("customPriceTag"), card));
         nameRow->addStretch(1);
         texts->addLayout(nameRow);
         auto *price = flatButton(formatNaira(line.price) + (mayOverride ? QStringLiteral(" ✎") : QString()),
@@ -510,10 +510,10 @@ void CounterSaleScreen::rebuildCart()
             auto *more = flatButton(QStringLiteral("+"), QStringLiteral("linePlus"), card);
             connect(more, &QPushButton::clicked, this, [this, key] { plus(key); });
             row->addWidget(less);
-            row->addWidget(label(QString::number(line.qty), QStringLiteral("lineQty"), card));
+            row->addWidget(plainLabel(QString::number(line.qty), QStringLiteral("lineQty"), card));
             row->addWidget(more);
         }
-        row->addWidget(label(formatNaira(line.price * line.qty), QStringLiteral("lineTotal"), card));
+        row->addWidget(plainLabel(formatNaira(line.price * line.qty), QStringLiteral("lineTotal"), card));
         m_cartLines->addWidget(card);
     }
     m_cartLines->addStretch(1);

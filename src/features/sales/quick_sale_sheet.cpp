@@ -51,7 +51,7 @@ namespace {
 
 using checkoutui::clearLayout;
 using checkoutui::flatButton;
-using checkoutui::label;
+using checkoutui::plainLabel;
 
 } // namespace
 
@@ -93,12 +93,12 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
       m_recorder(std::make_unique<SaleRecorder>(data.store(), SaleRoad::quickSale(std::move(onSaleRecorded))))
 {
     setObjectName(QStringLiteral("quickSaleSheet"));
-    body()->setStyleSheet(theme::checkoutStyleSheet());
+    body()->setStyleSheet(theme::tillStyleSheet());
     QVBoxLayout *column = contentLayout();
     column->setSpacing(8);
 
     auto *head = new QHBoxLayout;
-    head->addWidget(label(QStringLiteral("Record Sale"), QStringLiteral("dialogTitle")), 1);
+    head->addWidget(plainLabel(QStringLiteral("Record Sale"), QStringLiteral("dialogTitle")), 1);
     auto *close = flatButton(QStringLiteral("✕"), QStringLiteral("quickSaleClose"));
     connect(close, &QPushButton::clicked, this, [this] {
         m_cart.clear();
@@ -159,7 +159,7 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     m_grid = new ProductGrid(productGridDelegate(0.9, 130), gridPage);
     m_grid->setObjectName(QStringLiteral("catalogueGrid"));
     gridColumn->addWidget(m_grid);
-    m_emptyLabel = label(QString(), QStringLiteral("catalogueEmpty"), gridPage);
+    m_emptyLabel = plainLabel(QString(), QStringLiteral("catalogueEmpty"), gridPage);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     gridColumn->addWidget(m_emptyLabel);
     gridColumn->addStretch(1);
@@ -340,11 +340,11 @@ void QuickSaleSheet::rebuildCart()
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(8, 6, 8, 6);
         auto *texts = new QVBoxLayout;
-        auto *name = label(line.name + QStringLiteral(" ×") + QString::number(line.qty), QStringLiteral("cartLineName"), card);
+        auto *name = plainLabel(line.name + QStringLiteral(" ×") + QString::number(line.qty), QStringLiteral("cartLineName"), card);
         name->setWordWrap(true);
         texts->addWidget(name);
         if (line.priceOverridden)
-            texts->addWidget(label(QStringLiteral("Custom price"), QStringLiteral("customPriceTag"), card));
+            texts->addWidget(plainLabel(QStringLiteral("Custom price"), QStringLiteral("customPriceTag"), card));
         if (!line.fromInv && !line.isCombo) {
             auto *chip = flatButton(line.staffName && !line.staffName->isEmpty() ? *line.staffName
                                                                                  : QStringLiteral("Assign staff"),
@@ -379,7 +379,7 @@ void QuickSaleSheet::rebuildCart()
             parts << QStringLiteral("Discount -") + formatNaira(m_cart.discount());
         if (vat > 0)
             parts << QStringLiteral("VAT +") + formatNaira(vat);
-        m_cartRows->addWidget(label(parts.join(QStringLiteral(" · ")), QStringLiteral("figuresLine")));
+        m_cartRows->addWidget(plainLabel(parts.join(QStringLiteral(" · ")), QStringLiteral("figuresLine")));
     }
     auto *discount = flatButton(m_cart.discount() > 0 ? QStringLiteral("Edit discount") : QStringLiteral("Add discount"),
                                 QStringLiteral("discountButton"));
@@ -397,9 +397,9 @@ void QuickSaleSheet::rebuildCart()
     });
     m_cartRows->addWidget(discount);
     auto *totalRow = new QHBoxLayout;
-    totalRow->addWidget(label(QStringLiteral("Total"), QStringLiteral("totalCaption")));
+    totalRow->addWidget(plainLabel(QStringLiteral("Total"), QStringLiteral("totalCaption")));
     totalRow->addStretch(1);
-    totalRow->addWidget(label(formatNaira(total + vat), QStringLiteral("totalAmount")));
+    totalRow->addWidget(plainLabel(formatNaira(total + vat), QStringLiteral("totalAmount")));
     m_cartRows->addLayout(totalRow);
     m_cartRows->addStretch(1);
 }

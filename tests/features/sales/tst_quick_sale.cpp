@@ -1,6 +1,7 @@
 #include "core/providers/cart.h"
 #include "core/providers/shared_data.h"
 #include "core/theme/theme.h"
+#include "features/checkout/customer_picker_sheet.h"
 #include "features/inventory/barcode_prompt.h"
 #include "features/sales/quick_sale_sheet.h"
 #include "features/sales/receipt_offer.h"
@@ -173,6 +174,10 @@ private Q_SLOTS:
         QTest::qWait(200);
         window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/quick_sale_1024x700.png"));
         click(sheet, QStringLiteral("payCreditButton"));
+        // The customer picker asks for a customer; closing it stores nothing.
+        CustomerPickerSheet *picker = nullptr;
+        QTRY_VERIFY((picker = window.findChild<CustomerPickerSheet *>()) && picker->isVisible());
+        picker->finish(false);
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(count(shop.f, QStringLiteral("sales")), 0);
         QCOMPARE(shop.data->cartProvider().count(), 1);
