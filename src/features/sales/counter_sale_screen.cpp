@@ -569,8 +569,17 @@ void CounterSaleScreen::tapItem(const QString &itemId)
     const InventoryItem *found = findById(m_data.finishedProductsProvider().value(), itemId);
     if (!found)
         return;
-    const InventoryItem item = *found;
+    InventoryItem item = *found;
     if (!item.isSerialized) {
+        // With warehouses the limit is the stock where the sale will be booked.
+        const auto &business = m_data.businessProvider();
+        if (business && business->modules.contains(QStringLiteral("warehouse"))) {
+            try {
+                item.qty = m_data.store().availableQtyAtLocation(item.id, CheckoutMath::resolveSaleLocation(m_data).id);
+            } catch (const std::exception &error) {
+                qWarning("stock at the selling location unknown: %s", error.what());
+            }
+        }
         const QString refusal = m_cart.tapItem(item);
         if (!refusal.isEmpty())
             refuse(refusal);

@@ -302,6 +302,32 @@ private Q_SLOTS:
         shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_after_sale"));
     }
 
+    // With warehouses a tap is limited by the stock of the branch the sale
+    // will be booked at, not by the figure of all branches.
+    void tapsAreLimitedAtTheSellingBranch()
+    {
+        Till till;
+        addLocation(till.f, kShop);
+        Business business = *till.data->businessProvider();
+        business.modules << QStringLiteral("warehouse");
+        till.f.db->saveBusiness(business);
+        till.f.db->addBatch(batch(QStringLiteral("b-soap-shop"), kSoap, 1, kShop, nullptr, 150));
+        till.state->init();
+        till.data->selectedLocationProvider().set(kShop);
+        CounterSaleScreen screen(*till.data);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        tap(&screen, QStringLiteral("tile_") + kSoap);
+        tap(&screen, QStringLiteral("tile_") + kSoap);
+        QCOMPARE(screen.cart().count(), 1);
+        QTRY_COMPARE(ToastHost::forWindow(&screen)->currentMessage(), QStringLiteral("Only 1 in stock"));
+        screen.pay(PaymentMode::cash);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(batchQty(till.f, QStringLiteral("b-soap-shop")), 0);
+        QCOMPARE(batchQty(till.f, QStringLiteral("b-soap")), 2);
+    }
+
     // A scanner types the code and Enter: the item goes in once and the field empties.
     void aScannedBarcodeAddsTheItemOnce()
     {
