@@ -207,15 +207,24 @@ QString CounterSaleCart::countText(int count)
 
 QString CounterSaleCart::figuresLine(const std::optional<Business> &business) const
 {
-    const double vat = vatAmount(business);
+    return figuresText(subtotal(), discount, vatAmount(business));
+}
+
+QString CounterSaleCart::figuresText(double subtotal, double discount, double vat)
+{
     if (discount <= 0 && vat <= 0)
         return {};
-    QStringList parts{QStringLiteral("Subtotal ") + formatNaira(subtotal())};
+    QStringList parts{QStringLiteral("Subtotal ") + formatNaira(subtotal)};
     if (discount > 0)
         parts << QStringLiteral("Discount -") + formatNaira(discount);
     if (vat > 0)
         parts << QStringLiteral("VAT +") + formatNaira(vat);
     return parts.join(QStringLiteral(" · "));
+}
+
+bool CounterSaleCart::mayOverridePrice(const std::optional<AppUser> &user, const std::optional<Business> &business)
+{
+    return user && user->has(QStringLiteral("override_checkout_price")) && business && business->allowPriceOverride;
 }
 
 QList<InventoryItem> CounterSaleCart::inStock(const QList<InventoryItem> &products)

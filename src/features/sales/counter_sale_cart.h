@@ -85,6 +85,10 @@ public:
     // "Subtotal ₦10,000 · Discount -₦1,000 · VAT +₦675", or empty when
     // there is neither a discount nor VAT.
     QString figuresLine(const std::optional<Business> &business) const;
+    static QString figuresText(double subtotal, double discount, double vat);
+    // Prices may be changed at the till: the user may override checkout
+    // prices (the owner always) and the business allows it.
+    static bool mayOverridePrice(const std::optional<AppUser> &user, const std::optional<Business> &business);
 
     // --- catalogue ---
 

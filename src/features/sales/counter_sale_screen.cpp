@@ -470,10 +470,8 @@ void CounterSaleScreen::rebuildCart()
         m_cartLines->addStretch(1);
         return;
     }
-    const auto &user = m_data.currentUserProvider();
-    const auto &business = m_data.businessProvider();
-    const bool mayOverride = user && user->has(QStringLiteral("override_checkout_price")) && business &&
-                             business->allowPriceOverride;
+    const bool mayOverride =
+        CounterSaleCart::mayOverridePrice(m_data.currentUserProvider(), m_data.businessProvider());
     for (const CartItem &line : m_cart.lines()) {
         const QString key = line.key();
         auto *card = new QFrame;

@@ -328,10 +328,8 @@ void QuickSaleSheet::rebuildCart()
     m_cartBox->parentWidget()->parentWidget()->setVisible(hasLines);
     if (!hasLines)
         return;
-    const auto &user = m_data.currentUserProvider();
-    const auto &business = m_data.businessProvider();
-    const bool mayOverride = user && user->has(QStringLiteral("override_checkout_price")) && business &&
-                             business->allowPriceOverride;
+    const bool mayOverride =
+        CounterSaleCart::mayOverridePrice(m_data.currentUserProvider(), m_data.businessProvider());
     for (const CartItem &line : m_cart.items()) {
         const QString key = line.key();
         auto *card = new QFrame;
@@ -373,14 +371,9 @@ void QuickSaleSheet::rebuildCart()
     }
     const double total = m_cart.total();
     const double vat = vatFor(total);
-    if (m_cart.discount() > 0 || vat > 0) {
-        QStringList parts{QStringLiteral("Subtotal ") + formatNaira(m_cart.subtotal())};
-        if (m_cart.discount() > 0)
-            parts << QStringLiteral("Discount -") + formatNaira(m_cart.discount());
-        if (vat > 0)
-            parts << QStringLiteral("VAT +") + formatNaira(vat);
-        m_cartRows->addWidget(plainLabel(parts.join(QStringLiteral(" · ")), QStringLiteral("figuresLine")));
-    }
+    const QString figures = CounterSaleCart::figuresText(m_cart.subtotal(), m_cart.discount(), vat);
+    if (!figures.isEmpty())
+        m_cartRows->addWidget(plainLabel(figures, QStringLiteral("figuresLine")));
     auto *discount = flatButton(m_cart.discount() > 0 ? QStringLiteral("Edit discount") : QStringLiteral("Add discount"),
                                 QStringLiteral("discountButton"));
     connect(discount, &QPushButton::clicked, this, [this] {
