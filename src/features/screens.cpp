@@ -2,6 +2,7 @@
 
 #include "core/router/router.h"
 #include "features/auth/login_screen.h"
+#include "features/sales/counter_sale_screen.h"
 #include "features/start/landing_screen.h"
 #include "features/start/mode_choice_screen.h"
 #include "features/start/splash_screen.h"
@@ -14,4 +15,6 @@ void registerScreens(Router &router)
                      [](const ScreenArgs &args) { return new ModeChoiceScreen(args); });
     // Sign-in
     router.setScreen(QStringLiteral("/login"), [](const ScreenArgs &args) { return new LoginScreen(args); });
+    // Till
+    router.setScreen(QStringLiteral("/counter"), [](const ScreenArgs &args) { return new CounterSaleScreen(args); });
 }

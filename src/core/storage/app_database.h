@@ -847,6 +847,15 @@ private:
     // The first part of a restore, in one transaction.
     void storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash);
 
+public:
+    // ---------------------------------------------------------------------
+    // Till (app_database_till.cpp)
+    // ---------------------------------------------------------------------
+
+    // The stored sale with this id, voided or not: a payment that was
+    // already recorded is found again rather than recorded twice.
+    std::optional<Sale> findSale(const QString &saleId);
+
 private:
     // Screens never run SQL: the statements below are for the store's own
     // members, Transaction, StoreSql (storage code that is not a member)

@@ -157,6 +157,45 @@ QLabel#footerCaption { color: %3; font-size: 11px; font-weight: bold; background
     return sheet + more + cards;
 }
 
+// ---- Checkout sheets and pickers ------------------------------------------
+QString checkoutStyleSheet()
+{
+    QString sheet = QStringLiteral(R"(
+QLabel#sheetTitle { color: %1; font-size: 18px; font-weight: 800; }
+QLabel#sheetSubtitle { color: %2; font-size: 13px; }
+QLabel#sheetNote, QLabel#emptyLine { color: %2; font-size: 12px; }
+QLabel#fieldAffix { color: %2; font-size: 14px; font-weight: bold; background: transparent; }
+QFrame#figureBox { background: %3; border-radius: %4px; }
+QFrame#figureBox[kind="over"] { background: %5; }
+QLabel#figureLabel { color: %1; font-size: 13px; font-weight: 600; }
+QLabel#figureValue { font-size: 17px; font-weight: 800; color: %6; }
+QLabel#figureValue[kind="pending"] { color: %7; }
+QLabel#figureValue[kind="over"] { color: %8; }
+QLabel#belowCost { color: %7; font-size: 12px; font-weight: 600; }
+)");
+    sheet = sheet.arg(css(text), css(slate), css(successSoft)).arg(radiusField).arg(css(errorSoft), css(success),
+                                                                                    css(accent), css(error));
+    QString tiles = QStringLiteral(R"(
+QFrame#rowTile, QFrame#deviceCard, QFrame#saleCard { background: %1; border-radius: %2px; }
+QFrame#rowTile[kind="done"] { background: %3; }
+QLabel#rowTitle { color: %4; font-size: 14px; font-weight: bold; }
+QLabel#rowTitle[kind="done"], QLabel#rowSub { color: %5; }
+QLabel#rowSub { font-size: 12px; }
+QLabel#rowSide { font-size: 12px; font-weight: bold; color: %6; }
+QLabel#rowSide[kind="done"] { color: %5; }
+QLabel#rowChevron { color: %5; font-size: 16px; }
+QLabel#pill { background: %7; color: %6; border-radius: 8px; padding: 2px 8px; font-size: 11px; font-weight: bold; }
+QPushButton#chip { background: %1; color: %8; border: none; border-radius: 14px; padding: 6px 12px; font-size: 12px; }
+QPushButton#linkButton, QPushButton#skipButton { background: transparent; border: none; color: %9; font-size: 13px;
+    font-weight: 600; text-align: left; padding: 4px 0px; }
+QPushButton#removeRow { background: transparent; border: none; color: %5; font-size: 16px; }
+QPushButton#rowButton { background: transparent; border: none; text-align: left; padding: 0px; }
+)");
+    tiles = tiles.arg(css(ghost)).arg(radiusCard).arg(css(border), css(text), css(hint), css(accent), css(accentSoft),
+                                                      css(ghostText), css(slate));
+    return sheet + tiles;
+}
+
 void apply(QApplication &app)
 {
     QFont font = app.font();
@@ -180,6 +219,64 @@ void apply(QApplication &app)
     app.setPalette(palette);
 
     app.setStyleSheet(styleSheet());
+}
+
+// ---- Counter sale and quick sale -------------------------------------------
+QString tillStyleSheet()
+{
+    QString sheet = QStringLiteral(R"(
+QWidget#counterSaleScreen, QWidget#catalogue, QWidget#gridPage, QWidget#chipScroll > QWidget > QWidget { background: %1; }
+QFrame#counterHeader { background: %2; }
+QFrame#counterHeader QPushButton { color: white; background: transparent; border: none; font-size: 18px; padding: 4px 8px; }
+QFrame#counterHeader QPushButton#cartButton[filled="true"] { color: %3; }
+QLabel#counterTitle { color: white; font-size: 17px; font-weight: 800; }
+QLabel#cartBadge { background: %4; color: white; border-radius: 9px; font-size: 10px; font-weight: bold; }
+QPushButton#scanButton { background: white; border: 1.5px solid %5; border-radius: 10px; font-size: 18px; min-width: 44px; min-height: 40px; }
+QPushButton[chosen="false"] { background: white; color: %6; border: 1px solid %5; border-radius: 16px; padding: 6px 14px; font-weight: 600; }
+QPushButton[chosen="true"] { background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 700; }
+QFrame[tile="true"] { background: white; border: 1px solid %5; border-radius: 14px; }
+QFrame[tile="true"][inCart="true"] { background: %7; border: 2px solid %2; }
+QLabel#tileName { color: %8; font-weight: 700; font-size: 13px; background: transparent; border: none; }
+QLabel#tilePrice { color: %2; font-weight: 800; font-size: 14px; background: transparent; border: none; }
+QLabel#tileStock { color: %9; font-size: 11px; background: transparent; border: none; }
+QLabel#tileStock[low="true"] { color: %3; font-weight: 700; }
+QLabel#tileEmoji { font-size: 28px; background: transparent; border: none; }
+QLabel#tileBadge { background: %2; color: white; border-radius: 11px; font-size: 11px; font-weight: bold; }
+QLabel#catalogueEmpty, QLabel#cartEmpty { color: %9; font-size: 15px; padding: 40px; }
+QFrame#cartDivider { background: %5; }
+QFrame#cartPanel { background: white; }
+QLabel#cartTitle { color: %8; font-size: 16px; font-weight: 800; }
+QPushButton#clearAllButton { color: %4; background: transparent; border: none; font-weight: 700; }
+QFrame#cartLine { background: %1; border-radius: 12px; }
+QLabel#cartLineName { color: %8; font-weight: 700; }
+QLabel#customPriceTag { color: %3; font-size: 10px; font-weight: 700; }
+QPushButton#linePrice { color: %9; background: transparent; border: none; text-align: left; padding: 0; }
+QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: none; border-radius: 13px; min-width: 26px; max-width: 26px; min-height: 26px; max-height: 26px; font-weight: 900; color: white; }
+QPushButton#lineMinus, QPushButton#lineDelete { background: %4; }
+QPushButton#linePlus { background: %10; }
+QLabel#lineQty { color: %8; font-weight: 800; min-width: 18px; qproperty-alignment: AlignCenter; }
+QLabel#lineTotal { color: %8; font-weight: 800; min-width: 70px; qproperty-alignment: 'AlignRight | AlignVCenter'; }
+QFrame#checkoutPanel { background: white; border-top: 1px solid %5; }
+QPushButton#itemCountButton { color: %6; background: transparent; border: none; font-weight: 700; font-size: 14px; }
+QLabel#totalCaption { color: %9; font-weight: 700; font-size: 12px; }
+QLabel#totalAmount { color: %2; font-weight: 900; font-size: 26px; }
+QLabel#figuresLine { color: %9; font-size: 12px; }
+QPushButton#discountButton, QPushButton#customerButton, QPushButton#locationButton { color: %2; background: %1; border: 1px solid %5; border-radius: 10px; padding: 8px 12px; font-weight: 600; text-align: left; }
+QPushButton#performerChip { color: %3; background: transparent; border: none; font-weight: 700; text-align: left; padding: 0; }
+QPushButton#performerChip[assigned="true"] { color: %2; }
+QPushButton#splitButton { color: %2; background: transparent; border: none; font-weight: 700; padding: 6px; }
+AppButton#payCashButton { background: %10; }
+AppButton#payPosButton { background: %11; }
+AppButton#payTransferButton { background: %12; }
+AppButton#payCreditButton { background: %3; }
+QFrame#receiptOffer { background: %10; border-radius: 12px; }
+QLabel#receiptOfferGlyph, QLabel#receiptOfferText { color: white; font-weight: bold; font-size: 14px; background: transparent; }
+QFrame#receiptOffer QPushButton { color: white; background: %14; border: none; border-radius: 8px; padding: 6px 10px; font-weight: bold; }
+AppButton#payCashButton:disabled, AppButton#payPosButton:disabled, AppButton#payTransferButton:disabled, AppButton#payCreditButton:disabled { background: %13; }
+)");
+    return sheet.arg(css(surface), css(brand), css(accent), css(error), css(border), css(ghostText), css(brandTint),
+                     css(text), css(slate))
+        .arg(css(success), css(posBlue), css(transferIndigo), cssAlpha(slate, fadedAlpha), cssAlpha(white, 50));
 }
 
 } // namespace theme

@@ -104,6 +104,19 @@ inline constexpr int loginAvatarSize = 64;     // the account's initials
 inline constexpr int loginBackSize = 38;       // the header's back button
 inline constexpr int loginChangeHeight = 46;   // "← Change Account"
 inline constexpr int loginProgressSize = 36;   // the restore's progress ring
+// Checkout sheets and pickers: the boxes and pills, the unit status
+// colours, and the rules of their labels and tiles.
+inline constexpr QRgb successSoft = 0xFFECFDF5;  // the pale green figure box
+inline constexpr QRgb accentSoft = 0xFFFEF3C7;   // amber pills
+inline constexpr QRgb unitInStock = 0xFF10B981;
+inline constexpr QRgb unitSold = 0xFF0369A1;
+inline constexpr int checkoutInputButtonHeight = 46; // "Apply ...", "Save", "Continue"
+inline constexpr int checkoutAddButtonHeight = 42;   // "+ Add New Customer"
+inline constexpr int checkoutCaptionWidth = 90;      // the split sheet's mode captions
+inline constexpr int checkoutRowGap = 8;
+// The rules of the checkout sheets' labels, boxes, tiles and pills; a sheet
+// sets it on its body.
+QString checkoutStyleSheet();
 
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
@@ -124,4 +137,12 @@ QString controlsStyleSheet();
 // "rgba(r,g,b,a)" of a colour with the given alpha, for style sheets.
 QString cssAlpha(QRgb colour, int alpha);
 
+// Counter sale and quick sale: the till's header, tiles, cart lines, pay
+// buttons and the receipt offer bar.
+inline constexpr QRgb posBlue = 0xFF2563EB;       // the POS pay button
+inline constexpr QRgb transferIndigo = 0xFF4F46E5; // the Transfer pay button
+inline constexpr QRgb brandTint = 0xFFEEF2FF;     // a tile with lines in the cart
+inline constexpr int cartPanelWidth = 360;
+// The rules of the counter sale and quick sale; each applies it to itself.
+QString tillStyleSheet();
 } // namespace theme

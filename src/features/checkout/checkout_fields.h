@@ -1,0 +1,81 @@
+#pragma once
+
+// Small pieces the checkout sheets share: a field with a prefix or suffix
+// ("₦ ", "%") that takes digits only, the labels of a sheet's head, and the
+// reading of a digits-only field.
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// A line edit with an optional fixed text before or after what is typed.
+class AffixField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit AffixField(QWidget *parent = nullptr);
+    void setPrefix(const QString &text);
+    void setSuffix(const QString &text);
+    // Accept digits only (no sign, no decimal point).
+    void setDigitsOnly();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeAffixes();
+
+    QLabel *m_prefix;
+    QLabel *m_suffix;
+};
+
+namespace checkoutui {
+
+// The number typed in a digits-only field; 0 when empty.
+double digitsValue(const QString &text);
+// A whole-naira amount written for a field ("250" for 250.4).
+QString wholeNaira(double amount);
+// A label with the given object name (sheetTitle, sheetSubtitle, sheetNote ...).
+QLabel *label(const QString &text, const QString &objectName, QWidget *parent);
+// Sets the dynamic `kind` property and repolishes.
+void setKind(QWidget *widget, const QString &kind);
+// The body of a checkout sheet takes the checkout style rules.
+void styleSheetBody(QWidget *body);
+
+} // namespace checkoutui
+
+// A row of a picker on a light grey tile: a bold title (with an optional
+// pill beside it), an optional grey line under it, an optional coloured
+// text at the right and a chevron. A tap emits clicked() while it is
+// pickable.
+class RowTile : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit RowTile(QWidget *parent = nullptr);
+    void setTitle(const QString &text);
+    void setPill(const QString &text);
+    void setSub(const QString &text);
+    void setSide(const QString &text, const QString &kind = QString());
+    void setChevron(const QString &glyph);
+    // Greyed and not tappable.
+    void setDone(bool done);
+    bool isPickable() const { return !m_done; }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QLabel *m_title;
+    QLabel *m_pill;
+    QLabel *m_sub;
+    QLabel *m_side;
+    QLabel *m_chevron;
+    bool m_done = false;
+};
