@@ -826,7 +826,12 @@ public:
     // that error and leaves the file as it was. The arguments are copied: a
     // caller that stops waiting (a time limit) may go away, the restore runs
     // on to its end.
-    QCoro::Task<void> restoreFromCloud(Business business, AppUser user, bool discardPending = false);
+    //
+    // `afterServerReset`: the service has just emptied the business's
+    // records (a reset), so nothing waiting is sent first (it would come
+    // back there) and what waits is dropped with the rest.
+    QCoro::Task<void> restoreFromCloud(Business business, AppUser user, bool discardPending = false,
+                                       bool afterServerReset = false);
 
 private:
     // Empties every table a restore refills (and the outbox), in one
@@ -835,6 +840,19 @@ private:
     void wipeAll();
     // The first part of a restore, in one transaction.
     void storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash);
+
+public:
+    // ---------------------------------------------------------------------
+    // Profile and settings (app_database_profile.cpp)
+    // ---------------------------------------------------------------------
+
+    // Calls of `kind` (an ApiCall kind such as "business_settings") that
+    // still wait in the outbox, of any business: zero once the service has
+    // taken every one of them.
+    int waitingCalls(const QString &kind);
+
+    // Stand-in until the sign-in's off-thread check arrives; removed then.
+    QCoro::Task<bool> verifyUserPinOffThread(QString id, QString pin);
 
 private:
     // Screens never run SQL: the statements below are for the store's own

@@ -99,6 +99,19 @@ inline constexpr int numPadDigitPx = 24;        // captions, in pixels
 inline constexpr int numPadDeletePx = 20;
 inline constexpr qreal lockedPadOpacity = 0.35; // a pad that takes no taps
 
+// Profile and settings: the switch, the cards, the avatar and the red
+// actions at the bottom of the list.
+inline constexpr int switchWidth = 46;
+inline constexpr int switchHeight = 26;
+inline constexpr int profileMaxWidth = 560;
+inline constexpr int profileAvatarSize = 64;
+inline constexpr int profileAvatarRadius = 18;
+inline constexpr int profileEntryHeight = 50;
+inline constexpr int profileCardButtonHeight = 40;
+inline constexpr QRgb pendingText = 0xFFD97706;  // amber: records still waiting
+inline constexpr QRgb errorBorder = 0xFFFECACA;  // pale red: the sign-out button, the reset warning
+inline constexpr QRgb errorText = 0xFFB91C1C;    // red text on a light red box
+
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
 // "rgba(r, g, b, a)" of a colour with its alpha, for style sheets.
@@ -117,5 +130,8 @@ QString controlsStyleSheet();
 
 // "rgba(r,g,b,a)" of a colour with the given alpha, for style sheets.
 QString cssAlpha(QRgb colour, int alpha);
+
+// The rules of the profile screen, its cards and sheets; part of styleSheet().
+QString profileStyleSheet();
 
 } // namespace theme
