@@ -146,7 +146,7 @@ QLabel#profileNote { color: %4; font-size: 12px; }
 QLabel#profileStrong { color: %3; font-size: 14px; font-weight: bold; }
 QLabel#profileName { color: %3; font-size: 19px; font-weight: 800; }
 QLabel#profileSubline { color: %4; font-size: 13px; }
-QLabel#profileAvatar { background: %5; color: white; border-radius: %6px; font-size: 24px; font-weight: 900; }
+QFrame#profileCard QLabel#profileAvatar { background: %5; color: white; border-radius: %6px; font-size: 24px; font-weight: 900; }
 QLabel#profileSectionTitle { color: %4; font-size: 12px; font-weight: bold; }
 QLabel#profileItemLabel { color: %4; font-size: 13px; }
 QLabel#profileItemValue { color: %3; font-size: 13px; font-weight: bold; }
@@ -158,9 +158,9 @@ QLabel[tone="muted"] { color: %9; }
 QPushButton[kind="profileEntry"] { background: white; border: 1px solid %1; border-radius: %2px; text-align: left;
     padding: 0px 16px; color: %3; font-size: 14px; font-weight: bold; }
 QPushButton[kind="profileEntry"]:hover, QPushButton#moduleCard:hover { border-color: %5; }
-AppButton#profileOutline { background: white; border: 1.5px solid %1; border-radius: %10px; color: %3;
+AppButton[kind="outline"] { background: white; border: 1.5px solid %1; border-radius: %10px; color: %3;
     font-size: 14px; font-weight: bold; }
-AppButton#profileOutline:disabled { background: white; color: %9; }
+AppButton[kind="outline"]:disabled { background: white; color: %9; }
 QPushButton[kind="profileLink"] { background: transparent; border: none; color: %11; font-size: 13px; font-weight: bold; }
 QPushButton#resetButton { background: white; border: 1.5px solid %12; border-radius: %2px; color: %12;
     font-size: 14px; font-weight: bold; }

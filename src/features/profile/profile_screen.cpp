@@ -120,7 +120,7 @@ QWidget *ProfileScreen::buildBody()
     title->setAlignment(Qt::AlignCenter);
     auto *signOutIcon = new QToolButton(bar);
     signOutIcon->setObjectName(QStringLiteral("titleBarAction"));
-    signOutIcon->setText(QStringLiteral("⎋"));
+    signOutIcon->setText(QStringLiteral("🚪"));
     signOutIcon->setToolTip(QStringLiteral("Sign out"));
     signOutIcon->setFixedSize(40, 40);
     signOutIcon->setCursor(Qt::PointingHandCursor);

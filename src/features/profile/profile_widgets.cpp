@@ -94,7 +94,7 @@ QLabel *note(const QString &text, QWidget *parent)
 AppButton *outlineButton(const QString &text, int height, QWidget *parent)
 {
     auto *button = new AppButton(text, AppButtonVariant::ghost, parent);
-    button->setObjectName(QStringLiteral("profileOutline"));
+    button->setProperty("kind", QStringLiteral("outline"));
     button->setButtonHeight(height);
     return button;
 }

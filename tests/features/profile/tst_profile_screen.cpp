@@ -167,6 +167,8 @@ private Q_SLOTS:
 
         shoot(&screen, QStringLiteral("profile_1280"), {1280, 800});
         shoot(&screen, QStringLiteral("profile_1024"), {1024, 700});
+        // The whole list, cards below the fold included.
+        QVERIFY(child<QWidget>(&screen, QStringLiteral("profileContent"))->grab().save(shotPath(QStringLiteral("profile_list"))));
 
         // A refresh with the warehouse module shows Locations and the remove link at once.
         Business business = w.business();
