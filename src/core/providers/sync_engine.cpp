@@ -60,24 +60,22 @@ void SyncEngine::setInstance(SyncEngine *engine)
 
 void SyncEngine::start()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                runNow();
-        });
+    if (m_starts++ == 0) {
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    runNow();
+            });
+        }
+        m_timer->start();
     }
     runNow();
-    m_timer->start();
 }
 
 void SyncEngine::stop()
 {
-    if (!m_started)
+    if (m_starts == 0 || --m_starts > 0)
         return;
-    m_started = false;
     m_timer->stop();
     if (auto *app = QCoreApplication::instance())
         disconnect(app, nullptr, this, nullptr);

@@ -45,12 +45,14 @@ public:
     // The caller keeps ownership; nullptr goes back to the default.
     static void setInstance(SyncEngine *engine);
 
-    // start() runs a push and a pull at once, then starts the timer and
-    // follows the application's return to the foreground; stop() ends both.
+    // start() runs a push and a pull at once and, on the first start, starts
+    // the timer and follows the application's return to the foreground.
+    // Starts and stops pair up: the engine runs while more starts than stops
+    // were made (a new tab shell starts it before the old one has gone).
     // Runs already going finish on their own.
     void start();
     void stop();
-    bool isStarted() const { return m_started; }
+    bool isStarted() const { return m_starts > 0; }
     // The period of the timer (15 seconds by default); tests shorten it.
     void setInterval(std::chrono::milliseconds interval);
     std::chrono::milliseconds interval() const;
@@ -108,7 +110,7 @@ private:
     AppStateNotifier &m_state;
     QTimer *m_timer;
     int m_holds = 0;
-    bool m_started = false;
+    int m_starts = 0;
     bool m_pushRunning = false;
     bool m_pullRunning = false;
 };
