@@ -843,6 +843,25 @@ private:
 
 public:
     // ---------------------------------------------------------------------
+    // Shell: expiry check (app_database_expiry.cpp)
+    // ---------------------------------------------------------------------
+
+    // Batches already expired, and batches expiring within 7 whole days.
+    struct ExpirySummary
+    {
+        int expired = 0;
+        int expiring = 0;
+    };
+    // Scans the batches of the business that hold stock (every location,
+    // items not archived) and writes one unread notification per batch that
+    // has expired ("batch_<id>_expired") or expires within 7 whole days
+    // ("batch_<id>_expiring"); an id already written is left as it is.
+    // Returns the counts of this scan. An empty business id scans nothing.
+    // A failing read or write throws; notifications written before it stay.
+    ExpirySummary checkExpiringBatches(const QString &bizId);
+
+public:
+    // ---------------------------------------------------------------------
     // Profile and settings (app_database_profile.cpp)
     // ---------------------------------------------------------------------
 

@@ -46,6 +46,31 @@ QWidget#startPage QLabel#modeCardIcon { background: %10; border-radius: 12px; fo
         .arg(QColor::fromRgba(accent).darker(115).name(), cssRgba(onBrandHover), cssRgba(accentTint), cssRgba(onBrandMuted));
 }
 
+// Tab shell: the rail and the bar of the tabs, the reconnect dialog's PIN
+// field and the expiry alert.
+QString shellSheet()
+{
+    const QString sheet = QStringLiteral(R"(
+QFrame#tabRail, QFrame#tabBar { background: white; border: none; }
+QFrame#tabRailDivider { background: %1; border: none; }
+QPushButton[shellTab="true"] { background: transparent; border: none; border-radius: 14px; }
+QPushButton[shellTab="true"][selected="true"] { background: %2; }
+QLabel#tabIcon { font-size: %3pt; background: transparent; }
+QLabel#tabLabel { color: %4; font-size: %5pt; font-weight: 600; background: transparent; }
+QLabel#tabLabel[selected="true"] { color: %6; font-weight: 800; }
+QLabel#reconnectText { color: %7; font-size: %8pt; }
+QLineEdit#reconnectPin { lineedit-password-character: 8226; }
+QWidget#expiryAlert QWidget#dialogBody { border-radius: %9px; }
+)");
+    return sheet.arg(css(border), css(tabSelection))
+        .arg(tabIconPointSize)
+        .arg(css(slate))
+        .arg(tabLabelPointSize)
+        .arg(css(brand), css(text))
+        .arg(reconnectTextPointSize)
+        .arg(expiryAlertRadius);
+}
+
 } // namespace
 
 QString styleSheet()
@@ -69,6 +94,9 @@ QToolButton#titleBarBack { color: white; background: transparent; border: none; 
         .arg(css(accent), css(brand))
         .arg(titlePointSize)
         + controlsStyleSheet() + startScreensSheet()
+        // Tab shell
+        + shellSheet()
+        // Profile
         + profileStyleSheet();
 }
 

@@ -99,6 +99,20 @@ inline constexpr int numPadDigitPx = 24;        // captions, in pixels
 inline constexpr int numPadDeletePx = 20;
 inline constexpr qreal lockedPadOpacity = 0.35; // a pad that takes no taps
 
+// Tab shell: the side rail and the bottom bar of the tabs, and the shell's
+// small dialogs (reconnect, expiry alert).
+inline constexpr QRgb tabSelection = 0xFFEEF2FF;   // the mark behind the chosen tab
+inline constexpr QRgb tabBarShadow = 0x26000000;   // the bottom bar's faint shadow
+inline constexpr int tabIconPointSize = 22;
+inline constexpr int tabLabelPointSize = 9;
+inline constexpr int railWidth = 96;
+inline constexpr int railItemHeight = 72;
+inline constexpr int tabBarHeight = 72;
+inline constexpr int tabBarElevation = 8;
+inline constexpr int reconnectTextPointSize = 13;
+inline constexpr int reconnectFieldGap = 12;
+inline constexpr int expiryAlertRadius = 16;
+
 // Profile and settings: the switch, the cards, the avatar and the red
 // actions at the bottom of the list.
 inline constexpr int switchWidth = 46;
