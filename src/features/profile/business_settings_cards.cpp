@@ -207,35 +207,35 @@ void VatSettingsCard::save()
     }, m_save);
 }
 
-// --- custom price ------------------------------------------------------------------
+// --- cards that save at once ------------------------------------------------------
 
-PriceOverrideSettingsCard::PriceOverrideSettingsCard(const Business &business, QWidget *parent)
-    : SettingsCard(business, parent), m_enabled(business.allowPriceOverride)
+ToggleSettingsCard::ToggleSettingsCard(const Business &business, QWidget *parent)
+    : SettingsCard(business, parent)
 {
-    setProperty("card", QStringLiteral("priceOverride"));
-    QVBoxLayout *column = cardColumn(this);
-    column->addLayout(switchHeader(QStringLiteral("🏷️"), QStringLiteral("Custom Price at Checkout"), this, &m_switch,
-                                   &m_spinner));
-    m_switch->setObjectName(QStringLiteral("priceOverrideSwitch"));
-    m_switch->setChecked(m_enabled);
-    column->addWidget(profileui::note(
-        QStringLiteral("Lets an owner/manager charge a different price than the catalog one for one sale. Off by "
-                       "default. Never shown on the customer's receipt — only in your own records."),
-        this));
-    connect(m_switch, &ToggleSwitch::clicked, this, &PriceOverrideSettingsCard::toggle);
 }
 
-void PriceOverrideSettingsCard::toggle(bool value)
+void ToggleSettingsCard::addSwitchHeader(const QString &emoji, const QString &title, const QString &switchName,
+                                         bool on)
 {
-    runAction(this, [this, value](QPointer<QWidget> self) -> QCoro::Task<> {
+    m_enabled = on;
+    QVBoxLayout *column = cardColumn(this);
+    column->addLayout(switchHeader(emoji, title, this, &m_switch, &m_spinner));
+    m_switch->setObjectName(switchName);
+    m_switch->setChecked(on);
+}
+
+void ToggleSettingsCard::toggleAndSave(bool value, std::function<QCoro::Task<void>(Business)> save, Business changed,
+                                       QString savedText)
+{
+    runAction(this, [this, value, save, changed, savedText](QPointer<QWidget> self) -> QCoro::Task<> {
         m_enabled = value;
         m_switch->hide();
         m_spinner->show();
         bool failed = false;
         try {
-            co_await SharedData::instance().store().saveAllowPriceOverride(m_business, value);
+            co_await save(m_business);
         } catch (const std::exception &e) {
-            qCWarning(lcSettings) << "Could not save the custom price setting:" << e.what();
+            qCWarning(lcSettings) << "Could not save the setting:" << e.what();
             failed = true;
         }
         if (!self)
@@ -248,13 +248,35 @@ void PriceOverrideSettingsCard::toggle(bool value)
             TovraToast::show(this, failedToSave(), ToastType::Error);
             co_return;
         }
-        m_business = m_business.copyWith({.allowPriceOverride = value});
+        m_business = changed;
         SharedData::instance().refreshAll();
-        reportSaved(this, value ? QStringLiteral("Custom pricing enabled") : QStringLiteral("Custom pricing disabled"),
-                    businessSettingsCall);
+        reportSaved(this, savedText, businessSettingsCall);
     });
     // A tap while a save runs changes nothing.
     m_switch->setChecked(m_enabled);
+}
+
+// --- custom price ------------------------------------------------------------------
+
+PriceOverrideSettingsCard::PriceOverrideSettingsCard(const Business &business, QWidget *parent)
+    : ToggleSettingsCard(business, parent)
+{
+    addSwitchHeader(QStringLiteral("🏷️"), QStringLiteral("Custom Price at Checkout"),
+                    QStringLiteral("priceOverrideSwitch"), business.allowPriceOverride);
+    layout()->addWidget(profileui::note(
+        QStringLiteral("Lets an owner/manager charge a different price than the catalog one for one sale. Off by "
+                       "default. Never shown on the customer's receipt — only in your own records."),
+        this));
+    connect(m_switch, &ToggleSwitch::clicked, this, &PriceOverrideSettingsCard::toggle);
+}
+
+void PriceOverrideSettingsCard::toggle(bool value)
+{
+    toggleAndSave(
+        value,
+        [value](Business business) { return SharedData::instance().store().saveAllowPriceOverride(business, value); },
+        m_business.copyWith({.allowPriceOverride = value}),
+        value ? QStringLiteral("Custom pricing enabled") : QStringLiteral("Custom pricing disabled"));
 }
 
 // --- stock form fields ---------------------------------------------------------------
@@ -308,15 +330,11 @@ void StockFieldSettingsCard::save()
 // --- advanced menu mode ----------------------------------------------------------------
 
 RestaurantAdvancedModeCard::RestaurantAdvancedModeCard(const Business &business, QWidget *parent)
-    : SettingsCard(business, parent), m_enabled(isRestaurantAdvanced(business))
+    : ToggleSettingsCard(business, parent)
 {
-    setProperty("card", QStringLiteral("restaurantAdvanced"));
-    QVBoxLayout *column = cardColumn(this);
-    column->addLayout(switchHeader(QStringLiteral("👨‍🍳"), QStringLiteral("Advanced Menu Mode"), this, &m_switch,
-                                   &m_spinner));
-    m_switch->setObjectName(QStringLiteral("restaurantAdvancedSwitch"));
-    m_switch->setChecked(m_enabled);
-    column->addWidget(profileui::note(
+    addSwitchHeader(QStringLiteral("👨‍🍳"), QStringLiteral("Advanced Menu Mode"),
+                    QStringLiteral("restaurantAdvancedSwitch"), isRestaurantAdvanced(business));
+    layout()->addWidget(profileui::note(
         QStringLiteral("Menu items are made from raw materials via saved recipes, instead of entered directly. Off "
                        "by default — switch on if your kitchen tracks ingredients."),
         this));
@@ -325,34 +343,11 @@ RestaurantAdvancedModeCard::RestaurantAdvancedModeCard(const Business &business,
 
 void RestaurantAdvancedModeCard::toggle(bool value)
 {
-    runAction(this, [this, value](QPointer<QWidget> self) -> QCoro::Task<> {
-        m_enabled = value;
-        m_switch->hide();
-        m_spinner->show();
-        QMap<QString, bool> config = m_business.stockFieldConfig;
-        config.insert(StockFieldKey::restaurantAdvanced, value);
-        bool failed = false;
-        try {
-            co_await SharedData::instance().store().saveStockFieldConfig(m_business, config);
-        } catch (const std::exception &e) {
-            qCWarning(lcSettings) << "Could not save the menu mode:" << e.what();
-            failed = true;
-        }
-        if (!self)
-            co_return;
-        m_spinner->hide();
-        m_switch->show();
-        if (failed) {
-            m_enabled = !value;
-            m_switch->setChecked(m_enabled);
-            TovraToast::show(this, failedToSave(), ToastType::Error);
-            co_return;
-        }
-        m_business = m_business.copyWith({.stockFieldConfig = config});
-        SharedData::instance().refreshAll();
-        reportSaved(this,
-                    value ? QStringLiteral("Advanced Menu Mode enabled") : QStringLiteral("Advanced Menu Mode disabled"),
-                    businessSettingsCall);
-    });
-    m_switch->setChecked(m_enabled);
+    QMap<QString, bool> config = m_business.stockFieldConfig;
+    config.insert(StockFieldKey::restaurantAdvanced, value);
+    toggleAndSave(
+        value,
+        [config](Business business) { return SharedData::instance().store().saveStockFieldConfig(business, config); },
+        m_business.copyWith({.stockFieldConfig = config}),
+        value ? QStringLiteral("Advanced Menu Mode enabled") : QStringLiteral("Advanced Menu Mode disabled"));
 }

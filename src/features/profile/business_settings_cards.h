@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroFwd>
 
+#include <functional>
 #include <memory>
 
 #include "shared/models/business.h"
@@ -53,17 +54,35 @@ private:
     AppButton *m_save;
 };
 
-class PriceOverrideSettingsCard : public SettingsCard
+// A card whose switch saves at once: a spinner stands in for the switch
+// while it saves, and a failure puts the switch back.
+class ToggleSettingsCard : public SettingsCard
+{
+    Q_OBJECT
+public:
+    explicit ToggleSettingsCard(const Business &business, QWidget *parent = nullptr);
+    bool isOn() const { return m_enabled; }
+
+protected:
+    // The header row with the switch (named `switchName`) showing `on`.
+    void addSwitchHeader(const QString &emoji, const QString &title, const QString &switchName, bool on);
+    // Sets the value, runs `save` on the card's business, then keeps
+    // `changed` as the card's business and says `savedText` (or that the
+    // change will be sent).
+    void toggleAndSave(bool value, std::function<QCoro::Task<void>(Business)> save, Business changed,
+                       QString savedText);
+
+    bool m_enabled = false;
+    ToggleSwitch *m_switch = nullptr;
+    QWidget *m_spinner = nullptr;
+};
+
+class PriceOverrideSettingsCard : public ToggleSettingsCard
 {
     Q_OBJECT
 public:
     explicit PriceOverrideSettingsCard(const Business &business, QWidget *parent = nullptr);
     void toggle(bool value);
-
-private:
-    bool m_enabled;
-    ToggleSwitch *m_switch;
-    QWidget *m_spinner;
 };
 
 class StockFieldSettingsCard : public SettingsCard
@@ -79,15 +98,10 @@ private:
     AppButton *m_save;
 };
 
-class RestaurantAdvancedModeCard : public SettingsCard
+class RestaurantAdvancedModeCard : public ToggleSettingsCard
 {
     Q_OBJECT
 public:
     explicit RestaurantAdvancedModeCard(const Business &business, QWidget *parent = nullptr);
     void toggle(bool value);
-
-private:
-    bool m_enabled;
-    ToggleSwitch *m_switch;
-    QWidget *m_spinner;
 };

@@ -85,6 +85,19 @@ struct ProfileWorld
                          [this](const QString &message) { toasts << message; });
     }
     Business business() { return *f.db->getBusiness(); }
+
+    // A plain window for the sheets, shown, its toasts followed.
+    QWidget &window(QSize size)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(size);
+        m_window->show();
+        follow(m_window.get());
+        return *m_window;
+    }
+
+private:
+    std::unique_ptr<QWidget> m_window;
 };
 
 void tap(QWidget *widget)
@@ -259,10 +272,7 @@ private Q_SLOTS:
     void changePinChecksTheCurrentPinThenChangesIt()
     {
         ProfileWorld w;
-        QWidget window;
-        window.resize(1024, 700);
-        window.show();
-        w.follow(&window);
+        QWidget &window = w.window({1024, 700});
         auto *sheet = new ChangePinSheet(&window);
         auto answer = sheet->open();
         child<QLineEdit>(sheet, QStringLiteral("currentPin"))->setText(QStringLiteral("9999"));
@@ -296,10 +306,7 @@ private Q_SLOTS:
     void aPinChangeOfflineSaysItWillBeSent()
     {
         ProfileWorld w;
-        QWidget window;
-        window.resize(1024, 700);
-        window.show();
-        w.follow(&window);
+        QWidget &window = w.window({1024, 700});
         w.f.fake.scriptReply(QStringLiteral("/api/staff/pin/change/"), FakeService::Reply{503}, -1);
         auto *sheet = new ChangePinSheet(&window);
         auto answer = sheet->open();
@@ -318,10 +325,7 @@ private Q_SLOTS:
     void resetWithAWrongPinSendsNothing()
     {
         ProfileWorld w;
-        QWidget window;
-        window.resize(1280, 800);
-        window.show();
-        w.follow(&window);
+        QWidget &window = w.window({1280, 800});
         auto *sheet = new ResetBusinessSheet(&window, w.business(), *w.data.currentUserProvider());
         auto answer = sheet->open();
         auto *submit = child<AppButton>(sheet, QStringLiteral("resetSubmit"));
@@ -349,10 +353,7 @@ private Q_SLOTS:
     void resetHoldsTheSyncAndRebuildsClean()
     {
         ProfileWorld w;
-        QWidget window;
-        window.resize(1280, 800);
-        window.show();
-        w.follow(&window);
+        QWidget &window = w.window({1280, 800});
         w.f.db->setMeta(DeviceSettings::thermalPrinterMac, QStringLiteral("AA:BB"));
         bool heldDuringReset = false;
         w.f.fake.setHandler("POST", QStringLiteral("/api/staff/business/reset/"), [&](const FakeService::Request &) {
