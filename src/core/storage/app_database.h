@@ -870,9 +870,6 @@ public:
     // taken every one of them.
     int waitingCalls(const QString &kind);
 
-    // Stand-in until the sign-in's off-thread check arrives; removed then.
-    QCoro::Task<bool> verifyUserPinOffThread(QString id, QString pin);
-
 private:
     // Screens never run SQL: the statements below are for the store's own
     // members, Transaction, StoreSql (storage code that is not a member)
