@@ -1,6 +1,7 @@
 #include "features/screens.h"
 
 #include "core/router/router.h"
+#include "features/auth/login_screen.h"
 #include "features/start/landing_screen.h"
 #include "features/start/mode_choice_screen.h"
 #include "features/start/splash_screen.h"
@@ -15,4 +16,6 @@ void registerScreens(Router &router)
                      [](const ScreenArgs &args) { return new ModeChoiceScreen(args); });
     // Profile
     router.setScreen(QStringLiteral("/profile"), [](const ScreenArgs &args) { return new ProfileScreen(args); });
+    // Sign-in
+    router.setScreen(QStringLiteral("/login"), [](const ScreenArgs &args) { return new LoginScreen(args); });
 }

@@ -833,6 +833,17 @@ public:
     QCoro::Task<void> restoreFromCloud(Business business, AppUser user, bool discardPending = false,
                                        bool afterServerReset = false);
 
+public:
+    // ---------------------------------------------------------------------
+    // Sign-in (app_database_signin.cpp)
+    // ---------------------------------------------------------------------
+
+    // verifyUserPin for the interface thread: the stored hash is read here
+    // and recomputed on a thread of its own, so the screen stays live. An
+    // older plain PIN goes through verifyUserPin itself (a text comparison,
+    // then its hash replaces it).
+    QCoro::Task<bool> verifyUserPinOffThread(QString id, QString pin);
+
 private:
     // Empties every table a restore refills (and the outbox), in one
     // transaction; positions, restaurant day lines, customer credits,

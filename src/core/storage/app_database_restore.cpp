@@ -13,9 +13,7 @@
 #include "shared/utils/app_error.h"
 
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroThread>
 #include <QSqlDatabase>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -88,17 +86,6 @@ QString pendingMessage(int count)
     return QStringLiteral("%1 records have not reached the cloud yet. Connect to the internet and sync before "
                           "restoring.")
         .arg(count);
-}
-
-// The stored form of the signed-in user's PIN, worked out on a thread of its
-// own (a hash takes a noticeable moment).
-QCoro::Task<QString> storedPinOffThread(QString pin)
-{
-    auto result = std::make_shared<QString>();
-    std::unique_ptr<QThread> worker(QThread::create([result, pin] { *result = storedPinForm(pin); }));
-    worker->start();
-    co_await qCoro(worker.get()).waitForFinished();
-    co_return *result;
 }
 
 // Gives what waits one chance to reach the service (the rows' pushes and
@@ -203,7 +190,7 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
     SyncPause pause(*this);
     if (!pause)
         throw AppError(restoreRunningMessage());
-    const QString pinHash = co_await storedPinOffThread(user.pin);
+    const QString pinHash = co_await storedPinFormOffThread(user.pin);
     co_await pause.settled();
 
     // From the count to the end of the wipe nothing waits, so no push can

@@ -71,6 +71,25 @@ QWidget#expiryAlert QWidget#dialogBody { border-radius: %9px; }
         .arg(expiryAlertRadius);
 }
 
+// Sign-in screen.
+QString signInSheet()
+{
+    const QString sheet = QStringLiteral(R"(
+QLabel#loginHeading { color: %1; font-size: 20px; font-weight: 800; }
+QLabel#loginSubtitle { color: %2; font-size: 13px; }
+QLabel#loginUserName { color: %1; font-size: 18px; font-weight: 800; }
+QLabel#loginAvatar { background: %3; color: white; border-radius: %4px; font-size: 22px; font-weight: 800; }
+QLabel#pinPrompt { color: %2; font-size: 14px; }
+QLabel#pinPrompt[locked="true"] { color: %5; font-weight: bold; }
+QLabel#phoneError { color: %5; font-size: 12px; }
+QLineEdit[error="true"] { border-color: %5; }
+QPushButton#restoreLink, QPushButton#changePhoneButton { color: %3; border: none; background: transparent;
+    font-size: 13px; font-weight: bold; padding: 4px 0px; }
+QPushButton#restoreLink { text-decoration: underline; }
+)");
+    return sheet.arg(css(text), css(slate), css(brand)).arg(loginAvatarSize / 2).arg(css(error));
+}
+
 } // namespace
 
 QString styleSheet()
@@ -94,6 +113,8 @@ QToolButton#titleBarBack { color: white; background: transparent; border: none; 
         .arg(css(accent), css(brand))
         .arg(titlePointSize)
         + controlsStyleSheet() + startScreensSheet()
+        // Sign-in
+        + signInSheet()
         // Tab shell
         + shellSheet()
         // Profile

@@ -126,6 +126,12 @@ inline constexpr QRgb pendingText = 0xFFD97706;  // amber: records still waiting
 inline constexpr QRgb errorBorder = 0xFFFECACA;  // pale red: the sign-out button, the reset warning
 inline constexpr QRgb errorText = 0xFFB91C1C;    // red text on a light red box
 
+// Sign-in screen.
+inline constexpr int loginAvatarSize = 64;     // the account's initials
+inline constexpr int loginBackSize = 38;       // the header's back button
+inline constexpr int loginChangeHeight = 46;   // "← Change Account"
+inline constexpr int loginProgressSize = 36;   // the restore's progress ring
+
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
 // "rgba(r, g, b, a)" of a colour with its alpha, for style sheets.
