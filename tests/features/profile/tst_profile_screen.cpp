@@ -396,6 +396,29 @@ private Q_SLOTS:
         QVERIFY(!card.isSyncing());
     }
 
+    void anExpiredSessionAsksForThePinAgain()
+    {
+        ProfileWorld w;
+        QWidget &window = w.window({1024, 700});
+        auto *card = new SyncCard(&window);
+        card->setGeometry(0, 0, 500, 260);
+        card->show();
+        card->load();
+        // Something waits, and the service refuses both tokens.
+        w.f.db->setMeta(DeviceSettings::lastSyncAt, QStringLiteral("not a time"));
+        w.f.db->changeMyPin(w.f.ownerId, QStringLiteral("2468"), QStringLiteral("Ada Obi"));
+        w.f.fake.expireAccessTokens();
+        w.f.fake.revokeRefreshTokens();
+        tap(child<QWidget>(card, QStringLiteral("syncNowButton")));
+        QWidget *dialog = openSheet(&window, QStringLiteral("reconnectDialog"));
+        QVERIFY(dialog);
+        QVERIFY(w.toasts.isEmpty());
+        tap(child<QWidget>(dialog, QStringLiteral("reconnectLater")));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(w.toasts.isEmpty());
+        QVERIFY(!card->isSyncing());
+    }
+
     void printerCardKeepsWidthAndPicksADevice()
     {
         ProfileWorld w;
