@@ -6,6 +6,8 @@
 #include "features/start/landing_screen.h"
 #include "features/start/mode_choice_screen.h"
 #include "features/start/splash_screen.h"
+// Profile
+#include "features/profile/profile_screen.h"
 
 void registerScreens(Router &router)
 {
@@ -13,6 +15,8 @@ void registerScreens(Router &router)
     router.setScreen(QStringLiteral("/landing"), [](const ScreenArgs &args) { return new LandingScreen(args); });
     router.setScreen(QStringLiteral("/mode-choice"),
                      [](const ScreenArgs &args) { return new ModeChoiceScreen(args); });
+    // Profile
+    router.setScreen(QStringLiteral("/profile"), [](const ScreenArgs &args) { return new ProfileScreen(args); });
     // Sign-in
     router.setScreen(QStringLiteral("/login"), [](const ScreenArgs &args) { return new LoginScreen(args); });
     // Till

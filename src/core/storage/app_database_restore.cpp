@@ -184,14 +184,18 @@ void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &
     tx.commit();
 }
 
-QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending)
+QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending,
+                                            bool afterServerReset)
 {
     if (syncPaused(*this))
         throw AppError(restoreRunningMessage());
 
     // Whatever waits is given one chance to reach the service while the
     // sync still runs; then the sync is held back for the whole restore.
-    co_await sendWaitingOnce(*this, business.id);
+    // After a reset of the service's copy it would only bring back there
+    // what the reset deleted.
+    if (!afterServerReset)
+        co_await sendWaitingOnce(*this, business.id);
     SyncPause pause(*this);
     if (!pause)
         throw AppError(restoreRunningMessage());
@@ -201,7 +205,7 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
     // From the count to the end of the wipe nothing waits, so no push can
     // start in between and lose its row.
     db();
-    if (!discardPending) {
+    if (!discardPending && !afterServerReset) {
         const int pending = getPendingSyncCount(business.id);
         if (pending > 0)
             throw AppError(pendingMessage(pending));

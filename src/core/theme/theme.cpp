@@ -46,6 +46,31 @@ QWidget#startPage QLabel#modeCardIcon { background: %10; border-radius: 12px; fo
         .arg(QColor::fromRgba(accent).darker(115).name(), cssRgba(onBrandHover), cssRgba(accentTint), cssRgba(onBrandMuted));
 }
 
+// Tab shell: the rail and the bar of the tabs, the reconnect dialog's PIN
+// field and the expiry alert.
+QString shellSheet()
+{
+    const QString sheet = QStringLiteral(R"(
+QFrame#tabRail, QFrame#tabBar { background: white; border: none; }
+QFrame#tabRailDivider { background: %1; border: none; }
+QPushButton[shellTab="true"] { background: transparent; border: none; border-radius: 14px; }
+QPushButton[shellTab="true"][selected="true"] { background: %2; }
+QLabel#tabIcon { font-size: %3pt; background: transparent; }
+QLabel#tabLabel { color: %4; font-size: %5pt; font-weight: 600; background: transparent; }
+QLabel#tabLabel[selected="true"] { color: %6; font-weight: 800; }
+QLabel#reconnectText { color: %7; font-size: %8pt; }
+QLineEdit#reconnectPin { lineedit-password-character: 8226; }
+QWidget#expiryAlert QWidget#dialogBody { border-radius: %9px; }
+)");
+    return sheet.arg(css(border), css(tabSelection))
+        .arg(tabIconPointSize)
+        .arg(css(slate))
+        .arg(tabLabelPointSize)
+        .arg(css(brand), css(text))
+        .arg(reconnectTextPointSize)
+        .arg(expiryAlertRadius);
+}
+
 // Sign-in screen.
 QString signInSheet()
 {
@@ -91,7 +116,13 @@ QToolButton#titleBarBack { color: white; background: transparent; border: none; 
         .arg(radiusField)
         .arg(css(accent), css(brand))
         .arg(titlePointSize)
-        + controlsStyleSheet() + startScreensSheet() + signInSheet();
+        + controlsStyleSheet() + startScreensSheet()
+        // Sign-in
+        + signInSheet()
+        // Tab shell
+        + shellSheet()
+        // Profile
+        + profileStyleSheet();
 }
 
 QString cssAlpha(QRgb colour, int alpha)
@@ -194,6 +225,50 @@ QPushButton#rowButton { background: transparent; border: none; text-align: left;
     tiles = tiles.arg(css(ghost)).arg(radiusCard).arg(css(border), css(text), css(hint), css(accent), css(accentSoft),
                                                       css(ghostText), css(slate));
     return sheet + tiles;
+// Profile and settings
+QString profileStyleSheet()
+{
+    QString sheet = QStringLiteral(R"(
+QFrame#profileCard { background: white; border: 1px solid %1; border-radius: %2px; }
+QFrame#profileCard QLabel { background: transparent; border: none; }
+QLabel#profileCardTitle { color: %3; font-size: 15px; font-weight: bold; }
+QLabel#profileNote { color: %4; font-size: 12px; }
+QLabel#profileStrong { color: %3; font-size: 14px; font-weight: bold; }
+QLabel#profileName { color: %3; font-size: 19px; font-weight: 800; }
+QLabel#profileSubline { color: %4; font-size: 13px; }
+QFrame#profileCard QLabel#profileAvatar { background: %5; color: white; border-radius: %6px; font-size: 24px; font-weight: 900; }
+QLabel#profileSectionTitle { color: %4; font-size: 12px; font-weight: bold; }
+QLabel#profileItemLabel { color: %4; font-size: 13px; }
+QLabel#profileItemValue { color: %3; font-size: 13px; font-weight: bold; }
+QFrame#profileDivider { background: %1; border: none; }
+QLabel#moduleDot { color: %4; font-size: 13px; }
+QLabel[tone="pending"] { color: %7; }
+QLabel[tone="ok"] { color: %8; }
+QLabel[tone="muted"] { color: %9; }
+QPushButton[kind="profileEntry"] { background: white; border: 1px solid %1; border-radius: %2px; text-align: left;
+    padding: 0px 16px; color: %3; font-size: 14px; font-weight: bold; }
+QPushButton[kind="profileEntry"]:hover, QPushButton#moduleCard:hover { border-color: %5; }
+AppButton[kind="outline"] { background: white; border: 1.5px solid %1; border-radius: %10px; color: %3;
+    font-size: 14px; font-weight: bold; }
+AppButton[kind="outline"]:disabled { background: white; color: %9; }
+QPushButton[kind="profileLink"] { background: transparent; border: none; color: %11; font-size: 13px; font-weight: bold; }
+QPushButton#resetButton { background: white; border: 1.5px solid %12; border-radius: %2px; color: %12;
+    font-size: 14px; font-weight: bold; }
+QPushButton#signOutButton { background: %13; border: 1.5px solid %14; border-radius: %2px; color: %12;
+    font-size: 14px; font-weight: bold; }
+QToolButton#titleBarAction { color: white; background: transparent; border: none; font-size: 18pt; }
+QLabel#resetWarning { background: %13; color: %15; border-radius: %10px; padding: 12px; font-size: 13px; }
+QPushButton#moduleCard { background: white; border: 1px solid %1; border-radius: %2px; text-align: left; }
+QLabel#moduleName { color: %3; font-size: 14px; font-weight: bold; background: transparent; }
+QLabel#moduleDescription { color: %4; font-size: 12px; background: transparent; }
+QLabel#moduleIcon { font-size: 22px; background: transparent; }
+QLabel#sheetTitle { color: %3; font-size: 18px; font-weight: 800; }
+QLabel#fieldLabel { color: %4; font-size: 12px; font-weight: bold; }
+)");
+    sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(text), css(slate), css(accent)).arg(profileAvatarRadius)
+                .arg(css(pendingText), css(success), css(hint)).arg(radiusField)
+                .arg(css(brand), css(error), css(errorSoft), css(errorBorder), css(errorText));
+    return sheet;
 }
 
 void apply(QApplication &app)

@@ -99,6 +99,33 @@ inline constexpr int numPadDigitPx = 24;        // captions, in pixels
 inline constexpr int numPadDeletePx = 20;
 inline constexpr qreal lockedPadOpacity = 0.35; // a pad that takes no taps
 
+// Tab shell: the side rail and the bottom bar of the tabs, and the shell's
+// small dialogs (reconnect, expiry alert).
+inline constexpr QRgb tabSelection = 0xFFEEF2FF;   // the mark behind the chosen tab
+inline constexpr QRgb tabBarShadow = 0x26000000;   // the bottom bar's faint shadow
+inline constexpr int tabIconPointSize = 22;
+inline constexpr int tabLabelPointSize = 9;
+inline constexpr int railWidth = 96;
+inline constexpr int railItemHeight = 72;
+inline constexpr int tabBarHeight = 72;
+inline constexpr int tabBarElevation = 8;
+inline constexpr int reconnectTextPointSize = 13;
+inline constexpr int reconnectFieldGap = 12;
+inline constexpr int expiryAlertRadius = 16;
+
+// Profile and settings: the switch, the cards, the avatar and the red
+// actions at the bottom of the list.
+inline constexpr int switchWidth = 46;
+inline constexpr int switchHeight = 26;
+inline constexpr int profileMaxWidth = 560;
+inline constexpr int profileAvatarSize = 64;
+inline constexpr int profileAvatarRadius = 18;
+inline constexpr int profileEntryHeight = 50;
+inline constexpr int profileCardButtonHeight = 40;
+inline constexpr QRgb pendingText = 0xFFD97706;  // amber: records still waiting
+inline constexpr QRgb errorBorder = 0xFFFECACA;  // pale red: the sign-out button, the reset warning
+inline constexpr QRgb errorText = 0xFFB91C1C;    // red text on a light red box
+
 // Sign-in screen.
 inline constexpr int loginAvatarSize = 64;     // the account's initials
 inline constexpr int loginBackSize = 38;       // the header's back button
@@ -145,4 +172,7 @@ inline constexpr QRgb brandTint = 0xFFEEF2FF;     // a tile with lines in the ca
 inline constexpr int cartPanelWidth = 360;
 // The rules of the counter sale and quick sale; each applies it to itself.
 QString tillStyleSheet();
+// The rules of the profile screen, its cards and sheets; part of styleSheet().
+QString profileStyleSheet();
+
 } // namespace theme
