@@ -5,10 +5,20 @@
 #include "features/start/mode_choice_screen.h"
 #include "features/start/splash_screen.h"
 
+#include "features/menu/audit_log_screen.h"
+#include "features/menu/menu_screen.h"
+#include "features/menu/notifications_screen.h"
+
 void registerScreens(Router &router)
 {
     router.setScreen(QStringLiteral("/splash"), [](const ScreenArgs &args) { return new SplashScreen(args); });
     router.setScreen(QStringLiteral("/landing"), [](const ScreenArgs &args) { return new LandingScreen(args); });
     router.setScreen(QStringLiteral("/mode-choice"),
                      [](const ScreenArgs &args) { return new ModeChoiceScreen(args); });
+
+    // Main menu, notifications and audit trail
+    router.setScreen(QStringLiteral("/menu"), [](const ScreenArgs &args) { return new MenuScreen(args); });
+    router.setScreen(QStringLiteral("/notifications"),
+                     [](const ScreenArgs &args) { return new NotificationsScreen(args); });
+    router.setScreen(QStringLiteral("/audit-log"), [](const ScreenArgs &args) { return new AuditLogScreen(args); });
 }

@@ -68,7 +68,8 @@ QToolButton#titleBarBack { color: white; background: transparent; border: none; 
         .arg(radiusField)
         .arg(css(accent), css(brand))
         .arg(titlePointSize)
-        + controlsStyleSheet() + startScreensSheet();
+        + controlsStyleSheet() + startScreensSheet()
+        + menuScreensStyleSheet();
 }
 
 QString cssAlpha(QRgb colour, int alpha)
@@ -132,6 +133,31 @@ QLabel#footerCaption { color: %3; font-size: 11px; font-weight: bold; background
 )");
     cards = cards.arg(css(border)).arg(radiusCard).arg(css(slate), css(text));
     return sheet + more + cards;
+}
+
+// ---- Main menu, notifications and audit trail ----------------------------
+QString menuScreensStyleSheet()
+{
+    const QString sheet = QStringLiteral(R"(
+MenuTile { background: white; border: 1px solid %1; border-radius: %2px; }
+MenuTile:hover { border-color: %3; }
+MenuTile QLabel { background: transparent; border: none; }
+QLabel#menuTileTitle { color: %4; font-size: 15px; font-weight: bold; }
+QLabel#menuTileSubtitle { color: %5; font-size: 12px; }
+QLabel#menuChevron { color: %3; font-size: 22px; }
+QLabel#menuSectionLabel { color: %3; font-size: 11px; font-weight: bold; }
+QLabel#menuTileIcon { font-size: 20px; border-radius: 12px; }
+QPushButton[kind="auditChip"] { background: white; color: %6; border: 1px solid %1; border-radius: %7px;
+    padding: 0px 14px; font-size: 13px; font-weight: 600; }
+QPushButton[kind="auditChip"]:checked { background: %8; color: white; border-color: %8; }
+QListView#notificationList, QListView#auditList, QScrollArea#menuScroll, QScrollArea#auditChips {
+    background: transparent; border: none; }
+)");
+    return sheet.arg(css(border))
+        .arg(radiusCard)
+        .arg(css(hint), css(text), css(slate), css(ghostText))
+        .arg(auditChipHeight / 2)
+        .arg(css(brand));
 }
 
 void apply(QApplication &app)
