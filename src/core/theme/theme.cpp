@@ -152,12 +152,25 @@ QPushButton[kind="auditChip"] { background: white; color: %6; border: 1px solid 
 QPushButton[kind="auditChip"]:checked { background: %8; color: white; border-color: %8; }
 QListView#notificationList, QListView#auditList, QScrollArea#menuScroll, QScrollArea#auditChips {
     background: transparent; border: none; }
+QListView#notificationList QScrollBar, QListView#auditList QScrollBar, QScrollArea#menuScroll QScrollBar,
+QScrollArea#auditChips QScrollBar { background: transparent; border: none; width: 8px; height: 6px; }
+QListView#notificationList QScrollBar::handle, QListView#auditList QScrollBar::handle,
+QScrollArea#menuScroll QScrollBar::handle, QScrollArea#auditChips QScrollBar::handle {
+    background: %9; border-radius: 3px; min-height: 30px; min-width: 30px; }
+QListView#notificationList QScrollBar::add-line, QListView#notificationList QScrollBar::sub-line,
+QListView#auditList QScrollBar::add-line, QListView#auditList QScrollBar::sub-line,
+QScrollArea#menuScroll QScrollBar::add-line, QScrollArea#menuScroll QScrollBar::sub-line,
+QScrollArea#auditChips QScrollBar::add-line, QScrollArea#auditChips QScrollBar::sub-line { width: 0px; height: 0px; }
+QListView#notificationList QScrollBar::add-page, QListView#notificationList QScrollBar::sub-page,
+QListView#auditList QScrollBar::add-page, QListView#auditList QScrollBar::sub-page,
+QScrollArea#menuScroll QScrollBar::add-page, QScrollArea#menuScroll QScrollBar::sub-page,
+QScrollArea#auditChips QScrollBar::add-page, QScrollArea#auditChips QScrollBar::sub-page { background: none; }
 )");
     return sheet.arg(css(border))
         .arg(radiusCard)
         .arg(css(hint), css(text), css(slate), css(ghostText))
         .arg(auditChipHeight / 2)
-        .arg(css(brand));
+        .arg(css(brand), css(faintText));
 }
 
 void apply(QApplication &app)

@@ -99,7 +99,7 @@ void AuditLogScreen::buildLockPage()
     auto *lock = new EmptyState(QStringLiteral("🔒"), tr("Owner / Manager Access Only"),
                                 tr("Only the business owner or a manager can review the audit trail."));
     lock->setObjectName(QStringLiteral("auditLocked"));
-    m_page->setBody(lock);
+    m_page->setBody(ScreenPage::centred(lock));
     m_pageHolder->layout()->addWidget(m_page);
 }
 
@@ -164,7 +164,7 @@ void AuditLogScreen::buildLogPage()
     auto *model = m_model;
     m_list->setItemDelegate(
         new CardDelegate([model](const QModelIndex &index) { return contentOf(model->at(index.row())); }, m_list));
-    m_content->addWidget(m_empty);
+    m_content->addWidget(ScreenPage::centred(m_empty));
     m_content->addWidget(m_list);
 
     auto *inner = new QWidget;
@@ -202,5 +202,5 @@ void AuditLogScreen::showEntries()
     const QList<AuditLogEntry> &all = log.value();
     const bool usable = log.status() != LoadStatus::failed;
     m_model->apply(usable ? auditlog::visibleEntries(all, m_locationId, m_filter) : QList<AuditLogEntry>());
-    m_content->setCurrentWidget(m_model->rowCount() ? static_cast<QWidget *>(m_list) : m_empty);
+    m_content->setCurrentIndex(m_model->rowCount() ? 1 : 0);
 }

@@ -95,7 +95,7 @@ NotificationsScreen::NotificationsScreen(const ScreenArgs &, QWidget *parent)
             return content;
         },
         m_list));
-    m_content->addWidget(m_empty);
+    m_content->addWidget(ScreenPage::centred(m_empty));
     m_content->addWidget(m_list);
 
     auto *inner = new QWidget;
@@ -121,7 +121,7 @@ NotificationsScreen::~NotificationsScreen() = default;
 void NotificationsScreen::showList()
 {
     m_model->apply(m_state.list());
-    m_content->setCurrentWidget(m_model->rowCount() ? static_cast<QWidget *>(m_list) : m_empty);
+    m_content->setCurrentIndex(m_model->rowCount() ? 1 : 0);
 }
 
 bool NotificationsScreen::eventFilter(QObject *watched, QEvent *event)

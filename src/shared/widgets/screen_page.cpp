@@ -78,6 +78,18 @@ void ScreenPage::setBody(QWidget *body)
     m_layout->setStretchFactor(m_body, 1);
 }
 
+QWidget *ScreenPage::centred(QWidget *child)
+{
+    auto *column = new QWidget;
+    column->setObjectName(child->objectName() + QStringLiteral("Column"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    layout->addWidget(child);
+    layout->addStretch(2);
+    return column;
+}
+
 void ScreenPage::setFooterVisible(bool visible)
 {
     if (!visible) {

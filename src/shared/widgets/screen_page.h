@@ -36,6 +36,10 @@ public:
     void setFooterVisible(bool visible);
     AppFooterNav *footer() const { return m_footer; }
 
+    // `child` (an empty state, a message) at its own height, a little above
+    // the middle of a column that fills the body.
+    static QWidget *centred(QWidget *child);
+
 signals:
     void backRequested();
 

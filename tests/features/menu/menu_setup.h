@@ -95,7 +95,7 @@ inline void shoot(QWidget &widget, const QString &name)
     for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
         widget.resize(size);
         widget.show();
-        QTest::qWaitForWindowExposed(&widget);
+        (void)QTest::qWaitForWindowExposed(&widget);
         QTest::qWait(50);
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);

@@ -127,7 +127,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("passing");
         QTest::newRow("voided") << "voided" << QStringList{"sale_void", "expense_void", "income_void"};
-        QTest::newRow("stock") << "stock" << QStringList{"batch_edit", "batch_delete", "inventory_edit"};
+        QTest::newRow("stock") << "stock" << QStringList{"inventory_edit", "batch_edit", "batch_delete"};
         QTest::newRow("removed") << "removed" << QStringList{"inventory_archive"};
         QTest::newRow("returns") << "returns"
                                  << QStringList{"product_return", "device_return", "product_exchange",
@@ -222,7 +222,7 @@ private Q_SLOTS:
         // A filter that leaves nothing shows the empty state.
         tap(screen.findChild<QWidget *>(QStringLiteral("auditFilter_staff")));
         QVERIFY(screen.shownEntries().isEmpty());
-        QCOMPARE(screen.findChild<QStackedWidget *>()->currentWidget()->objectName(), QStringLiteral("emptyState"));
+        QCOMPARE(screen.findChild<QStackedWidget *>()->currentWidget()->objectName(), QStringLiteral("emptyStateColumn"));
 
         // A new entry after a refresh shows up under the chosen filter.
         writeEntries(s, {{"staff_pin_reset", "Tunde", std::nullopt}});

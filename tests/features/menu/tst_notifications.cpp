@@ -123,7 +123,7 @@ private Q_SLOTS:
         NotificationsScreen screen(args);
         auto *stack = screen.findChild<QStackedWidget *>();
         QVERIFY(stack);
-        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("emptyState"));
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("emptyStateColumn"));
         menutest::shoot(screen, QStringLiteral("notifications_empty"));
         SharedData::setInstance(nullptr);
     }
@@ -135,8 +135,11 @@ private Q_SLOTS:
             s.f.db->addNotification(notification(s.f.bizId, n, n < 3));
         ScreenArgs args;
         NotificationsScreen screen(args);
-        // Pictures with the dots still on: the first frame.
-        QVERIFY(s.data->notificationsProvider().value().size() == 6);
+        QCOMPARE(s.data->notificationsProvider().value().size(), 6);
+        // The first frame, with the dots still on.
+        screen.resize(1024, 700);
+        if (const QString dir = qEnvironmentVariable("TOVRA_SHOTS_DIR"); !dir.isEmpty())
+            screen.grab().save(QDir(dir).filePath(QStringLiteral("notifications_unread_1024x700.png")));
         menutest::shoot(screen, QStringLiteral("notifications"));
     }
 };
