@@ -96,6 +96,7 @@ void AuditLogScreen::buildLockPage()
 {
     m_page = new ScreenPage(auditlog::title(std::nullopt), m_pageHolder);
     m_page->setBackVisible(true);
+    connect(m_page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
     auto *lock = new EmptyState(QStringLiteral("🔒"), tr("Owner / Manager Access Only"),
                                 tr("Only the business owner or a manager can review the audit trail."));
     lock->setObjectName(QStringLiteral("auditLocked"));
@@ -107,6 +108,7 @@ void AuditLogScreen::buildLogPage()
 {
     m_page = new ScreenPage(auditlog::title(m_locationName), m_pageHolder);
     m_page->setBackVisible(true);
+    connect(m_page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
     m_page->setFooterVisible(true);
 
     // The chips, in a row that scrolls sideways.
@@ -152,18 +154,9 @@ void AuditLogScreen::buildLogPage()
     m_content = new QStackedWidget;
     m_empty = new EmptyState(QStringLiteral("📋"), tr("No audit trail yet"),
                              tr("Edits, removals, voids, and staff changes will show up here as they happen."));
-    m_list = new QListView;
-    m_list->setObjectName(QStringLiteral("auditList"));
-    m_list->setModel(m_model);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->viewport()->setAutoFillBackground(false);
     auto *model = m_model;
-    m_list->setItemDelegate(
-        new CardDelegate([model](const QModelIndex &index) { return contentOf(model->at(index.row())); }, m_list));
+    m_list = makeCardList(QStringLiteral("auditList"), m_model,
+                          [model](const QModelIndex &index) { return contentOf(model->at(index.row())); });
     m_content->addWidget(ScreenPage::centred(m_empty));
     m_content->addWidget(m_list);
 

@@ -3,6 +3,7 @@
 #include "core/theme/theme.h"
 
 #include <QAbstractItemView>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
@@ -123,4 +124,19 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         y += doc.size().height();
     }
     painter->restore();
+}
+
+QListView *makeCardList(const QString &name, QAbstractItemModel *model, CardDelegate::ContentOf content)
+{
+    auto *list = new QListView;
+    list->setObjectName(name);
+    list->setModel(model);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setResizeMode(QListView::Adjust);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->viewport()->setAutoFillBackground(false);
+    list->setItemDelegate(new CardDelegate(std::move(content), list));
+    return list;
 }

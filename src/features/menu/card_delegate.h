@@ -13,6 +13,9 @@
 
 #include <functional>
 
+class QAbstractItemModel;
+class QListView;
+
 struct CardLine
 {
     QString html;        // escaped text, may hold <b>, <span style=...>
@@ -46,3 +49,7 @@ private:
 
     ContentOf m_content;
 };
+
+// A list of such cards over `model`: no selection, no focus, scrolled by
+// pixel, rows laid out again when the width changes. Named `name`.
+QListView *makeCardList(const QString &name, QAbstractItemModel *model, CardDelegate::ContentOf content);

@@ -70,21 +70,13 @@ NotificationsScreen::NotificationsScreen(const ScreenArgs &, QWidget *parent)
 
     auto *page = new ScreenPage(tr("Notifications"), this);
     page->setBackVisible(true);
+    connect(page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
     page->setFooterVisible(true);
 
     m_content = new QStackedWidget;
     m_empty = new EmptyState(QStringLiteral("🔔"), tr("No notifications yet"),
                              tr("Stock alerts, expiry warnings and business updates will show up here."));
-    m_list = new QListView;
-    m_list->setObjectName(QStringLiteral("notificationList"));
-    m_list->setModel(m_model);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setItemDelegate(new CardDelegate(
+    m_list = makeCardList(QStringLiteral("notificationList"), m_model,
         [this](const QModelIndex &index) {
             const AppNotification &n = m_model->at(index.row());
             CardContent content;
@@ -93,8 +85,7 @@ NotificationsScreen::NotificationsScreen(const ScreenArgs &, QWidget *parent)
             content.lines.append({n.body.toHtmlEscaped(), 13, theme::slate, 140, false});
             content.lines.append({NotificationsState::timeText(n).toHtmlEscaped(), 12, theme::hint, 100, false});
             return content;
-        },
-        m_list));
+        });
     m_content->addWidget(ScreenPage::centred(m_empty));
     m_content->addWidget(m_list);
 

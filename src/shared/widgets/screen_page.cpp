@@ -27,12 +27,7 @@ ScreenPage::ScreenPage(const QString &title, QWidget *parent) : QWidget(parent)
     back->setText(QStringLiteral("‹"));
     back->setFixedSize(40, 40);
     back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Router *router = Router::of(this))
-            router->pop();
-        else
-            emit backRequested();
-    });
+    connect(back, &QToolButton::clicked, this, &ScreenPage::backRequested);
     m_back = back;
     // The same room at the right keeps the title centred.
     auto *balance = new QWidget(bar);
@@ -88,6 +83,12 @@ QWidget *ScreenPage::centred(QWidget *child)
     layout->addWidget(child);
     layout->addStretch(2);
     return column;
+}
+
+void ScreenPage::popRoute(QWidget *screen)
+{
+    if (Router *router = Router::of(screen))
+        router->pop();
 }
 
 void ScreenPage::setFooterVisible(bool visible)

@@ -6,7 +6,8 @@
 // business and the pinned warehouse.
 //
 //     auto *page = new ScreenPage(tr("Notifications"), this);
-//     page->setBackVisible(true);           // backRequested() pops the route
+//     page->setBackVisible(true);
+//     connect(page, &ScreenPage::backRequested, this, [this] { Router::of(this)->pop(); });
 //     page->setBody(list);
 //     page->setFooterVisible(true);
 
@@ -25,20 +26,22 @@ public:
     QString title() const;
     void setTitle(const QString &title);
 
-    // The back arrow (object name "titleBarBack"); a tap pops the router's
-    // top page, or emits backRequested() when no router holds the page.
+    // The back arrow (object name "titleBarBack"); a tap emits
+    // backRequested().
     void setBackVisible(bool visible);
     // Replaces the body; the page owns it.
     void setBody(QWidget *body);
     QWidget *body() const { return m_body; }
     // The footer tab bar of a screen outside the tab shell; its tabs go to
-    // their route.
+    // their route (through the router holding the page).
     void setFooterVisible(bool visible);
     AppFooterNav *footer() const { return m_footer; }
 
     // `child` (an empty state, a message) at its own height, a little above
     // the middle of a column that fills the body.
     static QWidget *centred(QWidget *child);
+    // Pops the router holding `screen` (a screen's answer to backRequested()).
+    static void popRoute(QWidget *screen);
 
 signals:
     void backRequested();
