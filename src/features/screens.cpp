@@ -9,6 +9,10 @@
 // Profile
 #include "features/profile/profile_screen.h"
 
+#include "features/menu/audit_log_screen.h"
+#include "features/menu/menu_screen.h"
+#include "features/menu/notifications_screen.h"
+
 void registerScreens(Router &router)
 {
     router.setScreen(QStringLiteral("/splash"), [](const ScreenArgs &args) { return new SplashScreen(args); });
@@ -21,4 +25,10 @@ void registerScreens(Router &router)
     router.setScreen(QStringLiteral("/login"), [](const ScreenArgs &args) { return new LoginScreen(args); });
     // Till
     router.setScreen(QStringLiteral("/counter"), [](const ScreenArgs &args) { return new CounterSaleScreen(args); });
+
+    // Main menu, notifications and audit trail
+    router.setScreen(QStringLiteral("/menu"), [](const ScreenArgs &args) { return new MenuScreen(args); });
+    router.setScreen(QStringLiteral("/notifications"),
+                     [](const ScreenArgs &args) { return new NotificationsScreen(args); });
+    router.setScreen(QStringLiteral("/audit-log"), [](const ScreenArgs &args) { return new AuditLogScreen(args); });
 }

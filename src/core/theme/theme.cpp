@@ -122,7 +122,9 @@ QToolButton#titleBarBack { color: white; background: transparent; border: none; 
         // Tab shell
         + shellSheet()
         // Profile
-        + profileStyleSheet();
+        + profileStyleSheet()
+        // Main menu, notifications and audit trail
+        + menuScreensStyleSheet();
 }
 
 QString cssAlpha(QRgb colour, int alpha)
@@ -269,6 +271,42 @@ QLabel#fieldLabel { color: %4; font-size: 12px; font-weight: bold; }
                 .arg(css(pendingText), css(success), css(hint)).arg(radiusField)
                 .arg(css(brand), css(error), css(errorSoft), css(errorBorder), css(errorText));
     return sheet;
+// ---- Main menu, notifications and audit trail ----------------------------
+QString menuScreensStyleSheet()
+{
+    const QString sheet = QStringLiteral(R"(
+MenuTile { background: white; border: 1px solid %1; border-radius: %2px; }
+MenuTile:hover { border-color: %3; }
+MenuTile QLabel { background: transparent; border: none; }
+QLabel#menuTileTitle { color: %4; font-size: 15px; font-weight: bold; }
+QLabel#menuTileSubtitle { color: %5; font-size: 12px; }
+QLabel#menuChevron { color: %3; font-size: 22px; }
+QLabel#menuSectionLabel { color: %3; font-size: 11px; font-weight: bold; }
+QLabel#menuTileIcon { font-size: 20px; border-radius: 12px; }
+QPushButton[kind="auditChip"] { background: white; color: %6; border: 1px solid %1; border-radius: %7px;
+    padding: 0px 14px; font-size: 13px; font-weight: 600; }
+QPushButton[kind="auditChip"]:checked { background: %8; color: white; border-color: %8; }
+QListView#notificationList, QListView#auditList, QScrollArea#menuScroll, QScrollArea#auditChips {
+    background: transparent; border: none; }
+QListView#notificationList QScrollBar, QListView#auditList QScrollBar, QScrollArea#menuScroll QScrollBar,
+QScrollArea#auditChips QScrollBar { background: transparent; border: none; width: 8px; height: 6px; }
+QListView#notificationList QScrollBar::handle, QListView#auditList QScrollBar::handle,
+QScrollArea#menuScroll QScrollBar::handle, QScrollArea#auditChips QScrollBar::handle {
+    background: %9; border-radius: 3px; min-height: 30px; min-width: 30px; }
+QListView#notificationList QScrollBar::add-line, QListView#notificationList QScrollBar::sub-line,
+QListView#auditList QScrollBar::add-line, QListView#auditList QScrollBar::sub-line,
+QScrollArea#menuScroll QScrollBar::add-line, QScrollArea#menuScroll QScrollBar::sub-line,
+QScrollArea#auditChips QScrollBar::add-line, QScrollArea#auditChips QScrollBar::sub-line { width: 0px; height: 0px; }
+QListView#notificationList QScrollBar::add-page, QListView#notificationList QScrollBar::sub-page,
+QListView#auditList QScrollBar::add-page, QListView#auditList QScrollBar::sub-page,
+QScrollArea#menuScroll QScrollBar::add-page, QScrollArea#menuScroll QScrollBar::sub-page,
+QScrollArea#auditChips QScrollBar::add-page, QScrollArea#auditChips QScrollBar::sub-page { background: none; }
+)");
+    return sheet.arg(css(border))
+        .arg(radiusCard)
+        .arg(css(hint), css(text), css(slate), css(ghostText))
+        .arg(auditChipHeight / 2)
+        .arg(css(brand), css(faintText));
 }
 
 void apply(QApplication &app)

@@ -144,6 +144,33 @@ inline constexpr int checkoutRowGap = 8;
 // The rules of the checkout sheets' labels, boxes, tiles and pills; a sheet
 // sets it on its body.
 QString checkoutStyleSheet();
+// Main menu, notifications and audit trail.
+inline constexpr QRgb menuTintWarehouse = 0xFF1E1B4B;
+inline constexpr QRgb menuTintProduction = 0xFF7C3AED;
+inline constexpr QRgb menuTintLocations = 0xFF0D9488;
+inline constexpr QRgb menuTintMoney = 0xFF059669;
+inline constexpr QRgb menuTintCredit = 0xFFEF4444;
+inline constexpr QRgb menuTintCustomers = 0xFF2563EB;
+inline constexpr QRgb menuTintMarketing = 0xFFDB2777;
+inline constexpr QRgb menuTintStudents = 0xFF9333EA;
+inline constexpr QRgb menuTintRecords = 0xFFF59E0B;
+inline constexpr QRgb menuTintReturns = 0xFFEA580C;
+inline constexpr QRgb menuTintProfile = 0xFF64748B;
+inline constexpr int menuTintAlpha = 31;        // 12 % of the tint behind a tile's emoji
+inline constexpr int menuMaxWidth = 560;
+inline constexpr int menuTileGap = 8;
+inline constexpr int menuSectionGap = 20;
+inline constexpr int menuIconSize = 44;
+inline constexpr qreal menuLabelSpacing = 1.2;  // letter spacing of a section label, in pixels
+inline constexpr int listMaxWidth = 900;        // notifications and audit trail
+inline constexpr int listCardGap = 8;
+inline constexpr int auditChipHeight = 34;
+inline constexpr QRgb auditSlate = 0xFF334155;
+inline constexpr QRgb auditDarkAmber = 0xFFD97706;
+inline constexpr QRgb unreadDot = accent;
+inline constexpr QRgb faintText = 0xFFCBD5E1;   // the time under an audit entry
+// The rules of these screens; part of styleSheet().
+QString menuScreensStyleSheet();
 
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
