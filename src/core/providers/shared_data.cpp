@@ -814,4 +814,5 @@ void SharedData::refreshAll()
             },
             Qt::QueuedConnection);
     }
+    emit refreshed();
 }
