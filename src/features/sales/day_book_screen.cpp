@@ -45,13 +45,8 @@ DailySalesBookScreen::DailySalesBookScreen(const ScreenArgs &args, QWidget *pare
 DailySalesBookScreen::DailySalesBookScreen(SharedData &data, Router *router, QWidget *parent)
     : QWidget(parent), m_data(data), m_router(router), m_day(nowLocal().date())
 {
-    setObjectName(QStringLiteral("page"));
-    setAttribute(Qt::WA_StyledBackground);
     build();
-    connect(&m_data, &SharedData::refreshed, this, [this] {
-        if (m_data.store().tablesChangedSince(m_loadedAt).contains(QStringLiteral("sales")))
-            reload();
-    });
+    reloadOnSalesRefresh(this, m_data, [this] { return m_loadedAt; }, [this] { reload(); });
     connect(&m_data, &SharedData::businessChanged, this, &DailySalesBookScreen::reload);
     connect(&m_data, &SharedData::effectiveLocationChanged, this, &DailySalesBookScreen::reload);
     reload();
@@ -77,20 +72,13 @@ void DailySalesBookScreen::build()
     bandRow->addStretch(1);
 
     auto *column = new QWidget;
-    column->setObjectName(QStringLiteral("salesColumn"));
     m_content = new QVBoxLayout(column);
     m_content->setContentsMargins(16, 16, 16, 24);
     m_content->setSpacing(0);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("salesScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new DesktopMaxWidth(column, theme::salesMaxWidth));
+    auto *scroll = makeSalesScroll(column);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    QVBoxLayout *outer = makePageLayout(this);
     outer->addWidget(bar);
     outer->addWidget(band);
     outer->addWidget(scroll, 1);
@@ -126,11 +114,7 @@ void DailySalesBookScreen::showEvent(QShowEvent *event)
 void DailySalesBookScreen::rebuild()
 {
     m_chip->setText(QStringLiteral("📅  ") + formatDate(DateTime::fromDate(m_day)) + QStringLiteral("  ▾"));
-    while (QLayoutItem *item = m_content->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearLayout(m_content);
     if (m_sales.isEmpty()) {
         auto *empty = new EmptyState(QStringLiteral("📒"), tr("No sales recorded"), daybook::emptyMessage(m_day));
         empty->setObjectName(QStringLiteral("dayBookEmpty"));

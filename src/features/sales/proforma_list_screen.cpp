@@ -111,8 +111,6 @@ ProformaListScreen::ProformaListScreen(const ScreenArgs &args, QWidget *parent)
 ProformaListScreen::ProformaListScreen(SharedData &data, Router *router, QWidget *parent)
     : QWidget(parent), m_data(data), m_router(router)
 {
-    setObjectName(QStringLiteral("page"));
-    setAttribute(Qt::WA_StyledBackground);
     build();
     connect(&m_data.proformaInvoicesProvider(), &SharedValue::changed, this, &ProformaListScreen::rebuild);
     connect(&m_data, &SharedData::businessChanged, this, &ProformaListScreen::rebuild);
@@ -128,21 +126,14 @@ void ProformaListScreen::build()
     });
 
     auto *column = new QWidget;
-    column->setObjectName(QStringLiteral("salesColumn"));
     m_cards = new QVBoxLayout(column);
     m_cards->setContentsMargins(16, 16, 16, 90);
     m_cards->setSpacing(10);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("salesScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new DesktopMaxWidth(column, theme::salesMaxWidth));
+    auto *scroll = makeSalesScroll(column);
     m_scroll = scroll;
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    QVBoxLayout *outer = makePageLayout(this);
     outer->addWidget(bar);
     outer->addWidget(scroll, 1);
     outer->addWidget(makeFooterNav(this, m_data, m_router));
@@ -183,13 +174,7 @@ void ProformaListScreen::rebuild()
             m_shown.clear(); // a failed list shows as empty
         }
     }
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_cards);
     if (m_shown.isEmpty()) {
         auto *empty = new EmptyState(QStringLiteral("📄"), tr("No proforma invoices yet"),
                                      tr("Generate a price quote for a customer before recording an actual sale."),

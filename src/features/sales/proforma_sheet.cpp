@@ -4,6 +4,7 @@
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "features/sales/proforma_document.h"
+#include "features/sales/sales_list_parts.h"
 #include "shared/models/business.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/menu.h"
@@ -96,19 +97,6 @@ QLabel *caption(const QString &text)
     auto *l = new QLabel(text);
     l->setObjectName(QStringLiteral("sheetCaption"));
     return l;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
 }
 
 QLineEdit *digitsField(const QString &name, const QString &text, QWidget *parent)

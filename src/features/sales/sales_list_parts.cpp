@@ -3,16 +3,20 @@
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
+#include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/location.h"
 #include "shared/widgets/app_footer_nav.h"
+#include "shared/widgets/desktop_max_width.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -81,4 +85,48 @@ AppFooterNav *makeFooterNav(QWidget *screen, SharedData &data, Router *router)
             to->go(route);
     });
     return footer;
+}
+
+QScrollArea *makeSalesScroll(QWidget *column)
+{
+    column->setObjectName(QStringLiteral("salesColumn"));
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("salesScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new DesktopMaxWidth(column, theme::salesMaxWidth));
+    return scroll;
+}
+
+QVBoxLayout *makePageLayout(QWidget *screen)
+{
+    screen->setObjectName(QStringLiteral("page"));
+    screen->setAttribute(Qt::WA_StyledBackground);
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    return outer;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+void reloadOnSalesRefresh(QWidget *screen, SharedData &data, std::function<quint64()> loadedAt,
+                          std::function<void()> reload)
+{
+    QObject::connect(&data, &SharedData::refreshed, screen,
+                     [&data, loadedAt = std::move(loadedAt), reload = std::move(reload)] {
+                         if (data.store().tablesChangedSince(loadedAt()).contains(QStringLiteral("sales")))
+                             reload();
+                     });
 }

@@ -5,9 +5,14 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class AppFooterNav;
 class QLabel;
+class QLayout;
+class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 class Router;
 class SharedData;
 
@@ -32,3 +37,15 @@ private:
 // shared state (and again when the user or business changes); a tab goes
 // to its route, replacing the current location.
 AppFooterNav *makeFooterNav(QWidget *screen, SharedData &data, Router *router);
+
+// The content column, at most 900 wide and centred, in a frameless scroll
+// area.
+QScrollArea *makeSalesScroll(QWidget *column);
+// The screen's outer column: no margins, no gaps.
+QVBoxLayout *makePageLayout(QWidget *screen);
+// Empties a layout; its widgets go later (a button of theirs may be in the
+// middle of its click).
+void clearLayout(QLayout *layout);
+// After each refresh step that wrote sales since `loadedAt()`, calls reload.
+void reloadOnSalesRefresh(QWidget *screen, SharedData &data, std::function<quint64()> loadedAt,
+                          std::function<void()> reload);

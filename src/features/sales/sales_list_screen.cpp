@@ -54,14 +54,9 @@ SalesScreen::SalesScreen(const ScreenArgs &args, QWidget *parent) : SalesScreen(
 SalesScreen::SalesScreen(SharedData &data, Router *router, QWidget *parent)
     : QWidget(parent), m_data(data), m_router(router)
 {
-    setObjectName(QStringLiteral("page"));
-    setAttribute(Qt::WA_StyledBackground);
     build();
 
-    connect(&m_data, &SharedData::refreshed, this, [this] {
-        if (m_data.store().tablesChangedSince(m_loadedAt).contains(QStringLiteral("sales")))
-            reload();
-    });
+    reloadOnSalesRefresh(this, m_data, [this] { return m_loadedAt; }, [this] { reload(); });
     connect(&m_data, &SharedData::businessChanged, this, &SalesScreen::reload);
     connect(&m_data, &SharedData::effectiveLocationChanged, this, &SalesScreen::reload);
     connect(&m_data, &SharedData::currentUserChanged, this, [this] {
@@ -77,7 +72,6 @@ void SalesScreen::build()
     m_bar = new SalesTitleBar(tr("Sales"), false, this);
 
     auto *column = new QWidget;
-    column->setObjectName(QStringLiteral("salesColumn"));
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 16, 16, 24);
     layout->setSpacing(12);
@@ -137,15 +131,9 @@ void SalesScreen::build()
     layout->addWidget(cardsHolder);
     layout->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("salesScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new DesktopMaxWidth(column, theme::salesMaxWidth));
+    auto *scroll = makeSalesScroll(column);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    QVBoxLayout *outer = makePageLayout(this);
     outer->addWidget(m_bar);
     outer->addWidget(scroll, 1);
 
@@ -213,13 +201,7 @@ void SalesScreen::rebuild()
     m_creditValue->setText(formatNaira(totals.credit));
     m_creditSub->setText(QString::number(totals.creditCount));
 
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater(); // a card's own button may be mid-click
-        }
-        delete item;
-    }
+    clearLayout(m_cards);
     if (m_shown.isEmpty()) {
         auto *empty = new EmptyState(QStringLiteral("💰"), tr("No sales yet"), saleslist::emptyMessage(m_period));
         empty->setObjectName(QStringLiteral("salesEmpty"));

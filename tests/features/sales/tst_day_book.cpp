@@ -29,7 +29,7 @@ QList<std::pair<QString, double>> pairs(const QList<daybook::TakingsLine> &lines
 QString takingsShown(QWidget *screen, const QString &label)
 {
     for (QLabel *l : screen->findChildren<QLabel *>(QStringLiteral("takingsAmount"))) {
-        if (l->accessibleName() == label)
+        if (l->accessibleName() == label && l->isVisible())
             return l->text();
     }
     return QString();
@@ -124,6 +124,7 @@ private Q_SLOTS:
         screen.grab().save(shotPath(QStringLiteral("day_book_1280x800")));
 
         screen.setDay(QDate(2025, 3, 4));
+        QCoreApplication::processEvents();
         QCOMPARE(screen.daySales().size(), 1);
         QCOMPARE(takingsShown(&screen, "Cash Sales"), QStringLiteral("₦100"));
 

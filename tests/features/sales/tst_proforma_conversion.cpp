@@ -182,7 +182,8 @@ private Q_SLOTS:
     void aSecondConversionRecordsNothing()
     {
         Setup s;
-        const ProformaInvoice quote = proforma(s.f.bizId, QStringLiteral("Ada"), {line("Rice", 2, 500)});
+        ProformaInvoice quote = proforma(s.f.bizId, QStringLiteral("Ada"), {line("Rice", 2, 500)});
+        quote.discount = 0;
         s.f.db->addProforma(quote);
         convertProforma(*s.f.db, quote, QStringLiteral("cash"), s.context(salerows::kShop));
         // The card still holds the copy read before the first conversion.

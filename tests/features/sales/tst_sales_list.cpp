@@ -62,7 +62,8 @@ QList<QPushButton *> actionButtons(QWidget *screen, const QString &action)
 {
     QList<QPushButton *> found;
     for (QPushButton *button : screen->findChildren<QPushButton *>(QStringLiteral("saleAction"))) {
-        if (button->property("action").toString() == action && button->isVisible())
+        // Cards of an earlier build are hidden until they go.
+        if (button->property("action").toString() == action && !button->isHidden() && !button->parentWidget()->isHidden())
             found << button;
     }
     return found;
