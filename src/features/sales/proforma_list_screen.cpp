@@ -138,7 +138,7 @@ void ProformaListScreen::build()
     outer->addWidget(scroll, 1);
     outer->addWidget(makeFooterNav(this, m_data, m_router));
 
-    m_newButton = new AppButton(QStringLiteral("＋  ") + tr("New Proforma"), AppButtonVariant::accent, this);
+    m_newButton = new AppButton(QStringLiteral("+  ") + tr("New Proforma"), AppButtonVariant::accent, this);
     m_newButton->setObjectName(QStringLiteral("newProformaButton"));
     m_newButton->setFullWidth(false);
     m_newButton->setButtonHeight(48);

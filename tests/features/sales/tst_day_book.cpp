@@ -1,10 +1,12 @@
 #include "core/storage/app_database.h"
+#include "core/theme/theme.h"
 #include "features/sales/day_book_rules.h"
 #include "features/sales/day_book_screen.h"
 #include "features/sales/sales_list_rules.h"
 #include "sales_screen_setup.h"
 #include "shared/widgets/empty_state.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -41,6 +43,7 @@ class TestDayBook : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { theme::apply(*qApp); }
     void init() { fixClock(at("2025-03-05T20:00:00.000")); }
     void cleanup() { setClockForTesting(nullptr); }
 

@@ -1,4 +1,5 @@
 #include "core/storage/app_database.h"
+#include "core/theme/theme.h"
 #include "features/sales/proforma_list_screen.h"
 #include "features/sales/proforma_sheet.h"
 #include "sales_screen_setup.h"
@@ -8,6 +9,7 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/report_preview.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +60,7 @@ class TestProformaScreens : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { theme::apply(*qApp); }
     void init() { fixClock(at("2025-03-05T10:00:00.000")); }
     void cleanup() { setClockForTesting(nullptr); }
 

@@ -1,4 +1,5 @@
 #include "core/storage/app_database.h"
+#include "core/theme/theme.h"
 #include "core/storage/sale_recording.h"
 #include "features/sales/sales_list_rules.h"
 #include "features/sales/sales_list_screen.h"
@@ -9,6 +10,7 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/report_preview.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,6 +86,7 @@ class TestSalesList : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { theme::apply(*qApp); }
     void init() { fixClock(at(kNow)); }
     void cleanup() { setClockForTesting(nullptr); }
 
