@@ -12,6 +12,9 @@
 #include "features/menu/audit_log_screen.h"
 #include "features/menu/menu_screen.h"
 #include "features/menu/notifications_screen.h"
+#include "features/sales/day_book_screen.h"
+#include "features/sales/proforma_list_screen.h"
+#include "features/sales/sales_list_screen.h"
 
 void registerScreens(Router &router)
 {
@@ -31,4 +34,9 @@ void registerScreens(Router &router)
     router.setScreen(QStringLiteral("/notifications"),
                      [](const ScreenArgs &args) { return new NotificationsScreen(args); });
     router.setScreen(QStringLiteral("/audit-log"), [](const ScreenArgs &args) { return new AuditLogScreen(args); });
+    // Sales list, day book, proformas
+    router.setScreen(QStringLiteral("/sales"), [](const ScreenArgs &args) { return new SalesScreen(args); });
+    router.setScreen(QStringLiteral("/sales-book"),
+                     [](const ScreenArgs &args) { return new DailySalesBookScreen(args); });
+    router.setScreen(QStringLiteral("/proforma"), [](const ScreenArgs &args) { return new ProformaListScreen(args); });
 }

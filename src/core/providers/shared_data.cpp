@@ -822,4 +822,5 @@ void SharedData::refreshAll()
             },
             Qt::QueuedConnection);
     }
+    emit refreshed();
 }

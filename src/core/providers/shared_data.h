@@ -198,6 +198,9 @@ Q_SIGNALS:
     void currentUserChanged();
     // effectiveLocationIdProvider() has a new value.
     void effectiveLocationChanged();
+    // Sales list and day book: refreshAll() ran (lists that read the store
+    // by period check tablesChangedSince themselves).
+    void refreshed();
 
 private:
     struct Lists;

@@ -171,6 +171,23 @@ inline constexpr QRgb unreadDot = accent;
 inline constexpr QRgb faintText = 0xFFCBD5E1;   // the time under an audit entry
 // The rules of these screens; part of styleSheet().
 QString menuScreensStyleSheet();
+// Sales list, day book, proformas
+inline constexpr QRgb cashFill = 0xFFECFDF5, cashText = 0xFF065F46;
+inline constexpr QRgb posFill = 0xFFEFF6FF, posText = 0xFF0369A1;
+inline constexpr QRgb transferFill = 0xFFEEF2FF, transferText = brand;
+inline constexpr QRgb creditFill = 0xFFFFFBEB, creditText = 0xFF92400E;
+inline constexpr QRgb convertedText = 0xFF10B981, convertedFill = 0xFFECFDF5;
+inline constexpr QRgb expiredText = error, expiredFill = 0xFFFEF2F2;
+inline constexpr QRgb activeText = 0xFFD97706, activeFill = 0xFFFFFBEB;
+inline constexpr QRgb takingsBackground = surface;
+inline constexpr int salesMaxWidth = 900;
+inline constexpr int titleBarHeight = 56;
+inline constexpr int saleCardPadding = 16;
+inline constexpr int dayBookTimeWidth = 50, dayBookTypeWidth = 44, dayBookAmountWidth = 80;
+inline constexpr int proformaButtonHeight = 52;
+inline constexpr int floatingButtonMargin = 20;
+// The rules of the sales list, day book and proforma screens.
+QString salesStyleSheet();
 
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
