@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QStyle>
 
 #include <cmath>
@@ -98,6 +99,42 @@ void setKind(QWidget *widget, const QString &kind)
 void styleSheetBody(QWidget *body)
 {
     body->setStyleSheet(theme::checkoutStyleSheet());
+}
+
+AffixField *searchField(const QString &objectName, const QString &hint, QWidget *parent)
+{
+    auto *field = new AffixField(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(hint);
+    field->setPrefix(QStringLiteral("🔍"));
+    field->setClearButtonEnabled(true);
+    return field;
+}
+
+QScrollArea *scrollList(const QString &objectName, int spacing, QWidget *parent, QVBoxLayout **list)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *host = new QWidget(scroll);
+    host->setObjectName(QStringLiteral("listHost"));
+    host->setAutoFillBackground(false);
+    *list = new QVBoxLayout(host);
+    (*list)->setContentsMargins(0, 0, 0, 0);
+    (*list)->setSpacing(spacing);
+    scroll->setWidget(host);
+    return scroll;
+}
+
+void clearList(QVBoxLayout *list)
+{
+    while (QLayoutItem *item = list->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
 }
 
 } // namespace checkoutui

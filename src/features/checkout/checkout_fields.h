@@ -9,6 +9,8 @@
 #include <QString>
 
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 // A line edit with an optional fixed text before or after what is typed.
@@ -44,6 +46,13 @@ QLabel *label(const QString &text, const QString &objectName, QWidget *parent);
 void setKind(QWidget *widget, const QString &kind);
 // The body of a checkout sheet takes the checkout style rules.
 void styleSheetBody(QWidget *body);
+// A search field: a magnifier before the text and the given hint.
+AffixField *searchField(const QString &objectName, const QString &hint, QWidget *parent);
+// A frameless scrolling column on the sheet's white: *list is where rows
+// go, `spacing` apart.
+QScrollArea *scrollList(const QString &objectName, int spacing, QWidget *parent, QVBoxLayout **list);
+// Removes every row of a list (deleted later).
+void clearList(QVBoxLayout *list);
 
 } // namespace checkoutui
 
