@@ -1,6 +1,8 @@
 #include "features/checkout/checkout_fields.h"
 
 #include "core/theme/theme.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/bottom_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,6 +128,32 @@ QScrollArea *scrollList(const QString &objectName, int spacing, QWidget *parent,
     (*list)->setSpacing(spacing);
     scroll->setWidget(host);
     return scroll;
+}
+
+void showEmptyLine(QVBoxLayout *list, const QString &text)
+{
+    auto *empty = label(text, QStringLiteral("emptyLine"), list->parentWidget());
+    empty->setAlignment(Qt::AlignCenter);
+    list->addWidget(empty, 1);
+}
+
+AppButton *addPrimaryButton(BottomSheet *sheet, const QString &label, const QString &objectName)
+{
+    auto *button = new AppButton(label, AppButtonVariant::accent, sheet->body());
+    button->setObjectName(objectName);
+    button->setButtonHeight(theme::checkoutInputButtonHeight);
+    sheet->contentLayout()->addWidget(button);
+    sheet->setPrimaryButton(button);
+    return button;
+}
+
+AppButton *addCloseButton(BottomSheet *sheet, const QString &label, const QString &objectName)
+{
+    auto *button = new AppButton(label, AppButtonVariant::ghost, sheet->body());
+    button->setObjectName(objectName);
+    sheet->contentLayout()->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, sheet, [sheet] { sheet->finish(false); });
+    return button;
 }
 
 void clearList(QVBoxLayout *list)

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QString>
 
+class AppButton;
+class BottomSheet;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -53,6 +55,13 @@ AffixField *searchField(const QString &objectName, const QString &hint, QWidget 
 QScrollArea *scrollList(const QString &objectName, int spacing, QWidget *parent, QVBoxLayout **list);
 // Removes every row of a list (deleted later).
 void clearList(QVBoxLayout *list);
+// A centred grey line in place of an empty list.
+void showEmptyLine(QVBoxLayout *list, const QString &text);
+// Added to the sheet's content: its accent button (full width, 46 high,
+// the one Enter clicks) ...
+AppButton *addPrimaryButton(BottomSheet *sheet, const QString &label, const QString &objectName);
+// ... and a ghost button (full width, 50 high) that closes it with nothing.
+AppButton *addCloseButton(BottomSheet *sheet, const QString &label, const QString &objectName);
 
 } // namespace checkoutui
 

@@ -105,10 +105,7 @@ void CustomerPickerSheet::rebuildRows()
     const QList<Customer> all = source.value();
     const QList<Customer> shown = CustomerFilter::apply(all, m_search->text());
     if (shown.isEmpty()) {
-        auto *empty = checkoutui::label(CustomerFilter::emptyText(!all.isEmpty()), QStringLiteral("emptyLine"),
-                                        m_listHost);
-        empty->setAlignment(Qt::AlignCenter);
-        m_list->addWidget(empty, 1);
+        checkoutui::showEmptyLine(m_list, CustomerFilter::emptyText(!all.isEmpty()));
         return;
     }
     for (const Customer &customer : shown) {

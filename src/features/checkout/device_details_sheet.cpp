@@ -122,11 +122,7 @@ DeviceDetailsSheet::DeviceDetailsSheet(QWidget *from, QList<DeviceSlot> cards)
     column->addStretch(1);
     layout->addWidget(scroll, 1);
 
-    auto *next = new AppButton(QStringLiteral("Continue"), AppButtonVariant::accent, body());
-    next->setObjectName(QStringLiteral("deviceContinue"));
-    next->setButtonHeight(theme::checkoutInputButtonHeight);
-    layout->addWidget(next);
-    setPrimaryButton(next);
+    auto *next = checkoutui::addPrimaryButton(this, QStringLiteral("Continue"), QStringLiteral("deviceContinue"));
     connect(next, &QPushButton::clicked, this, &DeviceDetailsSheet::onContinue);
 }
 

@@ -151,10 +151,7 @@ void DeviceUnitPickerSheet::rebuild()
     }
     const QList<DeviceUnit> shown = UnitPickerRules::filter(m_units, m_search->text());
     if (shown.isEmpty()) {
-        auto *empty = checkoutui::label(UnitPickerRules::emptyText(!m_units.isEmpty()), QStringLiteral("emptyLine"),
-                                        m_listHost);
-        empty->setAlignment(Qt::AlignCenter);
-        m_list->addWidget(empty, 1);
+        checkoutui::showEmptyLine(m_list, UnitPickerRules::emptyText(!m_units.isEmpty()));
         return;
     }
     for (const DeviceUnit &unit : shown) {
@@ -208,17 +205,9 @@ MissingSpecSheet::MissingSpecSheet(QWidget *from, AppDatabase &store, SharedData
     chips->addStretch(1);
     layout->addLayout(chips);
 
-    m_save = new AppButton(QStringLiteral("Save"), AppButtonVariant::accent, body());
-    m_save->setObjectName(QStringLiteral("specSave"));
-    m_save->setButtonHeight(theme::checkoutInputButtonHeight);
-    layout->addWidget(m_save);
-    setPrimaryButton(m_save);
+    m_save = checkoutui::addPrimaryButton(this, QStringLiteral("Save"), QStringLiteral("specSave"));
     connect(m_save, &QPushButton::clicked, this, &MissingSpecSheet::save);
-
-    auto *skip = new AppButton(QStringLiteral("Skip"), AppButtonVariant::ghost, body());
-    skip->setObjectName(QStringLiteral("specSkip"));
-    layout->addWidget(skip);
-    connect(skip, &QPushButton::clicked, this, [this] { finish(false); });
+    checkoutui::addCloseButton(this, QStringLiteral("Skip"), QStringLiteral("specSkip"));
 
     setInitialFocus(m_model);
 }

@@ -131,10 +131,7 @@ void SaleItemPickerSheet::rebuildRows()
     const QList<Sale> &all = m_data.salesProvider().value();
     const QList<Sale> shown = SalePickerRules::shown(all, m_search->text());
     if (shown.isEmpty()) {
-        auto *empty = checkoutui::label(SalePickerRules::emptyText(!all.isEmpty()), QStringLiteral("emptyLine"),
-                                        m_listHost);
-        empty->setAlignment(Qt::AlignCenter);
-        m_list->addWidget(empty, 1);
+        checkoutui::showEmptyLine(m_list, SalePickerRules::emptyText(!all.isEmpty()));
         return;
     }
     AppDatabase &store = m_data.store();
