@@ -228,6 +228,7 @@ QPushButton#linkButton, QPushButton#skipButton { background: transparent; border
     font-weight: 600; text-align: left; padding: 4px 0px; }
 QPushButton#removeRow { background: transparent; border: none; color: %5; font-size: 16px; }
 QPushButton#rowButton { background: transparent; border: none; text-align: left; padding: 0px; }
+QScrollArea, QScrollArea > QWidget, QWidget#listHost { background: transparent; }
 )");
     tiles = tiles.arg(css(ghost)).arg(radiusCard).arg(css(border), css(text), css(hint), css(accent), css(accentSoft),
                                                       css(ghostText), css(slate));

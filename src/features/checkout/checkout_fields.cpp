@@ -1,12 +1,15 @@
 #include "features/checkout/checkout_fields.h"
 
 #include "core/theme/theme.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/bottom_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QStyle>
 
 #include <cmath>
@@ -98,6 +101,68 @@ void setKind(QWidget *widget, const QString &kind)
 void styleSheetBody(QWidget *body)
 {
     body->setStyleSheet(theme::checkoutStyleSheet());
+}
+
+AffixField *searchField(const QString &objectName, const QString &hint, QWidget *parent)
+{
+    auto *field = new AffixField(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(hint);
+    field->setPrefix(QStringLiteral("🔍"));
+    field->setClearButtonEnabled(true);
+    return field;
+}
+
+QScrollArea *scrollList(const QString &objectName, int spacing, QWidget *parent, QVBoxLayout **list)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *host = new QWidget(scroll);
+    host->setObjectName(QStringLiteral("listHost"));
+    host->setAutoFillBackground(false);
+    *list = new QVBoxLayout(host);
+    (*list)->setContentsMargins(0, 0, 0, 0);
+    (*list)->setSpacing(spacing);
+    scroll->setWidget(host);
+    return scroll;
+}
+
+void showEmptyLine(QVBoxLayout *list, const QString &text)
+{
+    auto *empty = label(text, QStringLiteral("emptyLine"), list->parentWidget());
+    empty->setAlignment(Qt::AlignCenter);
+    list->addWidget(empty, 1);
+}
+
+AppButton *addPrimaryButton(BottomSheet *sheet, const QString &label, const QString &objectName)
+{
+    auto *button = new AppButton(label, AppButtonVariant::accent, sheet->body());
+    button->setObjectName(objectName);
+    button->setButtonHeight(theme::checkoutInputButtonHeight);
+    sheet->contentLayout()->addWidget(button);
+    sheet->setPrimaryButton(button);
+    return button;
+}
+
+AppButton *addCloseButton(BottomSheet *sheet, const QString &label, const QString &objectName)
+{
+    auto *button = new AppButton(label, AppButtonVariant::ghost, sheet->body());
+    button->setObjectName(objectName);
+    sheet->contentLayout()->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, sheet, [sheet] { sheet->finish(false); });
+    return button;
+}
+
+void clearList(QVBoxLayout *list)
+{
+    while (QLayoutItem *item = list->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
 }
 
 } // namespace checkoutui

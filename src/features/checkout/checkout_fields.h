@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QString>
 
+class AppButton;
+class BottomSheet;
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 // A line edit with an optional fixed text before or after what is typed.
@@ -44,6 +48,20 @@ QLabel *label(const QString &text, const QString &objectName, QWidget *parent);
 void setKind(QWidget *widget, const QString &kind);
 // The body of a checkout sheet takes the checkout style rules.
 void styleSheetBody(QWidget *body);
+// A search field: a magnifier before the text and the given hint.
+AffixField *searchField(const QString &objectName, const QString &hint, QWidget *parent);
+// A frameless scrolling column on the sheet's white: *list is where rows
+// go, `spacing` apart.
+QScrollArea *scrollList(const QString &objectName, int spacing, QWidget *parent, QVBoxLayout **list);
+// Removes every row of a list (deleted later).
+void clearList(QVBoxLayout *list);
+// A centred grey line in place of an empty list.
+void showEmptyLine(QVBoxLayout *list, const QString &text);
+// Added to the sheet's content: its accent button (full width, 46 high,
+// the one Enter clicks) ...
+AppButton *addPrimaryButton(BottomSheet *sheet, const QString &label, const QString &objectName);
+// ... and a ghost button (full width, 50 high) that closes it with nothing.
+AppButton *addCloseButton(BottomSheet *sheet, const QString &label, const QString &objectName);
 
 } // namespace checkoutui
 

@@ -51,10 +51,7 @@ CustomerPickerSheet::CustomerPickerSheet(QWidget *from, SharedData &data, bool r
     auto *layout = contentLayout();
     layout->addWidget(checkoutui::label(CustomerFilter::title(requireSelection), QStringLiteral("sheetTitle"), body()));
 
-    m_search = new QLineEdit(body());
-    m_search->setObjectName(QStringLiteral("customerSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search name or phone…"));
-    m_search->addAction(new QAction(QStringLiteral("🔍"), m_search), QLineEdit::LeadingPosition);
+    m_search = checkoutui::searchField(QStringLiteral("customerSearch"), QStringLiteral("Search name or phone…"), body());
     layout->addWidget(m_search);
 
     auto *add = new AppButton(QStringLiteral("+ Add New Customer"), AppButtonVariant::ghost, body());
@@ -71,16 +68,8 @@ CustomerPickerSheet::CustomerPickerSheet(QWidget *from, SharedData &data, bool r
         connect(skip, &QPushButton::clicked, this, [this] { finish(false); });
     }
 
-    auto *scroll = new QScrollArea(body());
-    scroll->setObjectName(QStringLiteral("customerList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_listHost = new QWidget(scroll);
-    m_listHost->setObjectName(QStringLiteral("listHost"));
-    m_list = new QVBoxLayout(m_listHost);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(theme::checkoutRowGap);
-    scroll->setWidget(m_listHost);
+    auto *scroll = checkoutui::scrollList(QStringLiteral("customerList"), theme::checkoutRowGap, body(), &m_list);
+    m_listHost = scroll->widget();
     layout->addWidget(scroll, 1);
 
     // The search is not focused on opening.
@@ -110,20 +99,13 @@ void CustomerPickerSheet::rebuild()
 
 void CustomerPickerSheet::rebuildRows()
 {
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    checkoutui::clearList(m_list);
     // While loading or failed the picker works on what it holds (empty at first).
     auto &source = m_data.customersProvider();
     const QList<Customer> all = source.value();
     const QList<Customer> shown = CustomerFilter::apply(all, m_search->text());
     if (shown.isEmpty()) {
-        auto *empty = checkoutui::label(CustomerFilter::emptyText(!all.isEmpty()), QStringLiteral("emptyLine"),
-                                        m_listHost);
-        empty->setAlignment(Qt::AlignCenter);
-        m_list->addWidget(empty, 1);
+        checkoutui::showEmptyLine(m_list, CustomerFilter::emptyText(!all.isEmpty()));
         return;
     }
     for (const Customer &customer : shown) {

@@ -115,25 +115,14 @@ DeviceDetailsSheet::DeviceDetailsSheet(QWidget *from, QList<DeviceSlot> cards)
         QStringLiteral("Optional unless marked required — fill in what you can, skip the rest."),
         QStringLiteral("sheetNote"), body()));
 
-    auto *scroll = new QScrollArea(body());
-    scroll->setObjectName(QStringLiteral("deviceCards"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *host = new QWidget(scroll);
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(theme::gap);
+    QVBoxLayout *column = nullptr;
+    auto *scroll = checkoutui::scrollList(QStringLiteral("deviceCards"), theme::gap, body(), &column);
     for (int i = 0; i < m_rules.cards().size(); ++i)
         column->addWidget(makeCard(i));
     column->addStretch(1);
-    scroll->setWidget(host);
     layout->addWidget(scroll, 1);
 
-    auto *next = new AppButton(QStringLiteral("Continue"), AppButtonVariant::accent, body());
-    next->setObjectName(QStringLiteral("deviceContinue"));
-    next->setButtonHeight(theme::checkoutInputButtonHeight);
-    layout->addWidget(next);
-    setPrimaryButton(next);
+    auto *next = checkoutui::addPrimaryButton(this, QStringLiteral("Continue"), QStringLiteral("deviceContinue"));
     connect(next, &QPushButton::clicked, this, &DeviceDetailsSheet::onContinue);
 }
 

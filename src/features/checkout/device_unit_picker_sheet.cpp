@@ -19,31 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-QScrollArea *listArea(QWidget *parent, QWidget **host, QVBoxLayout **list)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    *host = new QWidget(scroll);
-    *list = new QVBoxLayout(*host);
-    (*list)->setContentsMargins(0, 0, 0, 0);
-    (*list)->setSpacing(theme::checkoutRowGap);
-    scroll->setWidget(*host);
-    return scroll;
-}
-
-void clearList(QVBoxLayout *list)
-{
-    while (QLayoutItem *item = list->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
-
-} // namespace
 
 QList<DeviceUnit> UnitPickerRules::filter(const QList<DeviceUnit> &units, const QString &search)
 {
@@ -136,13 +111,10 @@ DeviceUnitPickerSheet::DeviceUnitPickerSheet(QWidget *from, AppDatabase &store, 
     auto *layout = contentLayout();
     layout->addWidget(checkoutui::label(QStringLiteral("Pick a unit — ") + item.name, QStringLiteral("sheetTitle"),
                                         body()));
-    m_search = new QLineEdit(body());
-    m_search->setObjectName(QStringLiteral("unitSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search serial or model…"));
-    m_search->addAction(new QAction(QStringLiteral("🔍"), m_search), QLineEdit::LeadingPosition);
+    m_search = checkoutui::searchField(QStringLiteral("unitSearch"), QStringLiteral("Search serial or model…"), body());
     layout->addWidget(m_search);
-    auto *scroll = listArea(body(), &m_listHost, &m_list);
-    scroll->setObjectName(QStringLiteral("unitList"));
+    auto *scroll = checkoutui::scrollList(QStringLiteral("unitList"), theme::checkoutRowGap, body(), &m_list);
+    m_listHost = scroll->widget();
     layout->addWidget(scroll, 1);
     // The search is not focused on opening.
     setInitialFocus(scroll);
@@ -167,7 +139,7 @@ void DeviceUnitPickerSheet::load()
 
 void DeviceUnitPickerSheet::rebuild()
 {
-    clearList(m_list);
+    checkoutui::clearList(m_list);
     if (m_loading) {
         auto *spinner = new QProgressBar(m_listHost);
         spinner->setObjectName(QStringLiteral("loadingSpinner"));
@@ -179,10 +151,7 @@ void DeviceUnitPickerSheet::rebuild()
     }
     const QList<DeviceUnit> shown = UnitPickerRules::filter(m_units, m_search->text());
     if (shown.isEmpty()) {
-        auto *empty = checkoutui::label(UnitPickerRules::emptyText(!m_units.isEmpty()), QStringLiteral("emptyLine"),
-                                        m_listHost);
-        empty->setAlignment(Qt::AlignCenter);
-        m_list->addWidget(empty, 1);
+        checkoutui::showEmptyLine(m_list, UnitPickerRules::emptyText(!m_units.isEmpty()));
         return;
     }
     for (const DeviceUnit &unit : shown) {
@@ -216,6 +185,9 @@ MissingSpecSheet::MissingSpecSheet(QWidget *from, AppDatabase &store, SharedData
 
     m_specs = new SpecRowsEditor(body());
     layout->addWidget(m_specs);
+    // The sheet grows with its rows (once the layout has taken them in).
+    connect(m_specs, &SpecRowsEditor::rowsChanged, this,
+            [this] { QMetaObject::invokeMethod(this, &BottomSheet::refit, Qt::QueuedConnection); });
 
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
@@ -233,17 +205,9 @@ MissingSpecSheet::MissingSpecSheet(QWidget *from, AppDatabase &store, SharedData
     chips->addStretch(1);
     layout->addLayout(chips);
 
-    m_save = new AppButton(QStringLiteral("Save"), AppButtonVariant::accent, body());
-    m_save->setObjectName(QStringLiteral("specSave"));
-    m_save->setButtonHeight(theme::checkoutInputButtonHeight);
-    layout->addWidget(m_save);
-    setPrimaryButton(m_save);
+    m_save = checkoutui::addPrimaryButton(this, QStringLiteral("Save"), QStringLiteral("specSave"));
     connect(m_save, &QPushButton::clicked, this, &MissingSpecSheet::save);
-
-    auto *skip = new AppButton(QStringLiteral("Skip"), AppButtonVariant::ghost, body());
-    skip->setObjectName(QStringLiteral("specSkip"));
-    layout->addWidget(skip);
-    connect(skip, &QPushButton::clicked, this, [this] { finish(false); });
+    checkoutui::addCloseButton(this, QStringLiteral("Skip"), QStringLiteral("specSkip"));
 
     setInitialFocus(m_model);
 }

@@ -90,11 +90,7 @@ DiscountSheet::DiscountSheet(QWidget *from, double currentDiscount, double subto
     boxRow->addWidget(m_newTotal);
     layout->addWidget(box);
 
-    auto *apply = new AppButton(QStringLiteral("Apply Discount"), AppButtonVariant::accent, body());
-    apply->setObjectName(QStringLiteral("applyDiscount"));
-    apply->setButtonHeight(theme::checkoutInputButtonHeight);
-    layout->addWidget(apply);
-    setPrimaryButton(apply);
+    auto *apply = checkoutui::addPrimaryButton(this, QStringLiteral("Apply Discount"), QStringLiteral("applyDiscount"));
     connect(apply, &QPushButton::clicked, this, &DiscountSheet::onApply);
 
     if (m_rules.offersRemove()) {
@@ -106,10 +102,7 @@ DiscountSheet::DiscountSheet(QWidget *from, double currentDiscount, double subto
             finish(true);
         });
     } else {
-        auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost, body());
-        cancel->setObjectName(QStringLiteral("sheetCancel"));
-        layout->addWidget(cancel);
-        connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+        checkoutui::addCloseButton(this, QStringLiteral("Cancel"), QStringLiteral("sheetCancel"));
     }
 
     connect(m_mode, &SegmentToggle::changed, this, [this](const QString &option) {

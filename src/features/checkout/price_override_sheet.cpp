@@ -76,17 +76,9 @@ PriceOverrideSheet::PriceOverrideSheet(QWidget *from, const QString &name, doubl
     m_warning->setSizePolicy(keepPlace);
     layout->addWidget(m_warning);
 
-    auto *apply = new AppButton(QStringLiteral("Apply Price"), AppButtonVariant::accent, body());
-    apply->setObjectName(QStringLiteral("applyPrice"));
-    apply->setButtonHeight(theme::checkoutInputButtonHeight);
-    layout->addWidget(apply);
-    setPrimaryButton(apply);
+    auto *apply = checkoutui::addPrimaryButton(this, QStringLiteral("Apply Price"), QStringLiteral("applyPrice"));
     connect(apply, &QPushButton::clicked, this, &PriceOverrideSheet::onApply);
-
-    auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost, body());
-    cancel->setObjectName(QStringLiteral("sheetCancel"));
-    layout->addWidget(cancel);
-    connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    checkoutui::addCloseButton(this, QStringLiteral("Cancel"), QStringLiteral("sheetCancel"));
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_rules.setText(text);

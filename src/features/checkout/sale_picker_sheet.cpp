@@ -101,21 +101,12 @@ SaleItemPickerSheet::SaleItemPickerSheet(QWidget *from, SharedData &data)
     layout->addWidget(checkoutui::label(
         QStringLiteral("Search by receipt number, customer, or item — then pick the line being returned."),
         QStringLiteral("sheetNote"), body()));
-    m_search = new QLineEdit(body());
-    m_search->setObjectName(QStringLiteral("saleSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Receipt #, customer name, or item…"));
-    m_search->addAction(new QAction(QStringLiteral("🔍"), m_search), QLineEdit::LeadingPosition);
+    m_search =
+        checkoutui::searchField(QStringLiteral("saleSearch"), QStringLiteral("Receipt #, customer name, or item…"), body());
     layout->addWidget(m_search);
 
-    auto *scroll = new QScrollArea(body());
-    scroll->setObjectName(QStringLiteral("saleList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_listHost = new QWidget(scroll);
-    m_list = new QVBoxLayout(m_listHost);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(theme::checkoutRowGap);
-    scroll->setWidget(m_listHost);
+    auto *scroll = checkoutui::scrollList(QStringLiteral("saleList"), theme::checkoutRowGap, body(), &m_list);
+    m_listHost = scroll->widget();
     layout->addWidget(scroll, 1);
 
     setInitialFocus(m_search);
@@ -136,18 +127,11 @@ void SaleItemPickerSheet::rebuild()
 
 void SaleItemPickerSheet::rebuildRows()
 {
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    checkoutui::clearList(m_list);
     const QList<Sale> &all = m_data.salesProvider().value();
     const QList<Sale> shown = SalePickerRules::shown(all, m_search->text());
     if (shown.isEmpty()) {
-        auto *empty = checkoutui::label(SalePickerRules::emptyText(!all.isEmpty()), QStringLiteral("emptyLine"),
-                                        m_listHost);
-        empty->setAlignment(Qt::AlignCenter);
-        m_list->addWidget(empty, 1);
+        checkoutui::showEmptyLine(m_list, SalePickerRules::emptyText(!all.isEmpty()));
         return;
     }
     AppDatabase &store = m_data.store();

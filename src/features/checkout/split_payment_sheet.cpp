@@ -138,17 +138,9 @@ SplitPaymentSheet::SplitPaymentSheet(QWidget *from, double total) : BottomSheet(
     boxRow->addWidget(m_balance);
     layout->addWidget(m_box);
 
-    auto *apply = new AppButton(QStringLiteral("Apply Split"), AppButtonVariant::accent, body());
-    apply->setObjectName(QStringLiteral("applySplit"));
-    apply->setButtonHeight(theme::checkoutInputButtonHeight);
-    layout->addWidget(apply);
-    setPrimaryButton(apply);
+    auto *apply = checkoutui::addPrimaryButton(this, QStringLiteral("Apply Split"), QStringLiteral("applySplit"));
     connect(apply, &QPushButton::clicked, this, &SplitPaymentSheet::onApply);
-
-    auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost, body());
-    cancel->setObjectName(QStringLiteral("sheetCancel"));
-    layout->addWidget(cancel);
-    connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    checkoutui::addCloseButton(this, QStringLiteral("Cancel"), QStringLiteral("sheetCancel"));
 
     // No field has the focus on opening; Enter applies.
     setInitialFocus(apply);

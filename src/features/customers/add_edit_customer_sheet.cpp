@@ -98,17 +98,9 @@ AddEditCustomerSheet::AddEditCustomerSheet(QWidget *from, AppDatabase &store, Sh
     m_consent->setChecked(customer && customer->marketingConsent);
     layout->addWidget(m_consent);
 
-    auto *save = new AppButton(QStringLiteral("Save"), AppButtonVariant::accent, body());
-    save->setObjectName(QStringLiteral("saveCustomer"));
-    save->setButtonHeight(theme::checkoutInputButtonHeight);
-    layout->addWidget(save);
-    setPrimaryButton(save);
+    auto *save = checkoutui::addPrimaryButton(this, QStringLiteral("Save"), QStringLiteral("saveCustomer"));
     connect(save, &QPushButton::clicked, this, &AddEditCustomerSheet::save);
-
-    auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost, body());
-    cancel->setObjectName(QStringLiteral("sheetCancel"));
-    layout->addWidget(cancel);
-    connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    checkoutui::addCloseButton(this, QStringLiteral("Cancel"), QStringLiteral("sheetCancel"));
 
     setInitialFocus(m_name);
 }

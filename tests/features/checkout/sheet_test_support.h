@@ -42,7 +42,7 @@ struct Window
         for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
             window.resize(size);
             QCoreApplication::processEvents();
-            QTest::qWait(50);
+            QTest::qWait(300); // animations settle
             window.grab().save(QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
         }
         window.resize(1280, 800);

@@ -291,6 +291,8 @@ private slots:
         QTest::mouseClick(ram, Qt::LeftButton);
         QTest::mouseClick(ram, Qt::LeftButton); // one row only
         QCOMPARE(w.window.findChildren<QLineEdit *>("specKey").size(), 1);
+        auto *sheet = w.window.findChild<MissingSpecSheet *>();
+        QTRY_VERIFY(sheet->body()->height() >= sheet->body()->sizeHint().height()); // grown with the row
         QTest::keyClicks(w.window.findChild<QLineEdit *>("specValue"), "4GB");
         w.shoot(QStringLiteral("missing_spec_sheet"));
         QTest::mouseClick(w.window.findChild<AppButton *>("specSave"), Qt::LeftButton);
