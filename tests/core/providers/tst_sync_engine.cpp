@@ -36,6 +36,8 @@ struct EngineFixture
         AppUser user = accounts::user(QStringLiteral("u-local"), UserRole::manager);
         user.bizId = f.bizId;
         f.db->saveUser(user);
+        // Only the rows a test adds wait for a push.
+        f.db->markSynced(QStringLiteral("users"), user.id);
         f.db->setSession(user.id);
         state = std::make_unique<AppStateNotifier>(*f.db);
         state->init();
@@ -49,7 +51,8 @@ struct EngineFixture
     ~EngineFixture()
     {
         engine->stop();
-        QTest::qWaitFor([this] { return !engine->pushRunning() && !engine->pullRunning(); }, 10000);
+        if (!QTest::qWaitFor([this] { return !engine->pushRunning() && !engine->pullRunning(); }, 10000))
+            qWarning("the sync runs did not end");
         SyncEngine::setInstance(nullptr);
         SharedData::setInstance(nullptr);
         engine.reset();

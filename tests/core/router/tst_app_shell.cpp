@@ -3,6 +3,7 @@
 #include "core/providers/sync_engine.h"
 #include "core/router/app_shell.h"
 #include "core/router/shell_tabs.h"
+#include "core/theme/theme.h"
 #include "shared/models/app_notification.h"
 #include "shared/models/finance.h"
 #include "shared/widgets/app_button.h"
@@ -14,6 +15,7 @@
 #include "support/stock_rows.h"
 #include "support/store_fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,7 +82,8 @@ struct ShellFixture
     ~ShellFixture()
     {
         shell.reset();
-        QTest::qWaitFor([this] { return !engine->pushRunning() && !engine->pullRunning(); }, 10000);
+        if (!QTest::qWaitFor([this] { return !engine->pushRunning() && !engine->pullRunning(); }, 10000))
+            qWarning("the sync runs did not end");
         SyncEngine::setInstance(nullptr);
         SharedData::setInstance(nullptr);
         engine.reset();
@@ -404,6 +407,9 @@ private Q_SLOTS:
     // Offscreen pictures of the shell at the window's sizes and below 800.
     void looks()
     {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QVERIFY(app);
+        theme::apply(*app);
         ShellFixture s;
         AppShell &shell = s.showShell();
         const QString dir = QDir::current().filePath(QStringLiteral("shots"));
@@ -413,6 +419,16 @@ private Q_SLOTS:
             QTest::qWait(30);
             QVERIFY(shell.grab().save(QStringLiteral("%1/app_shell_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
         }
+        shell.setBranch(2);
+        emit s.engine->sessionExpired();
+        QTRY_VERIFY(s.openReconnect());
+        shell.resize(1024, 700);
+        QTest::qWait(30);
+        QVERIFY(shell.grab().save(QStringLiteral("%1/reconnect_dialog_1024x700.png").arg(dir)));
+        QCoro::connect(showExpiryAlertDialog(&shell, 2, 1), &shell, [] {});
+        QTest::qWait(30);
+        QVERIFY(shell.grab().save(QStringLiteral("%1/expiry_alert_1024x700.png").arg(dir)));
+        app->setStyleSheet(QString());
     }
 };
 
