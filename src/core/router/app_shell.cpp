@@ -222,6 +222,8 @@ void AppShell::fillBar(QFrame *bar, QBoxLayout *layout, bool rail)
         inner->setSpacing(2);
         auto *icon = new QLabel(tab.icon, button);
         icon->setObjectName(QStringLiteral("tabIcon"));
+        // "☰" is a plain symbol, not an emoji: the emoji font has no glyph.
+        icon->setProperty("symbol", tab.branch == 3);
         auto *label = new QLabel(tab.label, button);
         label->setObjectName(QStringLiteral("tabLabel"));
         for (QLabel *part : {icon, label}) {
@@ -319,7 +321,7 @@ void AppShell::runExpiryCheck()
         return;
     }
     data.notificationsProvider().invalidate();
-    if ((summary.expired > 0 || summary.expiring > 0) && isVisible())
+    if (summary.expired > 0 || summary.expiring > 0)
         QCoro::connect(showExpiryAlertDialog(this, summary.expired, summary.expiring), this, [] {});
 }
 

@@ -59,6 +59,7 @@ QFrame#tabRailDivider { background: %1; border: none; }
 QPushButton[shellTab="true"] { background: transparent; border: none; border-radius: 14px; }
 QPushButton[shellTab="true"][selected="true"] { background: %2; }
 QLabel#tabIcon { font-size: %3pt; background: transparent; }
+QLabel#tabIcon[symbol="true"] { font-family: "DejaVu Sans", "Segoe UI Symbol"; color: %4; }
 QLabel#tabLabel { color: %4; font-size: %5pt; font-weight: 600; background: transparent; }
 QLabel#tabLabel[selected="true"] { color: %6; font-weight: 800; }
 QLabel#reconnectText { color: %7; font-size: %8pt; }

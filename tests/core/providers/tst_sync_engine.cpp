@@ -1,10 +1,4 @@
-#include "core/providers/app_state.h"
-#include "core/providers/shared_data.h"
-#include "core/providers/sync_engine.h"
-#include "shared/models/finance.h"
-#include "support/account_rows.h"
-#include "support/record_rows.h"
-#include "support/store_fixture.h"
+#include "support/synced_app.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,63 +11,12 @@ namespace {
 
 const QString kExpensesPath = QStringLiteral("/api/finance/expenses/");
 
-// A signed-in business on a real store, with the state, the shared lists
-// and the engine wired as the window wires them.
-struct EngineFixture
+// The engine's tests: the app with a count of the expense pushes.
+struct EngineFixture : SyncedApp
 {
-    StoreFixture f;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-    std::unique_ptr<SyncEngine> engine;
-
-    explicit EngineFixture(bool withBusiness = true)
-    {
-        if (withBusiness) {
-            Business business = accounts::business();
-            business.id = f.bizId;
-            f.db->saveBusiness(business);
-        }
-        AppUser user = accounts::user(QStringLiteral("u-local"), UserRole::manager);
-        user.bizId = f.bizId;
-        f.db->saveUser(user);
-        f.db->setSession(user.id);
-        state = std::make_unique<AppStateNotifier>(*f.db);
-        state->init();
-        data = std::make_unique<SharedData>(*f.db, *f.api);
-        data->setAppState(state.get());
-        SharedData::setInstance(data.get());
-        engine = std::make_unique<SyncEngine>(*f.db, *f.api, *state);
-        SyncEngine::setInstance(engine.get());
-    }
-
-    ~EngineFixture()
-    {
-        engine->stop();
-        QTest::qWaitFor([this] { return !engine->pushRunning() && !engine->pullRunning(); }, 10000);
-        SyncEngine::setInstance(nullptr);
-        SharedData::setInstance(nullptr);
-        engine.reset();
-        data.reset();
-        state.reset();
-    }
-
-    // An expense row that waits for its push.
-    void addPending(const QString &id)
-    {
-        ExpenseRecord e;
-        e.id = id;
-        e.bizId = f.bizId;
-        e.description = QStringLiteral("Fuel");
-        e.category = QStringLiteral("Transport");
-        e.amount = 2000;
-        e.date = at("2025-03-01T09:00:00.000");
-        e.createdAt = e.date;
-        f.sql().insertOrReplace(QStringLiteral("expenses"), changedRow(e.toJson(), {{"synced", 0}}));
-    }
-
+    using SyncedApp::SyncedApp;
+    void addPending(const QString &id) { addPendingExpense(id); }
     int expensePosts() const { return f.fake.requestsTo(kExpensesPath, "POST").size(); }
-
-    bool settled() const { return !engine->pushRunning() && !engine->pullRunning(); }
 };
 
 } // namespace
@@ -167,7 +110,7 @@ private Q_SLOTS:
     void pullReloadsTheUser()
     {
         EngineFixture e;
-        QCOMPARE(e.state->state().user->role, UserRole::manager);
+        QCOMPARE(e.state->state().user->role, UserRole::owner);
         AppUser changed = *e.state->state().user;
         changed.role = UserRole::cashier;
         e.f.db->saveUser(changed);

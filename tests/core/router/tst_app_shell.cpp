@@ -1,10 +1,7 @@
-#include "core/providers/app_state.h"
-#include "core/providers/shared_data.h"
-#include "core/providers/sync_engine.h"
 #include "core/router/app_shell.h"
 #include "core/router/shell_tabs.h"
+#include "core/theme/theme.h"
 #include "shared/models/app_notification.h"
-#include "shared/models/finance.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/expiry_alert_dialog.h"
 #include "shared/widgets/reconnect_dialog.h"
@@ -13,7 +10,9 @@
 #include "support/record_rows.h"
 #include "support/stock_rows.h"
 #include "support/store_fixture.h"
+#include "support/synced_app.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,34 +24,13 @@ namespace {
 // A signed-in owner of the fake service's business, with the state, the
 // shared lists and the engine wired as the window wires them, and a shell
 // whose branches are plain named widgets.
-struct ShellFixture
+struct ShellFixture : SyncedApp
 {
-    StoreFixture f;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-    std::unique_ptr<SyncEngine> engine;
     std::unique_ptr<AppShell> shell;
     bool pinned = false;
 
-    explicit ShellFixture(const QStringList &modules = {QStringLiteral("inventory")})
-    {
-        Business business = accounts::business();
-        business.id = f.bizId;
-        business.modules = modules;
-        f.db->saveBusiness(business);
-        AppUser owner = accounts::user(f.ownerId, UserRole::owner);
-        owner.bizId = f.bizId;
-        owner.phone = StoreFixture::ownerPhone;
-        f.db->saveUser(owner);
-        f.db->setSession(owner.id);
-        state = std::make_unique<AppStateNotifier>(*f.db);
-        state->init();
-        data = std::make_unique<SharedData>(*f.db, *f.api);
-        data->setAppState(state.get());
-        SharedData::setInstance(data.get());
-        engine = std::make_unique<SyncEngine>(*f.db, *f.api, *state);
-        SyncEngine::setInstance(engine.get());
-    }
+    explicit ShellFixture(const QStringList &modules = {QStringLiteral("inventory")}) : SyncedApp(true, modules) {}
+    ~ShellFixture() { shell.reset(); }
 
     AppShell &makeShell()
     {
@@ -75,18 +53,6 @@ struct ShellFixture
         if (!QTest::qWaitForWindowExposed(&s))
             qWarning("the shell was not exposed");
         return s;
-    }
-
-    ~ShellFixture()
-    {
-        shell.reset();
-        QTest::qWaitFor([this] { return !engine->pushRunning() && !engine->pullRunning(); }, 10000);
-        SyncEngine::setInstance(nullptr);
-        SharedData::setInstance(nullptr);
-        engine.reset();
-        data.reset();
-        state.reset();
-        setClockForTesting(nullptr);
     }
 
     ReconnectDialog *openReconnect() const
@@ -332,15 +298,7 @@ private Q_SLOTS:
         QVERIFY(s.engine->isStarted());
         QTRY_VERIFY(!s.engine->pushRunning() && !s.engine->pullRunning());
 
-        ExpenseRecord e;
-        e.id = QStringLiteral("exp-1");
-        e.bizId = s.f.bizId;
-        e.description = QStringLiteral("Fuel");
-        e.category = QStringLiteral("Transport");
-        e.amount = 2000;
-        e.date = t0;
-        e.createdAt = t0;
-        s.f.sql().insertOrReplace(QStringLiteral("expenses"), changedRow(e.toJson(), {{"synced", 0}}));
+        s.addPendingExpense(QStringLiteral("exp-1"));
         s.f.fake.expireAccessTokens();
         s.f.fake.revokeRefreshTokens();
         s.engine->runNow();
@@ -404,6 +362,9 @@ private Q_SLOTS:
     // Offscreen pictures of the shell at the window's sizes and below 800.
     void looks()
     {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QVERIFY(app);
+        theme::apply(*app);
         ShellFixture s;
         AppShell &shell = s.showShell();
         const QString dir = QDir::current().filePath(QStringLiteral("shots"));
@@ -413,6 +374,16 @@ private Q_SLOTS:
             QTest::qWait(30);
             QVERIFY(shell.grab().save(QStringLiteral("%1/app_shell_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
         }
+        shell.setBranch(2);
+        emit s.engine->sessionExpired();
+        QTRY_VERIFY(s.openReconnect());
+        shell.resize(1024, 700);
+        QTest::qWait(30);
+        QVERIFY(shell.grab().save(QStringLiteral("%1/reconnect_dialog_1024x700.png").arg(dir)));
+        QCoro::connect(showExpiryAlertDialog(&shell, 2, 1), &shell, [] {});
+        QTest::qWait(30);
+        QVERIFY(shell.grab().save(QStringLiteral("%1/expiry_alert_1024x700.png").arg(dir)));
+        app->setStyleSheet(QString());
     }
 };
 
