@@ -234,6 +234,8 @@ QScrollArea, QScrollArea > QWidget, QWidget#listHost { background: transparent; 
     tiles = tiles.arg(css(ghost)).arg(radiusCard).arg(css(border), css(text), css(hint), css(accent), css(accentSoft),
                                                       css(ghostText), css(slate));
     return sheet + tiles;
+}
+
 // Profile and settings
 QString profileStyleSheet()
 {
@@ -278,6 +280,8 @@ QLabel#fieldLabel { color: %4; font-size: 12px; font-weight: bold; }
                 .arg(css(pendingText), css(success), css(hint)).arg(radiusField)
                 .arg(css(brand), css(error), css(errorSoft), css(errorBorder), css(errorText));
     return sheet;
+}
+
 // ---- Main menu, notifications and audit trail ----------------------------
 QString menuScreensStyleSheet()
 {
@@ -397,6 +401,8 @@ AppButton#payCashButton:disabled, AppButton#payPosButton:disabled, AppButton#pay
     return sheet.arg(css(surface), css(brand), css(accent), css(error), css(border), css(ghostText), css(brandTint),
                      css(text), css(slate))
         .arg(css(success), css(posBlue), css(transferIndigo), cssAlpha(slate, fadedAlpha), cssAlpha(white, 50));
+}
+
 // ---- Sales list, day book, proformas ---------------------------------------
 QString salesStyleSheet()
 {
