@@ -1,4 +1,5 @@
 #include "core/providers/app_state.h"
+#include "core/providers/sync_engine.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "features/auth/login_flow.h"
@@ -98,6 +99,17 @@ void answerSignOut(QWidget *window, bool confirm)
     tap(confirm ? static_cast<QWidget *>(dialog->confirmButton()) : dialog->cancelButton());
 }
 
+// The sync runs the tab shell started must end before the window, the
+// store and the client go: a pull resumed after them would use them.
+void endSyncRuns(AppWindow &window)
+{
+    SyncEngine *engine = window.syncEngine();
+    if (!engine)
+        return;
+    const auto hold = engine->hold();
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->pushRunning() && !engine->pullRunning(), 15000);
+}
+
 } // namespace
 
 class TestLoginScreen : public QObject
@@ -190,6 +202,7 @@ private Q_SLOTS:
         next.init();
         QCOMPARE(next.state().status, AuthStatus::unauthenticated);
         QCOMPARE(f.db->getMeta(QStringLiteral("app_mode_choice")), std::optional<QString>(QStringLiteral("business")));
+        endSyncRuns(*window);
     }
 
     // A new computer: the demo owner (08012345678, PIN 1234) restores the
@@ -237,6 +250,7 @@ private Q_SLOTS:
         QVERIFY(!store.getInventory(window->appState()->state().business->id).isEmpty());
         QVERIFY(!store.getUsers().isEmpty());
         QTRY_VERIFY(!LoginFlow::restoreRunning());
+        endSyncRuns(*window);
     }
 
     // Each face of the screen, drawn when TOVRA_SHOTS_DIR is set.
