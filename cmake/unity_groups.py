@@ -9,8 +9,8 @@ files that both define `makeSale()` in an anonymous namespace (or as a
 static function, or a namespace-scope constant) would clash. This script
 reads the names each file defines at namespace scope with internal linkage,
 the macros it leaves defined and the type registrations (Q_DECLARE_METATYPE
-and the like) it makes, and never puts two files that share one into the
-same batch. It reads C++ roughly, not as a compiler does; what it misses
+and the like) it makes, and never batches a file with another that names
+one of them anywhere. It reads C++ roughly, not as a compiler does; what it misses
 shows up as a compile error ("redefinition of ...") in the unity build.
 """
 
@@ -243,7 +243,10 @@ def main():
         for b in batches:
             if len(b[0]) >= size:
                 continue
-            if local & b[1] or b[2] & idents:
+            # A name one file defines for itself must not appear at all in
+            # another: a helper `count()` in one file would make another's
+            # call of a header's `count()` ambiguous.
+            if local & b[3] or idents & b[1] or b[2] & idents:
                 continue
             b[0].append(f)
             b[1] |= local
