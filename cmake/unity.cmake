@@ -29,6 +29,8 @@ option(TOVRA_UNITY "Compile the sources of each target in batches (unity build)"
 set(TOVRA_UNITY_BATCH_SIZE 8 CACHE STRING "Most .cpp files in one unity batch")
 
 if(TOVRA_UNITY)
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/cmake/unity_groups.py")
   find_package(Python3 COMPONENTS Interpreter)
   if(NOT Python3_Interpreter_FOUND)
     message(WARNING "TOVRA_UNITY needs python3 to choose the batches; building file by file")
