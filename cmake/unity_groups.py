@@ -14,6 +14,7 @@ one of them anywhere. It reads C++ roughly, not as a compiler does; what it miss
 shows up as a compile error ("redefinition of ...") in the unity build.
 """
 
+import os
 import re
 import sys
 
@@ -141,6 +142,15 @@ def file_names(path):
     with open(path, encoding="utf-8", errors="replace") as f:
         text = strip_comments(f.read())
     code, macros = split_preprocessor(text)
+    # What the project's headers this file includes declare is visible to the
+    # files after it in a batch: count their names as this file's too.
+    header_names = set()
+    for inc in re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M):
+        header = find_header(path, inc)
+        if header:
+            with open(header, encoding="utf-8", errors="replace") as f:
+                header_code, _ = split_preprocessor(strip_comments(f.read()))
+            header_names |= {t for k, t in tokens(header_code) if k == "id"}
     local = set()
     identifiers = set()
     stack = []          # 'anon', 'ns', 'extern' or 'block' per open brace
@@ -200,7 +210,17 @@ def file_names(path):
                 record(stmt, stack, local)
                 stmt = []
         i += 1
-    return local, macros, identifiers
+    return local, macros, identifiers | header_names
+
+
+def find_header(path, inc):
+    """The file a quoted include names: beside the file, or under src/ or tests/."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    for base in (os.path.dirname(os.path.abspath(path)), os.path.join(root, "src"), os.path.join(root, "tests")):
+        candidate = os.path.join(base, inc)
+        if os.path.isfile(candidate) and not inc.endswith(".moc"):
+            return candidate
+    return None
 
 
 def paren_depth(stmt):
