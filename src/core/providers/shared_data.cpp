@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/providers/app_state.h"
+#include "core/providers/cart.h"
 #include "core/storage/app_database.h"
 #include "shared/models/app_notification.h"
 #include "shared/models/app_user.h"
@@ -215,6 +216,13 @@ SharedData::~SharedData()
 {
     if (g_instance == this)
         g_instance = nullptr;
+}
+
+CartNotifier &SharedData::cartProvider()
+{
+    if (!m_cart)
+        m_cart = new CartNotifier(this);
+    return *m_cart;
 }
 
 SharedData &SharedData::instance()
@@ -814,4 +822,5 @@ void SharedData::refreshAll()
             },
             Qt::QueuedConnection);
     }
+    emit refreshed();
 }

@@ -91,10 +91,9 @@ public:
     // it. Not owned.
     void setAppState(AppStateNotifier *state);
     AppStateNotifier *appStateProvider() const;
-    // The holder of the shared cart (set by whoever makes it). Not owned;
-    // never touched by refreshAll().
-    void setCart(CartNotifier *cart) { m_cart = cart; }
-    CartNotifier *cartProvider() const { return m_cart; }
+    // The one shared cart, made empty on first use and kept for the whole
+    // run; never touched by refreshAll().
+    CartNotifier &cartProvider();
 
     // --- derived values ---
 
@@ -199,6 +198,9 @@ Q_SIGNALS:
     void currentUserChanged();
     // effectiveLocationIdProvider() has a new value.
     void effectiveLocationChanged();
+    // Sales list and day book: refreshAll() ran (lists that read the store
+    // by period check tablesChangedSince themselves).
+    void refreshed();
 
 private:
     struct Lists;

@@ -1,21 +1,110 @@
 #include "core/router/app_shell.h"
 
+#include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
+#include "core/providers/sync_engine.h"
+#include "core/router/shell_tabs.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "shared/models/app_notification.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/location.h"
+#include "shared/widgets/expiry_alert_dialog.h"
+#include "shared/widgets/reconnect_dialog.h"
+#include "shared/widgets/tovra_toast.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
-AppShell::AppShell(BranchFactory factory, QWidget *parent)
-    : QWidget(parent), m_factory(std::move(factory))
+#include <exception>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcShell, "tovra.shell")
+
+constexpr qint64 reconnectSpacingSecs = 10 * 60;
+const char *selectedProperty = "selected";
+
+void setSelected(QWidget *widget, bool on)
+{
+    if (widget->property(selectedProperty).toBool() == on && widget->property(selectedProperty).isValid())
+        return;
+    widget->setProperty(selectedProperty, on);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace
+
+AppShell::AppShell(BranchFactory factory, AppStateNotifier &state, std::function<bool()> pinnedToWarehouse,
+                   QWidget *parent)
+    : QWidget(parent), m_factory(std::move(factory)), m_state(state), m_pinned(std::move(pinnedToWarehouse))
 {
     setObjectName(QStringLiteral("appShell"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_railBar = new QFrame(this);
+    m_railBar->setObjectName(QStringLiteral("tabRail"));
+    m_railBar->setAttribute(Qt::WA_StyledBackground);
+    m_railBar->setFixedWidth(theme::railWidth);
+    auto *railColumn = new QVBoxLayout(m_railBar);
+    railColumn->setContentsMargins(8, 12, 8, 12);
+    railColumn->setSpacing(6);
+    m_railDivider = new QFrame(this);
+    m_railDivider->setObjectName(QStringLiteral("tabRailDivider"));
+    m_railDivider->setAttribute(Qt::WA_StyledBackground);
+    m_railDivider->setFixedWidth(1);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     m_branches = new QStackedWidget(this);
-    layout->addWidget(m_branches);
     for (auto &stack : m_stacks) {
         stack = new QStackedWidget(m_branches);
         m_branches->addWidget(stack);
     }
+    m_bottomBar = new QFrame(this);
+    m_bottomBar->setObjectName(QStringLiteral("tabBar"));
+    m_bottomBar->setAttribute(Qt::WA_StyledBackground);
+    m_bottomBar->setFixedHeight(theme::tabBarHeight);
+    auto *shadow = new QGraphicsDropShadowEffect(m_bottomBar);
+    shadow->setBlurRadius(theme::tabBarElevation * 2);
+    shadow->setOffset(0, -1);
+    shadow->setColor(QColor::fromRgba(theme::tabBarShadow));
+    m_bottomBar->setGraphicsEffect(shadow);
+    auto *barRow = new QHBoxLayout(m_bottomBar);
+    barRow->setContentsMargins(8, 6, 8, 6);
+    barRow->setSpacing(4);
+    column->addWidget(m_branches, 1);
+    column->addWidget(m_bottomBar);
+
+    row->addWidget(m_railBar);
+    row->addWidget(m_railDivider);
+    row->addLayout(column, 1);
+
+    // The tabs follow the business, the user and the user's location.
+    connect(&m_state, &AppStateNotifier::changed, this, &AppShell::rebuildTabs);
+    rebuildTabs();
+    applyWidth();
+}
+
+AppShell::~AppShell()
+{
+    if (m_engine)
+        m_engine->stop();
 }
 
 void AppShell::setBranch(int index)
@@ -30,6 +119,7 @@ void AppShell::setBranch(int index)
     m_branches->setCurrentWidget(stack);
     if (m_current != index) {
         m_current = index;
+        markSelection();
         emit branchChanged(index);
     }
 }
@@ -39,4 +129,225 @@ QWidget *AppShell::branchScreen(int index) const
     if (index < 0 || index >= branchCount)
         return nullptr;
     return m_stacks[index]->currentWidget();
+}
+
+void AppShell::pushScreen(QWidget *screen)
+{
+    if (!screen || m_current < 0)
+        return;
+    QStackedWidget *stack = m_stacks[m_current];
+    stack->addWidget(screen);
+    stack->setCurrentWidget(screen);
+}
+
+int AppShell::branchDepth(int index) const
+{
+    if (index < 0 || index >= branchCount)
+        return 0;
+    return m_stacks[index]->count();
+}
+
+void AppShell::popToFirst(int index)
+{
+    if (index < 0 || index >= branchCount)
+        return;
+    QStackedWidget *stack = m_stacks[index];
+    while (stack->count() > 1) {
+        QWidget *top = stack->widget(stack->count() - 1);
+        stack->removeWidget(top);
+        top->deleteLater();
+    }
+    if (stack->count() > 0)
+        stack->setCurrentIndex(0);
+}
+
+void AppShell::selectTab(int position)
+{
+    if (position < 0 || position >= m_tabs.size())
+        return;
+    const int branch = m_tabs.at(position).branch;
+    if (branch == m_current)
+        popToFirst(branch);
+    setBranch(branch);
+}
+
+int AppShell::highlightedPosition() const
+{
+    return highlightedTab(m_tabs, m_current);
+}
+
+// ---- tabs ------------------------------------------------------------------
+
+void AppShell::rebuildTabs()
+{
+    const AppState &state = m_state.state();
+    const QStringList modules = state.business ? state.business->modules : QStringList();
+    bool pinned = false;
+    try {
+        pinned = m_pinned && m_pinned();
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "reading the pinned warehouse failed:" << e.what();
+    }
+    const QList<ShellTab> tabs = shellTabs(state.user, modules, pinned);
+    if (tabs == m_tabs && !m_railBar->findChildren<QPushButton *>().isEmpty()) {
+        markSelection();
+        return;
+    }
+    m_tabs = tabs;
+    fillBar(m_railBar, static_cast<QBoxLayout *>(m_railBar->layout()), true);
+    fillBar(m_bottomBar, static_cast<QBoxLayout *>(m_bottomBar->layout()), false);
+    markSelection();
+}
+
+void AppShell::fillBar(QFrame *bar, QBoxLayout *layout, bool rail)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int position = 0; position < m_tabs.size(); ++position) {
+        const ShellTab &tab = m_tabs.at(position);
+        auto *button = new QPushButton(bar);
+        button->setObjectName(tab.name);
+        button->setProperty("shellTab", true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAccessibleName(tab.label);
+        button->setFocusPolicy(Qt::TabFocus);
+        if (rail)
+            button->setFixedHeight(theme::railItemHeight);
+        else
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto *inner = new QVBoxLayout(button);
+        inner->setContentsMargins(4, 6, 4, 6);
+        inner->setSpacing(2);
+        auto *icon = new QLabel(tab.icon, button);
+        icon->setObjectName(QStringLiteral("tabIcon"));
+        // "☰" is a plain symbol, not an emoji: the emoji font has no glyph.
+        icon->setProperty("symbol", tab.branch == 3);
+        auto *label = new QLabel(tab.label, button);
+        label->setObjectName(QStringLiteral("tabLabel"));
+        for (QLabel *part : {icon, label}) {
+            part->setAlignment(Qt::AlignCenter);
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inner->addWidget(part);
+        }
+        layout->addWidget(button, rail ? 0 : 1);
+        connect(button, &QPushButton::clicked, this, [this, position] { selectTab(position); });
+    }
+    if (rail)
+        layout->addStretch(1);
+}
+
+void AppShell::markSelection()
+{
+    const int highlighted = highlightedPosition();
+    for (QFrame *bar : {m_railBar, m_bottomBar}) {
+        for (int position = 0; position < m_tabs.size(); ++position) {
+            auto *button = bar->findChild<QPushButton *>(m_tabs.at(position).name, Qt::FindDirectChildrenOnly);
+            if (!button)
+                continue;
+            const bool on = position == highlighted;
+            setSelected(button, on);
+            if (auto *label = button->findChild<QLabel *>(QStringLiteral("tabLabel")))
+                setSelected(label, on);
+        }
+    }
+}
+
+void AppShell::applyWidth()
+{
+    m_rail = width() >= theme::desktopWidth;
+    m_railBar->setVisible(m_rail);
+    m_railDivider->setVisible(m_rail);
+    m_bottomBar->setVisible(!m_rail);
+}
+
+void AppShell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if ((width() >= theme::desktopWidth) != m_rail)
+        applyWidth();
+}
+
+// ---- background work -------------------------------------------------------
+
+void AppShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    rebuildTabs();
+    applyWidth();
+    if (!m_started) {
+        m_started = true;
+        startBackground();
+    }
+}
+
+void AppShell::startBackground()
+{
+    loadActiveLocation();
+    m_engine = &SyncEngine::instance();
+    connect(m_engine, &SyncEngine::sessionExpired, this, &AppShell::maybeShowReconnectDialog);
+    m_engine->start();
+    // After the first frame.
+    QTimer::singleShot(0, this, &AppShell::runExpiryCheck);
+}
+
+void AppShell::loadActiveLocation()
+{
+    SharedData &data = SharedData::instance();
+    try {
+        const std::optional<QString> id = data.store().getMeta(QStringLiteral("active_location_id"));
+        // Empty stands for all locations: the active location stays.
+        if (id && !id->isEmpty())
+            data.activeLocationProvider().set(*id);
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "reading the active location failed:" << e.what();
+    }
+}
+
+void AppShell::runExpiryCheck()
+{
+    if (m_expiryChecked)
+        return;
+    // Marked before it runs: a failing check is not repeated by this shell.
+    m_expiryChecked = true;
+    SharedData &data = SharedData::instance();
+    const std::optional<Business> &business = data.businessProvider();
+    AppDatabase::ExpirySummary summary;
+    try {
+        summary = data.store().checkExpiringBatches(business ? business->id : QString());
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "expiry check failed:" << e.what();
+        return;
+    }
+    data.notificationsProvider().invalidate();
+    if (summary.expired > 0 || summary.expiring > 0)
+        QCoro::connect(showExpiryAlertDialog(this, summary.expired, summary.expiring), this, [] {});
+}
+
+void AppShell::maybeShowReconnectDialog()
+{
+    if (m_reconnectOpen)
+        return;
+    const DateTime now = nowLocal();
+    if (m_lastReconnectPrompt
+        && now.toUsecsSinceEpoch() - m_lastReconnectPrompt->toUsecsSinceEpoch() < reconnectSpacingSecs * 1000000)
+        return;
+    m_lastReconnectPrompt = now;
+    showReconnectDialog();
+}
+
+void AppShell::showReconnectDialog()
+{
+    if (!SharedData::instance().currentUserProvider())
+        return;
+    m_reconnectOpen = true;
+    QPointer<AppShell> self(this);
+    QCoro::connect(askToReconnect(this), this, [self](bool reconnected) {
+        if (!self)
+            return;
+        self->m_reconnectOpen = false;
+        if (reconnected && self->m_engine)
+            self->m_engine->runNow();
+    });
 }

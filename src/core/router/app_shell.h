@@ -1,15 +1,33 @@
 #pragma once
 
+#include "core/router/shell_tabs.h"
+#include "shared/utils/date_time.h"
+
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class AppStateNotifier;
+class QBoxLayout;
+class QFrame;
+class QPushButton;
 class QStackedWidget;
+class SyncEngine;
 
 // The view around the four tab branches ("/home", "/stock", "/sales",
 // "/menu"). Each branch has its own stack of screens, built on first show
 // and kept while the shell lives, so switching tabs keeps each screen and
-// its state.
+// its state. The tabs that suit the signed-in user show as a side rail on a
+// view at least 800 wide, as a bottom bar below that.
+//
+// While it lives the shell runs the background work: once shown it restores
+// the device's active location, starts the sync engine (stopped again when
+// the shell goes), runs one expiry check after its first frame, and asks for
+// the PIN when a background push finds the cloud session expired, at most
+// once every 10 minutes.
 class AppShell : public QWidget
 {
     Q_OBJECT
@@ -18,7 +36,11 @@ public:
     // Builds the first screen of a branch.
     using BranchFactory = std::function<QWidget *(int branch)>;
 
-    explicit AppShell(BranchFactory factory, QWidget *parent = nullptr);
+    // The tabs follow `state` (the user and the business) and
+    // `pinnedToWarehouse` (whether the user is pinned to a warehouse).
+    AppShell(BranchFactory factory, AppStateNotifier &state, std::function<bool()> pinnedToWarehouse,
+             QWidget *parent = nullptr);
+    ~AppShell() override;
 
     static constexpr int branchCount = 4;
 
@@ -28,13 +50,60 @@ public:
     // The screen on top of branch `index`; nullptr until it was shown.
     QWidget *branchScreen(int index) const;
     QWidget *currentScreen() const { return branchScreen(m_current); }
+    // Stacks `screen` over the current branch's screens; the branch owns it.
+    void pushScreen(QWidget *screen);
+    // Screens on the stack of branch `index`.
+    int branchDepth(int index) const;
+    // Back to the first screen of branch `index`; the others go.
+    void popToFirst(int index);
+
+    // The tab at `position` among those shown was chosen: its branch shows,
+    // back at its first screen when it was the current one already.
+    void selectTab(int position);
+    // The tabs shown, the position highlighted, and whether they show as
+    // the side rail (else the bottom bar).
+    const QList<ShellTab> &tabs() const { return m_tabs; }
+    int highlightedPosition() const;
+    bool usesRail() const { return m_rail; }
+
+    // A background push found the session expired: opens the reconnect
+    // dialog unless it is open or was asked for less than 10 minutes ago
+    // (by nowLocal()).
+    void maybeShowReconnectDialog();
+    bool reconnectDialogOpen() const { return m_reconnectOpen; }
+    bool expiryChecked() const { return m_expiryChecked; }
 
 signals:
     void branchChanged(int index);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void rebuildTabs();
+    void fillBar(QFrame *bar, QBoxLayout *layout, bool rail);
+    void markSelection();
+    void applyWidth();
+    void startBackground();
+    void loadActiveLocation();
+    void runExpiryCheck();
+    void showReconnectDialog();
+
     BranchFactory m_factory;
+    AppStateNotifier &m_state;
+    std::function<bool()> m_pinned;
     QStackedWidget *m_branches = nullptr;
     QStackedWidget *m_stacks[branchCount] = {};
+    QFrame *m_railBar = nullptr;
+    QFrame *m_railDivider = nullptr;
+    QFrame *m_bottomBar = nullptr;
+    QList<ShellTab> m_tabs;
     int m_current = -1;
+    bool m_rail = true;
+    bool m_started = false;
+    QPointer<SyncEngine> m_engine; // the engine this shell started
+    bool m_expiryChecked = false;
+    bool m_reconnectOpen = false;
+    std::optional<DateTime> m_lastReconnectPrompt;
 };

@@ -263,7 +263,8 @@ void Router::showShell(int branch)
     page->shell = true;
     page->path = routing::branchPaths().at(branch);
     auto *shell = new AppShell(
-        [this](int index) { return buildScreen(*routing::findRoute(routing::branchPaths().at(index)), {}); });
+        [this](int index) { return buildScreen(*routing::findRoute(routing::branchPaths().at(index)), {}); },
+        m_appState, [this] { return pinnedToWarehouse(); });
     page->widget = shell;
     replaceStack(std::move(page));
     shell->setBranch(branch);

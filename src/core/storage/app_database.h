@@ -826,7 +826,23 @@ public:
     // that error and leaves the file as it was. The arguments are copied: a
     // caller that stops waiting (a time limit) may go away, the restore runs
     // on to its end.
-    QCoro::Task<void> restoreFromCloud(Business business, AppUser user, bool discardPending = false);
+    //
+    // `afterServerReset`: the service has just emptied the business's
+    // records (a reset), so nothing waiting is sent first (it would come
+    // back there) and what waits is dropped with the rest.
+    QCoro::Task<void> restoreFromCloud(Business business, AppUser user, bool discardPending = false,
+                                       bool afterServerReset = false);
+
+public:
+    // ---------------------------------------------------------------------
+    // Sign-in (app_database_signin.cpp)
+    // ---------------------------------------------------------------------
+
+    // verifyUserPin for the interface thread: the stored hash is read here
+    // and recomputed on a thread of its own, so the screen stays live. An
+    // older plain PIN goes through verifyUserPin itself (a text comparison,
+    // then its hash replaces it).
+    QCoro::Task<bool> verifyUserPinOffThread(QString id, QString pin);
 
 private:
     // Empties every table a restore refills (and the outbox), in one
@@ -835,6 +851,41 @@ private:
     void wipeAll();
     // The first part of a restore, in one transaction.
     void storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash);
+
+public:
+    // ---------------------------------------------------------------------
+    // Till (app_database_till.cpp)
+    // ---------------------------------------------------------------------
+
+    // The stored sale with this id, voided or not: a payment that was
+    // already recorded is found again rather than recorded twice.
+    std::optional<Sale> findSale(const QString &saleId);
+    // Shell: expiry check (app_database_expiry.cpp)
+    // ---------------------------------------------------------------------
+
+    // Batches already expired, and batches expiring within 7 whole days.
+    struct ExpirySummary
+    {
+        int expired = 0;
+        int expiring = 0;
+    };
+    // Scans the batches of the business that hold stock (every location,
+    // items not archived) and writes one unread notification per batch that
+    // has expired ("batch_<id>_expired") or expires within 7 whole days
+    // ("batch_<id>_expiring"); an id already written is left as it is.
+    // Returns the counts of this scan. An empty business id scans nothing.
+    // A failing read or write throws; notifications written before it stay.
+    ExpirySummary checkExpiringBatches(const QString &bizId);
+
+public:
+    // ---------------------------------------------------------------------
+    // Profile and settings (app_database_profile.cpp)
+    // ---------------------------------------------------------------------
+
+    // Calls of `kind` (an ApiCall kind such as "business_settings") that
+    // still wait in the outbox, of any business: zero once the service has
+    // taken every one of them.
+    int waitingCalls(const QString &kind);
 
 private:
     // Screens never run SQL: the statements below are for the store's own

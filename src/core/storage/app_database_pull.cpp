@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QtConcurrent/QtConcurrentRun>
@@ -172,9 +173,11 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         co_await runStep(*this, client.fetchCustomerPayments(since), &one<remote_rows::customerPayment>, context,
                          changed);
         result.complete = true;
-    } catch (const std::exception &) {
-        // A failed step ends the pull quietly: what earlier steps wrote
-        // stays, and the next pull asks for the same changes again.
+    } catch (const std::exception &error) {
+        // A failed step ends the pull quietly for the user: what earlier
+        // steps wrote stays, and the next pull asks for the same changes
+        // again. The log says which step stopped it.
+        qWarning() << "pull stopped:" << error.what();
     }
 
     if (result.complete)

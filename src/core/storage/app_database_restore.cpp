@@ -7,15 +7,14 @@
 #include "core/storage/remote_rows.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_runs.h"
+#include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/utils/app_error.h"
 
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroThread>
 #include <QSqlDatabase>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -90,17 +89,6 @@ QString pendingMessage(int count)
         .arg(count);
 }
 
-// The stored form of the signed-in user's PIN, worked out on a thread of its
-// own (a hash takes a noticeable moment).
-QCoro::Task<QString> storedPinOffThread(QString pin)
-{
-    auto result = std::make_shared<QString>();
-    std::unique_ptr<QThread> worker(QThread::create([result, pin] { *result = storedPinForm(pin); }));
-    worker->start();
-    co_await qCoro(worker.get()).waitForFinished();
-    co_return *result;
-}
-
 // Gives what waits one chance to reach the service (the rows' pushes and
 // the outbox) before the sync is held back; what is still waiting is counted
 // next, so a failure here is no reason to stop.
@@ -167,9 +155,17 @@ const std::vector<ListStep> &listSteps()
 
 void AppDatabase::wipeAll()
 {
+    // Called with no push on its way (the restore holds the sync and waits
+    // for it), so nothing needs the rows' triggers while the tables empty:
+    // without them SQLite empties a table at once instead of row by row,
+    // index by index. They come back in the same transaction.
     Transaction tx(*this);
-    for (const QString &table : wipedTables())
+    const QSqlDatabase connection = db();
+    for (const QString &table : wipedTables()) {
+        dropRowTracking(connection, table);
         exec(QStringLiteral("DELETE FROM %1").arg(table));
+        createRowTracking(connection, table);
+    }
     tx.commit();
 }
 
@@ -188,24 +184,28 @@ void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &
     tx.commit();
 }
 
-QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending)
+QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending,
+                                            bool afterServerReset)
 {
     if (syncPaused(*this))
         throw AppError(restoreRunningMessage());
 
     // Whatever waits is given one chance to reach the service while the
     // sync still runs; then the sync is held back for the whole restore.
-    co_await sendWaitingOnce(*this, business.id);
+    // After a reset of the service's copy it would only bring back there
+    // what the reset deleted.
+    if (!afterServerReset)
+        co_await sendWaitingOnce(*this, business.id);
     SyncPause pause(*this);
     if (!pause)
         throw AppError(restoreRunningMessage());
-    const QString pinHash = co_await storedPinOffThread(user.pin);
+    const QString pinHash = co_await storedPinFormOffThread(user.pin);
     co_await pause.settled();
 
     // From the count to the end of the wipe nothing waits, so no push can
     // start in between and lose its row.
     db();
-    if (!discardPending) {
+    if (!discardPending && !afterServerReset) {
         const int pending = getPendingSyncCount(business.id);
         if (pending > 0)
             throw AppError(pendingMessage(pending));

@@ -95,17 +95,31 @@ void installChangeTracking(const QSqlDatabase &db, SyncState &state)
 
     // Table names come from our own list, never from data.
     for (const QString &table : AppDatabase::syncedTables()) {
-        if (!present.contains(table))
-            continue;
-        const QString prefix = QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS tovra_track_%1_%2 AFTER %3 ON main.%1 BEGIN ");
-        sql::exec(db, prefix.arg(table, QStringLiteral("insert"), QStringLiteral("INSERT"))
-                          + QStringLiteral("SELECT %1('%2', NEW.id); END").arg(QLatin1String(kFunction), table));
-        sql::exec(db, prefix.arg(table, QStringLiteral("update"), QStringLiteral("UPDATE"))
-                          + QStringLiteral("SELECT %1('%2', NEW.id), %1('%2', OLD.id); END")
-                                .arg(QLatin1String(kFunction), table));
-        sql::exec(db, prefix.arg(table, QStringLiteral("delete"), QStringLiteral("DELETE"))
-                          + QStringLiteral("SELECT %1('%2', OLD.id); END").arg(QLatin1String(kFunction), table));
+        if (present.contains(table))
+            createRowTracking(db, table);
     }
+}
+
+void createRowTracking(const QSqlDatabase &db, const QString &table)
+{
+    if (!AppDatabase::syncedTables().contains(table))
+        return;
+    const QString prefix = QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS tovra_track_%1_%2 AFTER %3 ON main.%1 BEGIN ");
+    sql::exec(db, prefix.arg(table, QStringLiteral("insert"), QStringLiteral("INSERT"))
+                      + QStringLiteral("SELECT %1('%2', NEW.id); END").arg(QLatin1String(kFunction), table));
+    sql::exec(db, prefix.arg(table, QStringLiteral("update"), QStringLiteral("UPDATE"))
+                      + QStringLiteral("SELECT %1('%2', NEW.id), %1('%2', OLD.id); END")
+                            .arg(QLatin1String(kFunction), table));
+    sql::exec(db, prefix.arg(table, QStringLiteral("delete"), QStringLiteral("DELETE"))
+                      + QStringLiteral("SELECT %1('%2', OLD.id); END").arg(QLatin1String(kFunction), table));
+}
+
+void dropRowTracking(const QSqlDatabase &db, const QString &table)
+{
+    if (!AppDatabase::syncedTables().contains(table))
+        return;
+    for (const char *event : {"insert", "update", "delete"})
+        sql::exec(db, QStringLiteral("DROP TRIGGER IF EXISTS temp.tovra_track_%1_%2").arg(table, QLatin1String(event)));
 }
 
 void createOutbox(const QSqlDatabase &db)

@@ -1,12 +1,16 @@
 #include "core/storage/pin_hash.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroThread>
+#include <QThread>
 #include <QRandomGenerator>
 #include <QStringList>
 
 #include <openssl/evp.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -112,4 +116,28 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
         diff |= static_cast<unsigned char>(x ^ y);
     }
     return diff == 0;
+}
+
+namespace {
+
+template <typename T, typename F>
+QCoro::Task<T> offThread(F work)
+{
+    auto result = std::make_shared<T>();
+    std::unique_ptr<QThread> worker(QThread::create([result, work] { *result = work(); }));
+    worker->start();
+    co_await qCoro(worker.get()).waitForFinished();
+    co_return *result;
+}
+
+} // namespace
+
+QCoro::Task<QString> storedPinFormOffThread(QString pin)
+{
+    return offThread<QString>([pin] { return storedPinForm(pin); });
+}
+
+QCoro::Task<bool> verifyPinOffThread(QString pin, QString stored)
+{
+    return offThread<bool>([pin, stored] { return verifyPin(pin, stored); });
 }

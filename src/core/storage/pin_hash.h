@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroFwd>
 #include <QString>
 
 // The stored form of a sign-in PIN. The local file never holds the digits:
@@ -40,3 +41,8 @@ bool verifyPin(const QString &pin, const QString &stored);
 
 // Equality of two byte strings in time that depends only on their lengths.
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
+
+// The same two on a thread of their own, for callers on the interface
+// thread: a hash takes a noticeable moment. The arguments are copied.
+QCoro::Task<QString> storedPinFormOffThread(QString pin);
+QCoro::Task<bool> verifyPinOffThread(QString pin, QString stored);

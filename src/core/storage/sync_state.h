@@ -109,6 +109,14 @@ struct SyncState
 // the file's schema changes. Throws on failure.
 void installChangeTracking(const QSqlDatabase &db, SyncState &state);
 
+// Drops / creates again the connection's row triggers of one pushed table.
+// Without them a DELETE without WHERE empties the table at once (SQLite's
+// truncate optimisation) instead of row by row; only a wipe with no push
+// on its way may go without them. Both take part in the caller's
+// transaction, so a rollback brings the triggers back.
+void dropRowTracking(const QSqlDatabase &db, const QString &table);
+void createRowTracking(const QSqlDatabase &db, const QString &table);
+
 // SQLite's count of rows changed on the connection since it opened.
 qint64 totalRowChanges(const QSqlDatabase &db);
 

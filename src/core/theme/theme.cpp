@@ -6,6 +6,9 @@
 #include <QPalette>
 #include <QString>
 
+#include <tuple>
+#include <utility>
+
 namespace theme {
 
 QString css(QRgb colour)
@@ -46,6 +49,55 @@ QWidget#startPage QLabel#modeCardIcon { background: %10; border-radius: 12px; fo
         .arg(QColor::fromRgba(accent).darker(115).name(), cssRgba(onBrandHover), cssRgba(accentTint), cssRgba(onBrandMuted));
 }
 
+// Tab shell: the rail and the bar of the tabs, the reconnect dialog's PIN
+// field and the expiry alert.
+QString shellSheet()
+{
+    const QString sheet = QStringLiteral(R"(
+QFrame#tabRail, QFrame#tabBar { background: white; border: none; }
+QFrame#tabRailDivider { background: %1; border: none; }
+QPushButton[shellTab="true"] { background: transparent; border: none; border-radius: 14px; }
+QPushButton[shellTab="true"][selected="true"] { background: %2; }
+QLabel#tabIcon { font-size: %3pt; background: transparent; }
+QLabel#tabIcon[symbol="true"] { font-family: "DejaVu Sans", "Segoe UI Symbol"; color: %4; }
+QLabel#tabLabel { color: %4; font-size: %5pt; font-weight: 600; background: transparent; }
+QLabel#tabLabel[selected="true"] { color: %6; font-weight: 800; }
+QLabel#reconnectText { color: %7; font-size: %8pt; }
+QLineEdit#reconnectPin { lineedit-password-character: 8226; }
+QWidget#expiryAlert QWidget#dialogBody { border-radius: %9px; }
+)");
+    return sheet.arg(css(border), css(tabSelection))
+        .arg(tabIconPointSize)
+        .arg(css(slate))
+        .arg(tabLabelPointSize)
+        .arg(css(brand), css(text))
+        .arg(reconnectTextPointSize)
+        .arg(expiryAlertRadius);
+}
+
+// Sign-in screen.
+QString signInSheet()
+{
+    const QString sheet = QStringLiteral(R"(
+QLabel#loginHeading { color: %1; font-size: 20px; font-weight: 800; }
+QLabel#loginSubtitle { color: %2; font-size: 13px; }
+QLabel#loginUserName { color: %1; font-size: 18px; font-weight: 800; }
+QLabel#loginAvatar { background: %3; color: white; border-radius: %4px; font-size: 22px; font-weight: 800; }
+QLabel#pinPrompt { color: %2; font-size: 14px; }
+QLabel#pinPrompt[locked="true"] { color: %5; font-weight: bold; }
+QLabel#phoneError { color: %5; font-size: 12px; }
+QLineEdit[error="true"] { border-color: %5; }
+QPushButton#restoreLink, QPushButton#changePhoneButton { color: %3; border: none; background: transparent;
+    font-size: 13px; font-weight: bold; padding: 4px 0px; }
+QPushButton#restoreLink { text-decoration: underline; }
+LoginScreen QToolButton#titleBarBack { background: %6; border-radius: %7px; }
+)");
+    return sheet.arg(css(text), css(slate), css(brand))
+        .arg(loginAvatarSize / 2)
+        .arg(css(error), cssRgba(onBrandTint))
+        .arg(radiusField);
+}
+
 } // namespace
 
 QString styleSheet()
@@ -68,7 +120,17 @@ QToolButton#titleBarBack { color: white; background: transparent; border: none; 
         .arg(radiusField)
         .arg(css(accent), css(brand))
         .arg(titlePointSize)
-        + controlsStyleSheet() + startScreensSheet();
+        + controlsStyleSheet() + startScreensSheet()
+        // Sign-in
+        + signInSheet()
+        // Tab shell
+        + shellSheet()
+        // Profile
+        + profileStyleSheet()
+        // Main menu, notifications and audit trail
+        + menuScreensStyleSheet()
+        // Sales list, day book, proformas
+        + salesStyleSheet();
 }
 
 QString cssAlpha(QRgb colour, int alpha)
@@ -134,6 +196,130 @@ QLabel#footerCaption { color: %3; font-size: 11px; font-weight: bold; background
     return sheet + more + cards;
 }
 
+// ---- Checkout sheets and pickers ------------------------------------------
+QString checkoutStyleSheet()
+{
+    QString sheet = QStringLiteral(R"(
+QLabel#sheetTitle { color: %1; font-size: 18px; font-weight: 800; }
+QLabel#sheetSubtitle { color: %2; font-size: 13px; }
+QLabel#sheetNote, QLabel#emptyLine { color: %2; font-size: 12px; }
+QLabel#fieldAffix { color: %2; font-size: 14px; font-weight: bold; background: transparent; }
+QFrame#figureBox { background: %3; border-radius: %4px; }
+QFrame#figureBox[kind="over"] { background: %5; }
+QLabel#figureLabel { color: %1; font-size: 13px; font-weight: 600; }
+QLabel#figureValue { font-size: 17px; font-weight: 800; color: %6; }
+QLabel#figureValue[kind="pending"] { color: %7; }
+QLabel#figureValue[kind="over"] { color: %8; }
+QLabel#belowCost { color: %7; font-size: 12px; font-weight: 600; }
+)");
+    sheet = sheet.arg(css(text), css(slate), css(successSoft)).arg(radiusField).arg(css(errorSoft), css(success),
+                                                                                    css(accent), css(error));
+    QString tiles = QStringLiteral(R"(
+QFrame#rowTile, QFrame#deviceCard, QFrame#saleCard { background: %1; border-radius: %2px; }
+QFrame#rowTile[kind="done"] { background: %3; }
+QLabel#rowTitle { color: %4; font-size: 14px; font-weight: bold; }
+QLabel#rowTitle[kind="done"], QLabel#rowSub { color: %5; }
+QLabel#rowSub { font-size: 12px; }
+QLabel#rowSide { font-size: 12px; font-weight: bold; color: %6; }
+QLabel#rowSide[kind="done"] { color: %5; }
+QLabel#rowChevron { color: %5; font-size: 16px; }
+QLabel#pill { background: %7; color: %6; border-radius: 8px; padding: 2px 8px; font-size: 11px; font-weight: bold; }
+QPushButton#chip { background: %1; color: %8; border: none; border-radius: 14px; padding: 6px 12px; font-size: 12px; }
+QPushButton#linkButton, QPushButton#skipButton { background: transparent; border: none; color: %9; font-size: 13px;
+    font-weight: 600; text-align: left; padding: 4px 0px; }
+QPushButton#removeRow { background: transparent; border: none; color: %5; font-size: 16px; }
+QPushButton#rowButton { background: transparent; border: none; text-align: left; padding: 0px; }
+QScrollArea, QScrollArea > QWidget, QWidget#listHost { background: transparent; }
+)");
+    tiles = tiles.arg(css(ghost)).arg(radiusCard).arg(css(border), css(text), css(hint), css(accent), css(accentSoft),
+                                                      css(ghostText), css(slate));
+    return sheet + tiles;
+}
+
+// Profile and settings
+QString profileStyleSheet()
+{
+    QString sheet = QStringLiteral(R"(
+QFrame#profileCard { background: white; border: 1px solid %1; border-radius: %2px; }
+QFrame#profileCard QLabel { background: transparent; border: none; }
+QLabel#profileCardTitle { color: %3; font-size: 15px; font-weight: bold; }
+QLabel#profileNote { color: %4; font-size: 12px; }
+QLabel#profileStrong { color: %3; font-size: 14px; font-weight: bold; }
+QLabel#profileName { color: %3; font-size: 19px; font-weight: 800; }
+QLabel#profileSubline { color: %4; font-size: 13px; }
+QFrame#profileCard QLabel#profileAvatar { background: %5; color: white; border-radius: %6px; font-size: 24px; font-weight: 900; }
+QLabel#profileSectionTitle { color: %4; font-size: 12px; font-weight: bold; }
+QLabel#profileItemLabel { color: %4; font-size: 13px; }
+QLabel#profileItemValue { color: %3; font-size: 13px; font-weight: bold; }
+QFrame#profileDivider { background: %1; border: none; }
+QLabel#moduleDot { color: %4; font-size: 13px; }
+QLabel[tone="pending"] { color: %7; }
+QLabel[tone="ok"] { color: %8; }
+QLabel[tone="muted"] { color: %9; }
+QPushButton[kind="profileEntry"] { background: white; border: 1px solid %1; border-radius: %2px; text-align: left;
+    padding: 0px 16px; color: %3; font-size: 14px; font-weight: bold; }
+QPushButton[kind="profileEntry"]:hover, QPushButton#moduleCard:hover { border-color: %5; }
+AppButton[kind="outline"] { background: white; border: 1.5px solid %1; border-radius: %10px; color: %3;
+    font-size: 14px; font-weight: bold; }
+AppButton[kind="outline"]:disabled { background: white; color: %9; }
+QPushButton[kind="profileLink"] { background: transparent; border: none; color: %11; font-size: 13px; font-weight: bold; }
+QPushButton#resetButton { background: white; border: 1.5px solid %12; border-radius: %2px; color: %12;
+    font-size: 14px; font-weight: bold; }
+QPushButton#signOutButton { background: %13; border: 1.5px solid %14; border-radius: %2px; color: %12;
+    font-size: 14px; font-weight: bold; }
+QToolButton#titleBarAction { color: white; background: transparent; border: none; font-size: 18pt; }
+QLabel#resetWarning { background: %13; color: %15; border-radius: %10px; padding: 12px; font-size: 13px; }
+QPushButton#moduleCard { background: white; border: 1px solid %1; border-radius: %2px; text-align: left; }
+QLabel#moduleName { color: %3; font-size: 14px; font-weight: bold; background: transparent; }
+QLabel#moduleDescription { color: %4; font-size: 12px; background: transparent; }
+QLabel#moduleIcon { font-size: 22px; background: transparent; }
+QLabel#sheetTitle { color: %3; font-size: 18px; font-weight: 800; }
+QLabel#fieldLabel { color: %4; font-size: 12px; font-weight: bold; }
+)");
+    sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(text), css(slate), css(accent)).arg(profileAvatarRadius)
+                .arg(css(pendingText), css(success), css(hint)).arg(radiusField)
+                .arg(css(brand), css(error), css(errorSoft), css(errorBorder), css(errorText));
+    return sheet;
+}
+
+// ---- Main menu, notifications and audit trail ----------------------------
+QString menuScreensStyleSheet()
+{
+    const QString sheet = QStringLiteral(R"(
+MenuTile { background: white; border: 1px solid %1; border-radius: %2px; }
+MenuTile:hover { border-color: %3; }
+MenuTile QLabel { background: transparent; border: none; }
+QLabel#menuTileTitle { color: %4; font-size: 15px; font-weight: bold; }
+QLabel#menuTileSubtitle { color: %5; font-size: 12px; }
+QLabel#menuChevron { color: %3; font-size: 22px; }
+QLabel#menuSectionLabel { color: %3; font-size: 11px; font-weight: bold; }
+QLabel#menuTileIcon { font-size: 20px; border-radius: 12px; }
+QPushButton[kind="auditChip"] { background: white; color: %6; border: 1px solid %1; border-radius: %7px;
+    padding: 0px 14px; font-size: 13px; font-weight: 600; }
+QPushButton[kind="auditChip"]:checked { background: %8; color: white; border-color: %8; }
+QListView#notificationList, QListView#auditList, QScrollArea#menuScroll, QScrollArea#auditChips {
+    background: transparent; border: none; }
+QListView#notificationList QScrollBar, QListView#auditList QScrollBar, QScrollArea#menuScroll QScrollBar,
+QScrollArea#auditChips QScrollBar { background: transparent; border: none; width: 8px; height: 6px; }
+QListView#notificationList QScrollBar::handle, QListView#auditList QScrollBar::handle,
+QScrollArea#menuScroll QScrollBar::handle, QScrollArea#auditChips QScrollBar::handle {
+    background: %9; border-radius: 3px; min-height: 30px; min-width: 30px; }
+QListView#notificationList QScrollBar::add-line, QListView#notificationList QScrollBar::sub-line,
+QListView#auditList QScrollBar::add-line, QListView#auditList QScrollBar::sub-line,
+QScrollArea#menuScroll QScrollBar::add-line, QScrollArea#menuScroll QScrollBar::sub-line,
+QScrollArea#auditChips QScrollBar::add-line, QScrollArea#auditChips QScrollBar::sub-line { width: 0px; height: 0px; }
+QListView#notificationList QScrollBar::add-page, QListView#notificationList QScrollBar::sub-page,
+QListView#auditList QScrollBar::add-page, QListView#auditList QScrollBar::sub-page,
+QScrollArea#menuScroll QScrollBar::add-page, QScrollArea#menuScroll QScrollBar::sub-page,
+QScrollArea#auditChips QScrollBar::add-page, QScrollArea#auditChips QScrollBar::sub-page { background: none; }
+)");
+    return sheet.arg(css(border))
+        .arg(radiusCard)
+        .arg(css(hint), css(text), css(slate), css(ghostText))
+        .arg(auditChipHeight / 2)
+        .arg(css(brand), css(faintText));
+}
+
 void apply(QApplication &app)
 {
     QFont font = app.font();
@@ -157,6 +343,126 @@ void apply(QApplication &app)
     app.setPalette(palette);
 
     app.setStyleSheet(styleSheet());
+}
+
+// ---- Counter sale and quick sale -------------------------------------------
+QString tillStyleSheet()
+{
+    QString sheet = QStringLiteral(R"(
+QWidget#counterSaleScreen, QWidget#catalogue, QWidget#gridPage, QWidget#chipScroll > QWidget > QWidget { background: %1; }
+QFrame#counterHeader { background: %2; }
+QFrame#counterHeader QPushButton { color: white; background: transparent; border: none; font-size: 18px; padding: 4px 8px; }
+QFrame#counterHeader QPushButton#cartButton[filled="true"] { color: %3; }
+QLabel#counterTitle { color: white; font-size: 17px; font-weight: 800; }
+QLabel#cartBadge { background: %4; color: white; border-radius: 9px; font-size: 10px; font-weight: bold; }
+QPushButton#scanButton { background: white; border: 1.5px solid %5; border-radius: 10px; font-size: 18px; min-width: 44px; min-height: 40px; }
+QPushButton[chosen="false"] { background: white; color: %6; border: 1px solid %5; border-radius: 16px; padding: 6px 14px; font-weight: 600; }
+QPushButton[chosen="true"] { background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 700; }
+QFrame[tile="true"] { background: white; border: 1px solid %5; border-radius: 14px; }
+QFrame[tile="true"][inCart="true"] { background: %7; border: 2px solid %2; }
+QLabel#tileName { color: %8; font-weight: 700; font-size: 13px; background: transparent; border: none; }
+QLabel#tilePrice { color: %2; font-weight: 800; font-size: 14px; background: transparent; border: none; }
+QLabel#tileStock { color: %9; font-size: 11px; background: transparent; border: none; }
+QLabel#tileStock[low="true"] { color: %3; font-weight: 700; }
+QLabel#tileEmoji { font-size: 28px; background: transparent; border: none; }
+QLabel#tileBadge { background: %2; color: white; border-radius: 11px; font-size: 11px; font-weight: bold; }
+QLabel#catalogueEmpty, QLabel#cartEmpty { color: %9; font-size: 15px; padding: 40px; }
+QFrame#cartDivider { background: %5; }
+QFrame#cartPanel { background: white; }
+QLabel#cartTitle { color: %8; font-size: 16px; font-weight: 800; }
+QPushButton#clearAllButton { color: %4; background: transparent; border: none; font-weight: 700; }
+QFrame#cartLine { background: %1; border-radius: 12px; }
+QLabel#cartLineName { color: %8; font-weight: 700; }
+QLabel#customPriceTag { color: %3; font-size: 10px; font-weight: 700; }
+QPushButton#linePrice { color: %9; background: transparent; border: none; text-align: left; padding: 0; }
+QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: none; border-radius: 13px; min-width: 26px; max-width: 26px; min-height: 26px; max-height: 26px; font-weight: 900; color: white; }
+QPushButton#lineMinus, QPushButton#lineDelete { background: %4; }
+QPushButton#linePlus { background: %10; }
+QLabel#lineQty { color: %8; font-weight: 800; min-width: 18px; qproperty-alignment: AlignCenter; }
+QLabel#lineTotal { color: %8; font-weight: 800; min-width: 70px; qproperty-alignment: 'AlignRight | AlignVCenter'; }
+QFrame#checkoutPanel { background: white; border-top: 1px solid %5; }
+QPushButton#itemCountButton { color: %6; background: transparent; border: none; font-weight: 700; font-size: 14px; }
+QLabel#totalCaption { color: %9; font-weight: 700; font-size: 12px; }
+QLabel#totalAmount { color: %2; font-weight: 900; font-size: 26px; }
+QLabel#figuresLine { color: %9; font-size: 12px; }
+QPushButton#discountButton, QPushButton#customerButton, QPushButton#locationButton { color: %2; background: %1; border: 1px solid %5; border-radius: 10px; padding: 8px 12px; font-weight: 600; text-align: left; }
+QPushButton#performerChip { color: %3; background: transparent; border: none; font-weight: 700; text-align: left; padding: 0; }
+QPushButton#performerChip[assigned="true"] { color: %2; }
+QPushButton#splitButton { color: %2; background: transparent; border: none; font-weight: 700; padding: 6px; }
+AppButton#payCashButton { background: %10; }
+AppButton#payPosButton { background: %11; }
+AppButton#payTransferButton { background: %12; }
+AppButton#payCreditButton { background: %3; }
+QFrame#receiptOffer { background: %10; border-radius: 12px; }
+QLabel#receiptOfferGlyph, QLabel#receiptOfferText { color: white; font-weight: bold; font-size: 14px; background: transparent; }
+QFrame#receiptOffer QPushButton { color: white; background: %14; border: none; border-radius: 8px; padding: 6px 10px; font-weight: bold; }
+AppButton#payCashButton:disabled, AppButton#payPosButton:disabled, AppButton#payTransferButton:disabled, AppButton#payCreditButton:disabled { background: %13; }
+)");
+    return sheet.arg(css(surface), css(brand), css(accent), css(error), css(border), css(ghostText), css(brandTint),
+                     css(text), css(slate))
+        .arg(css(success), css(posBlue), css(transferIndigo), cssAlpha(slate, fadedAlpha), cssAlpha(white, 50));
+}
+
+// ---- Sales list, day book, proformas ---------------------------------------
+QString salesStyleSheet()
+{
+    QString sheet = QStringLiteral(R"(
+QScrollArea#salesScroll, QWidget#salesColumn { background: transparent; border: none; }
+QFrame#saleCard, QFrame#totalsCard, QFrame#dayBookCard, QFrame#proformaCard { background: white; border: 1px solid %1; border-radius: %2px; }
+QFrame#totalsRule { background: %1; border: none; }
+QLabel#sumLabel { color: %3; font-size: 12px; font-weight: bold; }
+QLabel#sumValue { color: %4; font-size: 20px; font-weight: 900; }
+QLabel#sumValue[kind="received"] { color: %5; }
+QLabel#sumValue[kind="credit"] { color: %6; }
+QLabel#sumSub, QLabel#saleTime, QLabel#saleStaff, QLabel#proformaMeta, QLabel#proformaValid { color: %3; font-size: 12px; }
+QLabel#saleTotal, QLabel#proformaTotal { color: %4; font-size: 20px; font-weight: 900; }
+QLabel#saleLines { color: %7; font-size: 13px; }
+QLabel#proformaCustomer, QLabel#dayBookCustomer { color: %4; font-weight: bold; font-size: 14px; }
+QLabel#typeBadge { border-radius: 10px; padding: 3px 10px; font-size: 12px; font-weight: bold; }
+QToolButton#titleBarAction { color: white; background: transparent; border: none; font-size: 18pt; }
+QPushButton#saleAction { background: transparent; border: none; color: %7; font-weight: bold; padding: 4px 8px; }
+QPushButton#saleAction[kind="void"] { color: %8; }
+QFrame#dayBand { background: %9; }
+QToolButton#dayChip { background: %10; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: bold; }
+QLabel#dayBookCaption { color: %3; font-size: 11px; font-weight: bold; }
+QLabel#dayBookItems { color: %3; font-size: 12px; }
+QLabel#dayBookTime, QLabel#dayBookAmount { color: %4; font-size: 13px; }
+QLabel#dayBookType { font-size: 11px; font-weight: bold; }
+QFrame#takings { background: %11; border: none; border-bottom-left-radius: %2px; border-bottom-right-radius: %2px; }
+QLabel#takingsLabel { color: %7; font-size: 13px; }
+QLabel#takingsLabel[emphasis="true"], QLabel#takingsAmount[emphasis="true"] { font-size: 16px; font-weight: 900; }
+QLabel#takingsAmount { font-size: 13px; font-weight: bold; }
+QLabel#sheetCaption { color: %3; font-size: 11px; font-weight: bold; }
+QLabel#proformaHeading { color: %4; font-size: 18px; font-weight: 900; }
+QLabel#proformaSubheading { color: %3; font-size: 13px; }
+QPushButton#pickChip { background: %12; color: %7; border: 1px solid %1; border-radius: 14px; padding: 6px 12px; }
+QFrame#proformaLines, QFrame#proformaTotalBox { background: %12; border: none; border-radius: 12px; }
+QToolButton#lineMinus { background: %4; color: white; border: none; border-radius: 12px; font-weight: bold; }
+QLabel#statusPill { border-radius: 10px; padding: 3px 10px; font-size: 12px; font-weight: bold; }
+QToolButton#proformaEdit { background: transparent; border: none; font-size: 14pt; }
+QPushButton#viewShareButton { background: white; color: %9; border: 1.5px solid %9; border-radius: %13px; font-weight: bold; min-height: 40px; }
+QPushButton#convertButton { background: %9; color: white; border: none; border-radius: %13px; font-weight: bold; min-height: 40px; }
+QPushButton#convertButton:disabled { background: %14; }
+QPlainTextEdit#previewText { font-family: monospace; font-size: 12px; }
+QLabel#previewNote { color: %3; font-size: 12px; }
+)");
+    sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(slate), css(text), css(success), css(accent), css(ghostText),
+                                                        css(error), css(brand), cssRgba(onBrandTint), css(takingsBackground));
+    sheet = sheet.arg(css(ghost)).arg(radiusField).arg(cssAlpha(brand, fadedAlpha));
+    for (const auto &[kind, fill, textColour] :
+         {std::tuple{"cash", cashFill, cashText}, std::tuple{"pos", posFill, posText},
+          std::tuple{"transfer", transferFill, transferText}, std::tuple{"credit", creditFill, creditText},
+          std::tuple{"converted", convertedFill, convertedText}, std::tuple{"expired", expiredFill, expiredText},
+          std::tuple{"active", activeFill, activeText}})
+        sheet += QStringLiteral("QLabel#typeBadge[kind=\"%1\"], QLabel#statusPill[kind=\"%1\"] { background: %2; color: %3; }\n")
+                     .arg(QLatin1String(kind), css(fill), css(textColour));
+    // Amounts by payment mode (day book type, takings and totals).
+    for (const auto &[kind, colour] : {std::pair{"cash", success}, std::pair{"pos", posText},
+                                       std::pair{"transfer", brand}, std::pair{"credit", accent},
+                                       std::pair{"total", brand}})
+        sheet += QStringLiteral("QLabel#dayBookType[kind=\"%1\"], QLabel#takingsAmount[kind=\"%1\"] { color: %2; }\n")
+                     .arg(QLatin1String(kind), css(colour));
+    return sheet;
 }
 
 } // namespace theme

@@ -99,6 +99,96 @@ inline constexpr int numPadDigitPx = 24;        // captions, in pixels
 inline constexpr int numPadDeletePx = 20;
 inline constexpr qreal lockedPadOpacity = 0.35; // a pad that takes no taps
 
+// Tab shell: the side rail and the bottom bar of the tabs, and the shell's
+// small dialogs (reconnect, expiry alert).
+inline constexpr QRgb tabSelection = 0xFFEEF2FF;   // the mark behind the chosen tab
+inline constexpr QRgb tabBarShadow = 0x26000000;   // the bottom bar's faint shadow
+inline constexpr int tabIconPointSize = 22;
+inline constexpr int tabLabelPointSize = 9;
+inline constexpr int railWidth = 96;
+inline constexpr int railItemHeight = 72;
+inline constexpr int tabBarHeight = 72;
+inline constexpr int tabBarElevation = 8;
+inline constexpr int reconnectTextPointSize = 13;
+inline constexpr int reconnectFieldGap = 12;
+inline constexpr int expiryAlertRadius = 16;
+
+// Profile and settings: the switch, the cards, the avatar and the red
+// actions at the bottom of the list.
+inline constexpr int switchWidth = 46;
+inline constexpr int switchHeight = 26;
+inline constexpr int profileMaxWidth = 560;
+inline constexpr int profileAvatarSize = 64;
+inline constexpr int profileAvatarRadius = 18;
+inline constexpr int profileEntryHeight = 50;
+inline constexpr int profileCardButtonHeight = 40;
+inline constexpr QRgb pendingText = 0xFFD97706;  // amber: records still waiting
+inline constexpr QRgb errorBorder = 0xFFFECACA;  // pale red: the sign-out button, the reset warning
+inline constexpr QRgb errorText = 0xFFB91C1C;    // red text on a light red box
+
+// Sign-in screen.
+inline constexpr int loginAvatarSize = 64;     // the account's initials
+inline constexpr int loginBackSize = 38;       // the header's back button
+inline constexpr int loginChangeHeight = 46;   // "← Change Account"
+inline constexpr int loginProgressSize = 36;   // the restore's progress ring
+// Checkout sheets and pickers: the boxes and pills, the unit status
+// colours, and the rules of their labels and tiles.
+inline constexpr QRgb successSoft = 0xFFECFDF5;  // the pale green figure box
+inline constexpr QRgb accentSoft = 0xFFFEF3C7;   // amber pills
+inline constexpr QRgb unitInStock = 0xFF10B981;
+inline constexpr QRgb unitSold = 0xFF0369A1;
+inline constexpr int checkoutInputButtonHeight = 46; // "Apply ...", "Save", "Continue"
+inline constexpr int checkoutAddButtonHeight = 42;   // "+ Add New Customer"
+inline constexpr int checkoutCaptionWidth = 90;      // the split sheet's mode captions
+inline constexpr int checkoutRowGap = 8;
+// The rules of the checkout sheets' labels, boxes, tiles and pills; a sheet
+// sets it on its body.
+QString checkoutStyleSheet();
+// Main menu, notifications and audit trail.
+inline constexpr QRgb menuTintWarehouse = 0xFF1E1B4B;
+inline constexpr QRgb menuTintProduction = 0xFF7C3AED;
+inline constexpr QRgb menuTintLocations = 0xFF0D9488;
+inline constexpr QRgb menuTintMoney = 0xFF059669;
+inline constexpr QRgb menuTintCredit = 0xFFEF4444;
+inline constexpr QRgb menuTintCustomers = 0xFF2563EB;
+inline constexpr QRgb menuTintMarketing = 0xFFDB2777;
+inline constexpr QRgb menuTintStudents = 0xFF9333EA;
+inline constexpr QRgb menuTintRecords = 0xFFF59E0B;
+inline constexpr QRgb menuTintReturns = 0xFFEA580C;
+inline constexpr QRgb menuTintProfile = 0xFF64748B;
+inline constexpr int menuTintAlpha = 31;        // 12 % of the tint behind a tile's emoji
+inline constexpr int menuMaxWidth = 560;
+inline constexpr int menuTileGap = 8;
+inline constexpr int menuSectionGap = 20;
+inline constexpr int menuIconSize = 44;
+inline constexpr qreal menuLabelSpacing = 1.2;  // letter spacing of a section label, in pixels
+inline constexpr int listMaxWidth = 900;        // notifications and audit trail
+inline constexpr int listCardGap = 8;
+inline constexpr int auditChipHeight = 34;
+inline constexpr QRgb auditSlate = 0xFF334155;
+inline constexpr QRgb auditDarkAmber = 0xFFD97706;
+inline constexpr QRgb unreadDot = accent;
+inline constexpr QRgb faintText = 0xFFCBD5E1;   // the time under an audit entry
+// The rules of these screens; part of styleSheet().
+QString menuScreensStyleSheet();
+// Sales list, day book, proformas
+inline constexpr QRgb cashFill = 0xFFECFDF5, cashText = 0xFF065F46;
+inline constexpr QRgb posFill = 0xFFEFF6FF, posText = 0xFF0369A1;
+inline constexpr QRgb transferFill = 0xFFEEF2FF, transferText = brand;
+inline constexpr QRgb creditFill = 0xFFFFFBEB, creditText = 0xFF92400E;
+inline constexpr QRgb convertedText = 0xFF10B981, convertedFill = 0xFFECFDF5;
+inline constexpr QRgb expiredText = error, expiredFill = 0xFFFEF2F2;
+inline constexpr QRgb activeText = 0xFFD97706, activeFill = 0xFFFFFBEB;
+inline constexpr QRgb takingsBackground = surface;
+inline constexpr int salesMaxWidth = 900;
+inline constexpr int titleBarHeight = 56;
+inline constexpr int saleCardPadding = 16;
+inline constexpr int dayBookTimeWidth = 50, dayBookTypeWidth = 44, dayBookAmountWidth = 80;
+inline constexpr int proformaButtonHeight = 52;
+inline constexpr int floatingButtonMargin = 20;
+// The rules of the sales list, day book and proforma screens.
+QString salesStyleSheet();
+
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
 // "rgba(r, g, b, a)" of a colour with its alpha, for style sheets.
@@ -117,5 +207,16 @@ QString controlsStyleSheet();
 
 // "rgba(r,g,b,a)" of a colour with the given alpha, for style sheets.
 QString cssAlpha(QRgb colour, int alpha);
+
+// Counter sale and quick sale: the till's header, tiles, cart lines, pay
+// buttons and the receipt offer bar.
+inline constexpr QRgb posBlue = 0xFF2563EB;       // the POS pay button
+inline constexpr QRgb transferIndigo = 0xFF4F46E5; // the Transfer pay button
+inline constexpr QRgb brandTint = 0xFFEEF2FF;     // a tile with lines in the cart
+inline constexpr int cartPanelWidth = 360;
+// The rules of the counter sale and quick sale; each applies it to itself.
+QString tillStyleSheet();
+// The rules of the profile screen, its cards and sheets; part of styleSheet().
+QString profileStyleSheet();
 
 } // namespace theme

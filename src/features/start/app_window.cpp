@@ -3,6 +3,7 @@
 #include "core/api/push_sync.h"
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
+#include "core/providers/sync_engine.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
@@ -58,6 +59,9 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
     m_sharedData = new SharedData(m_store, m_store.api(), this);
     SharedData::setInstance(m_sharedData);
     m_sharedData->setAppState(m_appState);
+    // The one background sync; the tab shell starts it while it is shown.
+    m_syncEngine = new SyncEngine(m_store, m_store.api(), *m_appState, this);
+    SyncEngine::setInstance(m_syncEngine);
     // A user who becomes signed in starts the push messages (nothing on the
     // desktop); not for the status found at creation.
     connect(m_appState, &AppStateNotifier::statusChanged, this, [this](AuthStatus status) {

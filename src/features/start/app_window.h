@@ -10,6 +10,7 @@ class AppStateNotifier;
 class QApplication;
 class Router;
 class SharedData;
+class SyncEngine;
 
 // The one main window. On a store that opened it holds the router's view
 // and owns the application state and the router; on a store that could not
@@ -26,6 +27,7 @@ public:
     // All nullptr after a failed start.
     AppStateNotifier *appState() const { return m_appState; }
     SharedData *sharedData() const { return m_sharedData; }
+    SyncEngine *syncEngine() const { return m_syncEngine; }
     Router *router() const { return m_router; }
     const QString &startError() const { return m_startError; }
 
@@ -44,6 +46,7 @@ private:
     QString m_startError;
     AppStateNotifier *m_appState = nullptr;
     SharedData *m_sharedData = nullptr;
+    SyncEngine *m_syncEngine = nullptr;
     Router *m_router = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "shared/models/sale_figures.h"
 
+#include "shared/utils/helpers.h"
+
 double owedAmount(const Sale &sale)
 {
     if (sale.type == PaymentMode::split) {
@@ -36,4 +38,61 @@ double serviceCommissionBase(const QList<Sale> &sales, const DateTime &periodSta
         base += (sale.total - sale.vatAmount) / lineSum * ownServices;
     }
     return base;
+}
+
+double receivedAmount(const Sale &sale)
+{
+    if (sale.type == PaymentMode::split) {
+        double received = 0;
+        for (const SalePayment &part : sale.payments) {
+            if (part.mode != PaymentMode::credit)
+                received += part.amount;
+        }
+        return received;
+    }
+    if (sale.type == PaymentMode::credit)
+        return 0;
+    return sale.total;
+}
+
+double receivedVia(const Sale &sale, const QString &mode)
+{
+    if (sale.type == PaymentMode::split) {
+        double received = 0;
+        for (const SalePayment &part : sale.payments) {
+            if (part.mode == mode)
+                received += part.amount;
+        }
+        return received;
+    }
+    const bool known = sale.type == PaymentMode::cash || sale.type == PaymentMode::pos
+                       || sale.type == PaymentMode::transfer || sale.type == PaymentMode::credit;
+    const QString type = known ? sale.type : PaymentMode::cash;
+    return type == mode ? sale.total : 0;
+}
+
+double cashTotal(const QList<Sale> &sales)
+{
+    double sum = 0;
+    for (const Sale &sale : sales)
+        sum += receivedAmount(sale);
+    return sum;
+}
+
+double creditTotal(const QList<Sale> &sales)
+{
+    double sum = 0;
+    for (const Sale &sale : sales)
+        sum += owedAmount(sale);
+    return sum;
+}
+
+QList<Sale> salesForPeriod(const QList<Sale> &sales, const QString &period)
+{
+    QList<Sale> kept;
+    for (const Sale &sale : sales) {
+        if (!sale.voided && isInPeriod(sale.createdAt, period))
+            kept << sale;
+    }
+    return kept;
 }

@@ -1,5 +1,6 @@
 #include "shared/widgets/app_footer_nav.h"
 
+#include "core/router/shell_tabs.h"
 #include "core/theme/theme.h"
 
 #include <QEvent>
@@ -12,19 +13,15 @@ QList<FooterTab> footerTabs(const FooterNavInputs &inputs)
 {
     if (!inputs.signedIn)
         return {};
-    const QStringList modules = inputs.modules.isEmpty() ? QStringList{QStringLiteral("inventory")} : inputs.modules;
-    const bool inventory = modules.contains(QStringLiteral("inventory"));
-    const bool services = modules.contains(QStringLiteral("services"));
-
-    const FooterTab home{QStringLiteral("🏠"), QStringLiteral("Home"), QStringLiteral("/home"),
-                         QStringLiteral("footerHome")};
-    const FooterTab stock{inventory ? QStringLiteral("📦") : services ? QStringLiteral("🍽️") : QStringLiteral("📋"),
-                          services && !inventory ? QStringLiteral("Services") : QStringLiteral("Stock"),
-                          QStringLiteral("/stock"), QStringLiteral("footerStock")};
-    const FooterTab sales{QStringLiteral("💰"), QStringLiteral("Sales"), QStringLiteral("/sales"),
-                          QStringLiteral("footerSales")};
-    const FooterTab menu{QStringLiteral("☰"), QStringLiteral("Menu"), QStringLiteral("/menu"),
-                         QStringLiteral("footerMenu")};
+    // The same captions and icons as the tab shell's tabs.
+    const auto tab = [&inputs](int branch, const QString &route, const QString &name) {
+        const ShellTab look = shellTab(branch, inputs.modules);
+        return FooterTab{look.icon, look.label, route, name};
+    };
+    const FooterTab home = tab(0, QStringLiteral("/home"), QStringLiteral("footerHome"));
+    const FooterTab stock = tab(1, QStringLiteral("/stock"), QStringLiteral("footerStock"));
+    const FooterTab sales = tab(2, QStringLiteral("/sales"), QStringLiteral("footerSales"));
+    const FooterTab menu = tab(3, QStringLiteral("/menu"), QStringLiteral("footerMenu"));
 
     if (inputs.role == UserRole::cashier)
         return {sales, menu};

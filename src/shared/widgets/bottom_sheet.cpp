@@ -96,6 +96,12 @@ void BottomSheet::finish(bool accepted)
     emit finished(accepted);
 }
 
+void BottomSheet::refit()
+{
+    if (m_open)
+        place();
+}
+
 void BottomSheet::place()
 {
     QWidget *window = parentWidget();

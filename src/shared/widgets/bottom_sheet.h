@@ -59,6 +59,9 @@ public:
     // Hides the sheet and answers; later calls do nothing until the next open().
     void finish(bool accepted);
     bool isOpen() const { return m_open; }
+    // Places the body again, for a sheet as tall as its content whose
+    // content grew or shrank while open.
+    void refit();
 
 signals:
     void finished(bool accepted);

@@ -1,56 +1,30 @@
 #include "shared/widgets/placeholder_screen.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
+#include "shared/widgets/screen_page.h"
+
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &line, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("page"));
-    setAttribute(Qt::WA_StyledBackground);
+    m_page = new ScreenPage(title, this);
+    connect(m_page, &ScreenPage::backRequested, this, &PlaceholderScreen::backRequested);
 
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("titleBar"));
-    bar->setFixedHeight(56);
-    auto *barLayout = new QHBoxLayout(bar);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("titleBarBack"));
-    back->setText(QStringLiteral("‹"));
-    back->setFixedSize(40, 40);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, &PlaceholderScreen::backRequested);
-    m_back = back;
-    // The same room at the right keeps the title centred.
-    auto *balance = new QWidget(bar);
-    balance->setFixedSize(40, 40);
-    m_title = new QLabel(title, bar);
-    m_title->setObjectName(QStringLiteral("titleBarText"));
-    m_title->setAlignment(Qt::AlignCenter);
-    barLayout->addWidget(back);
-    barLayout->addWidget(m_title, 1);
-    barLayout->addWidget(balance);
-    back->setVisible(false);
-
-    m_line = new QLabel(line, this);
+    m_line = new QLabel(line);
     m_line->setObjectName(QStringLiteral("placeholderLine"));
     m_line->setAlignment(Qt::AlignCenter);
     m_line->setWordWrap(true);
+    m_page->setBody(ScreenPage::centred(m_line));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addStretch(1);
-    layout->addWidget(m_line);
-    layout->addStretch(2);
+    layout->addWidget(m_page);
 }
 
 void PlaceholderScreen::setBackVisible(bool visible)
 {
-    m_back->setVisible(visible);
+    m_page->setBackVisible(visible);
 }
 
 QString PlaceholderScreen::notAvailableText()
@@ -60,7 +34,7 @@ QString PlaceholderScreen::notAvailableText()
 
 QString PlaceholderScreen::title() const
 {
-    return m_title->text();
+    return m_page->title();
 }
 
 QString PlaceholderScreen::line() const

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class ScreenPage;
 
 // The screen of a route whose own screen does not exist yet (and the
 // router's error and not-found pages): the title bar with the title and one
@@ -28,7 +29,6 @@ signals:
     void backRequested();
 
 private:
-    QWidget *m_back = nullptr;
-    QLabel *m_title = nullptr;
+    ScreenPage *m_page = nullptr;
     QLabel *m_line = nullptr;
 };

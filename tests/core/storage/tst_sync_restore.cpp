@@ -63,6 +63,16 @@ QStringList allTables(StoreFixture &f)
     return names;
 }
 
+// The connection's own row triggers, by name.
+QStringList rowTriggers(StoreFixture &f)
+{
+    QStringList names;
+    for (const QJsonObject &row :
+         f.sql().select(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' ORDER BY name")))
+        names << row.value(QStringLiteral("name")).toString();
+    return names;
+}
+
 // Inserts one row of another business that fills every column without a
 // default: text columns hold "old-<table>", numbers 1.
 void insertOldRow(StoreFixture &f, const QString &table)
@@ -297,6 +307,20 @@ private Q_SLOTS:
         QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
     }
 
+    // The wipe empties tables without their row triggers (SQLite then
+    // truncates instead of deleting row by row); every trigger must be back
+    // afterwards, or a row edited while its push is on its way would later
+    // be marked pushed. A failed wipe keeps them too (below).
+    void rowTriggersSurviveTheWipe()
+    {
+        StoreFixture f;
+        const QStringList before = rowTriggers(f);
+        QVERIFY(before.contains(QStringLiteral("tovra_track_sales_update")));
+
+        Restore(f).run(true);
+        QCOMPARE(rowTriggers(f), before);
+    }
+
     void lastPullTimeIsGoneAfterARestore()
     {
         StoreFixture f;
@@ -486,6 +510,7 @@ private Q_SLOTS:
         StoreFixture f;
         insertOldRow(f, QStringLiteral("sales"));
         f.db->setMeta(QStringLiteral("active_location_id"), QStringLiteral("loc-1"));
+        const QStringList triggers = rowTriggers(f);
         Restore restore(f);
         restore.user.createdAt = DateTime(); // the users row refuses a missing time
         bool failed = false;
@@ -499,6 +524,7 @@ private Q_SLOTS:
         QCOMPARE(f.db->getMeta(QStringLiteral("active_location_id")), std::optional<QString>(QStringLiteral("loc-1")));
         QVERIFY(!f.db->getBusiness());
         QVERIFY(!syncPaused(*f.db));
+        QCOMPARE(rowTriggers(f), triggers);
     }
 
     // A list that fails leaves nothing of it; the lists before and after it

@@ -94,6 +94,73 @@ private Q_SLOTS:
         QCOMPARE(owedAmount(s), owed);
     }
 
+    void receivedSplit_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QList<SalePayment>>("payments");
+        QTest::addColumn<double>("received");
+        QTest::addColumn<double>("cash");
+        QTest::addColumn<double>("pos");
+        QTest::addColumn<double>("transfer");
+        const QList<SalePayment> none;
+        QTest::newRow("cash") << "cash" << none << 10000.0 << 10000.0 << 0.0 << 0.0;
+        QTest::newRow("pos") << "pos" << none << 10000.0 << 0.0 << 10000.0 << 0.0;
+        QTest::newRow("transfer") << "transfer" << none << 10000.0 << 0.0 << 0.0 << 10000.0;
+        QTest::newRow("credit receives nothing") << "credit" << none << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("unknown type counts as cash") << "voucher" << none << 10000.0 << 10000.0 << 0.0 << 0.0;
+        QTest::newRow("split by its parts")
+            << "split" << QList<SalePayment>{part("pos", 4000), part("transfer", 3000), part("credit", 3000)}
+            << 7000.0 << 0.0 << 4000.0 << 3000.0;
+        // Parts that miss the total: only the parts count.
+        QTest::newRow("split short of its total")
+            << "split" << QList<SalePayment>{part("cash", 2000), part("credit", 1000)} << 2000.0 << 2000.0 << 0.0
+            << 0.0;
+    }
+    void receivedSplit()
+    {
+        QFETCH(QString, type);
+        QFETCH(QList<SalePayment>, payments);
+        Sale s;
+        s.type = type;
+        s.total = 10000;
+        s.payments = payments;
+        QTEST(receivedAmount(s), "received");
+        QTEST(receivedVia(s, "cash"), "cash");
+        QTEST(receivedVia(s, "pos"), "pos");
+        QTEST(receivedVia(s, "transfer"), "transfer");
+        // Received and owed together cover what the parts or the total say.
+        QCOMPARE(cashTotal({s, s}), 2 * receivedAmount(s));
+        QCOMPARE(creditTotal({s, s}), 2 * owedAmount(s));
+    }
+
+    void periodKeepsLiveSalesOfThePeriod()
+    {
+        // Wednesday 5 March 2025, 10:00.
+        setClockForTesting([] { return at("2025-03-05T10:00:00"); });
+        const auto make = [](const char *created, bool voided = false) {
+            Sale s = sale(at(created), 100, 0, {});
+            s.voided = voided;
+            return s;
+        };
+        const QList<Sale> sales{make("2025-03-06T00:00:00"),           // tomorrow: no period
+                                make("2025-03-05T23:59:59.999"),       // today
+                                make("2025-03-05T00:00:00"),           // today's first moment
+                                make("2025-03-05T09:00:00", true),     // voided
+                                make("2025-03-04T23:59:59.999"),       // yesterday
+                                make("2025-03-02T00:00:00"),           // Sunday: this week
+                                make("2025-03-01T23:59:59"),           // Saturday: this month
+                                make("2025-02-28T12:00:00")};          // last month
+        QCOMPARE(salesForPeriod(sales, "today").size(), 2);
+        QCOMPARE(salesForPeriod(sales, "week").size(), 4);
+        QCOMPARE(salesForPeriod(sales, "month").size(), 5);
+        QCOMPARE(salesForPeriod(sales, "decade").size(), 0);
+        QCOMPARE(salesForPeriod(sales, "today").first().createdAt, at("2025-03-05T23:59:59.999"));
+        // On a Sunday the week is that day alone.
+        setClockForTesting([] { return at("2025-03-02T08:00:00"); });
+        QCOMPARE(salesForPeriod(sales, "week").size(), 1);
+        setClockForTesting(nullptr);
+    }
+
     void commissionWindow_data()
     {
         QTest::addColumn<DateTime>("createdAt");

@@ -1,0 +1,6 @@
+#include "core/storage/app_database.h"
+
+int AppDatabase::waitingCalls(const QString &kind)
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE kind = ?"), {kind}).toInt();
+}

@@ -1,0 +1,196 @@
+#include "features/checkout/sale_picker_sheet.h"
+
+#include "core/providers/shared_data.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "features/checkout/checkout_fields.h"
+#include "shared/utils/helpers.h"
+
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+QList<Sale> SalePickerRules::shown(const QList<Sale> &sales, const QString &search)
+{
+    const QString query = search.trimmed().toLower();
+    QList<Sale> kept;
+    for (const Sale &sale : sales) {
+        if (sale.voided)
+            continue;
+        bool match = query.isEmpty() || sale.ref.toLower().contains(query) ||
+                     sale.customerName.value_or(QString()).toLower().contains(query);
+        for (qsizetype i = 0; !match && i < sale.items.size(); ++i)
+            match = sale.items[i].name.toLower().contains(query);
+        if (match)
+            kept.append(sale);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Sale &a, const Sale &b) { return a.createdAt > b.createdAt; });
+    if (kept.size() > maxCards)
+        kept.resize(maxCards);
+    return kept;
+}
+
+QString SalePickerRules::emptyText(bool anySales)
+{
+    return anySales ? QStringLiteral("No match.") : QStringLiteral("No sales yet.");
+}
+
+QString SalePickerRules::cardSub(const Sale &sale)
+{
+    const QString customer = sale.customerName && !sale.customerName->isEmpty() ? *sale.customerName
+                                                                                 : QStringLiteral("Walk-in");
+    return customer + QStringLiteral(" · ") + formatDate(sale.createdAt);
+}
+
+SalePickerRules::LineState SalePickerRules::lineState(const SaleItem &line, const std::function<int()> &returnedQty)
+{
+    if (line.unitId)
+        return {};
+    int returned = 0;
+    try {
+        returned = returnedQty ? returnedQty() : 0;
+    } catch (...) {
+        returned = 0; // a failed lookup leaves the line pickable
+    }
+    const qint64 remaining = line.qty - returned;
+    if (remaining < 1)
+        return {false, QStringLiteral("Fully returned"), QStringLiteral("done")};
+    if (remaining < line.qty)
+        return {true, QString::number(remaining) + QStringLiteral(" of ") + QString::number(line.qty) +
+                          QStringLiteral(" left"),
+                QStringLiteral("pending")};
+    return {};
+}
+
+QString SalePickerRules::lineText(const SaleItem &line)
+{
+    return QString::number(line.qty) + QStringLiteral("× ") + line.name;
+}
+
+namespace {
+
+// The header of a sale card: a tap opens or closes it.
+class SaleCardHeader : public QWidget
+{
+public:
+    std::function<void()> onTap;
+    using QWidget::QWidget;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && onTap)
+            onTap();
+    }
+};
+
+} // namespace
+
+SaleItemPickerSheet::SaleItemPickerSheet(QWidget *from, SharedData &data)
+    : BottomSheet(from, sheetShare::saleLinePicker), m_data(data)
+{
+    checkoutui::styleSheetBody(body());
+    auto *layout = contentLayout();
+    layout->addWidget(checkoutui::label(QStringLiteral("Find the original sale"), QStringLiteral("sheetTitle"), body()));
+    layout->addWidget(checkoutui::label(
+        QStringLiteral("Search by receipt number, customer, or item — then pick the line being returned."),
+        QStringLiteral("sheetNote"), body()));
+    m_search =
+        checkoutui::searchField(QStringLiteral("saleSearch"), QStringLiteral("Receipt #, customer name, or item…"), body());
+    layout->addWidget(m_search);
+
+    auto *scroll = checkoutui::scrollList(QStringLiteral("saleList"), theme::checkoutRowGap, body(), &m_list);
+    m_listHost = scroll->widget();
+    layout->addWidget(scroll, 1);
+
+    setInitialFocus(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, &SaleItemPickerSheet::rebuild);
+    connect(&m_data.salesProvider(), &SharedValue::changed, this, &SaleItemPickerSheet::rebuild);
+    rebuild();
+}
+
+void SaleItemPickerSheet::rebuild()
+{
+    // Reading the list may load it, which announces a change: one rebuild at a time.
+    if (m_rebuilding)
+        return;
+    m_rebuilding = true;
+    rebuildRows();
+    m_rebuilding = false;
+}
+
+void SaleItemPickerSheet::rebuildRows()
+{
+    checkoutui::clearList(m_list);
+    const QList<Sale> &all = m_data.salesProvider().value();
+    const QList<Sale> shown = SalePickerRules::shown(all, m_search->text());
+    if (shown.isEmpty()) {
+        checkoutui::showEmptyLine(m_list, SalePickerRules::emptyText(!all.isEmpty()));
+        return;
+    }
+    AppDatabase &store = m_data.store();
+    for (const Sale &sale : shown) {
+        const bool open = sale.id == m_openSaleId;
+        auto *card = new QFrame(m_listHost);
+        card->setObjectName(QStringLiteral("saleCard"));
+        card->setProperty("saleId", sale.id);
+        auto *col = new QVBoxLayout(card);
+        col->setContentsMargins(14, 10, 12, 10);
+        col->setSpacing(6);
+
+        auto *header = new SaleCardHeader(card);
+        header->setObjectName(QStringLiteral("saleCardHeader"));
+        header->setCursor(Qt::PointingHandCursor);
+        auto *headRow = new QHBoxLayout(header);
+        headRow->setContentsMargins(0, 0, 0, 0);
+        auto *text = new QVBoxLayout;
+        text->setSpacing(2);
+        text->addWidget(checkoutui::label(QStringLiteral("#") + sale.ref, QStringLiteral("rowTitle"), header));
+        text->addWidget(checkoutui::label(SalePickerRules::cardSub(sale), QStringLiteral("rowSub"), header));
+        headRow->addLayout(text, 1);
+        headRow->addWidget(checkoutui::label(formatNaira(sale.total), QStringLiteral("rowTitle"), header));
+        headRow->addWidget(checkoutui::label(open ? QStringLiteral("▲") : QStringLiteral("▼"),
+                                             QStringLiteral("rowChevron"), header));
+        header->onTap = [this, id = sale.id] {
+            m_openSaleId = m_openSaleId == id ? QString() : id;
+            QMetaObject::invokeMethod(this, &SaleItemPickerSheet::rebuild, Qt::QueuedConnection);
+        };
+        col->addWidget(header);
+
+        if (open) {
+            for (int i = 0; i < sale.items.size(); ++i) {
+                const SaleItem &line = sale.items[i];
+                const SalePickerRules::LineState state = SalePickerRules::lineState(
+                    line, [&store, &sale, i] { return store.getReturnedQtyForSaleItem(sale.id, i); });
+                auto *row = new RowTile(card);
+                row->setObjectName(QStringLiteral("saleLine"));
+                row->setTitle(SalePickerRules::lineText(line));
+                row->setSide(state.side, state.sideKind);
+                row->setChevron(state.pickable && state.side.isEmpty() ? QStringLiteral("›") : QString());
+                row->setDone(!state.pickable);
+                connect(row, &RowTile::clicked, this, [this, sale, i] {
+                    m_chosen = {sale, i};
+                    finish(true);
+                });
+                col->addWidget(row);
+            }
+        }
+        m_list->addWidget(card);
+    }
+    m_list->addStretch(1);
+}
+
+QCoro::Task<std::optional<SaleLinePick>> pickSaleItem(QWidget *from)
+{
+    auto *sheet = new SaleItemPickerSheet(from, SharedData::instance());
+    const bool picked = co_await sheet->open();
+    std::optional<SaleLinePick> chosen = picked ? std::optional<SaleLinePick>(sheet->chosen()) : std::nullopt;
+    sheet->deleteLater();
+    co_return chosen;
+}

@@ -1,0 +1,122 @@
+#include "features/menu/menu_rules.h"
+
+#include "core/theme/theme.h"
+
+namespace {
+
+MenuEntry label(const QString &text)
+{
+    MenuEntry e;
+    e.kind = MenuEntry::Kind::label;
+    e.title = text;
+    e.name = QStringLiteral("menuLabel_") + text;
+    return e;
+}
+
+MenuEntry tile(const QString &emoji, const QString &title, const QString &subtitle, const QString &route, QRgb color)
+{
+    MenuEntry e;
+    e.emoji = emoji;
+    e.title = title;
+    e.subtitle = subtitle;
+    e.route = route;
+    e.color = color;
+    e.name = QStringLiteral("menuTile") + QString(route).replace(QLatin1Char('/'), QLatin1Char('_'));
+    return e;
+}
+
+} // namespace
+
+QList<MenuEntry> menuEntries(const MenuInputs &in)
+{
+    // Role and permissions come from the user, modules from the business:
+    // without a business only the role-based tiles show.
+    const bool signedIn = in.user.has_value();
+    const bool owner = signedIn && in.user->role == UserRole::owner;
+    const bool cashier = signedIn && in.user->role == UserRole::cashier;
+    const auto has = [&](const QString &key) { return signedIn && in.user->has(key); };
+    const auto module = [&](const char *m) { return in.hasBusiness && in.modules.contains(QLatin1String(m)); };
+    const bool pinned = signedIn && in.pinnedWarehouse.has_value();
+
+    QList<MenuEntry> out;
+    // A label starts a section; every section after the first opens with a gap.
+    const auto section = [&](const QString &text) {
+        MenuEntry e = label(text);
+        e.gapBefore = !out.isEmpty();
+        out.append(e);
+    };
+
+    if (pinned) {
+        section(QStringLiteral("WAREHOUSE"));
+        MenuEntry hub = tile(QStringLiteral("🏭"), in.pinnedWarehouse->name,
+                             QStringLiteral("Receive goods, dispatch to a branch, stock on hand"), QString(),
+                             theme::menuTintWarehouse);
+        hub.warehouse = true;
+        hub.name = QStringLiteral("menuTileWarehouse");
+        out.append(hub);
+    }
+    if (module("production")) {
+        section(QStringLiteral("PRODUCTION"));
+        out.append(tile(QStringLiteral("⚙️"), QStringLiteral("Manufacturing / Production"),
+                        QStringLiteral("Suppliers, raw materials, production runs and finished products"),
+                        QStringLiteral("/production"), theme::menuTintProduction));
+    }
+    if (module("warehouse") && (owner || has(PermissionKey::manageLocations))) {
+        section(QStringLiteral("LOCATIONS"));
+        out.append(tile(QStringLiteral("🏭"), QStringLiteral("Branches & Warehouses"),
+                        QStringLiteral("Switch stores, manage warehouse stock, cascaded reports"),
+                        QStringLiteral("/locations"), theme::menuTintLocations));
+    }
+    const bool accounts = owner || has(PermissionKey::voidIncome) || has(PermissionKey::voidExpense) ||
+                          has(PermissionKey::deleteSupplier);
+    const bool reports = owner || has(PermissionKey::viewReports);
+    if (accounts || reports) {
+        section(QStringLiteral("MONEY"));
+        if (accounts)
+            out.append(tile(QStringLiteral("📊"), QStringLiteral("Accounts"),
+                            QStringLiteral("Today's sales, profit, POS commission and expenses"),
+                            QStringLiteral("/accounts"), theme::menuTintMoney));
+        if (reports)
+            out.append(tile(QStringLiteral("📄"), QStringLiteral("Financial Reports"),
+                            QStringLiteral("Generate and share Sales, P&L and Cash Flow PDFs"),
+                            QStringLiteral("/reports"), theme::menuTintMoney));
+    }
+    if (!cashier) {
+        // No label of their own: they follow the group before them.
+        out.append(tile(QStringLiteral("📋"), QStringLiteral("Credit"),
+                        QStringLiteral("Customers who owe you, and payment history"), QStringLiteral("/credit"),
+                        theme::menuTintCredit));
+        out.append(tile(QStringLiteral("👥"), QStringLiteral("Customers"),
+                        QStringLiteral("Your customer directory — contacts, SMS and WhatsApp reminders"),
+                        QStringLiteral("/customers"), theme::menuTintCustomers));
+        out.append(tile(QStringLiteral("📣"), QStringLiteral("Promotions"),
+                        QStringLiteral("Text opted-in customers about new arrivals or offers"),
+                        QStringLiteral("/promotions"), theme::menuTintMarketing));
+        out.append(tile(QStringLiteral("🚀"), QStringLiteral("Digital Marketing"),
+                        QStringLiteral("AI-generated posts, flyers and a weekly posting plan"),
+                        QStringLiteral("/marketing"), theme::menuTintMarketing));
+        if (module("services"))
+            out.append(tile(QStringLiteral("🎓"), QStringLiteral("Students"),
+                            QStringLiteral("Apprentices learning from you — fees, attendance and progress"),
+                            QStringLiteral("/students"), theme::menuTintStudents));
+
+        section(QStringLiteral("RECORDS"));
+        out.append(tile(QStringLiteral("📦"), QStringLiteral("Stock / Inventory"),
+                        QStringLiteral("Every product in one table — quantity, prices, margin"),
+                        QStringLiteral("/stock-table"), theme::menuTintRecords));
+        if (has(PermissionKey::processReturns))
+            out.append(tile(QStringLiteral("↩️"), QStringLiteral("Returns & Damages"),
+                            QStringLiteral("Refund or write off any product — or a sold device by serial"),
+                            QStringLiteral("/returns"), theme::menuTintReturns));
+        out.append(tile(QStringLiteral("📒"), QStringLiteral("Daily Sales Book"),
+                        QStringLiteral("Every sale for a chosen day, in order, with totals"),
+                        QStringLiteral("/sales-book"), theme::menuTintRecords));
+    }
+
+    MenuEntry profile = tile(QStringLiteral("👤"), QStringLiteral("Profile & Settings"),
+                             QStringLiteral("Sign out, change your PIN, printer setup and more"),
+                             QStringLiteral("/profile"), theme::menuTintProfile);
+    profile.gapBefore = !out.isEmpty();
+    out.append(profile);
+    return out;
+}

@@ -1,0 +1,228 @@
+#include "features/menu/menu_screen.h"
+
+#include "core/providers/shared_data.h"
+#include "core/router/router.h"
+#include "core/theme/theme.h"
+#include "shared/models/business.h"
+#include "shared/widgets/desktop_max_width.h"
+#include "shared/widgets/placeholder_screen.h"
+#include "shared/widgets/screen_page.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+// One tile: the tinted emoji square, title and subtitle, and a chevron; the
+// whole card takes the tap (mouse, or Return/Space with focus).
+class MenuTile : public QFrame
+{
+    Q_OBJECT
+public:
+    MenuTile(const MenuEntry &entry, QWidget *parent) : QFrame(parent)
+    {
+        setObjectName(entry.name);
+        setAttribute(Qt::WA_StyledBackground);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(entry.title);
+
+        auto *icon = new QLabel(entry.emoji, this);
+        icon->setObjectName(QStringLiteral("menuTileIcon"));
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setFixedSize(theme::menuIconSize, theme::menuIconSize);
+        icon->setStyleSheet(QStringLiteral("background: %1;").arg(theme::cssAlpha(entry.color, theme::menuTintAlpha)));
+
+        auto *title = new QLabel(entry.title, this);
+        title->setObjectName(QStringLiteral("menuTileTitle"));
+        auto *subtitle = new QLabel(this);
+        subtitle->setObjectName(QStringLiteral("menuTileSubtitle"));
+        subtitle->setWordWrap(true);
+        m_subtitle = entry.subtitle;
+        subtitle->setText(m_subtitle);
+        subtitle->setToolTip(m_subtitle);
+        m_subtitleLabel = subtitle;
+
+        auto *chevron = new QLabel(QStringLiteral("›"), this);
+        chevron->setObjectName(QStringLiteral("menuChevron"));
+
+        auto *text = new QVBoxLayout;
+        text->setSpacing(2);
+        text->addWidget(title);
+        text->addWidget(subtitle);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(14);
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        row->addLayout(text, 1);
+        row->addWidget(chevron, 0, Qt::AlignVCenter);
+    }
+
+signals:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            emit tapped();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+            emit tapped();
+        else
+            QFrame::keyPressEvent(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QFrame::resizeEvent(event);
+        elideSubtitle();
+    }
+
+private:
+    // At most two lines, cut with an ellipsis.
+    void elideSubtitle()
+    {
+        const QFontMetrics metrics(m_subtitleLabel->font());
+        const int width = m_subtitleLabel->width();
+        if (width <= 0)
+            return;
+        QString shown = m_subtitle;
+        const auto lines = [&](const QString &t) {
+            return metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, t).height() /
+                   std::max(1, metrics.lineSpacing());
+        };
+        if (lines(shown) > 2) {
+            while (!shown.isEmpty() && lines(shown + QStringLiteral("…")) > 2)
+                shown.chop(1);
+            shown = shown.trimmed() + QStringLiteral("…");
+        }
+        if (m_subtitleLabel->text() != shown)
+            m_subtitleLabel->setText(shown);
+    }
+
+    QString m_subtitle;
+    QLabel *m_subtitleLabel = nullptr;
+};
+
+MenuScreen::MenuScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent), m_router(args.router)
+{
+    setObjectName(QStringLiteral("menuScreen"));
+    m_stack = new QStackedWidget(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+
+    m_page = new ScreenPage(tr("Menu"), m_stack);
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("menuColumn"));
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(16, 16, 16, 24);
+    m_columnLayout->setSpacing(theme::menuTileGap);
+    auto *scroll = new QScrollArea(m_page);
+    scroll->setObjectName(QStringLiteral("menuScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(new DesktopMaxWidth(m_column, theme::menuMaxWidth));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false);
+    m_page->setBody(scroll);
+    m_stack->addWidget(m_page);
+
+    SharedData &data = SharedData::instance();
+    connect(&data, &SharedData::businessChanged, this, &MenuScreen::rebuild);
+    connect(&data, &SharedData::currentUserChanged, this, &MenuScreen::rebuild);
+    // The pinned warehouse follows the location list.
+    connect(&data.locationsProvider(), &SharedValue::changed, this, &MenuScreen::rebuild);
+    rebuild();
+}
+
+void MenuScreen::rebuild()
+{
+    SharedData &data = SharedData::instance();
+    MenuInputs inputs;
+    inputs.user = data.currentUserProvider();
+    if (const auto &business = data.businessProvider()) {
+        inputs.hasBusiness = true;
+        inputs.modules = business->modules;
+    }
+    inputs.pinnedWarehouse = data.pinnedWarehouseProvider();
+    QList<MenuEntry> entries = menuEntries(inputs);
+    if (m_built && entries == m_entries)
+        return;
+    m_built = true;
+    m_entries = std::move(entries);
+
+    while (QLayoutItem *item = m_columnLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const MenuEntry &entry : std::as_const(m_entries)) {
+        if (entry.gapBefore)
+            m_columnLayout->addSpacing(theme::menuSectionGap - theme::menuTileGap);
+        if (entry.kind == MenuEntry::Kind::label) {
+            auto *label = new QLabel(entry.title, m_column);
+            label->setObjectName(QStringLiteral("menuSectionLabel"));
+            QFont font = label->font();
+            font.setLetterSpacing(QFont::AbsoluteSpacing, theme::menuLabelSpacing);
+            label->setFont(font);
+            label->setContentsMargins(4, 0, 0, 0);
+            m_columnLayout->addWidget(label);
+            continue;
+        }
+        auto *tile = new MenuTile(entry, m_column);
+        connect(tile, &MenuTile::tapped, this, [this, entry] { open(entry); });
+        m_columnLayout->addWidget(tile);
+    }
+    m_columnLayout->addStretch(1);
+}
+
+void MenuScreen::open(const MenuEntry &entry)
+{
+    if (entry.warehouse) {
+        if (const auto warehouse = SharedData::instance().pinnedWarehouseProvider())
+            openWarehouseHub(*warehouse);
+        return;
+    }
+    // Queued: the push may replace this screen, and the tile that was tapped
+    // must not be deleted under its own event handler.
+    QMetaObject::invokeMethod(
+        this,
+        [this, route = entry.route] {
+            if (Router *router = m_router ? m_router.data() : Router::of(this))
+                router->push(route);
+        },
+        Qt::QueuedConnection);
+}
+
+void MenuScreen::openWarehouseHub(const Location &warehouse)
+{
+    closeWarehouseHub();
+    // The warehouse's own hub belongs to the locations area; until it is
+    // there the hub is a titled placeholder.
+    auto *hub = new PlaceholderScreen(warehouse.name);
+    hub->setObjectName(QStringLiteral("warehouseHub"));
+    hub->setBackVisible(true);
+    connect(hub, &PlaceholderScreen::backRequested, this, &MenuScreen::closeWarehouseHub, Qt::QueuedConnection);
+    m_hub = hub;
+    m_stack->addWidget(hub);
+    m_stack->setCurrentWidget(hub);
+}
+
+void MenuScreen::closeWarehouseHub()
+{
+    if (!m_hub)
+        return;
+    m_stack->removeWidget(m_hub);
+    m_hub->deleteLater();
+    m_hub = nullptr;
+    m_stack->setCurrentWidget(m_page);
+}
+
+#include "menu_screen.moc"

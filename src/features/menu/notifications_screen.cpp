@@ -1,0 +1,134 @@
+#include "features/menu/notifications_screen.h"
+
+#include "core/providers/shared_data.h"
+#include "core/router/router.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "features/menu/card_delegate.h"
+#include "shared/models/app_notification.h"
+#include "shared/models/business.h"
+#include "shared/utils/helpers.h"
+#include "shared/widgets/desktop_max_width.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/keyed_list_model.h"
+#include "shared/widgets/screen_page.h"
+
+#include <QEvent>
+#include <QListView>
+#include <QLoggingCategory>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+Q_LOGGING_CATEGORY(lcNotifications, "tovra.notifications")
+}
+
+QList<AppNotification> NotificationsState::list() const
+{
+    return m_data.notificationsProvider().value();
+}
+
+bool NotificationsState::markAllRead() noexcept
+{
+    try {
+        const auto &business = m_data.businessProvider();
+        if (!business)
+            return false;
+        m_data.store().markAllNotifsRead(business->id);
+        m_data.notificationsProvider().invalidate();
+        return true;
+    } catch (const std::exception &error) {
+        qCWarning(lcNotifications) << "marking notifications read failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcNotifications) << "marking notifications read failed";
+    }
+    return false;
+}
+
+QString NotificationsState::timeText(const AppNotification &notification)
+{
+    return formatDate(notification.createdAt) + QStringLiteral(" · ") + formatTime(notification.createdAt);
+}
+
+NotificationsScreen::NotificationsScreen(const ScreenArgs &, QWidget *parent)
+    : QWidget(parent), m_state(SharedData::instance())
+{
+    setObjectName(QStringLiteral("notificationsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    m_model = new KeyedListModel<AppNotification>(
+        [](const AppNotification &n) { return n.id; },
+        [](const AppNotification &n, int role) -> QVariant {
+            if (role == Qt::DisplayRole)
+                return n.title;
+            if (role == Qt::UserRole)
+                return n.read;
+            return {};
+        },
+        {}, this);
+
+    auto *page = new ScreenPage(tr("Notifications"), this);
+    page->setBackVisible(true);
+    connect(page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
+    page->setFooterVisible(true);
+
+    m_content = new QStackedWidget;
+    m_empty = new EmptyState(QStringLiteral("🔔"), tr("No notifications yet"),
+                             tr("Stock alerts, expiry warnings and business updates will show up here."));
+    m_list = makeCardList(QStringLiteral("notificationList"), m_model,
+        [this](const QModelIndex &index) {
+            const AppNotification &n = m_model->at(index.row());
+            CardContent content;
+            content.dot = !n.read;
+            content.lines.append({n.title.toHtmlEscaped(), 15, theme::text, 100, true});
+            content.lines.append({n.body.toHtmlEscaped(), 13, theme::slate, 140, false});
+            content.lines.append({NotificationsState::timeText(n).toHtmlEscaped(), 12, theme::hint, 100, false});
+            return content;
+        });
+    m_content->addWidget(ScreenPage::centred(m_empty));
+    m_content->addWidget(m_list);
+
+    auto *inner = new QWidget;
+    auto *innerLayout = new QVBoxLayout(inner);
+    innerLayout->setContentsMargins(16, 16, 16, 0);
+    innerLayout->addWidget(m_content);
+    page->setBody(new DesktopMaxWidth(inner, theme::listMaxWidth));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+
+    if (auto *bar = page->findChild<QWidget *>(QStringLiteral("titleBar")))
+        bar->installEventFilter(this);
+
+    auto &notifications = SharedData::instance().notificationsProvider();
+    connect(&notifications, &SharedValue::changed, this, &NotificationsScreen::showList);
+    showList();
+}
+
+NotificationsScreen::~NotificationsScreen() = default;
+
+void NotificationsScreen::showList()
+{
+    m_model->apply(m_state.list());
+    m_content->setCurrentIndex(m_model->rowCount() ? 1 : 0);
+}
+
+bool NotificationsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once, after the first frame (the title bar is always drawn): the
+    // dots were seen before they go.
+    if (event->type() == QEvent::Paint && !m_markQueued)
+        queueMarkRead();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotificationsScreen::queueMarkRead()
+{
+    m_markQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_state.markAllRead();
+        m_marked = true;
+    });
+}

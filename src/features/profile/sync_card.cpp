@@ -1,0 +1,148 @@
+#include "features/profile/sync_card.h"
+
+#include "core/api/api_client.h"
+#include "core/providers/shared_data.h"
+#include "core/providers/sync_engine.h"
+#include "core/storage/app_database.h"
+#include "core/storage/device_settings.h"
+#include "core/theme/theme.h"
+#include "features/profile/profile_rules.h"
+#include "features/profile/profile_widgets.h"
+#include "features/start/logo_tile.h"
+#include "shared/models/business.h"
+#include "shared/widgets/action.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/reconnect_dialog.h"
+#include "shared/widgets/tovra_toast.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+Q_LOGGING_CATEGORY(lcSyncCard, "tovra.profile.sync")
+} // namespace
+
+SyncCard::SyncCard(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("profileCard"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+
+    QHBoxLayout *header = profileui::headerRow(QStringLiteral("☁️"), QStringLiteral("Cloud Sync"), this);
+    m_spinner = new ProgressRing(16, this);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("syncStatus"));
+    m_status->hide();
+    header->addWidget(m_spinner);
+    header->addWidget(m_status);
+    column->addLayout(header);
+
+    m_lastSynced = profileui::note(profile::lastSyncedText(std::nullopt), this);
+    m_lastSynced->setObjectName(QStringLiteral("syncLastSynced"));
+    column->addWidget(m_lastSynced);
+    column->addWidget(profileui::note(
+        QStringLiteral("New sales, stock, expenses and more sync to the cloud in the background. If something "
+                       "couldn't reach the cloud (e.g. no internet at the time), it stays here until you sync "
+                       "again."),
+        this));
+    m_button = profileui::outlineButton(QStringLiteral("Sync Now"), theme::profileCardButtonHeight, this);
+    m_button->setObjectName(QStringLiteral("syncNowButton"));
+    column->addWidget(m_button);
+    connect(m_button, &QPushButton::clicked, this, &SyncCard::syncNow);
+}
+
+bool SyncCard::isSyncing() const
+{
+    return actionRunning(this);
+}
+
+void SyncCard::load()
+{
+    try {
+        const std::optional<Business> &business = SharedData::instance().businessProvider();
+        if (!business)
+            return;
+        AppDatabase &store = SharedData::instance().store();
+        m_pending = store.getPendingSyncCount(business->id);
+        storeLastSync(store.getMeta(DeviceSettings::lastSyncAt));
+        showFigures();
+    } catch (const std::exception &e) {
+        qCWarning(lcSyncCard) << "Could not read the sync figures:" << e.what();
+    }
+}
+
+void SyncCard::storeLastSync(const std::optional<QString> &stored)
+{
+    // A setting that is no time shows as none.
+    m_lastSync = stored && DateTime::parse(*stored) ? stored : std::nullopt;
+}
+
+void SyncCard::showFigures()
+{
+    m_spinner->setVisible(!m_pending);
+    m_status->setVisible(m_pending.has_value());
+    if (m_pending) {
+        const bool waiting = *m_pending > 0;
+        m_status->setText(waiting ? QString::number(*m_pending) + QStringLiteral(" pending")
+                                  : QStringLiteral("All synced"));
+        profileui::setTone(m_status, waiting ? "pending" : "ok");
+        m_status->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    }
+    m_lastSynced->setText(profile::lastSyncedText(m_lastSync));
+}
+
+void SyncCard::syncNow()
+{
+    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+        const std::optional<Business> business = SharedData::instance().businessProvider();
+        if (!business)
+            co_return;
+        AppDatabase &store = SharedData::instance().store();
+        const bool online = co_await store.api().isOnline();
+        if (!self)
+            co_return;
+        if (!online) {
+            TovraToast::show(this, QStringLiteral("No internet connection right now."), ToastType::Error);
+            co_return;
+        }
+        const SyncResult result = co_await SyncEngine::instance().syncNow();
+        if (!self)
+            co_return;
+        const int pending = store.getPendingSyncCount(business->id);
+        const std::optional<QString> lastSync = store.getMeta(DeviceSettings::lastSyncAt);
+        m_pending = pending;
+        if (lastSync)
+            storeLastSync(lastSync);
+        showFigures();
+
+        const profile::SyncReport report = profile::syncReport(result, pending);
+        switch (report.kind) {
+        case profile::SyncReport::Kind::Reconnect: {
+            const bool reconnected = co_await askToReconnect(this);
+            if (self && reconnected)
+                QTimer::singleShot(0, this, &SyncCard::syncNow);
+            co_return;
+        }
+        case profile::SyncReport::Kind::Pending:
+            TovraToast::show(this, report.toast, ToastType::Info);
+            if (!report.stuck.isEmpty()) {
+                const QString title = QStringLiteral("Why some items are stuck");
+                co_await profileui::showTextDialog(this, title, profile::stuckDialogText(report.stuck));
+            }
+            co_return;
+        case profile::SyncReport::Kind::Skipped:
+            TovraToast::show(this, report.toast, ToastType::Info);
+            co_return;
+        case profile::SyncReport::Kind::AllCaughtUp:
+            TovraToast::show(this, report.toast, ToastType::Success);
+            co_return;
+        }
+    }, m_button);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The Cloud Sync card of the profile screen: how many records of the
+// business still wait on this computer, when a record last reached the
+// cloud, and "Sync Now", which runs the retry queue at once through the
+// sync engine and reports how it went.
+
+#include <QFrame>
+
+#include <optional>
+
+class AppButton;
+class QLabel;
+class QWidget;
+
+class SyncCard : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit SyncCard(QWidget *parent = nullptr);
+
+    // Reads the pending count and the last sync time (the screen does this
+    // once, when it opens). A failing read leaves the spinner in place.
+    void load();
+    // Runs "Sync Now".
+    void syncNow();
+
+    std::optional<int> pendingCount() const { return m_pending; }
+    bool isSyncing() const;
+
+private:
+    void showFigures();
+    void storeLastSync(const std::optional<QString> &stored);
+
+    std::optional<int> m_pending;
+    std::optional<QString> m_lastSync;
+    QWidget *m_spinner;
+    QLabel *m_status;
+    QLabel *m_lastSynced;
+    AppButton *m_button;
+};

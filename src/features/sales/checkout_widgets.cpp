@@ -1,0 +1,176 @@
+#include "features/sales/checkout_widgets.h"
+
+#include "core/providers/shared_data.h"
+#include "features/sales/counter_sale_cart.h"
+#include "shared/models/customer.h"
+#include "shared/models/inventory_item.h"
+#include "shared/widgets/segment_toggle.h"
+#include "shared/utils/helpers.h"
+#include "shared/widgets/action.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+using checkoutui::plainLabel;
+
+CatalogueTile::CatalogueTile(QObject *context, std::function<void()> onTap)
+    : m_context(context), m_onTap(std::move(onTap))
+{
+    setProperty("tile", true);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_StyledBackground);
+}
+
+void CatalogueTile::setInCart(int count)
+{
+    setProperty("inCart", count > 0);
+    style()->unpolish(this);
+    style()->polish(this);
+    if (count > 0 && !m_badge) {
+        m_badge = plainLabel(QString(), QStringLiteral("tileBadge"), this);
+        m_badge->setAlignment(Qt::AlignCenter);
+        m_badge->setFixedSize(22, 22);
+    }
+    if (m_badge) {
+        m_badge->setText(QString::number(count));
+        m_badge->setVisible(count > 0);
+    }
+}
+
+CatalogueTile *CatalogueTile::forItem(QObject *context, const InventoryItem &item, double price,
+                                      std::function<void()> onTap)
+{
+    auto *tile = new CatalogueTile(context, std::move(onTap));
+    tile->setObjectName(QStringLiteral("tile_") + item.id);
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(4);
+    auto *name = plainLabel(item.name, QStringLiteral("tileName"), tile);
+    name->setWordWrap(true);
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
+    column->addWidget(name);
+    column->addStretch(1);
+    column->addWidget(plainLabel(formatNaira(price), QStringLiteral("tilePrice"), tile));
+    auto *stock = plainLabel(QStringLiteral("%1 %2s").arg(item.qty).arg(item.unit), QStringLiteral("tileStock"), tile);
+    stock->setProperty("low", item.qty <= item.lowAlert);
+    column->addWidget(stock);
+    return tile;
+}
+
+CatalogueTile *CatalogueTile::forNamed(QObject *context, const QString &emoji, const QString &name, double price,
+                                       std::function<void()> onTap)
+{
+    auto *tile = new CatalogueTile(context, std::move(onTap));
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->addWidget(plainLabel(emoji, QStringLiteral("tileEmoji"), tile), 0, Qt::AlignHCenter);
+    auto *caption = plainLabel(name, QStringLiteral("tileName"), tile);
+    caption->setWordWrap(true);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setMaximumHeight(caption->fontMetrics().lineSpacing() * 2 + 4);
+    column->addWidget(caption);
+    column->addWidget(plainLabel(formatNaira(price), QStringLiteral("tilePrice"), tile), 0, Qt::AlignHCenter);
+    return tile;
+}
+
+void CatalogueTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_context)
+        QTimer::singleShot(0, m_context, [onTap = m_onTap] { callSafely(onTap); });
+}
+
+void CatalogueTile::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (m_badge)
+        m_badge->move(width() - m_badge->width() - 6, 6);
+}
+
+namespace checkoutui {
+
+QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QPushButton *flatButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFlat(true);
+    return b;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        else if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+SegmentToggle *syncTabs(SegmentToggle *current, QWidget *holder, const QStringList &tabs, const QString &tab,
+                        std::function<void(const QString &)> chosen)
+{
+    if (!current || current->options() != tabs) {
+        delete current;
+        current = new SegmentToggle(tabs, tab, holder);
+        current->setObjectName(QStringLiteral("catalogueTabs"));
+        holder->layout()->addWidget(current);
+        QObject::connect(current, &SegmentToggle::changed, holder, std::move(chosen));
+    } else if (current->selected() != tab) {
+        current->setSelected(tab);
+    }
+    holder->setVisible(tabs.size() >= 2);
+    return current;
+}
+
+void showCustomer(QPushButton *button, const std::optional<Customer> &customer)
+{
+    button->setText(QStringLiteral("👤  ") + (customer ? customer->name : QStringLiteral("Walk-in customer")) +
+                    QStringLiteral("  ›"));
+}
+
+void showSellingFrom(QPushButton *button, SharedData &data, bool shown)
+{
+    const QList<Location> &locations = data.locationsProvider().value();
+    const bool selector =
+        shown && CounterSaleCart::showsLocationSelector(data.businessProvider(), data.currentUserProvider(), locations);
+    button->setVisible(selector);
+    if (selector)
+        button->setText(QStringLiteral("🏪  ") +
+                        CounterSaleCart::sellingFromText(locations, data.selectedLocationProvider().value(),
+                                                         data.effectiveLocationIdProvider()) +
+                        QStringLiteral("  ▾"));
+}
+
+void followCatalogue(QObject *owner, SharedData &data, std::function<void()> rebuild)
+{
+    auto *pending = new QTimer(owner);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    QObject::connect(pending, &QTimer::timeout, owner, std::move(rebuild));
+    const auto start = qOverload<>(&QTimer::start);
+    for (SharedValue *value : std::initializer_list<SharedValue *>{
+             &data.finishedProductsProvider(), &data.inventoryProvider(), &data.servicesProvider(),
+             &data.combosProvider(), &data.employeesProvider(), &data.locationsProvider(),
+             &data.selectedLocationProvider()})
+        QObject::connect(value, &SharedValue::changed, pending, start);
+    QObject::connect(&data, &SharedData::businessChanged, pending, start);
+    QObject::connect(&data, &SharedData::currentUserChanged, pending, start);
+    QObject::connect(&data, &SharedData::effectiveLocationChanged, pending, start);
+}
+
+} // namespace checkoutui

@@ -1,0 +1,67 @@
+#pragma once
+
+// Small pieces both checkouts draw with: the catalogue tile, labels and flat
+// buttons named for the style sheet, and emptying a layout.
+
+#include <QFrame>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class SegmentToggle;
+class SharedData;
+struct Customer;
+class QLayout;
+class QPushButton;
+struct InventoryItem;
+
+// A tile of a catalogue grid. Its tap runs on `context` once the click is
+// over, since the tap rebuilds the grid (this tile included).
+class CatalogueTile : public QFrame
+{
+public:
+    CatalogueTile(QObject *context, std::function<void()> onTap);
+
+    // Highlights the tile and shows the count in a badge while above 0.
+    void setInCart(int count);
+
+    // A stock item: name, price and stock line ("12 Pieces", amber at or
+    // below the low-stock alert).
+    static CatalogueTile *forItem(QObject *context, const InventoryItem &item, double price,
+                                  std::function<void()> onTap);
+    // A service or combo: emoji, name and price, centred.
+    static CatalogueTile *forNamed(QObject *context, const QString &emoji, const QString &name, double price,
+                                   std::function<void()> onTap);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_onTap;
+    QLabel *m_badge = nullptr;
+};
+
+namespace checkoutui {
+// A label that keeps to one line unless told otherwise.
+QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent = nullptr);
+QPushButton *flatButton(const QString &text, const QString &name, QWidget *parent = nullptr);
+// Deletes (later) every widget of the layout and its inner layouts.
+void clearLayout(QLayout *layout);
+// The catalogue's tab switch in `holder`: made again when the tabs changed
+// (each choice goes to `chosen`), else set to `tab`; shown with two tabs
+// or more. Returns the switch in use.
+SegmentToggle *syncTabs(SegmentToggle *current, QWidget *holder, const QStringList &tabs, const QString &tab,
+                        std::function<void(const QString &)> chosen);
+// The customer row ("Walk-in customer" without one) and the "Selling from"
+// selector, shown only when `shown` and the selector applies.
+void showCustomer(QPushButton *button, const std::optional<Customer> &customer);
+void showSellingFrom(QPushButton *button, SharedData &data, bool shown);
+// Calls `rebuild` once on the event loop after any change of the lists a
+// checkout shows (items, services, combos, staff, locations, the business
+// and the user).
+void followCatalogue(QObject *owner, SharedData &data, std::function<void()> rebuild);
+} // namespace checkoutui

@@ -1,0 +1,146 @@
+#include "features/sales/proforma_conversion.h"
+
+#include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+
+#include <QCoreApplication>
+
+#include <limits>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Proforma", text);
+}
+
+const InventoryItem *itemNamed(const QList<InventoryItem> &inventory, const QString &name)
+{
+    const QString wanted = name.toLower();
+    for (const InventoryItem &item : inventory) {
+        if (item.name.toLower() == wanted)
+            return &item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<QString> sellingBranch(const std::optional<QString> &effective, const QList<Location> &locations,
+                                     bool warehouseModule)
+{
+    const Location *at = nullptr;
+    if (effective) {
+        for (const Location &location : locations) {
+            if (location.id == *effective)
+                at = &location;
+        }
+        if (!at || !at->isWarehouse())
+            return effective;
+    } else if (!warehouseModule) {
+        return std::nullopt;
+    }
+    const Location *firstBranch = nullptr;
+    for (const Location &location : locations) {
+        if (location.isWarehouse())
+            continue;
+        if (location.isDefault)
+            return location.id;
+        if (!firstBranch)
+            firstBranch = &location;
+    }
+    if (firstBranch)
+        return firstBranch->id;
+    // A business with warehouses only: never book a sale at one.
+    return std::nullopt;
+}
+
+ProformaConversion planConversion(const ProformaInvoice &proforma, const QString &mode,
+                                  const ConversionContext &context)
+{
+    if (mode != PaymentMode::cash && mode != PaymentMode::credit)
+        throw AppError(tr("Choose cash or credit"));
+    if (proforma.converted)
+        throw AppError(tr("This proforma was already converted"));
+    if (proforma.discount > proforma.subtotal())
+        throw AppError(tr("Discount cannot be more than the subtotal"));
+
+    ProformaConversion plan;
+    Sale &sale = plan.recording.sale;
+    sale.id = generateId();
+    sale.bizId = context.bizId;
+    sale.ref = generateRef();
+    sale.total = proforma.total();
+    sale.type = mode;
+    sale.customerName = proforma.customerName;
+    sale.locationId = sellingBranch(context.effectiveLocationId, context.locations,
+                                    context.modules.contains(QStringLiteral("warehouse")));
+    sale.staffId = context.staffId;
+    sale.staffName = context.staffName;
+    sale.createdAt = context.now;
+
+    for (const ProformaItem &line : proforma.items) {
+        const InventoryItem *item = itemNamed(context.inventory, line.name);
+        SaleItem saleLine;
+        saleLine.id = item ? item->id : generateId();
+        saleLine.name = line.name;
+        saleLine.qty = line.qty;
+        saleLine.price = line.price;
+        saleLine.total = double(line.qty) * line.price;
+        saleLine.costPrice = item ? item->costPrice : 0;
+        if (item && !item->description.isEmpty())
+            saleLine.description = item->description;
+        sale.items << saleLine;
+        if (item && line.qty > 0)
+            plan.recording.stock << std::pair<QString, int>(item->id, int(line.qty));
+    }
+
+    if (mode == PaymentMode::cash) {
+        plan.recording.received = sale.total;
+        plan.recording.incomeDescription = QStringLiteral("Cash sale — ") + proforma.customerName;
+        return plan;
+    }
+
+    const QString wanted = proforma.customerName.toLower();
+    for (const Customer &customer : context.customers) {
+        if (customer.name.toLower() == wanted) {
+            sale.customerId = customer.id;
+            break;
+        }
+    }
+    if (!sale.customerId) {
+        Customer customer;
+        customer.id = generateId();
+        customer.bizId = context.bizId;
+        customer.name = proforma.customerName;
+        customer.customerType = Customer::typeRetail;
+        customer.createdAt = context.now;
+        customer.updatedAt = context.now;
+        sale.customerId = customer.id;
+        plan.newCustomer = customer;
+    }
+    plan.recording.owed = sale.total;
+    return plan;
+}
+
+Sale convertProforma(AppDatabase &store, const ProformaInvoice &proforma, const QString &mode,
+                     const ConversionContext &context)
+{
+    Transaction tx(store);
+    // What is stored now decides: another tap, a retry or another computer
+    // may have converted it since the list was read.
+    ProformaInvoice current = proforma;
+    for (const ProformaInvoice &stored : store.getProformas(context.bizId, std::numeric_limits<int>::max())) {
+        if (stored.id == proforma.id)
+            current = stored;
+    }
+    const ProformaConversion plan = planConversion(current, mode, context);
+    if (plan.newCustomer)
+        store.upsertCustomer(*plan.newCustomer);
+    store.recordSale(plan.recording);
+    store.markProformaConverted(current.id, plan.recording.sale.id);
+    tx.commit();
+    return plan.recording.sale;
+}

@@ -1,0 +1,435 @@
+#include "features/sales/proforma_sheet.h"
+
+#include "core/providers/shared_data.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "features/sales/proforma_document.h"
+#include "features/sales/sales_list_parts.h"
+#include "shared/models/business.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/menu.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+#include "shared/widgets/action.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/date_picker_sheet.h"
+#include "shared/widgets/report_preview.h"
+#include "shared/widgets/tovra_toast.h"
+
+#include <QAction>
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// Chips that wrap onto as many rows as they need, 8 apart.
+class ChipFlow : public QLayout
+{
+public:
+    explicit ChipFlow(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~ChipFlow() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem *item) override { m_items << item; }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem *item : m_items)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+
+private:
+    int place(const QRect &rect, bool apply) const
+    {
+        static constexpr int gap = 8;
+        int x = rect.x();
+        int y = rect.y();
+        int rowHeight = 0;
+        for (QLayoutItem *item : m_items) {
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += rowHeight + gap;
+                rowHeight = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + gap;
+            rowHeight = std::max(rowHeight, hint.height());
+        }
+        return y + rowHeight - rect.y();
+    }
+
+    QList<QLayoutItem *> m_items;
+};
+
+QLabel *caption(const QString &text)
+{
+    auto *l = new QLabel(text);
+    l->setObjectName(QStringLiteral("sheetCaption"));
+    return l;
+}
+
+QLineEdit *digitsField(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *field = new QLineEdit(text, parent);
+    field->setObjectName(name);
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    return field;
+}
+
+} // namespace
+
+ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optional<ProformaInvoice> &edited)
+    : BottomSheet(from, sheetShare::proforma),
+      m_data(data),
+      m_draft(edited ? ProformaDraft(*edited) : ProformaDraft(nowLocal()))
+{
+    setObjectName(QStringLiteral("proformaSheet"));
+    const bool edit = m_draft.isEdit();
+
+    auto *title = new QLabel(edit ? tr("Edit Proforma Invoice") : tr("Generate Proforma Invoice"));
+    title->setObjectName(QStringLiteral("proformaHeading"));
+    auto *subtitle = new QLabel(edit ? tr("Review or adjust before it becomes a real sale.")
+                                     : tr("A price quote for the customer to review — not a sale yet."));
+    subtitle->setObjectName(QStringLiteral("proformaSubheading"));
+    subtitle->setWordWrap(true);
+    contentLayout()->addWidget(title);
+    contentLayout()->addWidget(subtitle);
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("salesColumn"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 8, 4, 8);
+    column->setSpacing(8);
+
+    column->addWidget(caption(tr("CUSTOMER")));
+    m_name = new QLineEdit(m_draft.customerName, page);
+    m_name->setObjectName(QStringLiteral("proformaCustomer"));
+    m_name->setPlaceholderText(tr("Customer name"));
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Each word starts with a capital as it is typed.
+        QString capitalised = text;
+        for (qsizetype i = 0; i < capitalised.size(); ++i) {
+            if ((i == 0 || capitalised.at(i - 1).isSpace()) && capitalised.at(i).isLower())
+                capitalised[i] = capitalised.at(i).toUpper();
+        }
+        if (capitalised != text) {
+            const int at = m_name->cursorPosition();
+            m_name->setText(capitalised);
+            m_name->setCursorPosition(at);
+        }
+        m_draft.customerName = capitalised;
+    });
+    column->addWidget(m_name);
+    m_phone = new QLineEdit(m_draft.customerPhone, page);
+    m_phone->setObjectName(QStringLiteral("proformaPhone"));
+    m_phone->setPlaceholderText(tr("Phone (optional)"));
+    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    connect(m_phone, &QLineEdit::textChanged, this, [this](const QString &text) { m_draft.customerPhone = text; });
+    column->addWidget(m_phone);
+
+    column->addSpacing(6);
+    column->addWidget(caption(tr("ITEMS")));
+    buildPickers(column);
+
+    m_lines = new QFrame(page);
+    m_lines->setObjectName(QStringLiteral("proformaLines"));
+    m_linesLayout = new QVBoxLayout(m_lines);
+    m_linesLayout->setContentsMargins(12, 10, 12, 10);
+    m_linesLayout->setSpacing(6);
+    column->addWidget(m_lines);
+
+    column->addSpacing(6);
+    column->addWidget(caption(tr("DISCOUNT & TAX (optional)")));
+    auto *money = new QHBoxLayout;
+    auto *naira = new QLabel(QStringLiteral("₦ "), page);
+    m_discount = digitsField(QStringLiteral("proformaDiscount"), m_draft.discountText, page);
+    m_discount->setPlaceholderText(tr("Discount"));
+    m_discount->setToolTip(tr("Discount"));
+    m_tax = digitsField(QStringLiteral("proformaTax"), m_draft.taxText, page);
+    m_tax->setPlaceholderText(tr("Tax rate"));
+    m_tax->setToolTip(tr("Tax rate"));
+    auto *percent = new QLabel(QStringLiteral("%"), page);
+    money->addWidget(naira);
+    money->addWidget(m_discount, 1);
+    money->addSpacing(12);
+    money->addWidget(m_tax, 1);
+    money->addWidget(percent);
+    column->addLayout(money);
+    connect(m_discount, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_draft.discountText = text;
+        refreshLines();
+    });
+    connect(m_tax, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_draft.taxText = text;
+        refreshLines();
+    });
+
+    column->addSpacing(6);
+    column->addWidget(caption(tr("VALID UNTIL")));
+    m_validUntil = new QPushButton(page);
+    m_validUntil->setObjectName(QStringLiteral("pickChip"));
+    m_validUntil->setProperty("role", QStringLiteral("validUntil"));
+    m_validUntil->setCursor(Qt::PointingHandCursor);
+    connect(m_validUntil, &QPushButton::clicked, this, &ProformaSheet::chooseValidUntil);
+    column->addWidget(m_validUntil, 0, Qt::AlignLeft);
+
+    auto *totalBox = new QFrame(page);
+    totalBox->setObjectName(QStringLiteral("proformaTotalBox"));
+    auto *totalRow = new QHBoxLayout(totalBox);
+    totalRow->setContentsMargins(14, 12, 14, 12);
+    auto *totalCaption = new QLabel(tr("Total"), totalBox);
+    totalCaption->setObjectName(QStringLiteral("proformaCustomer"));
+    m_total = new QLabel(totalBox);
+    m_total->setObjectName(QStringLiteral("proformaTotal"));
+    totalRow->addWidget(totalCaption, 1);
+    totalRow->addWidget(m_total);
+    column->addWidget(totalBox);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("salesScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    contentLayout()->addWidget(scroll, 1);
+
+    m_main = new AppButton(edit ? tr("Save Changes") : tr("Generate Proforma"), AppButtonVariant::primary);
+    m_main->setObjectName(QStringLiteral("generateButton"));
+    m_main->setButtonHeight(theme::proformaButtonHeight);
+    connect(m_main, &QPushButton::clicked, this, &ProformaSheet::generate);
+    contentLayout()->addWidget(m_main);
+    setPrimaryButton(m_main);
+    setInitialFocus(m_name);
+    refreshLines();
+}
+
+void ProformaSheet::buildPickers(QVBoxLayout *column)
+{
+    const auto &business = m_data.businessProvider();
+    if (!business)
+        return;
+    const bool inventory = business->modules.contains(QStringLiteral("inventory"));
+    const bool services = business->modules.contains(QStringLiteral("services"));
+    if (inventory) {
+        if (services)
+            column->addWidget(caption(tr("PRODUCTS")));
+        auto *search = new QLineEdit;
+        search->setObjectName(QStringLiteral("proformaItemSearch"));
+        search->setPlaceholderText(tr("Search item…"));
+        search->addAction(new QAction(QStringLiteral("🔍"), search), QLineEdit::LeadingPosition);
+        connect(search, &QLineEdit::textChanged, this, [this](const QString &text) {
+            m_itemSearch = text;
+            rebuildProductChips();
+        });
+        column->addWidget(search);
+        m_productChips = new QWidget;
+        new ChipFlow(m_productChips);
+        column->addWidget(m_productChips);
+        rebuildProductChips();
+    }
+    if (inventory && services)
+        column->addSpacing(8);
+    if (services) {
+        if (inventory)
+            column->addWidget(caption(tr("SERVICES")));
+        auto *chips = new QWidget;
+        auto *flow = new ChipFlow(chips);
+        QList<Service> list;
+        try {
+            list = m_data.servicesProvider().value();
+        } catch (...) {
+        }
+        for (const Service &service : list) {
+            if (!service.active)
+                continue;
+            auto *chip = new QPushButton(service.emoji + QLatin1Char(' ') + service.name + QStringLiteral(" · ")
+                                         + formatNaira(service.price));
+            chip->setObjectName(QStringLiteral("pickChip"));
+            chip->setProperty("role", QStringLiteral("service"));
+            chip->setCursor(Qt::PointingHandCursor);
+            connect(chip, &QPushButton::clicked, this, [this, name = service.name, price = service.price] {
+                m_draft.addItem(name, price);
+                refreshLines();
+            });
+            flow->addWidget(chip);
+        }
+        column->addWidget(chips);
+    }
+}
+
+void ProformaSheet::rebuildProductChips()
+{
+    if (!m_productChips)
+        return;
+    QLayout *flow = m_productChips->layout();
+    clearLayout(flow);
+    QList<InventoryItem> items;
+    try {
+        items = m_data.inventoryProvider().value();
+    } catch (...) {
+    }
+    const QString wanted = m_itemSearch.toLower();
+    for (const InventoryItem &item : items) {
+        if (!wanted.isEmpty() && !item.name.toLower().contains(wanted))
+            continue;
+        auto *chip = new QPushButton(item.name + QStringLiteral(" · ") + formatNaira(item.sellingPrice));
+        chip->setObjectName(QStringLiteral("pickChip"));
+        chip->setProperty("role", QStringLiteral("product"));
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, name = item.name, price = item.sellingPrice] {
+            m_draft.addItem(name, price);
+            refreshLines();
+        });
+        flow->addWidget(chip);
+    }
+    m_productChips->updateGeometry();
+}
+
+void ProformaSheet::refreshLines()
+{
+    clearLayout(m_linesLayout);
+    m_lines->setVisible(!m_draft.items().isEmpty());
+    for (const ProformaItem &line : m_draft.items()) {
+        auto *row = new QHBoxLayout;
+        auto *name = new QLabel(line.name + QStringLiteral(" ×") + QString::number(line.qty));
+        name->setObjectName(QStringLiteral("proformaLine"));
+        auto *amount = new QLabel(formatNaira(line.total()));
+        amount->setObjectName(QStringLiteral("proformaLineAmount"));
+        auto *minus = new QToolButton;
+        minus->setObjectName(QStringLiteral("lineMinus"));
+        minus->setProperty("line", line.name);
+        minus->setText(QStringLiteral("−"));
+        minus->setFixedSize(24, 24);
+        minus->setCursor(Qt::PointingHandCursor);
+        connect(minus, &QToolButton::clicked, this, [this, name = line.name] {
+            m_draft.removeItem(name);
+            refreshLines();
+        });
+        row->addWidget(name, 1);
+        row->addWidget(amount);
+        row->addWidget(minus);
+        m_linesLayout->addLayout(row);
+    }
+    m_validUntil->setText(QStringLiteral("📅  ") + formatDate(m_draft.validUntil));
+    m_total->setText(formatNaira(m_draft.total()));
+}
+
+void ProformaSheet::setBusy(bool busy)
+{
+    const bool edit = m_draft.isEdit();
+    m_main->setEnabled(!busy);
+    if (busy)
+        m_main->setText(edit ? tr("Saving…") : tr("Generating…"));
+    else
+        m_main->setText(edit ? tr("Save Changes") : tr("Generate Proforma"));
+}
+
+void ProformaSheet::generate()
+{
+    if (actionRunning(this))
+        return;
+    runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> {
+        const auto &business = m_data.businessProvider();
+        ProformaInvoice proforma;
+        try {
+            if (!business)
+                throw std::runtime_error("no business");
+            proforma = m_draft.build(business->id, nowLocal());
+        } catch (const AppError &refused) {
+            TovraToast::show(this, refused.message(), ToastType::Error);
+            co_return;
+        } catch (...) {
+            // A missing business is a failure of the store step below.
+        }
+        setBusy(true);
+        const bool edit = m_draft.isEdit();
+        try {
+            if (!business)
+                throw std::runtime_error("no business");
+            m_data.store().addProforma(proforma);
+            // Stored: a retry after a later failure replaces this one.
+            m_draft.markStored(proforma);
+            m_stored = proforma;
+            m_data.refreshAll();
+            if (!edit)
+                m_document = proformaDocumentText(*business, proforma);
+        } catch (...) {
+            TovraToast::show(this,
+                             edit ? tr("Failed to update proforma. Try again.")
+                                  : tr("Failed to generate proforma. Try again."),
+                             ToastType::Error);
+            setBusy(false);
+            co_return;
+        }
+        setBusy(false);
+        finish(true);
+        co_return;
+    });
+}
+
+void ProformaSheet::chooseValidUntil()
+{
+    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+        const QDate today = nowLocal().date();
+        const QDate latest = nowLocal().addSecs(90LL * 24 * 3600).date();
+        // A stored date already past opens the picker at today.
+        const auto picked = co_await pickDate(this, m_draft.validUntil.date(), today, latest);
+        if (!self || !picked)
+            co_return;
+        m_draft.validUntil = ProformaDraft::pickedDay(*picked);
+        refreshLines();
+    });
+}
+
+QCoro::Task<void> openProformaSheet(QWidget *from, SharedData &data, std::optional<ProformaInvoice> edited)
+{
+    if (!from)
+        co_return;
+    QPointer<QWidget> opener(from);
+    auto *sheet = new ProformaSheet(from, data, edited);
+    const bool done = co_await sheet->open();
+    const std::optional<ProformaInvoice> stored = sheet->stored();
+    const QString text = sheet->document();
+    sheet->deleteLater();
+    if (!done || !stored || !opener)
+        co_return;
+    if (edited) {
+        TovraToast::show(opener, QObject::tr("Proforma updated!"), ToastType::Success);
+        co_return;
+    }
+    const QString title = proformatext::documentTitle(*stored);
+    const QString file = proformatext::filename(stored->ref);
+    co_await showReportPreview(opener, title, file, text);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The sheet in which a proforma invoice is written or edited. A new one is
+// stored and its document opens in the preview; an edit is stored and the
+// sheet closes with "Proforma updated!".
+//
+//     co_await openProformaSheet(this, SharedData::instance(), std::nullopt);   // new
+//     co_await openProformaSheet(this, data, proforma);                           // edit
+
+#include "features/sales/proforma_rules.h"
+#include "shared/widgets/bottom_sheet.h"
+
+#include <QCoro/QCoroFwd>
+
+#include <optional>
+
+class AppButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class SharedData;
+
+class ProformaSheet : public BottomSheet
+{
+    Q_OBJECT
+public:
+    ProformaSheet(QWidget *from, SharedData &data, const std::optional<ProformaInvoice> &edited);
+
+    ProformaDraft &draft() { return m_draft; }
+    // The proforma stored by the main button (the last one, after a retry).
+    const std::optional<ProformaInvoice> &stored() const { return m_stored; }
+    // The document of a new proforma, made before the sheet closed.
+    const QString &document() const { return m_document; }
+    // Named "generateButton".
+    AppButton *mainButton() const { return m_main; }
+    // Tests: the pickers' chips and the line box are rebuilt from the draft.
+    void refreshLines();
+
+private:
+    void buildPickers(QVBoxLayout *column);
+    void rebuildProductChips();
+    void generate();
+    void setBusy(bool busy);
+    void chooseValidUntil();
+
+    SharedData &m_data;
+    ProformaDraft m_draft;
+    std::optional<ProformaInvoice> m_stored;
+    QString m_itemSearch;
+    QString m_document;
+
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_phone = nullptr;
+    QLineEdit *m_discount = nullptr;
+    QLineEdit *m_tax = nullptr;
+    QWidget *m_productChips = nullptr;
+    QWidget *m_lines = nullptr;
+    QVBoxLayout *m_linesLayout = nullptr;
+    QPushButton *m_validUntil = nullptr;
+    QLabel *m_total = nullptr;
+    AppButton *m_main = nullptr;
+};
+
+QCoro::Task<void> openProformaSheet(QWidget *from, SharedData &data, std::optional<ProformaInvoice> edited);

@@ -1,0 +1,560 @@
+#include "features/sales/quick_sale_sheet.h"
+
+#include "core/providers/cart.h"
+#include "core/providers/shared_data.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "features/checkout/checkout_math.h"
+#include "features/checkout/customer_picker_sheet.h"
+#include "features/checkout/device_details_sheet.h"
+#include "features/checkout/device_unit_picker_sheet.h"
+#include "features/checkout/discount_sheet.h"
+#include "features/checkout/price_override_sheet.h"
+#include "features/checkout/split_payment_sheet.h"
+#include "features/inventory/barcode_prompt.h"
+#include "features/sales/checkout_sheets.h"
+#include "features/sales/checkout_widgets.h"
+#include "features/sales/counter_sale_cart.h"
+#include "features/sales/receipt_offer.h"
+#include "features/sales/sale_recorder.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/employee.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
+#include "shared/models/menu.h"
+#include "shared/models/sale.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+#include "shared/widgets/action.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/desktop_max_width.h"
+#include "shared/widgets/product_grid.h"
+#include "shared/widgets/segment_toggle.h"
+#include "shared/widgets/tovra_toast.h"
+
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+using checkoutui::clearLayout;
+using checkoutui::flatButton;
+using checkoutui::plainLabel;
+
+} // namespace
+
+namespace quicksale {
+
+QStringList tabs(const std::optional<Business> &business, const QList<Combo> &combos)
+{
+    QStringList out;
+    if (business && business->modules.contains(QStringLiteral("inventory")))
+        out << CounterSaleCart::tabProducts;
+    if (business && business->modules.contains(QStringLiteral("services")))
+        out << CounterSaleCart::tabServices;
+    if (std::any_of(combos.begin(), combos.end(), [](const Combo &combo) { return combo.active; }))
+        out << CounterSaleCart::tabCombos;
+    return out;
+}
+
+QString shownTab(const QStringList &tabs, const QString &chosen)
+{
+    if (tabs.contains(chosen))
+        return chosen;
+    return tabs.isEmpty() ? CounterSaleCart::tabProducts : tabs.first();
+}
+
+QList<InventoryItem> products(const QList<InventoryItem> &finished, const QString &search)
+{
+    QList<InventoryItem> out;
+    const QString needle = search.toLower();
+    for (const InventoryItem &item : finished)
+        if (item.qty > 0 && (needle.isEmpty() || item.name.toLower().contains(needle)))
+            out << item;
+    return out;
+}
+
+} // namespace quicksale
+
+QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded)
+    : BottomSheet(from, sheetShare::quickSale), m_data(data), m_cart(data.cartProvider()),
+      m_recorder(std::make_unique<SaleRecorder>(data.store(), SaleRoad::quickSale(std::move(onSaleRecorded))))
+{
+    setObjectName(QStringLiteral("quickSaleSheet"));
+    body()->setStyleSheet(theme::tillStyleSheet());
+    QVBoxLayout *column = contentLayout();
+    column->setSpacing(8);
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(plainLabel(QStringLiteral("Record Sale"), QStringLiteral("dialogTitle")), 1);
+    auto *close = flatButton(QStringLiteral("✕"), QStringLiteral("quickSaleClose"));
+    connect(close, &QPushButton::clicked, this, [this] {
+        m_cart.clear();
+        finish(false);
+    });
+    head->addWidget(close);
+    column->addLayout(head);
+
+    m_tabHolder = new QWidget;
+    auto *tabRow = new QHBoxLayout(m_tabHolder);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_tabHolder);
+
+    m_productBar = new QWidget;
+    auto *bar = new QVBoxLayout(m_productBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    auto *searchRow = new QHBoxLayout;
+    m_searchField = new QLineEdit;
+    m_searchField->setObjectName(QStringLiteral("itemSearch"));
+    m_searchField->setPlaceholderText(QStringLiteral("🔍  Search item…"));
+    connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_search = text;
+        rebuildCatalogue();
+    });
+    connect(m_searchField, &QLineEdit::returnPressed, this, [this] { onSearchSubmitted(); });
+    auto *scan = flatButton(QStringLiteral("📷"), QStringLiteral("scanButton"));
+    scan->setToolTip(QStringLiteral("Scan or enter barcode"));
+    connect(scan, &QPushButton::clicked, this, [this] { scanAndAdd(); });
+    searchRow->addWidget(m_searchField, 1);
+    searchRow->addWidget(scan);
+    bar->addLayout(searchRow);
+    m_modeToggle = new SegmentToggle({QStringLiteral("Retail"), QStringLiteral("Wholesale")}, QStringLiteral("Retail"));
+    m_modeToggle->setObjectName(QStringLiteral("priceModeToggle"));
+    connect(m_modeToggle, &SegmentToggle::changed, this, [this](const QString &option) {
+        m_wholesale = option == QStringLiteral("Wholesale");
+        rebuildCatalogue();
+    });
+    bar->addWidget(m_modeToggle);
+    column->addWidget(m_productBar);
+
+    m_serviceSearch = new QLineEdit;
+    m_serviceSearch->setObjectName(QStringLiteral("serviceSearch"));
+    m_serviceSearch->setPlaceholderText(QStringLiteral("Search services…"));
+    connect(m_serviceSearch, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_serviceQuery = text;
+        rebuildCatalogue();
+    });
+    column->addWidget(m_serviceSearch);
+
+    // The grid and, beside it (or under it on a narrow window), the cart.
+    auto *middle = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto *gridScroll = new QScrollArea;
+    gridScroll->setWidgetResizable(true);
+    gridScroll->setFrameShape(QFrame::NoFrame);
+    auto *gridPage = new QWidget;
+    auto *gridColumn = new QVBoxLayout(gridPage);
+    gridColumn->setContentsMargins(0, 0, 0, 0);
+    m_grid = new ProductGrid(productGridDelegate(0.9, 130), gridPage);
+    m_grid->setObjectName(QStringLiteral("catalogueGrid"));
+    gridColumn->addWidget(m_grid);
+    m_emptyLabel = plainLabel(QString(), QStringLiteral("catalogueEmpty"), gridPage);
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    gridColumn->addWidget(m_emptyLabel);
+    gridColumn->addStretch(1);
+    gridScroll->setWidget(gridPage);
+    middle->addWidget(gridScroll, 1);
+    m_cartBox = new QFrame;
+    m_cartBox->setObjectName(QStringLiteral("cartPanel"));
+    m_cartBox->setAttribute(Qt::WA_StyledBackground);
+    m_cartRows = new QVBoxLayout(m_cartBox);
+    m_cartRows->setContentsMargins(10, 10, 10, 10);
+    auto *cartScroll = new QScrollArea;
+    cartScroll->setObjectName(QStringLiteral("cartScroll"));
+    cartScroll->setWidgetResizable(true);
+    cartScroll->setFrameShape(QFrame::NoFrame);
+    cartScroll->setWidget(m_cartBox);
+    cartScroll->setFixedWidth(isDesktopWidth(from) ? theme::cartPanelWidth : QWIDGETSIZE_MAX);
+    if (!isDesktopWidth(from))
+        middle->setDirection(QBoxLayout::TopToBottom);
+    middle->addWidget(cartScroll);
+    column->addLayout(middle, 1);
+
+    m_customerButton = flatButton(QString(), QStringLiteral("customerButton"));
+    connect(m_customerButton, &QPushButton::clicked, this, [this] {
+        runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+            const std::optional<Customer> chosen = co_await pickCustomer(this, false);
+            if (!self || !chosen)
+                co_return;
+            m_customer = chosen;
+            rebuild();
+        });
+    });
+    column->addWidget(m_customerButton);
+    m_locationButton = flatButton(QString(), QStringLiteral("locationButton"));
+    connect(m_locationButton, &QPushButton::clicked, this, [this] {
+        const QList<Location> branches = CounterSaleCart::branches(m_data.locationsProvider().value());
+        runAction(this, [this, branches](QPointer<QWidget> self) -> QCoro::Task<> {
+            const std::optional<QString> chosen = co_await checkout::chooseSellingLocation(this, branches);
+            if (!self || !chosen)
+                co_return;
+            m_data.selectedLocationProvider().set(*chosen);
+            rebuild();
+        });
+    });
+    column->addWidget(m_locationButton);
+
+    auto *payRow = new QHBoxLayout;
+    m_payCash = new AppButton(QStringLiteral("💵  Cash"));
+    m_payCash->setObjectName(QStringLiteral("payCashButton"));
+    m_payCredit = new AppButton(QStringLiteral("📋  Credit"));
+    m_payCredit->setObjectName(QStringLiteral("payCreditButton"));
+    connect(m_payCash, &QPushButton::clicked, this, [this] { pay(PaymentMode::cash, {}); });
+    connect(m_payCredit, &QPushButton::clicked, this, [this] { pay(PaymentMode::credit, {}); });
+    payRow->addWidget(m_payCash, 1);
+    payRow->addWidget(m_payCredit, 1);
+    column->addLayout(payRow);
+    m_splitButton = flatButton(QStringLiteral("Split payment (cash, POS, transfer, credit)"), QStringLiteral("splitButton"));
+    connect(m_splitButton, &QPushButton::clicked, this, [this] { paySplit(); });
+    column->addWidget(m_splitButton);
+    setInitialFocus(m_searchField);
+
+    connect(&m_cart, &SharedValue::changed, this, [this] { rebuild(); });
+    checkoutui::followCatalogue(this, m_data, [this] { rebuild(); });
+    rebuild();
+}
+
+QuickSaleSheet::~QuickSaleSheet() = default;
+
+double QuickSaleSheet::vatFor(double amount) const
+{
+    const auto &business = m_data.businessProvider();
+    return CheckoutMath::vatFor(amount, business ? &*business : nullptr);
+}
+
+void QuickSaleSheet::rebuild()
+{
+    rebuildCatalogue();
+    rebuildCart();
+    const bool hasLines = !m_cart.isEmpty();
+    m_customerButton->setVisible(hasLines);
+    checkoutui::showCustomer(m_customerButton, m_customer);
+    checkoutui::showSellingFrom(m_locationButton, m_data, hasLines);
+    const bool payable = hasLines && !m_busy;
+    m_payCash->setEnabled(payable);
+    m_payCredit->setEnabled(payable);
+    m_payCash->setLoading(m_busy);
+    m_splitButton->setEnabled(payable);
+}
+
+void QuickSaleSheet::rebuildCatalogue()
+{
+    const auto &business = m_data.businessProvider();
+    const QList<Combo> &combos = m_data.combosProvider().value();
+    const QStringList tabs = quicksale::tabs(business, combos);
+    const QString tab = quicksale::shownTab(tabs, m_tab);
+    m_tabs = checkoutui::syncTabs(m_tabs, m_tabHolder, tabs, tab, [this](const QString &option) {
+        m_tab = option;
+        rebuildCatalogue();
+    });
+
+    const bool inventoryOn = business && business->modules.contains(QStringLiteral("inventory"));
+    const bool servicesOn = business && business->modules.contains(QStringLiteral("services"));
+    const bool productsTab = tab == CounterSaleCart::tabProducts && inventoryOn;
+    const QList<Combo> active = [&] {
+        QList<Combo> out;
+        for (const Combo &combo : combos)
+            if (combo.active)
+                out << combo;
+        return out;
+    }();
+    const bool combosTab = !productsTab && tab == CounterSaleCart::tabCombos && !active.isEmpty();
+    const bool servicesTab = !productsTab && !combosTab && servicesOn;
+    m_productBar->setVisible(productsTab);
+    const QList<InventoryItem> &inventory = m_data.inventoryProvider().value();
+    m_modeToggle->setVisible(std::any_of(inventory.begin(), inventory.end(),
+                                         [](const InventoryItem &item) { return item.wholesalePrice > 0; }));
+    m_modeToggle->setSelected(m_wholesale ? QStringLiteral("Wholesale") : QStringLiteral("Retail"));
+    const QList<Service> allServices = CounterSaleCart::shownServices(m_data.servicesProvider().value(), QString());
+    m_serviceSearch->setVisible(servicesTab && allServices.size() > 6);
+
+    m_grid->clear();
+    m_emptyLabel->clear();
+    const auto inCart = [this](const QString &productId) {
+        qint64 sum = 0;
+        for (const CartItem &line : m_cart.items())
+            if (line.productId == productId)
+                sum += line.qty;
+        return int(sum);
+    };
+    if (productsTab) {
+        const QList<InventoryItem> shown = quicksale::products(m_data.finishedProductsProvider().value(), m_search);
+        if (shown.isEmpty())
+            m_emptyLabel->setText(QStringLiteral("No items in stock"));
+        for (const InventoryItem &item : shown) {
+            auto *tile = CatalogueTile::forItem(this, item, item.priceFor(m_wholesale), [this, item] { tapItem(item); });
+            tile->setInCart(inCart(item.id));
+            m_grid->addTile(tile);
+        }
+    } else if (combosTab) {
+        for (const Combo &combo : active) {
+            auto *tile = CatalogueTile::forNamed(this, QStringLiteral("🍱"), combo.name, combo.price, [this, combo] {
+                m_cart.add(CounterSaleCart::comboLine(combo, m_data.inventoryProvider().value()));
+            });
+            tile->setObjectName(QStringLiteral("tile_") + combo.id);
+            tile->setInCart(inCart(combo.id));
+            m_grid->addTile(tile);
+        }
+    } else if (servicesTab) {
+        const QList<Service> services = CounterSaleCart::shownServices(m_data.servicesProvider().value(), m_serviceQuery);
+        for (const Service &service : services) {
+            auto *tile = CatalogueTile::forNamed(this, service.emoji, service.name, service.price, [this, service] {
+                m_cart.add(CounterSaleCart::serviceLine(
+                    service, CounterSaleCart::performerFor(m_data.employeesProvider().value(), m_data.currentUserProvider())));
+            });
+            tile->setObjectName(QStringLiteral("tile_") + service.id);
+            tile->setInCart(inCart(service.id));
+            m_grid->addTile(tile);
+        }
+    }
+    m_emptyLabel->setVisible(!m_emptyLabel->text().isEmpty());
+}
+
+void QuickSaleSheet::rebuildCart()
+{
+    clearLayout(m_cartRows);
+    const bool hasLines = !m_cart.isEmpty();
+    m_cartBox->parentWidget()->parentWidget()->setVisible(hasLines);
+    if (!hasLines)
+        return;
+    const bool mayOverride =
+        CounterSaleCart::mayOverridePrice(m_data.currentUserProvider(), m_data.businessProvider());
+    for (const CartItem &line : m_cart.items()) {
+        const QString key = line.key();
+        auto *card = new QFrame;
+        card->setObjectName(QStringLiteral("cartLine"));
+        card->setAttribute(Qt::WA_StyledBackground);
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(8, 6, 8, 6);
+        auto *texts = new QVBoxLayout;
+        auto *name = plainLabel(line.name + QStringLiteral(" ×") + QString::number(line.qty), QStringLiteral("cartLineName"), card);
+        name->setWordWrap(true);
+        texts->addWidget(name);
+        if (line.priceOverridden)
+            texts->addWidget(plainLabel(QStringLiteral("Custom price"), QStringLiteral("customPriceTag"), card));
+        if (!line.fromInv && !line.isCombo) {
+            auto *chip = flatButton(line.staffName && !line.staffName->isEmpty() ? *line.staffName
+                                                                                 : QStringLiteral("Assign staff"),
+                                    QStringLiteral("performerChip"), card);
+            chip->setProperty("assigned", line.staffName && !line.staffName->isEmpty());
+            connect(chip, &QPushButton::clicked, this, [this, key] { pickStaffFor(key); });
+            texts->addWidget(chip, 0, Qt::AlignLeft);
+        }
+        row->addLayout(texts, 1);
+        auto *amount = flatButton(formatNaira(line.lineTotal()) + (mayOverride ? QStringLiteral(" ✎") : QString()),
+                                  QStringLiteral("linePrice"), card);
+        amount->setEnabled(mayOverride);
+        connect(amount, &QPushButton::clicked, this, [this, key, line] {
+            runAction(this, [this, key, line](QPointer<QWidget> self) -> QCoro::Task<> {
+                const std::optional<double> price =
+                    co_await showPriceOverrideSheet(this, line.name, line.costPrice, line.price);
+                if (self && price)
+                    m_cart.overridePrice(key, *price);
+            });
+        });
+        row->addWidget(amount);
+        auto *less = flatButton(QStringLiteral("−"), QStringLiteral("lineMinus"), card);
+        connect(less, &QPushButton::clicked, this, [this, key] { m_cart.remove(key); });
+        row->addWidget(less);
+        m_cartRows->addWidget(card);
+    }
+    const double total = m_cart.total();
+    const double vat = vatFor(total);
+    const QString figures = CounterSaleCart::figuresText(m_cart.subtotal(), m_cart.discount(), vat);
+    if (!figures.isEmpty())
+        m_cartRows->addWidget(plainLabel(figures, QStringLiteral("figuresLine")));
+    auto *discount = flatButton(m_cart.discount() > 0 ? QStringLiteral("Edit discount") : QStringLiteral("Add discount"),
+                                QStringLiteral("discountButton"));
+    connect(discount, &QPushButton::clicked, this, [this] {
+        if (m_cart.count() == 0) {
+            TovraToast::show(this, QStringLiteral("Cart is empty"), ToastType::Error);
+            return;
+        }
+        runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+            const std::optional<double> amount =
+                co_await showDiscountSheet(this, m_cart.discount(), m_cart.subtotal());
+            if (self && amount)
+                m_cart.setDiscount(*amount);
+        });
+    });
+    m_cartRows->addWidget(discount);
+    auto *totalRow = new QHBoxLayout;
+    totalRow->addWidget(plainLabel(QStringLiteral("Total"), QStringLiteral("totalCaption")));
+    totalRow->addStretch(1);
+    totalRow->addWidget(plainLabel(formatNaira(total + vat), QStringLiteral("totalAmount")));
+    m_cartRows->addLayout(totalRow);
+    m_cartRows->addStretch(1);
+}
+
+void QuickSaleSheet::tapItem(const InventoryItem &item)
+{
+    if (item.isSerialized) {
+        addSerialized(item);
+        return;
+    }
+    m_cart.add(CounterSaleCart::itemLine(item, m_wholesale));
+}
+
+void QuickSaleSheet::addSerialized(const InventoryItem &item)
+{
+    runAction(this, [this, item](QPointer<QWidget> self) -> QCoro::Task<> {
+        const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, item);
+        if (!self || !picked)
+            co_return;
+        const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, *picked);
+        if (!self)
+            co_return;
+        if (m_cart.find(unit.id))
+            throw AppError(QStringLiteral("That unit is already in the cart"));
+        m_cart.add(CounterSaleCart::unitLine(item, unit, m_wholesale));
+    });
+}
+
+void QuickSaleSheet::onSearchSubmitted()
+{
+    const QString text = m_searchField->text();
+    if (text.isEmpty())
+        return;
+    const auto match = CounterSaleCart::byBarcode(m_data.finishedProductsProvider().value(), text);
+    if (!match)
+        return;
+    tapItem(*match);
+    m_searchField->clear();
+    m_search.clear();
+    rebuildCatalogue();
+}
+
+void QuickSaleSheet::scanAndAdd()
+{
+    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+        const std::optional<QString> code = co_await promptBarcodeEntry(this);
+        if (!self || !code)
+            co_return;
+        const auto match = CounterSaleCart::byBarcode(m_data.finishedProductsProvider().value(), *code);
+        if (!match)
+            throw AppError(QStringLiteral("No product with this barcode"));
+        const InventoryItem item = *match;
+        QTimer::singleShot(0, this, [this, item] { tapItem(item); });
+    });
+}
+
+void QuickSaleSheet::pickStaffFor(const QString &key)
+{
+    const auto line = m_cart.find(key);
+    if (!line)
+        return;
+    QList<Employee> active;
+    for (const Employee &employee : m_data.employeesProvider().value())
+        if (employee.isActive)
+            active << employee;
+    runAction(this, [this, key, line = *line, active](QPointer<QWidget> self) -> QCoro::Task<> {
+        const std::optional<Employee> chosen = co_await checkout::pickPerformer(this, line, active);
+        if (self && chosen)
+            m_cart.assignStaff(key, chosen->id, chosen->name);
+    });
+}
+
+void QuickSaleSheet::paySplit()
+{
+    if (m_busy)
+        return;
+    const double net = m_cart.total();
+    if (m_cart.isEmpty() || net == 0) {
+        TovraToast::show(this, QStringLiteral("Cart is empty"), ToastType::Error);
+        return;
+    }
+    runAction(this, [this, net](QPointer<QWidget> self) -> QCoro::Task<> {
+        const std::optional<QList<SalePayment>> parts = co_await splitPayment(this, net + vatFor(net));
+        if (!self || !parts)
+            co_return;
+        QTimer::singleShot(0, this, [this, parts = *parts] { pay(PaymentMode::split, parts); });
+    });
+}
+
+void QuickSaleSheet::pay(const QString &mode, const QList<SalePayment> &parts)
+{
+    if (m_busy)
+        return;
+    runAction(
+        this,
+        [this, mode, parts](QPointer<QWidget> self) -> QCoro::Task<> {
+            m_recorder->checkCart(m_cart.items(), m_cart.discount());
+            const bool needsCustomer = CheckoutMath::needsCustomer(mode, parts);
+            if (needsCustomer && !m_customer) {
+                const std::optional<Customer> chosen = co_await pickCustomer(this, true);
+                if (!self || !chosen)
+                    co_return;
+                m_customer = chosen;
+            }
+            const QList<CartItem> lines = m_cart.items();
+            const QList<InventoryItem> inventory = m_data.inventoryProvider().value();
+            const auto captured = co_await captureDeviceDetails(this, lines, inventory);
+            if (!self)
+                co_return;
+            SaleSnapshot snapshot = SaleSnapshot::begin(m_cart.items(), m_cart.discount(), m_customer, mode, parts);
+            if (captured)
+                snapshot.captured = *captured;
+            m_busy = true;
+            rebuild();
+            Sale sale;
+            try {
+                sale = m_recorder->record(snapshot, SaleSetting::fromShared(m_data));
+            } catch (...) {
+                m_busy = false;
+                rebuild();
+                throw;
+            }
+            m_data.refreshAll();
+            m_cart.clear();
+            m_customer.reset();
+            m_busy = false;
+            rebuild();
+
+            const std::optional<Business> business = m_data.businessProvider();
+            const receipt::Choice choice = co_await receipt::askAfterSale(this, sale);
+            if (!self || !business)
+                co_return;
+            QPointer<QWidget> beneath = parentWidget();
+            if (choice == receipt::Choice::receipt || choice == receipt::Choice::invoice) {
+                finish(true);
+                if (choice == receipt::Choice::receipt)
+                    co_await receipt::shareReceipt(beneath, *business, sale);
+                else
+                    co_await receipt::shareInvoice(beneath, *business, sale);
+                co_return;
+            }
+            if (choice == receipt::Choice::print)
+                receipt::printReceipt(this, *business, sale);
+            finish(true);
+            TovraToast::show(beneath, formatNaira(sale.total) + QStringLiteral(" sale recorded! ✓"), ToastType::Success);
+            const double owed = CheckoutMath::owed(mode, sale.total, parts);
+            if (needsCustomer && owed > 0 && sale.customerName) {
+                const QString text = QStringLiteral("Credit added for ") + *sale.customerName;
+                QTimer::singleShot(800, beneath, [beneath, text] {
+                    if (beneath)
+                        TovraToast::show(beneath, text, ToastType::Info);
+                });
+            }
+        },
+        m_payCash);
+}
+
+QCoro::Task<void> openQuickSale(QWidget *from, std::function<void(const Sale &)> onSaleRecorded)
+{
+    if (!from)
+        co_return;
+    auto *sheet = new QuickSaleSheet(from, SharedData::instance(), std::move(onSaleRecorded));
+    co_await sheet->open();
+    sheet->deleteLater();
+}

@@ -1,0 +1,305 @@
+#include "features/sales/receipt_offer.h"
+
+#include "core/theme/theme.h"
+#include "shared/models/business.h"
+#include "shared/models/sale.h"
+#include "shared/utils/helpers.h"
+#include "shared/widgets/action.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/bottom_sheet.h"
+#include "shared/widgets/tovra_toast.h"
+
+#include <QCoro/QCoroTask>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+std::chrono::milliseconds s_displayTime{4000};
+
+double sumOf(const Sale &sale, bool credit)
+{
+    double sum = 0;
+    for (const SalePayment &part : sale.payments)
+        if ((part.mode == PaymentMode::credit) == credit)
+            sum += part.amount;
+    return sum;
+}
+
+QString customerOf(const Sale &sale)
+{
+    return sale.customerName.value_or(QStringLiteral("walk-in customer"));
+}
+
+// A dialog over the window: a title, lines of text and one or more buttons.
+class SaleDialog : public BottomSheet
+{
+public:
+    SaleDialog(QWidget *from, const QString &title, const QString &message)
+        : BottomSheet(from, Placement::Centre, 0)
+    {
+        setObjectName(QStringLiteral("saleDialog"));
+        auto *titleLabel = new QLabel(title);
+        titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+        titleLabel->setWordWrap(true);
+        auto *messageLabel = new QLabel(message);
+        messageLabel->setObjectName(QStringLiteral("dialogMessage"));
+        messageLabel->setWordWrap(true);
+        contentLayout()->addWidget(titleLabel);
+        contentLayout()->addWidget(messageLabel);
+        contentLayout()->addSpacing(8);
+        m_buttons = new QHBoxLayout;
+        m_buttons->setSpacing(8);
+        m_buttons->addStretch(1);
+        contentLayout()->addLayout(m_buttons);
+    }
+
+    AppButton *addButton(const QString &label, const QString &name, AppButtonVariant variant, int answer)
+    {
+        auto *button = new AppButton(label, variant);
+        button->setObjectName(name);
+        button->setFullWidth(false);
+        button->setButtonHeight(44);
+        m_buttons->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, answer] {
+            m_answer = answer;
+            finish(true);
+        });
+        return button;
+    }
+    int answer() const { return m_answer; }
+
+private:
+    QHBoxLayout *m_buttons;
+    int m_answer = -1;
+};
+
+QString linesText(const Sale &sale)
+{
+    QStringList rows;
+    for (const SaleItem &line : sale.items) {
+        QString row = line.name + QStringLiteral(" ×") + QString::number(line.qty) + QStringLiteral("  ") +
+                      formatNaira(line.total);
+        if (line.serialNo)
+            row += QStringLiteral("  (SN ") + *line.serialNo + QLatin1Char(')');
+        rows << row;
+    }
+    if (sale.discount > 0)
+        rows << QStringLiteral("Discount -") + formatNaira(sale.discount);
+    if (sale.vatAmount > 0)
+        rows << QStringLiteral("VAT +") + formatNaira(sale.vatAmount);
+    rows << QStringLiteral("Total ") + formatNaira(sale.total) + QStringLiteral(" · ") + paymentTypeLabel(sale.type);
+    rows << QStringLiteral("Ref ") + sale.ref;
+    return rows.join(QLatin1Char('\n'));
+}
+
+QCoro::Task<void> showDocument(QWidget *from, const QString &title, const Business &business, const Sale &sale)
+{
+    if (!from)
+        co_return;
+    auto *dialog = new SaleDialog(from, title, business.name + QLatin1Char('\n') + linesText(sale));
+    dialog->setObjectName(QStringLiteral("saleDocumentDialog"));
+    AppButton *close = dialog->addButton(QStringLiteral("Close"), QStringLiteral("documentClose"),
+                                         AppButtonVariant::primary, 0);
+    dialog->setPrimaryButton(close);
+    co_await dialog->open();
+    dialog->deleteLater();
+}
+
+} // namespace
+
+namespace receipt {
+
+QString offerText(const Sale &sale)
+{
+    if (sale.type == PaymentMode::credit)
+        return formatNaira(sale.total) + QStringLiteral(" credit to ") + customerOf(sale) + QStringLiteral(" recorded!");
+    if (sale.type == PaymentMode::split)
+        return formatNaira(sumOf(sale, false)) + QStringLiteral(" paid + ") + formatNaira(sumOf(sale, true)) +
+               QStringLiteral(" credit to ") + customerOf(sale) + QStringLiteral(" recorded!");
+    return formatNaira(sale.total) + QLatin1Char(' ') + paymentTypeLabel(sale.type) + QStringLiteral(" recorded!");
+}
+
+QString successText(const Sale &sale)
+{
+    if (sale.type == PaymentMode::split)
+        return formatNaira(sumOf(sale, false)) + QStringLiteral(" paid + ") + formatNaira(sumOf(sale, true)) +
+               QStringLiteral(" credit to ") + customerOf(sale) + QStringLiteral(" recorded.");
+    if (sale.type == PaymentMode::credit)
+        return formatNaira(sale.total) + QStringLiteral(" credit to ") + customerOf(sale) + QStringLiteral(" recorded.");
+    return formatNaira(sale.total) + QStringLiteral(" cash recorded.");
+}
+
+bool hasSerials(const Sale &sale)
+{
+    for (const SaleItem &line : sale.items)
+        if (line.serialNo && !line.serialNo->isEmpty())
+            return true;
+    return false;
+}
+
+QCoro::Task<void> shareReceipt(QWidget *from, const Business &business, const Sale &sale)
+{
+    const QString title = QStringLiteral("Receipt — ") + formatNaira(sale.total);
+    co_await showDocument(from, title, business, sale);
+}
+
+QCoro::Task<void> shareInvoice(QWidget *from, const Business &business, const Sale &sale)
+{
+    const QString title = QStringLiteral("Invoice — ") + formatNaira(sale.total);
+    co_await showDocument(from, title, business, sale);
+}
+
+void printReceipt(QWidget *from, const Business &, const Sale &)
+{
+    TovraToast::show(from, QStringLiteral("Printing comes later."), ToastType::Info);
+}
+
+QCoro::Task<Choice> askAfterSale(QWidget *from, const Sale &sale)
+{
+    if (!from)
+        co_return Choice::done;
+    auto *dialog = new SaleDialog(from, QStringLiteral("✓ Sale Recorded"), successText(sale));
+    dialog->setObjectName(QStringLiteral("saleSuccessDialog"));
+    dialog->addButton(QStringLiteral("Done"), QStringLiteral("saleDone"), AppButtonVariant::ghost, int(Choice::done));
+    dialog->addButton(QStringLiteral("🖨️ Print"), QStringLiteral("salePrint"), AppButtonVariant::ghost,
+                      int(Choice::print));
+    if (hasSerials(sale))
+        dialog->addButton(QStringLiteral("📄 Invoice"), QStringLiteral("saleInvoice"), AppButtonVariant::ghost,
+                          int(Choice::invoice));
+    AppButton *share = dialog->addButton(QStringLiteral("🧾 Share Receipt"), QStringLiteral("saleReceipt"),
+                                         AppButtonVariant::primary, int(Choice::receipt));
+    dialog->setPrimaryButton(share);
+    const bool answered = co_await dialog->open();
+    const int answer = dialog->answer();
+    dialog->deleteLater();
+    co_return answered && answer >= 0 ? Choice(answer) : Choice::done;
+}
+
+} // namespace receipt
+
+std::chrono::milliseconds ReceiptOfferBar::displayTime()
+{
+    return s_displayTime;
+}
+
+void ReceiptOfferBar::setDisplayTime(std::chrono::milliseconds time)
+{
+    s_displayTime = time;
+}
+
+ReceiptOfferBar *ReceiptOfferBar::current(QWidget *window)
+{
+    return window ? window->findChild<ReceiptOfferBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, const Business &business, const Sale &sale)
+{
+    if (!from)
+        return nullptr;
+    QWidget *window = from->window();
+    if (ReceiptOfferBar *old = current(window)) {
+        old->hide();
+        old->deleteLater();
+        old->setParent(nullptr);
+    }
+    auto *bar = new ReceiptOfferBar(window, business, sale);
+    bar->place();
+    bar->QFrame::show();
+    bar->raise();
+    bar->m_timer->start(s_displayTime);
+    return bar;
+}
+
+ReceiptOfferBar::ReceiptOfferBar(QWidget *window, const Business &business, const Sale &sale)
+    : QFrame(window), m_text(new QLabel(this)), m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("receiptOffer"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(theme::tillStyleSheet());
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        hide();
+        deleteLater();
+    });
+    window->installEventFilter(this);
+
+    auto shared = std::make_shared<std::pair<Business, Sale>>(business, sale);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 8, 8);
+    row->setSpacing(8);
+    auto *glyph = new QLabel(QStringLiteral("✓"), this);
+    glyph->setObjectName(QStringLiteral("receiptOfferGlyph"));
+    m_text->setObjectName(QStringLiteral("receiptOfferText"));
+    const QString line = receipt::offerText(sale);
+    m_text->setText(m_text->fontMetrics().elidedText(line, Qt::ElideRight, 300));
+    m_text->setToolTip(line);
+    row->addWidget(glyph);
+    row->addWidget(m_text, 1);
+
+    const auto addAction = [&](const QString &caption, const QString &name, const QString &tip) {
+        auto *button = new QPushButton(caption, this);
+        button->setObjectName(name);
+        button->setToolTip(tip);
+        button->setCursor(Qt::PointingHandCursor);
+        row->addWidget(button);
+        return button;
+    };
+    QPushButton *print = addAction(QStringLiteral("🖨️"), QStringLiteral("receiptPrint"), QStringLiteral("Print Receipt"));
+    QPointer<QWidget> host(window);
+    connect(print, &QPushButton::clicked, window, [host, shared] {
+        if (host)
+            receipt::printReceipt(host, shared->first, shared->second);
+    });
+    if (receipt::hasSerials(sale)) {
+        QPushButton *invoice =
+            addAction(QStringLiteral("📄"), QStringLiteral("receiptInvoice"), QStringLiteral("Share Invoice"));
+        connect(invoice, &QPushButton::clicked, window, [host, shared] {
+            if (!host)
+                return;
+            runAction(host, [shared](QPointer<QWidget> self) -> QCoro::Task<> {
+                co_await receipt::shareInvoice(self, shared->first, shared->second);
+            });
+        });
+    }
+    QPushButton *share = addAction(QStringLiteral("Receipt"), QStringLiteral("receiptShare"), QString());
+    connect(share, &QPushButton::clicked, window, [this, host, shared] {
+        hide();
+        deleteLater();
+        if (!host)
+            return;
+        runAction(host, [shared](QPointer<QWidget> self) -> QCoro::Task<> {
+            co_await receipt::shareReceipt(self, shared->first, shared->second);
+        });
+    });
+}
+
+QString ReceiptOfferBar::text() const
+{
+    return m_text->toolTip();
+}
+
+bool ReceiptOfferBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void ReceiptOfferBar::place()
+{
+    auto *window = parentWidget();
+    if (!window)
+        return;
+    adjustSize();
+    const int w = std::min(window->width() - 32, std::max(sizeHint().width(), theme::toastMaxWidth));
+    const int h = sizeHint().height();
+    setGeometry((window->width() - w) / 2, window->height() - h - theme::toastBottomMargin, w, h);
+}

@@ -1,0 +1,184 @@
+#include "features/sales/sale_recorder.h"
+
+#include "core/providers/shared_data.h"
+#include "core/storage/app_database.h"
+#include "core/storage/sale_recording.h"
+#include "core/storage/transaction.h"
+#include "features/checkout/checkout_math.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/date_time.h"
+#include "shared/utils/helpers.h"
+#include "shared/widgets/action.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSaleRecorder, "tovra.sales.recorder")
+
+const QString kCartEmpty = QStringLiteral("Cart is empty");
+
+const Combo *comboById(const QList<Combo> &combos, const QString &id)
+{
+    for (const Combo &combo : combos)
+        if (combo.id == id)
+            return &combo;
+    return nullptr;
+}
+
+} // namespace
+
+QString comboShortageMessage(const QString &name, int available)
+{
+    return QStringLiteral("Not enough stock for \"%1\" — only %2 available").arg(name).arg(available);
+}
+
+SaleSnapshot SaleSnapshot::begin(QList<CartItem> lines, double discount, std::optional<Customer> customer,
+                                 QString mode, QList<SalePayment> parts)
+{
+    SaleSnapshot snapshot;
+    snapshot.lines = std::move(lines);
+    snapshot.discount = discount;
+    snapshot.customer = std::move(customer);
+    snapshot.mode = std::move(mode);
+    snapshot.parts = std::move(parts);
+    snapshot.saleId = generateId();
+    snapshot.ref = generateRef();
+    return snapshot;
+}
+
+SaleSetting SaleSetting::fromShared(SharedData &data)
+{
+    SaleSetting setting;
+    setting.business = data.businessProvider();
+    setting.user = data.currentUserProvider();
+    setting.locations = data.locationsProvider().value();
+    setting.selectedLocationId = data.selectedLocationProvider().value();
+    setting.effectiveLocationId = data.effectiveLocationIdProvider();
+    setting.combos = data.combosProvider().value();
+    setting.inventory = data.inventoryProvider().value();
+    return setting;
+}
+
+SaleRoad SaleRoad::counterSale()
+{
+    SaleRoad road;
+    road.failureMessage = QStringLiteral("Failed. Try again.");
+    road.incomeDescription = [](const QString &mode, const std::optional<Customer> &) {
+        return QStringLiteral("Counter sale — ") + paymentTypeLabel(mode);
+    };
+    return road;
+}
+
+SaleRoad SaleRoad::quickSale(std::function<void(const Sale &)> onSaleRecorded)
+{
+    SaleRoad road;
+    road.refuseZeroNet = true;
+    road.failureMessage = QStringLiteral("Failed to record sale. Try again.");
+    road.incomeDescription = [](const QString &, const std::optional<Customer> &customer) {
+        QString text = QStringLiteral("Cash sale");
+        if (customer)
+            text += QStringLiteral(" — ") + customer->name;
+        return text;
+    };
+    road.afterSale = std::move(onSaleRecorded);
+    return road;
+}
+
+SaleRecorder::SaleRecorder(AppDatabase &store, SaleRoad road) : m_store(store), m_road(std::move(road)) {}
+
+void SaleRecorder::checkCart(const QList<CartItem> &lines, double discount) const
+{
+    if (lines.isEmpty())
+        throw AppError(kCartEmpty);
+    if (m_road.refuseZeroNet && CheckoutMath::netOfDiscount(CheckoutMath::subtotal(lines), discount) == 0)
+        throw AppError(kCartEmpty);
+}
+
+Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setting)
+{
+    checkCart(snapshot.lines, snapshot.discount);
+    const AppError failed(m_road.failureMessage);
+    if (!setting.business || !setting.user)
+        throw failed;
+
+    const SaleLocation where = CheckoutMath::resolveSaleLocation(
+        &*setting.business, setting.user->locationId, setting.selectedLocationId, setting.effectiveLocationId,
+        setting.locations);
+    const std::optional<QString> &locationId = where.id;
+    const CheckoutFigures figures = CheckoutMath::figures(snapshot.lines, snapshot.discount, &*setting.business);
+
+    Sale sale;
+    sale.id = snapshot.saleId.isEmpty() ? generateId() : snapshot.saleId;
+    sale.bizId = setting.business->id;
+    sale.ref = snapshot.ref.isEmpty() ? generateRef() : snapshot.ref;
+    sale.total = figures.total;
+    sale.discount = snapshot.discount;
+    sale.vatAmount = figures.vat;
+    sale.type = snapshot.mode;
+    sale.payments = snapshot.mode == PaymentMode::split ? snapshot.parts : QList<SalePayment>{};
+    if (snapshot.customer) {
+        sale.customerId = snapshot.customer->id;
+        sale.customerName = snapshot.customer->name;
+    }
+    sale.locationId = locationId;
+    sale.locationName = where.name;
+    sale.staffId = setting.user->id;
+    sale.staffName = setting.user->name;
+    sale.createdAt = nowLocal();
+
+    // Combos are checked where the sale is booked, before anything is stored.
+    SaleRecording recording;
+    for (const CartItem &line : snapshot.lines) {
+        if (!line.isCombo)
+            continue;
+        const Combo *combo = comboById(setting.combos, line.productId);
+        if (!combo)
+            continue;
+        int available = 0;
+        try {
+            available = m_store.comboAvailableQty(*combo, locationId);
+        } catch (const std::exception &error) {
+            qCWarning(lcSaleRecorder) << "combo check failed:" << error.what();
+            throw failed;
+        }
+        if (available < line.qty)
+            throw AppError(comboShortageMessage(line.name, available));
+        recording.combos.append({*combo, int(line.qty)});
+    }
+
+    try {
+        Transaction tx(m_store);
+        if (const auto stored = m_store.findSale(sale.id)) {
+            qCInfo(lcSaleRecorder) << "sale" << sale.ref << "was already recorded by this payment";
+            return *stored;
+        }
+        sale.items = CheckoutMath::saleLines(snapshot.lines, snapshot.captured, setting.inventory);
+        recording.sale = sale;
+        recording.received = CheckoutMath::received(snapshot.mode, sale.total, snapshot.parts);
+        recording.incomeDescription =
+            m_road.incomeDescription ? m_road.incomeDescription(snapshot.mode, snapshot.customer) : QString();
+        for (const CartItem &line : snapshot.lines) {
+            if (!line.fromInv)
+                continue;
+            if (line.unitId)
+                recording.units.append({*line.unitId, line.productId});
+            else
+                recording.stock.append({line.productId, int(line.qty)});
+        }
+        recording.capturedUnits = snapshot.captured.all();
+        if (CheckoutMath::needsCustomer(snapshot.mode, snapshot.parts) && snapshot.customer)
+            recording.owed = CheckoutMath::owed(snapshot.mode, sale.total, snapshot.parts);
+        m_store.recordSale(recording);
+        tx.commit();
+    } catch (const std::exception &error) {
+        qCWarning(lcSaleRecorder) << "recording sale" << sale.ref << "failed:" << error.what();
+        throw failed;
+    }
+
+    if (m_road.afterSale)
+        callSafely([this, &sale] { m_road.afterSale(sale); });
+    return sale;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// The one road by which both checkouts (the counter sale and the quick sale)
+// record a sale: the checks before anything is stored, the sale with its
+// lines, the income, the stock, the units, the combos and the credit, all in
+// one transaction of the store.
+//
+//     SaleRecorder recorder(store, SaleRoad::counterSale());
+//     SaleSnapshot snapshot = ...;          // the cart as it was when paying began
+//     const Sale sale = recorder.record(snapshot, SaleSetting::fromShared(shared));
+//
+// record() throws AppError with the sentence the user sees: "Cart is empty",
+// the combo shortage, or the road's failure message for anything else. A
+// refusal or a failure leaves the store as it was.
+
+#include "core/providers/cart.h"
+#include "features/checkout/checkout_math.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/customer.h"
+#include "shared/models/device_unit.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
+#include "shared/models/menu.h"
+#include "shared/models/sale.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class AppDatabase;
+class SharedData;
+
+// What a payment works on: the cart as it was when paying began (later
+// edits of the cart do not reach the sale being recorded) and the payment.
+struct SaleSnapshot
+{
+    QList<CartItem> lines; // in cart order
+    double discount = 0;
+    std::optional<Customer> customer;
+    QString mode = PaymentMode::cash;
+    QList<SalePayment> parts; // the parts of a split payment, else empty
+    // Units captured at the till, per product, in the order of capture.
+    CapturedUnits captured;
+    // Fixed for one payment attempt: the same attempt never stores two sales.
+    QString saleId;
+    QString ref;
+
+    // A snapshot with a new sale id and reference.
+    static SaleSnapshot begin(QList<CartItem> lines, double discount, std::optional<Customer> customer,
+                              QString mode, QList<SalePayment> parts = {});
+};
+
+// What the road reads of the shared state when it records.
+struct SaleSetting
+{
+    std::optional<Business> business;
+    std::optional<AppUser> user;
+    QList<Location> locations;
+    std::optional<QString> selectedLocationId;
+    std::optional<QString> effectiveLocationId;
+    QList<Combo> combos;
+    QList<InventoryItem> inventory;
+
+    static SaleSetting fromShared(SharedData &data);
+};
+
+// How the two checkouts differ.
+struct SaleRoad
+{
+    // A net of exactly 0 (full discount, lines priced 0) is refused as an
+    // empty cart.
+    bool refuseZeroNet = false;
+    // The toast of a failed recording.
+    QString failureMessage;
+    // The description of the income booked for the money received.
+    std::function<QString(const QString &mode, const std::optional<Customer> &customer)> incomeDescription;
+    // Told of every recorded sale once it is stored; what it throws is dropped.
+    std::function<void(const Sale &)> afterSale;
+
+    static SaleRoad counterSale();
+    static SaleRoad quickSale(std::function<void(const Sale &)> onSaleRecorded = {});
+};
+
+class SaleRecorder
+{
+public:
+    SaleRecorder(AppDatabase &store, SaleRoad road);
+
+    const SaleRoad &road() const { return m_road; }
+
+    // Refuses an empty cart (and, on the quick sale's road, a net of 0) with
+    // "Cart is empty"; run before any sheet opens.
+    void checkCart(const QList<CartItem> &lines, double discount) const;
+
+    // Records the sale and everything it causes in one transaction and
+    // returns the stored sale. A snapshot whose sale is already stored (a
+    // repeated attempt) returns that sale and stores nothing more.
+    Sale record(const SaleSnapshot &snapshot, const SaleSetting &setting);
+
+private:
+    AppDatabase &m_store;
+    SaleRoad m_road;
+};
+
+// "Not enough stock for "<name>" — only <n> available".
+QString comboShortageMessage(const QString &name, int available);

@@ -1,0 +1,183 @@
+#include "features/sales/sales_list_rules.h"
+
+#include "core/storage/app_database.h"
+#include "shared/models/sale_figures.h"
+#include "shared/utils/helpers.h"
+
+#include <algorithm>
+
+namespace saleslist {
+
+namespace {
+
+QList<Sale> inLocation(QList<Sale> sales, const std::optional<QString> &locationId)
+{
+    if (locationId)
+        sales.removeIf([&locationId](const Sale &sale) { return sale.locationId != locationId; });
+    return sales;
+}
+
+// The last microsecond before `end`: getSales includes both bounds.
+DateTime justBefore(const DateTime &end)
+{
+    return end.addUsecs(-1);
+}
+
+} // namespace
+
+QList<Sale> readPeriod(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId,
+                       const QString &period)
+{
+    // Read a window that holds any period (today alone, else the month and
+    // the last seven days) up to tomorrow; isInPeriod then keeps the
+    // period's own sales.
+    const QDate today = nowLocal().date();
+    QDate from = today;
+    if (period != QStringLiteral("today"))
+        from = std::min(QDate(today.year(), today.month(), 1), today.addDays(-7));
+    const QList<Sale> sales =
+        store.getSales(bizId, DateTime::fromDate(from), justBefore(DateTime::fromDate(today.addDays(1))));
+    return salesForPeriod(inLocation(sales, locationId), period);
+}
+
+QList<Sale> readDay(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId, QDate day)
+{
+    const DateTime start = DateTime::fromDate(day);
+    const DateTime end = DateTime::fromDate(day.addDays(1));
+    QList<Sale> sales = inLocation(store.getSales(bizId, start, justBefore(end)), locationId);
+    std::stable_sort(sales.begin(), sales.end(),
+                     [](const Sale &a, const Sale &b) { return a.createdAt < b.createdAt; });
+    return sales;
+}
+
+QList<Sale> matching(const QList<Sale> &sales, const QString &search)
+{
+    if (search.isEmpty())
+        return sales;
+    const QString wanted = search.toLower();
+    QList<Sale> kept;
+    for (const Sale &sale : sales) {
+        bool found = sale.customerName.value_or(QString()).toLower().contains(wanted);
+        for (qsizetype i = 0; !found && i < sale.items.size(); ++i)
+            found = sale.items.at(i).name.toLower().contains(wanted);
+        if (found)
+            kept << sale;
+    }
+    return kept;
+}
+
+Totals totals(const QList<Sale> &shown)
+{
+    Totals t;
+    t.received = cashTotal(shown);
+    t.credit = creditTotal(shown);
+    t.total = t.received + t.credit;
+    t.count = int(shown.size());
+    for (const Sale &sale : shown) {
+        if (sale.type != PaymentMode::credit)
+            ++t.receivedCount;
+        if (sale.type == PaymentMode::credit || sale.type == PaymentMode::split)
+            ++t.creditCount;
+    }
+    return t;
+}
+
+QString countText(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" sale") : QStringLiteral(" sales"));
+}
+
+QString emptyMessage(const QString &period)
+{
+    const QString when = period == QStringLiteral("today") ? QStringLiteral("today") : QStringLiteral("this ") + period;
+    return QStringLiteral("No sales recorded ") + when + QStringLiteral(". Tap 💰 to record one.");
+}
+
+QString lineSummary(const Sale &sale)
+{
+    QStringList parts;
+    for (const SaleItem &line : sale.items)
+        parts << line.name + QStringLiteral(" ×") + QString::number(line.qty) + QStringLiteral(" = ")
+                     + formatNaira(line.total);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString badgeKind(const QString &type)
+{
+    if (type == PaymentMode::pos || type == PaymentMode::transfer || type == PaymentMode::credit)
+        return type;
+    return PaymentMode::cash;
+}
+
+QString badgeText(const Sale &sale)
+{
+    const QString kind = badgeKind(sale.type);
+    QString emoji = QStringLiteral("💵");
+    if (kind == PaymentMode::pos)
+        emoji = QStringLiteral("💳");
+    else if (kind == PaymentMode::transfer)
+        emoji = QStringLiteral("💸");
+    else if (kind == PaymentMode::credit)
+        emoji = QStringLiteral("📋");
+    QString text = emoji + QLatin1Char(' ') + paymentTypeLabel(sale.type);
+    if (sale.type == PaymentMode::credit && sale.customerName && !sale.customerName->isEmpty())
+        text += QStringLiteral(" — ") + *sale.customerName;
+    return text;
+}
+
+QString voidMessage(const Sale &sale)
+{
+    return QStringLiteral("This marks the ") + formatNaira(sale.total)
+           + QStringLiteral(" sale as voided. It will no longer count toward totals.");
+}
+
+QString receiptText(const QString &businessName, const Sale &sale)
+{
+    QStringList lines;
+    lines << businessName << QStringLiteral("RECEIPT") << QStringLiteral("Ref: ") + sale.ref
+          << formatDateTime(sale.createdAt);
+    if (sale.customerName && !sale.customerName->isEmpty())
+        lines << QStringLiteral("Customer: ") + *sale.customerName;
+    if (sale.staffName)
+        lines << QStringLiteral("Served by: ") + *sale.staffName;
+    lines << QString();
+    for (const SaleItem &line : sale.items) {
+        lines << (line.name + QStringLiteral(" ×") + QString::number(line.qty)).leftJustified(28, QLatin1Char(' '))
+                     + formatNaira(line.total).rightJustified(14, QLatin1Char(' '));
+        if (line.serialNo)
+            lines << QStringLiteral("  S/N ") + *line.serialNo;
+    }
+    lines << QString(42, QLatin1Char('-'));
+    if (sale.discount > 0)
+        lines << QStringLiteral("Discount").leftJustified(28, QLatin1Char(' '))
+                     + formatNaira(sale.discount).rightJustified(14, QLatin1Char(' '));
+    if (sale.vatAmount > 0)
+        lines << QStringLiteral("VAT").leftJustified(28, QLatin1Char(' '))
+                     + formatNaira(sale.vatAmount).rightJustified(14, QLatin1Char(' '));
+    lines << QStringLiteral("TOTAL").leftJustified(28, QLatin1Char(' '))
+                 + formatNaira(sale.total).rightJustified(14, QLatin1Char(' '))
+          << QStringLiteral("Paid: ") + paymentTypeLabel(sale.type);
+    for (const SalePayment &part : sale.payments)
+        lines << QStringLiteral("  ") + paymentTypeLabel(part.mode) + QStringLiteral(" ") + formatNaira(part.amount);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString receiptTitle(const Sale &sale)
+{
+    return QStringLiteral("Receipt — ") + formatNaira(sale.total);
+}
+
+QString receiptFilename(const Sale &sale)
+{
+    return QStringLiteral("Tovra_Receipt_") + sale.ref;
+}
+
+QString withoutExceptionPrefix(QString message)
+{
+    const qsizetype at = message.indexOf(QStringLiteral("Exception: "));
+    if (at >= 0)
+        message.remove(at, 11);
+    return message;
+}
+
+} // namespace saleslist

@@ -1,0 +1,61 @@
+#pragma once
+
+// The rules of the sales list without widgets: which sales a period and a
+// search show, their totals and the texts of a sale card.
+
+#include "shared/models/sale.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class AppDatabase;
+
+namespace saleslist {
+
+// The sales of the period ("today", "week", "month"), newest first, read by
+// the period's bounds (never the whole history) and kept to the location
+// when one is given.
+QList<Sale> readPeriod(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId,
+                       const QString &period);
+// The sales of one calendar day, earliest first, kept to the location.
+QList<Sale> readDay(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId, QDate day);
+
+// Those whose customer name or any line name contains the search text,
+// any case (the text is not trimmed); all of them for an empty search.
+QList<Sale> matching(const QList<Sale> &sales, const QString &search);
+
+struct Totals
+{
+    double total = 0;    // received + credit
+    double received = 0;
+    double credit = 0;
+    int count = 0;
+    int receivedCount = 0; // sales whose type is not "credit"
+    int creditCount = 0;   // sales whose type is "credit" or "split"
+};
+Totals totals(const QList<Sale> &shown);
+
+// "0 sales", "1 sale", "12 sales".
+QString countText(int count);
+// "No sales recorded today. Tap 💰 to record one." and "... this week. ...".
+QString emptyMessage(const QString &period);
+// "Rice ×2 = ₦1,000 · Soap ×1 = ₦300".
+QString lineSummary(const Sale &sale);
+// "💵 Cash", "📋 Credit — Ada"; the badge's kind is the type it looks like.
+QString badgeText(const Sale &sale);
+QString badgeKind(const QString &type);
+// The void question's text.
+QString voidMessage(const Sale &sale);
+// The receipt of a sale as text, for the preview (the business's name on
+// top, the lines, the total and how it was paid).
+QString receiptText(const QString &businessName, const Sale &sale);
+// "Receipt — ₦1,000" and "Tovra_Receipt_QV...".
+QString receiptTitle(const Sale &sale);
+QString receiptFilename(const Sale &sale);
+// A failure's text without its first "Exception: ".
+QString withoutExceptionPrefix(QString message);
+
+} // namespace saleslist

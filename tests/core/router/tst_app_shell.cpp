@@ -1,0 +1,391 @@
+#include "core/router/app_shell.h"
+#include "core/router/shell_tabs.h"
+#include "core/theme/theme.h"
+#include "shared/models/app_notification.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/expiry_alert_dialog.h"
+#include "shared/widgets/reconnect_dialog.h"
+#include "shared/widgets/tovra_toast.h"
+#include "support/account_rows.h"
+#include "support/record_rows.h"
+#include "support/stock_rows.h"
+#include "support/store_fixture.h"
+#include "support/synced_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// A signed-in owner of the fake service's business, with the state, the
+// shared lists and the engine wired as the window wires them, and a shell
+// whose branches are plain named widgets.
+struct ShellFixture : SyncedApp
+{
+    std::unique_ptr<AppShell> shell;
+    bool pinned = false;
+
+    explicit ShellFixture(const QStringList &modules = {QStringLiteral("inventory")}) : SyncedApp(true, modules) {}
+    ~ShellFixture() { shell.reset(); }
+
+    AppShell &makeShell()
+    {
+        shell = std::make_unique<AppShell>(
+            [](int branch) {
+                auto *screen = new QWidget;
+                screen->setObjectName(QStringLiteral("branch%1").arg(branch));
+                return screen;
+            },
+            *state, [this] { return pinned; });
+        shell->setBranch(0);
+        return *shell;
+    }
+
+    AppShell &showShell(int width = 1280, int height = 800)
+    {
+        AppShell &s = shell ? *shell : makeShell();
+        s.resize(width, height);
+        s.show();
+        if (!QTest::qWaitForWindowExposed(&s))
+            qWarning("the shell was not exposed");
+        return s;
+    }
+
+    ReconnectDialog *openReconnect() const
+    {
+        for (auto *dialog : shell->findChildren<ReconnectDialog *>()) {
+            if (dialog->isOpen())
+                return dialog;
+        }
+        return nullptr;
+    }
+    int openReconnects() const
+    {
+        int open = 0;
+        for (auto *dialog : shell->findChildren<ReconnectDialog *>())
+            open += dialog->isOpen() ? 1 : 0;
+        return open;
+    }
+
+    QStringList labelsIn(const char *bar) const
+    {
+        QStringList labels;
+        auto *frame = shell->findChild<QWidget *>(QLatin1String(bar));
+        for (auto *button : frame->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
+            labels << button->accessibleName();
+        return labels;
+    }
+};
+
+QString labelsOf(const QList<ShellTab> &tabs)
+{
+    QStringList parts;
+    for (const ShellTab &tab : tabs)
+        parts << tab.icon + tab.label;
+    return parts.join(u' ');
+}
+
+} // namespace
+
+class TestAppShell : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void tabsByRolePermissionsPinAndModules_data()
+    {
+        QTest::addColumn<int>("role"); // -1: nobody signed in
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<QStringList>("modules");
+        QTest::addColumn<QString>("expected");
+
+        const QStringList inventory{QStringLiteral("inventory")};
+        const int cashier = int(UserRole::cashier), manager = int(UserRole::manager), owner = int(UserRole::owner),
+                  stock = int(UserRole::stockController);
+        QTest::newRow("owner") << owner << QStringList() << false << inventory << "🏠Home 📦Stock 💰Sales ☰Menu";
+        QTest::newRow("nobody") << -1 << QStringList() << false << QStringList() << "🏠Home 📦Stock 💰Sales ☰Menu";
+        QTest::newRow("cashier without stock rights") << cashier << QStringList{QStringLiteral("void_sale")} << false
+                                                      << inventory << "💰Sales ☰Menu";
+        QTest::newRow("cashier who edits items") << cashier << QStringList{QStringLiteral("edit_inventory_item")}
+                                                 << false << inventory << "📦Stock 💰Sales ☰Menu";
+        QTest::newRow("cashier who deletes items") << cashier << QStringList{QStringLiteral("delete_inventory_item")}
+                                                   << false << inventory << "📦Stock 💰Sales ☰Menu";
+        QTest::newRow("cashier who adjusts, pinned") << cashier << QStringList{QStringLiteral("adjust_stock")} << true
+                                                     << inventory << "📦Stock 💰Sales ☰Menu";
+        QTest::newRow("manager pinned to a warehouse") << manager << QStringList() << true << inventory
+                                                       << "🏠Home 📦Stock ☰Menu";
+        QTest::newRow("stock controller") << stock << QStringList() << false << inventory
+                                          << "🏠Home 📦Stock 💰Sales ☰Menu";
+        QTest::newRow("services only") << owner << QStringList() << false << QStringList{QStringLiteral("services")}
+                                       << "🏠Home 🍽️Services 💰Sales ☰Menu";
+        QTest::newRow("services and inventory") << owner << QStringList() << false
+                                                << QStringList{QStringLiteral("services"), QStringLiteral("inventory")}
+                                                << "🏠Home 📦Stock 💰Sales ☰Menu";
+        QTest::newRow("neither") << owner << QStringList() << false << QStringList{QStringLiteral("pos")}
+                                 << "🏠Home 📋Stock 💰Sales ☰Menu";
+    }
+
+    void tabsByRolePermissionsPinAndModules()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, pinned);
+        QFETCH(QStringList, modules);
+        QFETCH(QString, expected);
+
+        std::optional<AppUser> user;
+        if (role >= 0) {
+            user = accounts::user(QStringLiteral("u-1"), UserRole(role));
+            user->permissions = permissions;
+        }
+        QCOMPARE(labelsOf(shellTabs(user, modules, pinned)), expected);
+    }
+
+    // The shell shows the tabs of its state, in the rail and in the bar.
+    void shellShowsTheTabsOfItsState()
+    {
+        ShellFixture s({QStringLiteral("services")});
+        s.pinned = true;
+        AppShell &shell = s.makeShell();
+        const QStringList expected{QStringLiteral("Home"), QStringLiteral("Services"), QStringLiteral("Menu")};
+        QCOMPARE(s.labelsIn("tabRail"), expected);
+        QCOMPARE(s.labelsIn("tabBar"), expected);
+        QCOMPARE(shell.highlightedPosition(), 0);
+    }
+
+    // A cashier's shell on the home branch highlights the first tab shown,
+    // and the home screen stays.
+    void branchNotShownHighlightsTheFirstTab()
+    {
+        ShellFixture s;
+        AppUser cashier = *s.state->state().user;
+        cashier.role = UserRole::cashier;
+        s.f.db->saveUser(cashier);
+        s.state->init();
+        AppShell &shell = s.makeShell();
+        QCOMPARE(shell.tabs().size(), 2);
+        QCOMPARE(shell.currentBranch(), 0);
+        QCOMPARE(shell.highlightedPosition(), 0);
+        QCOMPARE(shell.currentScreen()->objectName(), QStringLiteral("branch0"));
+        auto *sales = shell.findChild<QWidget *>(QStringLiteral("tabRail"))->findChild<QPushButton *>(QStringLiteral("tabSales"));
+        QVERIFY(sales->property("selected").toBool());
+    }
+
+    void railAndBottomBarSwitchAcross800()
+    {
+        ShellFixture s;
+        AppShell &shell = s.showShell(1024, 700);
+        auto *rail = shell.findChild<QWidget *>(QStringLiteral("tabRail"));
+        auto *bar = shell.findChild<QWidget *>(QStringLiteral("tabBar"));
+        QVERIFY(shell.usesRail());
+        QVERIFY(rail->isVisible());
+        QVERIFY(!bar->isVisible());
+        shell.resize(799, 700);
+        QVERIFY(!shell.usesRail());
+        QVERIFY(!rail->isVisible());
+        QVERIFY(bar->isVisible());
+        shell.resize(800, 700);
+        QVERIFY(shell.usesRail());
+        QVERIFY(rail->isVisible());
+        QVERIFY(!bar->isVisible());
+    }
+
+    // Choosing the current tab again returns its branch to the first
+    // screen; choosing another keeps each branch's screens.
+    void reselectingTheCurrentTabPopsToTheFirstScreen()
+    {
+        ShellFixture s;
+        AppShell &shell = s.showShell();
+        auto *rail = shell.findChild<QWidget *>(QStringLiteral("tabRail"));
+        QTest::mouseClick(rail->findChild<QPushButton *>(QStringLiteral("tabSales")), Qt::LeftButton);
+        QCOMPARE(shell.currentBranch(), 2);
+        shell.pushScreen(new QWidget);
+        QCOMPARE(shell.branchDepth(2), 2);
+
+        QTest::mouseClick(rail->findChild<QPushButton *>(QStringLiteral("tabHome")), Qt::LeftButton);
+        QCOMPARE(shell.currentBranch(), 0);
+        QCOMPARE(shell.branchDepth(2), 2);
+        QTest::mouseClick(rail->findChild<QPushButton *>(QStringLiteral("tabSales")), Qt::LeftButton);
+        QCOMPARE(shell.branchDepth(2), 2);
+        QTest::mouseClick(rail->findChild<QPushButton *>(QStringLiteral("tabSales")), Qt::LeftButton);
+        QCOMPARE(shell.branchDepth(2), 1);
+        QCOMPARE(shell.currentScreen()->objectName(), QStringLiteral("branch2"));
+        QCOMPARE(shell.highlightedPosition(), 2);
+    }
+
+    // One check per shell: it writes the notifications, refreshes their
+    // list and shows the alert; showing the shell again checks nothing.
+    void expiryCheckRunsOncePerShell()
+    {
+        ShellFixture s;
+        fixClock(at("2025-06-10T10:00:00.000"));
+        s.f.db->upsertInventoryItem(stockrows::item(s.f.bizId, QStringLiteral("it-1"), QStringLiteral("Paracetamol")));
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-old"), QStringLiteral("it-1"), 5, std::nullopt,
+                                          "2025-06-08T00:00:00.000"));
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-soon"), QStringLiteral("it-1"), 3, std::nullopt,
+                                          "2025-06-13T00:00:00.000"));
+        QVERIFY(s.f.waitForBackground());
+
+        AppShell &shell = s.showShell();
+        QTRY_VERIFY(shell.expiryChecked());
+        const QList<AppNotification> notes = s.f.db->getNotifications(s.f.bizId);
+        QCOMPARE(notes.size(), 2);
+        QStringList bodies;
+        for (const AppNotification &n : notes)
+            bodies << n.id + QLatin1Char('|') + n.body;
+        bodies.sort();
+        QCOMPARE(bodies, (QStringList{QStringLiteral("batch_b-old_expired|Paracetamol — 5 unit(s) expired 2 day(s) ago."),
+                                      QStringLiteral("batch_b-soon_expiring|Paracetamol — 3 unit(s) expires in 2 day(s).")}));
+        ExpiryAlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = shell.findChild<ExpiryAlertDialog *>()) && alert->isOpen());
+        QCOMPARE(alert->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("⏰ Expiry Alert"));
+        QCOMPARE(alert->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+                 QStringLiteral("1 item batch expired and 1 item batch expiring soon. Check your stock to avoid losses."));
+        QTest::mouseClick(alert->dismissButton(), Qt::LeftButton);
+        QTRY_VERIFY(!shell.findChild<ExpiryAlertDialog *>());
+
+        s.f.sql().exec(QStringLiteral("DELETE FROM notifications WHERE 1"));
+        shell.hide();
+        shell.show();
+        QTest::qWait(50);
+        QCOMPARE(s.f.db->getNotifications(s.f.bizId).size(), 0);
+        QVERIFY(!shell.findChild<ExpiryAlertDialog *>());
+    }
+
+    void expiryAlertTexts()
+    {
+        QCOMPARE(ExpiryAlertDialog::titleFor(0), QStringLiteral("⏳ Expiry Alert"));
+        QCOMPARE(ExpiryAlertDialog::textFor(2, 1),
+                 QStringLiteral("2 item batches expired and 1 item batch expiring soon. Check your stock to avoid losses."));
+        QCOMPARE(ExpiryAlertDialog::textFor(0, 3),
+                 QStringLiteral("3 item batches expiring soon. Check your stock to avoid losses."));
+    }
+
+    void activeLocationRestore_data()
+    {
+        QTest::addColumn<QString>("stored"); // "-": no setting
+        QTest::addColumn<QString>("expected"); // "-": stays none
+        QTest::newRow("a location") << QStringLiteral("loc-2") << QStringLiteral("loc-2");
+        QTest::newRow("empty keeps all locations") << QString() << QStringLiteral("-");
+        QTest::newRow("no setting") << QStringLiteral("-") << QStringLiteral("-");
+    }
+
+    void activeLocationRestore()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        ShellFixture s;
+        if (stored != QLatin1String("-"))
+            s.f.db->setMeta(QStringLiteral("active_location_id"), stored);
+        s.showShell();
+        const std::optional<QString> active = s.data->activeLocationProvider().value();
+        QCOMPARE(active.value_or(QStringLiteral("-")), expected);
+    }
+
+    // The shell starts the engine while it lives; a push run that finds the
+    // session expired asks for the PIN, at most once every 10 minutes,
+    // "Later" included.
+    void expiredSessionAsksAtMostOncePerTenMinutes()
+    {
+        ShellFixture s;
+        const DateTime t0 = at("2025-06-10T10:00:00.000");
+        fixClock(t0);
+        AppShell &shell = s.showShell();
+        QVERIFY(s.engine->isStarted());
+        QTRY_VERIFY(!s.engine->pushRunning() && !s.engine->pullRunning());
+
+        s.addPendingExpense(QStringLiteral("exp-1"));
+        s.f.fake.expireAccessTokens();
+        s.f.fake.revokeRefreshTokens();
+        s.engine->runNow();
+        QTRY_VERIFY(s.openReconnect());
+        QVERIFY(shell.reconnectDialogOpen());
+
+        // While it is open, another expiry opens nothing more.
+        emit s.engine->sessionExpired();
+        QCOMPARE(s.openReconnects(), 1);
+        QTest::mouseClick(s.openReconnect()->laterButton(), Qt::LeftButton);
+        QTRY_VERIFY(!shell.reconnectDialogOpen());
+        QCOMPARE(s.openReconnects(), 0);
+
+        fixClock(t0.addSecs(9 * 60 + 59));
+        emit s.engine->sessionExpired();
+        QTest::qWait(20);
+        QCOMPARE(s.openReconnects(), 0);
+
+        fixClock(t0.addSecs(10 * 60));
+        emit s.engine->sessionExpired();
+        QTRY_VERIFY(s.openReconnect());
+        QTest::mouseClick(s.openReconnect()->laterButton(), Qt::LeftButton);
+        QTRY_VERIFY(!shell.reconnectDialogOpen());
+    }
+
+    // "Reconnect" signs in with the typed PIN: a wrong or empty one gives
+    // the error toast, the right one the success toast.
+    void reconnectSignsInWithTheTypedPin_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("reconnected");
+        QTest::newRow("right PIN") << StoreFixture::ownerPin << true;
+        QTest::newRow("wrong PIN") << QStringLiteral("9999") << false;
+        QTest::newRow("empty PIN") << QString() << false;
+    }
+
+    void reconnectSignsInWithTheTypedPin()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, reconnected);
+        ShellFixture s;
+        AppShell &shell = s.makeShell();
+        shell.resize(1024, 700);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        std::optional<bool> answer;
+        QCoro::connect(askToReconnect(&shell), &shell, [&answer](bool ok) { answer = ok; });
+        QTRY_VERIFY(s.openReconnect());
+        ReconnectDialog *dialog = s.openReconnect();
+        QCOMPARE(dialog->pinField()->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->pinField()->maxLength(), 4);
+        QVERIFY(dialog->pinField()->hasFocus());
+        QTest::keyClicks(dialog->pinField(), typed);
+        QTest::mouseClick(dialog->reconnectButton(), Qt::LeftButton);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, reconnected);
+        ToastHost *host = ToastHost::forWindow(&shell);
+        QCOMPARE(host->currentMessage(), reconnected ? reconnect::successText() : reconnect::failureText());
+    }
+
+    // Offscreen pictures of the shell at the window's sizes and below 800.
+    void looks()
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QVERIFY(app);
+        theme::apply(*app);
+        ShellFixture s;
+        AppShell &shell = s.showShell();
+        const QString dir = QDir::current().filePath(QStringLiteral("shots"));
+        QDir().mkpath(dir);
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 700), QSize(640, 700)}) {
+            shell.resize(size);
+            QTest::qWait(30);
+            QVERIFY(shell.grab().save(QStringLiteral("%1/app_shell_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
+        }
+        shell.setBranch(2);
+        emit s.engine->sessionExpired();
+        QTRY_VERIFY(s.openReconnect());
+        shell.resize(1024, 700);
+        QTest::qWait(30);
+        QVERIFY(shell.grab().save(QStringLiteral("%1/reconnect_dialog_1024x700.png").arg(dir)));
+        QCoro::connect(showExpiryAlertDialog(&shell, 2, 1), &shell, [] {});
+        QTest::qWait(30);
+        QVERIFY(shell.grab().save(QStringLiteral("%1/expiry_alert_1024x700.png").arg(dir)));
+        app->setStyleSheet(QString());
+    }
+};
+
+QTEST_MAIN(TestAppShell)
+#include "tst_app_shell.moc"

@@ -1,0 +1,206 @@
+#include "core/router/router.h"
+#include "core/theme/theme.h"
+#include "features/menu/menu_rules.h"
+#include "features/menu/menu_screen.h"
+#include "features/screens.h"
+#include "menu_setup.h"
+#include "shared/widgets/placeholder_screen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+const QString kStore = QStringLiteral("loc-store");
+
+// Labels as "[TEXT]", tiles by title.
+QStringList describe(const QList<MenuEntry> &entries)
+{
+    QStringList out;
+    for (const MenuEntry &e : entries)
+        out << (e.kind == MenuEntry::Kind::label ? QLatin1Char('[') + e.title + QLatin1Char(']') : e.title);
+    return out;
+}
+
+const QStringList kAllModules{QStringLiteral("inventory"), QStringLiteral("production"), QStringLiteral("warehouse"),
+                              QStringLiteral("services")};
+
+void tap(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+} // namespace
+
+class TestMainMenu : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { theme::apply(*qApp); }
+
+    void tilesFollowRolePermissionsModulesAndPin_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QVariant>("permissions"); // invalid: the role's default set
+        QTest::addColumn<QStringList>("modules");
+        QTest::addColumn<bool>("hasBusiness");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<QStringList>("expected");
+
+        const QVariant defaults;
+        const auto only = [](std::initializer_list<QString> keys) { return QVariant(QStringList(keys)); };
+        const QStringList profile{QStringLiteral("Profile & Settings")};
+        const QStringList notCashier{QStringLiteral("Credit"), QStringLiteral("Customers"),
+                                     QStringLiteral("Promotions"), QStringLiteral("Digital Marketing")};
+
+        QTest::newRow("owner, every module")
+            << int(UserRole::owner) << defaults << kAllModules << true << false
+            << (QStringList{"[PRODUCTION]", "Manufacturing / Production", "[LOCATIONS]", "Branches & Warehouses",
+                            "[MONEY]", "Accounts", "Financial Reports"}
+                << notCashier
+                << QStringList{"Students", "[RECORDS]", "Stock / Inventory", "Returns & Damages", "Daily Sales Book"}
+                << profile);
+        QTest::newRow("owner without the warehouse module")
+            << int(UserRole::owner) << defaults << QStringList{"inventory"} << true << false
+            << (QStringList{"[MONEY]", "Accounts", "Financial Reports"} << notCashier
+                << QStringList{"[RECORDS]", "Stock / Inventory", "Returns & Damages", "Daily Sales Book"} << profile);
+        QTest::newRow("cashier without permissions")
+            << int(UserRole::cashier) << defaults << QStringList{"inventory", "services"} << true << false << profile;
+        QTest::newRow("cashier sees production by module alone")
+            << int(UserRole::cashier) << defaults << kAllModules << true << false
+            << (QStringList{"[PRODUCTION]", "Manufacturing / Production"} << profile);
+        QTest::newRow("cashier holding void_income")
+            << int(UserRole::cashier) << only({"void_income"}) << QStringList{"inventory"} << true << false
+            << (QStringList{"[MONEY]", "Accounts"} << profile);
+        QTest::newRow("cashier holding view_reports")
+            << int(UserRole::cashier) << only({"view_reports"}) << QStringList{"inventory"} << true << false
+            << (QStringList{"[MONEY]", "Financial Reports"} << profile);
+        QTest::newRow("manager, default set")
+            << int(UserRole::manager) << defaults << QStringList{"inventory", "warehouse"} << true << false
+            << (QStringList{"[MONEY]", "Accounts"} << notCashier
+                << QStringList{"[RECORDS]", "Stock / Inventory", "Returns & Damages", "Daily Sales Book"} << profile);
+        QTest::newRow("manager holding only view_reports and manage_locations")
+            << int(UserRole::manager) << only({"view_reports", "manage_locations"})
+            << QStringList{"inventory", "warehouse"} << true << false
+            << (QStringList{"[LOCATIONS]", "Branches & Warehouses", "[MONEY]", "Financial Reports"} << notCashier
+                << QStringList{"[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
+        QTest::newRow("stock controller without permissions: no money, no returns")
+            << int(UserRole::stockController) << defaults << QStringList{"inventory", "services"} << true << false
+            << (QStringList(notCashier) << QStringList{"Students", "[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
+        QTest::newRow("manager pinned to a warehouse")
+            << int(UserRole::manager) << only({}) << QStringList{"inventory", "warehouse"} << true << true
+            << (QStringList{"[WAREHOUSE]", "Main Store"} << notCashier
+                << QStringList{"[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
+        QTest::newRow("pinned cashier")
+            << int(UserRole::cashier) << defaults << QStringList{"inventory", "warehouse"} << true << true
+            << (QStringList{"[WAREHOUSE]", "Main Store"} << profile);
+        QTest::newRow("no business: role tiles only")
+            << int(UserRole::owner) << defaults << QStringList{} << false << false
+            << (QStringList{"[MONEY]", "Accounts", "Financial Reports"} << notCashier
+                << QStringList{"[RECORDS]", "Stock / Inventory", "Returns & Damages", "Daily Sales Book"} << profile);
+    }
+
+    void tilesFollowRolePermissionsModulesAndPin()
+    {
+        QFETCH(int, role);
+        QFETCH(QVariant, permissions);
+        QFETCH(QStringList, modules);
+        QFETCH(bool, hasBusiness);
+        QFETCH(bool, pinned);
+        QFETCH(QStringList, expected);
+
+        MenuInputs in;
+        in.user = menutest::user(QStringLiteral("biz-1"), UserRole(role),
+                                 permissions.isValid() ? std::optional<QStringList>(permissions.toStringList())
+                                                       : std::nullopt,
+                                 pinned ? std::optional<QString>(kStore) : std::nullopt);
+        in.hasBusiness = hasBusiness;
+        in.modules = modules;
+        if (pinned)
+            in.pinnedWarehouse = menutest::warehouse(kStore, QStringLiteral("Main Store"));
+        QCOMPARE(describe(menuEntries(in)), expected);
+    }
+
+    void sectionsOpenWithAGapAndTilesSixToTenHaveNone()
+    {
+        MenuInputs in;
+        in.user = menutest::user(QStringLiteral("biz-1"), UserRole::owner);
+        in.hasBusiness = true;
+        in.modules = kAllModules;
+        QStringList gaps;
+        for (const MenuEntry &e : menuEntries(in)) {
+            if (e.gapBefore)
+                gaps << e.title;
+        }
+        QCOMPARE(gaps, (QStringList{"LOCATIONS", "MONEY", "RECORDS", "Profile & Settings"}));
+
+        // Alone, the profile tile has no gap above it.
+        in.user = menutest::user(QStringLiteral("biz-1"), UserRole::cashier);
+        in.modules = {};
+        const QList<MenuEntry> cashier = menuEntries(in);
+        QCOMPARE(cashier.size(), 1);
+        QVERIFY(!cashier.first().gapBefore);
+        QCOMPARE(cashier.first().route, QStringLiteral("/profile"));
+    }
+
+    void aTilePushesItsRouteOverTheShell()
+    {
+        menutest::Setup s({QStringLiteral("inventory")}, menutest::user(QString(), UserRole::owner));
+        Router router(*s.state);
+        registerScreens(router);
+        // The window's view: owned here, gone before the router.
+        const std::unique_ptr<QWidget> viewOwner(router.view());
+        QWidget *view = viewOwner.get();
+        view->resize(1280, 800);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        router.go(QStringLiteral("/menu"));
+        auto *menu = qobject_cast<MenuScreen *>(router.currentScreen());
+        QVERIFY(menu);
+        QCOMPARE(menu->findChild<QLabel *>(QStringLiteral("titleBarText"))->text(), QStringLiteral("Menu"));
+        QVERIFY(!menu->findChild<QWidget *>(QStringLiteral("menuTile_locations")));
+
+        tap(menu->findChild<QWidget *>(QStringLiteral("menuTile_credit")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/credit"));
+        QCOMPARE(router.depth(), 2);
+        auto *placeholder = qobject_cast<PlaceholderScreen *>(router.currentScreen());
+        QVERIFY(placeholder);
+        // Its back arrow returns to the menu.
+        tap(placeholder->findChild<QWidget *>(QStringLiteral("titleBarBack")));
+        QCOMPARE(router.location(), QStringLiteral("/menu"));
+
+        // A module switched on shows its tile at once.
+        s.f.db->saveBusiness(menutest::business(s.f.bizId, {QStringLiteral("inventory"), QStringLiteral("warehouse")}));
+        s.state->refresh();
+        QVERIFY(menu->findChild<QWidget *>(QStringLiteral("menuTile_locations")));
+        menutest::shoot(*view, QStringLiteral("menu_owner"));
+    }
+
+    void thePinnedWarehouseTileOpensItsHubInsideTheTab()
+    {
+        menutest::Setup s({QStringLiteral("inventory"), QStringLiteral("warehouse")},
+                          menutest::user(QString(), UserRole::manager, QStringList{}, kStore),
+                          {menutest::warehouse(kStore, QStringLiteral("Main Store"))});
+        ScreenArgs args;
+        MenuScreen menu(args);
+        menu.resize(1024, 700);
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QCOMPARE(describe(menu.entries()).mid(0, 2), (QStringList{"[WAREHOUSE]", "Main Store"}));
+        tap(menu.findChild<QWidget *>(QStringLiteral("menuTileWarehouse")));
+        auto *hub = qobject_cast<PlaceholderScreen *>(menu.warehouseHub());
+        QVERIFY(hub);
+        QCOMPARE(hub->title(), QStringLiteral("Main Store"));
+        QVERIFY(hub->isVisible());
+        tap(hub->findChild<QWidget *>(QStringLiteral("titleBarBack")));
+        QTRY_VERIFY(!menu.warehouseHub());
+        QVERIFY(menu.findChild<QWidget *>(QStringLiteral("menuTileWarehouse"))->isVisible());
+        menutest::shoot(menu, QStringLiteral("menu_pinned"));
+    }
+};
+
+QTEST_MAIN(TestMainMenu)
+#include "tst_main_menu.moc"

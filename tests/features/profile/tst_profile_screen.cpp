@@ -1,0 +1,488 @@
+#include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
+#include "core/providers/sync_engine.h"
+#include "core/storage/device_settings.h"
+#include "features/profile/business_settings_cards.h"
+#include "features/profile/change_pin_sheet.h"
+#include "features/profile/printer_card.h"
+#include "features/profile/profile_rules.h"
+#include "features/profile/profile_screen.h"
+#include "features/profile/reset_business_sheet.h"
+#include "features/profile/sync_card.h"
+#include "core/router/router.h"
+#include "core/theme/theme.h"
+#include "shared/models/app_user.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/business.h"
+#include "shared/reports/thermal_printer.h"
+#include "shared/widgets/action.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/segment_toggle.h"
+#include "shared/widgets/toggle_switch.h"
+#include "shared/widgets/tovra_toast.h"
+#include "support/store_fixture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The demo business on a store of its own, its owner signed in, and the
+// shared state the screens read wired to it.
+struct ProfileWorld
+{
+    StoreFixture f;
+    AppStateNotifier state{*f.db};
+    SharedData data{*f.db, *f.api};
+    SyncEngine engine{*f.db, *f.api, state};
+    QStringList toasts;
+
+    explicit ProfileWorld(UserRole role = UserRole::owner, const QStringList &permissions = {})
+    {
+        Business business = Business::fromJson(f.fake.business());
+        business.modules = {QStringLiteral("inventory")};
+        f.db->saveBusiness(business);
+        AppUser user;
+        user.id = f.ownerId;
+        user.bizId = f.bizId;
+        user.name = QStringLiteral("Ada Obi");
+        user.phone = StoreFixture::ownerPhone;
+        user.pin = StoreFixture::ownerPin;
+        user.role = role;
+        user.permissions = permissions;
+        user.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+        f.db->saveUser(user);
+        f.db->setSession(user.id);
+        f.db->markSynced(QStringLiteral("users"), user.id);
+        f.waitForBackground();
+        AppStateNotifier::setInstance(&state);
+        state.init();
+        data.setAppState(&state);
+        SharedData::setInstance(&data);
+        SyncEngine::setInstance(&engine);
+    }
+    ~ProfileWorld()
+    {
+        QTRY_COMPARE(runningActions(), 0);
+        f.waitForBackground();
+        SyncEngine::setInstance(nullptr);
+        SharedData::setInstance(nullptr);
+        AppStateNotifier::setInstance(nullptr);
+    }
+
+    void follow(QWidget *window)
+    {
+        QObject::connect(ToastHost::forWindow(window), &ToastHost::shown, window,
+                         [this](const QString &message) { toasts << message; });
+    }
+    Business business() { return *f.db->getBusiness(); }
+
+    // A plain window for the sheets, shown, its toasts followed.
+    QWidget &window(QSize size)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(size);
+        m_window->show();
+        follow(m_window.get());
+        return *m_window;
+    }
+
+private:
+    std::unique_ptr<QWidget> m_window;
+};
+
+void tap(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+QString shotPath(const QString &name)
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    dir.mkpath(QStringLiteral("shots"));
+    return dir.filePath(QStringLiteral("shots/") + name + QStringLiteral(".png"));
+}
+
+void shoot(QWidget *widget, const QString &name, QSize size)
+{
+    widget->resize(size);
+    QTest::qWait(50);
+    QVERIFY(widget->grab().save(shotPath(name)));
+}
+
+template<typename T>
+T *child(QWidget *in, const QString &name)
+{
+    auto *found = in->findChild<T *>(name);
+    if (!found)
+        qWarning() << "no child" << name;
+    return found;
+}
+
+// Everything a test opens lands on the top-level window of the screen.
+QWidget *openSheet(QWidget *window, const QString &name)
+{
+    QWidget *sheet = nullptr;
+    QTest::qWaitFor([&] {
+        sheet = window->findChild<QWidget *>(name);
+        return sheet && sheet->isVisible();
+    });
+    return sheet;
+}
+
+} // namespace
+
+class TestProfileScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        theme::apply(*qApp);
+        ToastHost::setDisplayTime(30ms);
+    }
+
+    void ownerSeesEveryRowAndTheScreenRenders()
+    {
+        ProfileWorld w;
+        ProfileScreen screen(ScreenArgs{});
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        for (const char *name : {"changePinEntry", "analyticsEntry", "staffEntry", "stockMovementEntry",
+                                 "auditTrailEntry", "assistantEntry", "resetButton", "signOutButton", "addressLink",
+                                 "addModuleLink"})
+            QVERIFY2(child<QWidget>(&screen, QLatin1String(name))->isVisibleTo(&screen), name);
+        // No warehouse: no Locations; one module: no remove link.
+        QVERIFY(!child<QWidget>(&screen, QStringLiteral("locationsEntry"))->isVisibleTo(&screen));
+        QVERIFY(!child<QWidget>(&screen, QStringLiteral("removeModuleLink"))->isVisibleTo(&screen));
+        QVERIFY(screen.findChild<VatSettingsCard *>()->isVisibleTo(&screen));
+        QVERIFY(!screen.findChild<RestaurantAdvancedModeCard *>());
+        QVERIFY(!child<QWidget>(&screen, QStringLiteral("titleBarBack"))->isVisibleTo(&screen));
+        QCOMPARE(screen.syncCard()->pendingCount(), std::optional<int>(0));
+        QCOMPARE(child<QLabel>(&screen, QStringLiteral("syncLastSynced"))->text(),
+                 QStringLiteral("Last synced: Just now"));
+
+        const QString subline = child<QLabel>(&screen, QStringLiteral("profileSubline"))->text();
+        QCOMPARE(subline, QStringLiteral("👑 Owner · ") + w.business().name);
+
+        shoot(&screen, QStringLiteral("profile_1280"), {1280, 800});
+        shoot(&screen, QStringLiteral("profile_1024"), {1024, 700});
+        // The whole list, cards below the fold included.
+        QVERIFY(child<QWidget>(&screen, QStringLiteral("profileContent"))->grab().save(shotPath(QStringLiteral("profile_list"))));
+
+        // A refresh with the warehouse module shows Locations and the remove link at once.
+        Business business = w.business();
+        business.modules = {QStringLiteral("inventory"), QStringLiteral("warehouse")};
+        w.f.db->saveBusiness(business);
+        w.data.refreshAll();
+        QTRY_VERIFY(child<QWidget>(&screen, QStringLiteral("locationsEntry"))->isVisibleTo(&screen));
+        QVERIFY(child<QWidget>(&screen, QStringLiteral("removeModuleLink"))->isVisibleTo(&screen));
+        QVERIFY(child<QWidget>(&screen, QStringLiteral("moduleDot"))->isVisibleTo(&screen));
+    }
+
+    void cashierSeesOnlyTheCommonRows()
+    {
+        ProfileWorld w(UserRole::cashier);
+        ProfileScreen screen(ScreenArgs{});
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        for (const char *name : {"analyticsEntry", "staffEntry", "locationsEntry", "stockMovementEntry",
+                                 "auditTrailEntry", "resetButton", "addressLink", "addModuleLink"})
+            QVERIFY2(!child<QWidget>(&screen, QLatin1String(name))->isVisibleTo(&screen), name);
+        for (const char *name : {"changePinEntry", "assistantEntry", "signOutButton"})
+            QVERIFY2(child<QWidget>(&screen, QLatin1String(name))->isVisibleTo(&screen), name);
+        QVERIFY(!screen.findChild<VatSettingsCard *>());
+        QVERIFY(child<QLabel>(&screen, QStringLiteral("profileSubline"))->text().startsWith(QStringLiteral("🛒 Cashier")));
+    }
+
+    void vatSaveTakesTheRateOrRefusesItsRange()
+    {
+        ProfileWorld w;
+        Business start = w.business();
+        VatSettingsCard card(start);
+        card.show();
+        w.follow(&card);
+        auto *rate = child<QLineEdit>(&card, QStringLiteral("vatRateField"));
+        QCOMPARE(rate->text(), QStringLiteral("7.5"));
+        tap(child<ToggleSwitch>(&card, QStringLiteral("vatSwitch")));
+        QVERIFY(rate->isVisibleTo(&card));
+
+        rate->setText(QStringLiteral("150"));
+        tap(child<QWidget>(&card, QStringLiteral("vatSave")));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(w.toasts, QStringList{QStringLiteral("VAT rate must be between 0 and 100.")});
+        QCOMPARE(w.business().vatEnabled, false);
+
+        rate->setText(QStringLiteral("abc"));
+        tap(child<QWidget>(&card, QStringLiteral("vatSave")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts.size(), 2);
+        QCOMPARE(w.toasts.last(), QStringLiteral("VAT settings saved"));
+        QCOMPARE(w.business().vatEnabled, true);
+        QCOMPARE(w.business().vatRate, 7.5);
+
+        // Off with 12 in the hidden field: off and 12 are stored.
+        rate->setText(QStringLiteral("12"));
+        tap(child<ToggleSwitch>(&card, QStringLiteral("vatSwitch")));
+        QVERIFY(!rate->isVisibleTo(&card));
+        tap(child<QWidget>(&card, QStringLiteral("vatSave")));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(w.business().vatEnabled, false);
+        QCOMPARE(w.business().vatRate, 12.0);
+    }
+
+    void aSettingTheServiceCouldNotTakeSaysItWillBeSent()
+    {
+        ProfileWorld w;
+        PriceOverrideSettingsCard card(w.business());
+        card.show();
+        w.follow(&card);
+        w.f.fake.scriptReply(QStringLiteral("/api/business/settings/"), FakeService::Reply{503}, -1);
+        tap(child<ToggleSwitch>(&card, QStringLiteral("priceOverrideSwitch")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts.size(), 1);
+        QCOMPARE(w.toasts.first(), profile::willBeSentText());
+        QCOMPARE(w.business().allowPriceOverride, true);
+        QVERIFY(w.f.db->waitingCalls(QStringLiteral("business_settings")) > 0);
+
+        // Once the service answers, the next change is reported saved.
+        w.f.fake.clearScripts();
+        tap(child<ToggleSwitch>(&card, QStringLiteral("priceOverrideSwitch")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts.size(), 2);
+        QCOMPARE(w.toasts.last(), QStringLiteral("Custom pricing disabled"));
+        QCOMPARE(w.business().allowPriceOverride, false);
+        QCOMPARE(w.f.db->waitingCalls(QStringLiteral("business_settings")), 0);
+    }
+
+    void changePinChecksTheCurrentPinThenChangesIt()
+    {
+        ProfileWorld w;
+        QWidget &window = w.window({1024, 700});
+        auto *sheet = new ChangePinSheet(&window);
+        auto answer = sheet->open();
+        child<QLineEdit>(sheet, QStringLiteral("currentPin"))->setText(QStringLiteral("9999"));
+        child<QLineEdit>(sheet, QStringLiteral("newPin"))->setText(QStringLiteral("5678"));
+        child<QLineEdit>(sheet, QStringLiteral("confirmPin"))->setText(QStringLiteral("5678"));
+        QTest::keyClicks(child<QLineEdit>(sheet, QStringLiteral("newPin")), QStringLiteral("ab"));
+        QCOMPARE(child<QLineEdit>(sheet, QStringLiteral("newPin"))->text(), QStringLiteral("5678"));
+        shoot(&window, QStringLiteral("change_pin_1024"), {1024, 700});
+
+        tap(child<QWidget>(sheet, QStringLiteral("changePinButton")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts, QStringList{QStringLiteral("Current PIN is incorrect")});
+        QVERIFY(sheet->isOpen());
+
+        child<QLineEdit>(sheet, QStringLiteral("currentPin"))->setText(StoreFixture::ownerPin);
+        tap(child<QWidget>(sheet, QStringLiteral("changePinButton")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts.size(), 2);
+        QCOMPARE(w.toasts.last(), QStringLiteral("PIN changed!"));
+        QVERIFY(!sheet->isOpen());
+        QVERIFY(w.f.db->verifyUserPin(w.f.ownerId, QStringLiteral("5678")));
+        QVERIFY(!w.f.db->verifyUserPin(w.f.ownerId, StoreFixture::ownerPin));
+        QCOMPARE(w.f.fake.account(w.f.ownerId)->pin, QStringLiteral("5678"));
+        const auto log = w.f.db->getAuditLog(w.f.bizId);
+        QCOMPARE(std::count_if(log.begin(), log.end(),
+                               [](const AuditLogEntry &e) { return e.action == QStringLiteral("staff_pin_change"); }),
+                 1);
+        delete sheet;
+    }
+
+    void aPinChangeOfflineSaysItWillBeSent()
+    {
+        ProfileWorld w;
+        QWidget &window = w.window({1024, 700});
+        w.f.fake.scriptReply(QStringLiteral("/api/staff/pin/change/"), FakeService::Reply{503}, -1);
+        auto *sheet = new ChangePinSheet(&window);
+        auto answer = sheet->open();
+        child<QLineEdit>(sheet, QStringLiteral("currentPin"))->setText(StoreFixture::ownerPin);
+        child<QLineEdit>(sheet, QStringLiteral("newPin"))->setText(QStringLiteral("4321"));
+        child<QLineEdit>(sheet, QStringLiteral("confirmPin"))->setText(QStringLiteral("4321"));
+        tap(child<QWidget>(sheet, QStringLiteral("changePinButton")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts.size(), 1);
+        QVERIFY(w.toasts.first().startsWith(QStringLiteral("PIN changed on this computer")));
+        QVERIFY(w.f.db->verifyUserPin(w.f.ownerId, QStringLiteral("4321")));
+        QCOMPARE(w.f.db->waitingCalls(QStringLiteral("pin_change")), 1);
+        delete sheet;
+    }
+
+    void resetWithAWrongPinSendsNothing()
+    {
+        ProfileWorld w;
+        QWidget &window = w.window({1280, 800});
+        auto *sheet = new ResetBusinessSheet(&window, w.business(), *w.data.currentUserProvider());
+        auto answer = sheet->open();
+        auto *submit = child<AppButton>(sheet, QStringLiteral("resetSubmit"));
+        auto *confirmation = child<QLineEdit>(sheet, QStringLiteral("resetConfirmation"));
+        auto *pin = child<QLineEdit>(sheet, QStringLiteral("resetPin"));
+        QTest::keyClicks(confirmation, QStringLiteral("reset"));
+        QTest::keyClicks(pin, QStringLiteral("1111"));
+        QVERIFY(!submit->isEnabledByCaller());
+        confirmation->setText(QStringLiteral(" RESET "));
+        QVERIFY(submit->isEnabledByCaller());
+        pin->setText(QStringLiteral("111"));
+        QVERIFY(!submit->isEnabledByCaller());
+        pin->setText(QStringLiteral("1111"));
+        shoot(&window, QStringLiteral("reset_1280"), {1280, 800});
+
+        w.f.fake.clearRequests();
+        tap(submit);
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts, QStringList{QStringLiteral("Incorrect PIN")});
+        QVERIFY(w.f.fake.requestsTo(QStringLiteral("/api/staff/business/reset/")).isEmpty());
+        QVERIFY(sheet->isOpen());
+        delete sheet;
+    }
+
+    void resetHoldsTheSyncAndRebuildsClean()
+    {
+        ProfileWorld w;
+        QWidget &window = w.window({1280, 800});
+        w.f.db->setMeta(DeviceSettings::thermalPrinterMac, QStringLiteral("AA:BB"));
+        bool heldDuringReset = false;
+        w.f.fake.setHandler("POST", QStringLiteral("/api/staff/business/reset/"), [&](const FakeService::Request &) {
+            heldDuringReset = w.engine.isHeld();
+            return FakeService::Reply{200, QJsonObject{{QStringLiteral("ok"), true}}};
+        });
+        auto *sheet = new ResetBusinessSheet(&window, w.business(), *w.data.currentUserProvider());
+        auto answer = sheet->open();
+        child<QLineEdit>(sheet, QStringLiteral("resetConfirmation"))->setText(QStringLiteral("RESET"));
+        child<QLineEdit>(sheet, QStringLiteral("resetPin"))->setText(StoreFixture::ownerPin);
+        tap(child<QWidget>(sheet, QStringLiteral("resetSubmit")));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isOpen(), 15000);
+        QVERIFY(sheet->wasReset());
+        QVERIFY(heldDuringReset);
+        QVERIFY(!w.engine.isHeld());
+        QCOMPARE(w.f.db->getMeta(DeviceSettings::thermalPrinterMac), std::nullopt);
+        QCOMPARE(w.f.db->getSessionUserId(), std::optional<QString>(w.f.ownerId));
+        QVERIFY(w.f.db->verifyUserPin(w.f.ownerId, StoreFixture::ownerPin));
+        delete sheet;
+    }
+
+    void syncNowReportsOfflineAndCaughtUp()
+    {
+        ProfileWorld w;
+        SyncCard card;
+        card.show();
+        w.follow(&card);
+        card.load();
+        QCOMPARE(card.pendingCount(), std::optional<int>(0));
+        tap(child<QWidget>(&card, QStringLiteral("syncNowButton")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts, QStringList{QStringLiteral("All caught up — everything is synced ✓")});
+        QCOMPARE(child<QLabel>(&card, QStringLiteral("syncStatus"))->text(), QStringLiteral("All synced"));
+
+        w.f.fake.scriptReply(QStringLiteral("/"), FakeService::Reply{503}, -1);
+        tap(child<QWidget>(&card, QStringLiteral("syncNowButton")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts.size(), 2);
+        QCOMPARE(w.toasts.last(), QStringLiteral("No internet connection right now."));
+        QVERIFY(!card.isSyncing());
+    }
+
+    void anExpiredSessionAsksForThePinAgain()
+    {
+        ProfileWorld w;
+        QWidget &window = w.window({1024, 700});
+        auto *card = new SyncCard(&window);
+        card->setGeometry(0, 0, 500, 260);
+        card->show();
+        card->load();
+        // Something waits, and the service refuses both tokens.
+        w.f.db->setMeta(DeviceSettings::lastSyncAt, QStringLiteral("not a time"));
+        w.f.db->changeMyPin(w.f.ownerId, QStringLiteral("2468"), QStringLiteral("Ada Obi"));
+        w.f.fake.expireAccessTokens();
+        w.f.fake.revokeRefreshTokens();
+        tap(child<QWidget>(card, QStringLiteral("syncNowButton")));
+        QWidget *dialog = openSheet(&window, QStringLiteral("reconnectDialog"));
+        QVERIFY(dialog);
+        QVERIFY(w.toasts.isEmpty());
+        tap(child<QWidget>(dialog, QStringLiteral("reconnectLater")));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(w.toasts.isEmpty());
+        QVERIFY(!card->isSyncing());
+    }
+
+    void printerCardKeepsWidthAndPicksADevice()
+    {
+        ProfileWorld w;
+        QWidget window;
+        window.resize(1024, 700);
+        auto *card = new PrinterCard(&window);
+        card->setGeometry(0, 0, 500, 200);
+        window.show();
+        w.follow(&window);
+        card->load();
+        QCOMPARE(child<QLabel>(card, QStringLiteral("profileStrong"))->text(), QStringLiteral("Not set up on this device"));
+        card->choosePaperWidth(QStringLiteral("80mm"));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(w.f.db->getMeta(DeviceSettings::thermalPrinterWidthMm), std::optional<QString>(QStringLiteral("80")));
+        QCOMPARE(card->paperWidth(), 80);
+
+        // This computer has no Bluetooth: the card says so.
+        ThermalPrinterService::setDeviceLister([]() -> QCoro::Task<PairedDevices> { co_return PairedDevices{}; });
+        tap(child<QWidget>(card, QStringLiteral("pairPrinterButton")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts, QStringList{QStringLiteral("Printers over Bluetooth are not available on this computer.")});
+
+        ThermalPrinterService::setDeviceLister([]() -> QCoro::Task<PairedDevices> {
+            co_return PairedDevices{true, {{QStringLiteral("POS-58"), QStringLiteral("11:22:33:44:55:66")}}};
+        });
+        tap(child<QWidget>(card, QStringLiteral("pairPrinterButton")));
+        QWidget *sheet = openSheet(&window, QStringLiteral("printerPickerSheet"));
+        QVERIFY(sheet);
+        tap(child<QWidget>(sheet, QStringLiteral("moduleCard")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts.size(), 2);
+        QCOMPARE(w.toasts.last(), QStringLiteral("POS-58 set as receipt printer"));
+        QCOMPARE(card->printer()->address, QStringLiteral("11:22:33:44:55:66"));
+        QCOMPARE(w.f.db->getMeta(DeviceSettings::thermalPrinterName), std::optional<QString>(QStringLiteral("POS-58")));
+        ThermalPrinterService::setDeviceLister({});
+    }
+
+    void addingAModuleAsksThenStoresTheNewList()
+    {
+        ProfileWorld w;
+        ProfileScreen screen(ScreenArgs{});
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        w.follow(&screen);
+        tap(child<QWidget>(&screen, QStringLiteral("addModuleLink")));
+        QWidget *sheet = openSheet(&screen, QStringLiteral("addModuleSheet"));
+        QVERIFY(sheet);
+        shoot(&screen, QStringLiteral("add_module_1280"), {1280, 800});
+        QList<QPushButton *> cards;
+        for (QPushButton *card : sheet->findChildren<QPushButton *>(QStringLiteral("moduleCard")))
+            cards << card;
+        QCOMPARE(cards.size(), 4);
+        QCOMPARE(cards.first()->property("module").toString(), QStringLiteral("pos"));
+        tap(cards.first());
+        QWidget *question = openSheet(&screen, QStringLiteral("confirmDialog"));
+        QVERIFY(question);
+        tap(child<QWidget>(question, QStringLiteral("confirmButton")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts, QStringList{QStringLiteral("POS / Agent Banking enabled!")});
+        QCOMPARE(w.business().modules, (QStringList{QStringLiteral("inventory"), QStringLiteral("pos")}));
+        QTRY_VERIFY(child<QWidget>(&screen, QStringLiteral("removeModuleLink"))->isVisibleTo(&screen));
+    }
+};
+
+QTEST_MAIN(TestProfileScreen)
+#include "tst_profile_screen.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+// A business with a shop, rice in stock, a customer and a signed-in user,
+// with the application state and the shared lists over it, for the tests
+// of the sales screens. Header-only; use with StoreFixture.
+
+#include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "support/sale_rows.h"
+#include "support/stock_rows.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace salesscreens {
+
+struct Setup
+{
+    StoreFixture f;
+    std::unique_ptr<AppStateNotifier> state;
+    std::unique_ptr<SharedData> data;
+
+    explicit Setup(UserRole role = UserRole::owner, const QStringList &permissions = {})
+    {
+        Business b;
+        b.id = f.bizId;
+        b.name = QStringLiteral("Ada Stores");
+        b.type = QStringLiteral("retail");
+        b.modules = {QStringLiteral("inventory"), QStringLiteral("services")};
+        b.ownerUserId = f.ownerId;
+        b.createdAt = at("2025-01-02T09:30:00.000");
+        b.updatedAt = b.createdAt;
+        f.db->saveBusiness(b);
+        stockrows::addLocation(f, salerows::kShop, true);
+        stockrows::addLocation(f, salerows::kMain);
+        f.db->upsertInventoryItem(stockrows::item(f.bizId, salerows::kRice, QStringLiteral("Rice 50kg"), 100));
+        f.db->addBatch(stockrows::batch(QStringLiteral("b-shop"), salerows::kRice, 10, salerows::kShop));
+        f.db->upsertCustomer(salerows::customer(f.bizId, salerows::kCustomer));
+
+        AppUser u;
+        u.id = QStringLiteral("u-1");
+        u.bizId = f.bizId;
+        u.name = QStringLiteral("Bola");
+        u.phone = QStringLiteral("08030000009");
+        u.role = role;
+        u.permissions = permissions;
+        u.createdAt = at("2025-01-02T09:30:00.000");
+        f.db->saveUser(u);
+        f.db->setSession(u.id);
+        state = std::make_unique<AppStateNotifier>(*f.db);
+        state->init();
+        data = std::make_unique<SharedData>(*f.db, *f.api);
+        data->setAppState(state.get());
+    }
+
+    ~Setup() { f.waitForBackground(); }
+};
+
+inline Sale sale(const QString &bizId, const QString &id, const char *created, const QString &type, double total,
+                 const QString &lineName, const std::optional<QString> &customer = std::nullopt)
+{
+    SaleItem line = salerows::stockLine(salerows::kRice, 1, total, 100);
+    line.name = lineName;
+    Sale s = salerows::sale(bizId, id, {line}, type, created);
+    s.customerName = customer;
+    s.locationId = salerows::kShop;
+    return s;
+}
+
+inline SalePayment part(const QString &mode, double amount)
+{
+    return SalePayment{mode, amount};
+}
+
+// Where the pictures of the screens go: the build folder's "shots".
+inline QString shotPath(const QString &name)
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    dir.mkpath(QStringLiteral("shots"));
+    return dir.filePath(QStringLiteral("shots/") + name + QStringLiteral(".png"));
+}
+
+} // namespace salesscreens

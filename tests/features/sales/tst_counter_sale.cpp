@@ -1,0 +1,356 @@
+#include "core/providers/shared_data.h"
+#include "core/theme/theme.h"
+#include "features/sales/counter_sale_cart.h"
+#include "features/sales/counter_sale_screen.h"
+#include "features/sales/receipt_offer.h"
+#include "shared/models/employee.h"
+#include "shared/models/menu.h"
+#include "shared/widgets/action.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/tovra_toast.h"
+#include "support/till_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace stockrows;
+using namespace salerows;
+
+namespace {
+
+const QString kSoap = QStringLiteral("item-soap");
+
+InventoryItem stocked(const QString &id, const QString &name, int qty, double price, double wholesale = 0)
+{
+    InventoryItem i;
+    i.id = id;
+    i.name = name;
+    i.qty = qty;
+    i.sellingPrice = price;
+    i.wholesalePrice = wholesale;
+    i.costPrice = price / 2;
+    i.unit = QStringLiteral("Piece");
+    return i;
+}
+
+Business vatBusiness(bool vat)
+{
+    Business b;
+    b.id = QStringLiteral("biz");
+    b.vatEnabled = vat;
+    b.vatRate = 7.5;
+    return b;
+}
+
+// Rice (10) and soap (2) in stock at the one branch of a shop.
+struct Till : TillFixture
+{
+    Till() : TillFixture({QStringLiteral("inventory")})
+    {
+        InventoryItem rice = item(f.bizId, kRice, QStringLiteral("Rice"), 400);
+        rice.category = QStringLiteral("Food");
+        rice.barcode = QStringLiteral("2012345678903");
+        f.db->upsertInventoryItem(rice);
+        InventoryItem soap = item(f.bizId, kSoap, QStringLiteral("Soap"), 150);
+        soap.category = QStringLiteral("Toiletries");
+        f.db->upsertInventoryItem(soap);
+        f.db->addBatch(batch(QStringLiteral("b-rice"), kRice, 10, kMain, nullptr, 400));
+        f.db->addBatch(batch(QStringLiteral("b-soap"), kSoap, 2, kMain, nullptr, 150));
+        f.waitForBackground();
+    }
+};
+
+void tap(QWidget *screen, const QString &name)
+{
+    QWidget *target = screen->findChild<QWidget *>(name);
+    QVERIFY2(target, qPrintable(name));
+    QTest::mouseClick(target, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+void shoot(QWidget &widget, const QSize &size, const QString &name)
+{
+    widget.resize(size);
+    QTest::qWait(150); // rows replaced by the last rebuild are gone
+
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/shots");
+    QDir().mkpath(dir);
+    widget.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestCounterSale : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { theme::apply(*qApp); }
+    void cleanup() { setClockForTesting(nullptr); }
+
+    // --- the rules ---
+
+    void tapsStopAtTheStockFigure()
+    {
+        CounterSaleCart cart;
+        const InventoryItem soap = stocked(kSoap, QStringLiteral("Soap"), 2, 300);
+        QCOMPARE(cart.tapItem(soap), QString());
+        QCOMPARE(cart.tapItem(soap), QString());
+        QCOMPARE(cart.tapItem(soap), QStringLiteral("Only 2 in stock"));
+        QCOMPARE(cart.line(kSoap)->qty, 2);
+        QCOMPARE(cart.tapItem(stocked(kRice, QStringLiteral("Rice"), 0, 100)), QStringLiteral("Rice is out of stock"));
+        QVERIFY(!cart.line(kRice));
+        QCOMPARE(CounterSaleCart::countText(cart.count()), QStringLiteral("2 items"));
+        cart.remove(kSoap);
+        QCOMPARE(CounterSaleCart::countText(cart.count()), QStringLiteral("1 item"));
+    }
+
+    // A custom price survives "−" but not another tap; a tap after a switch
+    // to wholesale reprices the whole line.
+    void tapsReprice()
+    {
+        CounterSaleCart cart;
+        const InventoryItem rice = stocked(kRice, QStringLiteral("Rice"), 10, 1000, 800);
+        cart.tapItem(rice);
+        cart.tapItem(rice);
+        cart.tapItem(rice);
+        cart.overridePrice(kRice, 900);
+        QCOMPARE(cart.line(kRice)->price, 900.0);
+        QVERIFY(cart.line(kRice)->priceOverridden);
+        cart.remove(kRice);
+        QCOMPARE(cart.line(kRice)->qty, 2);
+        QVERIFY(cart.line(kRice)->priceOverridden);
+        cart.tapItem(rice);
+        QCOMPARE(cart.line(kRice)->price, 1000.0);
+        QVERIFY(!cart.line(kRice)->priceOverridden);
+        cart.wholesale = true;
+        cart.tapItem(rice);
+        QCOMPARE(cart.line(kRice)->qty, 4);
+        QCOMPARE(cart.line(kRice)->price, 800.0);
+        QCOMPARE(cart.subtotal(), 3200.0);
+        // An item without a wholesale price keeps its selling price.
+        cart.tapItem(stocked(kSoap, QStringLiteral("Soap"), 5, 300));
+        QCOMPARE(cart.line(kSoap)->price, 300.0);
+    }
+
+    void unitsServicesAndCombos()
+    {
+        CounterSaleCart cart;
+        InventoryItem phone = stocked(kPhone, QStringLiteral("Phone"), 3, 100000);
+        phone.isSerialized = true;
+        DeviceUnit unit;
+        unit.id = QStringLiteral("u1");
+        unit.serialNo = QStringLiteral("SN1");
+        unit.specs = {{QStringLiteral("RAM"), QStringLiteral("4GB")}, {QStringLiteral("ROM"), QStringLiteral("64GB")}};
+        unit.sellingPrice = 95000;
+        QCOMPARE(cart.addUnit(phone, unit), QString());
+        QCOMPARE(cart.addUnit(phone, unit), QStringLiteral("That unit is already in the cart"));
+        const CartItem line = *cart.line(QStringLiteral("u1"));
+        QCOMPARE(line.name, QStringLiteral("Phone (SN1)"));
+        QCOMPARE(line.price, 95000.0);
+        QCOMPARE(line.specsSummary.value_or(QString()), QStringLiteral("RAM: 4GB · ROM: 64GB"));
+        QVERIFY(!line.modelNo);
+        QCOMPARE(cart.countOf(kPhone), 1);
+
+        Service braid;
+        braid.id = QStringLiteral("svc");
+        braid.name = QStringLiteral("Braids");
+        braid.price = 5000;
+        Employee stylist;
+        stylist.id = QStringLiteral("e1");
+        stylist.name = QStringLiteral("Kemi");
+        cart.tapService(braid, &stylist);
+        cart.overridePrice(QStringLiteral("svc"), 4500);
+        QCOMPARE(cart.line(QStringLiteral("svc"))->staffName.value_or(QString()), QStringLiteral("Kemi"));
+
+        Combo meal;
+        meal.id = QStringLiteral("combo");
+        meal.name = QStringLiteral("Meal");
+        meal.price = 1500;
+        meal.components = {{kRice, QStringLiteral("Rice"), 2}, {QStringLiteral("gone"), QStringLiteral("Gone"), 1}};
+        cart.tapCombo(meal, {stocked(kRice, QStringLiteral("Rice"), 10, 1000)});
+        cart.overridePrice(QStringLiteral("combo"), 1400);
+        QVERIFY(cart.line(QStringLiteral("combo"))->isCombo);
+        QCOMPARE(cart.line(QStringLiteral("combo"))->costPrice, 1000.0);
+        cart.tapCombo(meal, {});
+        QCOMPARE(cart.line(QStringLiteral("combo"))->qty, 2);
+        QCOMPARE(cart.count(), 4);
+
+        // "Clear all" keeps the discount and the customer.
+        cart.discount = 500;
+        cart.customer = customer(QStringLiteral("biz"), kCustomer);
+        cart.clearLines();
+        QCOMPARE(cart.discount, 500.0);
+        QVERIFY(cart.customer);
+        cart.resetAfterSale();
+        QCOMPARE(cart.discount, 0.0);
+        QVERIFY(!cart.customer);
+    }
+
+    void figures_data()
+    {
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<bool>("vat");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << 0.0 << false << 10000.0 << "";
+        QTest::newRow("discount and VAT") << 1000.0 << true << 9675.0
+                                          << "Subtotal ₦10,000 · Discount -₦1,000 · VAT +₦675";
+        QTest::newRow("discount above the subtotal") << 12000.0 << true << 0.0 << "Subtotal ₦10,000 · Discount -₦12,000";
+    }
+    void figures()
+    {
+        QFETCH(double, discount);
+        QFETCH(bool, vat);
+        QFETCH(double, total);
+        QFETCH(QString, line);
+        CounterSaleCart cart;
+        for (int i = 0; i < 10; ++i)
+            cart.tapItem(stocked(kRice, QStringLiteral("Rice"), 10, 1000));
+        cart.discount = discount;
+        QCOMPARE(cart.total(vatBusiness(vat)), total);
+        QCOMPARE(cart.figuresLine(vatBusiness(vat)), line);
+    }
+
+    void catalogue()
+    {
+        QList<InventoryItem> items{stocked(QStringLiteral("b"), QStringLiteral("beans"), 3, 10),
+                                   stocked(QStringLiteral("a"), QStringLiteral("Apple"), 0, 10),
+                                   stocked(QStringLiteral("c"), QStringLiteral("Amala"), 1, 10)};
+        items[0].category = QStringLiteral("Food");
+        items[2].category = QStringLiteral("Swallow");
+        items[0].barcode = QStringLiteral("111");
+        items[1].barcode = QStringLiteral("222");
+        const auto inStock = CounterSaleCart::inStock(items);
+        QCOMPARE(CounterSaleCart::categories(inStock), QStringList({"All", "Food", "Swallow"}));
+        const auto all = CounterSaleCart::shown(inStock, QStringLiteral("All"), QString());
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.first().name, QStringLiteral("Amala")); // plain character order
+        QCOMPARE(CounterSaleCart::shown(inStock, QStringLiteral("All"), QStringLiteral("BEA")).size(), 1);
+        QVERIFY(CounterSaleCart::byBarcode(inStock, QStringLiteral("111")));
+        QVERIFY(!CounterSaleCart::byBarcode(inStock, QStringLiteral("222"))); // out of stock
+        QVERIFY(!CounterSaleCart::byBarcode(inStock, QStringLiteral("11")));
+    }
+
+    void sellingFrom()
+    {
+        Business b = vatBusiness(false);
+        b.modules = {QStringLiteral("inventory"), QStringLiteral("warehouse")};
+        AppUser u;
+        u.id = QStringLiteral("u");
+        Location one, two, store;
+        one.id = QStringLiteral("one");
+        one.name = QStringLiteral("Ikeja");
+        two.id = QStringLiteral("two");
+        two.name = QStringLiteral("Yaba");
+        two.isDefault = true;
+        store.id = QStringLiteral("wh");
+        store.type = Location::typeWarehouse;
+        QVERIFY(!CounterSaleCart::showsLocationSelector(b, u, {one, store}));
+        QVERIFY(CounterSaleCart::showsLocationSelector(b, u, {one, two, store}));
+        u.locationId = QStringLiteral("one");
+        QVERIFY(!CounterSaleCart::showsLocationSelector(b, u, {one, two, store}));
+        QCOMPARE(CounterSaleCart::sellingFromText({one, two, store}, std::nullopt, std::nullopt),
+                 QStringLiteral("Selling from: Yaba"));
+        QCOMPARE(CounterSaleCart::sellingFromText({one, two, store}, QStringLiteral("one"), std::nullopt),
+                 QStringLiteral("Selling from: Ikeja"));
+        QCOMPARE(CounterSaleCart::sellingFromText({one, two, store}, QStringLiteral("wh"), std::nullopt),
+                 QStringLiteral("Selling from: Select location"));
+    }
+
+    // --- the screen ---
+
+    void tapItemsPayCashSeeTheReceiptOffer()
+    {
+        setClockForTesting([] { return at("2025-03-05T09:07:00.000"); });
+        Till till;
+        CounterSaleScreen screen(*till.data);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("checkoutPanel"))->isVisible());
+
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        tap(&screen, QStringLiteral("tile_") + kSoap);
+        tap(&screen, QStringLiteral("tile_") + kSoap);
+        tap(&screen, QStringLiteral("tile_") + kSoap); // only 2 soaps
+        QCOMPARE(screen.cart().count(), 4);
+        QTRY_COMPARE(ToastHost::forWindow(&screen)->currentMessage(), QStringLiteral("Only 2 in stock"));
+        // Rice at 800 twice, soap at 300 twice.
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("totalAmount"))->text(), QStringLiteral("₦2,200"));
+        shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_1280x800"));
+        shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_1024x700"));
+        screen.resize(1280, 800);
+
+        tap(&screen, QStringLiteral("payCashButton"));
+        QTRY_COMPARE(runningActions(), 0);
+        const auto sales = till.f.db->getSalesPage(till.f.bizId, 10, 0);
+        QCOMPARE(sales.size(), 1);
+        QCOMPARE(sales.first().total, 2200.0);
+        QCOMPARE(sales.first().type, PaymentMode::cash);
+        QCOMPARE(itemQty(till.f, kSoap), 0);
+        QCOMPARE(itemQty(till.f, kRice), 8);
+        ReceiptOfferBar *offer = ReceiptOfferBar::current(screen.window());
+        QVERIFY(offer);
+        QCOMPARE(offer->text(), QStringLiteral("₦2,200 Cash recorded!"));
+        QVERIFY(!offer->findChild<QWidget *>(QStringLiteral("receiptInvoice")));
+        QVERIFY(screen.cart().isEmpty());
+        QVERIFY(!screen.isPaying());
+        shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_after_sale"));
+    }
+
+    // With warehouses a tap is limited by the stock of the branch the sale
+    // will be booked at, not by the figure of all branches.
+    void tapsAreLimitedAtTheSellingBranch()
+    {
+        Till till;
+        addLocation(till.f, kShop);
+        Business business = *till.data->businessProvider();
+        business.modules << QStringLiteral("warehouse");
+        till.f.db->saveBusiness(business);
+        till.f.db->addBatch(batch(QStringLiteral("b-soap-shop"), kSoap, 1, kShop, nullptr, 150));
+        till.state->init();
+        till.data->selectedLocationProvider().set(kShop);
+        CounterSaleScreen screen(*till.data);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        tap(&screen, QStringLiteral("tile_") + kSoap);
+        tap(&screen, QStringLiteral("tile_") + kSoap);
+        QCOMPARE(screen.cart().count(), 1);
+        QTRY_COMPARE(ToastHost::forWindow(&screen)->currentMessage(), QStringLiteral("Only 1 in stock"));
+        screen.pay(PaymentMode::cash);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(batchQty(till.f, QStringLiteral("b-soap-shop")), 0);
+        QCOMPARE(batchQty(till.f, QStringLiteral("b-soap")), 2);
+    }
+
+    // A scanner types the code and Enter: the item goes in once and the field empties.
+    void aScannedBarcodeAddsTheItemOnce()
+    {
+        Till till;
+        CounterSaleScreen screen(*till.data);
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("productSearch"));
+        QTest::keyClicks(search, QStringLiteral("2012345678903"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(screen.cart().count(), 1);
+        QCOMPARE(screen.cart().lines().first().productId, kRice);
+        QVERIFY(search->text().isEmpty());
+        // Text that is no barcode stays as a filter.
+        QTest::keyClicks(search, QStringLiteral("soa"));
+        QTest::keyClick(search, Qt::Key_Enter);
+        QCOMPARE(screen.cart().count(), 1);
+        QCOMPARE(search->text(), QStringLiteral("soa"));
+        QVERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + kSoap));
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice));
+    }
+};
+
+QTEST_MAIN(TestCounterSale)
+#include "tst_counter_sale.moc"

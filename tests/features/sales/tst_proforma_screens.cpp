@@ -1,0 +1,221 @@
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "features/sales/proforma_list_screen.h"
+#include "features/sales/proforma_sheet.h"
+#include "sales_screen_setup.h"
+#include "shared/models/menu.h"
+#include "shared/widgets/action.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/report_preview.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <tuple>
+
+using namespace salesscreens;
+
+namespace {
+
+ProformaInvoice quote(const QString &bizId, const QString &id, const char *validUntil, bool converted = false)
+{
+    ProformaInvoice p;
+    p.id = id;
+    p.bizId = bizId;
+    p.ref = QStringLiteral("QV-") + id;
+    p.customerName = QStringLiteral("Ngozi Okafor");
+    p.items = {ProformaItem{QStringLiteral("Rice 50kg"), 2, 5000}};
+    p.validUntil = at(validUntil);
+    p.converted = converted;
+    p.createdAt = at("2025-03-01T09:00:00.000");
+    return p;
+}
+
+QFrame *cardOf(QWidget *screen, const QString &id)
+{
+    for (QFrame *card : screen->findChildren<QFrame *>(QStringLiteral("proformaCard"))) {
+        if (card->property("proformaId").toString() == id && card->isVisible())
+            return card;
+    }
+    return nullptr;
+}
+
+QPushButton *chip(QWidget *sheet, const QString &startsWith)
+{
+    for (QPushButton *button : sheet->findChildren<QPushButton *>(QStringLiteral("pickChip"))) {
+        if (button->text().startsWith(startsWith) && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestProformaScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { theme::apply(*qApp); }
+    void init() { fixClock(at("2025-03-05T10:00:00.000")); }
+    void cleanup() { setClockForTesting(nullptr); }
+
+    void cardsShowTheirStatus()
+    {
+        Setup s;
+        s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000"));
+        s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("e"), "2025-03-04T00:00:00.000"));
+        s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("c"), "2025-03-12T00:00:00.000", true));
+        ProformaListScreen screen(*s.data);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.shown().size(), 3);
+        const QList<std::tuple<QString, QString, bool>> expected{
+            {"a", "Active", true}, {"e", "Expired", true}, {"c", "Converted", false}};
+        for (const auto &[id, status, open] : expected) {
+            QFrame *card = cardOf(&screen, id);
+            QVERIFY(card);
+            QCOMPARE(card->findChild<QLabel *>(QStringLiteral("statusPill"))->text(), status);
+            QCOMPARE(card->findChild<QToolButton *>(QStringLiteral("proformaEdit")) != nullptr, open);
+            QCOMPARE(card->findChild<QPushButton *>(QStringLiteral("convertButton")) != nullptr, open);
+            QVERIFY(card->findChild<QPushButton *>(QStringLiteral("viewShareButton")));
+        }
+        screen.grab().save(shotPath(QStringLiteral("proforma_list_1280x800")));
+        screen.resize(1024, 700);
+        QCoreApplication::processEvents();
+        screen.grab().save(shotPath(QStringLiteral("proforma_list_1024x700")));
+    }
+
+    void convertingTwiceRecordsOneSale()
+    {
+        Setup s;
+        s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-04T00:00:00.000")); // expired: still converts
+        ProformaListScreen screen(*s.data);
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *convert = cardOf(&screen, "a")->findChild<QPushButton *>(QStringLiteral("convertButton"));
+        // A double click: the second tap is ignored while the first runs.
+        QTest::mouseClick(convert, Qt::LeftButton);
+        QTest::mouseClick(convert, Qt::LeftButton);
+        ConvertDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<ConvertDialog *>()) && dialog->isVisible());
+        QCOMPARE(screen.findChildren<ConvertDialog *>().size(), 1);
+        screen.grab().save(shotPath(QStringLiteral("proforma_convert_1024x700")));
+        QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("convertCash")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+
+        const QList<Sale> sales = s.f.db->getSalesPage(s.f.bizId, 10);
+        QCOMPARE(sales.size(), 1);
+        QCOMPARE(sales.first().total, 10000.0);
+        // No location scope and no warehouses: the sale names no location.
+        QCOMPARE(sales.first().locationId, std::nullopt);
+        QCOMPARE(s.f.db->availableQtyAtLocation(salerows::kRice, salerows::kShop), 8);
+        QTRY_VERIFY(cardOf(&screen, "a")
+                    && cardOf(&screen, "a")->findChild<QLabel *>(QStringLiteral("statusPill"))->text()
+                           == QStringLiteral("Converted"));
+        QVERIFY(!cardOf(&screen, "a")->findChild<QPushButton *>(QStringLiteral("convertButton")));
+
+        // A retry from a stale card is refused by the store step.
+        screen.convert(quote(s.f.bizId, QStringLiteral("a"), "2025-03-04T00:00:00.000"));
+        QTRY_VERIFY((dialog = screen.findChild<ConvertDialog *>()) && dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("convertCredit")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.f.db->getSalesPage(s.f.bizId, 10).size(), 1);
+        QCOMPARE(salerows::customerOwed(s.f, salerows::kCustomer), 0.0);
+    }
+
+    void aNewQuoteIsStoredOnceAndPreviewed()
+    {
+        Setup s;
+        Service service;
+        service.id = QStringLiteral("svc-1");
+        service.bizId = s.f.bizId;
+        service.name = QStringLiteral("Delivery");
+        service.price = 1500;
+        service.createdAt = at("2025-01-02T09:30:00.000");
+        s.f.db->upsertService(service);
+
+        ProformaListScreen screen(*s.data);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(screen.findChild<EmptyState *>(QStringLiteral("proformaEmpty")));
+        QTest::mouseClick(screen.findChild<AppButton *>(QStringLiteral("newProformaButton")), Qt::LeftButton);
+        ProformaSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isVisible());
+
+        // Nothing is stored without a name and a line.
+        QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 1); // the sheet is still open
+        QVERIFY(s.f.db->getProformas(s.f.bizId).isEmpty());
+
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("proformaCustomer")), QStringLiteral("ngozi okafor"));
+        QCOMPARE(sheet->draft().customerName, QStringLiteral("Ngozi Okafor"));
+        QPushButton *rice = chip(sheet, QStringLiteral("Rice 50kg"));
+        QVERIFY(rice);
+        QTest::mouseClick(rice, Qt::LeftButton);
+        QTest::mouseClick(rice, Qt::LeftButton);
+        QTest::mouseClick(chip(sheet, QStringLiteral("🔧 Delivery")), Qt::LeftButton);
+        QCOMPARE(sheet->draft().items().size(), 2);
+        QCOMPARE(sheet->draft().subtotal(), 2 * 200.0 + 1500.0);
+        auto *discount = sheet->findChild<QLineEdit *>(QStringLiteral("proformaDiscount"));
+        discount->clear();
+        QTest::keyClicks(discount, QStringLiteral("5000"));
+        sheet->grab().save(shotPath(QStringLiteral("proforma_sheet_1280x800")));
+        screen.grab().save(shotPath(QStringLiteral("proforma_sheet_screen_1280x800")));
+        // A discount above the subtotal is refused.
+        QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(s.f.db->getProformas(s.f.bizId).isEmpty());
+        discount->clear();
+        QTest::keyClicks(discount, QStringLiteral("100"));
+
+        QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);
+        ReportPreviewSheet *preview = nullptr;
+        QTRY_VERIFY((preview = screen.findChild<ReportPreviewSheet *>()) && preview->isVisible());
+        const QList<ProformaInvoice> stored = s.f.db->getProformas(s.f.bizId);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().total(), 1800.0);
+        QCOMPARE(preview->title(), QStringLiteral("Proforma — ") + stored.first().ref);
+        QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Proforma_") + stored.first().ref);
+        QVERIFY(preview->text().contains(QStringLiteral("Ngozi Okafor")));
+        screen.grab().save(shotPath(QStringLiteral("proforma_preview_1280x800")));
+        QTest::mouseClick(preview->closeButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_VERIFY(cardOf(&screen, stored.first().id));
+    }
+
+    void anEditKeepsTheQuote()
+    {
+        Setup s;
+        s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000"));
+        ProformaListScreen screen(*s.data);
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::mouseClick(cardOf(&screen, "a")->findChild<QToolButton *>(QStringLiteral("proformaEdit")),
+                          Qt::LeftButton);
+        ProformaSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isVisible());
+        QCOMPARE(sheet->mainButton()->text(), QStringLiteral("Save Changes"));
+        screen.grab().save(shotPath(QStringLiteral("proforma_sheet_edit_1024x700")));
+        auto *minus = sheet->findChild<QToolButton *>(QStringLiteral("lineMinus"));
+        QVERIFY(minus);
+        QTest::mouseClick(minus, Qt::LeftButton);
+        QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        const QList<ProformaInvoice> stored = s.f.db->getProformas(s.f.bizId);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().id, QStringLiteral("a"));
+        QCOMPARE(stored.first().items.first().qty, 1);
+    }
+};
+
+QTEST_MAIN(TestProformaScreens)
+#include "tst_proforma_screens.moc"

@@ -1,0 +1,192 @@
+#include "core/providers/cart.h"
+#include "core/providers/shared_data.h"
+#include "core/theme/theme.h"
+#include "features/checkout/customer_picker_sheet.h"
+#include "features/inventory/barcode_prompt.h"
+#include "features/sales/quick_sale_sheet.h"
+#include "features/sales/receipt_offer.h"
+#include "shared/models/menu.h"
+#include "shared/widgets/action.h"
+#include "shared/widgets/tovra_toast.h"
+#include "support/till_fixture.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace stockrows;
+using namespace salerows;
+
+namespace {
+
+// Rice (one bag) and a service of a shop with VAT on.
+struct Shop : TillFixture
+{
+    Shop() : TillFixture({QStringLiteral("inventory"), QStringLiteral("services")}, true)
+    {
+        InventoryItem rice = item(f.bizId, kRice, QStringLiteral("Rice"), 5000);
+        rice.barcode = QStringLiteral("123");
+        f.db->upsertInventoryItem(rice);
+        f.db->addBatch(batch(QStringLiteral("b-rice"), kRice, 1, kMain, nullptr, 5000));
+        Service braids;
+        braids.id = QStringLiteral("svc-braids");
+        braids.bizId = f.bizId;
+        braids.name = QStringLiteral("Braids");
+        braids.price = 4000;
+        braids.createdAt = at("2025-01-02T09:30:00.000");
+        f.db->upsertService(braids);
+        f.waitForBackground();
+    }
+};
+
+void click(QWidget *root, const QString &name)
+{
+    QWidget *target = root->findChild<QWidget *>(name);
+    QVERIFY2(target, qPrintable(name));
+    QVERIFY2(target->isVisible(), qPrintable(name));
+    QTest::mouseClick(target, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestQuickSale : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        theme::apply(*qApp);
+        QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/shots"));
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("withCustomer");
+        QTest::addColumn<QString>("offer");
+        QTest::addColumn<QString>("success");
+        QTest::newRow("cash") << PaymentMode::cash << false << "₦1,076 Cash recorded!" << "₦1,076 cash recorded.";
+        QTest::newRow("credit") << PaymentMode::credit << true << "₦1,076 credit to Mama Chidi recorded!"
+                                << "₦1,076 credit to Mama Chidi recorded.";
+        QTest::newRow("split") << PaymentMode::split << true << "₦600 paid + ₦476 credit to Mama Chidi recorded!"
+                               << "₦600 paid + ₦476 credit to Mama Chidi recorded.";
+        QTest::newRow("split without a customer")
+            << PaymentMode::split << false << "₦600 paid + ₦476 credit to walk-in customer recorded!"
+            << "₦600 paid + ₦476 credit to walk-in customer recorded.";
+    }
+    void texts()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, withCustomer);
+        QFETCH(QString, offer);
+        QFETCH(QString, success);
+        Sale sale = salerows::sale(QStringLiteral("biz"), QStringLiteral("s1"), {stockLine(kRice, 1, 1001, 500)}, type);
+        sale.total = 1076.075; // VAT at 7.5 % on 1,001, never rounded
+        if (type == PaymentMode::split)
+            sale.payments = {{PaymentMode::cash, 600}, {PaymentMode::credit, 476.075}};
+        if (withCustomer)
+            sale.customerName = QStringLiteral("Mama Chidi");
+        QCOMPARE(receipt::offerText(sale), offer);
+        QCOMPARE(receipt::successText(sale), success);
+        QVERIFY(!receipt::hasSerials(sale));
+        sale.items.first().serialNo = QStringLiteral("SN1");
+        QVERIFY(receipt::hasSerials(sale));
+    }
+
+    void tabs()
+    {
+        Business b;
+        b.modules = {QStringLiteral("inventory"), QStringLiteral("services")};
+        QCOMPARE(quicksale::tabs(b, {}), QStringList({"Products", "Services"}));
+        b.modules = {QStringLiteral("services")};
+        QCOMPARE(quicksale::tabs(b, {}), QStringList({"Services"}));
+        Combo meal;
+        meal.active = true;
+        QCOMPARE(quicksale::tabs(b, {meal}), QStringList({"Services", "Combos"}));
+        QCOMPARE(quicksale::shownTab({"Services", "Combos"}, QStringLiteral("Products")), QStringLiteral("Services"));
+        QCOMPARE(quicksale::shownTab({}, QStringLiteral("Combos")), QStringLiteral("Products"));
+    }
+
+    // Rice and a service, paid in cash: one sale, its income, the cart
+    // emptied, "Done" closes the sheet with its toast.
+    void payCashThenDone()
+    {
+        Shop shop;
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::optional<Sale> told;
+        auto *sheet = new QuickSaleSheet(&window, *shop.data, [&told](const Sale &sale) { told = sale; });
+        bool closed = false;
+        connect(sheet, &BottomSheet::finished, this, [&closed] { closed = true; });
+        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QCoreApplication::processEvents();
+
+        // No stock limit here: the one bag of rice is tapped twice.
+        click(sheet, QStringLiteral("tile_") + kRice);
+        click(sheet, QStringLiteral("tile_") + kRice);
+        auto *tabs = sheet->findChild<QWidget *>(QStringLiteral("catalogueTabs"));
+        QVERIFY(tabs && tabs->isVisible());
+        click(sheet, QStringLiteral("segment_Services"));
+        click(sheet, QStringLiteral("tile_svc-braids"));
+        QCOMPARE(shop.data->cartProvider().count(), 3);
+        QTest::qWait(200); // the cart's new rows are laid out, the segment has moved
+        window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/quick_sale_1280x800.png"));
+
+        click(sheet, QStringLiteral("payCashButton"));
+        QWidget *done = nullptr;
+        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+        window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/quick_sale_done.png"));
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_VERIFY(closed);
+        QTRY_COMPARE(runningActions(), 0);
+
+        const auto sales = shop.f.db->getSalesPage(shop.f.bizId, 10, 0);
+        QCOMPARE(sales.size(), 1);
+        // 2 x 10,000 + 4,000 with VAT at 7.5 %.
+        QCOMPARE(sales.first().total, 25800.0);
+        QVERIFY(told && told->id == sales.first().id);
+        QCOMPARE(count(shop.f, QStringLiteral("income")), 1);
+        QCOMPARE(shop.f.value(QStringLiteral("income"), deriveRelatedId(sales.first().id), QStringLiteral("description"))
+                     .toString(),
+                 QStringLiteral("Cash sale"));
+        QVERIFY(shop.data->cartProvider().isEmpty());
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("₦25,800 sale recorded! ✓"));
+        sheet->deleteLater();
+    }
+
+    // "Credit" needs a customer: with none chosen nothing is stored.
+    void creditWithoutACustomerStoresNothing()
+    {
+        Shop shop;
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new QuickSaleSheet(&window, *shop.data);
+        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QCoreApplication::processEvents();
+        click(sheet, QStringLiteral("tile_") + kRice);
+        QTest::qWait(200);
+        window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/quick_sale_1024x700.png"));
+        click(sheet, QStringLiteral("payCreditButton"));
+        // The customer picker asks for a customer; closing it stores nothing.
+        CustomerPickerSheet *picker = nullptr;
+        QTRY_VERIFY((picker = window.findChild<CustomerPickerSheet *>()) && picker->isVisible());
+        picker->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(count(shop.f, QStringLiteral("sales")), 0);
+        QCOMPARE(shop.data->cartProvider().count(), 1);
+        QVERIFY(!sheet->isBusy());
+        sheet->finish(false);
+        sheet->deleteLater();
+        shop.data->cartProvider().clear();
+    }
+};
+
+QTEST_MAIN(TestQuickSale)
+#include "tst_quick_sale.moc"

@@ -1,0 +1,291 @@
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "core/storage/sale_recording.h"
+#include "features/sales/sales_list_rules.h"
+#include "features/sales/sales_list_screen.h"
+#include "sales_screen_setup.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/action.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/report_preview.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace salesscreens;
+
+namespace {
+
+// Wednesday 5 March 2025.
+const char *const kNow = "2025-03-05T10:00:00.000";
+
+QString uuid(int n)
+{
+    return QStringLiteral("5a1e0000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// Today: a cash sale of rice and a split sale to Rice World Stores; a voided
+// one; yesterday a credit sale; Sunday a POS sale; Saturday (last week) a
+// transfer; last month and tomorrow one each; one at the other branch.
+void seedSales(Setup &s)
+{
+    const QString biz = s.f.bizId;
+    s.f.db->addSale(sale(biz, uuid(1), "2025-03-05T08:00:00.000", "cash", 1000, "Rice 50kg"));
+    Sale split = sale(biz, uuid(2), "2025-03-05T09:30:00.000", "split", 10000, "Beans",
+                      QStringLiteral("Rice World Stores"));
+    split.payments = {part("cash", 6000), part("credit", 4000)};
+    s.f.db->addSale(split);
+    s.f.db->addSale(sale(biz, uuid(3), "2025-03-05T09:00:00.000", "cash", 777, "Voided"));
+    s.f.db->voidSale(uuid(3), QStringLiteral("u-1"), QStringLiteral("Bola"));
+    s.f.db->addSale(sale(biz, uuid(4), "2025-03-04T17:00:00.000", "credit", 5000, "Soap", QStringLiteral("Ada")));
+    s.f.db->addSale(sale(biz, uuid(5), "2025-03-02T00:00:00.000", "pos", 2000, "Oil"));
+    s.f.db->addSale(sale(biz, uuid(6), "2025-03-01T23:59:59.999", "transfer", 3000, "Salt"));
+    s.f.db->addSale(sale(biz, uuid(7), "2025-02-28T12:00:00.000", "cash", 400, "Sugar"));
+    s.f.db->addSale(sale(biz, uuid(8), "2025-03-06T00:00:00.000", "cash", 999, "Future"));
+    Sale elsewhere = sale(biz, uuid(9), "2025-03-05T07:00:00.000", "cash", 50, "Elsewhere");
+    elsewhere.locationId = salerows::kMain;
+    s.f.db->addSale(elsewhere);
+}
+
+QStringList refs(const QList<Sale> &sales)
+{
+    QStringList ids;
+    for (const Sale &sale : sales)
+        ids << sale.id.right(1);
+    return ids;
+}
+
+QList<QPushButton *> actionButtons(QWidget *screen, const QString &action)
+{
+    QList<QPushButton *> found;
+    for (QPushButton *button : screen->findChildren<QPushButton *>(QStringLiteral("saleAction"))) {
+        // Cards of an earlier build are hidden until they go.
+        if (button->property("action").toString() == action && !button->isHidden() && !button->parentWidget()->isHidden())
+            found << button;
+    }
+    return found;
+}
+
+QString sumValue(QWidget *screen, const QString &name)
+{
+    for (QLabel *l : screen->findChildren<QLabel *>(QStringLiteral("sumValue"))) {
+        if (l->accessibleName() == name)
+            return l->text();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestSalesList : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { theme::apply(*qApp); }
+    void init() { fixClock(at(kNow)); }
+    void cleanup() { setClockForTesting(nullptr); }
+
+    void periodsReadTheirOwnSales_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<std::optional<QString>>("location");
+        QTest::addColumn<QStringList>("shown");
+        const std::optional<QString> all;
+        QTest::newRow("today") << "today" << all << QStringList{"2", "1", "9"};
+        QTest::newRow("week from Sunday") << "week" << all << QStringList{"2", "1", "9", "4", "5"};
+        QTest::newRow("month") << "month" << all << QStringList{"2", "1", "9", "4", "5", "6"};
+        QTest::newRow("today at the shop") << "today" << std::optional<QString>(salerows::kShop)
+                                           << QStringList{"2", "1"};
+    }
+    void periodsReadTheirOwnSales()
+    {
+        QFETCH(QString, period);
+        QFETCH(std::optional<QString>, location);
+        Setup s;
+        seedSales(s);
+        QTEST(refs(saleslist::readPeriod(*s.f.db, s.f.bizId, location, period)), "shown");
+    }
+
+    void searchAndTotals()
+    {
+        Setup s;
+        seedSales(s);
+        const QList<Sale> today = saleslist::readPeriod(*s.f.db, s.f.bizId, salerows::kShop, QStringLiteral("today"));
+        // Any case; the customer's name or a line's name.
+        QCOMPARE(refs(saleslist::matching(today, QStringLiteral("RICE"))), (QStringList{"2", "1"}));
+        QCOMPARE(refs(saleslist::matching(today, QStringLiteral("world"))), QStringList{"2"});
+        // One space: names with a space only (not trimmed).
+        QCOMPARE(refs(saleslist::matching(today, QStringLiteral(" "))), (QStringList{"2", "1"}));
+        QCOMPARE(refs(saleslist::matching(today, QStringLiteral("beans "))), QStringList());
+
+        const saleslist::Totals t = saleslist::totals(today);
+        QCOMPARE(t.received, 7000.0); // 1,000 cash + 6,000 of the split
+        QCOMPARE(t.credit, 4000.0);
+        QCOMPARE(t.total, 11000.0);
+        QCOMPARE(t.count, 2);
+        QCOMPARE(t.receivedCount, 2);
+        QCOMPARE(t.creditCount, 1);
+        QCOMPARE(saleslist::countText(1), QStringLiteral("1 sale"));
+        QCOMPARE(saleslist::countText(0), QStringLiteral("0 sales"));
+        QCOMPARE(saleslist::emptyMessage(QStringLiteral("week")),
+                 QStringLiteral("No sales recorded this week. Tap 💰 to record one."));
+        QCOMPARE(saleslist::emptyMessage(QStringLiteral("today")),
+                 QStringLiteral("No sales recorded today. Tap 💰 to record one."));
+    }
+
+    void cardTexts()
+    {
+        Sale credit = sale(QStringLiteral("biz"), uuid(1), kNow, "credit", 5000, "Soap", QStringLiteral("Ada"));
+        credit.items << salerows::stockLine(salerows::kRice, 2, 250, 100);
+        credit.items.last().name = QStringLiteral("Rice");
+        QCOMPARE(saleslist::badgeText(credit), QStringLiteral("📋 Credit — Ada"));
+        QCOMPARE(saleslist::lineSummary(credit), QStringLiteral("Soap ×1 = ₦5,000 · Rice ×2 = ₦500"));
+        Sale odd = credit;
+        odd.type = QStringLiteral("voucher");
+        QCOMPARE(saleslist::badgeText(odd), QStringLiteral("💵 Cash"));
+        QCOMPARE(saleslist::badgeKind(odd.type), QStringLiteral("cash"));
+        QCOMPARE(saleslist::voidMessage(credit),
+                 QStringLiteral("This marks the ₦5,000 sale as voided. It will no longer count toward totals."));
+        QCOMPARE(saleslist::withoutExceptionPrefix(QStringLiteral("Exception: disk full")), QStringLiteral("disk full"));
+    }
+
+    void theScreenShowsThePeriodAndSearch()
+    {
+        Setup s;
+        seedSales(s);
+        SalesScreen screen(*s.data);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.period(), QStringLiteral("today"));
+        QCOMPARE(refs(screen.shownSales()), (QStringList{"2", "1", "9"}));
+        QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦11,050"));
+        QCOMPARE(sumValue(&screen, "receivedValue"), QStringLiteral("₦7,050"));
+        QCOMPARE(sumValue(&screen, "creditValue"), QStringLiteral("₦4,000"));
+        QCOMPARE(screen.findChildren<QFrame *>(QStringLiteral("saleCard")).size(), 3);
+        // An owner may void and sees the proforma action.
+        QCOMPARE(actionButtons(&screen, "void").size(), 3);
+        QCOMPARE(screen.findChild<QToolButton *>(QStringLiteral("titleBarAction"))->toolTip(),
+                 QStringLiteral("Proforma Invoices"));
+        screen.grab().save(shotPath(QStringLiteral("sales_1280x800")));
+
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("salesSearch"));
+        QTest::keyClicks(search, QStringLiteral("world"));
+        QCOMPARE(refs(screen.shownSales()), QStringList{"2"});
+        QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦10,000"));
+
+        screen.setPeriod(QStringLiteral("month"));
+        QCOMPARE(refs(screen.shownSales()), QStringList{"2"});
+        search->clear();
+        QCOMPARE(screen.shownSales().size(), 6);
+
+        QTest::keyClicks(search, QStringLiteral("nothing like it"));
+        QVERIFY(screen.findChild<EmptyState *>(QStringLiteral("salesEmpty")));
+        QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦0"));
+        screen.resize(1024, 700);
+        search->clear();
+        screen.setPeriod(QStringLiteral("week"));
+        QCoreApplication::processEvents();
+        screen.grab().save(shotPath(QStringLiteral("sales_1024x700")));
+    }
+
+    void whoSeesWhat_data()
+    {
+        QTest::addColumn<UserRole>("role");
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("mayVoid");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("cashier") << UserRole::cashier << QStringList() << false << "Counter Sale";
+        QTest::newRow("manager without void_sale") << UserRole::manager << QStringList() << false
+                                                   << "Proforma Invoices";
+        QTest::newRow("manager with void_sale") << UserRole::manager << QStringList{"void_sale"} << true
+                                                << "Proforma Invoices";
+    }
+    void whoSeesWhat()
+    {
+        QFETCH(UserRole, role);
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, mayVoid);
+        Setup s(role, permissions);
+        seedSales(s);
+        SalesScreen screen(*s.data);
+        QCOMPARE(actionButtons(&screen, "void").isEmpty(), !mayVoid);
+        QTEST(screen.findChild<QToolButton *>(QStringLiteral("titleBarAction"))->toolTip(), "action");
+        QCOMPARE(screen.findChildren<QLabel *>(QStringLiteral("saleStaff")).size(), 0); // owners only
+    }
+
+    void aVoidThroughTheListReversesEverything()
+    {
+        Setup s;
+        // A split sale of 3 bags: 2,000 in cash, 1,000 on the customer's credit.
+        Sale sold = sale(s.f.bizId, uuid(20), "2025-03-05T09:00:00.000", "split", 3000, "Rice 50kg",
+                         QStringLiteral("Mama Chidi"));
+        sold.items.first().qty = 3;
+        sold.items.first().price = 1000;
+        sold.customerId = salerows::kCustomer;
+        sold.payments = {part("cash", 2000), part("credit", 1000)};
+        SaleRecording recording;
+        recording.sale = sold;
+        recording.received = 2000;
+        recording.incomeDescription = QStringLiteral("Sale ") + sold.ref;
+        recording.stock = {{salerows::kRice, 3}};
+        recording.owed = 1000;
+        s.f.db->recordSale(recording);
+        QCOMPARE(s.f.db->availableQtyAtLocation(salerows::kRice, salerows::kShop), 7);
+        QCOMPARE(salerows::customerOwed(s.f, salerows::kCustomer), 1000.0);
+
+        SalesScreen screen(*s.data);
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const auto voids = actionButtons(&screen, "void");
+        QCOMPARE(voids.size(), 1);
+
+        // "Cancel" changes nothing.
+        QTest::mouseClick(voids.first(), Qt::LeftButton);
+        ConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<ConfirmDialog *>()) && dialog->isVisible());
+        QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Void"));
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(screen.shownSales().size(), 1);
+
+        QTest::mouseClick(actionButtons(&screen, "void").first(), Qt::LeftButton);
+        QTRY_VERIFY((dialog = screen.findChild<ConfirmDialog *>()) && dialog->isVisible());
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+
+        QVERIFY(screen.shownSales().isEmpty());
+        QCOMPARE(s.f.value(QStringLiteral("sales"), sold.id, QStringLiteral("voided")).toInt(), 1);
+        QCOMPARE(s.f.value(QStringLiteral("income"), deriveRelatedId(sold.id), QStringLiteral("voided")).toInt(), 1);
+        QCOMPARE(salerows::customerOwed(s.f, salerows::kCustomer), 0.0);
+        QCOMPARE(s.f.db->availableQtyAtLocation(salerows::kRice, salerows::kShop), 10);
+        QCOMPARE(salerows::auditCount(s.f, QStringLiteral("sale_void")), 1);
+    }
+
+    void theReceiptOpensInThePreview()
+    {
+        Setup s;
+        seedSales(s);
+        SalesScreen screen(*s.data);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::mouseClick(actionButtons(&screen, "receipt").first(), Qt::LeftButton);
+        ReportPreviewSheet *preview = nullptr;
+        QTRY_VERIFY((preview = screen.findChild<ReportPreviewSheet *>()) && preview->isVisible());
+        QCOMPARE(preview->title(), QStringLiteral("Receipt — ₦10,000"));
+        QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Receipt_QV-") + uuid(2));
+        QVERIFY(preview->text().contains(QStringLiteral("Ada Stores")));
+        QTest::mouseClick(preview->closeButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+    }
+};
+
+QTEST_MAIN(TestSalesList)
+#include "tst_sales_list.moc"
