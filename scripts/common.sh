@@ -5,7 +5,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${TOVRA_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache mold time
+  cmake ninja-build g++ pkg-config ccache mold time python3
   qt6-base-dev libqt6sql6-sqlite qt6-pdf-dev qt6-httpserver-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libquazip1-qt6-dev libgl-dev
   libbenchmark-dev libsqlite3-dev libssl-dev
@@ -43,8 +43,13 @@ configure_and_build() {
   echo "==> Configuring in $BUILD_DIR"
   # Nobody debugs the scripts' build: a little debug information (file and
   # line of each function) costs far less to compile and link than a full one.
+  # The scripts (and so CI) compile in unity batches (cmake/unity.cmake),
+  # which costs about half as much for a whole build; TOVRA_UNITY=OFF for
+  # file by file, TOVRA_UNITY_BATCH_SIZE=N for other batches.
+  local unity=(-DTOVRA_UNITY="${TOVRA_UNITY:-ON}")
+  [ -n "${TOVRA_UNITY_BATCH_SIZE:-}" ] && unity+=(-DTOVRA_UNITY_BATCH_SIZE="$TOVRA_UNITY_BATCH_SIZE")
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${TOVRA_BUILD_TYPE:-Debug}" \
-    -DTOVRA_DEBUG_INFO="${TOVRA_DEBUG_INFO:-lines}" "$@"
+    -DTOVRA_DEBUG_INFO="${TOVRA_DEBUG_INFO:-lines}" "${unity[@]}" "$@"
   echo "==> Building"
   cmake --build "$BUILD_DIR" --parallel "${TOVRA_JOBS:-$(nproc)}"
 }

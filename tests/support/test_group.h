@@ -12,9 +12,11 @@
 #include <QtTest/qtest.h>
 
 // Every QTEST_*_MAIN macro expands to this one; its body is QtTest's own.
+// The names carry the test class's name, so that several test files can be
+// compiled as one unit (a unity build).
 #undef QTEST_MAIN_WRAPPER
 #define QTEST_MAIN_WRAPPER(TestObject, ...)                                                        \
-    static int tovraTestEntry(int argc, char *argv[])                                              \
+    static int tovraTestEntry_##TestObject(int argc, char *argv[])                                 \
     {                                                                                              \
         TESTLIB_SELFCOVERAGE_START(#TestObject)                                                    \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                         \
@@ -23,4 +25,5 @@
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }                                                                                              \
-    [[maybe_unused]] static const bool tovraTestRegistered = ::tovra_test::registerTest(__FILE__, &tovraTestEntry);
+    [[maybe_unused]] static const bool tovraTestRegistered_##TestObject =                          \
+        ::tovra_test::registerTest(__FILE__, &tovraTestEntry_##TestObject);

@@ -55,7 +55,7 @@ void recordAsTheSheetDoes(StoreFixture &f, const POSTransaction &t, double float
     f.fake.clearRequests();
 }
 
-int count(StoreFixture &f, const QString &table)
+int rowsIn(StoreFixture &f, const QString &table)
 {
     return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(defaults.flatAtm, 100.0);
         QCOMPARE(defaults.currentFloat, 0.0);
         QCOMPARE(defaults.accounts, QStringList{QStringLiteral("Cash Float")});
-        QCOMPARE(count(f, QStringLiteral("pos_settings")), 0);
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_settings")), 0);
 
         POSSettings s = defaults;
         s.commissionRate = 2;
@@ -105,7 +105,7 @@ private Q_SLOTS:
         f.db->savePOSSettings(s);
         QVERIFY(f.waitForBackground());
 
-        QCOMPARE(count(f, QStringLiteral("pos_settings")), 1);
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_settings")), 1);
         QCOMPARE(f.sql().scalar(QStringLiteral("SELECT accounts FROM pos_settings")).toString(),
                  QStringLiteral("[\"Cash Float\",\"Moniepoint\"]"));
         const POSSettings stored = f.db->getPOSSettings(f.bizId);
@@ -158,9 +158,9 @@ private Q_SLOTS:
                                                          {"commission_via", "cash"},
                                                          {"created_at", "2025-03-05T09:07:00.000"}}));
         // Nothing else: the float and the income are the caller's.
-        QCOMPARE(count(f, QStringLiteral("pos_settings")), 0);
-        QCOMPARE(count(f, QStringLiteral("income")), 0);
-        QCOMPARE(count(f, QStringLiteral("audit_log")), 0);
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_settings")), 0);
+        QCOMPARE(rowsIn(f, QStringLiteral("income")), 0);
+        QCOMPARE(rowsIn(f, QStringLiteral("audit_log")), 0);
 
         // The same id again is refused, never overwritten.
         POSTransaction again = t;
@@ -386,8 +386,8 @@ private Q_SLOTS:
         StoreFixture f;
         f.db->closePosDay(QStringLiteral("no-such-day"), f.ownerId, kActor, std::nullopt, 5000);
         QVERIFY(f.waitForBackground());
-        QCOMPARE(count(f, QStringLiteral("pos_settings")), 0);
-        QCOMPARE(count(f, QStringLiteral("audit_log")), 0);
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_settings")), 0);
+        QCOMPARE(rowsIn(f, QStringLiteral("audit_log")), 0);
     }
 
     void dayThatFailsHalfwayLeavesNothing()
@@ -404,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 10000.0);
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->startPosDay(f.bizId, f.ownerId, kActor, 30000));
-        QCOMPARE(count(f, QStringLiteral("pos_day_sessions")), 1);
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_day_sessions")), 1);
         QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 10000.0);
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.fake.requests().size(), 0);
@@ -465,7 +465,7 @@ private Q_SLOTS:
             read << o.name;
         QCOMPARE(read, names);
         QCOMPARE(f.db->getPosOptions(f.bizId, kind).size(), names.size()); // seeded once
-        QCOMPARE(count(f, QStringLiteral("pos_options")), names.size());
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_options")), names.size());
 
         f.db->addPosOption({.id = QStringLiteral("o-1"), .bizId = f.bizId, .kind = kind, .name = QStringLiteral("Zenith")});
         QCOMPARE(f.db->getPosOptions(f.bizId, kind).last().name, QStringLiteral("Zenith"));
