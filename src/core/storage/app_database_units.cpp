@@ -223,8 +223,12 @@ void AppDatabase::addSoldDeviceUnit(const DeviceUnit &unit, const QString &saleI
         sold.receivedAt = now;
     insertOrReplace(kUnits, sold.toJson());
     addUnitEvent(sold.id, QStringLiteral("sold"), staffId, staffName);
-    // Never stock, unless the serial replaced a unit that was.
-    recomputeSerializedItemQty(sold.itemId);
+    // Never stock, unless the serial replaced a unit that was. An item
+    // stocked by batch whose serials are only written down at the till keeps
+    // the count its batches give.
+    const std::optional<InventoryItem> item = getInventoryItemById(sold.itemId);
+    if (!item || item->isSerialized)
+        recomputeSerializedItemQty(sold.itemId);
     pushSoldUnit(*this, sold, saleId);
     tx.commit();
 }

@@ -173,6 +173,11 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
             recording.owed = CheckoutMath::owed(snapshot.mode, sale.total, snapshot.parts);
         m_store.recordSale(recording);
         tx.commit();
+    } catch (const AppError &error) {
+        // A refusal with its own sentence (a unit sold meanwhile, a combo
+        // short of stock) says what to do; nothing was recorded.
+        qCWarning(lcSaleRecorder) << "recording sale" << sale.ref << "refused:" << error.what();
+        throw;
     } catch (const std::exception &error) {
         qCWarning(lcSaleRecorder) << "recording sale" << sale.ref << "failed:" << error.what();
         throw failed;

@@ -291,6 +291,9 @@ private Q_SLOTS:
             QCOMPARE(stored->items.at(3).qty, 1);
             QVERIFY(!stored->items.at(3).unitId);
             QCOMPARE(batchQty(f, QStringLiteral("b-tablet")), 2);
+            // The item is stocked by batch: its count follows the batch,
+            // not the number of its units in stock (none).
+            QCOMPARE(f.db->getInventoryItemById(kTablet)->qty, 2);
             for (const char *unit : {"u1", "u2"}) {
                 QCOMPARE(f.value(QStringLiteral("device_units"), QString::fromLatin1(unit), QStringLiteral("status"))
                              .toString(),
@@ -328,7 +331,7 @@ private Q_SLOTS:
         // Drinks (5, half a drink each) make 10 meals; rice (20) is not short.
         QTest::newRow("one combo line short") << 11 << 0 << QString() << "Not enough stock for \"Meal\" — only 10 available";
         // Each line passes the check alone; together they need 12 meals.
-        QTest::newRow("two combo lines short together") << 6 << 6 << QString() << "Failed. Try again.";
+        QTest::newRow("two combo lines short together") << 6 << 6 << QString() << "Drink: need 3, only 2 in stock"; // the store's own refusal, said as it is
         QTest::newRow("the income cannot be written") << 1 << 0 << QStringLiteral("income") << "Failed. Try again.";
         QTest::newRow("the credit cannot be written") << 1 << 0 << QStringLiteral("invoices") << "Failed. Try again.";
     }
