@@ -4,6 +4,7 @@
 #include "core/providers/shared_data.h"
 #include "core/providers/sync_engine.h"
 #include "core/storage/app_database.h"
+#include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
 #include "features/profile/pin_field.h"
 #include "features/profile/profile_rules.h"
@@ -11,9 +12,11 @@
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/tovra_toast.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -58,6 +61,7 @@ ResetBusinessSheet::ResetBusinessSheet(QWidget *from, const Business &business, 
     m_submit->setObjectName(QStringLiteral("resetSubmit"));
     m_submit->setButtonHeight(46);
     auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost);
+    m_cancel = cancel;
     cancel->setObjectName(QStringLiteral("resetCancel"));
     cancel->setButtonHeight(50);
 
@@ -107,7 +111,14 @@ void ResetBusinessSheet::submit()
             co_return;
         }
 
+        if (syncPaused(store)) {
+            // A restore still running would keep writing the old records.
+            TovraToast::show(this, QStringLiteral("A restore is already running."), ToastType::Error);
+            co_return;
+        }
+
         m_submit->setText(QStringLiteral("Resetting…"));
+        setResetting(true);
         const Business business = m_business;
         AppUser user = m_user;
         user.pin = pin; // the restore keeps only its hash
@@ -123,6 +134,11 @@ void ResetBusinessSheet::submit()
                     if (pause)
                         co_await pause.settled();
                 }
+                // What still waits goes first: staff accounts and their PIN
+                // changes outlive the reset on the service, and the records
+                // it deletes anyway do no harm there. Unreachable, it fails
+                // again at the reset itself.
+                co_await store.retryPendingSync(business.id);
                 co_await store.api().resetBusiness(pin);
                 co_await store.restoreFromCloud(business, user, true, true);
                 SharedData::instance().refreshAll();
@@ -133,6 +149,7 @@ void ResetBusinessSheet::submit()
         }
         if (!self)
             co_return;
+        setResetting(false);
         m_submit->setText(resetCaption());
         if (failed) {
             TovraToast::show(this, QStringLiteral("Could not reset — check your connection and try again."),
@@ -142,6 +159,31 @@ void ResetBusinessSheet::submit()
         m_reset = true;
         finish(true);
     }, m_submit);
+}
+
+void ResetBusinessSheet::setResetting(bool resetting)
+{
+    m_resetting = resetting;
+    if (m_cancel)
+        m_cancel->setEnabled(!resetting);
+}
+
+void ResetBusinessSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (m_resetting) {
+        event->accept();
+        return;
+    }
+    BottomSheet::keyPressEvent(event);
+}
+
+void ResetBusinessSheet::mousePressEvent(QMouseEvent *event)
+{
+    if (m_resetting) {
+        event->accept();
+        return;
+    }
+    BottomSheet::mousePressEvent(event);
 }
 
 QCoro::Task<bool> showResetBusinessSheet(QWidget *from, Business business, AppUser user)

@@ -24,16 +24,26 @@ public:
     bool canSubmit() const;
     void submit();
     bool wasReset() const { return m_reset; }
+    // From the PIN's acceptance to the end of the rebuild: the sheet cannot
+    // be dismissed, so the outcome is always reported.
+    bool isResetting() const { return m_resetting; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void updateButton();
+    void setResetting(bool resetting);
 
     Business m_business;
     AppUser m_user;
     QLineEdit *m_confirmation;
     PinField *m_pin;
     AppButton *m_submit;
+    AppButton *m_cancel = nullptr;
     bool m_reset = false;
+    bool m_resetting = false;
 };
 
 // Opens the sheet; true when the business was reset (the sheet has closed

@@ -2,6 +2,7 @@
 #include "core/providers/shared_data.h"
 #include "core/providers/sync_engine.h"
 #include "core/storage/device_settings.h"
+#include "core/storage/sync_runs.h"
 #include "features/profile/business_settings_cards.h"
 #include "features/profile/change_pin_sheet.h"
 #include "features/profile/printer_card.h"
@@ -355,12 +356,23 @@ private Q_SLOTS:
         ProfileWorld w;
         QWidget &window = w.window({1280, 800});
         w.f.db->setMeta(DeviceSettings::thermalPrinterMac, QStringLiteral("AA:BB"));
+        // A change that has not reached the service yet goes before the reset.
+        const QString pinChange = QStringLiteral("/api/staff/pin/change/");
+        w.f.fake.scriptReply(pinChange, FakeService::Reply{503}, 1);
+        w.f.db->changeMyPin(w.f.ownerId, StoreFixture::ownerPin, QStringLiteral("Ada Obi"));
+        QTRY_VERIFY(!w.f.fake.requestsTo(pinChange).isEmpty());
+        QVERIFY(w.f.db->getPendingSyncCount(w.f.bizId) > 0);
         bool heldDuringReset = false;
+        int waitingAtReset = -1;
+        ResetBusinessSheet *sheet = nullptr;
         w.f.fake.setHandler("POST", QStringLiteral("/api/staff/business/reset/"), [&](const FakeService::Request &) {
             heldDuringReset = w.engine.isHeld();
+            waitingAtReset = w.f.db->getPendingSyncCount(w.f.bizId);
+            // Escape while the reset runs does not close the sheet.
+            QTest::keyClick(sheet, Qt::Key_Escape);
             return FakeService::Reply{200, QJsonObject{{QStringLiteral("ok"), true}}};
         });
-        auto *sheet = new ResetBusinessSheet(&window, w.business(), *w.data.currentUserProvider());
+        sheet = new ResetBusinessSheet(&window, w.business(), *w.data.currentUserProvider());
         auto answer = sheet->open();
         child<QLineEdit>(sheet, QStringLiteral("resetConfirmation"))->setText(QStringLiteral("RESET"));
         child<QLineEdit>(sheet, QStringLiteral("resetPin"))->setText(StoreFixture::ownerPin);
@@ -368,10 +380,35 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isOpen(), 15000);
         QVERIFY(sheet->wasReset());
         QVERIFY(heldDuringReset);
+        QCOMPARE(waitingAtReset, 0);
         QVERIFY(!w.engine.isHeld());
         QCOMPARE(w.f.db->getMeta(DeviceSettings::thermalPrinterMac), std::nullopt);
         QCOMPARE(w.f.db->getSessionUserId(), std::optional<QString>(w.f.ownerId));
         QVERIFY(w.f.db->verifyUserPin(w.f.ownerId, StoreFixture::ownerPin));
+        delete sheet;
+    }
+
+    // A restore still running would write the old records again: the
+    // reset does not start, and the service hears nothing.
+    void resetWaitsForARunningRestore()
+    {
+        ProfileWorld w;
+        QWidget &window = w.window({1280, 800});
+        auto *sheet = new ResetBusinessSheet(&window, w.business(), *w.data.currentUserProvider());
+        auto answer = sheet->open();
+        child<QLineEdit>(sheet, QStringLiteral("resetConfirmation"))->setText(QStringLiteral("RESET"));
+        child<QLineEdit>(sheet, QStringLiteral("resetPin"))->setText(StoreFixture::ownerPin);
+        w.f.fake.clearRequests();
+        {
+            SyncPause restoreRunning(*w.f.db);
+            QVERIFY(restoreRunning);
+            tap(child<QWidget>(sheet, QStringLiteral("resetSubmit")));
+            QTRY_COMPARE(runningActions(), 0);
+        }
+        QTRY_COMPARE(w.toasts, QStringList{QStringLiteral("A restore is already running.")});
+        QVERIFY(w.f.fake.requestsTo(QStringLiteral("/api/staff/business/reset/")).isEmpty());
+        QVERIFY(sheet->isOpen());
+        QVERIFY(child<QWidget>(sheet, QStringLiteral("resetCancel"))->isEnabled());
         delete sheet;
     }
 
