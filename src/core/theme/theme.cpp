@@ -193,7 +193,17 @@ QLabel#footerIcon { color: %3; font-size: 20px; background: transparent; }
 QLabel#footerCaption { color: %3; font-size: 11px; font-weight: bold; background: transparent; }
 )");
     cards = cards.arg(css(border)).arg(radiusCard).arg(css(slate), css(text));
-    return sheet + more + cards;
+
+    // Slim scroll bars everywhere: without a rule the platform draws them in
+    // the palette's solid brand colour.
+    QString bars = QStringLiteral(R"(
+QScrollBar { background: transparent; border: none; width: 8px; height: 6px; }
+QScrollBar::handle { background: %1; border-radius: 3px; min-height: 30px; min-width: 30px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+)");
+    bars = bars.arg(css(faintText));
+    return sheet + more + cards + bars;
 }
 
 // ---- Checkout sheets and pickers ------------------------------------------
@@ -299,25 +309,12 @@ QPushButton[kind="auditChip"] { background: white; color: %6; border: 1px solid 
 QPushButton[kind="auditChip"]:checked { background: %8; color: white; border-color: %8; }
 QListView#notificationList, QListView#auditList, QScrollArea#menuScroll, QScrollArea#auditChips {
     background: transparent; border: none; }
-QListView#notificationList QScrollBar, QListView#auditList QScrollBar, QScrollArea#menuScroll QScrollBar,
-QScrollArea#auditChips QScrollBar { background: transparent; border: none; width: 8px; height: 6px; }
-QListView#notificationList QScrollBar::handle, QListView#auditList QScrollBar::handle,
-QScrollArea#menuScroll QScrollBar::handle, QScrollArea#auditChips QScrollBar::handle {
-    background: %9; border-radius: 3px; min-height: 30px; min-width: 30px; }
-QListView#notificationList QScrollBar::add-line, QListView#notificationList QScrollBar::sub-line,
-QListView#auditList QScrollBar::add-line, QListView#auditList QScrollBar::sub-line,
-QScrollArea#menuScroll QScrollBar::add-line, QScrollArea#menuScroll QScrollBar::sub-line,
-QScrollArea#auditChips QScrollBar::add-line, QScrollArea#auditChips QScrollBar::sub-line { width: 0px; height: 0px; }
-QListView#notificationList QScrollBar::add-page, QListView#notificationList QScrollBar::sub-page,
-QListView#auditList QScrollBar::add-page, QListView#auditList QScrollBar::sub-page,
-QScrollArea#menuScroll QScrollBar::add-page, QScrollArea#menuScroll QScrollBar::sub-page,
-QScrollArea#auditChips QScrollBar::add-page, QScrollArea#auditChips QScrollBar::sub-page { background: none; }
 )");
     return sheet.arg(css(border))
         .arg(radiusCard)
         .arg(css(hint), css(text), css(slate), css(ghostText))
         .arg(auditChipHeight / 2)
-        .arg(css(brand), css(faintText));
+        .arg(css(brand));
 }
 
 void apply(QApplication &app)
