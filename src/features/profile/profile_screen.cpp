@@ -19,6 +19,7 @@
 #include "shared/utils/helpers.h"
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_footer_nav.h"
+#include "shared/widgets/screen_page.h"
 #include "shared/widgets/desktop_max_width.h"
 #include "shared/widgets/tovra_toast.h"
 
@@ -339,15 +340,8 @@ void ProfileScreen::refresh()
     m_reset->setVisible(rows.reset);
     updateSettingsCards();
 
-    FooterNavInputs inputs;
-    inputs.signedIn = true;
-    inputs.role = user->role;
-    inputs.modules = business->modules;
-    try {
-        inputs.pinnedToWarehouse = data.pinnedWarehouseProvider().has_value();
-    } catch (...) {
-        inputs.pinnedToWarehouse = false;
-    }
+    FooterNavInputs inputs = footerNavInputs(data);
+    inputs.signedIn = true; // the screen shows a signed-in user's profile
     m_footer->setInputs(inputs);
 }
 

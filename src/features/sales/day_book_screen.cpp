@@ -6,6 +6,7 @@
 #include "core/theme/theme.h"
 #include "features/sales/day_book_rules.h"
 #include "features/sales/sales_list_parts.h"
+#include "shared/widgets/screen_page.h"
 #include "features/sales/sales_list_rules.h"
 #include "shared/models/business.h"
 #include "shared/utils/helpers.h"

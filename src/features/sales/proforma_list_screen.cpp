@@ -9,6 +9,7 @@
 #include "features/sales/proforma_rules.h"
 #include "features/sales/proforma_sheet.h"
 #include "features/sales/sales_list_parts.h"
+#include "shared/widgets/screen_page.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/utils/helpers.h"

@@ -1,19 +1,12 @@
 #include "features/sales/sales_list_parts.h"
 
-#include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
-#include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
-#include "shared/models/app_user.h"
-#include "shared/models/business.h"
-#include "shared/models/location.h"
-#include "shared/widgets/app_footer_nav.h"
 #include "shared/widgets/desktop_max_width.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,23 +21,6 @@ QToolButton *barButton(const QString &name, const QString &text, QWidget *parent
     button->setFixedSize(40, 40);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-FooterNavInputs footerInputs(SharedData &data)
-{
-    FooterNavInputs inputs;
-    const AppStateNotifier *state = data.appStateProvider();
-    inputs.signedIn = state && state->state().status == AuthStatus::authenticated;
-    if (const auto &user = data.currentUserProvider())
-        inputs.role = user->role;
-    if (const auto &business = data.businessProvider())
-        inputs.modules = business->modules;
-    try {
-        inputs.pinnedToWarehouse = data.pinnedWarehouseProvider().has_value();
-    } catch (...) {
-        inputs.pinnedToWarehouse = false;
-    }
-    return inputs;
 }
 
 } // namespace
@@ -70,21 +46,6 @@ SalesTitleBar::SalesTitleBar(const QString &title, bool withBack, QWidget *paren
     m_action = barButton(QStringLiteral("titleBarAction"), QString(), this);
     m_action->setEnabled(false);
     row->addWidget(m_action);
-}
-
-AppFooterNav *makeFooterNav(QWidget *screen, SharedData &data, Router *router)
-{
-    auto *footer = new AppFooterNav(screen);
-    footer->setInputs(footerInputs(data));
-    const auto update = [footer, &data] { footer->setInputs(footerInputs(data)); };
-    QObject::connect(&data, &SharedData::currentUserChanged, footer, update);
-    QObject::connect(&data, &SharedData::businessChanged, footer, update);
-    QPointer<Router> to(router);
-    QObject::connect(footer, &AppFooterNav::navigate, footer, [to](const QString &route) {
-        if (to)
-            to->go(route);
-    });
-    return footer;
 }
 
 QScrollArea *makeSalesScroll(QWidget *column)

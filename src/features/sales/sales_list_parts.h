@@ -7,13 +7,11 @@
 
 #include <functional>
 
-class AppFooterNav;
 class QLabel;
 class QLayout;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
-class Router;
 class SharedData;
 
 // The title bar: an optional back arrow, the title centred, an optional
@@ -33,10 +31,6 @@ private:
     QToolButton *m_action = nullptr;
 };
 
-// The footer tab bar of a screen pushed outside the tab shell: fed from the
-// shared state (and again when the user or business changes); a tab goes
-// to its route, replacing the current location.
-AppFooterNav *makeFooterNav(QWidget *screen, SharedData &data, Router *router);
 
 // The content column, at most 900 wide and centred, in a frameless scroll
 // area.

@@ -5,6 +5,7 @@
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "features/sales/sales_list_parts.h"
+#include "shared/widgets/screen_page.h"
 #include "features/sales/sales_list_rules.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"

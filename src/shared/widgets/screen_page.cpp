@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -100,26 +101,12 @@ void ScreenPage::setFooterVisible(bool visible)
     }
     if (m_footer)
         return;
-    m_footer = new AppFooterNav(this);
+    m_footer = makeFooterNav(this, SharedData::instance());
     m_layout->addWidget(m_footer);
-    connect(m_footer, &AppFooterNav::navigate, this, [this](const QString &route) {
-        if (Router *router = Router::of(this))
-            router->go(route);
-    });
-    SharedData &data = SharedData::instance();
-    connect(&data, &SharedData::businessChanged, m_footer, [this] { updateFooter(); });
-    connect(&data, &SharedData::currentUserChanged, m_footer, [this] { updateFooter(); });
-    connect(&data.locationsProvider(), &SharedValue::changed, m_footer, [this] { updateFooter(); });
-    if (AppStateNotifier *state = data.appStateProvider())
-        connect(state, &AppStateNotifier::changed, m_footer, [this] { updateFooter(); });
-    updateFooter();
 }
 
-void ScreenPage::updateFooter()
+FooterNavInputs footerNavInputs(SharedData &data)
 {
-    if (!m_footer)
-        return;
-    SharedData &data = SharedData::instance();
     FooterNavInputs inputs;
     const AppStateNotifier *state = data.appStateProvider();
     inputs.signedIn = state && state->state().status == AuthStatus::authenticated;
@@ -127,6 +114,30 @@ void ScreenPage::updateFooter()
         inputs.role = user->role;
     if (const auto &business = data.businessProvider())
         inputs.modules = business->modules;
-    inputs.pinnedToWarehouse = data.pinnedWarehouseProvider().has_value();
-    m_footer->setInputs(inputs);
+    try {
+        inputs.pinnedToWarehouse = data.pinnedWarehouseProvider().has_value();
+    } catch (...) {
+        inputs.pinnedToWarehouse = false; // an unreadable location list pins nobody
+    }
+    return inputs;
+}
+
+AppFooterNav *makeFooterNav(QWidget *screen, SharedData &data, Router *router)
+{
+    auto *footer = new AppFooterNav(screen);
+    QPointer<Router> given(router);
+    QPointer<QWidget> owner(screen);
+    QObject::connect(footer, &AppFooterNav::navigate, footer, [given, owner](const QString &route) {
+        Router *to = given ? given.data() : (owner ? Router::of(owner) : nullptr);
+        if (to)
+            to->go(route);
+    });
+    const auto update = [footer, &data] { footer->setInputs(footerNavInputs(data)); };
+    QObject::connect(&data, &SharedData::businessChanged, footer, update);
+    QObject::connect(&data, &SharedData::currentUserChanged, footer, update);
+    QObject::connect(&data.locationsProvider(), &SharedValue::changed, footer, update);
+    if (AppStateNotifier *state = data.appStateProvider())
+        QObject::connect(state, &AppStateNotifier::changed, footer, update);
+    update();
+    return footer;
 }

@@ -16,6 +16,18 @@
 class AppFooterNav;
 class QLabel;
 class QVBoxLayout;
+class Router;
+class SharedData;
+struct FooterNavInputs;
+
+// What the footer tab bar shows for the shared state's user, business and
+// pinned warehouse.
+FooterNavInputs footerNavInputs(SharedData &data);
+
+// A footer tab bar of `screen` that follows the shared state (the user, the
+// business, the locations and the application state); a tab goes to its
+// route through `router`, else through the router holding `screen`.
+AppFooterNav *makeFooterNav(QWidget *screen, SharedData &data, Router *router = nullptr);
 
 class ScreenPage : public QWidget
 {
@@ -47,8 +59,6 @@ signals:
     void backRequested();
 
 private:
-    void updateFooter();
-
     QLabel *m_title = nullptr;
     QWidget *m_back = nullptr;
     QVBoxLayout *m_layout = nullptr;
