@@ -140,6 +140,19 @@ void AppShell::pushScreen(QWidget *screen)
     stack->setCurrentWidget(screen);
 }
 
+void AppShell::popScreen()
+{
+    if (m_current < 0)
+        return;
+    QStackedWidget *stack = m_stacks[m_current];
+    if (stack->count() < 2)
+        return;
+    QWidget *top = stack->widget(stack->count() - 1);
+    stack->removeWidget(top);
+    top->deleteLater();
+    stack->setCurrentIndex(stack->count() - 1);
+}
+
 int AppShell::branchDepth(int index) const
 {
     if (index < 0 || index >= branchCount)

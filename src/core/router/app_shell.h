@@ -52,6 +52,8 @@ public:
     QWidget *currentScreen() const { return branchScreen(m_current); }
     // Stacks `screen` over the current branch's screens; the branch owns it.
     void pushScreen(QWidget *screen);
+    // The current branch's top screen goes, unless it is the first.
+    void popScreen();
     // Screens on the stack of branch `index`.
     int branchDepth(int index) const;
     // Back to the first screen of branch `index`; the others go.

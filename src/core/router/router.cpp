@@ -6,8 +6,16 @@
 #include "core/router/routes.h"
 #include "core/router/stock_or_menu_gate.h"
 #include "shared/models/location.h"
+#include "shared/widgets/app_footer_nav.h"
+#include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/placeholder_screen.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QStackedWidget>
 
@@ -16,6 +24,113 @@ namespace {
 Q_LOGGING_CATEGORY(lcRouter, "tovra.router")
 
 const char *routerProperty = "tovraRouter";
+// On a screen of a tab's stack above its first: the path it shows.
+const char *stackedPathProperty = "tovraStackedPath";
+// On a page opened to be awaited: its PageAnswer.
+const char *answerProperty = "tovraPageAnswer";
+// On a page laid over a window that has no router.
+const char *overlayProperty = "tovraOverlayPage";
+
+// What an opened page answers, given once: by the page popping with a
+// result, or nothing when the page goes without one. The awaiting side
+// resumes from the event loop, never inside the pop or the page's
+// destruction.
+class PageAnswer : public QObject
+{
+    Q_OBJECT
+public:
+    void give(const QVariant &result)
+    {
+        if (m_given)
+            return;
+        m_given = true;
+        QMetaObject::invokeMethod(this, [this, result] { emit answered(result); }, Qt::QueuedConnection);
+    }
+
+    // Follows the size of the window a page without a router covers.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && m_cover && watched == m_cover->parentWidget())
+            m_cover->setGeometry(m_cover->parentWidget()->rect());
+        return QObject::eventFilter(watched, event);
+    }
+
+    QPointer<QWidget> m_cover;
+
+signals:
+    void answered(const QVariant &result);
+
+private:
+    bool m_given = false;
+};
+
+PageAnswer *attachAnswer(QWidget *page)
+{
+    auto *answer = new PageAnswer;
+    page->setProperty(answerProperty, QVariant::fromValue<QObject *>(answer));
+    QObject::connect(page, &QObject::destroyed, answer, [answer] { answer->give({}); });
+    return answer;
+}
+
+void giveAnswer(QWidget *page, const QVariant &result)
+{
+    if (!page)
+        return;
+    if (auto *answer = qobject_cast<PageAnswer *>(page->property(answerProperty).value<QObject *>()))
+        answer->give(result);
+}
+
+QCoro::Task<QVariant> awaitAnswer(PageAnswer *answer)
+{
+    const QVariant result = co_await qCoro(answer, &PageAnswer::answered);
+    answer->deleteLater();
+    co_return result;
+}
+
+// The keyboard goes to a screen just shown unless it took it itself or
+// something over the window (a sheet) holds it, so that Escape reaches the
+// view.
+void takeFocus(QWidget *view, QWidget *screen)
+{
+    if (!screen->isVisible())
+        return;
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && (screen->isAncestorOf(focused) || !view->isAncestorOf(focused)))
+        return;
+    screen->setFocus();
+}
+
+// A placeholder stacked over another screen leads back to it.
+void leadBack(QWidget *screen)
+{
+    if (auto *placeholder = qobject_cast<PlaceholderScreen *>(screen)) {
+        placeholder->setBackVisible(true);
+        QObject::connect(placeholder, &PlaceholderScreen::backRequested, placeholder,
+                         [placeholder] { Router::answer(placeholder); });
+    }
+}
+
+// The window's page stack; Escape on a screen that does not take it itself
+// goes back.
+class RouterView : public QStackedWidget
+{
+public:
+    explicit RouterView(Router *router) : m_router(router) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && m_router &&
+            m_router->back()) {
+            event->accept();
+            return;
+        }
+        QStackedWidget::keyPressEvent(event);
+    }
+
+private:
+    QPointer<Router> m_router;
+};
 
 // The path alone: the redirect and the route table never see a query.
 QString pathOf(const QString &location)
@@ -70,13 +185,18 @@ Router *Router::of(const QWidget *widget)
         if (value.isValid())
             return qobject_cast<Router *>(value.value<QObject *>());
     }
+    // A sheet or dialog over the window: the router of the window's view.
+    if (widget && !widget->property(overlayProperty).toBool()) {
+        if (const QWidget *view = widget->window()->findChild<QWidget *>(QStringLiteral("routerView")))
+            return qobject_cast<Router *>(view->property(routerProperty).value<QObject *>());
+    }
     return nullptr;
 }
 
 QWidget *Router::view()
 {
     if (!m_view) {
-        m_view = new QStackedWidget;
+        m_view = new RouterView(this);
         m_view->setObjectName(QStringLiteral("routerView"));
         m_view->setProperty(routerProperty, QVariant::fromValue<QObject *>(this));
     }
@@ -117,15 +237,27 @@ QString Router::location() const
     const Page &top = *m_pages.back();
     if (top.shell) {
         const auto *shell = qobject_cast<AppShell *>(top.widget.data());
-        if (shell && shell->currentBranch() >= 0)
-            return routing::branchPaths().at(shell->currentBranch());
+        if (shell && shell->currentBranch() >= 0) {
+            const QWidget *screen = shell->currentScreen();
+            const QVariant stacked = screen ? screen->property(stackedPathProperty) : QVariant();
+            return stacked.isValid() ? stacked.toString() : routing::branchPaths().at(shell->currentBranch());
+        }
     }
     return top.path;
 }
 
 int Router::depth() const
 {
+    if (const AppShell *shell = shownShell())
+        return shell->branchDepth(shell->currentBranch());
     return int(m_pages.size());
+}
+
+AppShell *Router::shownShell() const
+{
+    if (m_pages.empty() || !m_pages.back()->shell)
+        return nullptr;
+    return qobject_cast<AppShell *>(m_pages.back()->widget.data());
 }
 
 QWidget *Router::currentScreen() const
@@ -161,18 +293,105 @@ void Router::push(const QString &location, const QVariant &extra)
 
 void Router::pop(const QVariant &result)
 {
+    if (AppShell *shell = shownShell()) {
+        if (shell->branchDepth(shell->currentBranch()) < 2)
+            return;
+        giveAnswer(shell->currentScreen(), result);
+        shell->popScreen();
+        announce();
+        return;
+    }
     if (m_pages.size() < 2)
         return;
     std::unique_ptr<Page> top = std::move(m_pages.back());
     m_pages.pop_back();
     if (top->widget) {
+        giveAnswer(top->widget, result);
         stack()->removeWidget(top->widget);
         top->widget->deleteLater();
     }
     stack()->setCurrentWidget(m_pages.back()->widget);
-    const QString path = top->path;
     announce();
-    emit popped(path, result);
+}
+
+bool Router::back()
+{
+    QWidget *screen = currentScreen();
+    if (!screen)
+        return false;
+    // An open sheet or dialog answers Escape itself.
+    for (const BottomSheet *sheet : screen->window()->findChildren<BottomSheet *>()) {
+        if (sheet->isOpen())
+            return false;
+    }
+    // The screen's own back arrow knows its steps (a sign-in step, say).
+    for (QAbstractButton *arrow : screen->findChildren<QAbstractButton *>(QStringLiteral("titleBarBack"))) {
+        if (arrow->isVisible() && arrow->isEnabled()) {
+            arrow->click();
+            return true;
+        }
+    }
+    if (depth() < 2)
+        return false;
+    pop();
+    return true;
+}
+
+QCoro::Task<QVariant> Router::open(QWidget *page)
+{
+    if (!page)
+        co_return QVariant();
+    PageAnswer *answer = attachAnswer(page);
+    // The page shows where the screen beneath it is.
+    const QString path = location();
+    if (shownShell()) {
+        stackScreen(page, path);
+    } else {
+        auto stacked = std::make_unique<Page>();
+        stacked->path = path;
+        stacked->widget = page;
+        pushPage(std::move(stacked));
+    }
+    co_return co_await awaitAnswer(answer);
+}
+
+QCoro::Task<QVariant> Router::openPage(QWidget *from, QWidget *page)
+{
+    if (!page)
+        co_return QVariant();
+    if (!from) {
+        delete page;
+        co_return QVariant();
+    }
+    if (Router *router = of(from))
+        co_return co_await router->open(page);
+    // A screen shown on its own: the page covers its window until it answers.
+    QWidget *window = from->window();
+    PageAnswer *answer = attachAnswer(page);
+    answer->m_cover = page;
+    page->setProperty(overlayProperty, true);
+    leadBack(page);
+    page->setParent(window);
+    page->setGeometry(window->rect());
+    window->installEventFilter(answer);
+    page->raise();
+    page->show();
+    page->setFocus();
+    co_return co_await awaitAnswer(answer);
+}
+
+void Router::answer(QWidget *page, const QVariant &result)
+{
+    if (!page)
+        return;
+    if (page->property(overlayProperty).toBool()) {
+        giveAnswer(page, result);
+        page->hide();
+        page->deleteLater();
+        return;
+    }
+    if (Router *router = of(page); router && router->currentScreen() == page)
+        router->pop(result);
 }
 
 void Router::refresh()
@@ -221,18 +440,22 @@ void Router::navigate(const QString &location, const QVariant &extra, bool asPus
     const bool redirected = outcome.redirects > 0;
     const QVariant keptExtra = redirected ? QVariant() : extra;
 
+    const bool stacked = asPush && !redirected && !m_pages.empty() && !m_errorPage;
     const int branch = routing::branchOf(target);
     if (branch >= 0) {
-        showShell(branch);
+        // Going to a tab shows its first screen; pushing one only switches.
+        showShell(branch, !stacked);
     } else if (const routing::Route *route = routing::findRoute(target); !route) {
         showMessagePage(target, tr("Page not found"), tr("There is no page at %1.").arg(target));
         m_navigating = false;
         return;
+    } else if (stacked && shownShell()) {
+        stackScreen(buildScreen(*route, keptExtra), target);
     } else {
         auto page = std::make_unique<Page>();
         page->path = target;
         page->widget = buildScreen(*route, keptExtra);
-        if (asPush && !redirected && !m_pages.empty() && !m_errorPage)
+        if (stacked)
             pushPage(std::move(page));
         else
             replaceStack(std::move(page));
@@ -242,20 +465,12 @@ void Router::navigate(const QString &location, const QVariant &extra, bool asPus
     announce();
 }
 
-void Router::showShell(int branch)
+void Router::showShell(int branch, bool toFirst)
 {
-    // A shown shell stays (with its branches); the pages over it go.
-    if (!m_pages.empty() && m_pages.front()->shell && m_pages.front()->widget) {
-        while (m_pages.size() > 1) {
-            std::unique_ptr<Page> top = std::move(m_pages.back());
-            m_pages.pop_back();
-            if (top->widget) {
-                stack()->removeWidget(top->widget);
-                top->widget->deleteLater();
-            }
-        }
-        auto *shell = qobject_cast<AppShell *>(m_pages.front()->widget.data());
-        stack()->setCurrentWidget(shell);
+    // A shown shell stays, with each tab's stack.
+    if (AppShell *shell = shownShell()) {
+        if (toFirst)
+            shell->popToFirst(branch);
         shell->setBranch(branch);
         return;
     }
@@ -284,15 +499,29 @@ void Router::replaceStack(std::unique_ptr<Page> page)
 
 void Router::pushPage(std::unique_ptr<Page> page)
 {
-    // A placeholder stacked over another page leads back to it.
-    if (auto *placeholder = qobject_cast<PlaceholderScreen *>(page->widget.data()); placeholder && !m_pages.empty()) {
-        placeholder->setBackVisible(true);
-        connect(placeholder, &PlaceholderScreen::backRequested, this, [this] { pop(); });
-    }
-    stack()->addWidget(page->widget);
-    stack()->setCurrentWidget(page->widget);
+    QWidget *screen = page->widget;
+    if (!m_pages.empty())
+        leadBack(screen);
+    // On the stack before it shows: a screen reading depth() as it shows
+    // counts itself.
     m_pages.push_back(std::move(page));
+    stack()->addWidget(screen);
+    stack()->setCurrentWidget(screen);
+    takeFocus(stack(), screen);
 }
+
+void Router::stackScreen(QWidget *screen, const QString &path)
+{
+    AppShell *shell = shownShell();
+    screen->setProperty(stackedPathProperty, path);
+    leadBack(screen);
+    // The shell shows the tabs; a footer tab bar of the screen stays hidden.
+    for (AppFooterNav *footer : screen->findChildren<AppFooterNav *>())
+        footer->setInsideShell(true);
+    shell->pushScreen(screen);
+    takeFocus(stack(), screen);
+}
+
 
 void Router::showMessagePage(const QString &path, const QString &title, const QString &line)
 {
@@ -313,3 +542,5 @@ void Router::announce()
     m_lastAnnounced = now;
     emit locationChanged(now);
 }
+
+#include "router.moc"

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <QCoro/QCoroFwd>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,7 +39,8 @@ using ScreenFactory = std::function<QWidget *(const ScreenArgs &)>;
 // The one router: maps each path to its screen, keeps the page stack of the
 // window (the tab shell is one page, with a stack per branch), and applies
 // the access rules before every navigation and again on every new
-// application state. A route without a registered screen shows the shared
+// application state. While the shell shows, every push (a path's screen or
+// a page without a path) goes onto the current tab's own stack. A route without a registered screen shows the shared
 // placeholder with the route's title; a path that no route matches shows a
 // "Page not found" page.
 class Router : public QObject
@@ -69,7 +72,8 @@ public:
     // The path shown: the top page's, the shell's current branch for the
     // shell; empty before start().
     QString location() const;
-    // Pages on the window's stack (the shell counts as one).
+    // Screens on the stack that holds the current screen: the current tab's
+    // while the shell shows, else the window's.
     int depth() const;
     // The screen on top (for the shell, the current branch's screen).
     QWidget *currentScreen() const;
@@ -85,15 +89,34 @@ public:
     // The screen is stacked over the current one; a redirected push goes to
     // the redirect's path instead, and a shell path switches the branch.
     void push(const QString &location, const QVariant &extra = {});
-    // Back to the page beneath; the result goes out with popped().
+    // Back to the screen beneath, when there is one; a page opened with
+    // open() answers `result`.
     void pop(const QVariant &result = {});
+    // Back as the user asks it (Escape): the current screen's own back arrow
+    // when it shows one, else pop(). False when there was nowhere to go.
+    bool back();
+
+    // Stacks `page`, a screen with no path of its own, over the current
+    // screen (onto the current tab's stack while the shell shows; the
+    // router owns it) and completes with what the page answers through
+    // pop(result), or with an invalid value when the page goes without an
+    // answer (back, a re-tap of its tab, a navigation elsewhere).
+    //
+    //     const QVariant answer = co_await router->open(new ExchangePage(...));
+    //     if (!self) co_return;
+    QCoro::Task<QVariant> open(QWidget *page);
+    // The same from any widget: through the router holding `from`; a screen
+    // shown on its own (without a router) gets the page laid over its window.
+    static QCoro::Task<QVariant> openPage(QWidget *from, QWidget *page);
+    // `page` answers and goes: popped by its router, or closed when it lies
+    // over a window without one. A page that is not on top does nothing.
+    static void answer(QWidget *page, const QVariant &result = {});
 
     // The redirect again, on the location shown (after a new state).
     void refresh();
 
 signals:
     void locationChanged(const QString &path);
-    void popped(const QString &path, const QVariant &result);
 
 private:
     struct Page;
@@ -103,9 +126,11 @@ private:
     QWidget *buildScreen(const routing::Route &route, const QVariant &extra);
     QWidget *makeScreen(const QString &key, const QString &title, const ScreenArgs &args);
     void navigate(const QString &location, const QVariant &extra, bool asPush);
-    void showShell(int branch);
+    void showShell(int branch, bool toFirst);
     void replaceStack(std::unique_ptr<Page> page);
     void pushPage(std::unique_ptr<Page> page);
+    void stackScreen(QWidget *screen, const QString &path);
+    AppShell *shownShell() const;
     void showMessagePage(const QString &path, const QString &title, const QString &line);
     void announce();
 

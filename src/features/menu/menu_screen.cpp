@@ -8,13 +8,13 @@
 #include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/screen_page.h"
 
+#include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 // One tile: the tinted emoji square, title and subtitle, and a chevron; the
@@ -113,12 +113,10 @@ private:
 MenuScreen::MenuScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent), m_router(args.router)
 {
     setObjectName(QStringLiteral("menuScreen"));
-    m_stack = new QStackedWidget(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stack);
 
-    m_page = new ScreenPage(tr("Menu"), m_stack);
+    m_page = new ScreenPage(tr("Menu"), this);
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("menuColumn"));
     m_columnLayout = new QVBoxLayout(m_column);
@@ -133,7 +131,7 @@ MenuScreen::MenuScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent
     scroll->viewport()->setAutoFillBackground(false);
     scroll->widget()->setAutoFillBackground(false);
     m_page->setBody(scroll);
-    m_stack->addWidget(m_page);
+    layout->addWidget(m_page);
 
     SharedData &data = SharedData::instance();
     connect(&data, &SharedData::businessChanged, this, &MenuScreen::rebuild);
@@ -203,26 +201,11 @@ void MenuScreen::open(const MenuEntry &entry)
 
 void MenuScreen::openWarehouseHub(const Location &warehouse)
 {
-    closeWarehouseHub();
     // The warehouse's own hub belongs to the locations area; until it is
     // there the hub is a titled placeholder.
     auto *hub = new PlaceholderScreen(warehouse.name);
     hub->setObjectName(QStringLiteral("warehouseHub"));
-    hub->setBackVisible(true);
-    connect(hub, &PlaceholderScreen::backRequested, this, &MenuScreen::closeWarehouseHub, Qt::QueuedConnection);
-    m_hub = hub;
-    m_stack->addWidget(hub);
-    m_stack->setCurrentWidget(hub);
-}
-
-void MenuScreen::closeWarehouseHub()
-{
-    if (!m_hub)
-        return;
-    m_stack->removeWidget(m_hub);
-    m_hub->deleteLater();
-    m_hub = nullptr;
-    m_stack->setCurrentWidget(m_page);
+    QCoro::connect(Router::openPage(this, hub), this, [](const QVariant &) {});
 }
 
 #include "menu_screen.moc"

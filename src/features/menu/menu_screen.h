@@ -3,15 +3,14 @@
 // The Menu tab: one scrolling column of section labels and tiles, chosen by
 // menuEntries() for the signed-in user, the business and the pinned
 // warehouse, and rebuilt whenever one of them changes. A tile pushes its
-// route; the warehouse tile opens the pinned warehouse's hub inside the
-// Menu tab, whose back arrow returns to the menu.
+// route; the warehouse tile stacks the pinned warehouse's hub on the Menu
+// tab, whose back arrow returns to the menu.
 
 #include "features/menu/menu_rules.h"
 
 #include <QPointer>
 #include <QWidget>
 
-class QStackedWidget;
 class QVBoxLayout;
 class Router;
 class ScreenPage;
@@ -25,21 +24,16 @@ public:
 
     // The entries shown now.
     const QList<MenuEntry> &entries() const { return m_entries; }
-    // The warehouse hub while it is open, else nullptr.
-    QWidget *warehouseHub() const { return m_hub; }
 
 private:
     void rebuild();
     void open(const MenuEntry &entry);
     void openWarehouseHub(const Location &warehouse);
-    void closeWarehouseHub();
 
     QPointer<Router> m_router;
-    QStackedWidget *m_stack = nullptr;
     ScreenPage *m_page = nullptr;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
     QList<MenuEntry> m_entries;
     bool m_built = false;
-    QPointer<QWidget> m_hub;
 };

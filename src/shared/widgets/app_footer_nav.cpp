@@ -48,6 +48,12 @@ void AppFooterNav::setInputs(const FooterNavInputs &inputs)
     rebuild();
 }
 
+void AppFooterNav::setInsideShell(bool inside)
+{
+    m_insideShell = inside;
+    applyVisibility();
+}
+
 void AppFooterNav::rebuild()
 {
     const QList<FooterTab> tabs = footerTabs(m_inputs);
@@ -62,8 +68,8 @@ void AppFooterNav::applyVisibility()
 {
     // Nobody signed in: the bar takes no space. A bar without a parent is
     // only hidden, never shown as a window of its own; it shows once it has
-    // one.
-    if (m_tabs.isEmpty())
+    // one. Inside the tab shell the shell's own tabs show.
+    if (m_tabs.isEmpty() || m_insideShell)
         hide();
     else if (parentWidget())
         show();

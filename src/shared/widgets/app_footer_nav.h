@@ -45,6 +45,9 @@ public:
 
     void setInputs(const FooterNavInputs &inputs);
     const FooterNavInputs &inputs() const { return m_inputs; }
+    // Its screen went onto a tab's stack, where the shell shows the tabs:
+    // the bar stays hidden from then on.
+    void setInsideShell(bool inside);
     const QList<FooterTab> &tabs() const { return m_tabs; }
 
 signals:
@@ -60,4 +63,5 @@ private:
 
     FooterNavInputs m_inputs;
     QList<FooterTab> m_tabs;
+    bool m_insideShell = false;
 };

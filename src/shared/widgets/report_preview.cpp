@@ -1,24 +1,26 @@
 #include "shared/widgets/report_preview.h"
 
-#include "shared/widgets/app_button.h"
+#include "core/router/router.h"
+#include "shared/widgets/screen_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-ReportPreviewSheet::ReportPreviewSheet(QWidget *from, const QString &title, const QString &fileName,
-                                       const QString &text)
-    : BottomSheet(from, 0.9),
-      m_title(title),
-      m_fileName(fileName),
-      m_text(new QPlainTextEdit),
-      m_close(new AppButton(tr("Close"), AppButtonVariant::primary))
+ReportPreviewPage::ReportPreviewPage(const QString &title, const QString &fileName, const QString &text,
+                                     QWidget *parent)
+    : QWidget(parent), m_title(title), m_fileName(fileName), m_text(new QPlainTextEdit)
 {
     setObjectName(QStringLiteral("reportPreview"));
-    auto *titleLabel = new QLabel(title);
-    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-    titleLabel->setWordWrap(true);
+    auto *page = new ScreenPage(title, this);
+    page->setBackVisible(true);
+    connect(page, &ScreenPage::backRequested, this, [this] { Router::answer(this); });
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(8);
     auto *fileLabel = new QLabel(fileName + QStringLiteral(".pdf"));
     fileLabel->setObjectName(QStringLiteral("previewNote"));
     m_text->setObjectName(QStringLiteral("previewText"));
@@ -30,24 +32,22 @@ ReportPreviewSheet::ReportPreviewSheet(QWidget *from, const QString &title, cons
     auto *note = new QLabel(laterNote());
     note->setObjectName(QStringLiteral("previewNote"));
     note->setWordWrap(true);
-    m_close->setObjectName(QStringLiteral("previewClose"));
+    column->addWidget(fileLabel);
+    column->addWidget(m_text, 1);
+    column->addWidget(note);
+    page->setBody(body);
 
-    contentLayout()->addWidget(titleLabel);
-    contentLayout()->addWidget(fileLabel);
-    contentLayout()->addWidget(m_text, 1);
-    contentLayout()->addWidget(note);
-    contentLayout()->addWidget(m_close);
-    setPrimaryButton(m_close);
-    setInitialFocus(m_close);
-    connect(m_close, &QPushButton::clicked, this, [this] { finish(true); });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
 }
 
-QString ReportPreviewSheet::text() const
+QString ReportPreviewPage::text() const
 {
     return m_text->toPlainText();
 }
 
-QString ReportPreviewSheet::laterNote()
+QString ReportPreviewPage::laterNote()
 {
     return tr("Printing, sharing and the PDF document come in a later version.");
 }
@@ -57,7 +57,5 @@ QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const Q
 {
     if (!from)
         co_return;
-    auto *sheet = new ReportPreviewSheet(from, title, fileName, text);
-    co_await sheet->open();
-    sheet->deleteLater();
+    co_await Router::openPage(from, new ReportPreviewPage(title, fileName, text));
 }

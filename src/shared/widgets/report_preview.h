@@ -1,29 +1,29 @@
 #pragma once
 
-// The preview of a generated document (receipt, proforma invoice): for now
-// a dialog with the document's title, its file name and its text, saying
-// that printing, sharing and the PDF come later. Closing it answers.
+// The preview of a generated document (receipt, invoice, proforma invoice):
+// for now a page with the document's title, its file name and its text,
+// saying that printing, sharing and the PDF come later. It is stacked over
+// the screen that asked for it (on the current tab's stack) and the call
+// completes when the user goes back.
 //
 //     co_await showReportPreview(this, title, fileName, text);
 //     if (!self) co_return;
 
-#include "shared/widgets/bottom_sheet.h"
+#include <QWidget>
 
 #include <QCoro/QCoroFwd>
 
-class AppButton;
 class QPlainTextEdit;
+class ScreenPage;
 
-class ReportPreviewSheet : public BottomSheet
+class ReportPreviewPage : public QWidget
 {
     Q_OBJECT
 public:
-    ReportPreviewSheet(QWidget *from, const QString &title, const QString &fileName, const QString &text);
+    ReportPreviewPage(const QString &title, const QString &fileName, const QString &text, QWidget *parent = nullptr);
     QString title() const { return m_title; }
     QString fileName() const { return m_fileName; }
     QString text() const;
-    // Named "previewClose".
-    AppButton *closeButton() const { return m_close; }
 
     static QString laterNote();
 
@@ -31,7 +31,6 @@ private:
     QString m_title;
     QString m_fileName;
     QPlainTextEdit *m_text;
-    AppButton *m_close;
 };
 
 QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const QString &fileName,

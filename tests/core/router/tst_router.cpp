@@ -3,12 +3,20 @@
 #include "core/router/router.h"
 #include "core/router/stock_or_menu_gate.h"
 #include "shared/models/location.h"
+#include "shared/widgets/app_footer_nav.h"
+#include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/placeholder_screen.h"
 #include "support/account_rows.h"
 #include "support/store_fixture.h"
+#include "support/wait_task.h"
 
+#include <QCoro/QCoroTask>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -39,6 +47,39 @@ struct RouterFixture
         appState.init();
     }
 };
+
+// What an opened page answered, once it did.
+struct PageOutcome
+{
+    bool done = false;
+    QVariant answer;
+};
+
+QCoro::Task<> keepAnswer(QCoro::Task<QVariant> opened, std::shared_ptr<PageOutcome> outcome)
+{
+    outcome->answer = co_await opened;
+    outcome->done = true;
+}
+
+std::shared_ptr<PageOutcome> openAndKeep(Router &router, QWidget *page)
+{
+    auto outcome = std::make_shared<PageOutcome>();
+    keepAnswer(router.open(page), outcome);
+    return outcome;
+}
+
+// A screen with the footer tab bar of screens outside the shell.
+QWidget *screenWithFooter(const ScreenArgs &)
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("footed"));
+    auto *footer = new AppFooterNav(w);
+    FooterNavInputs inputs;
+    inputs.signedIn = true;
+    inputs.role = UserRole::owner;
+    footer->setInputs(inputs);
+    return w;
+}
 
 // A screen that keeps what its route handed it.
 QWidget *recordingScreen(const ScreenArgs &args)
@@ -135,6 +176,230 @@ private Q_SLOTS:
         QCOMPARE(r.router.depth(), 1);
         r.router.pop();
         QCOMPARE(r.router.location(), QStringLiteral("/profile"));
+    }
+
+    // A page without a path of its own goes onto the current tab's stack
+    // and answers what it pops with; every other way it goes (back, Escape,
+    // a re-tap of its tab, a navigation) answers nothing, so its caller ends.
+    void aPageWithoutARouteAnswersWhenItGoes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("pops with an answer") << "pop" << QVariant(QStringLiteral("exchanged"));
+        QTest::newRow("back") << "back" << QVariant();
+        QTest::newRow("escape") << "escape" << QVariant();
+        QTest::newRow("tab re-tap") << "retap" << QVariant();
+        QTest::newRow("going to its tab") << "go tab" << QVariant();
+        QTest::newRow("going outside the shell") << "go away" << QVariant();
+    }
+
+    void aPageWithoutARouteAnswersWhenItGoes()
+    {
+        QFETCH(QString, how);
+        QFETCH(QVariant, expected);
+        RouterFixture r;
+        r.signedIn(UserRole::owner);
+        r.view->resize(1024, 700);
+        r.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.view.get()));
+        r.router.go(QStringLiteral("/home"));
+        r.router.go(QStringLiteral("/sales"));
+        AppShell *shell = r.router.shell();
+        QWidget *sales = r.router.currentScreen();
+        QWidget *home = shell->branchScreen(0);
+
+        QPointer<QWidget> page = new QWidget;
+        const auto outcome = openAndKeep(r.router, page);
+        QCOMPARE(r.router.shell(), shell);
+        QCOMPARE(r.router.currentScreen(), page.data());
+        QVERIFY(page->isVisible());
+        QCOMPARE(shell->branchDepth(2), 2);
+        QCOMPARE(shell->branchDepth(0), 1);
+        QCOMPARE(r.router.depth(), 2);
+        // It shows where the screen beneath it is.
+        QCOMPARE(r.router.location(), QStringLiteral("/sales"));
+        QVERIFY(!outcome->done);
+
+        if (how == QLatin1String("pop"))
+            r.router.pop(QStringLiteral("exchanged"));
+        else if (how == QLatin1String("back"))
+            QVERIFY(r.router.back());
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(page, Qt::Key_Escape);
+        else if (how == QLatin1String("retap"))
+            shell->selectTab(shell->highlightedPosition());
+        else if (how == QLatin1String("go tab"))
+            r.router.go(QStringLiteral("/sales"));
+        else
+            r.router.go(QStringLiteral("/profile"));
+
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->answer, expected);
+        QTRY_VERIFY(!page);
+        if (how == QLatin1String("go away")) {
+            QVERIFY(!r.router.shell());
+            return;
+        }
+        QCOMPARE(r.router.shell(), shell);
+        QCOMPARE(r.router.currentScreen(), sales);
+        QCOMPARE(r.router.depth(), 1);
+        QCOMPARE(shell->branchScreen(0), home);
+    }
+
+    // Switching tabs keeps an open page; outside the shell a page stacks
+    // on the window's pages.
+    void anOpenPageStaysOnItsTabAndOutsideTheShellOnTheWindow()
+    {
+        RouterFixture r;
+        r.signedIn(UserRole::owner);
+        r.router.go(QStringLiteral("/sales"));
+        AppShell *shell = r.router.shell();
+        auto *page = new QWidget;
+        const auto inTab = openAndKeep(r.router, page);
+        r.router.go(QStringLiteral("/menu"));
+        QCOMPARE(r.router.depth(), 1);
+        shell->selectTab(2);
+        QCOMPARE(r.router.currentScreen(), page);
+        QCOMPARE(r.router.depth(), 2);
+        r.router.pop(7);
+        QTRY_VERIFY(inTab->done);
+        QCOMPARE(inTab->answer, QVariant(7));
+
+        r.router.go(QStringLiteral("/profile"));
+        auto *over = new QWidget;
+        const auto onWindow = openAndKeep(r.router, over);
+        QVERIFY(!r.router.shell());
+        QCOMPARE(r.router.depth(), 2);
+        QCOMPARE(r.router.currentScreen(), over);
+        QCOMPARE(r.router.location(), QStringLiteral("/profile"));
+        r.router.pop(true);
+        QTRY_VERIFY(onWindow->done);
+        QCOMPARE(onWindow->answer, QVariant(true));
+        QCOMPARE(r.router.location(), QStringLiteral("/profile"));
+        QCOMPARE(r.router.depth(), 1);
+    }
+
+    // A path pushed from a tab goes onto that tab's stack, under the
+    // shell's tabs (so a footer tab bar of its screen stays hidden); the
+    // tab keeps it while another shows, and a re-tap returns to the first.
+    void aRoutedPushInsideTheShellStaysInItsTab()
+    {
+        RouterFixture r;
+        r.signedIn(UserRole::owner);
+        r.router.setScreen(QStringLiteral("/notifications"), screenWithFooter);
+        r.view->resize(1280, 800);
+        r.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.view.get()));
+        r.router.go(QStringLiteral("/menu"));
+        AppShell *shell = r.router.shell();
+        QWidget *menu = r.router.currentScreen();
+        r.router.push(QStringLiteral("/notifications"));
+        QWidget *pushed = r.router.currentScreen();
+        QCOMPARE(pushed->objectName(), QStringLiteral("footed"));
+        QCOMPARE(r.router.shell(), shell);
+        QVERIFY(shell->isVisible());
+        QCOMPARE(shell->branchDepth(3), 2);
+        QCOMPARE(r.router.location(), QStringLiteral("/notifications"));
+        QVERIFY(pushed->findChild<AppFooterNav *>()->isHidden());
+
+        const auto position = [shell](int branch) {
+            for (int i = 0; i < shell->tabs().size(); ++i)
+                if (shell->tabs().at(i).branch == branch)
+                    return i;
+            return -1;
+        };
+        shell->selectTab(position(2));
+        QCOMPARE(r.router.location(), QStringLiteral("/sales"));
+        shell->selectTab(position(3));
+        QCOMPARE(r.router.location(), QStringLiteral("/notifications"));
+        QCOMPARE(r.router.currentScreen(), pushed);
+        shell->selectTab(position(3));
+        QCOMPARE(r.router.location(), QStringLiteral("/menu"));
+        QCOMPARE(r.router.currentScreen(), menu);
+
+        // Gone to directly, outside the shell, the screen keeps its footer.
+        r.router.go(QStringLiteral("/notifications"));
+        QVERIFY(!r.router.shell());
+        QVERIFY(!r.router.currentScreen()->findChild<AppFooterNav *>()->isHidden());
+    }
+
+    // Escape goes back on a pushed screen (through its own back arrow)
+    // unless a sheet is open, which answers Escape itself; on a first
+    // screen it does nothing.
+    void escapeGoesBackUnlessASheetIsOpen()
+    {
+        RouterFixture r;
+        r.signedIn(UserRole::owner);
+        r.view->resize(1280, 800);
+        r.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.view.get()));
+        r.router.go(QStringLiteral("/sales"));
+        QWidget *sales = r.router.currentScreen();
+        QTest::keyClick(sales, Qt::Key_Escape);
+        QCOMPARE(r.router.location(), QStringLiteral("/sales"));
+
+        r.router.push(QStringLiteral("/credit"));
+        QWidget *credit = r.router.currentScreen();
+        auto *sheet = new BottomSheet(credit);
+        sheet->contentLayout()->addWidget(new QPushButton(QStringLiteral("Choose")));
+        auto opened = std::make_shared<PageOutcome>();
+        [](BottomSheet *s, std::shared_ptr<PageOutcome> out) -> QCoro::Task<> {
+            out->answer = co_await s->open();
+            out->done = true;
+        }(sheet, opened);
+        QVERIFY(sheet->isOpen());
+        QTest::keyClick(credit, Qt::Key_Escape);
+        QCOMPARE(r.router.location(), QStringLiteral("/credit"));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(opened->done);
+        QCOMPARE(opened->answer, QVariant(false));
+        QCOMPARE(r.router.location(), QStringLiteral("/credit"));
+        delete sheet;
+
+        QTest::keyClick(credit, Qt::Key_Escape);
+        QCOMPARE(r.router.location(), QStringLiteral("/sales"));
+        QCOMPARE(r.router.currentScreen(), sales);
+
+        // Outside the shell too, and from a widget inside the screen.
+        r.router.go(QStringLiteral("/profile"));
+        r.router.push(QStringLiteral("/customers"));
+        QCOMPARE(r.router.depth(), 2);
+        QWidget *line = r.router.currentScreen()->findChild<QWidget *>(QStringLiteral("placeholderLine"));
+        QVERIFY(line);
+        QTest::keyClick(line, Qt::Key_Escape);
+        QCOMPARE(r.router.location(), QStringLiteral("/profile"));
+    }
+
+    // A screen reading depth() as it shows counts itself: the first push
+    // over another screen already shows a back arrow.
+    void aPushedScreenCountsItselfAsItShows_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("from a tab") << "/menu";
+        QTest::newRow("outside the shell") << "/counter";
+    }
+
+    void aPushedScreenCountsItselfAsItShows()
+    {
+        QFETCH(QString, from);
+        RouterFixture r;
+        r.signedIn(UserRole::owner);
+        int depthAtShow = -1;
+        struct DepthReader : QWidget
+        {
+            Router *router;
+            int *seen;
+            DepthReader(Router *r, int *s) : router(r), seen(s) {}
+            void showEvent(QShowEvent *) override { *seen = router->depth(); }
+        };
+        r.router.setScreen(QStringLiteral("/profile"),
+                           [&](const ScreenArgs &args) { return new DepthReader(args.router, &depthAtShow); });
+        r.view->resize(1280, 800);
+        r.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.view.get()));
+        r.router.go(from);
+        r.router.push(QStringLiteral("/profile"));
+        QCOMPARE(depthAtShow, 2);
     }
 
     void aRedirectedPushGoesInstead()

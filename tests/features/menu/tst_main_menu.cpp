@@ -1,3 +1,4 @@
+#include "core/router/app_shell.h"
 #include "core/router/router.h"
 #include "core/theme/theme.h"
 #include "features/menu/menu_rules.h"
@@ -184,21 +185,33 @@ private Q_SLOTS:
         menutest::Setup s({QStringLiteral("inventory"), QStringLiteral("warehouse")},
                           menutest::user(QString(), UserRole::manager, QStringList{}, kStore),
                           {menutest::warehouse(kStore, QStringLiteral("Main Store"))});
-        ScreenArgs args;
-        MenuScreen menu(args);
-        menu.resize(1024, 700);
-        menu.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
-        QCOMPARE(describe(menu.entries()).mid(0, 2), (QStringList{"[WAREHOUSE]", "Main Store"}));
-        tap(menu.findChild<QWidget *>(QStringLiteral("menuTileWarehouse")));
-        auto *hub = qobject_cast<PlaceholderScreen *>(menu.warehouseHub());
+        Router router(*s.state);
+        registerScreens(router);
+        const std::unique_ptr<QWidget> viewOwner(router.view());
+        QWidget *view = viewOwner.get();
+        view->resize(1024, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        router.go(QStringLiteral("/menu"));
+        auto *menu = qobject_cast<MenuScreen *>(router.currentScreen());
+        QVERIFY(menu);
+        QCOMPARE(describe(menu->entries()).mid(0, 2), (QStringList{"[WAREHOUSE]", "Main Store"}));
+        tap(menu->findChild<QWidget *>(QStringLiteral("menuTileWarehouse")));
+        auto *hub = qobject_cast<PlaceholderScreen *>(router.currentScreen());
         QVERIFY(hub);
+        QCOMPARE(hub->objectName(), QStringLiteral("warehouseHub"));
         QCOMPARE(hub->title(), QStringLiteral("Main Store"));
         QVERIFY(hub->isVisible());
+        // On the Menu tab's own stack, under the shell's tabs.
+        QVERIFY(router.shell());
+        QCOMPARE(router.shell()->branchDepth(3), 2);
+        QCOMPARE(router.location(), QStringLiteral("/menu"));
+        menutest::shoot(*view, QStringLiteral("menu_pinned_hub"));
         tap(hub->findChild<QWidget *>(QStringLiteral("titleBarBack")));
-        QTRY_VERIFY(!menu.warehouseHub());
-        QVERIFY(menu.findChild<QWidget *>(QStringLiteral("menuTileWarehouse"))->isVisible());
-        menutest::shoot(menu, QStringLiteral("menu_pinned"));
+        QCOMPARE(router.currentScreen(), menu);
+        QCOMPARE(router.depth(), 1);
+        QVERIFY(menu->findChild<QWidget *>(QStringLiteral("menuTileWarehouse"))->isVisible());
+        menutest::shoot(*view, QStringLiteral("menu_pinned"));
     }
 };
 

@@ -177,8 +177,8 @@ private Q_SLOTS:
         QTest::keyClicks(discount, QStringLiteral("100"));
 
         QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);
-        ReportPreviewSheet *preview = nullptr;
-        QTRY_VERIFY((preview = screen.findChild<ReportPreviewSheet *>()) && preview->isVisible());
+        ReportPreviewPage *preview = nullptr;
+        QTRY_VERIFY((preview = screen.findChild<ReportPreviewPage *>()) && preview->isVisible());
         const QList<ProformaInvoice> stored = s.f.db->getProformas(s.f.bizId);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().total(), 1800.0);
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Proforma_") + stored.first().ref);
         QVERIFY(preview->text().contains(QStringLiteral("Ngozi Okafor")));
         screen.grab().save(shotPath(QStringLiteral("proforma_preview_1280x800")));
-        QTest::mouseClick(preview->closeButton(), Qt::LeftButton);
+        QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
         QTRY_VERIFY(cardOf(&screen, stored.first().id));
     }

@@ -277,12 +277,12 @@ private Q_SLOTS:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTest::mouseClick(actionButtons(&screen, "receipt").first(), Qt::LeftButton);
-        ReportPreviewSheet *preview = nullptr;
-        QTRY_VERIFY((preview = screen.findChild<ReportPreviewSheet *>()) && preview->isVisible());
+        ReportPreviewPage *preview = nullptr;
+        QTRY_VERIFY((preview = screen.findChild<ReportPreviewPage *>()) && preview->isVisible());
         QCOMPARE(preview->title(), QStringLiteral("Receipt — ₦10,000"));
         QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Receipt_QV-") + uuid(2));
         QVERIFY(preview->text().contains(QStringLiteral("Ada Stores")));
-        QTest::mouseClick(preview->closeButton(), Qt::LeftButton);
+        QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
     }
 };
