@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -101,48 +100,51 @@ void SyncCard::showFigures()
 void SyncCard::syncNow()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-        const std::optional<Business> business = SharedData::instance().businessProvider();
-        if (!business)
-            co_return;
-        AppDatabase &store = SharedData::instance().store();
-        const bool online = co_await store.api().isOnline();
-        if (!self)
-            co_return;
-        if (!online) {
-            TovraToast::show(this, QStringLiteral("No internet connection right now."), ToastType::Error);
-            co_return;
-        }
-        const SyncResult result = co_await SyncEngine::instance().syncNow();
-        if (!self)
-            co_return;
-        const int pending = store.getPendingSyncCount(business->id);
-        const std::optional<QString> lastSync = store.getMeta(DeviceSettings::lastSyncAt);
-        m_pending = pending;
-        if (lastSync)
-            storeLastSync(lastSync);
-        showFigures();
-
-        const profile::SyncReport report = profile::syncReport(result, pending);
-        switch (report.kind) {
-        case profile::SyncReport::Kind::Reconnect: {
-            const bool reconnected = co_await askToReconnect(this);
-            if (self && reconnected)
-                QTimer::singleShot(0, this, &SyncCard::syncNow);
-            co_return;
-        }
-        case profile::SyncReport::Kind::Pending:
-            TovraToast::show(this, report.toast, ToastType::Info);
-            if (!report.stuck.isEmpty()) {
-                const QString title = QStringLiteral("Why some items are stuck");
-                co_await profileui::showTextDialog(this, title, profile::stuckDialogText(report.stuck));
+        // A reconnect from the sign-in prompt runs the sync once more.
+        for (bool again = true; again;) {
+            again = false;
+            const std::optional<Business> business = SharedData::instance().businessProvider();
+            if (!business)
+                co_return;
+            AppDatabase &store = SharedData::instance().store();
+            const bool online = co_await store.api().isOnline();
+            if (!self)
+                co_return;
+            if (!online) {
+                TovraToast::show(this, QStringLiteral("No internet connection right now."), ToastType::Error);
+                co_return;
             }
-            co_return;
-        case profile::SyncReport::Kind::Skipped:
-            TovraToast::show(this, report.toast, ToastType::Info);
-            co_return;
-        case profile::SyncReport::Kind::AllCaughtUp:
-            TovraToast::show(this, report.toast, ToastType::Success);
-            co_return;
+            const SyncResult result = co_await SyncEngine::instance().syncNow();
+            if (!self)
+                co_return;
+            const int pending = store.getPendingSyncCount(business->id);
+            const std::optional<QString> lastSync = store.getMeta(DeviceSettings::lastSyncAt);
+            m_pending = pending;
+            if (lastSync)
+                storeLastSync(lastSync);
+            showFigures();
+
+            const profile::SyncReport report = profile::syncReport(result, pending);
+            switch (report.kind) {
+            case profile::SyncReport::Kind::Reconnect: {
+                const bool reconnected = co_await askToReconnect(this);
+                again = self && reconnected;
+                break;
+            }
+            case profile::SyncReport::Kind::Pending:
+                TovraToast::show(this, report.toast, ToastType::Info);
+                if (!report.stuck.isEmpty()) {
+                    const QString title = QStringLiteral("Why some items are stuck");
+                    co_await profileui::showTextDialog(this, title, profile::stuckDialogText(report.stuck));
+                }
+                co_return;
+            case profile::SyncReport::Kind::Skipped:
+                TovraToast::show(this, report.toast, ToastType::Info);
+                co_return;
+            case profile::SyncReport::Kind::AllCaughtUp:
+                TovraToast::show(this, report.toast, ToastType::Success);
+                co_return;
+            }
         }
     }, m_button);
 }

@@ -42,7 +42,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -567,35 +566,42 @@ void CounterSaleScreen::tapItem(const QString &itemId)
     const InventoryItem *found = findById(m_data.finishedProductsProvider().value(), itemId);
     if (!found)
         return;
-    InventoryItem item = *found;
-    if (!item.isSerialized) {
-        // With warehouses the limit is the stock where the sale will be booked.
-        const auto &business = m_data.businessProvider();
-        if (business && business->modules.contains(QStringLiteral("warehouse"))) {
-            try {
-                item.qty = m_data.store().availableQtyAtLocation(item.id, CheckoutMath::resolveSaleLocation(m_data).id);
-            } catch (const std::exception &error) {
-                qWarning("stock at the selling location unknown: %s", error.what());
-            }
-        }
-        const QString refusal = m_cart.tapItem(item);
-        if (!refusal.isEmpty())
-            refuse(refusal);
-        rebuild();
+    if (!found->isSerialized) {
+        addCounted(*found);
         return;
     }
-    runAction(this, [this, item](QPointer<QWidget> self) -> QCoro::Task<> {
-        const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, item);
-        if (!self || !picked)
-            co_return;
-        const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, *picked);
-        if (!self)
-            co_return;
-        const QString refusal = m_cart.addUnit(item, unit);
-        if (!refusal.isEmpty())
-            refuse(refusal);
-        rebuild();
-    });
+    runAction(this, [this, item = *found](QPointer<QWidget> self) { return addUnitOf(item, self); });
+}
+
+void CounterSaleScreen::addCounted(InventoryItem item)
+{
+    // With warehouses the limit is the stock where the sale will be booked.
+    const auto &business = m_data.businessProvider();
+    if (business && business->modules.contains(QStringLiteral("warehouse"))) {
+        try {
+            item.qty = m_data.store().availableQtyAtLocation(item.id, CheckoutMath::resolveSaleLocation(m_data).id);
+        } catch (const std::exception &error) {
+            qWarning("stock at the selling location unknown: %s", error.what());
+        }
+    }
+    const QString refusal = m_cart.tapItem(item);
+    if (!refusal.isEmpty())
+        refuse(refusal);
+    rebuild();
+}
+
+QCoro::Task<void> CounterSaleScreen::addUnitOf(InventoryItem item, QPointer<QWidget> self)
+{
+    const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, item);
+    if (!self || !picked)
+        co_return;
+    const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, *picked);
+    if (!self)
+        co_return;
+    const QString refusal = m_cart.addUnit(item, unit);
+    if (!refusal.isEmpty())
+        refuse(refusal);
+    rebuild();
 }
 
 void CounterSaleScreen::tapService(const QString &serviceId)
@@ -661,9 +667,12 @@ void CounterSaleScreen::scanAndAdd()
             CounterSaleCart::byBarcode(CounterSaleCart::inStock(m_data.finishedProductsProvider().value()), *code);
         if (!match)
             throw AppError(QStringLiteral("No product with this barcode"));
-        // A serialized item opens its unit picker: let this action end first.
-        const QString id = match->id;
-        QTimer::singleShot(0, this, [this, id] { tapItem(id); });
+        // A serialized item goes on to its unit picker within this action.
+        const InventoryItem item = *match;
+        if (item.isSerialized)
+            co_await addUnitOf(item, self);
+        else
+            addCounted(item);
     });
 }
 
@@ -735,7 +744,7 @@ void CounterSaleScreen::paySplit()
         const std::optional<QList<SalePayment>> parts = co_await splitPayment(this, total);
         if (!self || !parts)
             co_return;
-        QTimer::singleShot(0, this, [this, parts = *parts] { payWith(PaymentMode::split, parts); });
+        co_await payFlow(PaymentMode::split, *parts, self);
     });
 }
 
@@ -753,46 +762,47 @@ void CounterSaleScreen::payWith(const QString &mode, const QList<SalePayment> &p
         return;
     }
     runAction(
-        this,
-        [this, mode, parts](QPointer<QWidget> self) -> QCoro::Task<> {
-            if (CheckoutMath::needsCustomer(mode, parts) && !m_cart.customer) {
-                const std::optional<Customer> chosen = co_await ::pickCustomer(this, true);
-                if (!self || !chosen)
-                    co_return;
-                m_cart.customer = chosen;
-                rebuildCheckout();
-            }
-            const QList<CartItem> lines = m_cart.lines();
-            const QList<InventoryItem> inventory = m_data.inventoryProvider().value();
-            const auto captured = co_await captureDeviceDetails(this, lines, inventory);
-            if (!self)
-                co_return;
+        this, [this, mode, parts](QPointer<QWidget> self) { return payFlow(mode, parts, self); }, m_payCash);
+}
 
-            // The sale is made from the cart as it is now; edits while it is
-            // recorded do not reach it.
-            SaleSnapshot snapshot =
-                SaleSnapshot::begin(m_cart.lines(), m_cart.discount, m_cart.customer, mode, parts);
-            if (captured)
-                snapshot.captured = *captured;
-            m_paying = true;
-            rebuildCheckout();
-            struct PayingEnds
-            {
-                QPointer<QWidget> self;
-                CounterSaleScreen *screen;
-                ~PayingEnds()
-                {
-                    if (self) {
-                        screen->m_paying = false;
-                        screen->rebuildCheckout();
-                    }
-                }
-            } ends{self, this};
-            const Sale sale = m_recorder->record(snapshot, SaleSetting::fromShared(m_data));
-            m_data.refreshAll();
-            recorded(sale);
-        },
-        m_payCash);
+QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> parts, QPointer<QWidget> self)
+{
+    if (CheckoutMath::needsCustomer(mode, parts) && !m_cart.customer) {
+        const std::optional<Customer> chosen = co_await ::pickCustomer(this, true);
+        if (!self || !chosen)
+            co_return;
+        m_cart.customer = chosen;
+        rebuildCheckout();
+    }
+    const QList<CartItem> lines = m_cart.lines();
+    const QList<InventoryItem> inventory = m_data.inventoryProvider().value();
+    const auto captured = co_await captureDeviceDetails(this, lines, inventory);
+    if (!self)
+        co_return;
+
+    // The sale is made from the cart as it is now; edits while it is
+    // recorded do not reach it.
+    SaleSnapshot snapshot =
+        SaleSnapshot::begin(m_cart.lines(), m_cart.discount, m_cart.customer, mode, parts);
+    if (captured)
+        snapshot.captured = *captured;
+    m_paying = true;
+    rebuildCheckout();
+    struct PayingEnds
+    {
+        QPointer<QWidget> self;
+        CounterSaleScreen *screen;
+        ~PayingEnds()
+        {
+            if (self) {
+                screen->m_paying = false;
+                screen->rebuildCheckout();
+            }
+        }
+    } ends{self, this};
+    const Sale sale = m_recorder->record(snapshot, SaleSetting::fromShared(m_data));
+    m_data.refreshAll();
+    recorded(sale);
 }
 
 void CounterSaleScreen::recorded(const Sale &sale)

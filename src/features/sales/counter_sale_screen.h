@@ -7,8 +7,11 @@
 
 #include "features/sales/counter_sale_cart.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <QCoro/QCoroFwd>
 
 #include <memory>
 
@@ -60,6 +63,9 @@ private:
 
     // Taps.
     void tapItem(const QString &itemId);
+    void addCounted(InventoryItem item);
+    // The unit of a serialized item, picked and completed, into the cart.
+    QCoro::Task<void> addUnitOf(InventoryItem item, QPointer<QWidget> self);
     void tapService(const QString &serviceId);
     void tapCombo(const QString &comboId);
     void plus(const QString &key);
@@ -74,6 +80,8 @@ private:
     void signOut();
     void refuse(const QString &message);
     void payWith(const QString &mode, const QList<SalePayment> &parts);
+    // The customer when one is needed, the device details, then the sale.
+    QCoro::Task<void> payFlow(QString mode, QList<SalePayment> parts, QPointer<QWidget> self);
     void recorded(const Sale &sale);
 
     SharedData &m_data;

@@ -408,17 +408,20 @@ void QuickSaleSheet::tapItem(const InventoryItem &item)
 
 void QuickSaleSheet::addSerialized(const InventoryItem &item)
 {
-    runAction(this, [this, item](QPointer<QWidget> self) -> QCoro::Task<> {
-        const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, item);
-        if (!self || !picked)
-            co_return;
-        const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, *picked);
-        if (!self)
-            co_return;
-        if (m_cart.find(unit.id))
-            throw AppError(QStringLiteral("That unit is already in the cart"));
-        m_cart.add(CounterSaleCart::unitLine(item, unit, m_wholesale));
-    });
+    runAction(this, [this, item](QPointer<QWidget> self) { return addUnitOf(item, self); });
+}
+
+QCoro::Task<void> QuickSaleSheet::addUnitOf(InventoryItem item, QPointer<QWidget> self)
+{
+    const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, item);
+    if (!self || !picked)
+        co_return;
+    const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, *picked);
+    if (!self)
+        co_return;
+    if (m_cart.find(unit.id))
+        throw AppError(QStringLiteral("That unit is already in the cart"));
+    m_cart.add(CounterSaleCart::unitLine(item, unit, m_wholesale));
 }
 
 void QuickSaleSheet::onSearchSubmitted()
@@ -444,8 +447,12 @@ void QuickSaleSheet::scanAndAdd()
         const auto match = CounterSaleCart::byBarcode(m_data.finishedProductsProvider().value(), *code);
         if (!match)
             throw AppError(QStringLiteral("No product with this barcode"));
+        // A serialized item goes on to its unit picker within this action.
         const InventoryItem item = *match;
-        QTimer::singleShot(0, this, [this, item] { tapItem(item); });
+        if (item.isSerialized)
+            co_await addUnitOf(item, self);
+        else
+            tapItem(item);
     });
 }
 
@@ -478,7 +485,7 @@ void QuickSaleSheet::paySplit()
         const std::optional<QList<SalePayment>> parts = co_await splitPayment(this, net + vatFor(net));
         if (!self || !parts)
             co_return;
-        QTimer::singleShot(0, this, [this, parts = *parts] { pay(PaymentMode::split, parts); });
+        co_await payFlow(PaymentMode::split, *parts, self);
     });
 }
 
@@ -487,67 +494,68 @@ void QuickSaleSheet::pay(const QString &mode, const QList<SalePayment> &parts)
     if (m_busy)
         return;
     runAction(
-        this,
-        [this, mode, parts](QPointer<QWidget> self) -> QCoro::Task<> {
-            m_recorder->checkCart(m_cart.items(), m_cart.discount());
-            const bool needsCustomer = CheckoutMath::needsCustomer(mode, parts);
-            if (needsCustomer && !m_customer) {
-                const std::optional<Customer> chosen = co_await pickCustomer(this, true);
-                if (!self || !chosen)
-                    co_return;
-                m_customer = chosen;
-            }
-            const QList<CartItem> lines = m_cart.items();
-            const QList<InventoryItem> inventory = m_data.inventoryProvider().value();
-            const auto captured = co_await captureDeviceDetails(this, lines, inventory);
-            if (!self)
-                co_return;
-            SaleSnapshot snapshot = SaleSnapshot::begin(m_cart.items(), m_cart.discount(), m_customer, mode, parts);
-            if (captured)
-                snapshot.captured = *captured;
-            m_busy = true;
-            rebuild();
-            Sale sale;
-            try {
-                sale = m_recorder->record(snapshot, SaleSetting::fromShared(m_data));
-            } catch (...) {
-                m_busy = false;
-                rebuild();
-                throw;
-            }
-            m_data.refreshAll();
-            m_cart.clear();
-            m_customer.reset();
-            m_busy = false;
-            rebuild();
+        this, [this, mode, parts](QPointer<QWidget> self) { return payFlow(mode, parts, self); }, m_payCash);
+}
 
-            const std::optional<Business> business = m_data.businessProvider();
-            const receipt::Choice choice = co_await receipt::askAfterSale(this, sale);
-            if (!self || !business)
-                co_return;
-            QPointer<QWidget> beneath = parentWidget();
-            if (choice == receipt::Choice::receipt || choice == receipt::Choice::invoice) {
-                finish(true);
-                if (choice == receipt::Choice::receipt)
-                    co_await receipt::shareReceipt(beneath, *business, sale);
-                else
-                    co_await receipt::shareInvoice(beneath, *business, sale);
-                co_return;
-            }
-            if (choice == receipt::Choice::print)
-                receipt::printReceipt(this, *business, sale);
-            finish(true);
-            TovraToast::show(beneath, formatNaira(sale.total) + QStringLiteral(" sale recorded! ✓"), ToastType::Success);
-            const double owed = CheckoutMath::owed(mode, sale.total, parts);
-            if (needsCustomer && owed > 0 && sale.customerName) {
-                const QString text = QStringLiteral("Credit added for ") + *sale.customerName;
-                QTimer::singleShot(800, beneath, [beneath, text] {
-                    if (beneath)
-                        TovraToast::show(beneath, text, ToastType::Info);
-                });
-            }
-        },
-        m_payCash);
+QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts, QPointer<QWidget> self)
+{
+    m_recorder->checkCart(m_cart.items(), m_cart.discount());
+    const bool needsCustomer = CheckoutMath::needsCustomer(mode, parts);
+    if (needsCustomer && !m_customer) {
+        const std::optional<Customer> chosen = co_await pickCustomer(this, true);
+        if (!self || !chosen)
+            co_return;
+        m_customer = chosen;
+    }
+    const QList<CartItem> lines = m_cart.items();
+    const QList<InventoryItem> inventory = m_data.inventoryProvider().value();
+    const auto captured = co_await captureDeviceDetails(this, lines, inventory);
+    if (!self)
+        co_return;
+    SaleSnapshot snapshot = SaleSnapshot::begin(m_cart.items(), m_cart.discount(), m_customer, mode, parts);
+    if (captured)
+        snapshot.captured = *captured;
+    m_busy = true;
+    rebuild();
+    Sale sale;
+    try {
+        sale = m_recorder->record(snapshot, SaleSetting::fromShared(m_data));
+    } catch (...) {
+        m_busy = false;
+        rebuild();
+        throw;
+    }
+    m_data.refreshAll();
+    m_cart.clear();
+    m_customer.reset();
+    m_busy = false;
+    rebuild();
+
+    const std::optional<Business> business = m_data.businessProvider();
+    const receipt::Choice choice = co_await receipt::askAfterSale(this, sale);
+    if (!self || !business)
+        co_return;
+    QPointer<QWidget> beneath = parentWidget();
+    if (choice == receipt::Choice::receipt || choice == receipt::Choice::invoice) {
+        finish(true);
+        if (choice == receipt::Choice::receipt)
+            co_await receipt::shareReceipt(beneath, *business, sale);
+        else
+            co_await receipt::shareInvoice(beneath, *business, sale);
+        co_return;
+    }
+    if (choice == receipt::Choice::print)
+        receipt::printReceipt(this, *business, sale);
+    finish(true);
+    TovraToast::show(beneath, formatNaira(sale.total) + QStringLiteral(" sale recorded! ✓"), ToastType::Success);
+    const double owed = CheckoutMath::owed(mode, sale.total, parts);
+    if (needsCustomer && owed > 0 && sale.customerName) {
+        const QString text = QStringLiteral("Credit added for ") + *sale.customerName;
+        QTimer::singleShot(800, beneath, [beneath, text] {
+            if (beneath)
+                TovraToast::show(beneath, text, ToastType::Info);
+        });
+    }
 }
 
 QCoro::Task<void> openQuickSale(QWidget *from, std::function<void(const Sale &)> onSaleRecorded)

@@ -59,6 +59,9 @@ public:
 
     // The pay road of "Cash" and "Credit" (and of the split, with parts).
     void pay(const QString &mode, const QList<SalePayment> &parts);
+    // The customer when one is needed, the device details, the sale and
+    // what follows it.
+    QCoro::Task<void> payFlow(QString mode, QList<SalePayment> parts, QPointer<QWidget> self);
 
 private:
     void rebuild();
@@ -66,6 +69,8 @@ private:
     void rebuildCart();
     void tapItem(const InventoryItem &item);
     void addSerialized(const InventoryItem &item);
+    // The unit of a serialized item, picked and completed, into the cart.
+    QCoro::Task<void> addUnitOf(InventoryItem item, QPointer<QWidget> self);
     void onSearchSubmitted();
     void scanAndAdd();
     void paySplit();
