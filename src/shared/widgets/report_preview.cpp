@@ -1,6 +1,8 @@
 #include "shared/widgets/report_preview.h"
 
 #include "core/router/router.h"
+#include "core/theme/theme.h"
+#include "shared/widgets/desktop_max_width.h"
 #include "shared/widgets/screen_page.h"
 
 #include <QCoro/QCoroTask>
@@ -35,7 +37,8 @@ ReportPreviewPage::ReportPreviewPage(const QString &title, const QString &fileNa
     column->addWidget(fileLabel);
     column->addWidget(m_text, 1);
     column->addWidget(note);
-    page->setBody(body);
+    // A document reads at the width of a sheet, also on a wide window.
+    page->setBody(new DesktopMaxWidth(body, theme::sheetMaxWidth));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

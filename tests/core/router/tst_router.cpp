@@ -2,15 +2,20 @@
 #include "core/router/app_shell.h"
 #include "core/router/router.h"
 #include "core/router/stock_or_menu_gate.h"
+#include "core/theme/theme.h"
 #include "shared/models/location.h"
 #include "shared/widgets/app_footer_nav.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/placeholder_screen.h"
+#include "shared/widgets/report_preview.h"
 #include "support/account_rows.h"
 #include "support/store_fixture.h"
 #include "support/wait_task.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -68,6 +73,18 @@ std::shared_ptr<PageOutcome> openAndKeep(Router &router, QWidget *page)
     return outcome;
 }
 
+// Saves what `widget` shows at `size` under build/tests/shots.
+void shootAt(QWidget *widget, const QString &name, QSize size)
+{
+    widget->resize(size);
+    QTest::qWait(50);
+    QDir dir(QCoreApplication::applicationDirPath());
+    dir.mkpath(QStringLiteral("shots"));
+    const QString file = QStringLiteral("shots/%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+    if (!widget->grab().save(dir.filePath(file)))
+        qWarning("the picture was not saved");
+}
+
 // A screen with the footer tab bar of screens outside the shell.
 QWidget *screenWithFooter(const ScreenArgs &)
 {
@@ -97,6 +114,8 @@ class TestRouter : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { theme::apply(*qApp); }
+
     void startsOnTheSplashAndFollowsEveryNewState()
     {
         RouterFixture r;
@@ -252,10 +271,17 @@ private Q_SLOTS:
     {
         RouterFixture r;
         r.signedIn(UserRole::owner);
+        r.view->resize(1280, 800);
+        r.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.view.get()));
         r.router.go(QStringLiteral("/sales"));
         AppShell *shell = r.router.shell();
-        auto *page = new QWidget;
+        auto *page = new ReportPreviewPage(QStringLiteral("Receipt — ₦10,000"), QStringLiteral("Tovra_Receipt_QV-1"),
+                                           QStringLiteral("Ada Stores\nRice 50kg  x1  ₦10,000"));
         const auto inTab = openAndKeep(r.router, page);
+        shootAt(r.view.get(), QStringLiteral("preview_in_sales_tab"), {1280, 800});
+        shootAt(r.view.get(), QStringLiteral("preview_in_sales_tab"), {780, 700});
+        QVERIFY(!shell->usesRail());
         r.router.go(QStringLiteral("/menu"));
         QCOMPARE(r.router.depth(), 1);
         shell->selectTab(2);

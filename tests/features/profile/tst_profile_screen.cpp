@@ -10,6 +10,7 @@
 #include "features/profile/profile_screen.h"
 #include "features/profile/reset_business_sheet.h"
 #include "features/profile/sync_card.h"
+#include "features/screens.h"
 #include "core/router/router.h"
 #include "core/theme/theme.h"
 #include "shared/models/app_user.h"
@@ -192,6 +193,52 @@ private Q_SLOTS:
         QTRY_VERIFY(child<QWidget>(&screen, QStringLiteral("locationsEntry"))->isVisibleTo(&screen));
         QVERIFY(child<QWidget>(&screen, QStringLiteral("removeModuleLink"))->isVisibleTo(&screen));
         QVERIFY(child<QWidget>(&screen, QStringLiteral("moduleDot"))->isVisibleTo(&screen));
+    }
+
+    // Opened over another screen (from the Menu tab, or over the till) the
+    // profile shows its back arrow at once, and the arrow and Escape lead
+    // back; gone to directly it has none.
+    void theBackArrowShowsOnTheFirstPush_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("viaEscape");
+        QTest::newRow("from the Menu tab, back arrow") << "/menu" << false;
+        QTest::newRow("from the Menu tab, Escape") << "/menu" << true;
+        QTest::newRow("over the till") << "/counter" << false;
+    }
+
+    void theBackArrowShowsOnTheFirstPush()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, viaEscape);
+        ProfileWorld w;
+        Router router(w.state);
+        registerScreens(router);
+        const std::unique_ptr<QWidget> view(router.view());
+        view->resize(1280, 800);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        router.go(QStringLiteral("/profile"));
+        QVERIFY(!child<QWidget>(router.currentScreen(), QStringLiteral("titleBarBack"))->isVisible());
+
+        router.go(from);
+        QWidget *beneath = router.currentScreen();
+        router.push(QStringLiteral("/profile"));
+        auto *profile = qobject_cast<ProfileScreen *>(router.currentScreen());
+        QVERIFY(profile);
+        auto *back = child<QWidget>(profile, QStringLiteral("titleBarBack"));
+        QVERIFY(back->isVisible());
+        if (from == QLatin1String("/menu") && !viaEscape) {
+            shoot(view.get(), QStringLiteral("profile_in_menu_tab_1280"), {1280, 800});
+            shoot(view.get(), QStringLiteral("profile_in_menu_tab_1024"), {1024, 700});
+            shoot(view.get(), QStringLiteral("profile_in_menu_tab_780"), {780, 700});
+        }
+        if (viaEscape)
+            QTest::keyClick(child<QWidget>(profile, QStringLiteral("profileSubline")), Qt::Key_Escape);
+        else
+            QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(router.location(), from);
+        QCOMPARE(router.currentScreen(), beneath);
     }
 
     void cashierSeesOnlyTheCommonRows()
