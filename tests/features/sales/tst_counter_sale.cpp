@@ -1,5 +1,6 @@
 #include "core/providers/shared_data.h"
 #include "core/theme/theme.h"
+#include "features/checkout/checkout_fields.h"
 #include "features/sales/counter_sale_cart.h"
 #include "features/sales/counter_sale_screen.h"
 #include "features/sales/receipt_offer.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace stockrows;
@@ -326,6 +328,43 @@ private Q_SLOTS:
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(batchQty(till.f, QStringLiteral("b-soap-shop")), 0);
         QCOMPARE(batchQty(till.f, QStringLiteral("b-soap")), 2);
+    }
+
+    // A split with a credit part goes on, within the one action that
+    // opened the split sheet, to the customer and the recorded sale.
+    void aSplitWithCreditAsksTheCustomerThenRecords()
+    {
+        Till till;
+        till.f.db->upsertCustomer(customer(till.f.bizId, kCustomer));
+        till.data->refreshAll();
+        // The customer picker reads the shared lists' instance.
+        SharedData::setInstance(till.data.get());
+        const auto unset = qScopeGuard([] { SharedData::setInstance(nullptr); });
+        CounterSaleScreen screen(*till.data);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        tap(&screen, QStringLiteral("splitButton"));
+        QLineEdit *cash = nullptr;
+        QTRY_VERIFY((cash = screen.findChild<QLineEdit *>(QStringLiteral("split_cash"))) && cash->isVisible());
+        QTest::keyClicks(cash, QStringLiteral("500"));
+        QTest::keyClicks(screen.findChild<QLineEdit *>(QStringLiteral("split_credit")), QStringLiteral("300"));
+        tap(&screen, QStringLiteral("applySplit"));
+        RowTile *row = nullptr;
+        QTRY_VERIFY((row = screen.findChild<RowTile *>()) && row->isVisible());
+        QVERIFY(actionRunning(&screen));
+        QCOMPARE(runningActions(), 1);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+
+        const auto sales = till.f.db->getSalesPage(till.f.bizId, 10, 0);
+        QCOMPARE(sales.size(), 1);
+        QCOMPARE(sales.first().type, PaymentMode::split);
+        QCOMPARE(sales.first().total, 800.0);
+        QCOMPARE(customerOwed(till.f, kCustomer), 300.0);
+        QVERIFY(screen.cart().isEmpty());
+        QVERIFY(!screen.isPaying());
     }
 
     // A scanner types the code and Enter: the item goes in once and the field empties.
