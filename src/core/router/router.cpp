@@ -516,8 +516,9 @@ void Router::stackScreen(QWidget *screen, const QString &path)
     screen->setProperty(stackedPathProperty, path);
     leadBack(screen);
     // The shell shows the tabs; a footer tab bar of the screen stays hidden.
+    screen->setProperty(insideShellProperty, true);
     for (AppFooterNav *footer : screen->findChildren<AppFooterNav *>())
-        footer->setInsideShell(true);
+        footer->applyVisibility();
     shell->pushScreen(screen);
     takeFocus(stack(), screen);
 }

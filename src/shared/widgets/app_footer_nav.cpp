@@ -48,12 +48,6 @@ void AppFooterNav::setInputs(const FooterNavInputs &inputs)
     rebuild();
 }
 
-void AppFooterNav::setInsideShell(bool inside)
-{
-    m_insideShell = inside;
-    applyVisibility();
-}
-
 void AppFooterNav::rebuild()
 {
     const QList<FooterTab> tabs = footerTabs(m_inputs);
@@ -69,7 +63,10 @@ void AppFooterNav::applyVisibility()
     // Nobody signed in: the bar takes no space. A bar without a parent is
     // only hidden, never shown as a window of its own; it shows once it has
     // one. Inside the tab shell the shell's own tabs show.
-    if (m_tabs.isEmpty() || m_insideShell)
+    bool insideShell = false;
+    for (const QWidget *w = parentWidget(); w && !insideShell; w = w->parentWidget())
+        insideShell = w->property(insideShellProperty).toBool();
+    if (m_tabs.isEmpty() || insideShell)
         hide();
     else if (parentWidget())
         show();

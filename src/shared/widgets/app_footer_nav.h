@@ -34,6 +34,10 @@ struct FooterTab
     friend bool operator==(const FooterTab &, const FooterTab &) = default;
 };
 
+// Set (true) on a screen stacked inside the tab shell, which shows the tabs
+// itself: a footer tab bar within that screen stays hidden.
+inline constexpr char insideShellProperty[] = "tovraInsideShell";
+
 // The tabs shown for these inputs, in order; none unless signed in.
 QList<FooterTab> footerTabs(const FooterNavInputs &inputs);
 
@@ -45,9 +49,9 @@ public:
 
     void setInputs(const FooterNavInputs &inputs);
     const FooterNavInputs &inputs() const { return m_inputs; }
-    // Its screen went onto a tab's stack, where the shell shows the tabs:
-    // the bar stays hidden from then on.
-    void setInsideShell(bool inside);
+    // Shown or hidden again: hidden with nobody signed in, and inside a
+    // screen marked with insideShellProperty.
+    void applyVisibility();
     const QList<FooterTab> &tabs() const { return m_tabs; }
 
 signals:
@@ -58,10 +62,8 @@ protected:
 
 private:
     void rebuild();
-    void applyVisibility();
     void rebuildButtons();
 
     FooterNavInputs m_inputs;
     QList<FooterTab> m_tabs;
-    bool m_insideShell = false;
 };

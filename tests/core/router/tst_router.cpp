@@ -327,6 +327,12 @@ private Q_SLOTS:
         QCOMPARE(shell->branchDepth(3), 2);
         QCOMPARE(r.router.location(), QStringLiteral("/notifications"));
         QVERIFY(pushed->findChild<AppFooterNav *>()->isHidden());
+        // Also one the screen makes afresh (a rebuilt page).
+        auto *late = new AppFooterNav(pushed);
+        FooterNavInputs signedIn;
+        signedIn.signedIn = true;
+        late->setInputs(signedIn);
+        QVERIFY(late->isHidden());
 
         const auto position = [shell](int branch) {
             for (int i = 0; i < shell->tabs().size(); ++i)
