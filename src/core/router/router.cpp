@@ -523,7 +523,6 @@ void Router::stackScreen(QWidget *screen, const QString &path)
     takeFocus(stack(), screen);
 }
 
-
 void Router::showMessagePage(const QString &path, const QString &title, const QString &line)
 {
     auto page = std::make_unique<Page>();

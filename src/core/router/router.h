@@ -69,8 +69,9 @@ public:
     // Goes to the initial location, "/splash" (through the redirect).
     void start();
 
-    // The path shown: the top page's, the shell's current branch for the
-    // shell; empty before start().
+    // The path shown: the current screen's (in the shell, of the current
+    // tab's top screen; a page without a path shows the one beneath it);
+    // empty before start().
     QString location() const;
     // Screens on the stack that holds the current screen: the current tab's
     // while the shell shows, else the window's.
@@ -83,11 +84,12 @@ public:
     // redirects) or the not-found page.
     bool showsErrorPage() const { return m_errorPage; }
 
-    // The new location replaces the current stack; a shell path switches
-    // the branch of a shown shell and keeps it.
+    // The new location replaces the current stack; a shell path shows that
+    // tab of a shown shell at its first screen (the other tabs keep theirs).
     void go(const QString &location, const QVariant &extra = {});
-    // The screen is stacked over the current one; a redirected push goes to
-    // the redirect's path instead, and a shell path switches the branch.
+    // The screen is stacked over the current one (onto the current tab's
+    // stack while the shell shows); a redirected push goes to the
+    // redirect's path instead, and a shell path switches the tab.
     void push(const QString &location, const QVariant &extra = {});
     // Back to the screen beneath, when there is one; a page opened with
     // open() answers `result`.
