@@ -175,6 +175,7 @@ private Q_SLOTS:
         screen.grab().save(shotPath(QStringLiteral("sales_1280x800")));
 
         auto *search = screen.findChild<QLineEdit *>(QStringLiteral("salesSearch"));
+        salesscreens::verifySearchMagnifier(search);
         QTest::keyClicks(search, QStringLiteral("world"));
         QCOMPARE(refs(screen.shownSales()), QStringList{"2"});
         QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦10,000"));
