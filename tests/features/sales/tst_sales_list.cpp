@@ -191,7 +191,7 @@ private Q_SLOTS:
         screen.resize(1024, 700);
         search->clear();
         screen.setPeriod(QStringLiteral("week"));
-        QCoreApplication::processEvents();
+        QTest::qWait(100); // the taller column reaches the scroll area
         screen.grab().save(shotPath(QStringLiteral("sales_1024x700")));
     }
 
