@@ -22,6 +22,7 @@ void registerScreens(Router &router)
     router.setScreen(QStringLiteral("/landing"), [](const ScreenArgs &args) { return new LandingScreen(args); });
     router.setScreen(QStringLiteral("/mode-choice"),
                      [](const ScreenArgs &args) { return new ModeChoiceScreen(args); });
+    router.setScreen(QStringLiteral("/connect"), &ModeChoiceScreen::connectPlaceholder);
     // Profile
     router.setScreen(QStringLiteral("/profile"), [](const ScreenArgs &args) { return new ProfileScreen(args); });
     // Sign-in

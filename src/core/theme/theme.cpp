@@ -35,11 +35,13 @@ QWidget#startPage QLabel#landingTagline { color: %11; }
 QWidget#startPage QLabel#startSubtitle, QWidget#startPage QLabel#modeCardText { color: %3; }
 QWidget#startPage QLabel#featurePill { background: %4; border-radius: 13px; padding: 4px 14px; min-height: 18px; font-size: 10pt; }
 QFrame#landingPanel { background: %4; border-top-left-radius: 24px; border-top-right-radius: 24px; }
-QPushButton#signInButton { background: %5; color: white; border: none; border-radius: %6px;
+QPushButton#signInButton { background: %5; color: white; border: 2px solid transparent; border-radius: %6px;
     font-size: %7pt; font-weight: 700; }
 QPushButton#signInButton:pressed { background: %8; }
-ModeCard { background: %4; border-radius: 18px; }
+QPushButton#signInButton:focus { border-color: white; }
+ModeCard { background: %4; border: 2px solid transparent; border-radius: 18px; }
 ModeCard:hover { background: %9; }
+ModeCard:focus { border-color: %5; }
 QWidget#startPage QLabel#modeCardTitle { font-size: 12pt; font-weight: 800; }
 QWidget#startPage QLabel#modeCardIcon { background: %10; border-radius: 12px; font-size: 20pt; }
 )");
@@ -88,14 +90,16 @@ QLabel#pinPrompt[locked="true"] { color: %5; font-weight: bold; }
 QLabel#phoneError { color: %5; font-size: 12px; }
 QLineEdit[error="true"] { border-color: %5; }
 QPushButton#restoreLink, QPushButton#changePhoneButton { color: %3; border: none; background: transparent;
-    font-size: 13px; font-weight: bold; padding: 4px 0px; }
+    font-size: 13px; font-weight: bold; padding: 4px 6px; border-radius: 6px; }
+QPushButton#restoreLink:focus, QPushButton#changePhoneButton:focus { background: %8; }
 QPushButton#restoreLink { text-decoration: underline; }
 LoginScreen QToolButton#titleBarBack { background: %6; border-radius: %7px; }
 )");
     return sheet.arg(css(text), css(slate), css(brand))
         .arg(loginAvatarSize / 2)
         .arg(css(error), cssRgba(onBrandTint))
-        .arg(radiusField);
+        .arg(radiusField)
+        .arg(cssAlpha(accent, accentFocusAlpha));
 }
 
 } // namespace
@@ -146,7 +150,8 @@ QString cssAlpha(QRgb colour, int alpha)
 QString controlsStyleSheet()
 {
     QString sheet = QStringLiteral(R"(
-AppButton { border: none; border-radius: %1px; font-size: 15px; font-weight: bold; padding: 0px 20px; color: white; }
+AppButton { border: 2px solid transparent; border-radius: %1px; font-size: 15px; font-weight: bold; padding: 0px 20px;
+    color: white; outline: none; }
 AppButton[variant="primary"] { background: %2; }
 AppButton[variant="primary"]:disabled { background: %3; color: white; }
 AppButton[variant="accent"] { background: %4; }
@@ -160,6 +165,19 @@ AppButton[variant="ghost"]:disabled { background: %10; color: %9; }
                 .arg(css(brand), cssAlpha(brand, fadedAlpha), css(accent), cssAlpha(accent, fadedAlpha), css(error),
                      cssAlpha(error, fadedAlpha), css(ghost), css(ghostText))
                 .arg(cssAlpha(ghost, fadedAlpha));
+
+    // The keyboard's focus follows the rounded edge of a button or card
+    // (the style's own mark is a square box inside it): amber, indigo on
+    // amber.
+    sheet += QStringLiteral(R"(
+AppButton:focus { border-color: %1; }
+AppButton[variant="accent"]:focus { border-color: %2; }
+QPushButton[kind="profileEntry"], QPushButton#moduleCard, QPushButton#resetButton, QPushButton#signOutButton,
+QPushButton#restoreLink, QPushButton#changePhoneButton, QPushButton#signInButton { outline: none; }
+QPushButton[kind="profileEntry"]:focus, QPushButton#moduleCard:focus, QPushButton#resetButton:focus,
+QPushButton#signOutButton:focus, MenuTile:focus { border-color: %1; }
+)")
+                 .arg(css(accent), css(brand));
 
     QString more = QStringLiteral(R"(
 QFrame#toast { border-radius: %1px; background: %2; }

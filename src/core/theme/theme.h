@@ -49,6 +49,7 @@ inline constexpr int radiusSegment = 10;
 inline constexpr int fadedAlpha = 115;        // 45 % of a fill: an inactive button
 inline constexpr int scrimAlpha = 138;        // the dimmed window behind a sheet or dialog
 inline constexpr int toastMs = 3000;          // how long a toast stays up
+inline constexpr int accentFocusAlpha = 60; // the tint behind a focused text link
 inline constexpr int toastMaxWidth = 480;
 inline constexpr int toastBottomMargin = 84;  // clear of a footer bar
 inline constexpr int segmentAnimMs = 120;     // SegmentToggle

@@ -239,7 +239,7 @@ void LoginFlow::refuse(PinEntry &pad)
         // The count could not be stored; the PIN is still refused.
     }
     emit changed();
-    say(pad.failureMessage(state), ToastType::Error);
+    say(pad.failureMessageWhenShown(state), ToastType::Error);
     QTimer::singleShot(errorLookMs, this, [this, &pad] {
         pad.clearError();
         emit changed();
@@ -329,8 +329,10 @@ QCoro::Task<bool> LoginFlow::signInLocal(AppUser account)
         if (business && business->id == account.bizId) {
             // The new state takes the router away from this screen.
             co_await m_state.signIn(account, *business);
-            if (notify)
-                notify(welcomeText(account.name), ToastType::Success);
+            if (notify) {
+                const QString welcome = welcomeText(account.name);
+                notify([welcome] { return welcome; }, ToastType::Success);
+            }
             co_return true;
         }
     } catch (...) {
@@ -468,7 +470,10 @@ QCoro::Task<bool> LoginFlow::doRestore(QString pin, ConfirmDiscard confirmDiscar
             }
             emit changed();
             const bool locked = m_restorePin.isLocked();
-            say(locked ? m_restorePin.failureMessage(state) : login_text::notRecognized(), ToastType::Error);
+            if (locked)
+                say(m_restorePin.failureMessageWhenShown(state), ToastType::Error);
+            else
+                say(login_text::notRecognized(), ToastType::Error);
         } else {
             m_restorePin.interrupted();
             emit changed();
@@ -524,7 +529,7 @@ QCoro::Task<bool> LoginFlow::doRestore(QString pin, ConfirmDiscard confirmDiscar
             // screen, which may be gone when refresh() returns.
             appState.refresh();
             if (notify)
-                notify(login_text::restored(), ToastType::Success);
+                notify([] { return login_text::restored(); }, ToastType::Success);
             co_return true;
         }
     } catch (...) {

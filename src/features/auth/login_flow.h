@@ -37,7 +37,8 @@ public:
     // How the flow tells the user something. It is copied before every wait
     // that may end the screen (a sign-in, a restore), so the message of a
     // sign-in still shows after the router has left the screen.
-    using Notify = std::function<void(const QString &message, ToastType type)>;
+    // The message is read when the toast comes up.
+    using Notify = std::function<void(const std::function<QString()> &message, ToastType type)>;
 
     // Asked before a restore would replace records that have not reached
     // the cloud yet: true to go on. `count` is how many.
@@ -121,6 +122,11 @@ private:
     QCoro::Task<bool> tryOnlinePinVerify(QString pin);
     QCoro::Task<bool> signInLocal(AppUser account);
     void say(const QString &message, ToastType type) const
+    {
+        if (m_notify)
+            m_notify([message] { return message; }, type);
+    }
+    void say(const std::function<QString()> &message, ToastType type) const
     {
         if (m_notify)
             m_notify(message, type);

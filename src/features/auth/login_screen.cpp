@@ -132,7 +132,7 @@ LoginScreen::LoginScreen(const ScreenArgs &args, QWidget *parent) : QWidget(pare
     // Toasts go to the router's view, which outlives this screen: the
     // greeting of a sign-in comes after the router has replaced it.
     m_flow->setNotify([screen = QPointer<QWidget>(this), view = QPointer<QWidget>(m_router ? m_router->view() : nullptr)](
-                          const QString &message, ToastType type) {
+                          const std::function<QString()> &message, ToastType type) {
         QWidget *context = view ? view.data() : screen.data();
         if (context)
             TovraToast::show(context, message, type);
@@ -176,6 +176,7 @@ QWidget *LoginScreen::buildUserList()
     auto *link = new QPushButton(QStringLiteral("Restore Account"), page);
     link->setObjectName(QStringLiteral("restoreLink"));
     link->setFlat(true);
+    link->setAutoDefault(true); // Enter presses it, like Space
     link->setCursor(Qt::PointingHandCursor);
     linkRow->addWidget(linkText);
     linkRow->addWidget(link);
@@ -188,6 +189,9 @@ QWidget *LoginScreen::buildUserList()
         runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> {
             m_flow->setPhoneText(m_phone->text());
             m_flow->lookupPhone();
+            // A number that was refused is typed again at once.
+            if (m_faces->currentWidget() == m_userList)
+                m_phone->setFocus();
             co_return;
         });
     };
@@ -267,6 +271,8 @@ QWidget *LoginScreen::buildRestore()
     auto *changePhone = new QPushButton(QStringLiteral("← Change phone number"), pinStep);
     changePhone->setObjectName(QStringLiteral("changePhoneButton"));
     changePhone->setFlat(true);
+    changePhone->setAutoDefault(true);
+    TovraToast::keepClear(changePhone);
     changePhone->setCursor(Qt::PointingHandCursor);
     pinBox->addWidget(changePhone, 0, Qt::AlignHCenter);
     pinBox->addStretch(1);
@@ -278,6 +284,8 @@ QWidget *LoginScreen::buildRestore()
     connect(next, &QPushButton::clicked, this, [this] {
         m_flow->setRestorePhoneText(m_restorePhone->text());
         m_flow->restorePhoneNext();
+        if (m_faces->currentWidget() == m_restore && m_flow->restoreStep() == 1)
+            m_restorePhone->setFocus();
     });
     connect(m_restorePad, &NumPad::key, this, &LoginScreen::onRestoreKey);
     connect(changePhone, &QPushButton::clicked, m_flow, &LoginFlow::changeRestorePhone);

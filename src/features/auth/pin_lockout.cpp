@@ -146,9 +146,24 @@ QString PinEntry::prompt() const
     return QStringLiteral("Too many wrong attempts — try again in %1s").arg(m_lockSeconds);
 }
 
+namespace {
+
+QString pinFailureText(const PinLockout &lockout, const PinLockoutState &state)
+{
+    if (lockout.isLocked(state))
+        return QStringLiteral("Too many wrong attempts. Try again in %1s.").arg(lockout.secondsRemaining(state));
+    return QStringLiteral("Wrong PIN. Try again.");
+}
+
+} // namespace
+
 QString PinEntry::failureMessage(const PinLockoutState &state) const
 {
-    if (m_lockout.isLocked(state))
-        return QStringLiteral("Too many wrong attempts. Try again in %1s.").arg(m_lockout.secondsRemaining(state));
-    return QStringLiteral("Wrong PIN. Try again.");
+    return pinFailureText(m_lockout, state);
+}
+
+std::function<QString()> PinEntry::failureMessageWhenShown(const PinLockoutState &state) const
+{
+    // A copy: the toast may come up after the sign-in screen has gone.
+    return [lockout = m_lockout, state] { return pinFailureText(lockout, state); };
 }

@@ -122,6 +122,9 @@ public:
     QString prompt() const;
     // The toast after a wrong PIN.
     QString failureMessage(const PinLockoutState &state) const;
+    // The same toast read when it comes up: a lock's count of seconds is
+    // then the one left, however long the toast waited its turn.
+    std::function<QString()> failureMessageWhenShown(const PinLockoutState &state) const;
 
 private:
     void endCheck();

@@ -41,6 +41,9 @@ void CatalogueTile::setInCart(int count)
         m_badge->setText(QString::number(count));
         m_badge->setVisible(count > 0);
     }
+    // The badge sits in the top right corner: the name wraps before it.
+    if (m_topName)
+        m_topName->setContentsMargins(0, 0, count > 0 ? m_badge->width() : 0, 0);
 }
 
 CatalogueTile *CatalogueTile::forItem(QObject *context, const InventoryItem &item, double price,
@@ -55,9 +58,10 @@ CatalogueTile *CatalogueTile::forItem(QObject *context, const InventoryItem &ite
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(name);
+    tile->m_topName = name;
     column->addStretch(1);
     column->addWidget(plainLabel(formatNaira(price), QStringLiteral("tilePrice"), tile));
-    auto *stock = plainLabel(QStringLiteral("%1 %2s").arg(item.qty).arg(item.unit), QStringLiteral("tileStock"), tile);
+    auto *stock = plainLabel(CounterSaleCart::stockText(item.qty, item.unit), QStringLiteral("tileStock"), tile);
     stock->setProperty("low", item.qty <= item.lowAlert);
     column->addWidget(stock);
     return tile;

@@ -43,6 +43,8 @@ private:
     QPointer<QObject> m_context;
     std::function<void()> m_onTap;
     QLabel *m_badge = nullptr;
+    // The name at the top of an item's tile, which makes room for the badge.
+    QLabel *m_topName = nullptr;
 };
 
 namespace checkoutui {

@@ -205,6 +205,12 @@ QString CounterSaleCart::countText(int count)
     return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
 }
 
+QString CounterSaleCart::stockText(int qty, const QString &unit)
+{
+    const QString plural = unit.endsWith(QLatin1Char('s'), Qt::CaseInsensitive) ? unit : unit + QLatin1Char('s');
+    return QString::number(qty) + QLatin1Char(' ') + plural;
+}
+
 QString CounterSaleCart::figuresLine(const std::optional<Business> &business) const
 {
     return figuresText(subtotal(), discount, vatAmount(business));

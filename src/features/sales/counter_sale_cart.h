@@ -82,6 +82,10 @@ public:
     int countOf(const QString &productId) const;
     // "1 item", "2 items".
     static QString countText(int count);
+    // A tile's stock line: the quantity and the unit with an "s" ("3
+    // Pieces", "1 Units"), none added to a unit that already ends in one
+    // ("12 pcs", not "12 pcss").
+    static QString stockText(int qty, const QString &unit);
     // "Subtotal ₦10,000 · Discount -₦1,000 · VAT +₦675", or empty when
     // there is neither a discount nor VAT.
     QString figuresLine(const std::optional<Business> &business) const;

@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/checkout/checkout_fields.h"
 #include "features/sales/proforma_document.h"
 #include "features/sales/sales_list_parts.h"
 #include "shared/models/business.h"
@@ -16,7 +17,6 @@
 #include "shared/widgets/report_preview.h"
 #include "shared/widgets/tovra_toast.h"
 
-#include <QAction>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -245,10 +245,7 @@ void ProformaSheet::buildPickers(QVBoxLayout *column)
     if (inventory) {
         if (services)
             column->addWidget(caption(tr("PRODUCTS")));
-        auto *search = new QLineEdit;
-        search->setObjectName(QStringLiteral("proformaItemSearch"));
-        search->setPlaceholderText(tr("Search item…"));
-        search->addAction(new QAction(QStringLiteral("🔍"), search), QLineEdit::LeadingPosition);
+        QLineEdit *search = checkoutui::searchField(QStringLiteral("proformaItemSearch"), tr("Search item…"), nullptr);
         connect(search, &QLineEdit::textChanged, this, [this](const QString &text) {
             m_itemSearch = text;
             rebuildProductChips();

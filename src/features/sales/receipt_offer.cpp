@@ -238,9 +238,9 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, const Business &business, cons
     auto *glyph = new QLabel(QStringLiteral("✓"), this);
     glyph->setObjectName(QStringLiteral("receiptOfferGlyph"));
     m_text->setObjectName(QStringLiteral("receiptOfferText"));
-    const QString line = receipt::offerText(sale);
-    m_text->setText(m_text->fontMetrics().elidedText(line, Qt::ElideRight, 300));
-    m_text->setToolTip(line);
+    // The whole sentence, on two lines where one is too short.
+    m_text->setText(receipt::offerText(sale));
+    m_text->setWordWrap(true);
     row->addWidget(glyph);
     row->addWidget(m_text, 1);
 
@@ -283,7 +283,7 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, const Business &business, cons
 
 QString ReceiptOfferBar::text() const
 {
-    return m_text->toolTip();
+    return m_text->text();
 }
 
 bool ReceiptOfferBar::eventFilter(QObject *watched, QEvent *event)
@@ -298,8 +298,12 @@ void ReceiptOfferBar::place()
     auto *window = parentWidget();
     if (!window)
         return;
-    adjustSize();
-    const int w = std::min(window->width() - 32, std::max(sizeHint().width(), theme::toastMaxWidth));
-    const int h = sizeHint().height();
+    ensurePolished();
+    m_text->ensurePolished();
+    // As wide as the sentence on one line needs, where the window allows.
+    const int oneLine = sizeHint().width() - m_text->sizeHint().width()
+                        + m_text->fontMetrics().horizontalAdvance(m_text->text()) + 2;
+    const int w = std::max(0, std::min(window->width() - 32, std::max(oneLine, theme::toastMaxWidth)));
+    const int h = std::max(heightForWidth(w), sizeHint().height());
     setGeometry((window->width() - w) / 2, window->height() - h - theme::toastBottomMargin, w, h);
 }

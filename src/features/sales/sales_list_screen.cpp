@@ -4,6 +4,7 @@
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/checkout/checkout_fields.h"
 #include "features/sales/sales_list_parts.h"
 #include "shared/widgets/screen_page.h"
 #include "features/sales/sales_list_rules.h"
@@ -19,7 +20,6 @@
 #include "shared/widgets/report_preview.h"
 #include "shared/widgets/tovra_toast.h"
 
-#include <QAction>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,10 +115,7 @@ void SalesScreen::build()
     m_creditValue->setAccessibleName(QStringLiteral("creditValue"));
     layout->addWidget(totals);
 
-    m_searchField = new QLineEdit(column);
-    m_searchField->setObjectName(QStringLiteral("salesSearch"));
-    m_searchField->setPlaceholderText(tr("Search by customer or item…"));
-    m_searchField->addAction(new QAction(QStringLiteral("🔍"), m_searchField), QLineEdit::LeadingPosition);
+    m_searchField = checkoutui::searchField(QStringLiteral("salesSearch"), tr("Search by customer or item…"), column);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_search = text;
         rebuild();

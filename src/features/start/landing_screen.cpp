@@ -61,6 +61,7 @@ LandingScreen::LandingScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     signIn->setObjectName(QStringLiteral("signInButton"));
     signIn->setMinimumHeight(theme::landingButtonHeight);
     signIn->setCursor(Qt::PointingHandCursor);
+    signIn->setAutoDefault(true); // Enter presses it, like Space
     panelLayout->addWidget(signIn);
     auto *trusted = StartPage::label(tr("Trusted by Nigerian business owners"), 12, QFont::Normal,
                                      QStringLiteral("startFootnote"), panel);

@@ -6,8 +6,11 @@
 #include "features/start/logo_tile.h"
 #include "features/start/start_page.h"
 #include "shared/widgets/action.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/placeholder_screen.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -38,6 +41,9 @@ ModeCard::ModeCard(const QString &icon, const QString &title, const QString &des
     : QFrame(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(title);
+    setAccessibleDescription(description);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(14);
@@ -84,6 +90,21 @@ void ModeCard::mouseReleaseEvent(QMouseEvent *event)
     QFrame::mouseReleaseEvent(event);
 }
 
+void ModeCard::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        event->accept();
+        if (isEnabled() && !event->isAutoRepeat())
+            emit tapped();
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
+}
+
 ModeChoiceScreen::ModeChoiceScreen(const ScreenArgs &args, QWidget *parent)
     : QWidget(parent), m_router(args.router), m_appState(args.appState)
 {
@@ -117,12 +138,31 @@ ModeChoiceScreen::ModeChoiceScreen(const ScreenArgs &args, QWidget *parent)
                                        QStringLiteral("startFootnote"), page));
     column->addSpacing(24);
 
+    setTabOrder(m_business, m_connect);
     connect(m_business, &ModeCard::tapped, this, [this] { choose(QStringLiteral("business")); });
     connect(m_connect, &ModeCard::tapped, this, [this] { choose(QStringLiteral("connect")); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
+    setFocusProxy(m_business);
+}
+
+QWidget *ModeChoiceScreen::connectPlaceholder(const ScreenArgs &args)
+{
+    auto *screen = new PlaceholderScreen(tr("Tovra Connect"),
+                                         tr("Finding businesses and services near you is not available yet."));
+    screen->setObjectName(QStringLiteral("connectPlaceholder"));
+    screen->setBackVisible(true);
+    AppButton *back = screen->addButton(tr("← Choose how to use Tovra"), QStringLiteral("modeChoiceButton"));
+    const QPointer<Router> router(args.router);
+    const auto toModeChoice = [router] {
+        if (router)
+            router->go(QStringLiteral("/mode-choice"));
+    };
+    connect(screen, &PlaceholderScreen::backRequested, screen, toModeChoice);
+    connect(back, &QPushButton::clicked, screen, toModeChoice);
+    return screen;
 }
 
 void ModeChoiceScreen::choose(const QString &mode)

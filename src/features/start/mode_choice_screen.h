@@ -30,7 +30,7 @@ private:
 
 // One card of the mode choice: icon, title, description, and at the right a
 // progress ring while busy, else a forward arrow. A disabled card takes no
-// taps.
+// taps. Tab reaches it, and Enter or Space chooses it like a tap.
 class ModeCard : public QFrame
 {
     Q_OBJECT
@@ -45,6 +45,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLabel *m_arrow = nullptr;
@@ -60,6 +61,10 @@ class ModeChoiceScreen : public QWidget
 
 public:
     explicit ModeChoiceScreen(const ScreenArgs &args, QWidget *parent = nullptr);
+
+    // The screen at "/connect" until the marketplace search is built: it
+    // says so and leads back to this choice.
+    static QWidget *connectPlaceholder(const ScreenArgs &args);
 
 private:
     void choose(const QString &mode);

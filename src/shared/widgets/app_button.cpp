@@ -13,6 +13,9 @@ AppButton::AppButton(const QString &label, AppButtonVariant variant, QWidget *pa
     : QPushButton(label, parent), m_variant(variant), m_spin(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches it; a click leaves the focus where it was (the field
+    // being typed in), so the focus ring shows only for the keyboard.
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(theme::buttonMinHeight);
     setFullWidth(true);
     m_spin->setStartValue(0);
@@ -113,6 +116,13 @@ void AppButton::keyPressEvent(QKeyEvent *event)
 {
     if (m_loading) {
         event->ignore();
+        return;
+    }
+    // Enter presses the focused button, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        event->accept();
+        if (isEnabled())
+            click();
         return;
     }
     QPushButton::keyPressEvent(event);

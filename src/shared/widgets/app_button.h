@@ -3,7 +3,8 @@
 // The application's button: a flat, rounded, bold caption on the fill of
 // its variant. Inactive (not enabled, or loading) it ignores presses and
 // shows its fill at 45 %; while loading a small ring spins in place of the
-// caption. Its presses arrive as QPushButton::clicked.
+// caption. Its presses (a click, or Enter or Space while it has the focus)
+// arrive as QPushButton::clicked.
 
 #include <QPushButton>
 

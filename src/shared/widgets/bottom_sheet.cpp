@@ -26,6 +26,7 @@ BottomSheet::BottomSheet(QWidget *from, Placement placement, double heightShare)
     m_body->setObjectName(placement == Placement::Bottom ? QStringLiteral("sheetBody") : QStringLiteral("dialogBody"));
     m_body->setAttribute(Qt::WA_StyledBackground);
     m_body->setAttribute(Qt::WA_NoMousePropagation);
+    TovraToast::keepClear(m_body);
     auto *outer = new QVBoxLayout(m_body);
     outer->setSpacing(0);
     if (placement == Placement::Bottom) {
@@ -72,8 +73,10 @@ QCoro::Task<bool> BottomSheet::open()
     raise();
     // A toast that is up stays readable above the sheet.
     if (QWidget *window = parentWidget())
-        if (auto *toast = window->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto *toast = window->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly)) {
+            toast->refit();
             toast->raise();
+        }
     const QList<QWidget *> inside = focusables();
     if (m_initialFocus && inside.contains(m_initialFocus.data()))
         m_initialFocus->setFocus(Qt::PopupFocusReason);

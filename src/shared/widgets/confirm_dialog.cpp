@@ -39,7 +39,8 @@ ConfirmDialog::ConfirmDialog(QWidget *from, const QString &title, const QString 
     contentLayout()->addLayout(buttons);
     setTabOrder(m_cancel, m_confirm);
     setPrimaryButton(m_confirm);
-    setInitialFocus(m_confirm);
+    // A harmful answer is never the one a stray Enter gives.
+    setInitialFocus(danger ? m_cancel : m_confirm);
     connect(m_confirm, &QPushButton::clicked, this, [this] { finish(true); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
 }

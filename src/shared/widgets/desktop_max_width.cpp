@@ -2,6 +2,8 @@
 
 #include "core/theme/theme.h"
 
+#include <QEvent>
+
 #include <algorithm>
 
 DesktopMaxWidth::DesktopMaxWidth(QWidget *child, int maxWidth, QWidget *parent)
@@ -41,6 +43,20 @@ QSize DesktopMaxWidth::minimumSizeHint() const
         return QWidget::minimumSizeHint();
     const QSize hint = m_child->minimumSizeHint();
     return {std::min(hint.width(), m_maxWidth), hint.height()};
+}
+
+bool DesktopMaxWidth::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        if (m_child) {
+            QSizePolicy policy = sizePolicy();
+            policy.setHeightForWidth(m_child->hasHeightForWidth());
+            setSizePolicy(policy);
+        }
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(event);
 }
 
 void DesktopMaxWidth::resizeEvent(QResizeEvent *event)

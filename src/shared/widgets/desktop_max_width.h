@@ -23,6 +23,10 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    // A child whose size hint changes (a row shown or hidden) posts a
+    // layout request here: the column passes it on and places the child
+    // again, so the page grows without waiting for a resize of the window.
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

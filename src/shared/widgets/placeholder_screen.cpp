@@ -1,5 +1,6 @@
 #include "shared/widgets/placeholder_screen.h"
 
+#include "shared/widgets/app_button.h"
 #include "shared/widgets/screen_page.h"
 
 #include <QLabel>
@@ -15,7 +16,12 @@ PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &line, 
     m_line->setObjectName(QStringLiteral("placeholderLine"));
     m_line->setAlignment(Qt::AlignCenter);
     m_line->setWordWrap(true);
-    m_page->setBody(ScreenPage::centred(m_line));
+    auto *column = new QWidget;
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(16);
+    m_column->addWidget(m_line);
+    m_page->setBody(ScreenPage::centred(column));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -25,6 +31,15 @@ PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &line, 
 void PlaceholderScreen::setBackVisible(bool visible)
 {
     m_page->setBackVisible(visible);
+}
+
+AppButton *PlaceholderScreen::addButton(const QString &caption, const QString &objectName)
+{
+    auto *button = new AppButton(caption, AppButtonVariant::primary);
+    button->setObjectName(objectName);
+    button->setFullWidth(false);
+    m_column->addWidget(button, 0, Qt::AlignHCenter);
+    return button;
 }
 
 QString PlaceholderScreen::notAvailableText()

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+class AppButton;
 class QLabel;
+class QVBoxLayout;
 class ScreenPage;
 
 // The screen of a route whose own screen does not exist yet (and the
@@ -24,6 +26,9 @@ public:
     // A back arrow at the left of the title bar, for a screen stacked over
     // another; it emits backRequested().
     void setBackVisible(bool visible);
+    // A button under the line (a way on from a screen that is not there
+    // yet); the caller connects its clicked().
+    AppButton *addButton(const QString &caption, const QString &objectName);
 
 signals:
     void backRequested();
@@ -31,4 +36,5 @@ signals:
 private:
     ScreenPage *m_page = nullptr;
     QLabel *m_line = nullptr;
+    QVBoxLayout *m_column = nullptr;
 };

@@ -9,10 +9,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 std::chrono::milliseconds g_displayTime{theme::toastMs};
+const char *const keepClearProperty = "toastKeepsClear";
 
 } // namespace
 
@@ -44,6 +46,40 @@ void show(QWidget *context, const QString &message, ToastType type)
         return;
     if (QWidget *window = context->window())
         ToastHost::forWindow(window)->enqueue(message, type);
+}
+
+void show(QWidget *context, std::function<QString()> message, ToastType type)
+{
+    if (!context || !message)
+        return;
+    if (QWidget *window = context->window())
+        ToastHost::forWindow(window)->enqueue(std::move(message), type);
+}
+
+void keepClear(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(keepClearProperty, true);
+}
+
+int clearTop(int preferred, int height, int windowHeight, const QList<QRect> &keepClear, int left, int width)
+{
+    const auto covers = [&](int top) {
+        const QRect bar(left, top, width, height);
+        return std::any_of(keepClear.begin(), keepClear.end(), [&](const QRect &r) { return bar.intersects(r); });
+    };
+    if (!covers(preferred))
+        return preferred;
+    std::optional<int> best;
+    for (const QRect &r : keepClear) {
+        for (const int top : {r.bottom() + 1 + theme::gap, r.top() - theme::gap - height}) {
+            if (top < theme::gap || top + height > windowHeight - theme::gap || covers(top))
+                continue;
+            if (!best || top > *best)
+                best = top;
+        }
+    }
+    return best.value_or(preferred);
 }
 
 } // namespace TovraToast
@@ -93,9 +129,20 @@ ToastHost::ToastHost(QWidget *window)
 
 void ToastHost::enqueue(const QString &message, ToastType type)
 {
-    m_queue.append({message, type});
+    enqueue([message] { return message; }, type);
+}
+
+void ToastHost::enqueue(std::function<QString()> message, ToastType type)
+{
+    m_queue.append({std::move(message), type});
     if (!m_timer->isActive())
         next();
+}
+
+void ToastHost::refit()
+{
+    if (m_showing)
+        place();
 }
 
 QString ToastHost::currentMessage() const
@@ -111,10 +158,17 @@ void ToastHost::next()
         return;
     }
     const Pending toast = m_queue.takeFirst();
+    // Read now, not when it was raised: it may have waited its turn.
+    QString message;
+    try {
+        message = toast.message();
+    } catch (...) {
+        message = QStringLiteral("Failed.");
+    }
     m_currentType = toast.type;
     m_showing = true;
     m_glyph->setText(TovraToast::glyph(toast.type));
-    m_text->setText(toast.message);
+    m_text->setText(message);
     setProperty("kind", TovraToast::kindName(toast.type));
     style()->unpolish(this);
     style()->polish(this);
@@ -122,7 +176,7 @@ void ToastHost::next()
     show();
     raise();
     m_timer->start(g_displayTime);
-    emit shown(toast.message);
+    emit shown(message);
 }
 
 void ToastHost::place()
@@ -133,7 +187,16 @@ void ToastHost::place()
     const int available = std::max(0, window->width() - 2 * theme::gap * 2);
     const int width = std::min(theme::toastMaxWidth, available);
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry((window->width() - width) / 2, window->height() - theme::toastBottomMargin - height, width, height);
+    const int left = (window->width() - width) / 2;
+    QList<QRect> keepClear;
+    const QList<QWidget *> all = window->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (w->property(keepClearProperty).toBool() && w->isVisible())
+            keepClear.append(QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
+    }
+    const int top = TovraToast::clearTop(window->height() - theme::toastBottomMargin - height, height, window->height(),
+                                         keepClear, left, width);
+    setGeometry(left, top, width, height);
 }
 
 bool ToastHost::eventFilter(QObject *watched, QEvent *event)

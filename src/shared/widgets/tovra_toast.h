@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 class QLabel;
 class QTimer;
@@ -25,6 +26,16 @@ void show(QWidget *context, const QString &message, ToastType type);
 QString glyph(ToastType type);
 // "success", "error" or "info": the `kind` the style sheet selects.
 QString kindName(ToastType type);
+// Toasts never cover `widget` while it is shown (an open sheet's body, a
+// link low on a screen): the bar goes just below it, else just above it.
+void keepClear(QWidget *widget);
+// Where a bar of `height` goes in a window of `windowHeight`: `preferred`
+// unless it covers one of `keepClear`, else the lowest place beside one of
+// them that covers none and stays inside the window.
+int clearTop(int preferred, int height, int windowHeight, const QList<QRect> &keepClear, int left, int width);
+// Shows the text that `message` gives when the toast comes up, for a
+// sentence that changes while it waits its turn (a count of seconds).
+void show(QWidget *context, std::function<QString()> message, ToastType type);
 } // namespace TovraToast
 
 class ToastHost : public QFrame
@@ -38,6 +49,9 @@ public:
     static void setDisplayTime(std::chrono::milliseconds time);
 
     void enqueue(const QString &message, ToastType type);
+    void enqueue(std::function<QString()> message, ToastType type);
+    // Places the bar again (a sheet opened or closed under it).
+    void refit();
 
     // What is up now (empty when nothing) and how many wait.
     QString currentMessage() const;
@@ -58,7 +72,7 @@ private:
 
     struct Pending
     {
-        QString message;
+        std::function<QString()> message;
         ToastType type;
     };
     QList<Pending> m_queue;

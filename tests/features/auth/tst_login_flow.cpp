@@ -22,6 +22,8 @@ struct Login
     DateTime now = DateTime::fromLocal(2026, 3, 1, 10, 0);
     std::unique_ptr<LoginFlow> flow;
     QStringList toasts;
+    // The last toast's text as it reads when the toast comes up.
+    std::function<QString()> lastSource;
 
     Login()
     {
@@ -32,7 +34,10 @@ struct Login
     void makeFlow(ApiClient *client = nullptr)
     {
         flow = std::make_unique<LoginFlow>(*f.db, client ? *client : *f.api, state, [this] { return now; });
-        flow->setNotify([this](const QString &message, ToastType) { toasts.append(message); });
+        flow->setNotify([this](const std::function<QString()> &message, ToastType) {
+            toasts.append(message());
+            lastSource = message;
+        });
     }
 
     Business business() const { return Business::fromJson(f.fake.business()); }
@@ -308,6 +313,11 @@ private Q_SLOTS:
         QVERIFY(!l.flow->pin().isLocked());
         QVERIFY(!l.typeAndCheck(QStringLiteral("1111")));
         QCOMPARE(l.toasts.last(), QStringLiteral("Too many wrong attempts. Try again in 30s."));
+        // Queued behind the four before it, the toast says what is left
+        // when it comes up.
+        l.now = l.now.addSecs(9);
+        QCOMPARE(l.lastSource(), QStringLiteral("Too many wrong attempts. Try again in 21s."));
+        l.now = l.now.addSecs(-9);
         QVERIFY(l.flow->pin().isLocked());
         QCOMPARE(l.flow->pin().prompt(), QStringLiteral("Too many wrong attempts — try again in 30s"));
         QVERIFY(!l.flow->handleKey(QStringLiteral("1")));

@@ -58,6 +58,19 @@ QString toastOf(QWidget *window)
     return ToastHost::forWindow(window)->currentMessage();
 }
 
+// A key to the widget with the focus, as the keyboard gives it.
+void pressKey(QWidget *window, Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key);
+}
+
+bool tabUntil(QWidget *window, QWidget *wanted)
+{
+    for (int i = 0; i < 8 && QApplication::focusWidget() != wanted; ++i)
+        pressKey(window, Qt::Key_Tab);
+    return QApplication::focusWidget() == wanted;
+}
+
 // Where the screens are drawn when TOVRA_SHOTS_DIR names a folder.
 void shot(QWidget *widget, const QString &name)
 {
@@ -254,6 +267,41 @@ private Q_SLOTS:
     }
 
     // Each face of the screen, drawn when TOVRA_SHOTS_DIR is set.
+    // The phone step from the keyboard: a refused number leaves the focus
+    // in the field, so what is typed next is not lost; Continue and
+    // "Restore Account" take Enter.
+    void thePhoneStepWorksFromTheKeyboard()
+    {
+        StoreFixture f;
+        storeOwner(f);
+        AppStateNotifier state(*f.db);
+        ScreenArgs args;
+        args.appState = &state;
+        LoginScreen screen(args);
+        screen.resize(1024, 700);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *phone = find<QLineEdit>(&screen, QStringLiteral("phoneField"));
+        QTRY_COMPARE(QApplication::focusWidget(), phone);
+
+        QTest::keyClicks(phone, QStringLiteral("0801"));
+        tap(find(&screen, QStringLiteral("continueButton")));
+        QCOMPARE(toastOf(&screen), QStringLiteral("Enter a valid phone number"));
+        QCOMPARE(QApplication::focusWidget(), phone);
+
+        QVERIFY(tabUntil(&screen, find(&screen, QStringLiteral("continueButton"))));
+        pressKey(&screen, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), phone);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2345678"));
+        QCOMPARE(phone->text(), QStringLiteral("08012345678"));
+
+        QVERIFY(tabUntil(&screen, find(&screen, QStringLiteral("restoreLink"))));
+        pressKey(&screen, Qt::Key_Return);
+        QVERIFY(screen.flow().restoreMode());
+        QTRY_COMPARE(QApplication::focusWidget(), find<QLineEdit>(&screen, QStringLiteral("restorePhoneField")));
+    }
+
     void faces()
     {
         StoreFixture f;

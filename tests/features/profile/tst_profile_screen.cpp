@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -239,6 +240,46 @@ private Q_SLOTS:
             QTest::mouseClick(back, Qt::LeftButton);
         QCOMPARE(router.location(), from);
         QCOMPARE(router.currentScreen(), beneath);
+    }
+
+    // Turning VAT on shows its rate row: the page grows at once, and no
+    // card below is squeezed (clipped text, a cut-off Save).
+    void turningVatOnGrowsThePage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+
+    void turningVatOnGrowsThePage()
+    {
+        QFETCH(QSize, size);
+        ProfileWorld w;
+        ProfileScreen screen(ScreenArgs{});
+        screen.resize(size);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *content = child<QWidget>(&screen, QStringLiteral("profileContent"));
+        auto *card = screen.findChild<VatSettingsCard *>();
+        auto *scroll = child<QScrollArea>(&screen, QStringLiteral("profileScroll"));
+        const auto look = [&](const QString &name) {
+            scroll->ensureWidgetVisible(card, 0, 0);
+            QTest::qWait(50);
+            QVERIFY(screen.grab().save(
+                shotPath(QStringLiteral("profile_%1_%2x%3").arg(name).arg(size.width()).arg(size.height()))));
+        };
+        look(QStringLiteral("vat_off"));
+        const int before = content->height();
+
+        tap(child<ToggleSwitch>(card, QStringLiteral("vatSwitch")));
+        QVERIFY(child<QWidget>(card, QStringLiteral("vatRateField"))->isVisibleTo(card));
+        QTRY_VERIFY(content->height() > before);
+        QTRY_VERIFY(content->height() >= content->minimumSizeHint().height());
+        for (SettingsCard *each : screen.findChildren<SettingsCard *>()) {
+            if (each->isVisibleTo(&screen))
+                QVERIFY2(each->height() >= each->minimumSizeHint().height(), qPrintable(each->objectName()));
+        }
+        look(QStringLiteral("vat_on"));
     }
 
     void cashierSeesOnlyTheCommonRows()

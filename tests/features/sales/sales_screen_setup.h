@@ -11,8 +11,12 @@
 #include "support/sale_rows.h"
 #include "support/stock_rows.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -83,6 +87,21 @@ inline QString shotPath(const QString &name)
     QDir dir(QCoreApplication::applicationDirPath());
     dir.mkpath(QStringLiteral("shots"));
     return dir.filePath(QStringLiteral("shots/") + name + QStringLiteral(".png"));
+}
+
+// A search field shows its magnifier: as text before what is typed, never
+// as an action whose icon is empty.
+inline void verifySearchMagnifier(QLineEdit *search)
+{
+    QVERIFY(search);
+    const QList<QAction *> actions = search->actions();
+    for (const QAction *action : actions)
+        QVERIFY2(!action->icon().isNull(), qPrintable(QStringLiteral("empty icon: ") + action->text()));
+    auto *magnifier = search->findChild<QLabel *>(QStringLiteral("fieldAffix"));
+    QVERIFY(magnifier);
+    QVERIFY(magnifier->isVisible());
+    QCOMPARE(magnifier->text(), QStringLiteral("🔍"));
+    QVERIFY(search->textMargins().left() >= magnifier->width());
 }
 
 } // namespace salesscreens

@@ -4,8 +4,10 @@
 #include "features/sales/counter_sale_cart.h"
 #include "features/sales/counter_sale_screen.h"
 #include "features/sales/receipt_offer.h"
+#include "shared/models/business.h"
 #include "shared/models/employee.h"
 #include "shared/models/menu.h"
+#include "shared/models/sale.h"
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/tovra_toast.h"
@@ -107,6 +109,26 @@ private Q_SLOTS:
         QCOMPARE(CounterSaleCart::countText(cart.count()), QStringLiteral("2 items"));
         cart.remove(kSoap);
         QCOMPARE(CounterSaleCart::countText(cart.count()), QStringLiteral("1 item"));
+    }
+
+    void stockLine_data()
+    {
+        QTest::addColumn<int>("qty");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain unit") << 3 << "Piece" << "3 Pieces";
+        QTest::newRow("one of a unit keeps the s") << 1 << "Unit" << "1 Units";
+        QTest::newRow("already ends in s") << 12 << "pcs" << "12 pcs";
+        QTest::newRow("capital S") << 4 << "BAGS" << "4 BAGS";
+        QTest::newRow("none in stock") << 0 << "carton" << "0 cartons";
+    }
+
+    void stockLine()
+    {
+        QFETCH(int, qty);
+        QFETCH(QString, unit);
+        QFETCH(QString, line);
+        QCOMPARE(CounterSaleCart::stockText(qty, unit), line);
     }
 
     // A custom price survives "−" but not another tap; a tap after a switch
@@ -283,6 +305,16 @@ private Q_SLOTS:
         QTRY_COMPARE(ToastHost::forWindow(&screen)->currentMessage(), QStringLiteral("Only 2 in stock"));
         // Rice at 800 twice, soap at 300 twice.
         QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("totalAmount"))->text(), QStringLiteral("₦2,200"));
+        // The count badge sits in the tile's corner, beside the name, not on it.
+        {
+            auto *tile = screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice);
+            auto *badge = tile->findChild<QLabel *>(QStringLiteral("tileBadge"));
+            auto *name = tile->findChild<QLabel *>(QStringLiteral("tileName"));
+            QVERIFY(badge && badge->isVisible());
+            QCOMPARE(badge->text(), QStringLiteral("2"));
+            const QRect nameText = name->geometry().marginsRemoved(name->contentsMargins());
+            QVERIFY2(!nameText.intersects(badge->geometry()), "the badge covers the name");
+        }
         shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_1280x800"));
         shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_1024x700"));
         screen.resize(1280, 800);
@@ -302,6 +334,46 @@ private Q_SLOTS:
         QVERIFY(screen.cart().isEmpty());
         QVERIFY(!screen.isPaying());
         shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_after_sale"));
+    }
+
+    // The sentence of the receipt bar is never cut: a split sale to a
+    // walk-in customer wraps onto a second line in a narrow window.
+    void theReceiptBarShowsItsWholeSentence_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+        QTest::newRow("narrow") << QSize(560, 700);
+    }
+
+    void theReceiptBarShowsItsWholeSentence()
+    {
+        QFETCH(QSize, size);
+        QWidget window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Sale sale;
+        sale.id = QStringLiteral("s-1");
+        sale.type = PaymentMode::split;
+        sale.total = 2000;
+        sale.payments = {SalePayment{PaymentMode::cash, 2000}, SalePayment{PaymentMode::credit, 0}};
+        ReceiptOfferBar *bar = ReceiptOfferBar::show(&window, vatBusiness(false), sale);
+        QVERIFY(bar);
+        const QString sentence = QStringLiteral("₦2,000 paid + ₦0 credit to walk-in customer recorded!");
+        QCOMPARE(bar->text(), sentence);
+        auto *text = bar->findChild<QLabel *>(QStringLiteral("receiptOfferText"));
+        QCOMPARE(text->text(), sentence);
+        QTRY_VERIFY(text->isVisible());
+        // Every line of it has room, and the bar stays inside the window.
+        QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        QVERIFY(window.rect().contains(bar->geometry()));
+        if (size.width() >= 1024)
+            QVERIFY(text->width() >= text->fontMetrics().horizontalAdvance(sentence));
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/shots");
+        QDir().mkpath(dir);
+        window.grab().save(dir + QStringLiteral("/receipt_bar_split_%1x%2.png").arg(size.width()).arg(size.height()));
     }
 
     // With warehouses a tap is limited by the stock of the branch the sale

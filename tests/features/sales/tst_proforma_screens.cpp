@@ -149,6 +149,7 @@ private Q_SLOTS:
         QTest::mouseClick(screen.findChild<AppButton *>(QStringLiteral("newProformaButton")), Qt::LeftButton);
         ProformaSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isVisible());
+        salesscreens::verifySearchMagnifier(sheet->findChild<QLineEdit *>(QStringLiteral("proformaItemSearch")));
 
         // Nothing is stored without a name and a line.
         QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);

@@ -175,6 +175,7 @@ private Q_SLOTS:
         screen.grab().save(shotPath(QStringLiteral("sales_1280x800")));
 
         auto *search = screen.findChild<QLineEdit *>(QStringLiteral("salesSearch"));
+        salesscreens::verifySearchMagnifier(search);
         QTest::keyClicks(search, QStringLiteral("world"));
         QCOMPARE(refs(screen.shownSales()), QStringList{"2"});
         QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦10,000"));
@@ -190,7 +191,7 @@ private Q_SLOTS:
         screen.resize(1024, 700);
         search->clear();
         screen.setPeriod(QStringLiteral("week"));
-        QCoreApplication::processEvents();
+        QTest::qWait(100); // the taller column reaches the scroll area
         screen.grab().save(shotPath(QStringLiteral("sales_1024x700")));
     }
 

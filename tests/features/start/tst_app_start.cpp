@@ -38,6 +38,24 @@ void tap(QWidget *widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
+// A key as the keyboard gives it: to the widget with the focus.
+void press(QWidget *window, Qt::Key key)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QTest::keyClick(target, key);
+}
+
+// Tab until `wanted` has the focus, at most `limit` times.
+bool tabTo(QWidget *window, QWidget *wanted, int limit = 6)
+{
+    for (int i = 0; i <= limit; ++i) {
+        if (QApplication::focusWidget() == wanted)
+            return true;
+        press(window, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == wanted;
+}
+
 } // namespace
 
 class TestAppStart : public QObject
@@ -233,6 +251,73 @@ private Q_SLOTS:
         Q_UNUSED(business);
     }
 
+    // Until the marketplace search exists, "/connect" says so and leads
+    // back to the mode choice, where the other mode can be chosen; a
+    // restart with "connect" stored offers the same way back.
+    void theConnectPlaceholderLeadsBackToTheModeChoice()
+    {
+        StoreFixture f;
+        {
+            const auto window = startApplication(*f.db);
+            Router *router = window->router();
+            QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+            tap(router->currentScreen()->findChild<ModeCard *>(QStringLiteral("connectModeCard")));
+            QTRY_COMPARE(router->location(), QStringLiteral("/connect"));
+            QWidget *placeholder = router->currentScreen();
+            QCOMPARE(placeholder->objectName(), QStringLiteral("connectPlaceholder"));
+            QVERIFY(placeholder->findChild<QWidget *>(QStringLiteral("titleBarBack"))->isVisibleTo(placeholder));
+            tap(placeholder->findChild<QPushButton *>(QStringLiteral("modeChoiceButton")));
+            QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+        }
+        {
+            const auto window = startApplication(*f.db);
+            Router *router = window->router();
+            QTRY_COMPARE(router->location(), QStringLiteral("/connect"));
+            tap(router->currentScreen()->findChild<QWidget *>(QStringLiteral("titleBarBack")));
+            QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+            tap(router->currentScreen()->findChild<ModeCard *>(QStringLiteral("businessModeCard")));
+            QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
+            QCOMPARE(f.db->getMeta(QStringLiteral("app_mode_choice")),
+                     std::optional<QString>(QStringLiteral("business")));
+        }
+    }
+
+    // The start screens from the keyboard alone: Tab reaches each mode
+    // card and Enter chooses it; the way back and the landing's "Sign In"
+    // take Enter too.
+    void theStartScreensWorkFromTheKeyboard()
+    {
+        StoreFixture f;
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        window->resize(1024, 700);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+        QWidget *choice = router->currentScreen();
+        auto *business = choice->findChild<ModeCard *>(QStringLiteral("businessModeCard"));
+        auto *connectCard = choice->findChild<ModeCard *>(QStringLiteral("connectModeCard"));
+        QVERIFY(tabTo(window.get(), business));
+        press(window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), connectCard);
+        press(window.get(), Qt::Key_Return);
+        QTRY_COMPARE(router->location(), QStringLiteral("/connect"));
+
+        QWidget *placeholder = router->currentScreen();
+        QVERIFY(tabTo(window.get(), placeholder->findChild<QPushButton *>(QStringLiteral("modeChoiceButton"))));
+        press(window.get(), Qt::Key_Return);
+        QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+
+        choice = router->currentScreen();
+        QVERIFY(tabTo(window.get(), choice->findChild<ModeCard *>(QStringLiteral("businessModeCard"))));
+        press(window.get(), Qt::Key_Enter);
+        QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
+        QVERIFY(tabTo(window.get(), router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton"))));
+        press(window.get(), Qt::Key_Return);
+        QTRY_COMPARE(router->location(), QStringLiteral("/login"));
+    }
+
     // A choice that could not be stored says so and lets the user tap again.
     void aFailedModeChoiceCanBeTappedAgain()
     {
@@ -285,6 +370,9 @@ private Q_SLOTS:
         shoot(QStringLiteral("landing"));
         router->push(QStringLiteral("/login"));
         shoot(QStringLiteral("placeholder"));
+        window->appState()->setAppModeChoice(QStringLiteral("connect"));
+        router->go(QStringLiteral("/connect"));
+        shoot(QStringLiteral("connect-placeholder"));
 
         // The splash while the state is still loading, its animation done.
         {

@@ -241,7 +241,9 @@ private slots:
         QTest::newRow("confirm, danger") << QStringLiteral("confirm") << true << true;
         QTest::newRow("Cancel") << QStringLiteral("cancel") << true << false;
         QTest::newRow("Escape") << QStringLiteral("escape") << false << false;
-        QTest::newRow("Enter") << QStringLiteral("enter") << true << true;
+        QTest::newRow("Enter") << QStringLiteral("enter") << false << true;
+        // The focus starts on "Cancel" when the answer does harm.
+        QTest::newRow("Enter, danger") << QStringLiteral("enter") << true << false;
         QTest::newRow("click outside") << QStringLiteral("outside") << false << false;
         QTest::newRow("caller destroyed") << QStringLiteral("destroyed") << false << false;
     }

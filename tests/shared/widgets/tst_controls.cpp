@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -101,8 +103,10 @@ private slots:
         QSignalSpy clicked(button, &QPushButton::clicked);
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
         const bool active = enabled && !loading;
-        QCOMPARE(clicked.size(), active ? 2 : 0);
+        QCOMPARE(clicked.size(), active ? 4 : 0);
         QCOMPARE(button->isEnabled(), active);
         QCOMPARE(button->captionColour(), QColor::fromRgba(caption));
         const QColor expected = active ? QColor::fromRgba(fill) : faded(fill);
@@ -116,6 +120,42 @@ private slots:
                 ringPixel = ringPixel || near(image.pixelColor(x, y), QColor::fromRgba(caption));
         if (loading)
             QVERIFY(ringPixel);
+    }
+
+    // A click leaves the focus in the field being typed in; Tab brings it
+    // to the button, marked by a ring along its rounded edge, and Enter
+    // presses it.
+    void keyboardFocusRing()
+    {
+        QWidget page;
+        page.setObjectName(QStringLiteral("whitePage"));
+        page.setAttribute(Qt::WA_StyledBackground);
+        page.setStyleSheet(QStringLiteral("#whitePage { background: white; }"));
+        auto *field = new QLineEdit(&page);
+        auto *button = new AppButton(QStringLiteral("Continue"), AppButtonVariant::primary, &page);
+        auto *column = new QVBoxLayout(&page);
+        column->addWidget(field);
+        column->addWidget(button);
+        page.resize(400, 140);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        field->setFocus();
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(QApplication::focusWidget(), field);
+        const auto edge = [&] {
+            const QImage image = page.grab().toImage();
+            return image.pixelColor(button->geometry().left() + button->width() / 2, button->geometry().top());
+        };
+        QVERIFY(!near(edge(), QColor::fromRgba(theme::accent)));
+
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QVERIFY2(near(edge(), QColor::fromRgba(theme::accent)), qPrintable(edge().name()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(clicked.size(), 2);
     }
 
     void loadingKeepsTheCallersEnabled()
@@ -357,6 +397,52 @@ private slots:
         // A wrapping child is measured at its capped width.
         QVERIFY(cap.hasHeightForWidth());
         QCOMPARE(cap.heightForWidth(width), content->heightForWidth(child.width()));
+    }
+
+    // A row shown inside the capped column (the VAT rate under its switch)
+    // makes the column taller at once, both on its own and as the page of
+    // a scroll area, with no resize of the window.
+    void maxWidthFollowsItsChildsNewSize_data()
+    {
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("on its own") << false;
+        QTest::newRow("in a scroll area") << true;
+    }
+
+    void maxWidthFollowsItsChildsNewSize()
+    {
+        QFETCH(bool, scrolled);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->addWidget(new QLabel(QStringLiteral("VAT")));
+        auto *extra = new QLabel(QStringLiteral("VAT rate"));
+        extra->setFixedHeight(300);
+        extra->hide();
+        column->addWidget(extra);
+        column->addWidget(new QPushButton(QStringLiteral("Save")));
+        auto *cap = new DesktopMaxWidth(content, 600);
+
+        QWidget window;
+        auto *outer = new QVBoxLayout(&window);
+        if (scrolled) {
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(cap);
+            outer->addWidget(scroll);
+        } else {
+            outer->addWidget(cap);
+            outer->addStretch(1);
+        }
+        window.resize(1000, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(content->height() < 300);
+
+        extra->show();
+        QTRY_VERIFY(content->height() >= content->minimumSizeHint().height());
+        QVERIFY(cap->height() >= content->height());
+        QCOMPARE(content->width(), 600);
+        QVERIFY(extra->height() == 300);
     }
 
     void gridColumns_data()

@@ -150,6 +150,64 @@ private slots:
         QCOMPARE(host->geometry().center().x(), window.rect().center().x());
     }
 
+    // A toast whose sentence changes while it waits (a lock's seconds) is
+    // read when it comes up, not when it was raised.
+    void aWaitingToastIsReadWhenItComesUp()
+    {
+        ToastHost::setDisplayTime(400ms);
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int secondsLeft = 30;
+        TovraToast::show(&window, QStringLiteral("Wrong PIN. Try again."), ToastType::Error);
+        TovraToast::show(
+            &window, [&secondsLeft] { return QStringLiteral("Try again in %1s.").arg(secondsLeft); },
+            ToastType::Error);
+        secondsLeft = 27;
+        QTRY_COMPARE(hostOf(&window)->currentMessage(), QStringLiteral("Try again in 27s."));
+    }
+
+    // The bar never covers what must stay in reach: a sheet's body (its
+    // primary button at the bottom), a link low on a screen.
+    void keepsClearOfMarkedWidgets_data()
+    {
+        QTest::addColumn<QRect>("marked");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("nothing in the way") << QRect(0, 0, 1024, 100) << "bottom";
+        // A sheet's body down to the window's bottom: above it.
+        QTest::newRow("a sheet") << QRect(172, 400, 680, 300) << "above";
+        // A link just above the bar's place: below it.
+        QTest::newRow("a link") << QRect(430, 570, 160, 30) << "below";
+        // A tall sheet: no room above or below, the bar stays where it was.
+        QTest::newRow("no room") << QRect(0, 30, 1024, 670) << "bottom";
+    }
+
+    void keepsClearOfMarkedWidgets()
+    {
+        QFETCH(QRect, marked);
+        QFETCH(QString, where);
+        QWidget window;
+        window.resize(1024, 700);
+        auto *inTheWay = new QWidget(&window);
+        inTheWay->setGeometry(marked);
+        TovraToast::keepClear(inTheWay);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TovraToast::show(&window, QStringLiteral("Saved"), ToastType::Success);
+        ToastHost *host = hostOf(&window);
+        const int h = host->height();
+        const int bottomPlace = 700 - theme::toastBottomMargin - h;
+        const int top = where == QLatin1String("above")   ? marked.top() - theme::gap - h
+                        : where == QLatin1String("below") ? marked.bottom() + 1 + theme::gap
+                                                          : bottomPlace;
+        QCOMPARE(host->y(), top);
+        // A hidden widget is no obstacle.
+        inTheWay->hide();
+        host->refit();
+        QCOMPARE(host->y(), bottomPlace);
+    }
+
     void withoutContextNothingHappens()
     {
         TovraToast::show(nullptr, QStringLiteral("lost"), ToastType::Info);
