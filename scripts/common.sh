@@ -13,6 +13,11 @@ PACKAGES=(
   fonts-inter fonts-noto-color-emoji
 )
 
+# What scripts/run needs besides: a session bus and a keyring, so that the
+# application can keep its sign-in tokens on a machine without a desktop
+# session (the tests use a key store in memory and need neither).
+RUN_PACKAGES=(dbus-daemon dbus-bin gnome-keyring libsecret-tools)
+
 # ccache, when the build uses it: a fresh clone in another folder (as CI
 # makes) finds the objects an earlier build of the same sources left, paths
 # taken relative to the checkout, precompiled headers included. Set here, not
@@ -23,9 +28,10 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 export CCACHE_COMPILERCHECK="${CCACHE_COMPILERCHECK:-mtime}"
 export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 
+# Installs PACKAGES and any further packages named as arguments.
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -eq 0 ]; then

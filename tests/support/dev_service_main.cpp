@@ -1,13 +1,35 @@
 // A local stand-in for the Tovra service, for trying the application without
-// the real one. It listens on the loopback interface only and keeps its data
-// in memory until it stops.
+// the real one. It listens on the loopback interface only. With --data it
+// keeps everything (the business, its accounts and PINs, what the
+// application pushed, the tokens it issued) in that file, written after
+// every change, and takes it up again at its next start; without it the
+// data lives until the program stops.
 
 #include "support/demo_records.h"
 #include "support/fake_service.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QTextStream>
+
+namespace {
+
+bool writeDevState(const FakeService &service, const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(service.saveState()).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -25,7 +47,10 @@ int main(int argc, char *argv[])
                                        QStringLiteral("pin"), QStringLiteral("1234"));
     const QCommandLineOption nameOption(QStringLiteral("business"), QStringLiteral("Name of the demo business."),
                                         QStringLiteral("name"), QStringLiteral("Demo Shop"));
-    parser.addOptions({portOption, phoneOption, pinOption, nameOption});
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral("File that keeps the service's data across restarts."),
+                                        QStringLiteral("file"));
+    parser.addOptions({portOption, phoneOption, pinOption, nameOption, dataOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -43,17 +68,53 @@ int main(int argc, char *argv[])
     }
 
     FakeService service;
-    const QString ownerId = service.seedDemoBusiness(parser.value(phoneOption), pin, parser.value(nameOption));
-    seedDemoRecords(service, ownerId);
+    const QString dataPath = parser.value(dataOption);
+    bool resumed = false;
+    if (!dataPath.isEmpty() && QFile::exists(dataPath)) {
+        QFile file(dataPath);
+        QJsonParseError error{};
+        const QJsonDocument doc =
+            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+        if (!doc.isObject() || !service.loadState(doc.object())) {
+            err << "Could not read the service's data from " << dataPath
+                << " (remove the file to start again with a new demo business)." << Qt::endl;
+            return 1;
+        }
+        resumed = true;
+    } else {
+        const QString ownerId = service.seedDemoBusiness(parser.value(phoneOption), pin, parser.value(nameOption));
+        seedDemoRecords(service, ownerId);
+    }
+    if (!dataPath.isEmpty()) {
+        if (!writeDevState(service, dataPath)) {
+            err << "Could not write the service's data to " << dataPath << Qt::endl;
+            return 1;
+        }
+        // Every change is on disk before the next request: the service may
+        // be stopped at any moment.
+        QObject::connect(&service, &FakeService::requestReceived, &service, [&service, dataPath, &err] {
+            const QByteArray method = service.requests().constLast().method;
+            if (method == "GET" || method == "HEAD")
+                return;
+            if (!writeDevState(service, dataPath))
+                err << "Could not write the service's data to " << dataPath << Qt::endl;
+        });
+    }
     if (!service.start(quint16(port), QHostAddress::LocalHost)) {
         err << "Could not listen on 127.0.0.1:" << port << Qt::endl;
         return 1;
     }
 
     out << "Tovra development service listening on " << service.baseUrl().toString() << Qt::endl;
-    out << "Demo business: " << parser.value(nameOption) << Qt::endl;
-    out << "Sign in (Restore Account) with phone " << parser.value(phoneOption) << " and PIN " << pin << Qt::endl;
-    out << "A cashier signs in with phone 08023456789 and PIN 5678." << Qt::endl;
-    out << "Data is kept in memory until this program stops." << Qt::endl;
+    out << "Demo business: " << service.business().value(QLatin1String("name")).toString() << Qt::endl;
+    if (!resumed) {
+        out << "Sign in (Restore Account) with phone " << parser.value(phoneOption) << " and PIN " << pin
+            << Qt::endl;
+        out << "A cashier signs in with phone 08023456789 and PIN 5678." << Qt::endl;
+    }
+    if (dataPath.isEmpty())
+        out << "Data is kept in memory until this program stops." << Qt::endl;
+    else
+        out << (resumed ? "Data taken up again from " : "Data is kept in ") << dataPath << Qt::endl;
     return app.exec();
 }

@@ -14,6 +14,8 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray methodName(QHttpServerRequest::Method method)
@@ -94,6 +96,27 @@ std::optional<DateTime> changedAt(const QJsonObject &object)
             return DateTime::parse(v.toString());
     }
     return std::nullopt;
+}
+
+// The fields the service sets itself on an object it stores, as the real
+// one does: its creation time (kept from the first time it was stored, or as
+// the client sent it), the time of its last change, and the lists it keeps
+// under an item itself (batches, units) when a push of the item leaves them
+// out. `earlier`: the object as stored before, if any.
+void stampLikeService(QJsonObject &object, const QJsonObject *earlier)
+{
+    const QString now = nowLocal().toIso();
+    if (!object.value(QLatin1String("created_at")).isString()) {
+        const QJsonValue first = earlier ? earlier->value(QLatin1String("created_at")) : QJsonValue();
+        object.insert(QStringLiteral("created_at"), first.isString() ? first : QJsonValue(now));
+    }
+    object.insert(QStringLiteral("updated_at"), now);
+    if (!earlier)
+        return;
+    for (const char *key : {"batches", "units"}) {
+        if (!object.contains(QLatin1String(key)) && earlier->contains(QLatin1String(key)))
+            object.insert(QLatin1String(key), earlier->value(QLatin1String(key)));
+    }
 }
 
 } // namespace
@@ -250,6 +273,95 @@ void FakeService::addToCollection(const QString &path, const QJsonObject &object
         }
     }
     objects.append(object);
+}
+
+QJsonObject FakeService::saveState() const
+{
+    QJsonArray accounts;
+    for (const Account &a : m_accounts)
+        accounts.append(QJsonObject{{QStringLiteral("id"), a.id},
+                                    {QStringLiteral("name"), a.name},
+                                    {QStringLiteral("phone"), a.phone},
+                                    {QStringLiteral("pin"), a.pin},
+                                    {QStringLiteral("role"), a.role},
+                                    {QStringLiteral("active"), a.active},
+                                    {QStringLiteral("extra"), a.extra}});
+    QJsonObject collections;
+    for (auto it = m_collections.begin(); it != m_collections.end(); ++it) {
+        QJsonArray objects;
+        for (const QJsonObject &o : *it)
+            objects.append(o);
+        collections.insert(it.key(), objects);
+    }
+    QJsonObject objects;
+    for (auto it = m_objects.begin(); it != m_objects.end(); ++it)
+        objects.insert(it.key(), *it);
+    const auto tokens = [](const QHash<QString, QString> &byToken) {
+        QJsonObject o;
+        for (auto it = byToken.begin(); it != byToken.end(); ++it)
+            o.insert(it.key(), *it);
+        return o;
+    };
+    return QJsonObject{{QStringLiteral("business"), m_business},
+                       {QStringLiteral("accounts"), accounts},
+                       {QStringLiteral("settings"), m_settings},
+                       {QStringLiteral("collections"), collections},
+                       {QStringLiteral("objects"), objects},
+                       {QStringLiteral("access_tokens"), tokens(m_accessTokens)},
+                       {QStringLiteral("refresh_tokens"), tokens(m_refreshTokens)},
+                       {QStringLiteral("token_counter"), m_tokenCounter}};
+}
+
+bool FakeService::loadState(const QJsonObject &state)
+{
+    for (const char *key : {"business", "settings", "collections", "objects", "access_tokens", "refresh_tokens"}) {
+        if (!state.value(QLatin1String(key)).isObject())
+            return false;
+    }
+    if (!state.value(QLatin1String("accounts")).isArray())
+        return false;
+    QList<Account> accounts;
+    for (const QJsonValue &v : state.value(QLatin1String("accounts")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Account a;
+        a.id = o.value(QLatin1String("id")).toString();
+        a.name = o.value(QLatin1String("name")).toString();
+        a.phone = o.value(QLatin1String("phone")).toString();
+        a.pin = o.value(QLatin1String("pin")).toString();
+        a.role = o.value(QLatin1String("role")).toString(QStringLiteral("cashier"));
+        a.active = o.value(QLatin1String("active")).toBool(true);
+        a.extra = o.value(QLatin1String("extra")).toObject();
+        if (a.id.isEmpty())
+            return false;
+        accounts.append(a);
+    }
+    QHash<QString, QList<QJsonObject>> collections;
+    const QJsonObject kept = state.value(QLatin1String("collections")).toObject();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        QList<QJsonObject> objects;
+        for (const QJsonValue &v : it->toArray())
+            objects.append(v.toObject());
+        collections.insert(it.key(), objects);
+    }
+    QHash<QString, QJsonObject> objects;
+    const QJsonObject keptObjects = state.value(QLatin1String("objects")).toObject();
+    for (auto it = keptObjects.begin(); it != keptObjects.end(); ++it)
+        objects.insert(it.key(), it->toObject());
+    const auto tokens = [](const QJsonObject &o) {
+        QHash<QString, QString> byToken;
+        for (auto it = o.begin(); it != o.end(); ++it)
+            byToken.insert(it.key(), it->toString());
+        return byToken;
+    };
+    m_business = state.value(QLatin1String("business")).toObject();
+    m_accounts = accounts;
+    m_settings = state.value(QLatin1String("settings")).toObject();
+    m_collections = collections;
+    m_objects = objects;
+    m_accessTokens = tokens(state.value(QLatin1String("access_tokens")).toObject());
+    m_refreshTokens = tokens(state.value(QLatin1String("refresh_tokens")).toObject());
+    m_tokenCounter = state.value(QLatin1String("token_counter")).toInt();
+    return true;
 }
 
 void FakeService::scriptReply(const QString &path, const Reply &reply, int times, const QByteArray &method)
@@ -523,7 +635,140 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
     }
     if (auto shaped = serveShaped(request))
         return *shaped;
+    if (auto stock = serveStock(request))
+        return *stock;
     return serveCollection(request);
+}
+
+std::optional<FakeService::Reply> FakeService::serveStock(const Request &request)
+{
+    const QStringList segments = segmentsOf(request.path);
+    const QByteArray &method = request.method;
+    if ((method != "POST" && method != "PATCH") || segments.size() < 4 || segments.at(0) != QLatin1String("api")
+        || segments.at(1) != QLatin1String("inventory"))
+        return std::nullopt;
+    const auto items = m_collections.find(QStringLiteral("/api/inventory/"));
+    if (items == m_collections.end())
+        return std::nullopt;
+    const auto itemWithId = [&](const QString &id) -> QJsonObject * {
+        for (QJsonObject &item : *items) {
+            if (item.value(QLatin1String("id")).toString() == id)
+                return &item;
+        }
+        return nullptr;
+    };
+    // The item and the index in its `key` list of the entry with `id`.
+    const auto findEntry = [&](const char *key, const QString &id) -> std::pair<QJsonObject *, qsizetype> {
+        for (QJsonObject &item : *items) {
+            const QJsonArray list = item.value(QLatin1String(key)).toArray();
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                if (list.at(i).toObject().value(QLatin1String("id")).toString() == id)
+                    return {&item, i};
+            }
+        }
+        return {nullptr, -1};
+    };
+    const QString now = nowLocal().toIso();
+    const QJsonObject body = request.jsonObject();
+    const QString kind = segments.at(3);
+
+    // <item>/batches/, <item>/units/: kept in the item as well as in the
+    // collection of that path.
+    if (method == "POST" && segments.size() == 4
+        && (kind == QLatin1String("batches") || kind == QLatin1String("units"))) {
+        QJsonObject *item = itemWithId(segments.at(2));
+        const QString id = body.value(QLatin1String("id")).toString();
+        if (!item || id.isEmpty())
+            return std::nullopt;
+        QJsonArray list = item->value(kind).toArray();
+        QJsonObject entry = body;
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < list.size() && at < 0; ++i) {
+            if (list.at(i).toObject().value(QLatin1String("id")).toString() == id)
+                at = i;
+        }
+        const QJsonObject earlier = at >= 0 ? list.at(at).toObject() : QJsonObject();
+        stampLikeService(entry, at >= 0 ? &earlier : nullptr);
+        if (at >= 0 && !entry.contains(QLatin1String("events")) && earlier.contains(QLatin1String("events")))
+            entry.insert(QStringLiteral("events"), earlier.value(QLatin1String("events")));
+        if (at >= 0)
+            list.replace(at, entry);
+        else
+            list.append(entry);
+        item->insert(kind, list);
+        item->insert(QStringLiteral("updated_at"), now);
+        return std::nullopt;
+    }
+
+    // <item>/deduct/: first expiry first, batches without a date last.
+    if (method == "POST" && segments.size() == 4 && kind == QLatin1String("deduct")) {
+        QJsonObject *item = itemWithId(segments.at(2));
+        if (!item)
+            return std::nullopt;
+        const qint64 wanted = body.value(QLatin1String("qty")).toInteger();
+        const QJsonValue location = body.value(QLatin1String("location_id"));
+        QJsonArray batches = item->value(QLatin1String("batches")).toArray();
+        QList<qsizetype> order;
+        for (qsizetype i = 0; i < batches.size(); ++i) {
+            const QJsonObject b = batches.at(i).toObject();
+            if (b.value(QLatin1String("qty")).toInteger() > 0
+                && (!location.isString() || b.value(QLatin1String("location")) == location))
+                order.append(i);
+        }
+        std::stable_sort(order.begin(), order.end(), [&batches](qsizetype a, qsizetype b) {
+            const QString ea = batches.at(a).toObject().value(QLatin1String("expiry_date")).toString();
+            const QString eb = batches.at(b).toObject().value(QLatin1String("expiry_date")).toString();
+            if (ea.isEmpty() != eb.isEmpty())
+                return eb.isEmpty();
+            return ea < eb;
+        });
+        qint64 left = wanted;
+        qint64 total = 0;
+        for (const qsizetype i : std::as_const(order)) {
+            if (left <= 0)
+                break;
+            QJsonObject b = batches.at(i).toObject();
+            const qint64 take = std::min(left, b.value(QLatin1String("qty")).toInteger());
+            b.insert(QStringLiteral("qty"), b.value(QLatin1String("qty")).toInteger() - take);
+            b.insert(QStringLiteral("updated_at"), now);
+            batches.replace(i, b);
+            left -= take;
+        }
+        for (const QJsonValue &b : std::as_const(batches))
+            total += b.toObject().value(QLatin1String("qty")).toInteger();
+        item->insert(QStringLiteral("batches"), batches);
+        item->insert(QStringLiteral("qty"), total);
+        item->insert(QStringLiteral("updated_at"), now);
+        return json(200, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("deducted"), wanted - left}});
+    }
+
+    // batches/<id>/ changed, units/<id>/sell/.
+    const bool batchChange = method == "PATCH" && segments.size() == 4 && segments.at(2) == QLatin1String("batches");
+    const bool unitSold = method == "POST" && segments.size() == 5 && segments.at(2) == QLatin1String("units")
+        && segments.at(4) == QLatin1String("sell");
+    if (!batchChange && !unitSold)
+        return std::nullopt;
+    const char *key = batchChange ? "batches" : "units";
+    const auto [item, at] = findEntry(key, segments.at(3));
+    if (!item)
+        return std::nullopt;
+    QJsonArray list = item->value(QLatin1String(key)).toArray();
+    QJsonObject entry = list.at(at).toObject();
+    if (batchChange) {
+        for (auto it = body.begin(); it != body.end(); ++it)
+            entry.insert(it.key(), *it);
+    } else {
+        entry.insert(QStringLiteral("status"), QStringLiteral("sold"));
+        entry.insert(QStringLiteral("sale"), body.value(QLatin1String("sale_id")));
+        entry.insert(QStringLiteral("sold_at"), now);
+    }
+    entry.insert(QStringLiteral("updated_at"), now);
+    list.replace(at, entry);
+    item->insert(QLatin1String(key), list);
+    item->insert(QStringLiteral("updated_at"), now);
+    if (batchChange)
+        return json(200, entry);
+    return json(200, QJsonObject{{QStringLiteral("ok"), true}});
 }
 
 std::optional<FakeService::Reply> FakeService::serveShaped(const Request &request)
@@ -622,6 +867,7 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
         const QJsonObject changes = request.jsonObject();
         for (auto it = changes.begin(); it != changes.end(); ++it)
             item->insert(it.key(), *it);
+        item->insert(QStringLiteral("updated_at"), nowLocal().toIso());
         return json(200, *item);
     }
     if (method == "DELETE") {
@@ -640,16 +886,23 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
         const QJsonValue body = request.json();
         const QJsonValue id = body.toObject().value(QLatin1String("id"));
         if (body.isObject() && id.isString() && !id.toString().isEmpty()) {
-            addToCollection(path, body.toObject());
-            return json(201, body);
+            QJsonObject kept = body.toObject();
+            stampLikeService(kept, findItem(path, id.toString()));
+            addToCollection(path, kept);
+            return json(201, kept);
         }
         if (segments.size() >= 3) {
             if (QJsonObject *item = findItem(grandParent, segments.at(segments.size() - 2))) {
                 const QString action = segments.constLast();
-                if (action == QLatin1String("void"))
+                const QString now = nowLocal().toIso();
+                if (action == QLatin1String("void")) {
                     item->insert(QStringLiteral("voided"), true);
-                else if (action == QLatin1String("archive"))
+                    item->insert(QStringLiteral("voided_at"), now);
+                } else if (action == QLatin1String("archive")) {
                     item->insert(QStringLiteral("archived"), true);
+                    item->insert(QStringLiteral("archived_at"), now);
+                }
+                item->insert(QStringLiteral("updated_at"), now);
             }
         }
         return json(200, QJsonObject{{QStringLiteral("ok"), true}});

@@ -27,12 +27,27 @@ class QTcpSocket;
 // Paths it knows by name: GET "/", the PIN sign-in, the token refresh,
 // "/api/staff/me/", the staff members, the PIN change, the business, its
 // modules and settings. Every other path under "/api/" is a collection:
-//   POST <path> with an object holding "id"   keeps the object under <path>
-//   POST <collection><id>/<action>/           "void" sets "voided", "archive"
-//                                             "archived"; answers {"ok": true}
+//   POST <path> with an object holding "id"   keeps the object under <path>,
+//                                             with the service's own stamps:
+//                                             "created_at" (when not sent, the
+//                                             first store's time) and
+//                                             "updated_at" (now); an item's
+//                                             "batches" and "units" stay when
+//                                             a later push leaves them out
+//   POST <collection><id>/<action>/           "void" sets "voided" and
+//                                             "voided_at", "archive" "archived"
+//                                             and "archived_at"; both stamp
+//                                             "updated_at"; answers {"ok": true}
 //   POST <path> otherwise                     answers {"ok": true}
 //   GET <path>                                the collection as pages
-//   GET/PATCH/DELETE <collection><id>/        one kept object
+//   GET/PATCH/DELETE <collection><id>/        one kept object (a PATCH
+//                                             stamps "updated_at")
+// Stock lives inside its item, as the inventory list serves it: a batch or
+// unit pushed under "/api/inventory/<item>/batches/" or ".../units/" is kept
+// in the item's "batches" or "units" too, "<item>/deduct/" takes the
+// quantity from the item's batches first expiry first (at "location_id" when
+// given), a PATCH of "/api/inventory/batches/<id>/" changes that batch and
+// "/api/inventory/units/<id>/sell/" marks the unit sold.
 // A few paths answer in the shape their reader needs: the marketing profile
 // and the usage, statistics and score objects (kept objects, empty at
 // first; setObject fills them), the campaign list (a bare list), the
@@ -130,6 +145,14 @@ public:
     QJsonObject object(const QString &path) const { return m_objects.value(path); }
     void setPageSize(int size) { m_pageSize = size > 0 ? size : 1; }
 
+    // --- the whole state, for a service that outlives its process ---
+    // The business, accounts, settings, kept collections and objects and
+    // the tokens issued (not scripts, handlers or the recorder).
+    QJsonObject saveState() const;
+    // Replaces the state with one saveState gave; false (and nothing
+    // changed) when `state` is not such a state.
+    bool loadState(const QJsonObject &state);
+
     // --- scripted replies ---
     // The next `times` requests to `path` (any method when `method` is empty)
     // get `reply` instead of the service's own answer; times -1 means always.
@@ -178,6 +201,7 @@ private:
     Reply page(const Request &request);
     Reply serveCollection(const Request &request);
     std::optional<Reply> serveShaped(const Request &request);
+    std::optional<Reply> serveStock(const Request &request);
     QJsonObject accountJson(const Account &account) const;
     void respond(QTcpSocket *socket, const Reply &reply);
     QString newToken(const char *kind);

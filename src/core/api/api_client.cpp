@@ -2,6 +2,8 @@
 
 #include "core/api/held_keys.h"
 #include "core/api/http_adapter.h"
+#include "core/api/secure_store.h"
+#include "shared/utils/app_error.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
@@ -647,8 +649,18 @@ QCoro::Task<QJsonObject> ApiClient::loginPin(QString phone, QString pin)
         if (!id.isNull() && !id.isUndefined()) {
             if (!id.isString())
                 throw ApiReplyError(QStringLiteral("The signed-in user's id is not text."));
-            co_await saveTokens(id.toString(), reply);
-            co_await setActiveUserId(id.toString());
+            // The service said yes: a key store that cannot keep the tokens
+            // is this computer's trouble, never a wrong phone or PIN.
+            bool kept = true;
+            try {
+                co_await saveTokens(id.toString(), reply);
+                co_await setActiveUserId(id.toString());
+            } catch (const SecureStoreError &e) {
+                qWarning("%s", e.what());
+                kept = false;
+            }
+            if (!kept)
+                throw AppError(keyStoreUnreachableText());
         }
     }
     co_return reply;

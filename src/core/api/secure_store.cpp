@@ -32,6 +32,13 @@ QString failure(const char *what, const QString &key, const QKeychain::Job &job)
 
 } // namespace
 
+QString keyStoreUnreachableText()
+{
+    return QStringLiteral("This computer's key store could not be reached, so your sign-in cannot be kept safely. "
+                          "Start or unlock the computer's key store (on Linux, the keyring of your desktop "
+                          "session), then try again.");
+}
+
 KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)

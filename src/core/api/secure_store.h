@@ -16,6 +16,10 @@ public:
     explicit SecureStoreError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+// What the user reads when the key store cannot be reached: the computer's
+// fault, not the person's, and what to do about it.
+QString keyStoreUnreachableText();
+
 // The key store that holds tokens and the active user id: text values under
 // text keys. A read of a key that holds nothing gives no value; a store that
 // cannot be reached throws SecureStoreError. Implementations never fall back

@@ -191,6 +191,10 @@ public:
     // as their hash and wait in the secure key store until the service has
     // them; a stored hash is kept as it is; an empty PIN stays empty.
     void saveUser(const AppUser &user);
+    // An account as the service has just confirmed it at a sign-in, with the
+    // PIN it accepted: stored with that PIN's hash and as already pushed.
+    // Local work only: nothing is sent, and no digits wait for the service.
+    void saveConfirmedUser(const AppUser &user);
     // Whether `pin` is the account's PIN. A plain PIN kept by an older
     // version is accepted and replaced by its hash on the spot.
     bool verifyUserPin(const QString &id, const QString &pin);

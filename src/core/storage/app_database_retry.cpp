@@ -221,7 +221,20 @@ const QList<RetryKind> &retryKinds()
                           }};
         list << RetryKind{kUsers, ownRows("users"), QStringLiteral("staff"), Naming::Field, "name",
                           [](StoreSql &, const QJsonObject &row, const std::optional<QString> &pin) {
-                              return RetryPush{staffPushPayload(AppUser::fromJson(row), pin), &ApiClient::pushStaff, {}};
+                              const AppUser user = AppUser::fromJson(row);
+                              if (pin)
+                                  return RetryPush{staffPushPayload(user, pin), &ApiClient::pushStaff, {}};
+                              // No digits wait: the service has this account
+                              // (it came from there, or its first push went
+                              // through). Adding it again would clear its PIN
+                              // there, so its fields go as a change.
+                              QJsonObject fields = staffPushPayload(user, std::nullopt);
+                              fields.remove(QStringLiteral("id"));
+                              return RetryPush{std::move(fields),
+                                               [id = user.id](ApiClient &client, QJsonObject changes) {
+                                                   return client.updateStaffMember(id, std::move(changes));
+                                               },
+                                               {}};
                           }};
         list << RetryKind{QStringLiteral("audit_log"), ownRows("audit_log"), QString(), Naming::None, nullptr,
                           [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {

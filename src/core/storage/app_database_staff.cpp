@@ -126,6 +126,16 @@ void AppDatabase::saveUser(const AppUser &user)
     tx.commit();
 }
 
+void AppDatabase::saveConfirmedUser(const AppUser &user)
+{
+    QJsonObject row = user.toJson();
+    row.insert(QStringLiteral("pin"), storedPinForm(user.pin));
+    // The service holds this account and its PIN already: a push would only
+    // send it back (without the digits, which are never kept).
+    row.insert(QStringLiteral("synced"), 1);
+    insertOrReplace(kUsers, row);
+}
+
 void AppDatabase::updateUserPin(const QString &id, const QString &pin)
 {
     exec(QStringLiteral("UPDATE users SET pin = ? WHERE id = ?"), {storedPinForm(pin), id});

@@ -269,15 +269,24 @@ QCoro::Task<bool> LoginFlow::check(QString pin)
 
     // No credential on this computer: the service decides.
     if (account.pin.isEmpty()) {
-        const bool signedIn = co_await tryOnlinePinVerify(pin);
-        if (signedIn || !self)
-            co_return signedIn;
+        const OnlineCheck outcome = co_await tryOnlinePinVerify(pin);
+        if (!self)
+            co_return outcome == OnlineCheck::SignedIn;
+        if (outcome == OnlineCheck::SignedIn)
+            co_return true;
+        if (outcome == OnlineCheck::Told) {
+            // Not a wrong PIN: nothing is counted.
+            m_pin.interrupted();
+            m_pin.clearError();
+            emit changed();
+            co_return false;
+        }
     }
     refuse(m_pin);
     co_return false;
 }
 
-QCoro::Task<bool> LoginFlow::tryOnlinePinVerify(QString pin)
+QCoro::Task<LoginFlow::OnlineCheck> LoginFlow::tryOnlinePinVerify(QString pin)
 {
     QPointer<LoginFlow> self(this);
     // The store outlives the screen; the account is stored even when the
@@ -291,7 +300,7 @@ QCoro::Task<bool> LoginFlow::tryOnlinePinVerify(QString pin)
         const QJsonValue replyBusiness = reply.value(QLatin1String("business"));
         if (!business || !replyBusiness.isObject()
             || replyBusiness.toObject().value(QLatin1String("id")).toString() != business->id)
-            co_return false;
+            co_return OnlineCheck::Refused;
         const AppUser server = AppUser::fromJson(reply.value(QLatin1String("user")).toObject());
         AppUser keep = local;
         keep.name = server.name;
@@ -303,14 +312,19 @@ QCoro::Task<bool> LoginFlow::tryOnlinePinVerify(QString pin)
         // The service has just accepted these digits: only their hash is
         // kept, and nothing of the PIN waits to be sent.
         keep.pin = co_await storedPinFormOffThread(pin);
-        store.saveUser(keep);
+        store.saveConfirmedUser(keep);
         if (!self)
-            co_return true;
+            co_return OnlineCheck::SignedIn;
         m_selected = keep;
         co_await signInLocal(keep);
-        co_return true;
+        co_return OnlineCheck::SignedIn;
+    } catch (const AppError &e) {
+        // The service's answer could not be kept here (the key store).
+        if (self)
+            say(e.message(), ToastType::Error);
+        co_return OnlineCheck::Told;
     } catch (const std::exception &) {
-        co_return false;
+        co_return OnlineCheck::Refused;
     }
 }
 
@@ -454,11 +468,15 @@ QCoro::Task<bool> LoginFlow::doRestore(QString pin, ConfirmDiscard confirmDiscar
         m_restoring = false;
         bool noAnswer = false;
         bool refused = false;
+        QString told;
         try {
             std::rethrow_exception(signInError);
         } catch (const ApiError &e) {
             noAnswer = gotNoAnswer(e);
             refused = refusedCredentials(e);
+        } catch (const AppError &e) {
+            // The service said yes, but this computer cannot keep it.
+            told = e.message();
         } catch (...) {
         }
         if (refused) {
@@ -477,7 +495,9 @@ QCoro::Task<bool> LoginFlow::doRestore(QString pin, ConfirmDiscard confirmDiscar
         } else {
             m_restorePin.interrupted();
             emit changed();
-            say(noAnswer ? login_text::noAnswer() : login_text::notRecognized(), ToastType::Error);
+            if (told.isEmpty())
+                told = noAnswer ? login_text::noAnswer() : login_text::notRecognized();
+            say(told, ToastType::Error);
         }
         QTimer::singleShot(errorLookMs, this, [this] {
             m_restorePin.clearError();

@@ -119,7 +119,11 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<bool> tryOnlinePinVerify(QString pin);
+    // How the service's check of a PIN ended.
+    enum class OnlineCheck { SignedIn, Refused, Told };
+    // Told: the PIN was not judged (this computer could not keep the
+    // sign-in) and the user has been told why.
+    QCoro::Task<OnlineCheck> tryOnlinePinVerify(QString pin);
     QCoro::Task<bool> signInLocal(AppUser account);
     void say(const QString &message, ToastType type) const
     {

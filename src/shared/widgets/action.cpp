@@ -72,7 +72,7 @@ QString failureText(std::exception_ptr error)
     } catch (const ApiReplyError &) {
         return QStringLiteral("Failed. Try again.");
     } catch (const SecureStoreError &) {
-        return QStringLiteral("Failed. Try again.");
+        return keyStoreUnreachableText();
     } catch (...) {
     }
     return QStringLiteral("Failed.");

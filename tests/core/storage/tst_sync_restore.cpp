@@ -1,16 +1,24 @@
 #include "core/storage/pending_pin.h"
 #include "core/storage/pin_hash.h"
+#include "core/storage/sale_recording.h"
+#include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/finance.h"
+#include "shared/models/sale.h"
+#include "shared/utils/helpers.h"
 #include "shared/utils/app_error.h"
 #include "support/demo_records.h"
 #include "support/store_fixture.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -40,6 +48,39 @@ struct Restore
 
     QCoro::Task<> start(bool discardPending = false) { return f.db->restoreFromCloud(business, user, discardPending); }
     void run(bool discardPending = false) { waitTask(start(discardPending)); }
+};
+
+// The development service as scripts/run starts it, on a free port and a
+// data file; stopped at the end.
+struct DevService
+{
+    QProcess process;
+    QUrl url;
+
+    bool start(const QString &dataFile)
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tovra-dev-service");
+        process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataFile});
+        if (!process.waitForStarted(10000))
+            return false;
+        const QByteArray marker = "listening on ";
+        QByteArray seen;
+        while (!seen.contains('\n') || !seen.contains(marker)) {
+            if (!process.waitForReadyRead(10000))
+                return false;
+            seen += process.readAllStandardOutput();
+        }
+        const qsizetype at = seen.indexOf(marker) + marker.size();
+        url = QUrl(QString::fromUtf8(seen.mid(at, seen.indexOf('\n', at) - at).trimmed()));
+        return url.isValid() && url.port() > 0;
+    }
+
+    // Stopped the hard way, as a closed terminal or a crash stops it.
+    ~DevService()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
 };
 
 // The message of the AppError the task ends with; empty when it ends well.
@@ -611,6 +652,120 @@ private Q_SLOTS:
                  3300.0);
         // Nothing of it goes back to the service.
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+    }
+
+    // A sale recorded here goes to the demo service and comes back as the
+    // service keeps it: the pulls after it read every list, and a second
+    // computer's restore holds what this one holds.
+    void recordedSaleComesBackWhole()
+    {
+        StoreFixture f;
+        seedDemoRecords(f.fake, f.ownerId);
+        Restore(f).run();
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+
+        const QString item = QStringLiteral("demo-item-1");
+        Sale sale;
+        sale.id = generateId();
+        sale.bizId = f.bizId;
+        sale.ref = QStringLiteral("QV-HERE");
+        SaleItem line;
+        line.id = item;
+        line.name = QStringLiteral("Indomie Chicken 70g");
+        line.qty = 2;
+        line.price = 250;
+        line.total = 500;
+        line.costPrice = 180;
+        sale.items = {line};
+        sale.total = 500;
+        sale.type = PaymentMode::cash;
+        sale.payments = {{PaymentMode::cash, 500}};
+        sale.locationId = QStringLiteral("demo-location-1");
+        sale.staffId = f.ownerId;
+        sale.staffName = QStringLiteral("Demo Owner");
+        sale.createdAt = nowLocal();
+        SaleRecording recording;
+        recording.sale = sale;
+        recording.received = 500;
+        recording.incomeDescription = QStringLiteral("Sale QV-HERE");
+        recording.stock = {{item, 2}};
+        f.db->recordSale(recording);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(waitTask(f.db->retryPendingSync(f.bizId)).errors, QStringList());
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+
+        // Twice: the first pull reads everything since the restore's, the
+        // second only what changed.
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+
+        QTemporaryDir otherDir;
+        AppDatabase other(otherDir.filePath(QStringLiteral("tovra.db")));
+        other.setApiClient(f.api.get());
+        const Restore owner(f);
+        waitTask(other.restoreFromCloud(owner.business, owner.user));
+        QVERIFY(waitTask(other.pullRecentChanges(f.bizId)).complete);
+        AppDatabaseTestAccess otherSql(other);
+        for (const char *table : {"users", "locations", "inventory", "inventory_batches", "device_units",
+                                  "inventory_categories", "inventory_units", "sales", "income", "expenses",
+                                  "customers", "invoices"}) {
+            const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table));
+            QVERIFY2(f.sql().scalar(count).toInt() > 0, table);
+            QVERIFY2(otherSql.scalar(count).toInt() == f.sql().scalar(count).toInt(), table);
+        }
+        // The service took the sold quantity from the item's batches.
+        const QString stock = QStringLiteral("SELECT SUM(qty) FROM inventory_batches WHERE item_id = ?");
+        QCOMPARE(f.sql().scalar(stock, {item}).toInt(), 198);
+        QCOMPARE(otherSql.scalar(stock, {item}).toInt(), 198);
+        for (const auto &[table, id] : {std::pair{"sales", sale.id}, std::pair{"income", deriveRelatedId(sale.id)}})
+            QVERIFY2(otherSql.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(QLatin1String(table)),
+                                     {id})
+                             .toInt()
+                         == 1,
+                     table);
+    }
+
+    // The development service keeps what it holds in its data file: started
+    // again, it has the same business, the records pushed to it, the PINs
+    // and the tokens it issued, so the application carries on signed in.
+    void devServiceKeepsItsDataAcrossRestarts()
+    {
+        QTemporaryDir dir;
+        const QString dataFile = dir.filePath(QStringLiteral("dev-service/data.json"));
+        const QString owner = QStringLiteral("08012345678");
+        const QString cashier = QStringLiteral("08023456789");
+        auto keys = std::make_shared<MemorySecureStore>();
+        QString bizId;
+        const QJsonObject expense{{QStringLiteral("id"), QStringLiteral("e-kept")},
+                                  {QStringLiteral("description"), QStringLiteral("Diesel")},
+                                  {QStringLiteral("category"), QStringLiteral("Utilities")},
+                                  {QStringLiteral("amount"), 4500}};
+        {
+            DevService service;
+            QVERIFY(service.start(dataFile));
+            ApiClient client(service.url, keys, StoreFixture::shortTimeouts());
+            const QJsonObject reply = waitTask(client.loginPin(owner, QStringLiteral("1234")));
+            bizId = reply.value(QStringLiteral("business")).toObject().value(QStringLiteral("id")).toString();
+            QVERIFY(!bizId.isEmpty());
+            waitTask(client.pushExpense(expense));
+        }
+        QVERIFY(QFile::exists(dataFile));
+
+        DevService again;
+        QVERIFY(again.start(dataFile));
+        // The tokens of the first run still open the service.
+        ApiClient client(again.url, keys, StoreFixture::shortTimeouts());
+        const QList<QJsonObject> expenses = waitTask(client.fetchExpenses());
+        const auto kept = std::find_if(expenses.begin(), expenses.end(), [](const QJsonObject &o) {
+            return o.value(QStringLiteral("id")).toString() == QStringLiteral("e-kept");
+        });
+        QVERIFY(kept != expenses.end());
+        QCOMPARE(kept->value(QStringLiteral("description")).toString(), QStringLiteral("Diesel"));
+        QVERIFY(kept->value(QStringLiteral("created_at")).isString());
+        // The demo records are there once, not seeded a second time.
+        QCOMPARE(expenses.size(), 3);
+        const QJsonObject reply = waitTask(client.loginPin(cashier, QStringLiteral("5678")));
+        QCOMPARE(reply.value(QStringLiteral("business")).toObject().value(QStringLiteral("id")).toString(), bizId);
     }
 
     // What the restore makes of the service's objects, key by key.

@@ -197,6 +197,8 @@ QList<KindCase> seedEveryKind(StoreFixture &f)
     user.name = QStringLiteral("Bola");
     user.phone = QStringLiteral("08030000009");
     pending(f, QStringLiteral("users"), user);
+    // A new account of this computer: its digits wait for the service.
+    waitTask(keepPendingPin(*f.keys, user.id, QStringLiteral("4321")));
     named(QStringLiteral("users"), QStringLiteral("staff"), QStringLiteral("Bola"), QStringLiteral("/api/staff/members/add/"));
 
     AuditLogEntry entry = stamped(AuditLogEntry{}, QStringLiteral("audit_log-1"), biz);
@@ -683,7 +685,9 @@ private Q_SLOTS:
 
     // A staff account goes with the digits that wait for the service, and
     // only with them; once the service has them they are forgotten. The
-    // stored hash never leaves.
+    // stored hash never leaves. An account with no digits waiting is one the
+    // service holds: it is sent as a change of that account, never added
+    // again (which would clear its PIN there).
     void staffAccountCarriesOnlyAWaitingPin_data()
     {
         QTest::addColumn<bool>("digitsWait");
@@ -708,16 +712,32 @@ private Q_SLOTS:
         QCOMPARE(waitTask(pendingPin(*f.keys, user.id)).has_value(), digitsWait);
         const QString stored = f.value(QStringLiteral("users"), user.id, QStringLiteral("pin")).toString();
         QVERIFY(isPinHash(stored));
+        if (!digitsWait) {
+            FakeService::Account known;
+            known.id = user.id;
+            known.name = user.name;
+            known.phone = user.phone;
+            known.pin = QStringLiteral("4321");
+            known.role = QStringLiteral("stock_controller");
+            f.fake.addAccount(known);
+        }
+        const QString path = digitsWait ? QStringLiteral("/api/staff/members/add/")
+                                        : QStringLiteral("/api/staff/members/u-7/");
         if (!accepted)
-            f.fake.scriptReply(QStringLiteral("/api/staff/members/add/"), {.status = 400, .body = QJsonObject{{"detail", "Phone taken"}}}, 1);
+            f.fake.scriptReply(path, {.status = 400, .body = QJsonObject{{"detail", "Phone taken"}}}, 1);
 
         const SyncResult result = retry(f);
-        const auto sent = bodiesTo(f, QStringLiteral("/api/staff/members/add/"));
+        QCOMPARE(bodiesTo(f, QStringLiteral("/api/staff/members/add/")).size(), digitsWait ? 1 : 0);
+        const auto sent = bodiesTo(f, path, digitsWait ? "POST" : "PATCH");
         QCOMPARE(sent.size(), 1);
-        QJsonObject expected{{"id", "u-7"},         {"name", "Bola"},     {"phone", "08030000007"},
-                             {"role", "stock_controller"}, {"location", kShop}, {"position", QJsonValue::Null}};
-        if (digitsWait)
+        QJsonObject expected{{"name", "Bola"}, {"phone", "08030000007"}, {"role", "stock_controller"},
+                             {"location", kShop}, {"position", QJsonValue::Null}};
+        if (digitsWait) {
+            expected.insert(QStringLiteral("id"), QStringLiteral("u-7"));
             expected.insert(QStringLiteral("pin"), QStringLiteral("4321"));
+        } else {
+            QCOMPARE(f.fake.account(user.id)->pin, QStringLiteral("4321"));
+        }
         QCOMPARE(sent.first(), expected);
         for (const QJsonValue &value : sent.first())
             QVERIFY(value.toString() != stored);

@@ -2,6 +2,7 @@
 #include "core/providers/app_state.h"
 #include "core/storage/app_database.h"
 #include "features/auth/login_flow.h"
+#include "core/storage/sync_result.h"
 #include "shared/models/business.h"
 #include "support/store_fixture.h"
 
@@ -202,7 +203,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedPin");   // empty: no credential on this computer
         QTest::addColumn<QString>("storedBiz");   // empty: the account's business
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("service");         // 0 answers, 1 unreachable, 2 answers for another business
+        QTest::addColumn<int>("service");         // 0 answers, 1 unreachable, 2 answers for another business,
+                                                  // 3 answers but the key store cannot be reached
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<int>("attempts");
@@ -220,6 +222,11 @@ private Q_SLOTS:
                                                                           << 1;
         QTest::newRow("right PIN of another business's account") << kLocalPin << kOtherBiz << kLocalPin << 0 << false
                                                                   << reload << 0;
+        // The computer's fault is told as such, never as a wrong PIN.
+        QTest::newRow("no credential, the service says yes, the key store is unreachable")
+            << "" << "" << "1234" << 3 << false << keyStoreUnreachableText() << 0;
+        QTest::newRow("hash match, the key store is unreachable") << kLocalPin << "" << kLocalPin << 3 << false
+                                                                 << keyStoreUnreachableText() << 0;
     }
 
     void checkPaths()
@@ -242,6 +249,8 @@ private Q_SLOTS:
             other.insert(QStringLiteral("id"), kOtherBiz);
             l.f.fake.setBusiness(other);
         }
+        if (service == 3)
+            l.f.keys->setFailWrites(true);
         l.f.fake.clearRequests();
         l.selectOwner();
         if (!storedBiz.isEmpty()) {
@@ -335,11 +344,50 @@ private Q_SLOTS:
         QCOMPARE(l.attempts(l.f.ownerId), 0);
     }
 
+    // A cashier's first sign-in on this computer, as the service's staff
+    // list brought the account here (no PIN): keeping the hash of the PIN the
+    // service confirmed is local work. The retry run that the tab shell
+    // starts next sends the account nowhere, and the service still takes
+    // the PIN (on this computer and on the next one).
+    void firstOnlineSignInSendsTheAccountNowhere()
+    {
+        Login l;
+        FakeService::Account cashier;
+        cashier.id = QStringLiteral("u-cashier");
+        cashier.name = QStringLiteral("Ada Cashier");
+        cashier.phone = QStringLiteral("08023456789");
+        cashier.pin = QStringLiteral("5678");
+        cashier.role = QStringLiteral("cashier");
+        l.f.fake.addAccount(cashier);
+        QVERIFY(waitTask(l.f.db->pullRecentChanges(l.f.bizId)).complete);
+        QCOMPARE(l.f.value(QStringLiteral("users"), cashier.id, QStringLiteral("pin")).toString(), QString());
+
+        l.flow->loadAccounts();
+        l.flow->setPhoneText(cashier.phone);
+        l.flow->lookupPhone();
+        QVERIFY(l.flow->selected());
+        QVERIFY(l.typeAndCheck(cashier.pin));
+        QCOMPARE(l.state.state().user->id, cashier.id);
+        QVERIFY(l.f.waitForBackground());
+        QCOMPARE(l.f.db->getPendingSyncCount(l.f.bizId), 0);
+
+        const SyncResult result = waitTask(l.f.db->retryPendingSync(l.f.bizId));
+        QVERIFY(l.f.waitForBackground());
+        QCOMPARE(result.errors, QStringList());
+        QVERIFY(l.f.fake.requestsTo(QStringLiteral("/api/staff/members/add/")).isEmpty());
+        for (const auto &request : l.f.fake.requests())
+            QVERIFY2(!request.path.contains(cashier.id), qPrintable(request.path));
+        QCOMPARE(l.f.fake.account(cashier.id)->pin, cashier.pin);
+        const QJsonObject reply = waitTask(l.f.api->loginPin(cashier.phone, cashier.pin));
+        QCOMPARE(reply.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(), cashier.id);
+    }
+
     void restore_data()
     {
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("pin");
-        QTest::addColumn<int>("service");   // 0 answers, 1 unreachable, 2 no answer in time
+        QTest::addColumn<int>("service");   // 0 answers, 1 unreachable, 2 no answer in time,
+                                            // 3 answers but the key store cannot be reached
         QTest::addColumn<bool>("restored");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<int>("attempts");   // of the restore phone's counter
@@ -357,6 +405,8 @@ private Q_SLOTS:
                                   << "Signed in, but this is taking too long on your current connection — try a "
                                      "stronger connection, then enter your PIN again to retry."
                                   << 0;
+        QTest::newRow("key store unreachable") << StoreFixture::ownerPhone << "1234" << 3 << false
+                                               << keyStoreUnreachableText() << 0;
     }
 
     void restore()
@@ -376,6 +426,8 @@ private Q_SLOTS:
             l.makeFlow(&unreachable);
         if (service == 2)
             l.flow->setRestoreTimeLimit(std::chrono::milliseconds(1));
+        if (service == 3)
+            l.f.keys->setFailWrites(true);
         l.state.init();
         QCOMPARE(l.state.state().status, AuthStatus::needsBusiness);
 
