@@ -465,19 +465,23 @@ public:
     // with AppError.
     void sellDeviceUnit(const QString &unitId, const QString &itemId, const QString &saleId,
                         const std::optional<QString> &staffId, const std::optional<QString> &staffName);
-    // Back in stock (a voided sale, a unit back from repair); the sale is
-    // cleared, the sale time kept. An unknown unit does nothing.
+    // Back in stock (a voided sale, a unit the customer brought back); the
+    // sale is cleared, the sale time kept. A unit already in stock, held
+    // for repair, damaged or written off is refused with AppError; an
+    // unknown unit does nothing.
     void restockUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
                      const std::optional<QString> &staffName);
     // Both book the unit's cost (else the item's) as an "Inventory Loss"
-    // expense, once per unit. A sold unit, or one already in that state, is
-    // refused with AppError; a damaged unit can still be written off, without
-    // a second expense.
+    // expense, once per unit. A unit that is not the business's stock (sold,
+    // returned, swapped out, held for repair) or one already in that state
+    // is refused with AppError; a damaged unit can still be written off,
+    // without a second expense.
     void writeOffUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
                       const std::optional<QString> &staffName);
     void markUnitDamaged(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
                          const std::optional<QString> &staffName);
-    // Moves the unit; an unknown unit does nothing.
+    // Moves the unit; a sold or written-off unit is refused with AppError,
+    // an unknown unit does nothing.
     void transferUnit(const QString &unitId, const QString &toLocationId, const QString &note,
                       const std::optional<QString> &staffId, const std::optional<QString> &staffName);
 
