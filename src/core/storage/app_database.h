@@ -866,11 +866,13 @@ public:
 
 private:
     // Empties every table a restore refills (and the outbox), in one
-    // transaction; positions, restaurant day lines, customer credits,
-    // customer payments and waybills keep their rows.
-    void wipeAll();
+    // transaction; positions keep their rows, and restaurant day lines,
+    // customer credits, customer payments and waybills keep those the
+    // service has received (none after a reset of the service's copy).
+    void wipeAll(bool afterServerReset);
     // The first part of a restore, in one transaction.
-    void storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash);
+    void storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash,
+                              bool afterServerReset);
 
 public:
     // ---------------------------------------------------------------------
