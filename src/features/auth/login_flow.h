@@ -75,7 +75,9 @@ public:
     // pad then takes no keys until the check has ended).
     std::optional<QString> handleKey(const QString &key);
     // Checks a completed PIN against the selected account: the stored
-    // credential, else (none on this computer) the service. True when
+    // credential, else (none on this computer) the service. Only a refusal
+    // by the service counts as a wrong PIN; no answer, or an answer that
+    // says nothing of the PIN, is told and counts nothing. True when
     // somebody was signed in. Never throws.
     QCoro::Task<bool> check(QString pin);
 
@@ -118,7 +120,10 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<bool> tryOnlinePinVerify(QString pin);
+    // What the service made of a PIN typed for an account without a
+    // credential here: only `refused` is a wrong PIN.
+    enum class OnlineVerdict { signedIn, refused, noAnswer, failed };
+    QCoro::Task<OnlineVerdict> tryOnlinePinVerify(QString pin);
     QCoro::Task<bool> signInLocal(AppUser account);
     void say(const QString &message, ToastType type) const
     {
