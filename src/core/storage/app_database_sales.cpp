@@ -208,10 +208,16 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
         // back by its return.
         const auto unit = getDeviceUnitById(*line.unitId);
         const bool stillSold = !unit || unit->status == DeviceUnitStatus::sold;
-        if (item && !item->isSerialized) {
-            // A serial written down at the till for an item stocked by
-            // batch: the sale took from the batches and the unit never
-            // counted as stock, so the batch is what comes back.
+        // A serial written down at the till was never received into stock.
+        const bool writtenDownAtTill = !unit
+            || scalar(QStringLiteral("SELECT COUNT(*) FROM device_unit_events WHERE unit_id = ? AND kind = 'received'"),
+                      {unit->id})
+                       .toInt()
+                == 0;
+        if (item && !item->isSerialized && writtenDownAtTill) {
+            // An item stocked by batch: the sale took from the batches and
+            // the unit never counted as stock, so the batch is what comes
+            // back.
             if (stillSold)
                 addBatch(arrivingBatch(line.id, sale.locationId, int(line.qty), line.costPrice, now, now));
             return;

@@ -491,14 +491,23 @@ private Q_SLOTS:
             captured.locationId.reset();
             recording.capturedUnits << captured;
         }
+        // A unit of the same item that was received into stock, sold the
+        // ordinary way, goes back as a unit.
+        DeviceUnit received = phoneUnit(QStringLiteral("u3"));
+        received.itemId = tablet;
+        f.db->addDeviceUnit(received, std::nullopt, std::nullopt);
+        recording.sale.items << unitLine(tablet, QStringLiteral("u3"), 50000, 30000);
+        recording.units = {{QStringLiteral("u3"), tablet}};
         f.db->recordSale(recording);
-        QCOMPARE(itemQty(f, tablet), 3);
+        QCOMPARE(f.db->availableQtyAtLocation(tablet, kShop), 3);
 
         f.db->voidSale(recording.sale.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
 
-        // The two tablets are back on the shelf, at the sale's place and cost.
-        QCOMPARE(itemQty(f, tablet), 5);
+        // The two tablets are back on the shelf, at the sale's place and
+        // cost, and the received unit is in stock again.
         QCOMPARE(f.db->availableQtyAtLocation(tablet, kShop), 5);
+        QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u3"), QStringLiteral("status")).toString(),
+                 QStringLiteral("in_stock"));
         int back = 0;
         for (const NewBatch &b : newBatches(f, tablet)) {
             QCOMPARE(b.locationId, kShop);
