@@ -207,7 +207,10 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
     exec(QStringLiteral("UPDATE device_units SET status = ?, updated_at = ? WHERE id = ?"),
          {DeviceUnitStatusExt::value(effect->status), now.toIso(), r.unitId});
     addUnitEvent(r.unitId, effect->eventKind, r.staffId, r.staffName, {}, {}, r.reason);
-    recomputeSerializedItemQty(r.itemId);
+    // An item stocked by batch (its serials only written down at the till)
+    // keeps the count its batches give.
+    if (!item || item->isSerialized)
+        recomputeSerializedItemQty(r.itemId);
 
     if (swapsUnit) {
         exec(QStringLiteral("UPDATE device_units SET status = 'sold', sale_id = ?, sold_at = ?, updated_at = ? "

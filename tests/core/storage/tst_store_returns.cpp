@@ -1,3 +1,4 @@
+#include "core/storage/sale_recording.h"
 #include "shared/models/device_unit.h"
 #include "shared/models/sale.h"
 #include "support/sale_rows.h"
@@ -260,6 +261,34 @@ private Q_SLOTS:
         QCOMPARE(ret.costReversed, 0.0);
         QCOMPARE(count(f, QStringLiteral("expenses")), 0);
         QCOMPARE(lastAuditDetail(f, QStringLiteral("device_return")), QStringLiteral("Refunded"));
+    }
+
+    // A serial written down at the till for an item stocked by batch can
+    // come back; the item keeps the count its batches give.
+    void aSerialWrittenDownAtTheTillComesBackWithoutRecountingItsItem()
+    {
+        const QString tablet = QStringLiteral("item-tablet");
+        StoreFixture f;
+        addLocation(f, kShop, true);
+        InventoryItem item = stockrows::item(f.bizId, tablet, QStringLiteral("Tablet"), 30000);
+        item.captureSerialAtSale = true;
+        f.db->upsertInventoryItem(item);
+        f.db->addBatch(batch(QStringLiteral("b-tablet"), tablet, 5, kShop, nullptr, 30000));
+        SaleRecording recording;
+        recording.sale = sale(f.bizId, generateId(), {unitLine(tablet, QStringLiteral("u1"), 50000, 30000)});
+        recording.sale.locationId = kShop;
+        recording.stock = {{tablet, 1}};
+        DeviceUnit captured = phoneUnit(QStringLiteral("u1"));
+        captured.itemId = tablet;
+        recording.capturedUnits << captured;
+        f.db->recordSale(recording);
+        QCOMPARE(itemQty(f, tablet), 4);
+
+        AppDatabase::DeviceReturnRequest r = unitReturn(QStringLiteral("repair_hold"), recording.sale);
+        r.itemId = tablet;
+        f.db->processReturn(r);
+        QCOMPARE(unitStatus(f, QStringLiteral("u1")), QStringLiteral("in_repair"));
+        QCOMPARE(itemQty(f, tablet), 4);
     }
 
     void aUnitTheCustomerDoesNotHaveCannotComeBack_data()
