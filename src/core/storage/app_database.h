@@ -469,19 +469,23 @@ public:
     // with AppError.
     void sellDeviceUnit(const QString &unitId, const QString &itemId, const QString &saleId,
                         const std::optional<QString> &staffId, const std::optional<QString> &staffName);
-    // Back in stock (a voided sale, a unit back from repair); the sale is
-    // cleared, the sale time kept. An unknown unit does nothing.
+    // Back in stock (a voided sale, a unit the customer brought back); the
+    // sale is cleared, the sale time kept. A unit already in stock, held
+    // for repair, damaged or written off is refused with AppError; an
+    // unknown unit does nothing.
     void restockUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
                      const std::optional<QString> &staffName);
     // Both book the unit's cost (else the item's) as an "Inventory Loss"
-    // expense, once per unit. A sold unit, or one already in that state, is
-    // refused with AppError; a damaged unit can still be written off, without
-    // a second expense.
+    // expense, once per unit. A unit that is not the business's stock (sold,
+    // returned, swapped out, held for repair) or one already in that state
+    // is refused with AppError; a damaged unit can still be written off,
+    // without a second expense.
     void writeOffUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
                       const std::optional<QString> &staffName);
     void markUnitDamaged(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
                          const std::optional<QString> &staffName);
-    // Moves the unit; an unknown unit does nothing.
+    // Moves the unit; a sold or written-off unit is refused with AppError,
+    // an unknown unit does nothing.
     void transferUnit(const QString &unitId, const QString &toLocationId, const QString &note,
                       const std::optional<QString> &staffId, const std::optional<QString> &staffName);
 
@@ -632,8 +636,13 @@ public:
     // Undoes the sale with everything it caused, all at once: the sale is
     // voided, its income voided, its credit part taken off the customer,
     // every line's stock given back (units back in stock, a combo's
-    // components, a batch for a plain item line) and the void audited. An
-    // unknown or already voided sale does nothing.
+    // components, a batch for a plain item line or for a serial written
+    // down at the till for an item stocked by batch) and the void audited.
+    // What the sale's returns took back stays theirs: the credit their
+    // refunds took off is not taken again, and their refund expenses are
+    // voided with the sale. An unknown or already voided sale does nothing;
+    // a sale whose id cannot be linked to its income (not of the UUID form)
+    // is refused with AppError before anything is written.
     void voidSale(const QString &saleId, const QString &actorId, const QString &actorName);
 
     // --- proforma invoices (app_database_sales.cpp) ---
@@ -665,8 +674,9 @@ public:
     // "exchange". Stores the return, moves the unit (and a swap's
     // replacement), books a refund and audits it, all at once. A unit that
     // is not sold to a customer (never sold, already returned or swapped
-    // out), a replacement that is not in stock or an unknown kind is
-    // refused with AppError before anything is written.
+    // out), a replacement that is not in stock, an unknown kind or a refund
+    // beyond what the sale's refunds left of its total is refused with
+    // AppError before anything is written.
     struct DeviceReturnRequest
     {
         QString kind;
@@ -685,8 +695,9 @@ public:
     void processReturn(const DeviceReturnRequest &request);
     // Goods sold by quantity brought back ("return" or "exchange"): stores
     // the return, restocks them when asked, books a refund and audits it,
-    // all at once. A quantity below 1, or more than is left of the sale's
-    // line, is refused with AppError.
+    // all at once. A quantity below 1, more than is left of the sale's
+    // line, or a refund beyond what the sale's refunds left of its total is
+    // refused with AppError.
     struct ProductReturnRequest
     {
         QString bizId;
@@ -706,8 +717,9 @@ public:
     };
     void recordProductReturn(const ProductReturnRequest &request);
     // Money paid back: a "Customer Refunds" expense (at the sale's location)
-    // and, for a sale with credit still owed, less owed by its customer.
-    // Nothing for an amount of 0 or less.
+    // and, for a sale with credit still owed, less owed by its customer (by
+    // no more than the sale's refunds left of its credit). Nothing for an
+    // amount of 0 or less.
     void applyRefundEffects(const QString &bizId, const QString &itemName, const std::optional<QString> &saleId,
                             const QString &reason, double amount);
 
@@ -742,6 +754,14 @@ private:
     // Gives back the stock one line of a voided sale took.
     void restoreSaleLineStock(const Sale &sale, const SaleItem &line, const QString &actorId,
                               const QString &actorName);
+    // What the sale's returns refunded, but the return `exceptReturnId`.
+    double refundedOnSale(const QString &saleId, const QString &exceptReturnId = QString());
+    // applyRefundEffects for the return `returnId` (empty: money paid back
+    // without a return): its expense takes the id linked to the return, and
+    // the customer's credit goes down by no more than the sale's other
+    // refunds left of it.
+    void bookRefund(const QString &returnId, const QString &bizId, const QString &itemName,
+                    const std::optional<QString> &saleId, const QString &reason, double amount);
 
 public:
 
@@ -850,11 +870,13 @@ public:
 
 private:
     // Empties every table a restore refills (and the outbox), in one
-    // transaction; positions, restaurant day lines, customer credits,
-    // customer payments and waybills keep their rows.
-    void wipeAll();
+    // transaction; positions keep their rows, and restaurant day lines,
+    // customer credits, customer payments and waybills keep those the
+    // service has received (none after a reset of the service's copy).
+    void wipeAll(bool afterServerReset);
     // The first part of a restore, in one transaction.
-    void storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash);
+    void storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash,
+                              bool afterServerReset);
 
 public:
     // ---------------------------------------------------------------------

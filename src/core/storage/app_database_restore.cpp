@@ -27,8 +27,8 @@
 
 namespace {
 
-// Emptied by a restore, in this order. positions, restaurant_day_lines,
-// customer_credits, customer_payments and waybills keep their rows.
+// Emptied by a restore, in this order. positions keep their rows, and so
+// do those of keptPushedTables() that the service has.
 const QStringList &wipedTables()
 {
     static const QStringList tables{
@@ -70,6 +70,20 @@ const QStringList &wipedTables()
         QStringLiteral("dish_recipes"),
         // The outbox: calls for rows that are gone, or for another business.
         QStringLiteral("pending_calls"),
+    };
+    return tables;
+}
+
+// Kept by a restore, which cannot read them back whole, but pushed again
+// while they wait: a restore drops the waiting ones (counted as lost before
+// it began), a reset all of them (the service has none any more).
+const QStringList &keptPushedTables()
+{
+    static const QStringList tables{
+        QStringLiteral("waybills"),
+        QStringLiteral("restaurant_day_lines"),
+        QStringLiteral("customer_credits"),
+        QStringLiteral("customer_payments"),
     };
     return tables;
 }
@@ -153,7 +167,7 @@ const std::vector<ListStep> &listSteps()
 
 } // namespace
 
-void AppDatabase::wipeAll()
+void AppDatabase::wipeAll(bool afterServerReset)
 {
     // Called with no push on its way (the restore holds the sync and waits
     // for it), so nothing needs the rows' triggers while the tables empty:
@@ -166,13 +180,17 @@ void AppDatabase::wipeAll()
         exec(QStringLiteral("DELETE FROM %1").arg(table));
         createRowTracking(connection, table);
     }
+    for (const QString &table : keptPushedTables())
+        exec((afterServerReset ? QStringLiteral("DELETE FROM %1") : QStringLiteral("DELETE FROM %1 WHERE synced = 0"))
+                 .arg(table));
     tx.commit();
 }
 
-void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash)
+void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash,
+                                       bool afterServerReset)
 {
     Transaction tx(*this);
-    wipeAll();
+    wipeAll(afterServerReset);
     saveBusiness(business);
     // Written directly, not through saveUser: the service has just accepted
     // this account with this PIN, so nothing of it waits to be sent.
@@ -210,7 +228,7 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
         if (pending > 0)
             throw AppError(pendingMessage(pending));
     }
-    storeRestoredAccount(business, user, pinHash);
+    storeRestoredAccount(business, user, pinHash, afterServerReset);
 
     // The lists, each on its own: a failure (no connection, a refusal, a
     // reply or a value of the wrong shape, a row the table refuses) leaves

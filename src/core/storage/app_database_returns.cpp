@@ -74,6 +74,17 @@ QString deviceReturnDetail(const QString &kind, double refund, const QString &re
     return withReason(QStringLiteral("Held for repair"), reason);
 }
 
+// A sale's refunds never add up to more than it took.
+void refuseRefundBeyondSale(const Sale &sale, double refundedBefore, double amount)
+{
+    const double left = std::max(sale.total - refundedBefore, 0.0);
+    if (amount <= left + 0.005)
+        return;
+    if (left < 0.005)
+        throw AppError(QStringLiteral("Nothing is left to refund on this sale"));
+    throw AppError(QStringLiteral("Only ") + formatNaira(left) + QStringLiteral(" left to refund on this sale"));
+}
+
 // "Serial SN-1 can't be returned: it is in stock."
 QString unitRefusal(const DeviceUnit &unit, const QString &action)
 {
@@ -109,6 +120,16 @@ int AppDatabase::getReturnedQtyForSaleItem(const QString &saleId, int lineIndex)
                                  "WHERE original_sale_id = ? AND original_sale_item_index = ?"),
                   {saleId, lineIndex})
         .toInt();
+}
+
+double AppDatabase::refundedOnSale(const QString &saleId, const QString &exceptReturnId)
+{
+    return scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(refund_amount), 0) FROM device_returns "
+                                 "WHERE original_sale_id = ? AND id IS NOT ?) "
+                                 "+ (SELECT COALESCE(SUM(refund_amount), 0) FROM product_returns "
+                                 "WHERE original_sale_id = ? AND id IS NOT ?)"),
+                  {saleId, exceptReturnId, saleId, exceptReturnId})
+        .toDouble();
 }
 
 std::optional<double> AppDatabase::saleItemCostForUnit(const std::optional<QString> &saleId, const QString &unitId)
@@ -153,6 +174,11 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
             throw AppError(unitRefusal(*replacement, QStringLiteral("given as a replacement")));
     }
 
+    if (r.kind == kKindRefund && r.refundAmount > 0 && r.saleId) {
+        if (const auto sale = getSaleById(*r.saleId))
+            refuseRefundBeyondSale(*sale, refundedOnSale(sale->id), r.refundAmount);
+    }
+
     const DateTime now = nowLocal();
     const auto item = getInventoryItemById(r.itemId);
 
@@ -181,7 +207,10 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
     exec(QStringLiteral("UPDATE device_units SET status = ?, updated_at = ? WHERE id = ?"),
          {DeviceUnitStatusExt::value(effect->status), now.toIso(), r.unitId});
     addUnitEvent(r.unitId, effect->eventKind, r.staffId, r.staffName, {}, {}, r.reason);
-    recomputeSerializedItemQty(r.itemId);
+    // An item stocked by batch (its serials only written down at the till)
+    // keeps the count its batches give.
+    if (!item || item->isSerialized)
+        recomputeSerializedItemQty(r.itemId);
 
     if (swapsUnit) {
         exec(QStringLiteral("UPDATE device_units SET status = 'sold', sale_id = ?, sold_at = ?, updated_at = ? "
@@ -194,7 +223,7 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
 
     if (item) {
         if (r.kind == kKindRefund && r.refundAmount > 0)
-            applyRefundEffects(item->bizId, item->name, r.saleId, r.reason, r.refundAmount);
+            bookRefund(ret.id, item->bizId, item->name, r.saleId, r.reason, r.refundAmount);
         // An absent actor is written as empty text, never NULL.
         addAuditLog(r.kind == kKindExchange ? QStringLiteral("device_exchange") : QStringLiteral("device_return"),
                     r.staffId.value_or(QStringLiteral("")), r.staffName.value_or(QStringLiteral("")), item->bizId,
@@ -231,6 +260,8 @@ void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
         if (r.qty > left)
             throw AppError(QStringLiteral("Only %1 left to return from this sale").arg(std::max<qint64>(left, 0)));
     }
+    if (sale && r.refundAmount > 0)
+        refuseRefundBeyondSale(*sale, refundedOnSale(sale->id), r.refundAmount);
 
     if (r.restocked) {
         const std::optional<double> cost = item ? std::optional<double>(item->costPrice) : std::nullopt;
@@ -262,7 +293,7 @@ void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
     ret.createdAt = now;
     insert(QStringLiteral("product_returns"), ret.toJson());
 
-    applyRefundEffects(r.bizId, r.itemName, r.saleId, r.reason, r.refundAmount);
+    bookRefund(ret.id, r.bizId, r.itemName, r.saleId, r.reason, r.refundAmount);
 
     QString detail = QString::number(r.qty);
     if (exchange) {
@@ -287,6 +318,12 @@ void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
 void AppDatabase::applyRefundEffects(const QString &bizId, const QString &itemName,
                                      const std::optional<QString> &saleId, const QString &reason, double amount)
 {
+    bookRefund(QString(), bizId, itemName, saleId, reason, amount);
+}
+
+void AppDatabase::bookRefund(const QString &returnId, const QString &bizId, const QString &itemName,
+                             const std::optional<QString> &saleId, const QString &reason, double amount)
+{
     if (amount <= 0)
         return;
     Transaction tx(*this);
@@ -294,13 +331,19 @@ void AppDatabase::applyRefundEffects(const QString &bizId, const QString &itemNa
     QString description = QStringLiteral("Refund — ") + itemName;
     if (!reason.isEmpty())
         description += QStringLiteral(" (") + reason + u')';
-    addExpense(bookedExpense(bizId, sale ? sale->locationId : std::nullopt, description,
-                             ExpenseRecord::categoryCustomerRefunds, amount));
+    ExpenseRecord expense = bookedExpense(bizId, sale ? sale->locationId : std::nullopt, description,
+                                          ExpenseRecord::categoryCustomerRefunds, amount);
+    if (const auto linked = returnId.isEmpty() ? std::nullopt : refundExpenseId(returnId))
+        expense.id = *linked;
+    addExpense(expense);
 
     if (sale && sale->customerId) {
+        // Refunds take the sale's credit back first; the earlier ones may
+        // have taken some or all of it.
         const double owed = owedAmount(*sale);
-        if (owed > 0)
-            addCustomerCredit(*sale->customerId, sale->id, -std::min(amount, owed));
+        const double left = owed - std::min(refundedOnSale(sale->id, returnId), owed);
+        if (left > 0)
+            addCustomerCredit(*sale->customerId, sale->id, -std::min(amount, left));
     }
     tx.commit();
 }

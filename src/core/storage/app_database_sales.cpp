@@ -15,11 +15,13 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include "core/storage/expense_booking.h"
 #include "core/storage/json_columns.h"
 #include "core/storage/stock_internal.h"
 #include "shared/models/menu.h"
 #include "shared/models/sale.h"
 #include "shared/models/sale_figures.h"
+#include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
 #include <algorithm>
@@ -138,22 +140,48 @@ void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const 
     if (!sale || sale->voided)
         return;
 
+    // The checkout booked the money received under the sale's linked id.
+    // A sale whose id cannot be linked (one from the service or an older
+    // file) has no income this computer could find: voiding the rest would
+    // leave its money counted, so it stays as it is.
+    QString incomeId;
+    try {
+        incomeId = deriveRelatedId(saleId);
+    } catch (const std::out_of_range &) {
+        throw AppError(QStringLiteral("This sale was recorded in a form this computer can't link to its money, so "
+                                      "it can't be voided here."));
+    }
+
     // The row keeps its push state: the service hears of the void by its own call.
     exec(QStringLiteral("UPDATE sales SET voided = 1 WHERE id = ?"), {saleId});
     background::call(*this, apicall::voidSale(saleId), sale->bizId);
 
-    // The checkout booked the money received under the sale's linked id.
-    // Without that row here the service may still hold it (booked on
+    // Without the income row here the service may still hold it (booked on
     // another computer), so it is told all the same.
-    const QString incomeId = deriveRelatedId(saleId);
     if (scalar(QStringLiteral("SELECT 1 FROM income WHERE id = ? LIMIT 1"), {incomeId}).isValid())
         voidIncome(incomeId, actorId, actorName);
     else
         background::call(*this, apicall::voidIncome(incomeId), sale->bizId);
 
+    // Refunds took the credit back first: only what they left goes now, and
+    // the money they paid back is undone with the sale.
     const double owed = owedAmount(*sale);
-    if (owed > 0 && sale->customerId)
-        addCustomerCredit(*sale->customerId, saleId, -owed);
+    const double stillOwed = owed - std::min(refundedOnSale(saleId), owed);
+    if (stillOwed > 0 && sale->customerId)
+        addCustomerCredit(*sale->customerId, saleId, -stillOwed);
+    // Each refund of a return made here is under the id linked to its
+    // return; one booked elsewhere under an id of its own is not found.
+    for (const QJsonObject &ret :
+         select(QStringLiteral("SELECT id FROM device_returns WHERE original_sale_id = ? AND refund_amount > 0 "
+                               "UNION ALL SELECT id FROM product_returns WHERE original_sale_id = ? "
+                               "AND refund_amount > 0"),
+                {saleId, saleId})) {
+        const auto expenseId = refundExpenseId(ret.value(QStringLiteral("id")).toString());
+        if (expenseId
+            && scalar(QStringLiteral("SELECT 1 FROM expenses WHERE id = ? AND voided = 0 LIMIT 1"), {*expenseId})
+                   .isValid())
+            voidExpense(*expenseId, actorId, actorName);
+    }
 
     for (qsizetype i = 0; i < sale->items.size(); ++i) {
         // What the customer already brought back was taken back then.
@@ -174,15 +202,31 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
     if (line.isService || line.qty <= 0)
         return;
     const DateTime now = nowLocal();
+    const auto item = getInventoryItemById(line.id);
     if (line.unitId) {
         // A unit already returned, swapped out or held for repair was taken
         // back by its return.
         const auto unit = getDeviceUnitById(*line.unitId);
-        if (unit && unit->status == DeviceUnitStatus::sold)
+        const bool stillSold = !unit || unit->status == DeviceUnitStatus::sold;
+        // A serial written down at the till was never received into stock.
+        const bool writtenDownAtTill = !unit
+            || scalar(QStringLiteral("SELECT COUNT(*) FROM device_unit_events WHERE unit_id = ? AND kind = 'received'"),
+                      {unit->id})
+                       .toInt()
+                == 0;
+        if (item && !item->isSerialized && writtenDownAtTill) {
+            // An item stocked by batch: the sale took from the batches and
+            // the unit never counted as stock, so the batch is what comes
+            // back.
+            if (stillSold)
+                addBatch(arrivingBatch(line.id, sale.locationId, int(line.qty), line.costPrice, now, now));
+            return;
+        }
+        if (unit && stillSold)
             restockUnit(*line.unitId, line.id, actorId, actorName);
         return;
     }
-    if (const auto item = getInventoryItemById(line.id)) {
+    if (item) {
         // A serialized item's stock is its units, never a batch.
         if (!item->isSerialized)
             addBatch(arrivingBatch(line.id, sale.locationId, int(line.qty), line.costPrice, now, now));

@@ -255,8 +255,16 @@ void AppDatabase::restockUnit(const QString &unitId, const QString &itemId, cons
                               const std::optional<QString> &staffName)
 {
     Transaction tx(*this);
-    if (!getDeviceUnitById(unitId))
+    const auto unit = getDeviceUnitById(unitId);
+    if (!unit)
         return;
+    // What comes back to the shelf: a sold unit, one the customer returned
+    // or swapped out, or one set aside. A unit written off or damaged had
+    // its cost booked as a loss; one held for repair is the customer's.
+    const bool refused = unit->status == DeviceUnitStatus::inStock || unit->status == DeviceUnitStatus::writtenOff
+        || unit->status == DeviceUnitStatus::damaged || unit->status == DeviceUnitStatus::inRepair;
+    if (refused)
+        throw AppError(refusal(*unit, QStringLiteral("restocked"), DeviceUnitStatus::inStock));
     exec(QStringLiteral("UPDATE device_units SET status = 'in_stock', sale_id = NULL, updated_at = ? WHERE id = ?"),
          {nowLocal().toIso(), unitId});
     addUnitEvent(unitId, QStringLiteral("restocked"), staffId, staffName);
@@ -273,10 +281,13 @@ void AppDatabase::retireUnit(const QString &unitId, const QString &itemId, Devic
     const auto unit = getDeviceUnitById(unitId);
     if (!unit)
         throw AppError(QStringLiteral("This unit is no longer on record."));
-    // A sold unit is the customer's; a unit already written off (or already
-    // damaged) had its cost booked as a loss once.
-    const bool refused = unit->status == DeviceUnitStatus::sold || unit->status == status
-        || (!writeOff && unit->status == DeviceUnitStatus::writtenOff);
+    // Only stock of the business can be lost: a sold unit or one held for
+    // repair is the customer's, a returned or swapped-out unit is off the
+    // shelf (restocked first, it can be), and a unit already written off
+    // (or already damaged) had its cost booked as a loss once.
+    const bool refused = unit->status == DeviceUnitStatus::sold || unit->status == DeviceUnitStatus::inRepair
+        || unit->status == DeviceUnitStatus::returned || unit->status == DeviceUnitStatus::swappedOut
+        || unit->status == status || (!writeOff && unit->status == DeviceUnitStatus::writtenOff);
     if (refused)
         throw AppError(refusal(*unit, writeOff ? QStringLiteral("written off") : QStringLiteral("marked damaged"), status));
 
@@ -312,6 +323,9 @@ void AppDatabase::transferUnit(const QString &unitId, const QString &toLocationI
     const auto unit = getDeviceUnitById(unitId);
     if (!unit)
         return;
+    // A sold unit is with its customer; a written-off one is gone.
+    if (unit->status == DeviceUnitStatus::sold || unit->status == DeviceUnitStatus::writtenOff)
+        throw AppError(refusal(*unit, QStringLiteral("moved"), DeviceUnitStatus::inStock));
     exec(QStringLiteral("UPDATE device_units SET location_id = ?, updated_at = ? WHERE id = ?"),
          {toLocationId, nowLocal().toIso(), unitId});
     addUnitEvent(unitId, QStringLiteral("transferred"), staffId, staffName, unit->locationId, toLocationId, note);

@@ -20,11 +20,21 @@ PinLockout parsePinLockout(const std::optional<QString> &stored)
     const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
     if (!doc.isObject())
         return out;
+    // A member of the wrong kind makes the whole value unreadable: a
+    // damaged row never locks an account, nor keeps its count.
     const QJsonObject o = doc.object();
     const QJsonValue attempts = o.value(QStringLiteral("attempts"));
-    if (attempts.isDouble() && std::isfinite(attempts.toDouble()) && attempts.toDouble() > 0)
-        out.attempts = int(attempts.toDouble());
     const QJsonValue until = o.value(QStringLiteral("lockedUntil"));
+    const bool attemptsAbsent = attempts.isUndefined() || attempts.isNull();
+    const bool untilAbsent = until.isUndefined() || until.isNull();
+    const double count = attempts.toDouble();
+    const bool wholeCount = attempts.isDouble() && std::isfinite(count) && count >= 0 && count <= 1e6
+        && count == std::floor(count);
+    if ((!attemptsAbsent && !wholeCount) || (!untilAbsent && !until.isString()))
+        return PinLockout{};
+    if (wholeCount)
+        out.attempts = int(count);
+    // A text that is no date-time is no lock; the count stays.
     if (until.isString())
         out.lockedUntil = DateTime::parse(until.toString());
     return out;

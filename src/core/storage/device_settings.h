@@ -32,7 +32,8 @@ struct PinLockout
     int attempts = 0;
     std::optional<DateTime> lockedUntil;
 };
-// Absent or unreadable text counts as no attempts and not locked.
+// Absent or unreadable text, or a member of the wrong kind, counts as no
+// attempts and not locked; a lock time that is no date-time is no lock.
 PinLockout parsePinLockout(const std::optional<QString> &stored);
 QString pinLockoutText(const PinLockout &lockout);
 

@@ -5,6 +5,7 @@
 #include "shared/utils/helpers.h"
 
 #include <optional>
+#include <stdexcept>
 
 // An expense that an operation books for itself (a refund, a payroll
 // payment): a new id, dated and created now, not voided.
@@ -21,4 +22,17 @@ inline ExpenseRecord bookedExpense(const QString &bizId, const std::optional<QSt
     expense.date = nowLocal();
     expense.createdAt = expense.date;
     return expense;
+}
+
+// The expense that pays a return's refund takes the id linked to the return
+// (deriveRelatedId), so that voiding the sale finds it again. None for a
+// return whose id is of another form (one from the service or an older
+// file): its refund keeps an id of its own.
+inline std::optional<QString> refundExpenseId(const QString &returnId)
+{
+    try {
+        return deriveRelatedId(returnId);
+    } catch (const std::out_of_range &) {
+        return std::nullopt;
+    }
 }

@@ -267,18 +267,26 @@ QCoro::Task<bool> LoginFlow::check(QString pin)
     if (right)
         co_return co_await signInLocal(account);
 
-    // No credential on this computer: the service decides.
+    // No credential on this computer: the service decides. Only its
+    // refusal is a wrong PIN, so a network fault never locks anyone out.
     if (account.pin.isEmpty()) {
-        const OnlineCheck outcome = co_await tryOnlinePinVerify(pin);
-        if (!self)
-            co_return outcome == OnlineCheck::SignedIn;
-        if (outcome == OnlineCheck::SignedIn)
-            co_return true;
-        if (outcome == OnlineCheck::Told) {
-            // Not a wrong PIN: nothing is counted.
+        const OnlineVerdict verdict = co_await tryOnlinePinVerify(pin);
+        if (verdict == OnlineVerdict::signedIn || !self)
+            co_return verdict == OnlineVerdict::signedIn;
+        if (verdict != OnlineVerdict::refused) {
             m_pin.interrupted();
-            m_pin.clearError();
+            if (verdict == OnlineVerdict::told) {
+                m_pin.clearError();
+                emit changed();
+                co_return false;
+            }
             emit changed();
+            say(verdict == OnlineVerdict::noAnswer ? login_text::noAnswer() : QStringLiteral("Failed. Try again."),
+                ToastType::Error);
+            QTimer::singleShot(errorLookMs, this, [this] {
+                m_pin.clearError();
+                emit changed();
+            });
             co_return false;
         }
     }
@@ -286,7 +294,7 @@ QCoro::Task<bool> LoginFlow::check(QString pin)
     co_return false;
 }
 
-QCoro::Task<LoginFlow::OnlineCheck> LoginFlow::tryOnlinePinVerify(QString pin)
+QCoro::Task<LoginFlow::OnlineVerdict> LoginFlow::tryOnlinePinVerify(QString pin)
 {
     QPointer<LoginFlow> self(this);
     // The store outlives the screen; the account is stored even when the
@@ -298,9 +306,10 @@ QCoro::Task<LoginFlow::OnlineCheck> LoginFlow::tryOnlinePinVerify(QString pin)
         const QJsonObject reply = co_await m_api.loginPin(phone, pin);
         const std::optional<Business> business = store.getBusiness();
         const QJsonValue replyBusiness = reply.value(QLatin1String("business"));
+        // The account of another business is no account of this one.
         if (!business || !replyBusiness.isObject()
             || replyBusiness.toObject().value(QLatin1String("id")).toString() != business->id)
-            co_return OnlineCheck::Refused;
+            co_return OnlineVerdict::refused;
         const AppUser server = AppUser::fromJson(reply.value(QLatin1String("user")).toObject());
         AppUser keep = local;
         keep.name = server.name;
@@ -314,17 +323,21 @@ QCoro::Task<LoginFlow::OnlineCheck> LoginFlow::tryOnlinePinVerify(QString pin)
         keep.pin = co_await storedPinFormOffThread(pin);
         store.saveConfirmedUser(keep);
         if (!self)
-            co_return OnlineCheck::SignedIn;
+            co_return OnlineVerdict::signedIn;
         m_selected = keep;
         co_await signInLocal(keep);
-        co_return OnlineCheck::SignedIn;
+        co_return OnlineVerdict::signedIn;
     } catch (const AppError &e) {
         // The service's answer could not be kept here (the key store).
         if (self)
             say(e.message(), ToastType::Error);
-        co_return OnlineCheck::Told;
+        co_return OnlineVerdict::told;
+    } catch (const ApiError &error) {
+        if (refusedCredentials(error))
+            co_return OnlineVerdict::refused;
+        co_return gotNoAnswer(error) ? OnlineVerdict::noAnswer : OnlineVerdict::failed;
     } catch (const std::exception &) {
-        co_return OnlineCheck::Refused;
+        co_return OnlineVerdict::failed;
     }
 }
 

@@ -76,7 +76,9 @@ public:
     // pad then takes no keys until the check has ended).
     std::optional<QString> handleKey(const QString &key);
     // Checks a completed PIN against the selected account: the stored
-    // credential, else (none on this computer) the service. True when
+    // credential, else (none on this computer) the service. Only a refusal
+    // by the service counts as a wrong PIN; no answer, or an answer that
+    // says nothing of the PIN, is told and counts nothing. True when
     // somebody was signed in. Never throws.
     QCoro::Task<bool> check(QString pin);
 
@@ -119,11 +121,12 @@ signals:
     void changed();
 
 private:
-    // How the service's check of a PIN ended.
-    enum class OnlineCheck { SignedIn, Refused, Told };
-    // Told: the PIN was not judged (this computer could not keep the
-    // sign-in) and the user has been told why.
-    QCoro::Task<OnlineCheck> tryOnlinePinVerify(QString pin);
+    // What the service made of a PIN typed for an account without a
+    // credential here: only `refused` is a wrong PIN; `told`: the PIN was
+    // not judged (this computer could not keep the sign-in) and the user has
+    // been told why.
+    enum class OnlineVerdict { signedIn, refused, noAnswer, failed, told };
+    QCoro::Task<OnlineVerdict> tryOnlinePinVerify(QString pin);
     QCoro::Task<bool> signInLocal(AppUser account);
     void say(const QString &message, ToastType type) const
     {

@@ -42,7 +42,9 @@ struct ProformaConversion
 // "credit" puts it on the customer (found by name, any case, else a new
 // retail customer). Lines whose name matches an item (any case, the first
 // in the list) take its id, cost and description and deduct stock; the
-// others get a new id and cost 0. The sale's location is the effective one
+// others get a new id and cost 0. A line naming a serialized item is refused
+// with a sentence naming it: its units are sold through the till. The sale's
+// location is the effective one
 // when it is a branch; a warehouse, or no location in a business with
 // warehouses, gives the default branch, else the first branch. Refuses
 // (AppError) a converted proforma, a discount above the subtotal and any

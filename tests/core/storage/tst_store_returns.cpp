@@ -1,3 +1,4 @@
+#include "core/storage/sale_recording.h"
 #include "shared/models/device_unit.h"
 #include "shared/models/sale.h"
 #include "support/sale_rows.h"
@@ -85,6 +86,8 @@ Sale seedRiceSale(StoreFixture &f, const QString &type = PaymentMode::cash, doub
     if (onCredit > 0) {
         f.db->upsertCustomer(customer(f.bizId, kCustomer, 0));
         s.customerId = kCustomer;
+        if (type == PaymentMode::split)
+            s.payments = {{PaymentMode::cash, s.total - onCredit}, {PaymentMode::credit, onCredit}};
     }
     f.db->addSale(s);
     if (onCredit > 0)
@@ -258,6 +261,34 @@ private Q_SLOTS:
         QCOMPARE(ret.costReversed, 0.0);
         QCOMPARE(count(f, QStringLiteral("expenses")), 0);
         QCOMPARE(lastAuditDetail(f, QStringLiteral("device_return")), QStringLiteral("Refunded"));
+    }
+
+    // A serial written down at the till for an item stocked by batch can
+    // come back; the item keeps the count its batches give.
+    void aSerialWrittenDownAtTheTillComesBackWithoutRecountingItsItem()
+    {
+        const QString tablet = QStringLiteral("item-tablet");
+        StoreFixture f;
+        addLocation(f, kShop, true);
+        InventoryItem item = stockrows::item(f.bizId, tablet, QStringLiteral("Tablet"), 30000);
+        item.captureSerialAtSale = true;
+        f.db->upsertInventoryItem(item);
+        f.db->addBatch(batch(QStringLiteral("b-tablet"), tablet, 5, kShop, nullptr, 30000));
+        SaleRecording recording;
+        recording.sale = sale(f.bizId, generateId(), {unitLine(tablet, QStringLiteral("u1"), 50000, 30000)});
+        recording.sale.locationId = kShop;
+        recording.stock = {{tablet, 1}};
+        DeviceUnit captured = phoneUnit(QStringLiteral("u1"));
+        captured.itemId = tablet;
+        recording.capturedUnits << captured;
+        f.db->recordSale(recording);
+        QCOMPARE(itemQty(f, tablet), 4);
+
+        AppDatabase::DeviceReturnRequest r = unitReturn(QStringLiteral("repair_hold"), recording.sale);
+        r.itemId = tablet;
+        f.db->processReturn(r);
+        QCOMPARE(unitStatus(f, QStringLiteral("u1")), QStringLiteral("in_repair"));
+        QCOMPARE(itemQty(f, tablet), 4);
     }
 
     void aUnitTheCustomerDoesNotHaveCannotComeBack_data()
@@ -453,6 +484,104 @@ private Q_SLOTS:
         QCOMPARE(refunds(f).size(), 1);
         // The credit sale's customer owes the refund less.
         QCOMPARE(customerOwed(f, kCustomer), 3050.0);
+    }
+
+    // One sale's refunds take back no more of the customer's credit than
+    // the sale put on it, and together never more than the sale took.
+    void refundsNeverTakeMoreThanTheSaleTook()
+    {
+        StoreFixture f;
+        // 5,050: 3,050 in cash and 2,000 on credit; the customer also owes
+        // 10,000 from another sale.
+        const Sale s = seedRiceSale(f, PaymentMode::split, 2000);
+        f.db->addCustomerCredit(kCustomer, QStringLiteral("sale-other"), 10000);
+        QCOMPARE(customerOwed(f, kCustomer), 12000.0);
+
+        f.db->recordProductReturn(riceReturn(s, 1, 1500, false));
+        QCOMPARE(customerOwed(f, kCustomer), 10500.0);
+        // Only 500 of the sale's credit is left to take back.
+        f.db->recordProductReturn(riceReturn(s, 1, 1500, false));
+        QCOMPARE(customerOwed(f, kCustomer), 10000.0);
+
+        try {
+            f.db->recordProductReturn(riceReturn(s, 1, 2100, false));
+            QFAIL("the refunds went past the sale's total");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Only ₦2,050 left to refund on this sale"));
+        }
+        f.db->recordProductReturn(riceReturn(s, 1, 2050, false));
+        try {
+            f.db->recordProductReturn(riceReturn(s, 1, 1, false));
+            QFAIL("a refund went past the sale's total");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Nothing is left to refund on this sale"));
+        }
+        QCOMPARE(count(f, QStringLiteral("product_returns")), 3);
+        QCOMPARE(refunds(f).size(), 3);
+        QCOMPARE(customerOwed(f, kCustomer), 10000.0);
+    }
+
+    // A unit's refund counts against its sale the same way.
+    void aUnitsRefundCountsAgainstItsSale()
+    {
+        StoreFixture f;
+        const Sale phone = seedPhoneSale(f, PaymentMode::credit, 200000);
+        try {
+            f.db->processReturn(unitReturn(QStringLiteral("refund"), phone, 200001));
+            QFAIL("a unit's refund went past its sale's total");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Only ₦200,000 left to refund on this sale"));
+        }
+        QCOMPARE(unitStatus(f, QStringLiteral("u1")), QStringLiteral("sold"));
+        QCOMPARE(count(f, QStringLiteral("device_returns")), 0);
+    }
+
+    // Refunds, then a void: the void gives back only what the refunds left,
+    // and their expenses go with the sale, so nothing of it stays booked.
+    void refundsThenAVoidNetToZero_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("onCredit");
+        QTest::addColumn<QList<double>>("refunded");
+        QTest::newRow("cash sale, one refund") << PaymentMode::cash << 0.0 << QList<double>{2000};
+        QTest::newRow("credit sale, two refunds") << PaymentMode::credit << 5050.0 << QList<double>{1000, 2000};
+        QTest::newRow("split sale, refunds beyond its credit part")
+            << PaymentMode::split << 2000.0 << QList<double>{1500, 1500};
+    }
+
+    void refundsThenAVoidNetToZero()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, onCredit);
+        QFETCH(QList<double>, refunded);
+
+        StoreFixture f;
+        const Sale s = seedRiceSale(f, type, onCredit);
+        const double received = s.total - onCredit;
+        if (received > 0)
+            f.db->addIncome(saleIncome(s, received));
+        if (onCredit <= 0)
+            f.db->upsertCustomer(customer(f.bizId, kCustomer, 0));
+        f.db->addCustomerCredit(kCustomer, QStringLiteral("sale-other"), 10000);
+        for (const double amount : refunded)
+            f.db->recordProductReturn(riceReturn(s, 1, amount, false));
+
+        f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+
+        // The customer owes what the other sale put on them, no less.
+        QCOMPARE(customerOwed(f, kCustomer), 10000.0);
+        double credited = 0;
+        for (const QJsonObject &row : f.sql().select(QStringLiteral("SELECT amount FROM customer_credits")))
+            credited += row.value(QStringLiteral("amount")).toDouble();
+        QCOMPARE(credited, 10000.0);
+        // No money of the sale is left booked: its income and its refunds
+        // are voided.
+        QVERIFY(f.db->getIncome(f.bizId).isEmpty());
+        QVERIFY(refunds(f).isEmpty());
+        QCOMPARE(count(f, QStringLiteral("expenses"), QStringLiteral("voided = 1")), refunded.size());
+        // The bags the refunds kept (not restocked) stay out.
+        QCOMPARE(itemQty(f, kRice), 5 - int(refunded.size()));
+        QVERIFY(f.waitForBackground());
     }
 
     void aReturnTheServiceMissedWaitsInTheOutboxAndGoesLater()

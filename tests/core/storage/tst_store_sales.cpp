@@ -4,6 +4,7 @@
 #include "support/sale_rows.h"
 
 #include "shared/models/json_read.h"
+#include "shared/utils/app_error.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -463,6 +464,108 @@ private Q_SLOTS:
         QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u2"), QStringLiteral("status")).toString(),
                  QStringLiteral("in_stock"));
         QCOMPARE(itemQty(f, kPhone), 1);
+    }
+
+    // Serials written down at the till for an item stocked by batch: the
+    // sale took from the batch, and the units never counted as stock.
+    void voidSaleGivesBackTheBatchOfSerialsWrittenDownAtTheTill()
+    {
+        const QString tablet = QStringLiteral("item-tablet");
+        StoreFixture f;
+        addLocation(f, kMain, true);
+        addLocation(f, kShop);
+        InventoryItem item = stockrows::item(f.bizId, tablet, QStringLiteral("Tablet"), 30000);
+        item.captureSerialAtSale = true;
+        f.db->upsertInventoryItem(item);
+        f.db->addBatch(batch(QStringLiteral("b-tablet"), tablet, 5, kShop, nullptr, 30000));
+
+        SaleRecording recording;
+        SaleItem first = unitLine(tablet, QStringLiteral("u1"), 50000, 30000);
+        SaleItem second = unitLine(tablet, QStringLiteral("u2"), 50000, 30000);
+        recording.sale = sale(f.bizId, generateId(), {first, second});
+        recording.sale.locationId = kShop;
+        recording.stock = {{tablet, 2}};
+        for (const QString &unitId : {QStringLiteral("u1"), QStringLiteral("u2")}) {
+            DeviceUnit captured = phoneUnit(unitId);
+            captured.itemId = tablet;
+            captured.locationId.reset();
+            recording.capturedUnits << captured;
+        }
+        // A unit of the same item that was received into stock, sold the
+        // ordinary way, goes back as a unit.
+        DeviceUnit received = phoneUnit(QStringLiteral("u3"));
+        received.itemId = tablet;
+        f.db->addDeviceUnit(received, std::nullopt, std::nullopt);
+        recording.sale.items << unitLine(tablet, QStringLiteral("u3"), 50000, 30000);
+        recording.units = {{QStringLiteral("u3"), tablet}};
+        f.db->recordSale(recording);
+        QCOMPARE(f.db->availableQtyAtLocation(tablet, kShop), 3);
+
+        f.db->voidSale(recording.sale.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+
+        // The two tablets are back on the shelf, at the sale's place and
+        // cost, and the received unit is in stock again.
+        QCOMPARE(f.db->availableQtyAtLocation(tablet, kShop), 5);
+        QCOMPARE(f.value(QStringLiteral("device_units"), QStringLiteral("u3"), QStringLiteral("status")).toString(),
+                 QStringLiteral("in_stock"));
+        int back = 0;
+        for (const NewBatch &b : newBatches(f, tablet)) {
+            QCOMPARE(b.locationId, kShop);
+            QCOMPARE(b.cost, 30000.0);
+            back += b.qty;
+        }
+        QCOMPARE(back, 2);
+        // The written-down serials stay a record of the sale, not stock.
+        for (const char *unitId : {"u1", "u2"}) {
+            const QString id = QString::fromLatin1(unitId);
+            QCOMPARE(f.value(QStringLiteral("device_units"), id, QStringLiteral("status")).toString(),
+                     QStringLiteral("sold"));
+            QCOMPARE(count(f, QStringLiteral("device_unit_events"), QStringLiteral("unit_id = ? AND kind = 'restocked'"),
+                           {id}),
+                     0);
+        }
+        QVERIFY(f.waitForBackground());
+        QVERIFY(f.fake.requestsTo(QStringLiteral("/api/inventory/units/u1/restock/"), "POST").isEmpty());
+    }
+
+    // Ids from the service or from older files need not be UUIDs; such a
+    // sale has no income this computer can find, so it is not voided
+    // halfway: the cashier is told, and nothing changes.
+    void aSaleWhoseIdCannotBeLinkedIsNotVoided_data()
+    {
+        QTest::addColumn<QString>("saleId");
+        QTest::newRow("a word") << QStringLiteral("sale-7");
+        QTest::newRow("a number") << QStringLiteral("1042");
+    }
+
+    void aSaleWhoseIdCannotBeLinkedIsNotVoided()
+    {
+        QFETCH(QString, saleId);
+        StoreFixture f;
+        seedStock(f);
+        f.db->upsertCustomer(customer(f.bizId, kCustomer));
+        Sale s = sale(f.bizId, saleId, {stockLine(kRice, 3, 1000, 400)}, PaymentMode::credit);
+        s.customerId = kCustomer;
+        s.locationId = kShop;
+        f.db->addSale(s);
+        f.db->deductFefo(kRice, 3, QStringLiteral("sold"), QStringLiteral("Sale ") + s.ref, kShop);
+        f.db->addCustomerCredit(kCustomer, s.id, 3000, s.ref);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        try {
+            f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+            QFAIL("the sale was voided");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("This sale was recorded in a form this computer can't link to its "
+                                                 "money, so it can't be voided here."));
+        }
+        QCOMPARE(f.value(QStringLiteral("sales"), s.id, QStringLiteral("voided")).toInt(), 0);
+        QCOMPARE(customerOwed(f, kCustomer), 3000.0);
+        QCOMPARE(itemQty(f, kRice), 7);
+        QCOMPARE(auditCount(f, QStringLiteral("sale_void")), 0);
+        QVERIFY(f.waitForBackground());
+        QVERIFY(f.fake.requests().isEmpty());
     }
 
     void voidingTwiceChangesNothingMore()

@@ -52,7 +52,7 @@ QStringList eventKinds(StoreFixture &f, const QString &unitId)
     return kinds;
 }
 
-enum class Op { sell, writeOff, damage };
+enum class Op { sell, writeOff, damage, restock, transfer };
 
 void run(StoreFixture &f, Op op, const QString &unitId)
 {
@@ -65,6 +65,12 @@ void run(StoreFixture &f, Op op, const QString &unitId)
         break;
     case Op::damage:
         f.db->markUnitDamaged(unitId, kItem, kStaff, kStaffName);
+        break;
+    case Op::restock:
+        f.db->restockUnit(unitId, kItem, kStaff, kStaffName);
+        break;
+    case Op::transfer:
+        f.db->transferUnit(unitId, QStringLiteral("loc-b"), QString(), kStaff, kStaffName);
         break;
     }
 }
@@ -165,6 +171,34 @@ private Q_SLOTS:
                                       << QStringLiteral("Serial SN-1 can't be marked damaged: it is already damaged.");
         QTest::newRow("damage a written-off unit") << DeviceUnitStatus::writtenOff << Op::damage
                                                    << QStringLiteral("Serial SN-1 can't be marked damaged: it is written off.");
+        // Losses only of the business's own stock.
+        QTest::newRow("write off a returned unit") << DeviceUnitStatus::returned << Op::writeOff
+                                                   << QStringLiteral("Serial SN-1 can't be written off: it is returned.");
+        QTest::newRow("write off a swapped-out unit")
+            << DeviceUnitStatus::swappedOut << Op::writeOff
+            << QStringLiteral("Serial SN-1 can't be written off: it is swapped out.");
+        QTest::newRow("write off a unit in repair") << DeviceUnitStatus::inRepair << Op::writeOff
+                                                    << QStringLiteral("Serial SN-1 can't be written off: it is in repair.");
+        QTest::newRow("damage a returned unit") << DeviceUnitStatus::returned << Op::damage
+                                                << QStringLiteral("Serial SN-1 can't be marked damaged: it is returned.");
+        QTest::newRow("damage a swapped-out unit")
+            << DeviceUnitStatus::swappedOut << Op::damage
+            << QStringLiteral("Serial SN-1 can't be marked damaged: it is swapped out.");
+        QTest::newRow("damage a unit in repair") << DeviceUnitStatus::inRepair << Op::damage
+                                                 << QStringLiteral("Serial SN-1 can't be marked damaged: it is in repair.");
+        // Back in stock only what can go back on the shelf.
+        QTest::newRow("restock a unit in stock") << DeviceUnitStatus::inStock << Op::restock
+                                                 << QStringLiteral("Serial SN-1 can't be restocked: it is already in stock.");
+        QTest::newRow("restock a written-off unit") << DeviceUnitStatus::writtenOff << Op::restock
+                                                    << QStringLiteral("Serial SN-1 can't be restocked: it is written off.");
+        QTest::newRow("restock a damaged unit") << DeviceUnitStatus::damaged << Op::restock
+                                                << QStringLiteral("Serial SN-1 can't be restocked: it is damaged.");
+        QTest::newRow("restock a unit in repair") << DeviceUnitStatus::inRepair << Op::restock
+                                                  << QStringLiteral("Serial SN-1 can't be restocked: it is in repair.");
+        QTest::newRow("move a sold unit") << DeviceUnitStatus::sold << Op::transfer
+                                          << QStringLiteral("Serial SN-1 can't be moved: it is sold.");
+        QTest::newRow("move a written-off unit") << DeviceUnitStatus::writtenOff << Op::transfer
+                                                 << QStringLiteral("Serial SN-1 can't be moved: it is written off.");
     }
 
     void senselessStatusChangesAreRefused()
@@ -178,6 +212,8 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         f.fake.clearRequests();
         const int eventsBefore = count(f, QStringLiteral("device_unit_events"));
+        const QVariant placedBefore = f.value(kUnits, QStringLiteral("u1"), QStringLiteral("location_id"));
+        const int qtyBefore = itemQty(f, kItem);
 
         try {
             run(f, op, QStringLiteral("u1"));
@@ -187,6 +223,8 @@ private Q_SLOTS:
         }
         QVERIFY(f.waitForBackground());
         QCOMPARE(status(f, QStringLiteral("u1")), DeviceUnitStatusExt::value(from));
+        QCOMPARE(f.value(kUnits, QStringLiteral("u1"), QStringLiteral("location_id")), placedBefore);
+        QCOMPARE(itemQty(f, kItem), qtyBefore);
         QCOMPARE(count(f, QStringLiteral("device_unit_events")), eventsBefore);
         QCOMPARE(count(f, QStringLiteral("expenses")), 0);
         QVERIFY(f.fake.requests().isEmpty());
@@ -198,9 +236,20 @@ private Q_SLOTS:
         QTest::addColumn<Op>("op");
         QTest::addColumn<QString>("to");
         QTest::newRow("sell a reserved unit") << DeviceUnitStatus::reserved << Op::sell << QStringLiteral("sold");
-        QTest::newRow("write off a returned unit") << DeviceUnitStatus::returned << Op::writeOff
+        QTest::newRow("write off a reserved unit") << DeviceUnitStatus::reserved << Op::writeOff
                                                    << QStringLiteral("written_off");
-        QTest::newRow("damage a unit in repair") << DeviceUnitStatus::inRepair << Op::damage << QStringLiteral("damaged");
+        QTest::newRow("damage a reserved unit") << DeviceUnitStatus::reserved << Op::damage << QStringLiteral("damaged");
+        QTest::newRow("restock a sold unit") << DeviceUnitStatus::sold << Op::restock << QStringLiteral("in_stock");
+        QTest::newRow("restock a returned unit") << DeviceUnitStatus::returned << Op::restock << QStringLiteral("in_stock");
+        QTest::newRow("restock a swapped-out unit") << DeviceUnitStatus::swappedOut << Op::restock
+                                                    << QStringLiteral("in_stock");
+        QTest::newRow("restock a reserved unit") << DeviceUnitStatus::reserved << Op::restock << QStringLiteral("in_stock");
+        for (const DeviceUnitStatus from : {DeviceUnitStatus::inStock, DeviceUnitStatus::reserved, DeviceUnitStatus::returned,
+                                            DeviceUnitStatus::inRepair, DeviceUnitStatus::swappedOut,
+                                            DeviceUnitStatus::damaged}) {
+            const QString value = DeviceUnitStatusExt::value(from);
+            QTest::addRow("move a unit %s", qPrintable(value)) << from << Op::transfer << value;
+        }
     }
 
     void sensibleStatusChangesGoThrough()
@@ -214,6 +263,10 @@ private Q_SLOTS:
         run(f, op, QStringLiteral("u1"));
         QVERIFY(f.waitForBackground());
         QCOMPARE(status(f, QStringLiteral("u1")), to);
+        QCOMPARE(itemQty(f, kItem), to == QStringLiteral("in_stock") ? 1 : 0);
+        if (op == Op::transfer)
+            QCOMPARE(f.value(kUnits, QStringLiteral("u1"), QStringLiteral("location_id")).toString(),
+                     QStringLiteral("loc-b"));
     }
 
     void aMissingUnitIsRefusedOrIgnored()

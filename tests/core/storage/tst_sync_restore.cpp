@@ -163,6 +163,29 @@ void insertSale(StoreFixture &f, const QString &id, const QString &bizId, int sy
                                             });
 }
 
+// A row of this business that fills every column without a default: the
+// given id and push state, text columns "x", numbers 1.
+void insertRowOf(StoreFixture &f, const QString &table, const QString &id, int synced)
+{
+    QJsonObject row;
+    const auto columns = f.sql().select(
+        QStringLiteral("SELECT name, type, \"notnull\" AS nn, pk FROM pragma_table_info(?)"), {table});
+    for (const QJsonObject &c : columns) {
+        const QString name = c.value(QStringLiteral("name")).toString();
+        if (name == QLatin1String("id"))
+            row.insert(name, id);
+        else if (name == QLatin1String("biz_id"))
+            row.insert(name, f.bizId);
+        else if (name == QLatin1String("synced"))
+            row.insert(name, synced);
+        else if (c.value(QStringLiteral("type")).toString() == QLatin1String("TEXT"))
+            row.insert(name, QStringLiteral("x"));
+        else if (c.value(QStringLiteral("pk")).toInteger() == 1 || c.value(QStringLiteral("nn")).toInteger() == 1)
+            row.insert(name, 1);
+    }
+    f.sql().insert(table, row);
+}
+
 int count(StoreFixture &f, const QString &table)
 {
     return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
@@ -346,6 +369,46 @@ private Q_SLOTS:
         QVERIFY(!f.db->getMeta(QStringLiteral("last_pull_at")));
         QCOMPARE(f.db->getBusiness()->id, f.bizId);
         QCOMPARE(f.db->getSessionUserId(), std::optional<QString>(f.ownerId));
+    }
+
+    // The tables a restore keeps (it cannot read them back whole) still
+    // lose what would be pushed again: a restore the rows that wait (the
+    // user was told they would be lost), a reset every row (the service's
+    // copy is gone).
+    void keptTablesLoseWhatCouldBePushedAgain_data()
+    {
+        QTest::addColumn<bool>("afterReset");
+        QTest::newRow("restore, discarding what waits") << false;
+        QTest::newRow("restore after a reset") << true;
+    }
+
+    void keptTablesLoseWhatCouldBePushedAgain()
+    {
+        QFETCH(bool, afterReset);
+        StoreFixture f;
+        // The service cannot take what waits before the wipe.
+        ApiClient unreachable(QUrl(QStringLiteral("http://127.0.0.1:1")), f.keys, StoreFixture::shortTimeouts());
+        f.db->setApiClient(&unreachable);
+        const QStringList tables{QStringLiteral("waybills"), QStringLiteral("restaurant_day_lines"),
+                                 QStringLiteral("customer_credits"), QStringLiteral("customer_payments")};
+        for (const QString &table : tables) {
+            insertRowOf(f, table, QStringLiteral("waiting"), 0);
+            insertRowOf(f, table, QStringLiteral("pushed"), 1);
+        }
+        insertRowOf(f, QStringLiteral("positions"), QStringLiteral("waiting"), 0);
+        QVERIFY(f.db->getPendingSyncCount(f.bizId) > 0);
+
+        const Restore r(f);
+        waitTask(f.db->restoreFromCloud(r.business, r.user, true, afterReset));
+
+        for (const QString &table : tables) {
+            QVERIFY2(!f.value(table, QStringLiteral("waiting"), QStringLiteral("id")).isValid(), qPrintable(table));
+            QVERIFY2(f.value(table, QStringLiteral("pushed"), QStringLiteral("id")).isValid() == !afterReset,
+                     qPrintable(table));
+        }
+        QCOMPARE(f.value(QStringLiteral("positions"), QStringLiteral("waiting"), QStringLiteral("synced")).toInt(), 0);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        f.db->setApiClient(f.api.get());
     }
 
     // The wipe empties tables without their row triggers (SQLite then

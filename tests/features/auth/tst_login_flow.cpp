@@ -134,6 +134,11 @@ struct Login
     }
 };
 
+QString reloadText()
+{
+    return QStringLiteral("This device needs to reload this account — tap \"Restore Account\" below.");
+}
+
 } // namespace
 
 class TestLoginFlow : public QObject
@@ -204,7 +209,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedBiz");   // empty: the account's business
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("service");         // 0 answers, 1 unreachable, 2 answers for another business,
-                                                  // 3 answers but the key store cannot be reached
+                                                  // 3 fails (503), 4 answers but the key store
+                                                  // cannot be reached
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<int>("attempts");
@@ -217,15 +223,21 @@ private Q_SLOTS:
         QTest::newRow("hash mismatch, the service is not asked") << kLocalPin << "" << "1234" << 0 << false << wrong << 1;
         QTest::newRow("no credential, the service says yes") << "" << "" << "1234" << 0 << true << welcome << 0;
         QTest::newRow("no credential, the service says no") << "" << "" << "9999" << 0 << false << wrong << 1;
-        QTest::newRow("no credential, the service is unreachable") << "" << "" << "1234" << 1 << false << wrong << 1;
+        // Only the service's refusal is a wrong PIN: a network fault never
+        // counts towards a lock-out.
+        QTest::newRow("no credential, the service is unreachable")
+            << "" << "" << "1234" << 1 << false
+            << QStringLiteral("Could not reach the server. Check your internet connection and try again.") << 0;
+        QTest::newRow("no credential, the service fails") << "" << "" << "1234" << 3 << false
+                                                          << QStringLiteral("Failed. Try again.") << 0;
         QTest::newRow("no credential, the service's business is another") << "" << "" << "1234" << 2 << false << wrong
                                                                           << 1;
         QTest::newRow("right PIN of another business's account") << kLocalPin << kOtherBiz << kLocalPin << 0 << false
                                                                   << reload << 0;
         // The computer's fault is told as such, never as a wrong PIN.
         QTest::newRow("no credential, the service says yes, the key store is unreachable")
-            << "" << "" << "1234" << 3 << false << keyStoreUnreachableText() << 0;
-        QTest::newRow("hash match, the key store is unreachable") << kLocalPin << "" << kLocalPin << 3 << false
+            << "" << "" << "1234" << 4 << false << keyStoreUnreachableText() << 0;
+        QTest::newRow("hash match, the key store is unreachable") << kLocalPin << "" << kLocalPin << 4 << false
                                                                  << keyStoreUnreachableText() << 0;
     }
 
@@ -250,6 +262,8 @@ private Q_SLOTS:
             l.f.fake.setBusiness(other);
         }
         if (service == 3)
+            l.f.fake.scriptReply(QStringLiteral("/api/staff/login/pin/"), {.status = 503}, -1, "POST");
+        if (service == 4)
             l.f.keys->setFailWrites(true);
         l.f.fake.clearRequests();
         l.selectOwner();
@@ -269,7 +283,7 @@ private Q_SLOTS:
                  !storedPin.isEmpty() || service == 1);
         // The pad is free again and the typed digits are gone after a refusal.
         QVERIFY(!l.flow->pin().checking());
-        if (!signedIn && toast == QStringLiteral("Wrong PIN. Try again.")) {
+        if (!signedIn && toast != reloadText()) {
             QCOMPARE(l.flow->pin().filled(), 0);
             QVERIFY(l.flow->pin().error());
             QTRY_VERIFY(!l.flow->pin().error());
@@ -293,6 +307,26 @@ private Q_SLOTS:
         QVERIFY(l.typeAndCheck(kLocalPin));
         const QString stored = l.f.value(QStringLiteral("users"), l.f.ownerId, QStringLiteral("pin")).toString();
         QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$")));
+    }
+
+    // However often the service cannot be reached, the pad never locks;
+    // the service's refusal still counts.
+    void anUnreachableServiceNeverLocksThePad()
+    {
+        Login l;
+        l.storeOwner(QString());
+        ApiClient unreachable(QUrl(QStringLiteral("http://127.0.0.1:1")), l.f.keys, StoreFixture::shortTimeouts());
+        l.makeFlow(&unreachable);
+        l.selectOwner();
+        for (int i = 0; i < PinLockout::maxAttempts + 1; ++i)
+            QVERIFY(!l.typeAndCheck(StoreFixture::ownerPin));
+        QCOMPARE(l.attempts(l.f.ownerId), 0);
+        QVERIFY(l.flow->pin().acceptsKeys());
+
+        l.makeFlow();
+        l.selectOwner();
+        QVERIFY(!l.typeAndCheck(QStringLiteral("9999")));
+        QCOMPARE(l.attempts(l.f.ownerId), 1);
     }
 
     // A PIN accepted by the service is kept as a credential: the next sign-in

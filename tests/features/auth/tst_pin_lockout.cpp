@@ -171,26 +171,70 @@ private slots:
         QCOMPARE(rig.lockout->recordFailedPinAttempt(ann).attempts, 1);
     }
 
+    // An unreadable value, or one member of the wrong kind, is the empty
+    // state: it neither locks the account nor keeps its count. A lock time
+    // that is no date-time is no lock, and the count stays.
     void unreadableStoredValueIsNotLocked_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::newRow("not json") << QStringLiteral("locked!");
-        QTest::newRow("not an object") << QStringLiteral("[5]");
-        QTest::newRow("date not a date") << QStringLiteral(R"({"attempts":5,"lockedUntil":"soon"})");
-        QTest::newRow("date of the wrong type") << QStringLiteral(R"({"attempts":5,"lockedUntil":12})");
+        QTest::addColumn<int>("attempts"); // the count that stays
+        const QString soon = QStringLiteral("\"2026-03-05T09:00:20.000\"");
+        QTest::newRow("not json") << QStringLiteral("locked!") << 0;
+        QTest::newRow("not an object") << QStringLiteral("[5]") << 0;
+        QTest::newRow("date not a date") << QStringLiteral(R"({"attempts":5,"lockedUntil":"soon"})") << 5;
+        QTest::newRow("date of the wrong type") << QStringLiteral(R"({"attempts":5,"lockedUntil":12})") << 0;
+        QTest::newRow("count as text") << QStringLiteral(R"({"attempts":"7","lockedUntil":%1})").arg(soon) << 0;
+        QTest::newRow("lock as a number") << QStringLiteral(R"({"attempts":6,"lockedUntil":123})") << 0;
+        QTest::newRow("count as a boolean") << QStringLiteral(R"({"attempts":true,"lockedUntil":%1})").arg(soon) << 0;
+        QTest::newRow("count as a list") << QStringLiteral(R"({"attempts":[7],"lockedUntil":null})") << 0;
+        QTest::newRow("count not whole") << QStringLiteral(R"({"attempts":6.5,"lockedUntil":%1})").arg(soon) << 0;
+        QTest::newRow("count below zero") << QStringLiteral(R"({"attempts":-3,"lockedUntil":%1})").arg(soon) << 0;
+        QTest::newRow("count past any int") << QStringLiteral(R"({"attempts":1e300,"lockedUntil":%1})").arg(soon) << 0;
+        QTest::newRow("lock as an object") << QStringLiteral(R"({"attempts":6,"lockedUntil":{}})") << 0;
+        QTest::newRow("lock as a boolean") << QStringLiteral(R"({"attempts":6,"lockedUntil":true})") << 0;
     }
 
     void unreadableStoredValueIsNotLocked()
     {
         QFETCH(QString, stored);
+        QFETCH(int, attempts);
         Rig rig;
         rig.db->setMeta(DeviceSettings::pinLockoutKey(ann), stored);
         const PinLockoutState state = rig.lockout->getPinLockoutState(ann);
         QVERIFY(!rig.lockout->isLocked(state));
+        QVERIFY(!state.lockedUntil);
+        QCOMPARE(state.attempts, attempts);
         PinEntry entry(*rig.lockout);
         entry.select(ann);
         QVERIFY(entry.acceptsKeys());
         QCOMPARE(entry.prompt(), QStringLiteral("Enter your 4-digit PIN"));
+        // The next failure counts on from what stayed.
+        QCOMPARE(rig.lockout->recordFailedPinAttempt(ann).attempts, attempts + 1);
+    }
+
+    // Missing or null members are the empty ones; a count with no lock
+    // stays.
+    void sparseStoredValueKeepsWhatItHas_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("count only") << QStringLiteral(R"({"attempts":3})") << 3 << false;
+        QTest::newRow("null count, a lock") << QStringLiteral(R"({"attempts":null,"lockedUntil":"2026-03-05T09:00:20.000"})")
+                                            << 0 << true;
+        QTest::newRow("empty object") << QStringLiteral("{}") << 0 << false;
+    }
+
+    void sparseStoredValueKeepsWhatItHas()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, attempts);
+        QFETCH(bool, locked);
+        Rig rig;
+        rig.db->setMeta(DeviceSettings::pinLockoutKey(ann), stored);
+        const PinLockoutState state = rig.lockout->getPinLockoutState(ann);
+        QCOMPARE(state.attempts, attempts);
+        QCOMPARE(rig.lockout->isLocked(state), locked);
     }
 
     void lockSurvivesARestart()

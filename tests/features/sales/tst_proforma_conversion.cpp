@@ -1,6 +1,8 @@
 #include "core/storage/app_database.h"
 #include "features/sales/proforma_conversion.h"
+#include "shared/models/device_unit.h"
 #include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
 #include "shared/utils/app_error.h"
 #include "support/sale_rows.h"
 #include "support/stock_rows.h"
@@ -252,6 +254,40 @@ private Q_SLOTS:
         quote.discount = 0;
         QVERIFY_THROWS_EXCEPTION(AppError, convertProforma(*s.f.db, quote, QStringLiteral("pos"), s.context()));
         QVERIFY(s.f.db->getSalesPage(s.f.bizId, 10).isEmpty());
+        QVERIFY(s.f.waitForBackground());
+    }
+
+    // A serialized item's stock is its units: the conversion would take
+    // batches it has not and count it to nothing while its units stay.
+    void aSerializedItemIsSoldThroughTheTill_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("cash") << QStringLiteral("cash");
+        QTest::newRow("credit for a new customer") << QStringLiteral("credit");
+    }
+    void aSerializedItemIsSoldThroughTheTill()
+    {
+        QFETCH(QString, mode);
+        Setup s;
+        InventoryItem phone = stockrows::item(s.f.bizId, salerows::kPhone, QStringLiteral("Galaxy A15"), 150000);
+        phone.isSerialized = true;
+        s.f.db->upsertInventoryItem(phone);
+        s.f.db->addDeviceUnit(salerows::phoneUnit(QStringLiteral("u1")), std::nullopt, std::nullopt);
+        const ProformaInvoice quote = proforma(s.f.bizId, QStringLiteral("New Person"),
+                                               {line("Rice", 2, 500), line("galaxy a15", 1, 200000)});
+        s.f.db->addProforma(quote);
+        try {
+            convertProforma(*s.f.db, quote, mode, s.context(salerows::kShop));
+            QFAIL("a serialized item was sold from a proforma");
+        } catch (const AppError &error) {
+            QCOMPARE(error.message(), QStringLiteral("\"Galaxy A15\" is sold by serial number — sell it through the till"));
+        }
+        QVERIFY(s.f.db->getSalesPage(s.f.bizId, 10).isEmpty());
+        QCOMPARE(s.f.db->getCustomers(s.f.bizId).size(), 1);
+        QCOMPARE(s.stockAt(salerows::kShop), 10);
+        QCOMPARE(s.f.db->getInventoryItemById(salerows::kPhone)->qty, 1);
+        QCOMPARE(s.f.db->getDeviceUnitById(QStringLiteral("u1"))->status, DeviceUnitStatus::inStock);
+        QVERIFY(!s.f.db->getProformas(s.f.bizId).first().converted);
         QVERIFY(s.f.waitForBackground());
     }
 
