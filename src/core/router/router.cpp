@@ -55,6 +55,13 @@ Router::Router(AppStateNotifier &appState, QObject *parent)
     connect(&m_appState, &AppStateNotifier::changed, this, &Router::refresh);
 }
 
+void Router::setServices(const ScreenArgs &services)
+{
+    m_services = services;
+    m_services.path.clear();
+    m_services.extra.clear();
+}
+
 Router::~Router()
 {
     for (auto &page : m_pages) {
@@ -197,7 +204,11 @@ QWidget *Router::makeScreen(const QString &key, const QString &title, const Scre
 
 QWidget *Router::buildScreen(const routing::Route &route, const QVariant &extra)
 {
-    const ScreenArgs args{this, &m_appState, route.path, safeExtra(&route, extra)};
+    ScreenArgs args = m_services;
+    args.router = this;
+    args.appState = &m_appState;
+    args.path = route.path;
+    args.extra = safeExtra(&route, extra);
     if (route.branch == 1) {
         return new StockOrMenuGate(
             m_appState, [this, args, title = route.title] { return makeScreen(args.path, title, args); },
@@ -265,6 +276,7 @@ void Router::showShell(int branch)
     auto *shell = new AppShell(
         [this](int index) { return buildScreen(*routing::findRoute(routing::branchPaths().at(index)), {}); },
         m_appState, [this] { return pinnedToWarehouse(); });
+    shell->setServices(m_services.data, m_services.sync);
     page->widget = shell;
     replaceStack(std::move(page));
     shell->setBranch(branch);

@@ -14,6 +14,7 @@
 class QStackedWidget;
 class QVBoxLayout;
 class Router;
+class SharedData;
 class ScreenPage;
 struct ScreenArgs;
 
@@ -34,6 +35,7 @@ private:
     void openWarehouseHub(const Location &warehouse);
     void closeWarehouseHub();
 
+    SharedData &m_data;
     QPointer<Router> m_router;
     QStackedWidget *m_stack = nullptr;
     ScreenPage *m_page = nullptr;

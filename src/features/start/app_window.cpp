@@ -72,6 +72,12 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
     m_router = new Router(*m_appState, this);
     m_router->setPinnedWarehouseQuery(
         [data = m_sharedData] { return data->pinnedWarehouseProvider().has_value(); });
+    ScreenArgs services;
+    services.data = m_sharedData;
+    services.store = &m_store;
+    services.api = &m_store.api();
+    services.sync = m_syncEngine;
+    m_router->setServices(services);
     registerScreens(*m_router);
     setCentralWidget(m_router->view());
     m_router->start();

@@ -41,6 +41,7 @@ struct ShellFixture : SyncedApp
                 return screen;
             },
             *state, [this] { return pinned; });
+        shell->setServices(data.get(), engine.get());
         shell->setBranch(0);
         return *shell;
     }
@@ -345,7 +346,7 @@ private Q_SLOTS:
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
         std::optional<bool> answer;
-        QCoro::connect(askToReconnect(&shell), &shell, [&answer](bool ok) { answer = ok; });
+        QCoro::connect(askToReconnect(&shell, *s.data), &shell, [&answer](bool ok) { answer = ok; });
         QTRY_VERIFY(s.openReconnect());
         ReconnectDialog *dialog = s.openReconnect();
         QCOMPARE(dialog->pinField()->echoMode(), QLineEdit::Password);

@@ -12,6 +12,8 @@
 #include "shared/widgets/num_pad.h"
 #include "shared/widgets/tovra_toast.h"
 #include "support/demo_records.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
 #include "support/store_fixture.h"
 
 #include <QApplication>
@@ -58,18 +60,10 @@ QString toastOf(QWidget *window)
     return ToastHost::forWindow(window)->currentMessage();
 }
 
-// Where the screens are drawn when TOVRA_SHOTS_DIR names a folder.
+// The screen at both sizes (the screenshot helper).
 void shot(QWidget *widget, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("TOVRA_SHOTS_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
-        widget->resize(size);
-        QApplication::processEvents();
-        widget->grab().save(QDir(dir).filePath(QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
-    }
+    shots::take(*widget, name, {QSize(1280, 800), QSize(1024, 700)}, 0);
 }
 
 // The service's business on this computer with its owner "Ada Obi", PIN 2580.
@@ -175,7 +169,7 @@ private Q_SLOTS:
         int restarts = 0;
         setRestartHandler([&restarts] { ++restarts; });
         QWidget *home = router->currentScreen();
-        QCoro::Task<> cancelled = confirmSignOut(home);
+        QCoro::Task<> cancelled = confirmSignOut(home, *f.db);
         answerSignOut(window.get(), false);
         waitTask(std::move(cancelled));
         QCOMPARE(restarts, 0);
@@ -184,7 +178,7 @@ private Q_SLOTS:
         // A session that cannot be deleted: an error, no restart.
         f.sql().exec(QStringLiteral("CREATE TRIGGER keep_session BEFORE DELETE ON session "
                                     "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
-        QCoro::Task<> refused = confirmSignOut(home);
+        QCoro::Task<> refused = confirmSignOut(home, *f.db);
         answerSignOut(window.get(), true);
         waitTask(std::move(refused));
         QCOMPARE(restarts, 0);
@@ -192,7 +186,7 @@ private Q_SLOTS:
         f.sql().exec(QStringLiteral("DROP TRIGGER keep_session"));
 
         // "Sign Out": the session goes, then the restart.
-        QCoro::Task<> signedOut = confirmSignOut(home);
+        QCoro::Task<> signedOut = confirmSignOut(home, *f.db);
         answerSignOut(window.get(), true);
         waitTask(std::move(signedOut));
         QCOMPARE(restarts, 1);
@@ -253,15 +247,14 @@ private Q_SLOTS:
         endSyncRuns(*window);
     }
 
-    // Each face of the screen, drawn when TOVRA_SHOTS_DIR is set.
+    // Each face of the screen, drawn.
     void faces()
     {
-        StoreFixture f;
+        ScreenFixture s;
+        StoreFixture &f = s.f;
         storeOwner(f);
-        AppStateNotifier state(*f.db);
-        ScreenArgs args;
-        args.appState = &state;
-        LoginScreen screen(args);
+        s.start();
+        LoginScreen screen(s.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

@@ -149,7 +149,8 @@ private Q_SLOTS:
     void aTilePushesItsRouteOverTheShell()
     {
         menutest::Setup s({QStringLiteral("inventory")}, menutest::user(QString(), UserRole::owner));
-        Router router(*s.state);
+        const std::unique_ptr<Router> routerOwner = s.makeRouter();
+        Router &router = *routerOwner;
         registerScreens(router);
         // The window's view: owned here, gone before the router.
         const std::unique_ptr<QWidget> viewOwner(router.view());
@@ -184,7 +185,7 @@ private Q_SLOTS:
         menutest::Setup s({QStringLiteral("inventory"), QStringLiteral("warehouse")},
                           menutest::user(QString(), UserRole::manager, QStringList{}, kStore),
                           {menutest::warehouse(kStore, QStringLiteral("Main Store"))});
-        ScreenArgs args;
+        ScreenArgs args = s.args();
         MenuScreen menu(args);
         menu.resize(1024, 700);
         menu.show();

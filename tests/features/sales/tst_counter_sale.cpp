@@ -8,6 +8,7 @@
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/tovra_toast.h"
+#include "support/screen_shots.h"
 #include "support/till_fixture.h"
 
 #include <QApplication>
@@ -75,10 +76,7 @@ void shoot(QWidget &widget, const QSize &size, const QString &name)
 {
     widget.resize(size);
     QTest::qWait(150); // rows replaced by the last rebuild are gone
-
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/shots");
-    QDir().mkpath(dir);
-    widget.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    shots::save(widget, name);
 }
 
 } // namespace
@@ -266,7 +264,7 @@ private Q_SLOTS:
     {
         setClockForTesting([] { return at("2025-03-05T09:07:00.000"); });
         Till till;
-        CounterSaleScreen screen(*till.data);
+        CounterSaleScreen screen(till.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -314,7 +312,7 @@ private Q_SLOTS:
         till.f.db->addBatch(batch(QStringLiteral("b-soap-shop"), kSoap, 1, kShop, nullptr, 150));
         till.state->init();
         till.data->selectedLocationProvider().set(kShop);
-        CounterSaleScreen screen(*till.data);
+        CounterSaleScreen screen(till.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -332,7 +330,7 @@ private Q_SLOTS:
     void aScannedBarcodeAddsTheItemOnce()
     {
         Till till;
-        CounterSaleScreen screen(*till.data);
+        CounterSaleScreen screen(till.args());
         screen.resize(1024, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

@@ -14,6 +14,7 @@
 #include "shared/widgets/segment_toggle.h"
 #include "shared/widgets/stat_card.h"
 #include "shared/widgets/tovra_toast.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -125,14 +126,7 @@ class TestGallery : public QObject
 private:
     void save(QWidget &window, const QString &name)
     {
-        const QString dir = qEnvironmentVariable("TOVRA_SHOTS_DIR");
-        QCoreApplication::processEvents();
-        const QImage image = window.grab().toImage();
-        QVERIFY(!image.isNull());
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-        }
+        QVERIFY(shots::save(window, name));
     }
 
 private slots:
