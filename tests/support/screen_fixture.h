@@ -58,6 +58,7 @@ struct ScreenFixture
         data = std::make_unique<SharedData>(*f.db, *f.api);
         data->setAppState(state.get());
         engine = std::make_unique<SyncEngine>(*f.db, *f.api, *state);
+        engine->setSharedData(data.get());
     }
 
     // What a screen is built from: the services, `router` (none: a screen

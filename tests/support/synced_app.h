@@ -46,6 +46,7 @@ struct SyncedApp
         data->setAppState(state.get());
         SharedData::setInstance(data.get());
         engine = std::make_unique<SyncEngine>(*f.db, *f.api, *state);
+        engine->setSharedData(data.get());
         SyncEngine::setInstance(engine.get());
     }
 

@@ -212,7 +212,7 @@ QWidget *Router::buildScreen(const routing::Route &route, const QVariant &extra)
     if (route.branch == 1) {
         return new StockOrMenuGate(
             m_appState, [this, args, title = route.title] { return makeScreen(args.path, title, args); },
-            [this, args] { return makeScreen(routing::restaurantMenuKey, tr("Restaurant Menu"), args); });
+            [this, args] { return makeScreen(routing::restaurantMenuKey, QStringLiteral("Restaurant Menu"), args); });
     }
     return makeScreen(route.path, route.title, args);
 }
@@ -224,7 +224,7 @@ void Router::navigate(const QString &location, const QVariant &extra, bool asPus
     const routing::Resolution outcome = routing::resolve(m_appState.state(), pinnedToWarehouse(), requested);
     if (outcome.tooMany) {
         qCWarning(lcRouter) << "too many redirects from" << requested;
-        showMessagePage(requested, tr("Something went wrong"), tr("This page could not be opened."));
+        showMessagePage(requested, QStringLiteral("Something went wrong"), QStringLiteral("This page could not be opened."));
         m_navigating = false;
         return;
     }
@@ -236,7 +236,7 @@ void Router::navigate(const QString &location, const QVariant &extra, bool asPus
     if (branch >= 0) {
         showShell(branch);
     } else if (const routing::Route *route = routing::findRoute(target); !route) {
-        showMessagePage(target, tr("Page not found"), tr("There is no page at %1.").arg(target));
+        showMessagePage(target, QStringLiteral("Page not found"), QStringLiteral("There is no page at %1.").arg(target));
         m_navigating = false;
         return;
     } else {

@@ -97,8 +97,8 @@ void AuditLogScreen::buildLockPage()
     m_page = new ScreenPage(auditlog::title(std::nullopt), m_pageHolder);
     m_page->setBackVisible(true);
     connect(m_page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
-    auto *lock = new EmptyState(QStringLiteral("🔒"), tr("Owner / Manager Access Only"),
-                                tr("Only the business owner or a manager can review the audit trail."));
+    auto *lock = new EmptyState(QStringLiteral("🔒"), QStringLiteral("Owner / Manager Access Only"),
+                                QStringLiteral("Only the business owner or a manager can review the audit trail."));
     lock->setObjectName(QStringLiteral("auditLocked"));
     m_page->setBody(ScreenPage::centred(lock));
     m_pageHolder->layout()->addWidget(m_page);
@@ -152,8 +152,8 @@ void AuditLogScreen::buildLogPage()
         {}, m_page);
 
     m_content = new QStackedWidget;
-    m_empty = new EmptyState(QStringLiteral("📋"), tr("No audit trail yet"),
-                             tr("Edits, removals, voids, and staff changes will show up here as they happen."));
+    m_empty = new EmptyState(QStringLiteral("📋"), QStringLiteral("No audit trail yet"),
+                             QStringLiteral("Edits, removals, voids, and staff changes will show up here as they happen."));
     auto *model = m_model;
     m_list = makeCardList(QStringLiteral("auditList"), m_model,
                           [model](const QModelIndex &index) { return contentOf(model->at(index.row())); });

@@ -146,7 +146,7 @@ MenuScreen::MenuScreen(const ScreenArgs &args, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
 
-    m_page = new ScreenPage(tr("Menu"), m_stack);
+    m_page = new ScreenPage(QStringLiteral("Menu"), m_stack);
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("menuColumn"));
     m_columnLayout = new QVBoxLayout(m_column);

@@ -68,14 +68,14 @@ NotificationsScreen::NotificationsScreen(const ScreenArgs &args, QWidget *parent
         },
         {}, this);
 
-    auto *page = new ScreenPage(tr("Notifications"), this);
+    auto *page = new ScreenPage(QStringLiteral("Notifications"), this);
     page->setBackVisible(true);
     connect(page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
     page->showFooter(*args.data, args.router);
 
     m_content = new QStackedWidget;
-    m_empty = new EmptyState(QStringLiteral("🔔"), tr("No notifications yet"),
-                             tr("Stock alerts, expiry warnings and business updates will show up here."));
+    m_empty = new EmptyState(QStringLiteral("🔔"), QStringLiteral("No notifications yet"),
+                             QStringLiteral("Stock alerts, expiry warnings and business updates will show up here."));
     m_list = makeCardList(QStringLiteral("notificationList"), m_model,
         [this](const QModelIndex &index) {
             const AppNotification &n = m_model->at(index.row());

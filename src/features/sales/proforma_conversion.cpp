@@ -6,16 +6,10 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
-#include <QCoreApplication>
 
 #include <limits>
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Proforma", text);
-}
 
 const InventoryItem *itemNamed(const QList<InventoryItem> &inventory, const QString &name)
 {
@@ -33,11 +27,11 @@ ProformaConversion planConversion(const ProformaInvoice &proforma, const QString
                                   const ConversionContext &context)
 {
     if (mode != PaymentMode::cash && mode != PaymentMode::credit)
-        throw AppError(tr("Choose cash or credit"));
+        throw AppError(QStringLiteral("Choose cash or credit"));
     if (proforma.converted)
-        throw AppError(tr("This proforma was already converted"));
+        throw AppError(QStringLiteral("This proforma was already converted"));
     if (proforma.discount > proforma.subtotal())
-        throw AppError(tr("Discount cannot be more than the subtotal"));
+        throw AppError(QStringLiteral("Discount cannot be more than the subtotal"));
 
     ProformaConversion plan;
     Sale &sale = plan.recording.sale;

@@ -29,7 +29,7 @@ void PlaceholderScreen::setBackVisible(bool visible)
 
 QString PlaceholderScreen::notAvailableText()
 {
-    return tr("This screen is not available yet.");
+    return QStringLiteral("This screen is not available yet.");
 }
 
 QString PlaceholderScreen::title() const

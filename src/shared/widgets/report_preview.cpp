@@ -13,7 +13,7 @@ ReportPreviewSheet::ReportPreviewSheet(QWidget *from, const QString &title, cons
       m_title(title),
       m_fileName(fileName),
       m_text(new QPlainTextEdit),
-      m_close(new AppButton(tr("Close"), AppButtonVariant::primary))
+      m_close(new AppButton(QStringLiteral("Close"), AppButtonVariant::primary))
 {
     setObjectName(QStringLiteral("reportPreview"));
     auto *titleLabel = new QLabel(title);
@@ -49,7 +49,7 @@ QString ReportPreviewSheet::text() const
 
 QString ReportPreviewSheet::laterNote()
 {
-    return tr("Printing, sharing and the PDF document come in a later version.");
+    return QStringLiteral("Printing, sharing and the PDF document come in a later version.");
 }
 
 QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const QString &fileName,

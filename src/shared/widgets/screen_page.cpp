@@ -111,6 +111,9 @@ QToolButton *ScreenPage::barButton(const QAction *action) const
 
 void ScreenPage::balanceBar()
 {
+    m_trailing->ensurePolished();
+    for (QToolButton *button : m_trailing->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        button->ensurePolished();
     const int width = std::max(barButtonSize, m_trailing->sizeHint().width());
     m_leading->setFixedWidth(width);
     m_trailing->setFixedWidth(width);
@@ -131,6 +134,12 @@ void ScreenPage::setBackVisible(bool visible)
     m_back->setVisible(visible);
 }
 
+void ScreenPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The bar buttons have their styled size once the page is polished.
+    balanceBar();
+}
 
 void ScreenPage::setBody(QWidget *body)
 {

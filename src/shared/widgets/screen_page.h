@@ -6,10 +6,10 @@
 // kept in step with the signed-in user, the business and the pinned
 // warehouse.
 //
-//     auto *page = new ScreenPage(tr("Notifications"), this);
+//     auto *page = new ScreenPage(QStringLiteral("Notifications"), this);
 //     page->setBackVisible(true);
 //     connect(page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
-//     QAction *add = page->addBarAction(QStringLiteral("addAction"), QStringLiteral("+ Add"), tr("Add"));
+//     QAction *add = page->addBarAction(QStringLiteral("addAction"), QStringLiteral("+ Add"), QStringLiteral("Add"));
 //     connect(add, &QAction::triggered, this, &MyScreen::add);
 //     page->setBody(list);
 //     page->showFooter(*args.data);
@@ -78,6 +78,9 @@ public:
 
 signals:
     void backRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void balanceBar();
