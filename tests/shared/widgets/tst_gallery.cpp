@@ -1,6 +1,5 @@
-// Pictures of the common controls, for a person to look at: with
-// TOVRA_SHOTS_DIR set, each scene is saved there at 1280x800 and 1024x700.
-// Without it the test only builds and shows the scenes.
+// Pictures of the common controls, for a person to look at: each scene is
+// saved at 1280x800 and 1024x700 through the screenshot helper.
 
 #include "core/theme/theme.h"
 #include "shared/widgets/app_button.h"
