@@ -7,15 +7,18 @@
 #include "shared/models/menu.h"
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_button.h"
+#include "shared/widgets/screen_page.h"
 #include "shared/widgets/tovra_toast.h"
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 using namespace stockrows;
 using namespace salerows;
@@ -302,6 +305,44 @@ private Q_SLOTS:
 
     // With warehouses a tap is limited by the stock of the branch the sale
     // will be booked at, not by the figure of all branches.
+    // On a narrow window the cart is a bar action with the count on it; it
+    // opens the cart in place of the catalogue, and goes on a wide one.
+    void narrowWindowOpensTheCartFromTheBar()
+    {
+        Till till;
+        CounterSaleScreen screen(till.args());
+        screen.resize(700, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *page = screen.findChild<ScreenPage *>();
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("Counter Sale"));
+        QVERIFY(page->backButton()->isVisible());
+        auto *cart = screen.findChild<QAction *>(QStringLiteral("cartAction"));
+        auto *signOut = screen.findChild<QAction *>(QStringLiteral("signOutAction"));
+        QVERIFY(cart && signOut);
+        QVERIFY(!page->barButton(signOut)->isVisible()); // an owner signs out from the profile
+        QToolButton *cartButton = page->barButton(cart);
+        QVERIFY(cartButton->isVisible());
+        auto *badge = cartButton->findChild<QLabel *>(QStringLiteral("cartBadge"));
+        QVERIFY(!badge->isVisible());
+
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        QVERIFY(badge->isVisible());
+        QCOMPARE(badge->text(), QStringLiteral("2"));
+        QCOMPARE(cartButton->property("filled").toBool(), true);
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("cartPanel"))->isVisible());
+        QTest::mouseClick(cartButton, Qt::LeftButton);
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("cartPanel"))->isVisible());
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("catalogue"))->isVisible());
+        shoot(screen, QSize(700, 700), QStringLiteral("counter_sale_narrow_cart"));
+
+        screen.resize(1280, 800);
+        QTRY_VERIFY(!cartButton->isVisible());
+        QVERIFY(screen.findChild<QWidget *>(QStringLiteral("catalogue"))->isVisible());
+    }
+
     void tapsAreLimitedAtTheSellingBranch()
     {
         Till till;
