@@ -1,29 +1,17 @@
 #pragma once
 
-// A signed-in business on a real store with the application state, the
-// shared data lists and the sync engine wired as the window wires them (and
-// set as the instances), for the tests of the sync engine and the tab
-// shell. Header-only; only tests that link the whole application include it.
+// A signed-in business on the screen fixture, with the application state,
+// the shared data lists and the sync engine wired as the window wires them,
+// for the tests of the sync engine and the tab shell. Header-only; only
+// tests that link the whole application include it.
 
-#include "core/providers/app_state.h"
-#include "core/providers/shared_data.h"
-#include "core/providers/sync_engine.h"
 #include "shared/models/finance.h"
 #include "support/account_rows.h"
 #include "support/record_rows.h"
-#include "support/store_fixture.h"
+#include "support/screen_fixture.h"
 
-#include <QTest>
-
-#include <memory>
-
-struct SyncedApp
+struct SyncedApp : ScreenFixture
 {
-    StoreFixture f;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-    std::unique_ptr<SyncEngine> engine;
-
     // The signed-in account is the fake service's owner (same id and
     // phone); it is stored as synced, so only the rows a test adds wait.
     explicit SyncedApp(bool withBusiness = true, const QStringList &modules = {QStringLiteral("inventory")})
@@ -40,13 +28,7 @@ struct SyncedApp
         f.db->saveUser(owner);
         f.db->markSynced(QStringLiteral("users"), owner.id);
         f.db->setSession(owner.id);
-        state = std::make_unique<AppStateNotifier>(*f.db);
-        state->init();
-        data = std::make_unique<SharedData>(*f.db, *f.api);
-        data->setAppState(state.get());
-        SharedData::setInstance(data.get());
-        engine = std::make_unique<SyncEngine>(*f.db, *f.api, *state);
-        SyncEngine::setInstance(engine.get());
+        start();
     }
 
     ~SyncedApp()
@@ -54,8 +36,6 @@ struct SyncedApp
         engine->stop();
         if (!QTest::qWaitFor([this] { return settled(); }, 10000))
             qWarning("the sync runs did not end");
-        SyncEngine::setInstance(nullptr);
-        SharedData::setInstance(nullptr);
         engine.reset();
         data.reset();
         state.reset();

@@ -1,20 +1,13 @@
 #pragma once
 
-// A business on a real store with its owner signed in and the shared state
-// over it, for the checkout screens' tests. Header-only; links the lib layer.
+// A business on the screen fixture with its owner signed in, for the
+// checkout screens' tests. Header-only.
 
-#include "core/providers/app_state.h"
-#include "core/providers/shared_data.h"
 #include "support/sale_rows.h"
+#include "support/screen_fixture.h"
 
-#include <memory>
-
-struct TillFixture
+struct TillFixture : ScreenFixture
 {
-    StoreFixture f;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-
     // The business has `modules` and VAT on or off; its one branch is
     // salerows::kMain, the default.
     explicit TillFixture(const QStringList &modules, bool vat = false)
@@ -40,15 +33,6 @@ struct TillFixture
         f.db->saveUser(owner);
         f.db->setSession(owner.id);
         f.waitForBackground();
-        state = std::make_unique<AppStateNotifier>(*f.db);
-        state->init();
-        data = std::make_unique<SharedData>(*f.db, *f.api);
-        data->setAppState(state.get());
-    }
-
-    ~TillFixture()
-    {
-        data.reset();
-        f.waitForBackground();
+        start();
     }
 };

@@ -4,9 +4,10 @@
 // application state, the location scope, one cached list per kind of
 // business record read from the local store, three lists read from the
 // service, a few lists made from others, and the plain values screens set.
-// Screens watch these instead of reading the store:
+// Screens get it through their ScreenArgs and watch these instead of
+// reading the store:
 //
-//     auto &sales = SharedData::instance().salesProvider();
+//     auto &sales = args.data->salesProvider();
 //     connect(&sales, &SharedValue::changed, this, [this, &sales] { m_model.apply(sales.current()); });
 //     m_model.apply(sales.value());   // loads on first use
 //
@@ -76,8 +77,9 @@ public:
     SharedData(AppDatabase &store, ApiClient &api, QObject *parent = nullptr);
     ~SharedData() override;
 
-    // The one the application's screens use: the one set with setInstance(),
-    // else one made on first use over the process-wide store and client.
+    // The one start-up set with setInstance(), else one made on first use
+    // over the process-wide store and client. Screens, common controls and
+    // the router never ask for it: theirs comes through ScreenArgs.
     static SharedData &instance();
     // The caller keeps ownership; nullptr goes back to the default.
     static void setInstance(SharedData *data);

@@ -166,7 +166,8 @@ QCoro::Task<void> SyncEngine::pullRun()
     // Every pull that ran is followed by the refresh step and a fresh read
     // of the user, changes or not (a changed role or permission shows).
     try {
-        SharedData::instance().refreshAll();
+        if (m_data)
+            m_data->refreshAll();
         m_state.refreshUser();
     } catch (const std::exception &e) {
         qCWarning(lcSync) << "refresh after pull failed:" << e.what();

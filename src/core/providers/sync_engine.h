@@ -27,6 +27,7 @@
 
 class ApiClient;
 class AppStateNotifier;
+class SharedData;
 class QTimer;
 
 class SyncEngine : public QObject
@@ -44,6 +45,10 @@ public:
     static SyncEngine &instance();
     // The caller keeps ownership; nullptr goes back to the default.
     static void setInstance(SyncEngine *engine);
+
+    // The shared lists refreshed after every pull that ran (the window's);
+    // without them only the user is read again.
+    void setSharedData(SharedData *data) { m_data = data; }
 
     // start() runs a push and a pull at once and, on the first start, starts
     // the timer and follows the application's return to the foreground.
@@ -108,6 +113,7 @@ private:
     AppDatabase &m_store;
     ApiClient &m_api;
     AppStateNotifier &m_state;
+    QPointer<SharedData> m_data;
     QTimer *m_timer;
     int m_holds = 0;
     int m_starts = 0;

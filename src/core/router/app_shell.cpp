@@ -295,19 +295,29 @@ void AppShell::showEvent(QShowEvent *event)
     }
 }
 
+void AppShell::setServices(SharedData *data, SyncEngine *engine)
+{
+    m_data = data;
+    m_syncEngine = engine;
+}
+
 void AppShell::startBackground()
 {
+    if (!m_data)
+        return;
     loadActiveLocation();
-    m_engine = &SyncEngine::instance();
-    connect(m_engine, &SyncEngine::sessionExpired, this, &AppShell::maybeShowReconnectDialog);
-    m_engine->start();
+    if (m_syncEngine) {
+        m_engine = m_syncEngine;
+        connect(m_engine, &SyncEngine::sessionExpired, this, &AppShell::maybeShowReconnectDialog);
+        m_engine->start();
+    }
     // After the first frame.
     QTimer::singleShot(0, this, &AppShell::runExpiryCheck);
 }
 
 void AppShell::loadActiveLocation()
 {
-    SharedData &data = SharedData::instance();
+    SharedData &data = *m_data;
     try {
         const std::optional<QString> id = data.store().getMeta(QStringLiteral("active_location_id"));
         // Empty stands for all locations: the active location stays.
@@ -324,7 +334,7 @@ void AppShell::runExpiryCheck()
         return;
     // Marked before it runs: a failing check is not repeated by this shell.
     m_expiryChecked = true;
-    SharedData &data = SharedData::instance();
+    SharedData &data = *m_data;
     const std::optional<Business> &business = data.businessProvider();
     AppDatabase::ExpirySummary summary;
     try {
@@ -352,11 +362,11 @@ void AppShell::maybeShowReconnectDialog()
 
 void AppShell::showReconnectDialog()
 {
-    if (!SharedData::instance().currentUserProvider())
+    if (!m_data || !m_data->currentUserProvider())
         return;
     m_reconnectOpen = true;
     QPointer<AppShell> self(this);
-    QCoro::connect(askToReconnect(this), this, [self](bool reconnected) {
+    QCoro::connect(askToReconnect(this, *m_data), this, [self](bool reconnected) {
         if (!self)
             return;
         self->m_reconnectOpen = false;

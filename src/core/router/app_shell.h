@@ -15,6 +15,7 @@ class QBoxLayout;
 class QFrame;
 class QPushButton;
 class QStackedWidget;
+class SharedData;
 class SyncEngine;
 
 // The view around the four tab branches ("/home", "/stock", "/sales",
@@ -41,6 +42,10 @@ public:
     AppShell(BranchFactory factory, AppStateNotifier &state, std::function<bool()> pinnedToWarehouse,
              QWidget *parent = nullptr);
     ~AppShell() override;
+
+    // The shared lists and the sync engine the shell's background work
+    // uses once it shows (the window's; without them it runs none).
+    void setServices(SharedData *data, SyncEngine *engine);
 
     static constexpr int branchCount = 4;
 
@@ -104,6 +109,8 @@ private:
     int m_current = -1;
     bool m_rail = true;
     bool m_started = false;
+    SharedData *m_data = nullptr;
+    QPointer<SyncEngine> m_syncEngine;
     QPointer<SyncEngine> m_engine; // the engine this shell started
     bool m_expiryChecked = false;
     bool m_reconnectOpen = false;

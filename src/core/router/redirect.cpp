@@ -31,8 +31,7 @@ QStringList cashierAllowedPrefixes(const AppUser &user)
         prefixes << QStringLiteral("/reports") << QStringLiteral("/analytics");
     if (user.has(PermissionKey::viewAuditLog))
         prefixes << QStringLiteral("/audit-log");
-    if (user.has(PermissionKey::editInventoryItem) || user.has(PermissionKey::deleteInventoryItem)
-        || user.has(PermissionKey::adjustStock))
+    if (user.hasStockPermission())
         prefixes << QStringLiteral("/stock");
     return prefixes;
 }

@@ -170,6 +170,13 @@ Router::Router(AppStateNotifier &appState, QObject *parent)
     connect(&m_appState, &AppStateNotifier::changed, this, &Router::refresh);
 }
 
+void Router::setServices(const ScreenArgs &services)
+{
+    m_services = services;
+    m_services.path.clear();
+    m_services.extra.clear();
+}
+
 Router::~Router()
 {
     for (auto &page : m_pages) {
@@ -416,11 +423,15 @@ QWidget *Router::makeScreen(const QString &key, const QString &title, const Scre
 
 QWidget *Router::buildScreen(const routing::Route &route, const QVariant &extra)
 {
-    const ScreenArgs args{this, &m_appState, route.path, safeExtra(&route, extra)};
+    ScreenArgs args = m_services;
+    args.router = this;
+    args.appState = &m_appState;
+    args.path = route.path;
+    args.extra = safeExtra(&route, extra);
     if (route.branch == 1) {
         return new StockOrMenuGate(
             m_appState, [this, args, title = route.title] { return makeScreen(args.path, title, args); },
-            [this, args] { return makeScreen(routing::restaurantMenuKey, tr("Restaurant Menu"), args); });
+            [this, args] { return makeScreen(routing::restaurantMenuKey, QStringLiteral("Restaurant Menu"), args); });
     }
     return makeScreen(route.path, route.title, args);
 }
@@ -432,7 +443,7 @@ void Router::navigate(const QString &location, const QVariant &extra, bool asPus
     const routing::Resolution outcome = routing::resolve(m_appState.state(), pinnedToWarehouse(), requested);
     if (outcome.tooMany) {
         qCWarning(lcRouter) << "too many redirects from" << requested;
-        showMessagePage(requested, tr("Something went wrong"), tr("This page could not be opened."));
+        showMessagePage(requested, QStringLiteral("Something went wrong"), QStringLiteral("This page could not be opened."));
         m_navigating = false;
         return;
     }
@@ -446,7 +457,7 @@ void Router::navigate(const QString &location, const QVariant &extra, bool asPus
         // Going to a tab shows its first screen; pushing one only switches.
         showShell(branch, !stacked);
     } else if (const routing::Route *route = routing::findRoute(target); !route) {
-        showMessagePage(target, tr("Page not found"), tr("There is no page at %1.").arg(target));
+        showMessagePage(target, QStringLiteral("Page not found"), QStringLiteral("There is no page at %1.").arg(target));
         m_navigating = false;
         return;
     } else if (stacked && shownShell()) {
@@ -480,6 +491,7 @@ void Router::showShell(int branch, bool toFirst)
     auto *shell = new AppShell(
         [this](int index) { return buildScreen(*routing::findRoute(routing::branchPaths().at(index)), {}); },
         m_appState, [this] { return pinnedToWarehouse(); });
+    shell->setServices(m_services.data, m_services.sync);
     page->widget = shell;
     replaceStack(std::move(page));
     shell->setBranch(branch);

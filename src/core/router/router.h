@@ -12,21 +12,32 @@
 #include <memory>
 #include <vector>
 
+class ApiClient;
+class AppDatabase;
 class AppShell;
 class AppStateNotifier;
 class QStackedWidget;
 class QWidget;
 class Router;
+class SharedData;
+class SyncEngine;
 
 namespace routing {
 struct Route;
 }
 
-// What a route hands the screen it builds.
+// What a route hands the screen it builds: the services the window made
+// (a screen reaches them only through these, never through an instance())
+// and the navigation that asked for it. A screen passes them on to the
+// sheets it opens and the cards it holds.
 struct ScreenArgs
 {
     Router *router = nullptr;
     AppStateNotifier *appState = nullptr;
+    SharedData *data = nullptr;
+    AppDatabase *store = nullptr;
+    ApiClient *api = nullptr;
+    SyncEngine *sync = nullptr;
     QString path;
     // The navigation's extra value when it is of the route's kind (a QString,
     // or a Location for "/audit-log"); invalid otherwise.
@@ -65,6 +76,11 @@ public:
     // How the redirect learns whether the signed-in user is pinned to a
     // warehouse; by default nobody is.
     void setPinnedWarehouseQuery(std::function<bool()> query);
+
+    // The services every screen gets in its ScreenArgs (the shared data,
+    // the store, the client, the sync engine); the router and the state
+    // are the router's own.
+    void setServices(const ScreenArgs &services);
 
     // Goes to the initial location, "/splash" (through the redirect).
     void start();
@@ -137,6 +153,7 @@ private:
     void announce();
 
     AppStateNotifier &m_appState;
+    ScreenArgs m_services;
     std::function<bool()> m_pinnedWarehouse;
     QHash<QString, ScreenFactory> m_factories;
     QPointer<QStackedWidget> m_view;

@@ -25,8 +25,7 @@ QList<ShellTab> shellTabs(const std::optional<AppUser> &user, const QStringList 
 {
     QList<int> branches;
     if (user && user->role == UserRole::cashier) {
-        const bool stock = user->canEditInventoryItem() || user->canDeleteInventoryItem() || user->canAdjustStock();
-        branches = stock ? QList<int>{1, 2, 3} : QList<int>{2, 3};
+        branches = user->hasStockPermission() ? QList<int>{1, 2, 3} : QList<int>{2, 3};
     } else if (pinnedToWarehouse) {
         branches = {0, 1, 3};
     } else {

@@ -91,15 +91,12 @@ QLabel#phoneError { color: %5; font-size: 12px; }
 QLineEdit[error="true"] { border-color: %5; }
 QPushButton#restoreLink, QPushButton#changePhoneButton { color: %3; border: none; background: transparent;
     font-size: 13px; font-weight: bold; padding: 4px 6px; border-radius: 6px; }
-QPushButton#restoreLink:focus, QPushButton#changePhoneButton:focus { background: %8; }
+QPushButton#restoreLink:focus, QPushButton#changePhoneButton:focus { background: %6; }
 QPushButton#restoreLink { text-decoration: underline; }
-LoginScreen QToolButton#titleBarBack { background: %6; border-radius: %7px; }
 )");
     return sheet.arg(css(text), css(slate), css(brand))
         .arg(loginAvatarSize / 2)
-        .arg(css(error), cssRgba(onBrandTint))
-        .arg(radiusField)
-        .arg(cssAlpha(accent, accentFocusAlpha));
+        .arg(css(error), cssAlpha(accent, accentFocusAlpha));
 }
 
 } // namespace
@@ -117,6 +114,7 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBo
 QFrame#titleBar { background: %7; }
 QLabel#titleBarText { color: white; font-size: %8pt; font-weight: 800; }
 QToolButton#titleBarBack { color: white; background: transparent; border: none; font-size: 22pt; }
+QToolButton#titleBarAction { color: white; background: transparent; border: none; font-size: 18pt; padding: 0px 6px; }
 )");
     return sheet.arg(css(surface), css(text))
         .arg(fieldPadding)
@@ -134,7 +132,43 @@ QToolButton#titleBarBack { color: white; background: transparent; border: none; 
         // Main menu, notifications and audit trail
         + menuScreensStyleSheet()
         // Sales list, day book, proformas
-        + salesStyleSheet();
+        + salesStyleSheet()
+        // Counter sale, quick sale, receipt offer
+        + scopedRules(QStringLiteral("till"), tillStyleSheet())
+        // Checkout sheets
+        + scopedRules(QStringLiteral("checkout"), checkoutStyleSheet());
+}
+
+QString scopedRules(const QString &scope, const QString &rules)
+{
+    const QString mark = QStringLiteral("[styleScope=\"%1\"]").arg(scope);
+    QString out;
+    for (const QString &rule : rules.split(QLatin1Char('}'), Qt::SkipEmptyParts)) {
+        const qsizetype open = rule.indexOf(QLatin1Char('{'));
+        if (open < 0)
+            continue;
+        QStringList narrowed;
+        for (QString selector : rule.left(open).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            selector = selector.simplified();
+            if (selector.isEmpty())
+                continue;
+            // Within a marked widget...
+            narrowed << QStringLiteral("*%1 %2").arg(mark, selector);
+            // ... or the marked widget itself: the mark joins the first
+            // part, ahead of any pseudo-state.
+            qsizetype end = selector.indexOf(QLatin1Char(' '));
+            if (end < 0)
+                end = selector.size();
+            const qsizetype colon = selector.indexOf(QLatin1Char(':'));
+            if (colon >= 0 && colon < end)
+                end = colon;
+            narrowed << QString(selector).insert(end, mark);
+        }
+        if (!narrowed.isEmpty())
+            out += narrowed.join(QStringLiteral(", ")) + QLatin1Char(' ') + rule.mid(open).trimmed()
+                   + QStringLiteral(" }\n");
+    }
+    return out;
 }
 
 QString cssAlpha(QRgb colour, int alpha)
@@ -250,6 +284,12 @@ QLabel#rowTitle[kind="done"], QLabel#rowSub { color: %5; }
 QLabel#rowSub { font-size: 12px; }
 QLabel#rowSide { font-size: 12px; font-weight: bold; color: %6; }
 QLabel#rowSide[kind="done"] { color: %5; }
+QLabel#rowSide[unitStatus="inStock"] { color: %10; }
+QLabel#rowSide[unitStatus="sold"] { color: %11; }
+QLabel#rowSide[unitStatus="swappedOut"] { color: %9; }
+QLabel#rowSide[unitStatus="damaged"] { color: %12; }
+QLabel#rowSide[unitStatus="writtenOff"] { color: %5; }
+QLabel#rowSide[unitStatus="held"] { color: %6; }
 QLabel#rowChevron { color: %5; font-size: 16px; }
 QLabel#pill { background: %7; color: %6; border-radius: 8px; padding: 2px 8px; font-size: 11px; font-weight: bold; }
 QPushButton#chip { background: %1; color: %8; border: none; border-radius: 14px; padding: 6px 12px; font-size: 12px; }
@@ -260,7 +300,8 @@ QPushButton#rowButton { background: transparent; border: none; text-align: left;
 QScrollArea, QScrollArea > QWidget, QWidget#listHost { background: transparent; }
 )");
     tiles = tiles.arg(css(ghost)).arg(radiusCard).arg(css(border), css(text), css(hint), css(accent), css(accentSoft),
-                                                      css(ghostText), css(slate));
+                                                      css(ghostText), css(slate))
+                .arg(css(unitInStock), css(unitSold), css(error));
     return sheet + tiles;
 }
 
@@ -284,6 +325,8 @@ QLabel#moduleDot { color: %4; font-size: 13px; }
 QLabel[tone="pending"] { color: %7; }
 QLabel[tone="ok"] { color: %8; }
 QLabel[tone="muted"] { color: %9; }
+QLabel#syncStatus { font-weight: bold; }
+PinField { lineedit-password-character: 8226; }
 QPushButton[kind="profileEntry"] { background: white; border: 1px solid %1; border-radius: %2px; text-align: left;
     padding: 0px 16px; color: %3; font-size: 14px; font-weight: bold; }
 QPushButton[kind="profileEntry"]:hover, QPushButton#moduleCard:hover { border-color: %5; }
@@ -295,7 +338,6 @@ QPushButton#resetButton { background: white; border: 1.5px solid %12; border-rad
     font-size: 14px; font-weight: bold; }
 QPushButton#signOutButton { background: %13; border: 1.5px solid %14; border-radius: %2px; color: %12;
     font-size: 14px; font-weight: bold; }
-QToolButton#titleBarAction { color: white; background: transparent; border: none; font-size: 18pt; }
 QLabel#resetWarning { background: %13; color: %15; border-radius: %10px; padding: 12px; font-size: 13px; }
 QPushButton#moduleCard { background: white; border: 1px solid %1; border-radius: %2px; text-align: left; }
 QLabel#moduleName { color: %3; font-size: 14px; font-weight: bold; background: transparent; }
@@ -321,7 +363,7 @@ QLabel#menuTileTitle { color: %4; font-size: 15px; font-weight: bold; }
 QLabel#menuTileSubtitle { color: %5; font-size: 12px; }
 QLabel#menuChevron { color: %3; font-size: 22px; }
 QLabel#menuSectionLabel { color: %3; font-size: 11px; font-weight: bold; }
-QLabel#menuTileIcon { font-size: 20px; border-radius: 12px; }
+QLabel#menuTileIcon { font-size: 20px; background: transparent; }
 QPushButton[kind="auditChip"] { background: white; color: %6; border: 1px solid %1; border-radius: %7px;
     padding: 0px 14px; font-size: 13px; font-weight: 600; }
 QPushButton[kind="auditChip"]:checked { background: %8; color: white; border-color: %8; }
@@ -365,10 +407,7 @@ QString tillStyleSheet()
 {
     QString sheet = QStringLiteral(R"(
 QWidget#counterSaleScreen, QWidget#catalogue, QWidget#gridPage, QWidget#chipScroll > QWidget > QWidget { background: %1; }
-QFrame#counterHeader { background: %2; }
-QFrame#counterHeader QPushButton { color: white; background: transparent; border: none; font-size: 18px; padding: 4px 8px; }
-QFrame#counterHeader QPushButton#cartButton[filled="true"] { color: %3; }
-QLabel#counterTitle { color: white; font-size: 17px; font-weight: 800; }
+QToolButton#titleBarAction[filled="true"] { color: %3; }
 QLabel#cartBadge { background: %4; color: white; border-radius: 9px; font-size: 10px; font-weight: bold; }
 QPushButton#scanButton { background: white; border: 1.5px solid %5; border-radius: 10px; font-size: 18px; min-width: 44px; min-height: 40px; }
 QPushButton[chosen="false"] { background: white; color: %6; border: 1px solid %5; border-radius: 16px; padding: 6px 14px; font-weight: 600; }
@@ -434,7 +473,6 @@ QLabel#saleTotal, QLabel#proformaTotal { color: %4; font-size: 20px; font-weight
 QLabel#saleLines { color: %7; font-size: 13px; }
 QLabel#proformaCustomer, QLabel#dayBookCustomer { color: %4; font-weight: bold; font-size: 14px; }
 QLabel#typeBadge { border-radius: 10px; padding: 3px 10px; font-size: 12px; font-weight: bold; }
-QToolButton#titleBarAction { color: white; background: transparent; border: none; font-size: 18pt; }
 QPushButton#saleAction { background: transparent; border: none; color: %7; font-weight: bold; padding: 4px 8px; }
 QPushButton#saleAction[kind="void"] { color: %8; }
 QFrame#dayBand { background: %9; }

@@ -129,7 +129,6 @@ inline constexpr QRgb errorText = 0xFFB91C1C;    // red text on a light red box
 
 // Sign-in screen.
 inline constexpr int loginAvatarSize = 64;     // the account's initials
-inline constexpr int loginBackSize = 38;       // the header's back button
 inline constexpr int loginChangeHeight = 46;   // "← Change Account"
 inline constexpr int loginProgressSize = 36;   // the restore's progress ring
 // Checkout sheets and pickers: the boxes and pills, the unit status
@@ -142,8 +141,9 @@ inline constexpr int checkoutInputButtonHeight = 46; // "Apply ...", "Save", "Co
 inline constexpr int checkoutAddButtonHeight = 42;   // "+ Add New Customer"
 inline constexpr int checkoutCaptionWidth = 90;      // the split sheet's mode captions
 inline constexpr int checkoutRowGap = 8;
-// The rules of the checkout sheets' labels, boxes, tiles and pills; a sheet
-// sets it on its body.
+// The rules of the checkout sheets' labels, boxes, tiles and pills; part of
+// styleSheet(), for what lies in a widget whose styleScope is "checkout"
+// (a checkout sheet's body).
 QString checkoutStyleSheet();
 // Main menu, notifications and audit trail.
 inline constexpr QRgb menuTintWarehouse = 0xFF1E1B4B;
@@ -162,6 +162,7 @@ inline constexpr int menuMaxWidth = 560;
 inline constexpr int menuTileGap = 8;
 inline constexpr int menuSectionGap = 20;
 inline constexpr int menuIconSize = 44;
+inline constexpr int menuIconRadius = 12;      // the tinted square behind a tile's emoji
 inline constexpr qreal menuLabelSpacing = 1.2;  // letter spacing of a section label, in pixels
 inline constexpr int listMaxWidth = 900;        // notifications and audit trail
 inline constexpr int listCardGap = 8;
@@ -215,8 +216,14 @@ inline constexpr QRgb posBlue = 0xFF2563EB;       // the POS pay button
 inline constexpr QRgb transferIndigo = 0xFF4F46E5; // the Transfer pay button
 inline constexpr QRgb brandTint = 0xFFEEF2FF;     // a tile with lines in the cart
 inline constexpr int cartPanelWidth = 360;
-// The rules of the counter sale and quick sale; each applies it to itself.
+// The rules of the counter sale, the quick sale and the receipt offer; part
+// of styleSheet(), for what lies in a widget whose styleScope is "till".
 QString tillStyleSheet();
+// `rules` for a widget whose dynamic property styleScope is `scope` and
+// what lies in it: each selector is narrowed to such a widget (as itself or
+// as an ancestor), so one area's names and properties cannot touch
+// another's.
+QString scopedRules(const QString &scope, const QString &rules);
 // The rules of the profile screen, its cards and sheets; part of styleSheet().
 QString profileStyleSheet();
 

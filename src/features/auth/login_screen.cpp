@@ -13,6 +13,7 @@
 #include "shared/widgets/desktop_max_width.h"
 #include "shared/widgets/num_pad.h"
 #include "shared/widgets/pin_dots.h"
+#include "shared/widgets/screen_page.h"
 #include "shared/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
@@ -75,31 +76,12 @@ QWidget *column(QWidget *parent, QVBoxLayout **layout)
 
 LoginScreen::LoginScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent), m_router(args.router)
 {
-    setObjectName(QStringLiteral("page"));
-    setAttribute(Qt::WA_StyledBackground);
-    AppStateNotifier &state = args.appState ? *args.appState : AppStateNotifier::instance();
-    AppDatabase &store = state.store();
-    m_flow = new LoginFlow(store, store.api(), state, {}, this);
+    m_flow = new LoginFlow(*args.store, *args.api, *args.appState, {}, this);
 
-    // The header: back arrow and title.
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("titleBar"));
-    bar->setFixedHeight(56);
-    auto *barLayout = new QHBoxLayout(bar);
-    auto *backButton = new QToolButton(bar);
-    backButton->setObjectName(QStringLiteral("titleBarBack"));
-    backButton->setText(QStringLiteral("‹"));
-    backButton->setFixedSize(theme::loginBackSize, theme::loginBackSize);
-    backButton->setCursor(Qt::PointingHandCursor);
-    auto *balance = new QWidget(bar);
-    balance->setFixedSize(theme::loginBackSize, theme::loginBackSize);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("titleBarText"));
-    m_title->setAlignment(Qt::AlignCenter);
-    barLayout->addWidget(backButton);
-    barLayout->addWidget(m_title, 1);
-    barLayout->addWidget(balance);
-    connect(backButton, &QToolButton::clicked, this, &LoginScreen::back);
+    // The frame: back arrow and title.
+    m_page = new ScreenPage(QString(), this);
+    m_page->setBackVisible(true);
+    connect(m_page, &ScreenPage::backRequested, this, &LoginScreen::back);
 
     m_faces = new QStackedWidget;
     m_userList = buildUserList();
@@ -110,13 +92,12 @@ LoginScreen::LoginScreen(const ScreenArgs &args, QWidget *parent) : QWidget(pare
     m_faces->addWidget(m_pinEntry);
     m_faces->addWidget(m_restore);
     m_faces->addWidget(m_progress);
-    auto *body = new DesktopMaxWidth(m_faces, theme::landingMaxWidth, this);
+    m_page->setBody(new DesktopMaxWidth(m_faces, theme::landingMaxWidth));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addWidget(body, 1);
+    layout->addWidget(m_page);
 
     m_countdown = new QTimer(this);
     m_countdown->setInterval(1000);
@@ -311,7 +292,7 @@ QWidget *LoginScreen::buildProgress()
 void LoginScreen::render()
 {
     const LoginFlow &flow = *m_flow;
-    m_title->setText(flow.restoreMode() ? QStringLiteral("Restore Account") : QStringLiteral("Sign In"));
+    m_page->setTitle(flow.restoreMode() ? QStringLiteral("Restore Account") : QStringLiteral("Sign In"));
 
     QWidget *face = m_userList;
     if (flow.restoreMode())

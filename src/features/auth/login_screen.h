@@ -11,6 +11,7 @@ class QLineEdit;
 class QStackedWidget;
 class QTimer;
 class Router;
+class ScreenPage;
 struct ScreenArgs;
 
 // "/login": sign-in with phone and PIN on this computer, and "Restore
@@ -51,7 +52,7 @@ private:
     LoginFlow *m_flow = nullptr;
     QTimer *m_countdown = nullptr;
 
-    QLabel *m_title = nullptr;
+    ScreenPage *m_page = nullptr;
     QStackedWidget *m_faces = nullptr;
     QWidget *m_userList = nullptr;
     QWidget *m_pinEntry = nullptr;

@@ -70,7 +70,7 @@ void setRestartHandler(std::function<void()> handler)
     restartHandler() = std::move(handler);
 }
 
-QCoro::Task<void> confirmSignOut(QWidget *from)
+QCoro::Task<void> confirmSignOut(QWidget *from, AppDatabase &store)
 {
     if (!from)
         co_return;
@@ -87,7 +87,7 @@ QCoro::Task<void> confirmSignOut(QWidget *from)
     if (!confirmed || !self)
         co_return;
 
-    if (!clearSession(AppStateNotifier::instance().store())) {
+    if (!clearSession(store)) {
         TovraToast::show(self, sign_out::failedText(), ToastType::Error);
         co_return;
     }

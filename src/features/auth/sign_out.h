@@ -16,9 +16,10 @@
 
 #include <functional>
 
+class AppDatabase;
 class QWidget;
 
-QCoro::Task<void> confirmSignOut(QWidget *from);
+QCoro::Task<void> confirmSignOut(QWidget *from, AppDatabase &store);
 
 // What a confirmed sign-out runs once the session is gone. By default it
 // starts the application's own executable again, detached, with no

@@ -83,24 +83,14 @@ QString wholeNaira(double amount)
 
 QLabel *label(const QString &text, const QString &objectName, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(objectName);
+    QLabel *l = ui::label(text, objectName, parent);
     l->setWordWrap(objectName != QStringLiteral("rowTitle"));
     return l;
 }
 
-void setKind(QWidget *widget, const QString &kind)
-{
-    if (widget->property("kind").toString() == kind)
-        return;
-    widget->setProperty("kind", kind);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
-
 void styleSheetBody(QWidget *body)
 {
-    body->setStyleSheet(theme::checkoutStyleSheet());
+    body->setProperty("styleScope", QStringLiteral("checkout"));
 }
 
 AffixField *searchField(const QString &objectName, const QString &hint, QWidget *parent)

@@ -4,6 +4,8 @@
 // ("₦ ", "%") that takes digits only, the labels of a sheet's head, and the
 // reading of a digits-only field.
 
+#include "shared/widgets/ui_helpers.h"
+
 #include <QFrame>
 #include <QLineEdit>
 #include <QString>
@@ -44,9 +46,9 @@ double digitsValue(const QString &text);
 QString wholeNaira(double amount);
 // A label with the given object name (sheetTitle, sheetSubtitle, sheetNote ...).
 QLabel *label(const QString &text, const QString &objectName, QWidget *parent);
-// Sets the dynamic `kind` property and repolishes.
-void setKind(QWidget *widget, const QString &kind);
-// The body of a checkout sheet takes the checkout style rules.
+using ui::setKind;
+// The body of a checkout sheet takes the checkout style rules (its
+// styleScope).
 void styleSheetBody(QWidget *body);
 // A search field: a magnifier before the text and the given hint.
 AffixField *searchField(const QString &objectName, const QString &hint, QWidget *parent);

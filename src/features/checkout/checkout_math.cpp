@@ -181,28 +181,17 @@ QList<SaleItem> CheckoutMath::saleLines(const QList<CartItem> &lines, const Capt
     return out;
 }
 
-SaleLocation CheckoutMath::resolveSaleLocation(const Business *business,
-                                               const std::optional<QString> &userLocationId,
-                                               const std::optional<QString> &selectedLocationId,
-                                               const std::optional<QString> &effectiveLocationId,
-                                               const QList<Location> &locations)
+SaleLocation CheckoutMath::sellingBranch(const std::optional<QString> &candidate, const QList<Location> &locations)
 {
-    if (!business || !business->modules.contains(QStringLiteral("warehouse")))
-        return {};
-    const std::optional<QString> candidate =
-        userLocationId ? userLocationId : (selectedLocationId ? selectedLocationId : effectiveLocationId);
-
-    const auto byId = [&locations](const std::optional<QString> &id) -> const Location * {
-        if (!id)
-            return nullptr;
+    const Location *chosen = nullptr;
+    if (candidate) {
         for (const Location &location : locations) {
-            if (location.id == *id)
-                return &location;
+            if (location.id == *candidate) {
+                chosen = &location;
+                break;
+            }
         }
-        return nullptr;
-    };
-
-    const Location *chosen = byId(candidate);
+    }
     if (!chosen || chosen->isWarehouse()) {
         chosen = nullptr;
         const Location *firstBranch = nullptr;
@@ -222,6 +211,18 @@ SaleLocation CheckoutMath::resolveSaleLocation(const Business *business,
     if (!chosen)
         return {};
     return {chosen->id, chosen->name};
+}
+
+SaleLocation CheckoutMath::resolveSaleLocation(const Business *business,
+                                               const std::optional<QString> &userLocationId,
+                                               const std::optional<QString> &selectedLocationId,
+                                               const std::optional<QString> &effectiveLocationId,
+                                               const QList<Location> &locations)
+{
+    if (!business || !business->modules.contains(QStringLiteral("warehouse")))
+        return {};
+    return sellingBranch(userLocationId ? userLocationId : (selectedLocationId ? selectedLocationId : effectiveLocationId),
+                         locations);
 }
 
 SaleLocation CheckoutMath::resolveSaleLocation(SharedData &data)

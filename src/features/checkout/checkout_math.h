@@ -6,7 +6,7 @@
 //     const auto figures = CheckoutMath::figures(lines, discount, business);
 //     const double received = CheckoutMath::received(mode, figures.total, parts);
 //     const auto saleLines = CheckoutMath::saleLines(lines, captured, inventory);
-//     const auto where = CheckoutMath::resolveSaleLocation(SharedData::instance());
+//     const auto where = CheckoutMath::resolveSaleLocation(data);
 //
 // Money is never rounded here: amounts are rounded to whole naira only for
 // display.
@@ -94,11 +94,17 @@ public:
     static QList<SaleItem> saleLines(const QList<CartItem> &lines, const CapturedUnits &captured,
                                      const QList<InventoryItem> &inventory);
 
+    // The branch a sale meant for `candidate` is booked at: that location
+    // when it is among `locations` and not a warehouse; otherwise (no
+    // candidate, a location no longer among them, a warehouse) the first
+    // branch marked default, else the first branch, else none. A sale is
+    // never booked at a warehouse.
+    static SaleLocation sellingBranch(const std::optional<QString> &candidate, const QList<Location> &locations);
+
     // The selling location: without "warehouse" among the business's modules,
-    // none. Otherwise the first of the user's own location, the location
-    // selected at the till and the effective location that is set; when no
-    // location has that id, or it is a warehouse, the first branch marked
-    // default, else the first branch, else none.
+    // none. Otherwise sellingBranch() of the first of the user's own
+    // location, the location selected at the till and the effective location
+    // that is set.
     static SaleLocation resolveSaleLocation(const Business *business, const std::optional<QString> &userLocationId,
                                             const std::optional<QString> &selectedLocationId,
                                             const std::optional<QString> &effectiveLocationId,

@@ -137,9 +137,9 @@ void CustomerPickerSheet::addNew()
     });
 }
 
-QCoro::Task<std::optional<Customer>> pickCustomer(QWidget *from, bool requireSelection)
+QCoro::Task<std::optional<Customer>> pickCustomer(QWidget *from, SharedData &data, bool requireSelection)
 {
-    auto *sheet = new CustomerPickerSheet(from, SharedData::instance(), requireSelection);
+    auto *sheet = new CustomerPickerSheet(from, data, requireSelection);
     const bool picked = co_await sheet->open();
     std::optional<Customer> chosen = picked ? std::optional<Customer>(sheet->chosen()) : std::nullopt;
     sheet->deleteLater();

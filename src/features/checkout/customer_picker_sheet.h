@@ -62,4 +62,4 @@ private:
 };
 
 // `requireSelection`: the sale cannot go on without a customer.
-QCoro::Task<std::optional<Customer>> pickCustomer(QWidget *from, bool requireSelection = false);
+QCoro::Task<std::optional<Customer>> pickCustomer(QWidget *from, SharedData &data, bool requireSelection = false);

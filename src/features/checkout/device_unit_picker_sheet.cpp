@@ -6,6 +6,7 @@
 #include "features/checkout/checkout_fields.h"
 #include "shared/models/app_user.h"
 #include "shared/utils/date_time.h"
+#include "shared/widgets/ui_helpers.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/tovra_toast.h"
 
@@ -63,19 +64,19 @@ QString UnitPickerRules::statusLabel(DeviceUnitStatus status)
     return {};
 }
 
-QRgb UnitPickerRules::statusColour(DeviceUnitStatus status)
+QString UnitPickerRules::statusKind(DeviceUnitStatus status)
 {
     switch (status) {
-    case DeviceUnitStatus::inStock: return theme::unitInStock;
-    case DeviceUnitStatus::sold: return theme::unitSold;
-    case DeviceUnitStatus::swappedOut: return theme::slate;
-    case DeviceUnitStatus::damaged: return theme::error;
-    case DeviceUnitStatus::writtenOff: return theme::hint;
+    case DeviceUnitStatus::inStock: return QStringLiteral("inStock");
+    case DeviceUnitStatus::sold: return QStringLiteral("sold");
+    case DeviceUnitStatus::swappedOut: return QStringLiteral("swappedOut");
+    case DeviceUnitStatus::damaged: return QStringLiteral("damaged");
+    case DeviceUnitStatus::writtenOff: return QStringLiteral("writtenOff");
     case DeviceUnitStatus::reserved:
     case DeviceUnitStatus::returned:
-    case DeviceUnitStatus::inRepair: return theme::accent;
+    case DeviceUnitStatus::inRepair: return QStringLiteral("held");
     }
-    return theme::slate;
+    return QStringLiteral("swappedOut");
 }
 
 QStringList MissingSpecRules::chipWords()
@@ -159,8 +160,8 @@ void DeviceUnitPickerSheet::rebuild()
         row->setTitle(UnitPickerRules::rowTitle(unit));
         row->setSub(UnitPickerRules::rowSub(unit));
         row->setSide(UnitPickerRules::statusLabel(unit.status));
-        row->findChild<QLabel *>(QStringLiteral("rowSide"))
-            ->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(UnitPickerRules::statusColour(unit.status))));
+        ui::setStyleProperty(row->findChild<QLabel *>(QStringLiteral("rowSide")), "unitStatus",
+                             UnitPickerRules::statusKind(unit.status));
         connect(row, &RowTile::clicked, this, [this, unit] {
             m_chosen = unit;
             finish(true);
@@ -231,21 +232,20 @@ void MissingSpecSheet::save()
     finish(true);
 }
 
-QCoro::Task<std::optional<DeviceUnit>> pickDeviceUnit(QWidget *from, const InventoryItem &item)
+QCoro::Task<std::optional<DeviceUnit>> pickDeviceUnit(QWidget *from, SharedData &data, const InventoryItem &item)
 {
-    auto *sheet = new DeviceUnitPickerSheet(from, SharedData::instance().store(), item);
+    auto *sheet = new DeviceUnitPickerSheet(from, data.store(), item);
     const bool picked = co_await sheet->open();
     std::optional<DeviceUnit> chosen = picked ? std::optional<DeviceUnit>(sheet->chosen()) : std::nullopt;
     sheet->deleteLater();
     co_return chosen;
 }
 
-QCoro::Task<DeviceUnit> maybeCaptureMissingSpecs(QWidget *from, const DeviceUnit &unit)
+QCoro::Task<DeviceUnit> maybeCaptureMissingSpecs(QWidget *from, SharedData &data, const DeviceUnit &unit)
 {
     if (!MissingSpecRules::needsSheet(unit))
         co_return unit;
     const DeviceUnit given = unit; // the caller's reference may not outlive the wait
-    SharedData &data = SharedData::instance();
     auto *sheet = new MissingSpecSheet(from, data.store(), data, given);
     const bool saved = co_await sheet->open();
     DeviceUnit answer = saved ? sheet->saved() : given;

@@ -45,7 +45,9 @@ public:
     // "<model> · <condition>", or the condition alone.
     static QString rowSub(const DeviceUnit &unit);
     static QString statusLabel(DeviceUnitStatus status);
-    static QRgb statusColour(DeviceUnitStatus status);
+    // The style sheet's name for the status's colour (the row's
+    // "unitStatus" property).
+    static QString statusKind(DeviceUnitStatus status);
 };
 
 class MissingSpecRules
@@ -102,5 +104,5 @@ private:
     AppButton *m_save;
 };
 
-QCoro::Task<std::optional<DeviceUnit>> pickDeviceUnit(QWidget *from, const InventoryItem &item);
-QCoro::Task<DeviceUnit> maybeCaptureMissingSpecs(QWidget *from, const DeviceUnit &unit);
+QCoro::Task<std::optional<DeviceUnit>> pickDeviceUnit(QWidget *from, SharedData &data, const InventoryItem &item);
+QCoro::Task<DeviceUnit> maybeCaptureMissingSpecs(QWidget *from, SharedData &data, const DeviceUnit &unit);

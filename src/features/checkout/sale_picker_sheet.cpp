@@ -186,9 +186,9 @@ void SaleItemPickerSheet::rebuildRows()
     m_list->addStretch(1);
 }
 
-QCoro::Task<std::optional<SaleLinePick>> pickSaleItem(QWidget *from)
+QCoro::Task<std::optional<SaleLinePick>> pickSaleItem(QWidget *from, SharedData &data)
 {
-    auto *sheet = new SaleItemPickerSheet(from, SharedData::instance());
+    auto *sheet = new SaleItemPickerSheet(from, data);
     const bool picked = co_await sheet->open();
     std::optional<SaleLinePick> chosen = picked ? std::optional<SaleLinePick>(sheet->chosen()) : std::nullopt;
     sheet->deleteLater();

@@ -74,4 +74,4 @@ private:
     SaleLinePick m_chosen;
 };
 
-QCoro::Task<std::optional<SaleLinePick>> pickSaleItem(QWidget *from);
+QCoro::Task<std::optional<SaleLinePick>> pickSaleItem(QWidget *from, SharedData &data);

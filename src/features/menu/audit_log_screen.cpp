@@ -42,7 +42,7 @@ CardContent contentOf(const AuditLogEntry &entry)
 } // namespace
 
 AuditLogScreen::AuditLogScreen(const ScreenArgs &args, QWidget *parent)
-    : QWidget(parent), m_filter(auditlog::filters().constFirst().key)
+    : QWidget(parent), m_data(*args.data), m_router(args.router), m_filter(auditlog::filters().constFirst().key)
 {
     setObjectName(QStringLiteral("auditLogScreen"));
     if (args.extra.metaType() == QMetaType::fromType<Location>()) {
@@ -57,7 +57,7 @@ AuditLogScreen::AuditLogScreen(const ScreenArgs &args, QWidget *parent)
     holderLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pageHolder);
 
-    SharedData &data = SharedData::instance();
+    SharedData &data = m_data;
     connect(&data, &SharedData::currentUserChanged, this, &AuditLogScreen::rebuild);
     connect(&data.auditLogProvider(), &SharedValue::changed, this, [this] {
         if (!m_locked)
@@ -70,7 +70,7 @@ AuditLogScreen::~AuditLogScreen() = default;
 
 void AuditLogScreen::rebuild()
 {
-    const bool locked = !auditlog::canView(SharedData::instance().currentUserProvider());
+    const bool locked = !auditlog::canView(m_data.currentUserProvider());
     if (m_built && locked == m_locked)
         return;
     m_built = true;
@@ -97,8 +97,8 @@ void AuditLogScreen::buildLockPage()
     m_page = new ScreenPage(auditlog::title(std::nullopt), m_pageHolder);
     m_page->setBackVisible(true);
     connect(m_page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
-    auto *lock = new EmptyState(QStringLiteral("🔒"), tr("Owner / Manager Access Only"),
-                                tr("Only the business owner or a manager can review the audit trail."));
+    auto *lock = new EmptyState(QStringLiteral("🔒"), QStringLiteral("Owner / Manager Access Only"),
+                                QStringLiteral("Only the business owner or a manager can review the audit trail."));
     lock->setObjectName(QStringLiteral("auditLocked"));
     m_page->setBody(ScreenPage::centred(lock));
     m_pageHolder->layout()->addWidget(m_page);
@@ -109,7 +109,7 @@ void AuditLogScreen::buildLogPage()
     m_page = new ScreenPage(auditlog::title(m_locationName), m_pageHolder);
     m_page->setBackVisible(true);
     connect(m_page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
-    m_page->setFooterVisible(true);
+    m_page->showFooter(m_data, m_router);
 
     // The chips, in a row that scrolls sideways.
     auto *chipRow = new QWidget;
@@ -152,8 +152,8 @@ void AuditLogScreen::buildLogPage()
         {}, m_page);
 
     m_content = new QStackedWidget;
-    m_empty = new EmptyState(QStringLiteral("📋"), tr("No audit trail yet"),
-                             tr("Edits, removals, voids, and staff changes will show up here as they happen."));
+    m_empty = new EmptyState(QStringLiteral("📋"), QStringLiteral("No audit trail yet"),
+                             QStringLiteral("Edits, removals, voids, and staff changes will show up here as they happen."));
     auto *model = m_model;
     m_list = makeCardList(QStringLiteral("auditList"), m_model,
                           [model](const QModelIndex &index) { return contentOf(model->at(index.row())); });
@@ -191,7 +191,7 @@ void AuditLogScreen::showEntries()
     if (!m_model)
         return;
     // Before the first load, or after a failed one, the list is empty.
-    auto &log = SharedData::instance().auditLogProvider();
+    auto &log = m_data.auditLogProvider();
     const QList<AuditLogEntry> &all = log.value();
     const bool usable = log.status() != LoadStatus::failed;
     m_model->apply(usable ? auditlog::visibleEntries(all, m_locationId, m_filter) : QList<AuditLogEntry>());

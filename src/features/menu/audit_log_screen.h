@@ -5,6 +5,7 @@
 // lock page for users who may not read it.
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -16,7 +17,9 @@ class EmptyState;
 class QButtonGroup;
 class QListView;
 class QStackedWidget;
+class Router;
 class ScreenPage;
+class SharedData;
 struct AuditLogEntry;
 struct ScreenArgs;
 
@@ -42,6 +45,8 @@ private:
     void buildLogPage();
     void showEntries();
 
+    SharedData &m_data;
+    QPointer<Router> m_router;
     std::optional<QString> m_locationId;
     std::optional<QString> m_locationName;
     QString m_filter;

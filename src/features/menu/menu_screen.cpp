@@ -13,9 +13,40 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+// The emoji on a rounded square tinted with the entry's own colour.
+class MenuTileIcon : public QLabel
+{
+public:
+    MenuTileIcon(const QString &emoji, QRgb colour, QWidget *parent) : QLabel(emoji, parent), m_colour(colour)
+    {
+        setObjectName(QStringLiteral("menuTileIcon"));
+        setAlignment(Qt::AlignCenter);
+        setFixedSize(theme::menuIconSize, theme::menuIconSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            QColor tint = QColor::fromRgba(m_colour);
+            tint.setAlpha(theme::menuTintAlpha);
+            painter.setBrush(tint);
+            painter.drawRoundedRect(QRectF(rect()), theme::menuIconRadius, theme::menuIconRadius);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QRgb m_colour;
+};
 
 // One tile: the tinted emoji square, title and subtitle, and a chevron; the
 // whole card takes the tap (mouse, or Return/Space with focus).
@@ -31,11 +62,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(entry.title);
 
-        auto *icon = new QLabel(entry.emoji, this);
-        icon->setObjectName(QStringLiteral("menuTileIcon"));
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setFixedSize(theme::menuIconSize, theme::menuIconSize);
-        icon->setStyleSheet(QStringLiteral("background: %1;").arg(theme::cssAlpha(entry.color, theme::menuTintAlpha)));
+        auto *icon = new MenuTileIcon(entry.emoji, entry.color, this);
 
         auto *title = new QLabel(entry.title, this);
         title->setObjectName(QStringLiteral("menuTileTitle"));
@@ -110,13 +137,14 @@ private:
     QLabel *m_subtitleLabel = nullptr;
 };
 
-MenuScreen::MenuScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent), m_router(args.router)
+MenuScreen::MenuScreen(const ScreenArgs &args, QWidget *parent)
+    : QWidget(parent), m_data(*args.data), m_router(args.router)
 {
     setObjectName(QStringLiteral("menuScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_page = new ScreenPage(tr("Menu"), this);
+    m_page = new ScreenPage(QStringLiteral("Menu"), this);
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("menuColumn"));
     m_columnLayout = new QVBoxLayout(m_column);
@@ -133,7 +161,7 @@ MenuScreen::MenuScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent
     m_page->setBody(scroll);
     layout->addWidget(m_page);
 
-    SharedData &data = SharedData::instance();
+    SharedData &data = m_data;
     connect(&data, &SharedData::businessChanged, this, &MenuScreen::rebuild);
     connect(&data, &SharedData::currentUserChanged, this, &MenuScreen::rebuild);
     // The pinned warehouse follows the location list.
@@ -143,7 +171,7 @@ MenuScreen::MenuScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent
 
 void MenuScreen::rebuild()
 {
-    SharedData &data = SharedData::instance();
+    SharedData &data = m_data;
     MenuInputs inputs;
     inputs.user = data.currentUserProvider();
     if (const auto &business = data.businessProvider()) {
@@ -184,7 +212,7 @@ void MenuScreen::rebuild()
 void MenuScreen::open(const MenuEntry &entry)
 {
     if (entry.warehouse) {
-        if (const auto warehouse = SharedData::instance().pinnedWarehouseProvider())
+        if (const auto warehouse = m_data.pinnedWarehouseProvider())
             openWarehouseHub(*warehouse);
         return;
     }

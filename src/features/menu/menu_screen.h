@@ -13,6 +13,7 @@
 
 class QVBoxLayout;
 class Router;
+class SharedData;
 class ScreenPage;
 struct ScreenArgs;
 
@@ -30,6 +31,7 @@ private:
     void open(const MenuEntry &entry);
     void openWarehouseHub(const Location &warehouse);
 
+    SharedData &m_data;
     QPointer<Router> m_router;
     ScreenPage *m_page = nullptr;
     QWidget *m_column = nullptr;

@@ -51,8 +51,8 @@ QString NotificationsState::timeText(const AppNotification &notification)
     return formatDate(notification.createdAt) + QStringLiteral(" · ") + formatTime(notification.createdAt);
 }
 
-NotificationsScreen::NotificationsScreen(const ScreenArgs &, QWidget *parent)
-    : QWidget(parent), m_state(SharedData::instance())
+NotificationsScreen::NotificationsScreen(const ScreenArgs &args, QWidget *parent)
+    : QWidget(parent), m_state(*args.data)
 {
     setObjectName(QStringLiteral("notificationsScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -68,14 +68,14 @@ NotificationsScreen::NotificationsScreen(const ScreenArgs &, QWidget *parent)
         },
         {}, this);
 
-    auto *page = new ScreenPage(tr("Notifications"), this);
+    auto *page = new ScreenPage(QStringLiteral("Notifications"), this);
     page->setBackVisible(true);
     connect(page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
-    page->setFooterVisible(true);
+    page->showFooter(*args.data, args.router);
 
     m_content = new QStackedWidget;
-    m_empty = new EmptyState(QStringLiteral("🔔"), tr("No notifications yet"),
-                             tr("Stock alerts, expiry warnings and business updates will show up here."));
+    m_empty = new EmptyState(QStringLiteral("🔔"), QStringLiteral("No notifications yet"),
+                             QStringLiteral("Stock alerts, expiry warnings and business updates will show up here."));
     m_list = makeCardList(QStringLiteral("notificationList"), m_model,
         [this](const QModelIndex &index) {
             const AppNotification &n = m_model->at(index.row());
@@ -102,7 +102,7 @@ NotificationsScreen::NotificationsScreen(const ScreenArgs &, QWidget *parent)
     if (auto *bar = page->findChild<QWidget *>(QStringLiteral("titleBar")))
         bar->installEventFilter(this);
 
-    auto &notifications = SharedData::instance().notificationsProvider();
+    auto &notifications = args.data->notificationsProvider();
     connect(&notifications, &SharedValue::changed, this, &NotificationsScreen::showList);
     showList();
 }

@@ -37,10 +37,10 @@ QString failedToSave()
 }
 
 // Whether every call of `kind` has reached the service.
-bool reachedService(const QString &kind)
+bool reachedService(AppDatabase &store, const QString &kind)
 {
     try {
-        return SharedData::instance().store().waitingCalls(kind) == 0;
+        return store.waitingCalls(kind) == 0;
     } catch (const std::exception &e) {
         qCWarning(lcSettings) << "Could not read the outbox:" << e.what();
         return false;
@@ -48,9 +48,9 @@ bool reachedService(const QString &kind)
 }
 
 // The toast after a change that also goes to the service.
-void reportSaved(QWidget *card, const QString &saved, const QString &callKind)
+void reportSaved(QWidget *card, AppDatabase &store, const QString &saved, const QString &callKind)
 {
-    const bool reached = reachedService(callKind);
+    const bool reached = reachedService(store, callKind);
     TovraToast::show(card, profile::savedOrWaiting(saved, reached), reached ? ToastType::Success : ToastType::Info);
 }
 
@@ -120,9 +120,9 @@ QVBoxLayout *cardColumn(QFrame *card)
 
 } // namespace
 
-void editBusinessAddress(QWidget *screen, const Business &business)
+void editBusinessAddress(QWidget *screen, SharedData &data, const Business &business)
 {
-    runAction(screen, [screen, business](QPointer<QWidget> self) -> QCoro::Task<> {
+    runAction(screen, [screen, &data, business](QPointer<QWidget> self) -> QCoro::Task<> {
         auto *dialog = new AddressDialog(screen, business.address.value_or(QString()));
         const bool save = co_await dialog->open();
         const QString address = dialog->text().trimmed();
@@ -130,26 +130,26 @@ void editBusinessAddress(QWidget *screen, const Business &business)
         if (!self || !save)
             co_return;
         try {
-            co_await SharedData::instance().store().saveBusinessInfo(business, address);
+            co_await data.store().saveBusinessInfo(business, address);
         } catch (const std::exception &e) {
             qCWarning(lcSettings) << "Could not save the address:" << e.what();
             co_return;
         }
-        SharedData::instance().refreshAll();
+        data.refreshAll();
         if (self)
-            reportSaved(screen, QStringLiteral("Address saved"), businessInfoCall);
+            reportSaved(screen, data.store(), QStringLiteral("Address saved"), businessInfoCall);
     });
 }
 
-SettingsCard::SettingsCard(const Business &business, QWidget *parent)
-    : QFrame(parent), m_business(business)
+SettingsCard::SettingsCard(SharedData &data, const Business &business, QWidget *parent)
+    : QFrame(parent), m_data(data), m_business(business)
 {
 }
 
 // --- VAT -----------------------------------------------------------------------
 
-VatSettingsCard::VatSettingsCard(const Business &business, QWidget *parent)
-    : SettingsCard(business, parent), m_enabled(business.vatEnabled)
+VatSettingsCard::VatSettingsCard(SharedData &data, const Business &business, QWidget *parent)
+    : SettingsCard(data, business, parent), m_enabled(business.vatEnabled)
 {
     setProperty("card", QStringLiteral("vat"));
     QVBoxLayout *column = cardColumn(this);
@@ -196,12 +196,12 @@ void VatSettingsCard::save()
         const double rate = profile::vatRateToSave(m_rate->text(), m_business.vatRate);
         try {
             m_business = m_business.copyWith({.vatEnabled = m_enabled, .vatRate = rate});
-            SharedData::instance().store().saveBusiness(m_business);
+            m_data.store().saveBusiness(m_business);
         } catch (const std::exception &e) {
             qCWarning(lcSettings) << "Could not save VAT:" << e.what();
             throw AppError(failedToSave());
         }
-        SharedData::instance().refreshAll();
+        m_data.refreshAll();
         TovraToast::show(this, QStringLiteral("VAT settings saved"), ToastType::Success);
         co_return;
     }, m_save);
@@ -209,8 +209,8 @@ void VatSettingsCard::save()
 
 // --- cards that save at once ------------------------------------------------------
 
-ToggleSettingsCard::ToggleSettingsCard(const Business &business, QWidget *parent)
-    : SettingsCard(business, parent)
+ToggleSettingsCard::ToggleSettingsCard(SharedData &data, const Business &business, QWidget *parent)
+    : SettingsCard(data, business, parent)
 {
 }
 
@@ -249,8 +249,8 @@ void ToggleSettingsCard::toggleAndSave(bool value, std::function<QCoro::Task<voi
             co_return;
         }
         m_business = changed;
-        SharedData::instance().refreshAll();
-        reportSaved(this, savedText, businessSettingsCall);
+        m_data.refreshAll();
+        reportSaved(this, m_data.store(), savedText, businessSettingsCall);
     });
     // A tap while a save runs changes nothing.
     m_switch->setChecked(m_enabled);
@@ -258,8 +258,8 @@ void ToggleSettingsCard::toggleAndSave(bool value, std::function<QCoro::Task<voi
 
 // --- custom price ------------------------------------------------------------------
 
-PriceOverrideSettingsCard::PriceOverrideSettingsCard(const Business &business, QWidget *parent)
-    : ToggleSettingsCard(business, parent)
+PriceOverrideSettingsCard::PriceOverrideSettingsCard(SharedData &data, const Business &business, QWidget *parent)
+    : ToggleSettingsCard(data, business, parent)
 {
     addSwitchHeader(QStringLiteral("🏷️"), QStringLiteral("Custom Price at Checkout"),
                     QStringLiteral("priceOverrideSwitch"), business.allowPriceOverride);
@@ -274,15 +274,15 @@ void PriceOverrideSettingsCard::toggle(bool value)
 {
     toggleAndSave(
         value,
-        [value](Business business) { return SharedData::instance().store().saveAllowPriceOverride(business, value); },
+        [this, value](Business business) { return m_data.store().saveAllowPriceOverride(business, value); },
         m_business.copyWith({.allowPriceOverride = value}),
         value ? QStringLiteral("Custom pricing enabled") : QStringLiteral("Custom pricing disabled"));
 }
 
 // --- stock form fields ---------------------------------------------------------------
 
-StockFieldSettingsCard::StockFieldSettingsCard(const Business &business, QWidget *parent)
-    : SettingsCard(business, parent), m_values(resolveStockFieldConfig(business))
+StockFieldSettingsCard::StockFieldSettingsCard(SharedData &data, const Business &business, QWidget *parent)
+    : SettingsCard(data, business, parent), m_values(resolveStockFieldConfig(business))
 {
     setProperty("card", QStringLiteral("stockFields"));
     QVBoxLayout *column = cardColumn(this);
@@ -314,7 +314,7 @@ void StockFieldSettingsCard::save()
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         const QMap<QString, bool> config = profile::stockConfigToSave(m_business.stockFieldConfig, m_values);
         try {
-            co_await SharedData::instance().store().saveStockFieldConfig(m_business, config);
+            co_await m_data.store().saveStockFieldConfig(m_business, config);
         } catch (const std::exception &e) {
             qCWarning(lcSettings) << "Could not save the stock fields:" << e.what();
             throw AppError(failedToSave());
@@ -322,15 +322,15 @@ void StockFieldSettingsCard::save()
         if (!self)
             co_return;
         m_business = m_business.copyWith({.stockFieldConfig = config});
-        SharedData::instance().refreshAll();
-        reportSaved(this, QStringLiteral("Stock field settings saved"), businessSettingsCall);
+        m_data.refreshAll();
+        reportSaved(this, m_data.store(), QStringLiteral("Stock field settings saved"), businessSettingsCall);
     }, m_save);
 }
 
 // --- advanced menu mode ----------------------------------------------------------------
 
-RestaurantAdvancedModeCard::RestaurantAdvancedModeCard(const Business &business, QWidget *parent)
-    : ToggleSettingsCard(business, parent)
+RestaurantAdvancedModeCard::RestaurantAdvancedModeCard(SharedData &data, const Business &business, QWidget *parent)
+    : ToggleSettingsCard(data, business, parent)
 {
     addSwitchHeader(QStringLiteral("👨‍🍳"), QStringLiteral("Advanced Menu Mode"),
                     QStringLiteral("restaurantAdvancedSwitch"), isRestaurantAdvanced(business));
@@ -347,7 +347,7 @@ void RestaurantAdvancedModeCard::toggle(bool value)
     config.insert(StockFieldKey::restaurantAdvanced, value);
     toggleAndSave(
         value,
-        [config](Business business) { return SharedData::instance().store().saveStockFieldConfig(business, config); },
+        [this, config](Business business) { return m_data.store().saveStockFieldConfig(business, config); },
         m_business.copyWith({.stockFieldConfig = config}),
         value ? QStringLiteral("Advanced Menu Mode enabled") : QStringLiteral("Advanced Menu Mode disabled"));
 }

@@ -19,23 +19,25 @@
 
 class AppButton;
 class QLineEdit;
+class SharedData;
 class QWidget;
 class ToggleSwitch;
 
 // Asks for the business address and saves it. Answers nothing; failures
 // of the local write end it quietly.
-void editBusinessAddress(QWidget *screen, const Business &business);
+void editBusinessAddress(QWidget *screen, SharedData &data, const Business &business);
 
 class SettingsCard : public QFrame
 {
     Q_OBJECT
 public:
-    explicit SettingsCard(const Business &business, QWidget *parent = nullptr);
+    SettingsCard(SharedData &data, const Business &business, QWidget *parent = nullptr);
     // A fresher business to save from; the card's own values stay.
     void setBusiness(const Business &business) { m_business = business; }
     const Business &business() const { return m_business; }
 
 protected:
+    SharedData &m_data;
     Business m_business;
 };
 
@@ -43,7 +45,7 @@ class VatSettingsCard : public SettingsCard
 {
     Q_OBJECT
 public:
-    explicit VatSettingsCard(const Business &business, QWidget *parent = nullptr);
+    VatSettingsCard(SharedData &data, const Business &business, QWidget *parent = nullptr);
     void save();
 
 private:
@@ -60,7 +62,7 @@ class ToggleSettingsCard : public SettingsCard
 {
     Q_OBJECT
 public:
-    explicit ToggleSettingsCard(const Business &business, QWidget *parent = nullptr);
+    ToggleSettingsCard(SharedData &data, const Business &business, QWidget *parent = nullptr);
     bool isOn() const { return m_enabled; }
 
 protected:
@@ -81,7 +83,7 @@ class PriceOverrideSettingsCard : public ToggleSettingsCard
 {
     Q_OBJECT
 public:
-    explicit PriceOverrideSettingsCard(const Business &business, QWidget *parent = nullptr);
+    PriceOverrideSettingsCard(SharedData &data, const Business &business, QWidget *parent = nullptr);
     void toggle(bool value);
 };
 
@@ -89,7 +91,7 @@ class StockFieldSettingsCard : public SettingsCard
 {
     Q_OBJECT
 public:
-    explicit StockFieldSettingsCard(const Business &business, QWidget *parent = nullptr);
+    StockFieldSettingsCard(SharedData &data, const Business &business, QWidget *parent = nullptr);
     void save();
     const QMap<QString, bool> &values() const { return m_values; }
 
@@ -102,6 +104,6 @@ class RestaurantAdvancedModeCard : public ToggleSettingsCard
 {
     Q_OBJECT
 public:
-    explicit RestaurantAdvancedModeCard(const Business &business, QWidget *parent = nullptr);
+    RestaurantAdvancedModeCard(SharedData &data, const Business &business, QWidget *parent = nullptr);
     void toggle(bool value);
 };

@@ -34,8 +34,9 @@ void addField(QVBoxLayout *layout, const QString &label, PinField *field)
 
 } // namespace
 
-ChangePinSheet::ChangePinSheet(QWidget *from)
+ChangePinSheet::ChangePinSheet(QWidget *from, SharedData &data)
     : BottomSheet(from, sheetShare::content),
+      m_data(data),
       m_current(new PinField),
       m_new(new PinField),
       m_confirm(new PinField),
@@ -68,13 +69,13 @@ ChangePinSheet::ChangePinSheet(QWidget *from)
 void ChangePinSheet::save()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-        const std::optional<AppUser> user = SharedData::instance().currentUserProvider();
+        const std::optional<AppUser> user = m_data.currentUserProvider();
         if (!user)
             co_return;
         const QString current = m_current->text();
         const QString newPin = m_new->text();
         const QString confirmation = m_confirm->text();
-        AppDatabase &store = SharedData::instance().store();
+        AppDatabase &store = m_data.store();
 
         // The current PIN first: a short one is wrong without hashing it.
         bool matches = false;
@@ -89,7 +90,7 @@ void ChangePinSheet::save()
 
         try {
             store.changeMyPin(user->id, newPin, user->name);
-            SharedData::instance().refreshAll();
+            m_data.refreshAll();
         } catch (const std::exception &e) {
             qCWarning(lcChangePin) << "Could not change the PIN:" << e.what();
             TovraToast::show(this, QStringLiteral("Failed to change PIN. Try again."), ToastType::Error);
@@ -127,11 +128,11 @@ void ChangePinSheet::save()
     }, m_change);
 }
 
-QCoro::Task<void> showChangePinSheet(QWidget *from)
+QCoro::Task<void> showChangePinSheet(QWidget *from, SharedData &data)
 {
     if (!from)
         co_return;
-    auto *sheet = new ChangePinSheet(from);
+    auto *sheet = new ChangePinSheet(from, data);
     co_await sheet->open();
     sheet->deleteLater();
 }

@@ -11,15 +11,17 @@
 
 class AppButton;
 class PinField;
+class SharedData;
 
 class ChangePinSheet : public BottomSheet
 {
     Q_OBJECT
 public:
-    explicit ChangePinSheet(QWidget *from);
+    ChangePinSheet(QWidget *from, SharedData &data);
     void save();
 
 private:
+    SharedData &m_data;
     PinField *m_current;
     PinField *m_new;
     PinField *m_confirm;
@@ -27,4 +29,4 @@ private:
 };
 
 // Opens the sheet; completes when it closes.
-QCoro::Task<void> showChangePinSheet(QWidget *from);
+QCoro::Task<void> showChangePinSheet(QWidget *from, SharedData &data);

@@ -22,8 +22,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcModules, "tovra.profile.modules")
 } // namespace
 
-ModuleSheet::ModuleSheet(QWidget *from, Mode mode, const Business &business)
-    : BottomSheet(from, sheetShare::content), m_mode(mode), m_business(business)
+ModuleSheet::ModuleSheet(QWidget *from, SharedData &data, Mode mode, const Business &business)
+    : BottomSheet(from, sheetShare::content), m_data(data), m_mode(mode), m_business(business)
 {
     const bool adding = mode == Mode::Add;
     setObjectName(adding ? QStringLiteral("addModuleSheet") : QStringLiteral("removeModuleSheet"));
@@ -112,15 +112,15 @@ QCoro::Task<void> ModuleSheet::change(QString key)
     setBusy(key);
     bool failed = false;
     try {
-        ApiClient &api = SharedData::instance().store().api();
+        ApiClient &api = m_data.store().api();
         if (adding)
             co_await api.enableModule(key);
         else
             co_await api.disableModule(key);
         const QStringList modules =
             adding ? profile::withModule(m_business.modules, key) : profile::withoutModule(m_business.modules, key);
-        SharedData::instance().store().saveBusiness(m_business.copyWith({.modules = modules}));
-        SharedData::instance().refreshAll();
+        m_data.store().saveBusiness(m_business.copyWith({.modules = modules}));
+        m_data.refreshAll();
     } catch (const std::exception &e) {
         qCWarning(lcModules) << "Could not change the module" << key << ":" << e.what();
         failed = true;
@@ -141,11 +141,11 @@ QCoro::Task<void> ModuleSheet::change(QString key)
     TovraToast::show(window, done, ToastType::Success);
 }
 
-QCoro::Task<void> showModuleSheet(QWidget *from, ModuleSheet::Mode mode, Business business)
+QCoro::Task<void> showModuleSheet(QWidget *from, SharedData &data, ModuleSheet::Mode mode, Business business)
 {
     if (!from)
         co_return;
-    auto *sheet = new ModuleSheet(from, mode, business);
+    auto *sheet = new ModuleSheet(from, data, mode, business);
     co_await sheet->open();
     sheet->deleteLater();
 }

@@ -14,13 +14,14 @@
 #include "shared/widgets/bottom_sheet.h"
 
 class QPushButton;
+class SharedData;
 
 class ModuleSheet : public BottomSheet
 {
     Q_OBJECT
 public:
     enum class Mode { Add, Remove };
-    ModuleSheet(QWidget *from, Mode mode, const Business &business);
+    ModuleSheet(QWidget *from, SharedData &data, Mode mode, const Business &business);
 
     Mode mode() const { return m_mode; }
     // The modules listed, in order.
@@ -34,6 +35,7 @@ private:
     QCoro::Task<void> change(QString key);
     void setBusy(const QString &key);
 
+    SharedData &m_data;
     Mode m_mode;
     Business m_business;
     QStringList m_keys;
@@ -43,4 +45,4 @@ private:
     QList<QWidget *> m_spinners;
 };
 
-QCoro::Task<void> showModuleSheet(QWidget *from, ModuleSheet::Mode mode, Business business);
+QCoro::Task<void> showModuleSheet(QWidget *from, SharedData &data, ModuleSheet::Mode mode, Business business);

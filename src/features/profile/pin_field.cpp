@@ -9,6 +9,5 @@ PinField::PinField(QWidget *parent)
     setMaxLength(4);
     setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this));
-    // "•" in place of each digit.
-    setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+    // "•" in place of each digit: the style sheet's PinField rule.
 }

@@ -85,8 +85,8 @@ QCoro::Task<std::optional<ThermalPrinterInfo>> pickPrinterDevice(QWidget *from,
     co_return chosen;
 }
 
-PrinterCard::PrinterCard(QWidget *parent)
-    : QFrame(parent)
+PrinterCard::PrinterCard(AppDatabase &store, QWidget *parent)
+    : QFrame(parent), m_store(store)
 {
     setObjectName(QStringLiteral("profileCard"));
     auto *column = new QVBoxLayout(this);
@@ -111,7 +111,7 @@ PrinterCard::PrinterCard(QWidget *parent)
 void PrinterCard::load()
 {
     try {
-        AppDatabase &store = SharedData::instance().store();
+        AppDatabase &store = m_store;
         m_printer = ThermalPrinterService::pairedPrinter(store);
         m_width = ThermalPrinterService::paperWidthMm(store);
         showValues();
@@ -135,7 +135,7 @@ void PrinterCard::choosePaperWidth(const QString &option)
 {
     runAction(this, [this, option](QPointer<QWidget>) -> QCoro::Task<> {
         const int width = option == QStringLiteral("80mm") ? 80 : 58;
-        ThermalPrinterService::setPaperWidthMm(SharedData::instance().store(), width);
+        ThermalPrinterService::setPaperWidthMm(m_store, width);
         m_width = width;
         showValues();
         co_return;
@@ -163,7 +163,7 @@ void PrinterCard::pickPrinter()
         const std::optional<ThermalPrinterInfo> chosen = co_await pickPrinterDevice(this, found.devices);
         if (!self || !chosen)
             co_return;
-        ThermalPrinterService::setPairedPrinter(SharedData::instance().store(), *chosen);
+        ThermalPrinterService::setPairedPrinter(m_store, *chosen);
         m_printer = *chosen;
         showValues();
         TovraToast::show(this, chosen->name + QStringLiteral(" set as receipt printer"), ToastType::Success);

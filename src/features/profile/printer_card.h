@@ -12,6 +12,7 @@
 #include "shared/reports/thermal_printer.h"
 
 class AppButton;
+class AppDatabase;
 class QLabel;
 class SegmentToggle;
 
@@ -19,7 +20,7 @@ class PrinterCard : public QFrame
 {
     Q_OBJECT
 public:
-    explicit PrinterCard(QWidget *parent = nullptr);
+    explicit PrinterCard(AppDatabase &store, QWidget *parent = nullptr);
 
     // Reads the saved printer and width (the screen does this once).
     void load();
@@ -32,6 +33,7 @@ public:
 private:
     void showValues();
 
+    AppDatabase &m_store;
     std::optional<ThermalPrinterInfo> m_printer;
     int m_width = 58;
     QLabel *m_status;

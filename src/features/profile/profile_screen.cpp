@@ -56,7 +56,7 @@ QPushButton *linkButton(const QString &name, const QString &text, QWidget *paren
 } // namespace
 
 ProfileScreen::ProfileScreen(const ScreenArgs &args, QWidget *parent)
-    : QWidget(parent), m_router(args.router)
+    : QWidget(parent), m_data(*args.data), m_sync(args.sync), m_router(args.router)
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -77,7 +77,7 @@ ProfileScreen::ProfileScreen(const ScreenArgs &args, QWidget *parent)
     m_pages->addWidget(waiting);
     m_pages->addWidget(buildBody());
 
-    SharedData &data = SharedData::instance();
+    SharedData &data = m_data;
     connect(&data, &SharedData::businessChanged, this, &ProfileScreen::refresh);
     connect(&data, &SharedData::currentUserChanged, this, &ProfileScreen::refresh);
     refresh();
@@ -90,46 +90,22 @@ void ProfileScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // Only now is the screen on the router's stack: a back arrow when there
     // is a screen beneath it.
-    m_back->setVisible(m_router && m_router->depth() > 1);
+    m_page->setBackVisible(m_router && m_router->depth() > 1);
 }
 
 QWidget *ProfileScreen::buildBody()
 {
-    auto *page = new QWidget(m_pages);
-    page->setObjectName(QStringLiteral("profileBody"));
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(0);
-
-    // The title bar: back arrow (when there is a screen below), title,
+    // The frame: back arrow (when there is a screen below), title,
     // sign-out icon.
-    auto *bar = new QFrame(page);
-    bar->setObjectName(QStringLiteral("titleBar"));
-    bar->setFixedHeight(56);
-    auto *barLayout = new QHBoxLayout(bar);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("titleBarBack"));
-    m_back->setText(QStringLiteral("‹"));
-    m_back->setFixedSize(40, 40);
-    m_back->setCursor(Qt::PointingHandCursor);
-    connect(m_back, &QToolButton::clicked, this, [this] {
+    m_page = new ScreenPage(QStringLiteral("Profile & Settings"), m_pages);
+    m_page->setObjectName(QStringLiteral("profileBody"));
+    connect(m_page, &ScreenPage::backRequested, this, [this] {
         if (m_router)
             m_router->pop();
     });
-    auto *title = new QLabel(QStringLiteral("Profile & Settings"), bar);
-    title->setObjectName(QStringLiteral("titleBarText"));
-    title->setAlignment(Qt::AlignCenter);
-    auto *signOutIcon = new QToolButton(bar);
-    signOutIcon->setObjectName(QStringLiteral("titleBarAction"));
-    signOutIcon->setText(QStringLiteral("🚪"));
-    signOutIcon->setToolTip(QStringLiteral("Sign out"));
-    signOutIcon->setFixedSize(40, 40);
-    signOutIcon->setCursor(Qt::PointingHandCursor);
-    connect(signOutIcon, &QToolButton::clicked, this, &ProfileScreen::signOut);
-    barLayout->addWidget(m_back);
-    barLayout->addWidget(title, 1);
-    barLayout->addWidget(signOutIcon);
-    pageLayout->addWidget(bar);
+    QAction *signOutIcon = m_page->addBarAction(QStringLiteral("signOutAction"), QStringLiteral("🚪"),
+                                                QStringLiteral("Sign out"));
+    connect(signOutIcon, &QAction::triggered, this, &ProfileScreen::signOut);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("profileContent"));
@@ -160,8 +136,8 @@ QWidget *ProfileScreen::buildBody()
     column->addWidget(header);
 
     // 2-3. Cloud Sync and Receipt Printer.
-    m_syncCard = new SyncCard(content);
-    m_printerCard = new PrinterCard(content);
+    m_syncCard = new SyncCard(m_data, *m_sync, content);
+    m_printerCard = new PrinterCard(m_data.store(), content);
     column->addWidget(m_syncCard);
     column->addWidget(m_printerCard);
 
@@ -201,8 +177,8 @@ QWidget *ProfileScreen::buildBody()
     // 5. Address link.
     m_addressLink = linkButton(QStringLiteral("addressLink"), QStringLiteral("✏️ Edit business address"), content);
     connect(m_addressLink, &QPushButton::clicked, this, [this] {
-        if (const auto &business = SharedData::instance().businessProvider())
-            editBusinessAddress(this, *business);
+        if (const auto &business = m_data.businessProvider())
+            editBusinessAddress(this, m_data, *business);
     });
     column->addWidget(m_addressLink, 0, Qt::AlignLeft);
 
@@ -259,7 +235,7 @@ QWidget *ProfileScreen::buildBody()
     column->addWidget(signOutButton);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea(page);
+    auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("profileScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -268,15 +244,11 @@ QWidget *ProfileScreen::buildBody()
     capped->setObjectName(QStringLiteral("page"));
     capped->setAttribute(Qt::WA_StyledBackground);
     scroll->setWidget(capped);
-    pageLayout->addWidget(scroll, 1);
+    m_page->setBody(scroll);
 
-    m_footer = new AppFooterNav(page);
-    connect(m_footer, &AppFooterNav::navigate, this, [this](const QString &route) {
-        if (m_router)
-            m_router->go(route);
-    });
-    pageLayout->addWidget(m_footer);
-    return page;
+    m_page->showFooter(m_data, m_router);
+    m_footer = m_page->footer();
+    return m_page;
 }
 
 QPushButton *ProfileScreen::addEntry(QVBoxLayout *column, const QString &name, const QString &emoji,
@@ -309,7 +281,7 @@ QPushButton *ProfileScreen::addEntry(QVBoxLayout *column, const QString &name, c
 
 void ProfileScreen::refresh()
 {
-    SharedData &data = SharedData::instance();
+    SharedData &data = m_data;
     const std::optional<AppUser> &user = data.currentUserProvider();
     const std::optional<Business> &business = data.businessProvider();
     if (!user || !business) {
@@ -347,21 +319,21 @@ void ProfileScreen::refresh()
 
 void ProfileScreen::updateSettingsCards()
 {
-    const std::optional<AppUser> &user = SharedData::instance().currentUserProvider();
-    const std::optional<Business> &business = SharedData::instance().businessProvider();
+    const std::optional<AppUser> &user = m_data.currentUserProvider();
+    const std::optional<Business> &business = m_data.businessProvider();
     if (!user || !business)
         return;
     const profile::ProfileRows rows = profile::profileRows(*user, *business);
     if (rows.settingsCards && !m_vatCard) {
-        m_vatCard = new VatSettingsCard(*business);
-        m_priceCard = new PriceOverrideSettingsCard(*business);
-        m_stockCard = new StockFieldSettingsCard(*business);
+        m_vatCard = new VatSettingsCard(m_data, *business);
+        m_priceCard = new PriceOverrideSettingsCard(m_data, *business);
+        m_stockCard = new StockFieldSettingsCard(m_data, *business);
         m_cardsColumn->addWidget(m_vatCard);
         m_cardsColumn->addWidget(m_priceCard);
         m_cardsColumn->addWidget(m_stockCard);
     }
     if (rows.restaurantCard && !m_restaurantCard) {
-        m_restaurantCard = new RestaurantAdvancedModeCard(*business);
+        m_restaurantCard = new RestaurantAdvancedModeCard(m_data, *business);
         m_cardsColumn->addWidget(m_restaurantCard);
     }
     for (SettingsCard *card : std::initializer_list<SettingsCard *>{m_vatCard, m_priceCard, m_stockCard}) {
@@ -384,30 +356,30 @@ void ProfileScreen::openRoute(const QString &route)
 
 void ProfileScreen::changePin()
 {
-    runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> { co_await showChangePinSheet(this); });
+    runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> { co_await showChangePinSheet(this, m_data); });
 }
 
 void ProfileScreen::showModuleSheet(bool adding)
 {
-    const std::optional<Business> business = SharedData::instance().businessProvider();
+    const std::optional<Business> business = m_data.businessProvider();
     if (!business)
         return;
     const ModuleSheet::Mode mode = adding ? ModuleSheet::Mode::Add : ModuleSheet::Mode::Remove;
     runAction(this, [this, mode, business](QPointer<QWidget>) -> QCoro::Task<> {
-        co_await ::showModuleSheet(this, mode, *business);
+        co_await ::showModuleSheet(this, m_data, mode, *business);
     });
 }
 
 void ProfileScreen::resetBusiness()
 {
-    const std::optional<Business> business = SharedData::instance().businessProvider();
-    const std::optional<AppUser> user = SharedData::instance().currentUserProvider();
+    const std::optional<Business> business = m_data.businessProvider();
+    const std::optional<AppUser> user = m_data.currentUserProvider();
     if (!business || !user)
         return;
     runAction(this, [this, business, user](QPointer<QWidget> self) -> QCoro::Task<> {
         QPointer<QWidget> window = this->window();
         QPointer<Router> router = m_router;
-        const bool reset = co_await showResetBusinessSheet(this, *business, *user);
+        const bool reset = co_await showResetBusinessSheet(this, m_data, *m_sync, *business, *user);
         if (!reset)
             co_return;
         if (router)
@@ -420,5 +392,5 @@ void ProfileScreen::resetBusiness()
 
 void ProfileScreen::signOut()
 {
-    runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> { co_await confirmSignOut(this); });
+    runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> { co_await confirmSignOut(this, m_data.store()); });
 }

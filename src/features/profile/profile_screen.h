@@ -23,10 +23,13 @@ class QToolButton;
 class QVBoxLayout;
 class RestaurantAdvancedModeCard;
 class Router;
+class ScreenPage;
+class SharedData;
+class SyncEngine;
+struct ScreenArgs;
 class StockFieldSettingsCard;
 class SyncCard;
 class VatSettingsCard;
-struct ScreenArgs;
 
 class ProfileScreen : public QWidget
 {
@@ -51,9 +54,11 @@ private:
     void signOut();
     void showModuleSheet(bool adding);
 
+    SharedData &m_data;
+    SyncEngine *m_sync = nullptr;
     QPointer<Router> m_router;
     QStackedWidget *m_pages = nullptr;
-    QToolButton *m_back = nullptr;
+    ScreenPage *m_page = nullptr;
     QLabel *m_avatar = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_subline = nullptr;

@@ -1,6 +1,7 @@
 #include "features/profile/profile_widgets.h"
 
 #include "core/theme/theme.h"
+#include "shared/widgets/ui_helpers.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/bottom_sheet.h"
 
@@ -101,9 +102,7 @@ AppButton *outlineButton(const QString &text, int height, QWidget *parent)
 
 void setTone(QLabel *label, const char *tone)
 {
-    label->setProperty("tone", QString::fromLatin1(tone));
-    label->style()->unpolish(label);
-    label->style()->polish(label);
+    ui::setStyleProperty(label, "tone", QString::fromLatin1(tone));
 }
 
 QCoro::Task<void> showTextDialog(QWidget *from, const QString &title, const QString &text)

@@ -38,8 +38,11 @@ QString resetCaption()
 
 } // namespace
 
-ResetBusinessSheet::ResetBusinessSheet(QWidget *from, const Business &business, const AppUser &user)
+ResetBusinessSheet::ResetBusinessSheet(QWidget *from, SharedData &data, SyncEngine &sync, const Business &business,
+                                       const AppUser &user)
     : BottomSheet(from, sheetShare::content),
+      m_data(data),
+      m_sync(sync),
       m_business(business),
       m_user(user),
       m_confirmation(new QLineEdit),
@@ -100,7 +103,7 @@ void ResetBusinessSheet::submit()
         return;
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         const QString pin = m_pin->text();
-        AppDatabase &store = SharedData::instance().store();
+        AppDatabase &store = m_data.store();
         // The PIN is checked here, against the stored credential, before
         // anything reaches the service.
         const bool right = co_await store.verifyUserPinOffThread(m_user.id, pin);
@@ -127,7 +130,7 @@ void ResetBusinessSheet::submit()
             // No background run while the service empties the business and
             // this computer rebuilds: a push in between would bring back on
             // the service what the reset deleted.
-            const std::unique_ptr<SyncEngine::Hold> hold = SyncEngine::instance().hold();
+            const std::unique_ptr<SyncEngine::Hold> hold = m_sync.hold();
             try {
                 {
                     SyncPause pause(store);
@@ -141,7 +144,7 @@ void ResetBusinessSheet::submit()
                 co_await store.retryPendingSync(business.id);
                 co_await store.api().resetBusiness(pin);
                 co_await store.restoreFromCloud(business, user, true, true);
-                SharedData::instance().refreshAll();
+                m_data.refreshAll();
             } catch (const std::exception &e) {
                 qCWarning(lcReset) << "The reset failed:" << e.what();
                 failed = true;
@@ -186,11 +189,12 @@ void ResetBusinessSheet::mousePressEvent(QMouseEvent *event)
     BottomSheet::mousePressEvent(event);
 }
 
-QCoro::Task<bool> showResetBusinessSheet(QWidget *from, Business business, AppUser user)
+QCoro::Task<bool> showResetBusinessSheet(QWidget *from, SharedData &data, SyncEngine &sync, Business business,
+                                         AppUser user)
 {
     if (!from)
         co_return false;
-    auto *sheet = new ResetBusinessSheet(from, business, user);
+    auto *sheet = new ResetBusinessSheet(from, data, sync, business, user);
     co_await sheet->open();
     const bool reset = sheet->wasReset();
     sheet->deleteLater();

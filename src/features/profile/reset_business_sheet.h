@@ -15,12 +15,15 @@
 class AppButton;
 class PinField;
 class QLineEdit;
+class SharedData;
+class SyncEngine;
 
 class ResetBusinessSheet : public BottomSheet
 {
     Q_OBJECT
 public:
-    ResetBusinessSheet(QWidget *from, const Business &business, const AppUser &user);
+    ResetBusinessSheet(QWidget *from, SharedData &data, SyncEngine &sync, const Business &business,
+                       const AppUser &user);
     bool canSubmit() const;
     void submit();
     bool wasReset() const { return m_reset; }
@@ -36,6 +39,8 @@ private:
     void updateButton();
     void setResetting(bool resetting);
 
+    SharedData &m_data;
+    SyncEngine &m_sync;
     Business m_business;
     AppUser m_user;
     QLineEdit *m_confirmation;
@@ -48,4 +53,5 @@ private:
 
 // Opens the sheet; true when the business was reset (the sheet has closed
 // and the caller goes home).
-QCoro::Task<bool> showResetBusinessSheet(QWidget *from, Business business, AppUser user);
+QCoro::Task<bool> showResetBusinessSheet(QWidget *from, SharedData &data, SyncEngine &sync, Business business,
+                                         AppUser user);

@@ -26,8 +26,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcSyncCard, "tovra.profile.sync")
 } // namespace
 
-SyncCard::SyncCard(QWidget *parent)
-    : QFrame(parent)
+SyncCard::SyncCard(SharedData &data, SyncEngine &sync, QWidget *parent)
+    : QFrame(parent), m_data(data), m_sync(sync)
 {
     setObjectName(QStringLiteral("profileCard"));
     auto *column = new QVBoxLayout(this);
@@ -65,10 +65,10 @@ bool SyncCard::isSyncing() const
 void SyncCard::load()
 {
     try {
-        const std::optional<Business> &business = SharedData::instance().businessProvider();
+        const std::optional<Business> &business = m_data.businessProvider();
         if (!business)
             return;
-        AppDatabase &store = SharedData::instance().store();
+        AppDatabase &store = m_data.store();
         m_pending = store.getPendingSyncCount(business->id);
         storeLastSync(store.getMeta(DeviceSettings::lastSyncAt));
         showFigures();
@@ -92,7 +92,6 @@ void SyncCard::showFigures()
         m_status->setText(waiting ? QString::number(*m_pending) + QStringLiteral(" pending")
                                   : QStringLiteral("All synced"));
         profileui::setTone(m_status, waiting ? "pending" : "ok");
-        m_status->setStyleSheet(QStringLiteral("font-weight: bold;"));
     }
     m_lastSynced->setText(profile::lastSyncedText(m_lastSync));
 }
@@ -103,10 +102,10 @@ void SyncCard::syncNow()
         // A reconnect from the sign-in prompt runs the sync once more.
         for (bool again = true; again;) {
             again = false;
-            const std::optional<Business> business = SharedData::instance().businessProvider();
+            const std::optional<Business> business = m_data.businessProvider();
             if (!business)
                 co_return;
-            AppDatabase &store = SharedData::instance().store();
+            AppDatabase &store = m_data.store();
             const bool online = co_await store.api().isOnline();
             if (!self)
                 co_return;
@@ -114,7 +113,7 @@ void SyncCard::syncNow()
                 TovraToast::show(this, QStringLiteral("No internet connection right now."), ToastType::Error);
                 co_return;
             }
-            const SyncResult result = co_await SyncEngine::instance().syncNow();
+            const SyncResult result = co_await m_sync.syncNow();
             if (!self)
                 co_return;
             const int pending = store.getPendingSyncCount(business->id);
@@ -127,7 +126,7 @@ void SyncCard::syncNow()
             const profile::SyncReport report = profile::syncReport(result, pending);
             switch (report.kind) {
             case profile::SyncReport::Kind::Reconnect: {
-                const bool reconnected = co_await askToReconnect(this);
+                const bool reconnected = co_await askToReconnect(this, m_data);
                 again = self && reconnected;
                 break;
             }

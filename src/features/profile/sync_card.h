@@ -12,12 +12,14 @@
 class AppButton;
 class QLabel;
 class QWidget;
+class SharedData;
+class SyncEngine;
 
 class SyncCard : public QFrame
 {
     Q_OBJECT
 public:
-    explicit SyncCard(QWidget *parent = nullptr);
+    SyncCard(SharedData &data, SyncEngine &sync, QWidget *parent = nullptr);
 
     // Reads the pending count and the last sync time (the screen does this
     // once, when it opens). A failing read leaves the spinner in place.
@@ -32,6 +34,8 @@ private:
     void showFigures();
     void storeLastSync(const std::optional<QString> &stored);
 
+    SharedData &m_data;
+    SyncEngine &m_sync;
     std::optional<int> m_pending;
     std::optional<QString> m_lastSync;
     QWidget *m_spinner;

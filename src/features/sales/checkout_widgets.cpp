@@ -4,6 +4,7 @@
 #include "features/sales/counter_sale_cart.h"
 #include "shared/models/customer.h"
 #include "shared/models/inventory_item.h"
+#include "shared/widgets/ui_helpers.h"
 #include "shared/widgets/segment_toggle.h"
 #include "shared/utils/helpers.h"
 #include "shared/widgets/action.h"
@@ -17,7 +18,6 @@
 
 #include <initializer_list>
 
-using checkoutui::plainLabel;
 
 CatalogueTile::CatalogueTile(QObject *context, std::function<void()> onTap)
     : m_context(context), m_onTap(std::move(onTap))
@@ -33,7 +33,7 @@ void CatalogueTile::setInCart(int count)
     style()->unpolish(this);
     style()->polish(this);
     if (count > 0 && !m_badge) {
-        m_badge = plainLabel(QString(), QStringLiteral("tileBadge"), this);
+        m_badge = ui::label(QString(), QStringLiteral("tileBadge"), this);
         m_badge->setAlignment(Qt::AlignCenter);
         m_badge->setFixedSize(22, 22);
     }
@@ -54,14 +54,14 @@ CatalogueTile *CatalogueTile::forItem(QObject *context, const InventoryItem &ite
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(4);
-    auto *name = plainLabel(item.name, QStringLiteral("tileName"), tile);
+    auto *name = ui::label(item.name, QStringLiteral("tileName"), tile);
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(name);
     tile->m_topName = name;
     column->addStretch(1);
-    column->addWidget(plainLabel(formatNaira(price), QStringLiteral("tilePrice"), tile));
-    auto *stock = plainLabel(CounterSaleCart::stockText(item.qty, item.unit), QStringLiteral("tileStock"), tile);
+    column->addWidget(ui::label(formatNaira(price), QStringLiteral("tilePrice"), tile));
+    auto *stock = ui::label(CounterSaleCart::stockText(item.qty, item.unit), QStringLiteral("tileStock"), tile);
     stock->setProperty("low", item.qty <= item.lowAlert);
     column->addWidget(stock);
     return tile;
@@ -73,13 +73,13 @@ CatalogueTile *CatalogueTile::forNamed(QObject *context, const QString &emoji, c
     auto *tile = new CatalogueTile(context, std::move(onTap));
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(8, 8, 8, 8);
-    column->addWidget(plainLabel(emoji, QStringLiteral("tileEmoji"), tile), 0, Qt::AlignHCenter);
-    auto *caption = plainLabel(name, QStringLiteral("tileName"), tile);
+    column->addWidget(ui::label(emoji, QStringLiteral("tileEmoji"), tile), 0, Qt::AlignHCenter);
+    auto *caption = ui::label(name, QStringLiteral("tileName"), tile);
     caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignCenter);
     caption->setMaximumHeight(caption->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(caption);
-    column->addWidget(plainLabel(formatNaira(price), QStringLiteral("tilePrice"), tile), 0, Qt::AlignHCenter);
+    column->addWidget(ui::label(formatNaira(price), QStringLiteral("tilePrice"), tile), 0, Qt::AlignHCenter);
     return tile;
 }
 
@@ -98,13 +98,6 @@ void CatalogueTile::resizeEvent(QResizeEvent *event)
 
 namespace checkoutui {
 
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
 QPushButton *flatButton(const QString &text, const QString &name, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -112,17 +105,6 @@ QPushButton *flatButton(const QString &text, const QString &name, QWidget *paren
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
     return b;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
 }
 
 SegmentToggle *syncTabs(SegmentToggle *current, QWidget *holder, const QStringList &tabs, const QString &tab,

@@ -48,11 +48,7 @@ private:
 };
 
 namespace checkoutui {
-// A label that keeps to one line unless told otherwise.
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent = nullptr);
 QPushButton *flatButton(const QString &text, const QString &name, QWidget *parent = nullptr);
-// Deletes (later) every widget of the layout and its inner layouts.
-void clearLayout(QLayout *layout);
 // The catalogue's tab switch in `holder`: made again when the tabs changed
 // (each choice goes to `chosen`), else set to `tab`; shown with two tabs
 // or more. Returns the switch in use.

@@ -26,6 +26,8 @@
 #include "shared/models/menu.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "shared/widgets/ui_helpers.h"
+#include "shared/widgets/screen_page.h"
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/desktop_max_width.h"
@@ -33,6 +35,8 @@
 #include "shared/widgets/segment_toggle.h"
 #include "shared/widgets/tovra_toast.h"
 
+#include <QAction>
+#include <QToolButton>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,9 +52,7 @@
 
 namespace {
 
-using checkoutui::clearLayout;
 using checkoutui::flatButton;
-using checkoutui::plainLabel;
 
 template<typename T>
 const T *findById(const QList<T> &list, const QString &id)
@@ -64,18 +66,12 @@ const T *findById(const QList<T> &list, const QString &id)
 } // namespace
 
 CounterSaleScreen::CounterSaleScreen(const ScreenArgs &args, QWidget *parent)
-    : CounterSaleScreen(SharedData::instance(), parent)
-{
-    m_router = args.router;
-}
-
-CounterSaleScreen::CounterSaleScreen(SharedData &data, QWidget *parent)
-    : QWidget(parent), m_data(data),
-      m_recorder(std::make_unique<SaleRecorder>(data.store(), SaleRoad::counterSale()))
+    : QWidget(parent), m_data(*args.data), m_router(args.router),
+      m_recorder(std::make_unique<SaleRecorder>(m_data.store(), SaleRoad::counterSale()))
 {
     setObjectName(QStringLiteral("counterSaleScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::tillStyleSheet());
+    setProperty("styleScope", QStringLiteral("till"));
     build();
     watch();
     rebuild();
@@ -90,47 +86,43 @@ bool CounterSaleScreen::wide() const
 
 void CounterSaleScreen::build()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    // Header bar.
-    auto *header = new QFrame(this);
-    header->setObjectName(QStringLiteral("counterHeader"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(8, 8, 12, 8);
-    headerRow->setSpacing(6);
-    auto *back = flatButton(QStringLiteral("←"), QStringLiteral("backButton"), header);
-    connect(back, &QPushButton::clicked, this, [this] {
+    // The frame: back arrow, title, and the shortcut, sign-out and cart
+    // actions.
+    auto *page = new ScreenPage(QStringLiteral("Counter Sale"), this);
+    page->setBackVisible(true);
+    connect(page, &ScreenPage::backRequested, this, [this] {
         if (m_router)
             m_router->pop();
     });
-    headerRow->addWidget(back);
-    headerRow->addWidget(plainLabel(QStringLiteral("Counter Sale"), QStringLiteral("counterTitle"), header), 1);
-    m_shortcut = flatButton(QString(), QStringLiteral("shortcutButton"), header);
-    connect(m_shortcut, &QPushButton::clicked, this, [this] {
+    m_shortcut = page->addBarAction(QStringLiteral("shortcutAction"), QString());
+    connect(m_shortcut, &QAction::triggered, this, [this] {
         const auto &user = m_data.currentUserProvider();
         const bool cashier = user && user->role == UserRole::cashier;
         if (m_router)
             m_router->push(cashier ? QStringLiteral("/sales") : QStringLiteral("/home"));
     });
-    headerRow->addWidget(m_shortcut);
-    m_signOut = flatButton(QStringLiteral("⎋"), QStringLiteral("signOutButton"), header);
-    m_signOut->setToolTip(QStringLiteral("Sign out"));
-    connect(m_signOut, &QPushButton::clicked, this, [this] { signOut(); });
-    headerRow->addWidget(m_signOut);
-    m_cartButton = flatButton(QStringLiteral("🛒"), QStringLiteral("cartButton"), header);
-    m_cartBadge = plainLabel(QString(), QStringLiteral("cartBadge"), m_cartButton);
+    m_signOut = page->addBarAction(QStringLiteral("signOutAction"), QStringLiteral("⎋"), QStringLiteral("Sign out"));
+    connect(m_signOut, &QAction::triggered, this, [this] { signOut(); });
+    m_cartAction = page->addBarAction(QStringLiteral("cartAction"), QStringLiteral("🛒"), QStringLiteral("Cart"));
+    m_cartButton = page->barButton(m_cartAction);
+    m_cartBadge = ui::label(QString(), QStringLiteral("cartBadge"), m_cartButton);
     m_cartBadge->setAlignment(Qt::AlignCenter);
     m_cartBadge->setFixedSize(18, 18);
     m_cartBadge->move(24, 0);
-    connect(m_cartButton, &QPushButton::clicked, this, [this] {
+    connect(m_cartAction, &QAction::triggered, this, [this] {
         m_cartPanelOpen = !m_cartPanelOpen;
         rebuild();
     });
-    headerRow->addWidget(m_cartButton);
-    root->addWidget(header);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page);
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("counterContent"));
+    page->setBody(content);
+    auto *root = new QVBoxLayout(content);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
 
     // Body: catalogue | divider | cart panel.
     auto *body = new QHBoxLayout;
@@ -222,7 +214,7 @@ void CounterSaleScreen::build()
     m_grid = new ProductGrid(productGridDelegate(0.9, 130), gridPage);
     m_grid->setObjectName(QStringLiteral("catalogueGrid"));
     gridLayout->addWidget(m_grid);
-    m_emptyLabel = plainLabel(QString(), QStringLiteral("catalogueEmpty"), gridPage);
+    m_emptyLabel = ui::label(QString(), QStringLiteral("catalogueEmpty"), gridPage);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setWordWrap(true);
     gridLayout->addWidget(m_emptyLabel);
@@ -243,7 +235,7 @@ void CounterSaleScreen::build()
     cartColumn->setContentsMargins(12, 10, 12, 10);
     cartColumn->setSpacing(8);
     auto *cartHead = new QHBoxLayout;
-    cartHead->addWidget(plainLabel(QStringLiteral("Cart"), QStringLiteral("cartTitle")), 1);
+    cartHead->addWidget(ui::label(QStringLiteral("Cart"), QStringLiteral("cartTitle")), 1);
     auto *clearAll = flatButton(QStringLiteral("Clear all"), QStringLiteral("clearAllButton"));
     connect(clearAll, &QPushButton::clicked, this, [this] {
         m_cart.clearLines();
@@ -281,11 +273,11 @@ void CounterSaleScreen::build()
     });
     totalRow->addWidget(m_countButton);
     totalRow->addStretch(1);
-    totalRow->addWidget(plainLabel(QStringLiteral("TOTAL"), QStringLiteral("totalCaption"), m_checkout));
-    m_totalLabel = plainLabel(QString(), QStringLiteral("totalAmount"), m_checkout);
+    totalRow->addWidget(ui::label(QStringLiteral("TOTAL"), QStringLiteral("totalCaption"), m_checkout));
+    m_totalLabel = ui::label(QString(), QStringLiteral("totalAmount"), m_checkout);
     totalRow->addWidget(m_totalLabel);
     checkout->addLayout(totalRow);
-    m_figures = plainLabel(QString(), QStringLiteral("figuresLine"), m_checkout);
+    m_figures = ui::label(QString(), QStringLiteral("figuresLine"), m_checkout);
     m_figures->setAlignment(Qt::AlignRight);
     checkout->addWidget(m_figures);
     auto *optionsRow = new QHBoxLayout;
@@ -350,7 +342,7 @@ void CounterSaleScreen::rebuildHeader()
     m_shortcut->setToolTip(cashier ? QStringLiteral("Sales") : QStringLiteral("Home"));
     m_signOut->setVisible(cashier);
     const bool narrow = !wide();
-    m_cartButton->setVisible(narrow);
+    m_cartAction->setVisible(narrow);
     m_cartButton->setProperty("filled", !m_cart.isEmpty());
     style()->unpolish(m_cartButton);
     style()->polish(m_cartButton);
@@ -381,7 +373,7 @@ void CounterSaleScreen::rebuildCatalogue()
 
     // Category chips.
     QLayout *chipRow = m_chips->layout();
-    clearLayout(chipRow);
+    ui::clearLayout(chipRow);
     for (const QString &category : CounterSaleCart::categories(stocked)) {
         auto *chip = flatButton(category, QStringLiteral("chip_") + category, m_chips);
         chip->setProperty("chosen", category == m_category);
@@ -461,9 +453,9 @@ void CounterSaleScreen::rebuildCart()
     else
         m_cartPanel->setMaximumWidth(QWIDGETSIZE_MAX), m_cartPanel->setMinimumWidth(0);
 
-    clearLayout(m_cartLines);
+    ui::clearLayout(m_cartLines);
     if (m_cart.isEmpty()) {
-        auto *empty = plainLabel(QStringLiteral("🛒\nCart is empty"), QStringLiteral("cartEmpty"));
+        auto *empty = ui::label(QStringLiteral("🛒\nCart is empty"), QStringLiteral("cartEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         m_cartLines->addWidget(empty);
         m_cartLines->addStretch(1);
@@ -483,12 +475,12 @@ void CounterSaleScreen::rebuildCart()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *nameRow = new QHBoxLayout;
-        auto *name = plainLabel(QString(), QStringLiteral("cartLineName"), card);
+        auto *name = ui::label(QString(), QStringLiteral("cartLineName"), card);
         name->setText(name->fontMetrics().elidedText(line.name, Qt::ElideRight, 150));
         name->setToolTip(line.name);
         nameRow->addWidget(name);
         if (line.priceOverridden)
-            nameRow->addWidget(plainLabel(QStringLiteral("Custom price"), QStringLiteral("customPriceTag"), card));
+            nameRow->addWidget(ui::label(QStringLiteral("Custom price"), QStringLiteral("customPriceTag"), card));
         nameRow->addStretch(1);
         texts->addLayout(nameRow);
         auto *price = flatButton(formatNaira(line.price) + (mayOverride ? QStringLiteral(" ✎") : QString()),
@@ -507,10 +499,10 @@ void CounterSaleScreen::rebuildCart()
             auto *more = flatButton(QStringLiteral("+"), QStringLiteral("linePlus"), card);
             connect(more, &QPushButton::clicked, this, [this, key] { plus(key); });
             row->addWidget(less);
-            row->addWidget(plainLabel(QString::number(line.qty), QStringLiteral("lineQty"), card));
+            row->addWidget(ui::label(QString::number(line.qty), QStringLiteral("lineQty"), card));
             row->addWidget(more);
         }
-        row->addWidget(plainLabel(formatNaira(line.price * line.qty), QStringLiteral("lineTotal"), card));
+        row->addWidget(ui::label(formatNaira(line.price * line.qty), QStringLiteral("lineTotal"), card));
         m_cartLines->addWidget(card);
     }
     m_cartLines->addStretch(1);
@@ -592,10 +584,10 @@ void CounterSaleScreen::addCounted(InventoryItem item)
 
 QCoro::Task<void> CounterSaleScreen::addUnitOf(InventoryItem item, QPointer<QWidget> self)
 {
-    const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, item);
+    const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, m_data, item);
     if (!self || !picked)
         co_return;
-    const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, *picked);
+    const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, m_data, *picked);
     if (!self)
         co_return;
     const QString refusal = m_cart.addUnit(item, unit);
@@ -694,7 +686,7 @@ void CounterSaleScreen::pickDiscount()
 void CounterSaleScreen::pickCustomer()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-        const std::optional<Customer> chosen = co_await ::pickCustomer(this, false);
+        const std::optional<Customer> chosen = co_await ::pickCustomer(this, m_data, false);
         if (!self || !chosen)
             co_return;
         m_cart.customer = chosen;
@@ -768,7 +760,7 @@ void CounterSaleScreen::payWith(const QString &mode, const QList<SalePayment> &p
 QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> parts, QPointer<QWidget> self)
 {
     if (CheckoutMath::needsCustomer(mode, parts) && !m_cart.customer) {
-        const std::optional<Customer> chosen = co_await ::pickCustomer(this, true);
+        const std::optional<Customer> chosen = co_await ::pickCustomer(this, m_data, true);
         if (!self || !chosen)
             co_return;
         m_cart.customer = chosen;
@@ -817,5 +809,5 @@ void CounterSaleScreen::recorded(const Sale &sale)
 
 void CounterSaleScreen::signOut()
 {
-    runAction(this, [this](QPointer<QWidget>) { return confirmSignOut(this); });
+    runAction(this, [this](QPointer<QWidget>) { return confirmSignOut(this, m_data.store()); });
 }

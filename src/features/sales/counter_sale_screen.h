@@ -16,6 +16,8 @@
 #include <memory>
 
 class AppButton;
+class QAction;
+class QToolButton;
 class QBoxLayout;
 class QFrame;
 class QLabel;
@@ -37,8 +39,6 @@ class CounterSaleScreen : public QWidget
     Q_OBJECT
 public:
     explicit CounterSaleScreen(const ScreenArgs &args, QWidget *parent = nullptr);
-    // Over the given shared state (tests); no router.
-    explicit CounterSaleScreen(SharedData &data, QWidget *parent = nullptr);
     ~CounterSaleScreen() override;
 
     const CounterSaleCart &cart() const { return m_cart; }
@@ -97,9 +97,10 @@ private:
     bool m_wasWide = true;
 
     // Header.
-    QPushButton *m_shortcut = nullptr;
-    QPushButton *m_signOut = nullptr;
-    QPushButton *m_cartButton = nullptr;
+    QAction *m_shortcut = nullptr;
+    QAction *m_signOut = nullptr;
+    QAction *m_cartAction = nullptr;
+    QToolButton *m_cartButton = nullptr;
     QLabel *m_cartBadge = nullptr;
     // Catalogue.
     QWidget *m_catalogue = nullptr;

@@ -6,6 +6,7 @@
 #include "core/theme/theme.h"
 #include "features/sales/day_book_rules.h"
 #include "features/sales/sales_list_parts.h"
+#include "shared/widgets/ui_helpers.h"
 #include "shared/widgets/screen_page.h"
 #include "features/sales/sales_list_rules.h"
 #include "shared/models/business.h"
@@ -29,8 +30,7 @@ namespace {
 
 QLabel *label(const QString &text, const QString &name, const QString &kind = QString())
 {
-    auto *l = new QLabel(text);
-    l->setObjectName(name);
+    QLabel *l = ui::label(text, name);
     if (!kind.isEmpty())
         l->setProperty("kind", kind);
     return l;
@@ -39,12 +39,7 @@ QLabel *label(const QString &text, const QString &name, const QString &kind = QS
 } // namespace
 
 DailySalesBookScreen::DailySalesBookScreen(const ScreenArgs &args, QWidget *parent)
-    : DailySalesBookScreen(SharedData::instance(), args.router, parent)
-{
-}
-
-DailySalesBookScreen::DailySalesBookScreen(SharedData &data, Router *router, QWidget *parent)
-    : QWidget(parent), m_data(data), m_router(router), m_day(nowLocal().date())
+    : QWidget(parent), m_data(*args.data), m_router(args.router), m_day(nowLocal().date())
 {
     build();
     reloadOnSalesRefresh(this, m_data, [this] { return m_loadedAt; }, [this] { reload(); });
@@ -55,13 +50,14 @@ DailySalesBookScreen::DailySalesBookScreen(SharedData &data, Router *router, QWi
 
 void DailySalesBookScreen::build()
 {
-    auto *bar = new SalesTitleBar(tr("Daily Sales Book"), true, this);
-    connect(bar->backButton(), &QToolButton::clicked, this, [this] {
+    auto *page = new ScreenPage(tr("Daily Sales Book"), this);
+    page->setBackVisible(true);
+    connect(page, &ScreenPage::backRequested, this, [this] {
         if (m_router)
             m_router->pop();
     });
 
-    auto *band = new QFrame(this);
+    auto *band = new QFrame;
     band->setObjectName(QStringLiteral("dayBand"));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(16, 4, 16, 14);
@@ -77,13 +73,15 @@ void DailySalesBookScreen::build()
     m_content->setContentsMargins(16, 16, 16, 24);
     m_content->setSpacing(0);
 
-    auto *scroll = makeSalesScroll(column);
-
-    QVBoxLayout *outer = makePageLayout(this);
-    outer->addWidget(bar);
-    outer->addWidget(band);
-    outer->addWidget(scroll, 1);
-    outer->addWidget(makeFooterNav(this, m_data, m_router));
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    bodyLayout->addWidget(band);
+    bodyLayout->addWidget(makeSalesScroll(column), 1);
+    page->setBody(body);
+    page->showFooter(m_data, m_router);
+    makePageLayout(this)->addWidget(page);
 }
 
 void DailySalesBookScreen::setDay(QDate day)

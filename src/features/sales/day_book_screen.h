@@ -21,7 +21,6 @@ class DailySalesBookScreen : public QWidget
     Q_OBJECT
 public:
     explicit DailySalesBookScreen(const ScreenArgs &args, QWidget *parent = nullptr);
-    explicit DailySalesBookScreen(SharedData &data, Router *router = nullptr, QWidget *parent = nullptr);
 
     QDate day() const { return m_day; }
     void setDay(QDate day);

@@ -2,19 +2,14 @@
 
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
+#include "features/checkout/checkout_math.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
-#include <QCoreApplication>
 
 #include <limits>
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Proforma", text);
-}
 
 const InventoryItem *itemNamed(const QList<InventoryItem> &inventory, const QString &name)
 {
@@ -28,44 +23,15 @@ const InventoryItem *itemNamed(const QList<InventoryItem> &inventory, const QStr
 
 } // namespace
 
-std::optional<QString> sellingBranch(const std::optional<QString> &effective, const QList<Location> &locations,
-                                     bool warehouseModule)
-{
-    const Location *at = nullptr;
-    if (effective) {
-        for (const Location &location : locations) {
-            if (location.id == *effective)
-                at = &location;
-        }
-        if (!at || !at->isWarehouse())
-            return effective;
-    } else if (!warehouseModule) {
-        return std::nullopt;
-    }
-    const Location *firstBranch = nullptr;
-    for (const Location &location : locations) {
-        if (location.isWarehouse())
-            continue;
-        if (location.isDefault)
-            return location.id;
-        if (!firstBranch)
-            firstBranch = &location;
-    }
-    if (firstBranch)
-        return firstBranch->id;
-    // A business with warehouses only: never book a sale at one.
-    return std::nullopt;
-}
-
 ProformaConversion planConversion(const ProformaInvoice &proforma, const QString &mode,
                                   const ConversionContext &context)
 {
     if (mode != PaymentMode::cash && mode != PaymentMode::credit)
-        throw AppError(tr("Choose cash or credit"));
+        throw AppError(QStringLiteral("Choose cash or credit"));
     if (proforma.converted)
-        throw AppError(tr("This proforma was already converted"));
+        throw AppError(QStringLiteral("This proforma was already converted"));
     if (proforma.discount > proforma.subtotal())
-        throw AppError(tr("Discount cannot be more than the subtotal"));
+        throw AppError(QStringLiteral("Discount cannot be more than the subtotal"));
 
     ProformaConversion plan;
     Sale &sale = plan.recording.sale;
@@ -75,8 +41,9 @@ ProformaConversion planConversion(const ProformaInvoice &proforma, const QString
     sale.total = proforma.total();
     sale.type = mode;
     sale.customerName = proforma.customerName;
-    sale.locationId = sellingBranch(context.effectiveLocationId, context.locations,
-                                    context.modules.contains(QStringLiteral("warehouse")));
+    // Scoped to all locations in a business without warehouses: no location.
+    if (context.effectiveLocationId || context.modules.contains(QStringLiteral("warehouse")))
+        sale.locationId = CheckoutMath::sellingBranch(context.effectiveLocationId, context.locations).id;
     sale.staffId = context.staffId;
     sale.staffName = context.staffName;
     sale.createdAt = context.now;

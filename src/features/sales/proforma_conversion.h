@@ -44,9 +44,10 @@ struct ProformaConversion
 // in the list) take its id, cost and description and deduct stock; the
 // others get a new id and cost 0. A line naming a serialized item is refused
 // with a sentence naming it: its units are sold through the till. The sale's
-// location is the effective one
-// when it is a branch; a warehouse, or no location in a business with
-// warehouses, gives the default branch, else the first branch. Refuses
+// location is the effective one when it is an active branch; a warehouse, a
+// location no longer active, or no location in a business with warehouses
+// gives the default branch, else the first branch (CheckoutMath::sellingBranch,
+// the till's rule). Refuses
 // (AppError) a converted proforma, a discount above the subtotal and any
 // mode but "cash" and "credit".
 ProformaConversion planConversion(const ProformaInvoice &proforma, const QString &mode,
@@ -60,7 +61,3 @@ ProformaConversion planConversion(const ProformaInvoice &proforma, const QString
 // leaves nothing. Returns the recorded sale.
 Sale convertProforma(AppDatabase &store, const ProformaInvoice &proforma, const QString &mode,
                      const ConversionContext &context);
-
-// The branch a sale at `effective` is booked at (see planConversion).
-std::optional<QString> sellingBranch(const std::optional<QString> &effective, const QList<Location> &locations,
-                                     bool warehouseModule);

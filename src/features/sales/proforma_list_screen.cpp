@@ -9,6 +9,7 @@
 #include "features/sales/proforma_rules.h"
 #include "features/sales/proforma_sheet.h"
 #include "features/sales/sales_list_parts.h"
+#include "shared/widgets/ui_helpers.h"
 #include "shared/widgets/screen_page.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
@@ -32,12 +33,7 @@
 
 namespace {
 
-QLabel *label(const QString &text, const QString &name)
-{
-    auto *l = new QLabel(text);
-    l->setObjectName(name);
-    return l;
-}
+using ui::label;
 
 QString statusKind(ProformaStatus status)
 {
@@ -105,12 +101,7 @@ QCoro::Task<std::optional<QString>> askHowPaying(QWidget *from, const ProformaIn
 }
 
 ProformaListScreen::ProformaListScreen(const ScreenArgs &args, QWidget *parent)
-    : ProformaListScreen(SharedData::instance(), args.router, parent)
-{
-}
-
-ProformaListScreen::ProformaListScreen(SharedData &data, Router *router, QWidget *parent)
-    : QWidget(parent), m_data(data), m_router(router)
+    : QWidget(parent), m_data(*args.data), m_router(args.router)
 {
     build();
     connect(&m_data.proformaInvoicesProvider(), &SharedValue::changed, this, &ProformaListScreen::rebuild);
@@ -120,8 +111,9 @@ ProformaListScreen::ProformaListScreen(SharedData &data, Router *router, QWidget
 
 void ProformaListScreen::build()
 {
-    auto *bar = new SalesTitleBar(tr("Proforma Invoices"), true, this);
-    connect(bar->backButton(), &QToolButton::clicked, this, [this] {
+    auto *page = new ScreenPage(tr("Proforma Invoices"), this);
+    page->setBackVisible(true);
+    connect(page, &ScreenPage::backRequested, this, [this] {
         if (m_router)
             m_router->pop();
     });
@@ -134,10 +126,9 @@ void ProformaListScreen::build()
     auto *scroll = makeSalesScroll(column);
     m_scroll = scroll;
 
-    QVBoxLayout *outer = makePageLayout(this);
-    outer->addWidget(bar);
-    outer->addWidget(scroll, 1);
-    outer->addWidget(makeFooterNav(this, m_data, m_router));
+    page->setBody(scroll);
+    page->showFooter(m_data, m_router);
+    makePageLayout(this)->addWidget(page);
 
     m_newButton = new AppButton(QStringLiteral("+  ") + tr("New Proforma"), AppButtonVariant::accent, this);
     m_newButton->setObjectName(QStringLiteral("newProformaButton"));

@@ -38,7 +38,6 @@ class ProformaListScreen : public QWidget
     Q_OBJECT
 public:
     explicit ProformaListScreen(const ScreenArgs &args, QWidget *parent = nullptr);
-    explicit ProformaListScreen(SharedData &data, Router *router = nullptr, QWidget *parent = nullptr);
 
     // The proformas the cards show.
     const QList<ProformaInvoice> &shown() const { return m_shown; }

@@ -3,7 +3,6 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
-#include <QCoreApplication>
 
 #include <cmath>
 
@@ -14,11 +13,6 @@ double numberOf(const QString &text)
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0;
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Proforma", text);
 }
 
 } // namespace
@@ -98,12 +92,12 @@ ProformaInvoice ProformaDraft::build(const QString &bizId, const DateTime &now) 
 {
     const QString name = customerName.trimmed();
     if (name.isEmpty())
-        throw AppError(tr("Enter customer name"));
+        throw AppError(QStringLiteral("Enter customer name"));
     if (m_items.isEmpty())
-        throw AppError(tr("Add at least one item"));
+        throw AppError(QStringLiteral("Add at least one item"));
     // A quotation below nothing would turn into a sale of a negative total.
     if (discount() > subtotal())
-        throw AppError(tr("Discount cannot be more than the subtotal"));
+        throw AppError(QStringLiteral("Discount cannot be more than the subtotal"));
 
     ProformaInvoice proforma;
     if (m_stored) {
@@ -152,13 +146,13 @@ QString proformaStatusLabel(ProformaStatus status)
 {
     switch (status) {
     case ProformaStatus::converted:
-        return tr("Converted");
+        return QStringLiteral("Converted");
     case ProformaStatus::expired:
-        return tr("Expired");
+        return QStringLiteral("Expired");
     case ProformaStatus::active:
         break;
     }
-    return tr("Active");
+    return QStringLiteral("Active");
 }
 
 namespace proformatext {

@@ -118,10 +118,10 @@ ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optiona
     setObjectName(QStringLiteral("proformaSheet"));
     const bool edit = m_draft.isEdit();
 
-    auto *title = new QLabel(edit ? tr("Edit Proforma Invoice") : tr("Generate Proforma Invoice"));
+    auto *title = new QLabel(edit ? QStringLiteral("Edit Proforma Invoice") : QStringLiteral("Generate Proforma Invoice"));
     title->setObjectName(QStringLiteral("proformaHeading"));
-    auto *subtitle = new QLabel(edit ? tr("Review or adjust before it becomes a real sale.")
-                                     : tr("A price quote for the customer to review — not a sale yet."));
+    auto *subtitle = new QLabel(edit ? QStringLiteral("Review or adjust before it becomes a real sale.")
+                                     : QStringLiteral("A price quote for the customer to review — not a sale yet."));
     subtitle->setObjectName(QStringLiteral("proformaSubheading"));
     subtitle->setWordWrap(true);
     contentLayout()->addWidget(title);
@@ -133,10 +133,10 @@ ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optiona
     column->setContentsMargins(0, 8, 4, 8);
     column->setSpacing(8);
 
-    column->addWidget(caption(tr("CUSTOMER")));
+    column->addWidget(caption(QStringLiteral("CUSTOMER")));
     m_name = new QLineEdit(m_draft.customerName, page);
     m_name->setObjectName(QStringLiteral("proformaCustomer"));
-    m_name->setPlaceholderText(tr("Customer name"));
+    m_name->setPlaceholderText(QStringLiteral("Customer name"));
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         // Each word starts with a capital as it is typed.
         QString capitalised = text;
@@ -154,13 +154,13 @@ ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optiona
     column->addWidget(m_name);
     m_phone = new QLineEdit(m_draft.customerPhone, page);
     m_phone->setObjectName(QStringLiteral("proformaPhone"));
-    m_phone->setPlaceholderText(tr("Phone (optional)"));
+    m_phone->setPlaceholderText(QStringLiteral("Phone (optional)"));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     connect(m_phone, &QLineEdit::textChanged, this, [this](const QString &text) { m_draft.customerPhone = text; });
     column->addWidget(m_phone);
 
     column->addSpacing(6);
-    column->addWidget(caption(tr("ITEMS")));
+    column->addWidget(caption(QStringLiteral("ITEMS")));
     buildPickers(column);
 
     m_lines = new QFrame(page);
@@ -171,15 +171,15 @@ ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optiona
     column->addWidget(m_lines);
 
     column->addSpacing(6);
-    column->addWidget(caption(tr("DISCOUNT & TAX (optional)")));
+    column->addWidget(caption(QStringLiteral("DISCOUNT & TAX (optional)")));
     auto *money = new QHBoxLayout;
     auto *naira = new QLabel(QStringLiteral("₦ "), page);
     m_discount = digitsField(QStringLiteral("proformaDiscount"), m_draft.discountText, page);
-    m_discount->setPlaceholderText(tr("Discount"));
-    m_discount->setToolTip(tr("Discount"));
+    m_discount->setPlaceholderText(QStringLiteral("Discount"));
+    m_discount->setToolTip(QStringLiteral("Discount"));
     m_tax = digitsField(QStringLiteral("proformaTax"), m_draft.taxText, page);
-    m_tax->setPlaceholderText(tr("Tax rate"));
-    m_tax->setToolTip(tr("Tax rate"));
+    m_tax->setPlaceholderText(QStringLiteral("Tax rate"));
+    m_tax->setToolTip(QStringLiteral("Tax rate"));
     auto *percent = new QLabel(QStringLiteral("%"), page);
     money->addWidget(naira);
     money->addWidget(m_discount, 1);
@@ -197,7 +197,7 @@ ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optiona
     });
 
     column->addSpacing(6);
-    column->addWidget(caption(tr("VALID UNTIL")));
+    column->addWidget(caption(QStringLiteral("VALID UNTIL")));
     m_validUntil = new QPushButton(page);
     m_validUntil->setObjectName(QStringLiteral("pickChip"));
     m_validUntil->setProperty("role", QStringLiteral("validUntil"));
@@ -209,7 +209,7 @@ ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optiona
     totalBox->setObjectName(QStringLiteral("proformaTotalBox"));
     auto *totalRow = new QHBoxLayout(totalBox);
     totalRow->setContentsMargins(14, 12, 14, 12);
-    auto *totalCaption = new QLabel(tr("Total"), totalBox);
+    auto *totalCaption = new QLabel(QStringLiteral("Total"), totalBox);
     totalCaption->setObjectName(QStringLiteral("proformaCustomer"));
     m_total = new QLabel(totalBox);
     m_total->setObjectName(QStringLiteral("proformaTotal"));
@@ -225,7 +225,7 @@ ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optiona
     scroll->setWidget(page);
     contentLayout()->addWidget(scroll, 1);
 
-    m_main = new AppButton(edit ? tr("Save Changes") : tr("Generate Proforma"), AppButtonVariant::primary);
+    m_main = new AppButton(edit ? QStringLiteral("Save Changes") : QStringLiteral("Generate Proforma"), AppButtonVariant::primary);
     m_main->setObjectName(QStringLiteral("generateButton"));
     m_main->setButtonHeight(theme::proformaButtonHeight);
     connect(m_main, &QPushButton::clicked, this, &ProformaSheet::generate);
@@ -244,8 +244,9 @@ void ProformaSheet::buildPickers(QVBoxLayout *column)
     const bool services = business->modules.contains(QStringLiteral("services"));
     if (inventory) {
         if (services)
-            column->addWidget(caption(tr("PRODUCTS")));
-        QLineEdit *search = checkoutui::searchField(QStringLiteral("proformaItemSearch"), tr("Search item…"), nullptr);
+            column->addWidget(caption(QStringLiteral("PRODUCTS")));
+        QLineEdit *search =
+            checkoutui::searchField(QStringLiteral("proformaItemSearch"), QStringLiteral("Search item…"), nullptr);
         connect(search, &QLineEdit::textChanged, this, [this](const QString &text) {
             m_itemSearch = text;
             rebuildProductChips();
@@ -260,7 +261,7 @@ void ProformaSheet::buildPickers(QVBoxLayout *column)
         column->addSpacing(8);
     if (services) {
         if (inventory)
-            column->addWidget(caption(tr("SERVICES")));
+            column->addWidget(caption(QStringLiteral("SERVICES")));
         auto *chips = new QWidget;
         auto *flow = new ChipFlow(chips);
         QList<Service> list;
@@ -348,9 +349,9 @@ void ProformaSheet::setBusy(bool busy)
     const bool edit = m_draft.isEdit();
     m_main->setEnabled(!busy);
     if (busy)
-        m_main->setText(edit ? tr("Saving…") : tr("Generating…"));
+        m_main->setText(edit ? QStringLiteral("Saving…") : QStringLiteral("Generating…"));
     else
-        m_main->setText(edit ? tr("Save Changes") : tr("Generate Proforma"));
+        m_main->setText(edit ? QStringLiteral("Save Changes") : QStringLiteral("Generate Proforma"));
 }
 
 void ProformaSheet::generate()
@@ -384,8 +385,8 @@ void ProformaSheet::generate()
                 m_document = proformaDocumentText(*business, proforma);
         } catch (...) {
             TovraToast::show(this,
-                             edit ? tr("Failed to update proforma. Try again.")
-                                  : tr("Failed to generate proforma. Try again."),
+                             edit ? QStringLiteral("Failed to update proforma. Try again.")
+                                  : QStringLiteral("Failed to generate proforma. Try again."),
                              ToastType::Error);
             setBusy(false);
             co_return;
@@ -423,7 +424,7 @@ QCoro::Task<void> openProformaSheet(QWidget *from, SharedData &data, std::option
     if (!done || !stored || !opener)
         co_return;
     if (edited) {
-        TovraToast::show(opener, QObject::tr("Proforma updated!"), ToastType::Success);
+        TovraToast::show(opener, QStringLiteral("Proforma updated!"), ToastType::Success);
         co_return;
     }
     const QString title = proformatext::documentTitle(*stored);

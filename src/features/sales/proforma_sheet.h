@@ -4,7 +4,7 @@
 // stored and its document opens in the preview; an edit is stored and the
 // sheet closes with "Proforma updated!".
 //
-//     co_await openProformaSheet(this, SharedData::instance(), std::nullopt);   // new
+//     co_await openProformaSheet(this, m_data, std::nullopt);   // new
 //     co_await openProformaSheet(this, data, proforma);                           // edit
 
 #include "features/sales/proforma_rules.h"

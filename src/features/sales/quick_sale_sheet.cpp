@@ -26,6 +26,7 @@
 #include "shared/models/sale.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "shared/widgets/ui_helpers.h"
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/desktop_max_width.h"
@@ -49,9 +50,7 @@
 
 namespace {
 
-using checkoutui::clearLayout;
 using checkoutui::flatButton;
-using checkoutui::plainLabel;
 
 } // namespace
 
@@ -93,12 +92,12 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
       m_recorder(std::make_unique<SaleRecorder>(data.store(), SaleRoad::quickSale(std::move(onSaleRecorded))))
 {
     setObjectName(QStringLiteral("quickSaleSheet"));
-    body()->setStyleSheet(theme::tillStyleSheet());
+    body()->setProperty("styleScope", QStringLiteral("till"));
     QVBoxLayout *column = contentLayout();
     column->setSpacing(8);
 
     auto *head = new QHBoxLayout;
-    head->addWidget(plainLabel(QStringLiteral("Record Sale"), QStringLiteral("dialogTitle")), 1);
+    head->addWidget(ui::label(QStringLiteral("Record Sale"), QStringLiteral("dialogTitle")), 1);
     auto *close = flatButton(QStringLiteral("✕"), QStringLiteral("quickSaleClose"));
     connect(close, &QPushButton::clicked, this, [this] {
         m_cart.clear();
@@ -159,7 +158,7 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     m_grid = new ProductGrid(productGridDelegate(0.9, 130), gridPage);
     m_grid->setObjectName(QStringLiteral("catalogueGrid"));
     gridColumn->addWidget(m_grid);
-    m_emptyLabel = plainLabel(QString(), QStringLiteral("catalogueEmpty"), gridPage);
+    m_emptyLabel = ui::label(QString(), QStringLiteral("catalogueEmpty"), gridPage);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     gridColumn->addWidget(m_emptyLabel);
     gridColumn->addStretch(1);
@@ -184,7 +183,7 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     m_customerButton = flatButton(QString(), QStringLiteral("customerButton"));
     connect(m_customerButton, &QPushButton::clicked, this, [this] {
         runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-            const std::optional<Customer> chosen = co_await pickCustomer(this, false);
+            const std::optional<Customer> chosen = co_await pickCustomer(this, m_data, false);
             if (!self || !chosen)
                 co_return;
             m_customer = chosen;
@@ -323,7 +322,7 @@ void QuickSaleSheet::rebuildCatalogue()
 
 void QuickSaleSheet::rebuildCart()
 {
-    clearLayout(m_cartRows);
+    ui::clearLayout(m_cartRows);
     const bool hasLines = !m_cart.isEmpty();
     m_cartBox->parentWidget()->parentWidget()->setVisible(hasLines);
     if (!hasLines)
@@ -338,11 +337,11 @@ void QuickSaleSheet::rebuildCart()
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(8, 6, 8, 6);
         auto *texts = new QVBoxLayout;
-        auto *name = plainLabel(line.name + QStringLiteral(" ×") + QString::number(line.qty), QStringLiteral("cartLineName"), card);
+        auto *name = ui::label(line.name + QStringLiteral(" ×") + QString::number(line.qty), QStringLiteral("cartLineName"), card);
         name->setWordWrap(true);
         texts->addWidget(name);
         if (line.priceOverridden)
-            texts->addWidget(plainLabel(QStringLiteral("Custom price"), QStringLiteral("customPriceTag"), card));
+            texts->addWidget(ui::label(QStringLiteral("Custom price"), QStringLiteral("customPriceTag"), card));
         if (!line.fromInv && !line.isCombo) {
             auto *chip = flatButton(line.staffName && !line.staffName->isEmpty() ? *line.staffName
                                                                                  : QStringLiteral("Assign staff"),
@@ -373,7 +372,7 @@ void QuickSaleSheet::rebuildCart()
     const double vat = vatFor(total);
     const QString figures = CounterSaleCart::figuresText(m_cart.subtotal(), m_cart.discount(), vat);
     if (!figures.isEmpty())
-        m_cartRows->addWidget(plainLabel(figures, QStringLiteral("figuresLine")));
+        m_cartRows->addWidget(ui::label(figures, QStringLiteral("figuresLine")));
     auto *discount = flatButton(m_cart.discount() > 0 ? QStringLiteral("Edit discount") : QStringLiteral("Add discount"),
                                 QStringLiteral("discountButton"));
     connect(discount, &QPushButton::clicked, this, [this] {
@@ -390,9 +389,9 @@ void QuickSaleSheet::rebuildCart()
     });
     m_cartRows->addWidget(discount);
     auto *totalRow = new QHBoxLayout;
-    totalRow->addWidget(plainLabel(QStringLiteral("Total"), QStringLiteral("totalCaption")));
+    totalRow->addWidget(ui::label(QStringLiteral("Total"), QStringLiteral("totalCaption")));
     totalRow->addStretch(1);
-    totalRow->addWidget(plainLabel(formatNaira(total + vat), QStringLiteral("totalAmount")));
+    totalRow->addWidget(ui::label(formatNaira(total + vat), QStringLiteral("totalAmount")));
     m_cartRows->addLayout(totalRow);
     m_cartRows->addStretch(1);
 }
@@ -413,10 +412,10 @@ void QuickSaleSheet::addSerialized(const InventoryItem &item)
 
 QCoro::Task<void> QuickSaleSheet::addUnitOf(InventoryItem item, QPointer<QWidget> self)
 {
-    const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, item);
+    const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, m_data, item);
     if (!self || !picked)
         co_return;
-    const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, *picked);
+    const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, m_data, *picked);
     if (!self)
         co_return;
     if (m_cart.find(unit.id))
@@ -502,7 +501,7 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
     m_recorder->checkCart(m_cart.items(), m_cart.discount());
     const bool needsCustomer = CheckoutMath::needsCustomer(mode, parts);
     if (needsCustomer && !m_customer) {
-        const std::optional<Customer> chosen = co_await pickCustomer(this, true);
+        const std::optional<Customer> chosen = co_await pickCustomer(this, m_data, true);
         if (!self || !chosen)
             co_return;
         m_customer = chosen;
@@ -558,11 +557,11 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
     }
 }
 
-QCoro::Task<void> openQuickSale(QWidget *from, std::function<void(const Sale &)> onSaleRecorded)
+QCoro::Task<void> openQuickSale(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded)
 {
     if (!from)
         co_return;
-    auto *sheet = new QuickSaleSheet(from, SharedData::instance(), std::move(onSaleRecorded));
+    auto *sheet = new QuickSaleSheet(from, data, std::move(onSaleRecorded));
     co_await sheet->open();
     sheet->deleteLater();
 }

@@ -105,4 +105,5 @@ private:
 };
 
 // Opens the sheet over the window of `from`; completes when it closes.
-QCoro::Task<void> openQuickSale(QWidget *from, std::function<void(const Sale &)> onSaleRecorded = {});
+QCoro::Task<void> openQuickSale(QWidget *from, SharedData &data,
+                                std::function<void(const Sale &)> onSaleRecorded = {});

@@ -223,7 +223,7 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, const Business &business, cons
 {
     setObjectName(QStringLiteral("receiptOffer"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::tillStyleSheet());
+    setProperty("styleScope", QStringLiteral("till"));
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
         hide();

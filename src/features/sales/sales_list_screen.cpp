@@ -6,6 +6,7 @@
 #include "core/theme/theme.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/sales/sales_list_parts.h"
+#include "shared/widgets/ui_helpers.h"
 #include "shared/widgets/screen_page.h"
 #include "features/sales/sales_list_rules.h"
 #include "shared/models/app_user.h"
@@ -32,28 +33,14 @@
 
 namespace {
 
-QLabel *label(const QString &text, const QString &name, QWidget *parent = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
+using ui::label;
 
-void setKind(QWidget *widget, const QString &kind)
-{
-    widget->setProperty("kind", kind);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
+using ui::setKind;
 
 } // namespace
 
-SalesScreen::SalesScreen(const ScreenArgs &args, QWidget *parent) : SalesScreen(SharedData::instance(), args.router, parent)
-{
-}
-
-SalesScreen::SalesScreen(SharedData &data, Router *router, QWidget *parent)
-    : QWidget(parent), m_data(data), m_router(router)
+SalesScreen::SalesScreen(const ScreenArgs &args, QWidget *parent)
+    : QWidget(parent), m_data(*args.data), m_router(args.router)
 {
     build();
 
@@ -70,7 +57,8 @@ SalesScreen::SalesScreen(SharedData &data, Router *router, QWidget *parent)
 
 void SalesScreen::build()
 {
-    m_bar = new SalesTitleBar(tr("Sales"), false, this);
+    m_page = new ScreenPage(tr("Sales"), this);
+    m_barAction = m_page->addBarAction(QStringLiteral("salesShortcutAction"), QString());
 
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
@@ -129,13 +117,10 @@ void SalesScreen::build()
     layout->addWidget(cardsHolder);
     layout->addStretch(1);
 
-    auto *scroll = makeSalesScroll(column);
+    m_page->setBody(makeSalesScroll(column));
+    makePageLayout(this)->addWidget(m_page);
 
-    QVBoxLayout *outer = makePageLayout(this);
-    outer->addWidget(m_bar);
-    outer->addWidget(scroll, 1);
-
-    connect(m_bar->actionButton(), &QToolButton::clicked, this, [this] {
+    connect(m_barAction, &QAction::triggered, this, [this] {
         if (!m_router)
             return;
         const auto &user = m_data.currentUserProvider();
@@ -150,10 +135,8 @@ void SalesScreen::updateTitleAction()
 {
     const auto &user = m_data.currentUserProvider();
     const bool cashier = user && user->role == UserRole::cashier;
-    QToolButton *action = m_bar->actionButton();
-    action->setEnabled(true);
-    action->setText(cashier ? QStringLiteral("🛒") : QStringLiteral("📄"));
-    action->setToolTip(cashier ? tr("Counter Sale") : tr("Proforma Invoices"));
+    m_barAction->setText(cashier ? QStringLiteral("🛒") : QStringLiteral("📄"));
+    m_barAction->setToolTip(cashier ? tr("Counter Sale") : tr("Proforma Invoices"));
 }
 
 void SalesScreen::setPeriod(const QString &period)

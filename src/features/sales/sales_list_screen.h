@@ -17,7 +17,8 @@ class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 class Router;
-class SalesTitleBar;
+class QAction;
+class ScreenPage;
 class SharedData;
 struct ScreenArgs;
 
@@ -26,8 +27,6 @@ class SalesScreen : public QWidget
     Q_OBJECT
 public:
     explicit SalesScreen(const ScreenArgs &args, QWidget *parent = nullptr);
-    // Tests: the store and lists of this SharedData, no router.
-    explicit SalesScreen(SharedData &data, Router *router = nullptr, QWidget *parent = nullptr);
 
     QString period() const { return m_period; }
     void setPeriod(const QString &period);
@@ -55,7 +54,8 @@ private:
     QList<Sale> m_shown;
     quint64 m_loadedAt = 0;
 
-    SalesTitleBar *m_bar = nullptr;
+    ScreenPage *m_page = nullptr;
+    QAction *m_barAction = nullptr;
     PeriodTabBar *m_tabs = nullptr;
     QLabel *m_totalValue = nullptr;
     QLabel *m_totalSub = nullptr;

@@ -35,10 +35,9 @@ constexpr int leastHeight = 700;
 
 QString storeOpenErrorText(const QString &filePath, const QString &reason)
 {
-    return QCoreApplication::translate("AppWindow",
-                                       "Tovra could not open its data file:\n%1\n\n%2\n\n"
-                                       "Close Tovra, make sure the file can be read and written, and start it again.")
-        .arg(filePath.isEmpty() ? QCoreApplication::translate("AppWindow", "(no data folder)") : filePath, reason);
+    return QStringLiteral("Tovra could not open its data file:\n%1\n\n%2\n\n"
+                          "Close Tovra, make sure the file can be read and written, and start it again.")
+        .arg(filePath.isEmpty() ? QStringLiteral("(no data folder)") : filePath, reason);
 }
 
 AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *parent)
@@ -46,7 +45,7 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
 {
     setObjectName(QStringLiteral("appWindow"));
     if (!m_startError.isEmpty()) {
-        auto *error = new PlaceholderScreen(tr("Tovra cannot start"), m_startError, this);
+        auto *error = new PlaceholderScreen(QStringLiteral("Tovra cannot start"), m_startError, this);
         error->setObjectName(QStringLiteral("startErrorScreen"));
         setCentralWidget(error);
         return;
@@ -62,6 +61,7 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
     // The one background sync; the tab shell starts it while it is shown.
     m_syncEngine = new SyncEngine(m_store, m_store.api(), *m_appState, this);
     SyncEngine::setInstance(m_syncEngine);
+    m_syncEngine->setSharedData(m_sharedData);
     // A user who becomes signed in starts the push messages (nothing on the
     // desktop); not for the status found at creation.
     connect(m_appState, &AppStateNotifier::statusChanged, this, [this](AuthStatus status) {
@@ -72,6 +72,12 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
     m_router = new Router(*m_appState, this);
     m_router->setPinnedWarehouseQuery(
         [data = m_sharedData] { return data->pinnedWarehouseProvider().has_value(); });
+    ScreenArgs services;
+    services.data = m_sharedData;
+    services.store = &m_store;
+    services.api = &m_store.api();
+    services.sync = m_syncEngine;
+    m_router->setServices(services);
     registerScreens(*m_router);
     setCentralWidget(m_router->view());
     m_router->start();

@@ -32,7 +32,7 @@ LandingScreen::LandingScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     column->addWidget(StartPage::label(QStringLiteral("Tovra"), theme::landingNameSize, QFont::Black,
                                        QStringLiteral("startName"), page));
     column->addSpacing(8);
-    column->addWidget(StartPage::label(tr("The smart business manager for\nevery Nigerian entrepreneur."), 15,
+    column->addWidget(StartPage::label(QStringLiteral("The smart business manager for\nevery Nigerian entrepreneur."), 15,
                                        QFont::Normal, QStringLiteral("landingTagline"), page));
     column->addSpacing(28);
 
@@ -57,13 +57,13 @@ LandingScreen::LandingScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(24, 24, 24, 20);
     panelLayout->setSpacing(12);
-    auto *signIn = new QPushButton(tr("Sign In"), panel);
+    auto *signIn = new QPushButton(QStringLiteral("Sign In"), panel);
     signIn->setObjectName(QStringLiteral("signInButton"));
     signIn->setMinimumHeight(theme::landingButtonHeight);
     signIn->setCursor(Qt::PointingHandCursor);
     signIn->setAutoDefault(true); // Enter presses it, like Space
     panelLayout->addWidget(signIn);
-    auto *trusted = StartPage::label(tr("Trusted by Nigerian business owners"), 12, QFont::Normal,
+    auto *trusted = StartPage::label(QStringLiteral("Trusted by Nigerian business owners"), 12, QFont::Normal,
                                      QStringLiteral("startFootnote"), panel);
     panelLayout->addWidget(trusted);
     column->addWidget(panel);

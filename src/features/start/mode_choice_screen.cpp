@@ -115,26 +115,26 @@ ModeChoiceScreen::ModeChoiceScreen(const ScreenArgs &args, QWidget *parent)
     column->addWidget(new LogoTile(theme::modeLogoSize, theme::modeLogoRadius, theme::modeLetterSize, page), 0,
                       Qt::AlignHCenter);
     column->addSpacing(10);
-    column->addWidget(StartPage::label(tr("Welcome to Tovra"), theme::modeTitleSize, QFont::Black,
+    column->addWidget(StartPage::label(QStringLiteral("Welcome to Tovra"), theme::modeTitleSize, QFont::Black,
                                        QStringLiteral("startName"), page));
     column->addSpacing(6);
-    column->addWidget(StartPage::label(tr("How would you like to use Tovra today?"), 14, QFont::Normal,
+    column->addWidget(StartPage::label(QStringLiteral("How would you like to use Tovra today?"), 14, QFont::Normal,
                                        QStringLiteral("startSubtitle"), page));
     column->addStretch(1);
 
-    m_business = new ModeCard(QStringLiteral("🏪"), tr("Manage My Business"),
-                              tr("Track stock, sales, credit, and staff — built for shop and service owners."), page);
+    m_business = new ModeCard(QStringLiteral("🏪"), QStringLiteral("Manage My Business"),
+                              QStringLiteral("Track stock, sales, credit, and staff — built for shop and service owners."), page);
     m_business->setObjectName(QStringLiteral("businessModeCard"));
     m_business->setProperty("mode", QStringLiteral("business"));
-    m_connect = new ModeCard(QStringLiteral("🔎"), tr("Find a Business or Service"),
-                             tr("Search pharmacies, shops, and services near you — free, no account needed."), page);
+    m_connect = new ModeCard(QStringLiteral("🔎"), QStringLiteral("Find a Business or Service"),
+                             QStringLiteral("Search pharmacies, shops, and services near you — free, no account needed."), page);
     m_connect->setObjectName(QStringLiteral("connectModeCard"));
     m_connect->setProperty("mode", QStringLiteral("connect"));
     column->addWidget(m_business);
     column->addSpacing(14);
     column->addWidget(m_connect);
     column->addStretch(1);
-    column->addWidget(StartPage::label(tr("You can switch anytime from the home screen."), 12, QFont::Normal,
+    column->addWidget(StartPage::label(QStringLiteral("You can switch anytime from the home screen."), 12, QFont::Normal,
                                        QStringLiteral("startFootnote"), page));
     column->addSpacing(24);
 

@@ -33,7 +33,7 @@ SplashScreen::SplashScreen(const ScreenArgs &args, QWidget *parent)
     nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
     name->setFont(nameFont);
     name->setAlignment(Qt::AlignCenter);
-    auto *tagline = new QLabel(tr("Know your business. Grow your business."), m_text);
+    auto *tagline = new QLabel(QStringLiteral("Know your business. Grow your business."), m_text);
     tagline->setObjectName(QStringLiteral("startTagline"));
     QFont taglineFont = tagline->font();
     taglineFont.setPixelSize(theme::splashTaglineSize);

@@ -115,6 +115,9 @@ struct AppUser
     bool canEditInventoryItem() const { return has(PermissionKey::editInventoryItem); }
     bool canDeleteInventoryItem() const { return has(PermissionKey::deleteInventoryItem); }
     bool canAdjustStock() const { return has(PermissionKey::adjustStock); }
+    // The stock permission: any of editing or deleting an item and
+    // adjusting stock (a cashier's Stock tab and "/stock" routes).
+    bool hasStockPermission() const { return canEditInventoryItem() || canDeleteInventoryItem() || canAdjustStock(); }
     bool canEditExpense() const { return has(PermissionKey::editExpense); }
     bool canVoidExpense() const { return has(PermissionKey::voidExpense); }
     bool canVoidIncome() const { return has(PermissionKey::voidIncome); }

@@ -12,7 +12,7 @@
 DatePickerSheet::DatePickerSheet(QWidget *from, QDate initial, QDate earliest, QDate latest)
     : BottomSheet(from, Placement::Centre, 0),
       m_calendar(new QCalendarWidget),
-      m_ok(new AppButton(tr("OK"), AppButtonVariant::primary))
+      m_ok(new AppButton(QStringLiteral("OK"), AppButtonVariant::primary))
 {
     setObjectName(QStringLiteral("datePicker"));
     m_calendar->setObjectName(QStringLiteral("datePickerCalendar"));
@@ -20,7 +20,7 @@ DatePickerSheet::DatePickerSheet(QWidget *from, QDate initial, QDate earliest, Q
     m_calendar->setSelectedDate(std::clamp(initial, earliest, latest));
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setGridVisible(false);
-    auto *cancel = new AppButton(tr("Cancel"), AppButtonVariant::ghost);
+    auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost);
     cancel->setObjectName(QStringLiteral("datePickerCancel"));
     m_ok->setObjectName(QStringLiteral("datePickerOk"));
     for (AppButton *button : {cancel, m_ok}) {

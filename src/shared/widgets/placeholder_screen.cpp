@@ -44,7 +44,7 @@ AppButton *PlaceholderScreen::addButton(const QString &caption, const QString &o
 
 QString PlaceholderScreen::notAvailableText()
 {
-    return tr("This screen is not available yet.");
+    return QStringLiteral("This screen is not available yet.");
 }
 
 QString PlaceholderScreen::title() const

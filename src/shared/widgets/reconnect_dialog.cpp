@@ -106,11 +106,10 @@ void ReconnectDialog::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-QCoro::Task<bool> askToReconnect(QWidget *from)
+QCoro::Task<bool> askToReconnect(QWidget *from, SharedData &data)
 {
     if (!from)
         co_return false;
-    SharedData &data = SharedData::instance();
     const std::optional<AppUser> user = data.currentUserProvider();
     if (!user)
         co_return false;

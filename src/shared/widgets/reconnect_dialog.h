@@ -16,6 +16,7 @@
 
 class AppButton;
 class QLineEdit;
+class SharedData;
 
 class ReconnectDialog : public BottomSheet
 {
@@ -40,7 +41,7 @@ private:
     AppButton *m_reconnect;
 };
 
-QCoro::Task<bool> askToReconnect(QWidget *from);
+QCoro::Task<bool> askToReconnect(QWidget *from, SharedData &data);
 
 namespace reconnect {
 // The texts of the dialog and its toasts.

@@ -52,7 +52,7 @@ QString ReportPreviewPage::text() const
 
 QString ReportPreviewPage::laterNote()
 {
-    return tr("Printing, sharing and the PDF document come in a later version.");
+    return QStringLiteral("Printing, sharing and the PDF document come in a later version.");
 }
 
 QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const QString &fileName,

@@ -3,16 +3,26 @@
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
+#include "core/theme/theme.h"
 #include "shared/models/business.h"
 #include "shared/models/location.h"
 #include "shared/widgets/app_footer_nav.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int barButtonSize = 40;
+
+} // namespace
 
 ScreenPage::ScreenPage(const QString &title, QWidget *parent) : QWidget(parent)
 {
@@ -21,25 +31,39 @@ ScreenPage::ScreenPage(const QString &title, QWidget *parent) : QWidget(parent)
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("titleBar"));
-    bar->setFixedHeight(56);
+    bar->setFixedHeight(theme::titleBarHeight);
     auto *barLayout = new QHBoxLayout(bar);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("titleBarBack"));
-    back->setText(QStringLiteral("‹"));
-    back->setFixedSize(40, 40);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, &ScreenPage::backRequested);
-    m_back = back;
-    // The same room at the right keeps the title centred.
-    auto *balance = new QWidget(bar);
-    balance->setFixedSize(40, 40);
+    barLayout->setContentsMargins(8, 0, 8, 0);
+
+    // The back arrow at the left and the actions at the right sit in boxes
+    // of one width, so the title stays centred.
+    m_leading = new QWidget(bar);
+    auto *leading = new QHBoxLayout(m_leading);
+    leading->setContentsMargins(0, 0, 0, 0);
+    m_back = new QToolButton(m_leading);
+    m_back->setObjectName(QStringLiteral("titleBarBack"));
+    m_back->setText(QStringLiteral("‹"));
+    m_back->setFixedSize(barButtonSize, barButtonSize);
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setVisible(false);
+    connect(m_back, &QToolButton::clicked, this, &ScreenPage::backRequested);
+    leading->addWidget(m_back);
+    leading->addStretch(1);
+
     m_title = new QLabel(title, bar);
     m_title->setObjectName(QStringLiteral("titleBarText"));
     m_title->setAlignment(Qt::AlignCenter);
-    barLayout->addWidget(back);
+
+    m_trailing = new QWidget(bar);
+    m_actions = new QHBoxLayout(m_trailing);
+    m_actions->setContentsMargins(0, 0, 0, 0);
+    m_actions->setSpacing(4);
+    m_actions->addStretch(1);
+
+    barLayout->addWidget(m_leading);
     barLayout->addWidget(m_title, 1);
-    barLayout->addWidget(balance);
-    back->setVisible(false);
+    barLayout->addWidget(m_trailing);
+    balanceBar();
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -47,6 +71,52 @@ ScreenPage::ScreenPage(const QString &title, QWidget *parent) : QWidget(parent)
     m_layout->addWidget(bar);
     m_body = new QWidget(this);
     m_layout->addWidget(m_body, 1);
+}
+
+QAction *ScreenPage::addBarAction(const QString &objectName, const QString &text, const QString &toolTip)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(objectName);
+    action->setToolTip(toolTip.isEmpty() ? text : toolTip);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    auto *button = new QToolButton(m_trailing);
+    button->setObjectName(QStringLiteral("titleBarAction"));
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFixedHeight(barButtonSize);
+    button->setMinimumWidth(barButtonSize);
+    button->setCursor(Qt::PointingHandCursor);
+    m_actions->addWidget(button);
+    // A hidden action hides its button.
+    connect(action, &QAction::changed, button, [this, action, button] {
+        if (button->isVisibleTo(this) != action->isVisible()) {
+            button->setVisible(action->isVisible());
+            balanceBar();
+        }
+    });
+    balanceBar();
+    return action;
+}
+
+QToolButton *ScreenPage::barButton(const QAction *action) const
+{
+    const auto buttons = m_trailing->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QToolButton *button : buttons) {
+        if (button->defaultAction() == action)
+            return button;
+    }
+    return nullptr;
+}
+
+void ScreenPage::balanceBar()
+{
+    m_trailing->ensurePolished();
+    for (QToolButton *button : m_trailing->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        button->ensurePolished();
+    const int width = std::max(barButtonSize, m_trailing->sizeHint().width());
+    m_leading->setFixedWidth(width);
+    m_trailing->setFixedWidth(width);
 }
 
 QString ScreenPage::title() const
@@ -64,11 +134,19 @@ void ScreenPage::setBackVisible(bool visible)
     m_back->setVisible(visible);
 }
 
+void ScreenPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The bar buttons have their styled size once the page is polished.
+    balanceBar();
+}
+
 void ScreenPage::setBody(QWidget *body)
 {
     if (body == m_body)
         return;
-    m_layout->replaceWidget(m_body, body);
+    // replaceWidget hands back the old widget's layout item: ours to delete.
+    delete m_layout->replaceWidget(m_body, body);
     delete m_body;
     m_body = body;
     m_layout->setStretchFactor(m_body, 1);
@@ -92,16 +170,11 @@ void ScreenPage::popRoute(QWidget *screen)
         router->pop();
 }
 
-void ScreenPage::setFooterVisible(bool visible)
+void ScreenPage::showFooter(SharedData &data, Router *router)
 {
-    if (!visible) {
-        delete m_footer;
-        m_footer = nullptr;
-        return;
-    }
     if (m_footer)
         return;
-    m_footer = makeFooterNav(this, SharedData::instance());
+    m_footer = makeFooterNav(this, data, router);
     m_layout->addWidget(m_footer);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QVBoxLayout>
 
 StatCard::StatCard(const QString &label, const QString &value, const std::optional<QString> &sub,
@@ -41,7 +42,11 @@ void StatCard::setSub(const std::optional<QString> &sub, const std::optional<QCo
 {
     m_subColour = subColor.value_or(QColor::fromRgba(theme::statSubDefault));
     m_sub->setText(sub.value_or(QString()));
-    m_sub->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssAlpha(m_subColour.rgba(), m_subColour.alpha())));
+    // The note's colour is the card's own value: the label's palette (the
+    // style sheet gives it none).
+    QPalette palette = m_sub->palette();
+    palette.setColor(QPalette::WindowText, m_subColour);
+    m_sub->setPalette(palette);
     m_sub->setVisible(sub.has_value());
 }
 

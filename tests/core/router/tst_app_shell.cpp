@@ -8,6 +8,7 @@
 #include "shared/widgets/tovra_toast.h"
 #include "support/account_rows.h"
 #include "support/record_rows.h"
+#include "support/screen_shots.h"
 #include "support/stock_rows.h"
 #include "support/store_fixture.h"
 #include "support/synced_app.h"
@@ -41,6 +42,7 @@ struct ShellFixture : SyncedApp
                 return screen;
             },
             *state, [this] { return pinned; });
+        shell->setServices(data.get(), engine.get());
         shell->setBranch(0);
         return *shell;
     }
@@ -345,7 +347,7 @@ private Q_SLOTS:
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
         std::optional<bool> answer;
-        QCoro::connect(askToReconnect(&shell), &shell, [&answer](bool ok) { answer = ok; });
+        QCoro::connect(askToReconnect(&shell, *s.data), &shell, [&answer](bool ok) { answer = ok; });
         QTRY_VERIFY(s.openReconnect());
         ReconnectDialog *dialog = s.openReconnect();
         QCOMPARE(dialog->pinField()->echoMode(), QLineEdit::Password);
@@ -367,22 +369,16 @@ private Q_SLOTS:
         theme::apply(*app);
         ShellFixture s;
         AppShell &shell = s.showShell();
-        const QString dir = QDir::current().filePath(QStringLiteral("shots"));
-        QDir().mkpath(dir);
-        for (const QSize size : {QSize(1280, 800), QSize(1024, 700), QSize(640, 700)}) {
-            shell.resize(size);
-            QTest::qWait(30);
-            QVERIFY(shell.grab().save(QStringLiteral("%1/app_shell_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
-        }
+        shots::take(shell, QStringLiteral("app_shell"), {QSize(1280, 800), QSize(1024, 700), QSize(640, 700)}, 30);
         shell.setBranch(2);
         emit s.engine->sessionExpired();
         QTRY_VERIFY(s.openReconnect());
         shell.resize(1024, 700);
         QTest::qWait(30);
-        QVERIFY(shell.grab().save(QStringLiteral("%1/reconnect_dialog_1024x700.png").arg(dir)));
+        QVERIFY(shots::save(shell, QStringLiteral("reconnect_dialog_1024x700")));
         QCoro::connect(showExpiryAlertDialog(&shell, 2, 1), &shell, [] {});
         QTest::qWait(30);
-        QVERIFY(shell.grab().save(QStringLiteral("%1/expiry_alert_1024x700.png").arg(dir)));
+        QVERIFY(shots::save(shell, QStringLiteral("expiry_alert_1024x700")));
         app->setStyleSheet(QString());
     }
 };

@@ -1,4 +1,5 @@
 #include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
 #include "core/router/app_shell.h"
 #include "core/router/router.h"
 #include "core/router/stock_or_menu_gate.h"
@@ -480,6 +481,43 @@ private Q_SLOTS:
         else if (kept)
             QCOMPARE(got.toString(), QStringLiteral("loc-1"));
         QCOMPARE(Router::of(screen), &r.router);
+    }
+
+    // The services the window gives the router reach every screen it
+    // builds, a tab's first screen and a screen pushed over it alike, with
+    // the router and the state its own and the path the route's.
+    void everyScreenGetsTheWindowsServices()
+    {
+        RouterFixture r;
+        r.signedIn(UserRole::owner);
+        SharedData data(*r.f.db, *r.f.api);
+        ScreenArgs services;
+        services.data = &data;
+        services.store = r.f.db.get();
+        services.api = r.f.api.get();
+        services.path = QStringLiteral("/elsewhere");
+        r.router.setServices(services);
+        QList<ScreenArgs> seen;
+        const auto keep = [&seen](const ScreenArgs &args) {
+            seen << args;
+            return new QWidget;
+        };
+        r.router.setScreen(QStringLiteral("/home"), keep);
+        r.router.setScreen(QStringLiteral("/credit"), keep);
+        r.view->resize(1280, 800);
+        r.view->show();
+        r.router.go(QStringLiteral("/home"));
+        r.router.push(QStringLiteral("/credit"));
+        QTRY_COMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0).path, QStringLiteral("/home"));
+        QCOMPARE(seen.at(1).path, QStringLiteral("/credit"));
+        for (const ScreenArgs &args : std::as_const(seen)) {
+            QCOMPARE(args.data, &data);
+            QCOMPARE(args.store, r.f.db.get());
+            QCOMPARE(args.api, r.f.api.get());
+            QCOMPARE(args.router, &r.router);
+            QCOMPARE(args.appState, &r.appState);
+        }
     }
 
     void anUnknownPathShowsThePageNotFound()

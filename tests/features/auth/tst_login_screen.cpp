@@ -12,6 +12,8 @@
 #include "shared/widgets/num_pad.h"
 #include "shared/widgets/tovra_toast.h"
 #include "support/demo_records.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
 #include "support/store_fixture.h"
 
 #include <QApplication>
@@ -71,18 +73,10 @@ bool tabUntil(QWidget *window, QWidget *wanted)
     return QApplication::focusWidget() == wanted;
 }
 
-// Where the screens are drawn when TOVRA_SHOTS_DIR names a folder.
+// The screen at both sizes (the screenshot helper).
 void shot(QWidget *widget, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("TOVRA_SHOTS_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
-        widget->resize(size);
-        QApplication::processEvents();
-        widget->grab().save(QDir(dir).filePath(QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
-    }
+    shots::take(*widget, name, {QSize(1280, 800), QSize(1024, 700)}, 0);
 }
 
 // The service's business on this computer with its owner "Ada Obi", PIN 2580.
@@ -188,7 +182,7 @@ private Q_SLOTS:
         int restarts = 0;
         setRestartHandler([&restarts] { ++restarts; });
         QWidget *home = router->currentScreen();
-        QCoro::Task<> cancelled = confirmSignOut(home);
+        QCoro::Task<> cancelled = confirmSignOut(home, *f.db);
         answerSignOut(window.get(), false);
         waitTask(std::move(cancelled));
         QCOMPARE(restarts, 0);
@@ -197,7 +191,7 @@ private Q_SLOTS:
         // A session that cannot be deleted: an error, no restart.
         f.sql().exec(QStringLiteral("CREATE TRIGGER keep_session BEFORE DELETE ON session "
                                     "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
-        QCoro::Task<> refused = confirmSignOut(home);
+        QCoro::Task<> refused = confirmSignOut(home, *f.db);
         answerSignOut(window.get(), true);
         waitTask(std::move(refused));
         QCOMPARE(restarts, 0);
@@ -205,7 +199,7 @@ private Q_SLOTS:
         f.sql().exec(QStringLiteral("DROP TRIGGER keep_session"));
 
         // "Sign Out": the session goes, then the restart.
-        QCoro::Task<> signedOut = confirmSignOut(home);
+        QCoro::Task<> signedOut = confirmSignOut(home, *f.db);
         answerSignOut(window.get(), true);
         waitTask(std::move(signedOut));
         QCOMPARE(restarts, 1);
@@ -266,18 +260,15 @@ private Q_SLOTS:
         endSyncRuns(*window);
     }
 
-    // Each face of the screen, drawn when TOVRA_SHOTS_DIR is set.
     // The phone step from the keyboard: a refused number leaves the focus
     // in the field, so what is typed next is not lost; Continue and
     // "Restore Account" take Enter.
     void thePhoneStepWorksFromTheKeyboard()
     {
-        StoreFixture f;
-        storeOwner(f);
-        AppStateNotifier state(*f.db);
-        ScreenArgs args;
-        args.appState = &state;
-        LoginScreen screen(args);
+        ScreenFixture s;
+        storeOwner(s.f);
+        s.start();
+        LoginScreen screen(s.args());
         screen.resize(1024, 700);
         screen.show();
         screen.activateWindow();
@@ -302,14 +293,14 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), find<QLineEdit>(&screen, QStringLiteral("restorePhoneField")));
     }
 
+    // Each face of the screen, drawn.
     void faces()
     {
-        StoreFixture f;
+        ScreenFixture s;
+        StoreFixture &f = s.f;
         storeOwner(f);
-        AppStateNotifier state(*f.db);
-        ScreenArgs args;
-        args.appState = &state;
-        LoginScreen screen(args);
+        s.start();
+        LoginScreen screen(s.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

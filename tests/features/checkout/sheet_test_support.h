@@ -4,10 +4,9 @@
 // when it arrives, and the window can be photographed at the two sizes.
 
 #include "shared/widgets/tovra_toast.h"
+#include "support/screen_shots.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QDir>
 #include <QTest>
 #include <QWidget>
 
@@ -33,18 +32,11 @@ struct Window
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
     QString toast() { return ToastHost::forWindow(&window)->currentMessage(); }
-    // The window at 1280x800 and at 1024x700, saved under the test
-    // program's folder as shots/<name>_<w>x<h>.png.
+    // The window at 1280x800 and at 1024x700 (the screenshot helper),
+    // then back at 1280x800.
     void shoot(const QString &name)
     {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/shots");
-        QDir().mkpath(dir);
-        for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
-            window.resize(size);
-            QCoreApplication::processEvents();
-            QTest::qWait(300); // animations settle
-            window.grab().save(QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
-        }
+        shots::take(window, name, {QSize(1280, 800), QSize(1024, 700)}, 300); // animations settle
         window.resize(1280, 800);
     }
 };

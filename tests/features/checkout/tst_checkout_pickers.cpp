@@ -15,6 +15,7 @@
 #include "shared/utils/helpers.h"
 #include "shared/widgets/app_button.h"
 #include "support/sale_rows.h"
+#include "support/screen_fixture.h"
 #include "support/stock_rows.h"
 
 #include <QApplication>
@@ -51,12 +52,8 @@ DeviceUnit unitOf(const QString &id, const QString &serial, const QString &model
 // A business with a signed-in owner, two customers, phone units in stock and
 // elsewhere, and a few sales; the shared state over it is the one the
 // sheets use.
-struct Setup
+struct Setup : ScreenFixture
 {
-    StoreFixture f;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-
     Setup()
     {
         Business b;
@@ -83,17 +80,7 @@ struct Setup
         f.db->upsertInventoryItem(phone);
         f.db->upsertInventoryItem(stockrows::item(f.bizId, salerows::kRice, QStringLiteral("Rice"), 100));
         QVERIFY(f.waitForBackground());
-        state = std::make_unique<AppStateNotifier>(*f.db);
-        state->init();
-        data = std::make_unique<SharedData>(*f.db, *f.api);
-        data->setAppState(state.get());
-        SharedData::setInstance(data.get());
-    }
-
-    ~Setup()
-    {
-        SharedData::setInstance(nullptr);
-        f.waitForBackground();
+        start();
     }
 };
 
@@ -168,7 +155,7 @@ private slots:
         sheettest::Window w;
         std::optional<std::optional<Customer>> answer;
         bool done = false;
-        keep(pickCustomer(&w.window), &answer, &done);
+        keep(pickCustomer(&w.window, *s.data), &answer, &done);
         QVERIFY(w.window.findChild<QPushButton *>("skipButton"));
         QVERIFY(!w.window.findChild<QLineEdit *>("customerSearch")->hasFocus());
         QTRY_COMPARE(w.window.findChildren<RowTile *>().size(), 1);
@@ -186,7 +173,7 @@ private slots:
         sheettest::Window w;
         std::optional<std::optional<Customer>> answer;
         bool done = false;
-        keep(pickCustomer(&w.window, true), &answer, &done);
+        keep(pickCustomer(&w.window, *s.data, true), &answer, &done);
         QVERIFY(!w.window.findChild<QPushButton *>("skipButton"));
         QCOMPARE(w.window.findChild<QLabel *>("emptyLine")->text(), QStringLiteral("No customers yet."));
         QTest::mouseClick(w.window.findChild<AppButton *>("addNewCustomer"), Qt::LeftButton);
@@ -213,7 +200,7 @@ private slots:
         sheettest::Window w;
         std::optional<std::optional<Customer>> answer;
         bool done = false;
-        keep(pickCustomer(&w.window, true), &answer, &done);
+        keep(pickCustomer(&w.window, *s.data, true), &answer, &done);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(done);
         QVERIFY(!answer->has_value());
@@ -259,7 +246,7 @@ private slots:
         sheettest::Window w;
         std::optional<std::optional<DeviceUnit>> answer;
         bool done = false;
-        keep(pickDeviceUnit(&w.window, phone), &answer, &done);
+        keep(pickDeviceUnit(&w.window, *s.data, phone), &answer, &done);
         QTRY_COMPARE(w.window.findChildren<RowTile *>().size(), 2);
         w.shoot(QStringLiteral("device_unit_picker_sheet"));
         QTest::keyClicks(w.window.findChild<QLineEdit *>("unitSearch"), "222");
@@ -281,7 +268,7 @@ private slots:
         sheettest::Window w;
         std::optional<DeviceUnit> answer;
         bool done = false;
-        keep(maybeCaptureMissingSpecs(&w.window, bare), &answer, &done);
+        keep(maybeCaptureMissingSpecs(&w.window, *s.data, bare), &answer, &done);
         QVERIFY(!done);
         QTest::keyClicks(w.window.findChild<QLineEdit *>("specModel"), " A14 ");
         QPushButton *ram = nullptr;
@@ -315,7 +302,7 @@ private slots:
         sheettest::Window w;
         std::optional<DeviceUnit> answer;
         bool done = false;
-        keep(maybeCaptureMissingSpecs(&w.window, bare), &answer, &done);
+        keep(maybeCaptureMissingSpecs(&w.window, *s.data, bare), &answer, &done);
         QTest::keyClicks(w.window.findChild<QLineEdit *>("specModel"), "A14");
         QTest::mouseClick(w.window.findChild<AppButton *>("specSave"), Qt::LeftButton);
         QCOMPARE(w.toast(), QStringLiteral("Could not save the unit's details. Try again, or Skip."));
@@ -327,10 +314,11 @@ private slots:
 
     void unitWithModelSkipsTheSheet()
     {
+        Setup s;
         sheettest::Window w;
         std::optional<DeviceUnit> answer;
         bool done = false;
-        keep(maybeCaptureMissingSpecs(&w.window, unitOf("u1", "S", "M")), &answer, &done);
+        keep(maybeCaptureMissingSpecs(&w.window, *s.data, unitOf("u1", "S", "M")), &answer, &done);
         QVERIFY(done);
         QCOMPARE(answer->modelNo, QStringLiteral("M"));
     }
@@ -418,7 +406,7 @@ private slots:
         sheettest::Window w;
         std::optional<std::optional<SaleLinePick>> answer;
         bool done = false;
-        keep(pickSaleItem(&w.window), &answer, &done);
+        keep(pickSaleItem(&w.window, *s.data), &answer, &done);
         QVERIFY(w.window.findChild<QLineEdit *>("saleSearch")->hasFocus());
         QTest::keyClicks(w.window.findChild<QLineEdit *>("saleSearch"), "chidi");
         QWidget *header = nullptr;

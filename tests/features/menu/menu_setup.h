@@ -1,19 +1,13 @@
 #pragma once
 
-// A store with a business and a signed-in user, the application state and
-// the shared data lists over it, made the instance the screens read.
+// A store with a business and a signed-in user on the screen fixture, for
+// the menu, notifications and audit trail tests.
 
-#include "core/providers/app_state.h"
-#include "core/providers/shared_data.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/location.h"
-#include "support/store_fixture.h"
-
-#include <QDir>
-#include <QWidget>
-
-#include <memory>
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
 
 namespace menutest {
 
@@ -45,12 +39,8 @@ inline AppUser user(const QString &bizId, UserRole role, const std::optional<QSt
     return u;
 }
 
-struct Setup
+struct Setup : ScreenFixture
 {
-    StoreFixture f;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-
     Setup(const QStringList &modules, const AppUser &signedIn, const QList<Location> &locations = {})
     {
         f.db->saveBusiness(business(f.bizId, modules));
@@ -62,17 +52,7 @@ struct Setup
         u.bizId = f.bizId;
         f.db->saveUser(u);
         f.db->setSession(u.id);
-        state = std::make_unique<AppStateNotifier>(*f.db);
-        state->init();
-        data = std::make_unique<SharedData>(*f.db, *f.api);
-        data->setAppState(state.get());
-        SharedData::setInstance(data.get());
-    }
-
-    ~Setup()
-    {
-        SharedData::setInstance(nullptr);
-        f.waitForBackground();
+        start();
     }
 };
 
@@ -87,22 +67,10 @@ inline Location warehouse(const QString &id, const QString &name)
     return l;
 }
 
-// With TOVRA_SHOTS_DIR set, saves the widget at 1280x800 and 1024x700 there
-// as <name>_<w>x<h>.png, for a person to look at.
+// Saves the widget at 1280x800 and 1024x700 (the screenshot helper).
 inline void shoot(QWidget &widget, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("TOVRA_SHOTS_DIR");
-    for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
-        widget.resize(size);
-        widget.show();
-        (void)QTest::qWaitForWindowExposed(&widget);
-        QTest::qWait(50);
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            widget.grab().save(QDir(dir).filePath(
-                QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
-        }
-    }
+    shots::take(widget, name);
 }
 
 } // namespace menutest

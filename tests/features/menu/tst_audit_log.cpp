@@ -197,7 +197,7 @@ private Q_SLOTS:
                          {"batch_edit", "Rice 5kg", kStore},
                          {"sale_void", "QV12345678ABC", std::nullopt},
                          {"pos_day_open", "", kStore}});
-        ScreenArgs args;
+        ScreenArgs args = s.args();
         AuditLogScreen screen(args);
         QVERIFY(!screen.locked());
         QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("titleBarText"))->text(), QStringLiteral("Audit Trail"));
@@ -241,7 +241,7 @@ private Q_SLOTS:
         writeEntries(s, {{"inventory_archive", "Rice 5kg", kBranch},
                          {"batch_edit", "Rice 5kg", kStore},
                          {"sale_void", "QV12345678ABC", std::nullopt}});
-        ScreenArgs args;
+        ScreenArgs args = s.args();
         args.extra = QVariant::fromValue(menutest::warehouse(kStore, QStringLiteral("Main Store")));
         AuditLogScreen screen(args);
         QCOMPARE(screen.locationId(), std::optional<QString>(kStore));
@@ -256,7 +256,7 @@ private Q_SLOTS:
         menutest::Setup s({QStringLiteral("inventory")},
                           menutest::user(QString(), UserRole::manager, QStringList{QStringLiteral("void_sale")}));
         writeEntries(s, {{"sale_void", "QV1", std::nullopt}});
-        ScreenArgs args;
+        ScreenArgs args = s.args();
         AuditLogScreen screen(args);
         QVERIFY(screen.locked());
         QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("titleBarText"))->text(), QStringLiteral("Audit Trail"));

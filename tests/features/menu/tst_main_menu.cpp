@@ -150,7 +150,8 @@ private Q_SLOTS:
     void aTilePushesItsRouteOverTheShell()
     {
         menutest::Setup s({QStringLiteral("inventory")}, menutest::user(QString(), UserRole::owner));
-        Router router(*s.state);
+        const std::unique_ptr<Router> routerOwner = s.makeRouter();
+        Router &router = *routerOwner;
         registerScreens(router);
         // The window's view: owned here, gone before the router.
         const std::unique_ptr<QWidget> viewOwner(router.view());
@@ -185,7 +186,8 @@ private Q_SLOTS:
         menutest::Setup s({QStringLiteral("inventory"), QStringLiteral("warehouse")},
                           menutest::user(QString(), UserRole::manager, QStringList{}, kStore),
                           {menutest::warehouse(kStore, QStringLiteral("Main Store"))});
-        Router router(*s.state);
+        const std::unique_ptr<Router> routerOwner = s.makeRouter();
+        Router &router = *routerOwner;
         registerScreens(router);
         const std::unique_ptr<QWidget> viewOwner(router.view());
         QWidget *view = viewOwner.get();

@@ -58,7 +58,7 @@ private Q_SLOTS:
             s.f.db->addNotification(notification(s.f.bizId, n));
         QCOMPARE(s.data->unreadNotifCountProvider().value(), 3);
 
-        ScreenArgs args;
+        ScreenArgs args = s.args();
         NotificationsScreen screen(args);
         auto *list = screen.findChild<QListView *>(QStringLiteral("notificationList"));
         QVERIFY(list);
@@ -105,27 +105,23 @@ private Q_SLOTS:
 
     void withoutABusinessNothingIsMarked()
     {
-        StoreFixture f;
+        ScreenFixture s;
+        StoreFixture &f = s.f;
         f.db->addNotification(notification(QStringLiteral("biz-1"), 1));
-        AppStateNotifier state(*f.db);
-        state.init();
-        SharedData data(*f.db, *f.api);
-        data.setAppState(&state);
-        SharedData::setInstance(&data);
+        s.start();
 
-        NotificationsState rules(data);
+        NotificationsState rules(*s.data);
         QVERIFY(!rules.markAllRead());
         QVERIFY(rules.list().isEmpty());
         QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE read = 0")).toInt(), 1);
 
         // The screen shows its empty state.
-        ScreenArgs args;
+        ScreenArgs args = s.args();
         NotificationsScreen screen(args);
         auto *stack = screen.findChild<QStackedWidget *>();
         QVERIFY(stack);
         QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("emptyStateColumn"));
         menutest::shoot(screen, QStringLiteral("notifications_empty"));
-        SharedData::setInstance(nullptr);
     }
 
     void pictures()
@@ -133,13 +129,12 @@ private Q_SLOTS:
         menutest::Setup s({QStringLiteral("inventory")}, menutest::user(QString(), UserRole::owner));
         for (int n = 1; n <= 6; ++n)
             s.f.db->addNotification(notification(s.f.bizId, n, n < 3));
-        ScreenArgs args;
+        ScreenArgs args = s.args();
         NotificationsScreen screen(args);
         QCOMPARE(s.data->notificationsProvider().value().size(), 6);
         // The first frame, with the dots still on.
         screen.resize(1024, 700);
-        if (const QString dir = qEnvironmentVariable("TOVRA_SHOTS_DIR"); !dir.isEmpty())
-            screen.grab().save(QDir(dir).filePath(QStringLiteral("notifications_unread_1024x700.png")));
+        shots::save(screen, QStringLiteral("notifications_unread_1024x700"));
         menutest::shoot(screen, QStringLiteral("notifications"));
     }
 };

@@ -22,6 +22,8 @@
 #include "shared/widgets/segment_toggle.h"
 #include "shared/widgets/toggle_switch.h"
 #include "shared/widgets/tovra_toast.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
 #include "support/store_fixture.h"
 
 #include <QApplication>
@@ -43,10 +45,8 @@ namespace {
 // shared state the screens read wired to it.
 struct ProfileWorld
 {
-    StoreFixture f;
-    AppStateNotifier state{*f.db};
-    SharedData data{*f.db, *f.api};
-    SyncEngine engine{*f.db, *f.api, state};
+    ScreenFixture s;
+    StoreFixture &f = s.f;
     QStringList toasts;
 
     explicit ProfileWorld(UserRole role = UserRole::owner, const QStringList &permissions = {})
@@ -67,20 +67,17 @@ struct ProfileWorld
         f.db->setSession(user.id);
         f.db->markSynced(QStringLiteral("users"), user.id);
         f.waitForBackground();
-        AppStateNotifier::setInstance(&state);
-        state.init();
-        data.setAppState(&state);
-        SharedData::setInstance(&data);
-        SyncEngine::setInstance(&engine);
+        s.start();
     }
     ~ProfileWorld()
     {
         QTRY_COMPARE(runningActions(), 0);
         f.waitForBackground();
-        SyncEngine::setInstance(nullptr);
-        SharedData::setInstance(nullptr);
-        AppStateNotifier::setInstance(nullptr);
     }
+
+    SharedData &data() { return *s.data; }
+    SyncEngine &engine() { return *s.engine; }
+    ScreenArgs args() { return s.args(); }
 
     void follow(QWidget *window)
     {
@@ -109,18 +106,11 @@ void tap(QWidget *widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-QString shotPath(const QString &name)
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.mkpath(QStringLiteral("shots"));
-    return dir.filePath(QStringLiteral("shots/") + name + QStringLiteral(".png"));
-}
-
 void shoot(QWidget *widget, const QString &name, QSize size)
 {
     widget->resize(size);
     QTest::qWait(50);
-    QVERIFY(widget->grab().save(shotPath(name)));
+    QVERIFY(shots::save(*widget, name));
 }
 
 template<typename T>
@@ -159,7 +149,7 @@ private Q_SLOTS:
     void ownerSeesEveryRowAndTheScreenRenders()
     {
         ProfileWorld w;
-        ProfileScreen screen(ScreenArgs{});
+        ProfileScreen screen(w.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -184,13 +174,13 @@ private Q_SLOTS:
         shoot(&screen, QStringLiteral("profile_1280"), {1280, 800});
         shoot(&screen, QStringLiteral("profile_1024"), {1024, 700});
         // The whole list, cards below the fold included.
-        QVERIFY(child<QWidget>(&screen, QStringLiteral("profileContent"))->grab().save(shotPath(QStringLiteral("profile_list"))));
+        QVERIFY(shots::save(*child<QWidget>(&screen, QStringLiteral("profileContent")), QStringLiteral("profile_list")));
 
         // A refresh with the warehouse module shows Locations and the remove link at once.
         Business business = w.business();
         business.modules = {QStringLiteral("inventory"), QStringLiteral("warehouse")};
         w.f.db->saveBusiness(business);
-        w.data.refreshAll();
+        w.data().refreshAll();
         QTRY_VERIFY(child<QWidget>(&screen, QStringLiteral("locationsEntry"))->isVisibleTo(&screen));
         QVERIFY(child<QWidget>(&screen, QStringLiteral("removeModuleLink"))->isVisibleTo(&screen));
         QVERIFY(child<QWidget>(&screen, QStringLiteral("moduleDot"))->isVisibleTo(&screen));
@@ -285,7 +275,7 @@ private Q_SLOTS:
     void cashierSeesOnlyTheCommonRows()
     {
         ProfileWorld w(UserRole::cashier);
-        ProfileScreen screen(ScreenArgs{});
+        ProfileScreen screen(w.args());
         screen.resize(1024, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -302,7 +292,7 @@ private Q_SLOTS:
     {
         ProfileWorld w;
         Business start = w.business();
-        VatSettingsCard card(start);
+        VatSettingsCard card(w.data(), start);
         card.show();
         w.follow(&card);
         auto *rate = child<QLineEdit>(&card, QStringLiteral("vatRateField"));
@@ -337,7 +327,7 @@ private Q_SLOTS:
     void aSettingTheServiceCouldNotTakeSaysItWillBeSent()
     {
         ProfileWorld w;
-        PriceOverrideSettingsCard card(w.business());
+        PriceOverrideSettingsCard card(w.data(), w.business());
         card.show();
         w.follow(&card);
         w.f.fake.scriptReply(QStringLiteral("/api/business/settings/"), FakeService::Reply{503}, -1);
@@ -362,7 +352,7 @@ private Q_SLOTS:
     {
         ProfileWorld w;
         QWidget &window = w.window({1024, 700});
-        auto *sheet = new ChangePinSheet(&window);
+        auto *sheet = new ChangePinSheet(&window, w.data());
         auto answer = sheet->open();
         child<QLineEdit>(sheet, QStringLiteral("currentPin"))->setText(QStringLiteral("9999"));
         child<QLineEdit>(sheet, QStringLiteral("newPin"))->setText(QStringLiteral("5678"));
@@ -397,7 +387,7 @@ private Q_SLOTS:
         ProfileWorld w;
         QWidget &window = w.window({1024, 700});
         w.f.fake.scriptReply(QStringLiteral("/api/staff/pin/change/"), FakeService::Reply{503}, -1);
-        auto *sheet = new ChangePinSheet(&window);
+        auto *sheet = new ChangePinSheet(&window, w.data());
         auto answer = sheet->open();
         child<QLineEdit>(sheet, QStringLiteral("currentPin"))->setText(StoreFixture::ownerPin);
         child<QLineEdit>(sheet, QStringLiteral("newPin"))->setText(QStringLiteral("4321"));
@@ -415,7 +405,7 @@ private Q_SLOTS:
     {
         ProfileWorld w;
         QWidget &window = w.window({1280, 800});
-        auto *sheet = new ResetBusinessSheet(&window, w.business(), *w.data.currentUserProvider());
+        auto *sheet = new ResetBusinessSheet(&window, w.data(), w.engine(), w.business(), *w.data().currentUserProvider());
         auto answer = sheet->open();
         auto *submit = child<AppButton>(sheet, QStringLiteral("resetSubmit"));
         auto *confirmation = child<QLineEdit>(sheet, QStringLiteral("resetConfirmation"));
@@ -454,13 +444,13 @@ private Q_SLOTS:
         int waitingAtReset = -1;
         ResetBusinessSheet *sheet = nullptr;
         w.f.fake.setHandler("POST", QStringLiteral("/api/staff/business/reset/"), [&](const FakeService::Request &) {
-            heldDuringReset = w.engine.isHeld();
+            heldDuringReset = w.engine().isHeld();
             waitingAtReset = w.f.db->getPendingSyncCount(w.f.bizId);
             // Escape while the reset runs does not close the sheet.
             QTest::keyClick(sheet, Qt::Key_Escape);
             return FakeService::Reply{200, QJsonObject{{QStringLiteral("ok"), true}}};
         });
-        sheet = new ResetBusinessSheet(&window, w.business(), *w.data.currentUserProvider());
+        sheet = new ResetBusinessSheet(&window, w.data(), w.engine(), w.business(), *w.data().currentUserProvider());
         auto answer = sheet->open();
         child<QLineEdit>(sheet, QStringLiteral("resetConfirmation"))->setText(QStringLiteral("RESET"));
         child<QLineEdit>(sheet, QStringLiteral("resetPin"))->setText(StoreFixture::ownerPin);
@@ -469,7 +459,7 @@ private Q_SLOTS:
         QVERIFY(sheet->wasReset());
         QVERIFY(heldDuringReset);
         QCOMPARE(waitingAtReset, 0);
-        QVERIFY(!w.engine.isHeld());
+        QVERIFY(!w.engine().isHeld());
         QCOMPARE(w.f.db->getMeta(DeviceSettings::thermalPrinterMac), std::nullopt);
         QCOMPARE(w.f.db->getSessionUserId(), std::optional<QString>(w.f.ownerId));
         QVERIFY(w.f.db->verifyUserPin(w.f.ownerId, StoreFixture::ownerPin));
@@ -482,7 +472,7 @@ private Q_SLOTS:
     {
         ProfileWorld w;
         QWidget &window = w.window({1280, 800});
-        auto *sheet = new ResetBusinessSheet(&window, w.business(), *w.data.currentUserProvider());
+        auto *sheet = new ResetBusinessSheet(&window, w.data(), w.engine(), w.business(), *w.data().currentUserProvider());
         auto answer = sheet->open();
         child<QLineEdit>(sheet, QStringLiteral("resetConfirmation"))->setText(QStringLiteral("RESET"));
         child<QLineEdit>(sheet, QStringLiteral("resetPin"))->setText(StoreFixture::ownerPin);
@@ -503,7 +493,7 @@ private Q_SLOTS:
     void syncNowReportsOfflineAndCaughtUp()
     {
         ProfileWorld w;
-        SyncCard card;
+        SyncCard card(w.data(), w.engine());
         card.show();
         w.follow(&card);
         card.load();
@@ -525,7 +515,7 @@ private Q_SLOTS:
     {
         ProfileWorld w;
         QWidget &window = w.window({1024, 700});
-        auto *card = new SyncCard(&window);
+        auto *card = new SyncCard(w.data(), w.engine(), &window);
         card->setGeometry(0, 0, 500, 260);
         card->show();
         card->load();
@@ -549,7 +539,7 @@ private Q_SLOTS:
         ProfileWorld w;
         QWidget window;
         window.resize(1024, 700);
-        auto *card = new PrinterCard(&window);
+        auto *card = new PrinterCard(*w.f.db, &window);
         card->setGeometry(0, 0, 500, 200);
         window.show();
         w.follow(&window);
@@ -584,7 +574,7 @@ private Q_SLOTS:
     void addingAModuleAsksThenStoresTheNewList()
     {
         ProfileWorld w;
-        ProfileScreen screen(ScreenArgs{});
+        ProfileScreen screen(w.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

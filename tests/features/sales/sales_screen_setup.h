@@ -1,34 +1,24 @@
 #pragma once
 
 // A business with a shop, rice in stock, a customer and a signed-in user,
-// with the application state and the shared lists over it, for the tests
-// of the sales screens. Header-only; use with StoreFixture.
+// on the screen fixture, for the tests of the sales screens. Header-only.
 
-#include "core/providers/app_state.h"
-#include "core/providers/shared_data.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "support/sale_rows.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
 #include "support/stock_rows.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QWidget>
-
-#include <memory>
 
 namespace salesscreens {
 
-struct Setup
+struct Setup : ScreenFixture
 {
-    StoreFixture f;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-
     explicit Setup(UserRole role = UserRole::owner, const QStringList &permissions = {})
     {
         Business b;
@@ -56,13 +46,8 @@ struct Setup
         u.createdAt = at("2025-01-02T09:30:00.000");
         f.db->saveUser(u);
         f.db->setSession(u.id);
-        state = std::make_unique<AppStateNotifier>(*f.db);
-        state->init();
-        data = std::make_unique<SharedData>(*f.db, *f.api);
-        data->setAppState(state.get());
+        start();
     }
-
-    ~Setup() { f.waitForBackground(); }
 };
 
 inline Sale sale(const QString &bizId, const QString &id, const char *created, const QString &type, double total,
@@ -79,14 +64,6 @@ inline Sale sale(const QString &bizId, const QString &id, const char *created, c
 inline SalePayment part(const QString &mode, double amount)
 {
     return SalePayment{mode, amount};
-}
-
-// Where the pictures of the screens go: the build folder's "shots".
-inline QString shotPath(const QString &name)
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.mkpath(QStringLiteral("shots"));
-    return dir.filePath(QStringLiteral("shots/") + name + QStringLiteral(".png"));
 }
 
 // A search field shows its magnifier: as text before what is typed, never

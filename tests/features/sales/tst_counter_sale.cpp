@@ -10,15 +10,19 @@
 #include "shared/models/sale.h"
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_button.h"
+#include "shared/widgets/screen_page.h"
 #include "shared/widgets/tovra_toast.h"
+#include "support/screen_shots.h"
 #include "support/till_fixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
+#include <QToolButton>
 
 using namespace stockrows;
 using namespace salerows;
@@ -79,10 +83,7 @@ void shoot(QWidget &widget, const QSize &size, const QString &name)
 {
     widget.resize(size);
     QTest::qWait(150); // rows replaced by the last rebuild are gone
-
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/shots");
-    QDir().mkpath(dir);
-    widget.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    shots::save(widget, name);
 }
 
 } // namespace
@@ -290,7 +291,7 @@ private Q_SLOTS:
     {
         setClockForTesting([] { return at("2025-03-05T09:07:00.000"); });
         Till till;
-        CounterSaleScreen screen(*till.data);
+        CounterSaleScreen screen(till.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -378,6 +379,44 @@ private Q_SLOTS:
 
     // With warehouses a tap is limited by the stock of the branch the sale
     // will be booked at, not by the figure of all branches.
+    // On a narrow window the cart is a bar action with the count on it; it
+    // opens the cart in place of the catalogue, and goes on a wide one.
+    void narrowWindowOpensTheCartFromTheBar()
+    {
+        Till till;
+        CounterSaleScreen screen(till.args());
+        screen.resize(700, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *page = screen.findChild<ScreenPage *>();
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("Counter Sale"));
+        QVERIFY(page->backButton()->isVisible());
+        auto *cart = screen.findChild<QAction *>(QStringLiteral("cartAction"));
+        auto *signOut = screen.findChild<QAction *>(QStringLiteral("signOutAction"));
+        QVERIFY(cart && signOut);
+        QVERIFY(!page->barButton(signOut)->isVisible()); // an owner signs out from the profile
+        QToolButton *cartButton = page->barButton(cart);
+        QVERIFY(cartButton->isVisible());
+        auto *badge = cartButton->findChild<QLabel *>(QStringLiteral("cartBadge"));
+        QVERIFY(!badge->isVisible());
+
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        QVERIFY(badge->isVisible());
+        QCOMPARE(badge->text(), QStringLiteral("2"));
+        QCOMPARE(cartButton->property("filled").toBool(), true);
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("cartPanel"))->isVisible());
+        QTest::mouseClick(cartButton, Qt::LeftButton);
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("cartPanel"))->isVisible());
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("catalogue"))->isVisible());
+        shoot(screen, QSize(700, 700), QStringLiteral("counter_sale_narrow_cart"));
+
+        screen.resize(1280, 800);
+        QTRY_VERIFY(!cartButton->isVisible());
+        QVERIFY(screen.findChild<QWidget *>(QStringLiteral("catalogue"))->isVisible());
+    }
+
     void tapsAreLimitedAtTheSellingBranch()
     {
         Till till;
@@ -388,7 +427,7 @@ private Q_SLOTS:
         till.f.db->addBatch(batch(QStringLiteral("b-soap-shop"), kSoap, 1, kShop, nullptr, 150));
         till.state->init();
         till.data->selectedLocationProvider().set(kShop);
-        CounterSaleScreen screen(*till.data);
+        CounterSaleScreen screen(till.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -443,7 +482,7 @@ private Q_SLOTS:
     void aScannedBarcodeAddsTheItemOnce()
     {
         Till till;
-        CounterSaleScreen screen(*till.data);
+        CounterSaleScreen screen(till.args());
         screen.resize(1024, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

@@ -108,7 +108,7 @@ private Q_SLOTS:
         s.f.db->addSale(sale(biz, uuid(5), "2025-03-05T13:00:00.000", "cash", 999, "Voided"));
         s.f.db->voidSale(uuid(5), QStringLiteral("u-1"), QStringLiteral("Bola"));
 
-        DailySalesBookScreen screen(*s.data);
+        DailySalesBookScreen screen(s.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(takingsShown(&screen, "Credit Sales"), QStringLiteral("₦5,500"));
         QCOMPARE(takingsShown(&screen, "Total for the Day"), QStringLiteral("₦13,500"));
         QCOMPARE(screen.findChildren<QLabel *>(QStringLiteral("dayBookCustomer")).size(), 3);
-        screen.grab().save(shotPath(QStringLiteral("day_book_1280x800")));
+        shots::save(screen, QStringLiteral("day_book_1280x800"));
 
         screen.setDay(QDate(2025, 3, 4));
         QCoreApplication::processEvents();
@@ -137,7 +137,7 @@ private Q_SLOTS:
         screen.resize(1024, 700);
         screen.setDay(QDate(2025, 3, 5));
         QCoreApplication::processEvents();
-        screen.grab().save(shotPath(QStringLiteral("day_book_1024x700")));
+        shots::save(screen, QStringLiteral("day_book_1024x700"));
 
         // A sale recorded elsewhere shows after the refresh step.
         s.f.db->addSale(sale(biz, uuid(6), "2025-03-05T19:00:00.000", "cash", 500, "More"));

@@ -14,6 +14,7 @@
 namespace {
 
 const QString kWarehouse = QStringLiteral("loc-wh");
+const QString kClosedWarehouse = QStringLiteral("loc-wh-closed");
 
 struct Setup
 {
@@ -227,6 +228,14 @@ private Q_SLOTS:
             << std::optional<QString>() << withWarehouse << std::optional<QString>(salerows::kShop);
         QTest::newRow("all locations without the module stays unset")
             << std::optional<QString>() << QStringList() << std::optional<QString>();
+        QTest::newRow("deactivated warehouse gives the default branch")
+            << std::optional<QString>(kClosedWarehouse) << withWarehouse << std::optional<QString>(salerows::kShop);
+        QTest::newRow("deactivated warehouse without the module gives the default branch")
+            << std::optional<QString>(kClosedWarehouse) << QStringList() << std::optional<QString>(salerows::kShop);
+        QTest::newRow("branch without the module stays")
+            << std::optional<QString>(salerows::kShop) << QStringList() << std::optional<QString>(salerows::kShop);
+        QTest::newRow("warehouse without the module gives the default branch")
+            << std::optional<QString>(kWarehouse) << QStringList() << std::optional<QString>(salerows::kShop);
     }
     void neverBookedAtAWarehouse()
     {
@@ -234,13 +243,30 @@ private Q_SLOTS:
         QFETCH(QStringList, modules);
         QFETCH(std::optional<QString>, bookedAt);
         Setup s;
+        // A warehouse closed after its stock arrived: the scope may still
+        // name it, the active locations no longer hold it.
+        stockrows::addLocation(s.f, kClosedWarehouse, false, Location::typeWarehouse);
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-closed"), salerows::kRice, 20, kClosedWarehouse));
+        const QList<Location> all = s.f.db->getAllLocations(s.f.bizId);
+        const auto closed = std::find_if(all.cbegin(), all.cend(),
+                                         [](const Location &l) { return l.id == kClosedWarehouse; });
+        QVERIFY(closed != all.cend());
+        Location deactivated = *closed;
+        deactivated.isActive = false;
+        s.f.db->upsertLocation(deactivated);
         const ProformaInvoice quote = proforma(s.f.bizId, QStringLiteral("Ada"), {line("Rice", 3, 500)});
         s.f.db->addProforma(quote);
         ConversionContext context = s.context(effective);
+        QVERIFY(std::none_of(context.locations.cbegin(), context.locations.cend(),
+                             [](const Location &l) { return l.id == kClosedWarehouse; }));
         context.modules = modules;
         const Sale sale = convertProforma(*s.f.db, quote, QStringLiteral("cash"), context);
         QCOMPARE(sale.locationId, bookedAt);
         QCOMPARE(s.stockAt(kWarehouse), 50);
+        // Booked at a branch, the stock leaves that branch alone (a sale
+        // at no location takes the first batch to expire, wherever it is).
+        if (bookedAt)
+            QCOMPARE(s.stockAt(kClosedWarehouse), 20);
         QVERIFY(s.f.waitForBackground());
     }
 

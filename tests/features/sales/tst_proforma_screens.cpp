@@ -70,7 +70,7 @@ private Q_SLOTS:
         s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000"));
         s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("e"), "2025-03-04T00:00:00.000"));
         s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("c"), "2025-03-12T00:00:00.000", true));
-        ProformaListScreen screen(*s.data);
+        ProformaListScreen screen(s.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -85,17 +85,17 @@ private Q_SLOTS:
             QCOMPARE(card->findChild<QPushButton *>(QStringLiteral("convertButton")) != nullptr, open);
             QVERIFY(card->findChild<QPushButton *>(QStringLiteral("viewShareButton")));
         }
-        screen.grab().save(shotPath(QStringLiteral("proforma_list_1280x800")));
+        shots::save(screen, QStringLiteral("proforma_list_1280x800"));
         screen.resize(1024, 700);
         QCoreApplication::processEvents();
-        screen.grab().save(shotPath(QStringLiteral("proforma_list_1024x700")));
+        shots::save(screen, QStringLiteral("proforma_list_1024x700"));
     }
 
     void convertingTwiceRecordsOneSale()
     {
         Setup s;
         s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-04T00:00:00.000")); // expired: still converts
-        ProformaListScreen screen(*s.data);
+        ProformaListScreen screen(s.args());
         screen.resize(1024, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -106,7 +106,7 @@ private Q_SLOTS:
         ConvertDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen.findChild<ConvertDialog *>()) && dialog->isVisible());
         QCOMPARE(screen.findChildren<ConvertDialog *>().size(), 1);
-        screen.grab().save(shotPath(QStringLiteral("proforma_convert_1024x700")));
+        shots::save(screen, QStringLiteral("proforma_convert_1024x700"));
         QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("convertCash")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
 
@@ -141,7 +141,7 @@ private Q_SLOTS:
         service.createdAt = at("2025-01-02T09:30:00.000");
         s.f.db->upsertService(service);
 
-        ProformaListScreen screen(*s.data);
+        ProformaListScreen screen(s.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -168,8 +168,8 @@ private Q_SLOTS:
         auto *discount = sheet->findChild<QLineEdit *>(QStringLiteral("proformaDiscount"));
         discount->clear();
         QTest::keyClicks(discount, QStringLiteral("5000"));
-        sheet->grab().save(shotPath(QStringLiteral("proforma_sheet_1280x800")));
-        screen.grab().save(shotPath(QStringLiteral("proforma_sheet_screen_1280x800")));
+        shots::save(*sheet, QStringLiteral("proforma_sheet_1280x800"));
+        shots::save(screen, QStringLiteral("proforma_sheet_screen_1280x800"));
         // A discount above the subtotal is refused.
         QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(preview->title(), QStringLiteral("Proforma — ") + stored.first().ref);
         QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Proforma_") + stored.first().ref);
         QVERIFY(preview->text().contains(QStringLiteral("Ngozi Okafor")));
-        screen.grab().save(shotPath(QStringLiteral("proforma_preview_1280x800")));
+        shots::save(screen, QStringLiteral("proforma_preview_1280x800"));
         QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
         QTRY_VERIFY(cardOf(&screen, stored.first().id));
@@ -196,7 +196,7 @@ private Q_SLOTS:
     {
         Setup s;
         s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000"));
-        ProformaListScreen screen(*s.data);
+        ProformaListScreen screen(s.args());
         screen.resize(1024, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -205,7 +205,7 @@ private Q_SLOTS:
         ProformaSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isVisible());
         QCOMPARE(sheet->mainButton()->text(), QStringLiteral("Save Changes"));
-        screen.grab().save(shotPath(QStringLiteral("proforma_sheet_edit_1024x700")));
+        shots::save(screen, QStringLiteral("proforma_sheet_edit_1024x700"));
         auto *minus = sheet->findChild<QToolButton *>(QStringLiteral("lineMinus"));
         QVERIFY(minus);
         QTest::mouseClick(minus, Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "shared/models/menu.h"
 #include "shared/widgets/action.h"
 #include "shared/widgets/tovra_toast.h"
+#include "support/screen_shots.h"
 #include "support/till_fixture.h"
 
 #include <QApplication>
@@ -59,7 +60,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         theme::apply(*qApp);
-        QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/shots"));
     }
 
     void texts_data()
@@ -135,12 +135,12 @@ private Q_SLOTS:
         click(sheet, QStringLiteral("tile_svc-braids"));
         QCOMPARE(shop.data->cartProvider().count(), 3);
         QTest::qWait(200); // the cart's new rows are laid out, the segment has moved
-        window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/quick_sale_1280x800.png"));
+        shots::save(window, QStringLiteral("quick_sale_1280x800"));
 
         click(sheet, QStringLiteral("payCashButton"));
         QWidget *done = nullptr;
         QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
-        window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/quick_sale_done.png"));
+        shots::save(window, QStringLiteral("quick_sale_done"));
         QTest::mouseClick(done, Qt::LeftButton);
         QTRY_VERIFY(closed);
         QTRY_COMPARE(runningActions(), 0);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         click(sheet, QStringLiteral("tile_") + kRice);
         QTest::qWait(200);
-        window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/quick_sale_1024x700.png"));
+        shots::save(window, QStringLiteral("quick_sale_1024x700"));
         click(sheet, QStringLiteral("payCreditButton"));
         // The customer picker asks for a customer; closing it stores nothing.
         CustomerPickerSheet *picker = nullptr;

@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         Setup s;
         seedSales(s);
-        SalesScreen screen(*s.data);
+        SalesScreen screen(s.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(actionButtons(&screen, "void").size(), 3);
         QCOMPARE(screen.findChild<QToolButton *>(QStringLiteral("titleBarAction"))->toolTip(),
                  QStringLiteral("Proforma Invoices"));
-        screen.grab().save(shotPath(QStringLiteral("sales_1280x800")));
+        shots::save(screen, QStringLiteral("sales_1280x800"));
 
         auto *search = screen.findChild<QLineEdit *>(QStringLiteral("salesSearch"));
         salesscreens::verifySearchMagnifier(search);
@@ -192,7 +192,7 @@ private Q_SLOTS:
         search->clear();
         screen.setPeriod(QStringLiteral("week"));
         QTest::qWait(100); // the taller column reaches the scroll area
-        screen.grab().save(shotPath(QStringLiteral("sales_1024x700")));
+        shots::save(screen, QStringLiteral("sales_1024x700"));
     }
 
     void whoSeesWhat_data()
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QFETCH(bool, mayVoid);
         Setup s(role, permissions);
         seedSales(s);
-        SalesScreen screen(*s.data);
+        SalesScreen screen(s.args());
         QCOMPARE(actionButtons(&screen, "void").isEmpty(), !mayVoid);
         QTEST(screen.findChild<QToolButton *>(QStringLiteral("titleBarAction"))->toolTip(), "action");
         QCOMPARE(screen.findChildren<QLabel *>(QStringLiteral("saleStaff")).size(), 0); // owners only
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(s.f.db->availableQtyAtLocation(salerows::kRice, salerows::kShop), 7);
         QCOMPARE(salerows::customerOwed(s.f, salerows::kCustomer), 1000.0);
 
-        SalesScreen screen(*s.data);
+        SalesScreen screen(s.args());
         screen.resize(1024, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -273,7 +273,7 @@ private Q_SLOTS:
     {
         Setup s;
         seedSales(s);
-        SalesScreen screen(*s.data);
+        SalesScreen screen(s.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

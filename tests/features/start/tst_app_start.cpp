@@ -10,6 +10,7 @@
 #include "shared/widgets/tovra_toast.h"
 #include "support/account_rows.h"
 #include "support/store_fixture.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -343,14 +344,9 @@ private Q_SLOTS:
         QCOMPARE(f.db->getMeta(QStringLiteral("app_mode_choice")), std::optional<QString>(QStringLiteral("business")));
     }
 
-    // Pictures of the start screens for a person to look at: written only
-    // when TOVRA_SCREENSHOTS names a folder.
+    // Pictures of the start screens for a person to look at.
     void renderTheStartScreens()
     {
-        const QString out = qEnvironmentVariable("TOVRA_SCREENSHOTS");
-        if (out.isEmpty())
-            QSKIP("set TOVRA_SCREENSHOTS to a folder to write the pictures");
-        QDir().mkpath(out);
         StoreFixture f;
         const auto window = startApplication(*f.db);
         Router *router = window->router();
@@ -360,7 +356,7 @@ private Q_SLOTS:
                 window->showNormal();
                 window->resize(size);
                 QTest::qWait(50);
-                window->grab().save(QStringLiteral("%1/%2-%3x%4.png").arg(out, name).arg(size.width()).arg(size.height()));
+                shots::save(*window, QStringLiteral("%1_%2x%3").arg(name).arg(size.width()).arg(size.height()));
             }
         };
         QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
@@ -385,7 +381,7 @@ private Q_SLOTS:
                 view->resize(size);
                 view->show();
                 QTest::qWait(1600);
-                view->grab().save(QStringLiteral("%1/splash-%2x%3.png").arg(out).arg(size.width()).arg(size.height()));
+                shots::save(*view, QStringLiteral("splash_%1x%2").arg(size.width()).arg(size.height()));
                 splashRouter.go(QStringLiteral("/splash"));
             }
         }
@@ -397,7 +393,7 @@ private Q_SLOTS:
         errorWindow->resize(1024, 700);
         errorWindow->show();
         QTest::qWait(50);
-        errorWindow->grab().save(out + QStringLiteral("/start-error-1024x700.png"));
+        shots::save(*errorWindow, QStringLiteral("start_error_1024x700"));
     }
 };
 

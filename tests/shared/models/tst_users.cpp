@@ -284,6 +284,29 @@ private Q_SLOTS:
         QVERIFY(!empty.canVoidSale());
     }
 
+    void stockPermission_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<bool>("stock");
+        QTest::newRow("cashier, none") << int(UserRole::cashier) << QStringList{"void_sale"} << false;
+        QTest::newRow("cashier, edit an item") << int(UserRole::cashier) << QStringList{"edit_inventory_item"} << true;
+        QTest::newRow("cashier, delete an item") << int(UserRole::cashier) << QStringList{"delete_inventory_item"}
+                                                 << true;
+        QTest::newRow("cashier, adjust stock") << int(UserRole::cashier) << QStringList{"adjust_stock"} << true;
+        QTest::newRow("manager, reports only") << int(UserRole::manager) << QStringList{"view_reports"} << false;
+        QTest::newRow("owner") << int(UserRole::owner) << QStringList() << true;
+    }
+    // One rule says who holds a stock permission (the cashier's Stock tab
+    // and the "/stock" routes both ask it).
+    void stockPermission()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, keys);
+        QFETCH(bool, stock);
+        QCOMPARE(userWith(UserRole(role), keys).hasStockPermission(), stock);
+    }
+
     void cashierWithPositionMayVoidSales()
     {
         const QStringList positionSet{"void_sale"};

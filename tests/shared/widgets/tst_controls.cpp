@@ -5,17 +5,21 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/period_tab_bar.h"
 #include "shared/widgets/product_grid.h"
+#include "shared/widgets/screen_page.h"
 #include "shared/widgets/segment_toggle.h"
 #include "shared/widgets/stat_card.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -595,6 +599,94 @@ private slots:
         QVERIFY(!orphan->isVisible());
         column->addWidget(orphan);
         QTRY_VERIFY(orphan->isVisible());
+    }
+
+    void pageBar_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("title only") << false << QStringList();
+        QTest::newRow("back, no action") << true << QStringList();
+        QTest::newRow("one emoji action") << false << QStringList{QStringLiteral("📄")};
+        QTest::newRow("back and a text action") << true << QStringList{QStringLiteral("+ Add")};
+        QTest::newRow("back and three actions")
+            << true << QStringList{QStringLiteral("Invoices"), QStringLiteral("⎋"), QStringLiteral("🛒")};
+    }
+    // Every action is found by its name, shows as a bar button that
+    // triggers it, and answers its shortcut; the title stays centred
+    // whatever sits at either end, also when an action is hidden.
+    void pageBar()
+    {
+        QFETCH(bool, back);
+        QFETCH(QStringList, captions);
+        ScreenPage page(QStringLiteral("Proforma Invoices"));
+        page.setBackVisible(back);
+        QList<QAction *> actions;
+        for (int i = 0; i < captions.size(); ++i) {
+            QAction *action = page.addBarAction(QStringLiteral("barAction%1").arg(i), captions.at(i));
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+            actions << action;
+        }
+        page.resize(1024, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.activateWindow();
+        page.setFocus();
+
+        auto *bar = page.findChild<QWidget *>(QStringLiteral("titleBar"));
+        auto *title = page.findChild<QLabel *>(QStringLiteral("titleBarText"));
+        const auto centred = [&] {
+            const int middle = title->mapTo(bar, title->rect().center()).x();
+            return std::abs(middle - bar->rect().center().x()) <= 1;
+        };
+        QCOMPARE(title->text(), QStringLiteral("Proforma Invoices"));
+        QCOMPARE(page.backButton()->isVisible(), back);
+        QVERIFY(centred());
+        QCOMPARE(page.findChildren<QToolButton *>(QStringLiteral("titleBarAction")).size(), captions.size());
+        for (int i = 0; i < actions.size(); ++i) {
+            QAction *action = page.findChild<QAction *>(QStringLiteral("barAction%1").arg(i));
+            QCOMPARE(action, actions.at(i));
+            QToolButton *button = page.barButton(action);
+            QVERIFY(button && button->isVisible());
+            QCOMPARE(button->text(), captions.at(i));
+            QSignalSpy triggered(action, &QAction::triggered);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::keyClick(&page, Qt::Key(Qt::Key_1 + i), Qt::ControlModifier);
+            QCOMPARE(triggered.size(), 2);
+        }
+        if (!actions.isEmpty()) {
+            actions.last()->setVisible(false);
+            QVERIFY(!page.barButton(actions.last())->isVisible());
+            QTRY_VERIFY(centred());
+            actions.last()->setVisible(true);
+            QVERIFY(page.barButton(actions.last())->isVisible());
+            QTRY_VERIFY(centred());
+        }
+        QSignalSpy backs(&page, &ScreenPage::backRequested);
+        if (back) {
+            QTest::mouseClick(page.backButton(), Qt::LeftButton);
+            QCOMPARE(backs.size(), 1);
+        }
+    }
+
+    // A new body takes the old one's place and the old one goes.
+    void pageBodyIsReplaced()
+    {
+        ScreenPage page(QStringLiteral("Sales"));
+        QPointer<QWidget> first = page.body();
+        auto *list = new QLabel(QStringLiteral("list"));
+        page.setBody(list);
+        QVERIFY(!first);
+        QCOMPARE(page.body(), list);
+        QCOMPARE(list->parentWidget(), &page);
+        auto *other = new QLabel(QStringLiteral("other"));
+        page.setBody(other);
+        page.resize(1024, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.layout()->count(), 2);
+        QCOMPARE(page.layout()->itemAt(1)->widget(), other);
+        QVERIFY(other->height() > 600);
     }
 };
 

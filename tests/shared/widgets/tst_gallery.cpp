@@ -1,6 +1,5 @@
-// Pictures of the common controls, for a person to look at: with
-// TOVRA_SHOTS_DIR set, each scene is saved there at 1280x800 and 1024x700.
-// Without it the test only builds and shows the scenes.
+// Pictures of the common controls, for a person to look at: each scene is
+// saved at 1280x800 and 1024x700 through the screenshot helper.
 
 #include "core/theme/theme.h"
 #include "shared/widgets/app_button.h"
@@ -14,6 +13,7 @@
 #include "shared/widgets/segment_toggle.h"
 #include "shared/widgets/stat_card.h"
 #include "shared/widgets/tovra_toast.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -125,14 +125,7 @@ class TestGallery : public QObject
 private:
     void save(QWidget &window, const QString &name)
     {
-        const QString dir = qEnvironmentVariable("TOVRA_SHOTS_DIR");
-        QCoreApplication::processEvents();
-        const QImage image = window.grab().toImage();
-        QVERIFY(!image.isNull());
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-        }
+        QVERIFY(shots::save(window, name));
     }
 
 private slots:

@@ -1,6 +1,7 @@
 #include "core/theme/theme.h"
 #include "shared/widgets/num_pad.h"
 #include "shared/widgets/pin_dots.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -275,14 +276,7 @@ private slots:
         page.resize(size);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QCoreApplication::processEvents();
-        const QImage image = page.grab().toImage();
-        QVERIFY(!image.isNull());
-        const QString dir = qEnvironmentVariable("TOVRA_SHOTS_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            QVERIFY(image.save(QDir(dir).filePath(QStringLiteral("pin_pad_%1x%2.png").arg(size.width()).arg(size.height()))));
-        }
+        QVERIFY(shots::save(page, QStringLiteral("pin_pad_%1x%2").arg(size.width()).arg(size.height())));
     }
 };
 

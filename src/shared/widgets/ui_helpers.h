@@ -1,0 +1,29 @@
+#pragma once
+
+// Small helpers every screen, sheet and card uses to build its widgets.
+// The look of a widget comes from the application style sheet by object
+// name or property, so these name and mark widgets and never colour them.
+
+#include <QString>
+#include <QVariant>
+
+class QLabel;
+class QLayout;
+class QWidget;
+
+namespace ui {
+
+// A label named `objectName`.
+QLabel *label(const QString &text, const QString &objectName, QWidget *parent = nullptr);
+
+// Sets the property `name` the style sheet selects on and restyles the
+// widget; nothing happens when it already holds `value`.
+void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);
+// The "kind" property (setStyleProperty(widget, "kind", kind)).
+void setKind(QWidget *widget, const QString &kind);
+
+// Empties a layout and the layouts in it; its widgets are hidden and go
+// later (a button of theirs may be in the middle of its click).
+void clearLayout(QLayout *layout);
+
+} // namespace ui

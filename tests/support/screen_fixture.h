@@ -1,0 +1,87 @@
+#pragma once
+
+// The one fixture a screen test builds its screen from: a temporary store
+// wired to the fake service, and over it, once the test has saved its rows
+// and called start(), the application state, the shared data lists and the
+// sync engine, as the window makes them. args() hands them to a screen, a
+// sheet or a router the way the router hands them out.
+//
+//     ScreenFixture s;
+//     s.f.db->saveBusiness(...); s.f.db->saveUser(user); s.f.db->setSession(user.id);
+//     s.start();
+//     SalesScreen screen(s.args());
+//
+// Header-only; only tests that link the whole application include it.
+
+#include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
+#include "core/providers/sync_engine.h"
+#include "core/router/router.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "support/store_fixture.h"
+
+#include <QTest>
+
+#include <memory>
+
+struct ScreenFixture
+{
+    StoreFixture f;
+    std::unique_ptr<AppStateNotifier> state;
+    std::unique_ptr<SharedData> data;
+    std::unique_ptr<SyncEngine> engine;
+
+    ScreenFixture() = default;
+    ScreenFixture(const ScreenFixture &) = delete;
+    ScreenFixture &operator=(const ScreenFixture &) = delete;
+
+    ~ScreenFixture()
+    {
+        if (engine) {
+            engine->stop();
+            if (!QTest::qWaitFor([this] { return !engine->pushRunning() && !engine->pullRunning(); }, 10000))
+                qWarning("the sync runs did not end");
+        }
+        f.waitForBackground();
+        engine.reset();
+        data.reset();
+        state.reset();
+    }
+
+    // The application state (read from the store's session), the shared
+    // lists following it, and the sync engine (not started).
+    void start()
+    {
+        state = std::make_unique<AppStateNotifier>(*f.db);
+        state->init();
+        data = std::make_unique<SharedData>(*f.db, *f.api);
+        data->setAppState(state.get());
+        engine = std::make_unique<SyncEngine>(*f.db, *f.api, *state);
+        engine->setSharedData(data.get());
+    }
+
+    // What a screen is built from: the services, `router` (none: a screen
+    // on its own), and the route's path and extra value.
+    ScreenArgs args(Router *router = nullptr, const QString &path = {}, const QVariant &extra = {}) const
+    {
+        ScreenArgs a;
+        a.router = router;
+        a.appState = state.get();
+        a.data = data.get();
+        a.store = f.db.get();
+        a.api = f.api.get();
+        a.sync = engine.get();
+        a.path = path;
+        a.extra = extra;
+        return a;
+    }
+
+    // A router over the fixture's state, handing out the fixture's services.
+    std::unique_ptr<Router> makeRouter()
+    {
+        auto router = std::make_unique<Router>(*state);
+        router->setServices(args());
+        return router;
+    }
+};
