@@ -9,6 +9,7 @@
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/report_preview.h"
+#include "support/screen_shots.h"
 #include "support/account_rows.h"
 #include "support/store_fixture.h"
 #include "support/wait_task.h"
@@ -79,10 +80,7 @@ void shootAt(QWidget *widget, const QString &name, QSize size)
 {
     widget->resize(size);
     QTest::qWait(50);
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.mkpath(QStringLiteral("shots"));
-    const QString file = QStringLiteral("shots/%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
-    if (!widget->grab().save(dir.filePath(file)))
+    if (!shots::save(*widget, QStringLiteral("%1_%2x%3").arg(name).arg(size.width()).arg(size.height())))
         qWarning("the picture was not saved");
 }
 

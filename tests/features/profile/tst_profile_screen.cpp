@@ -255,8 +255,7 @@ private Q_SLOTS:
         const auto look = [&](const QString &name) {
             scroll->ensureWidgetVisible(card, 0, 0);
             QTest::qWait(50);
-            QVERIFY(screen.grab().save(
-                shotPath(QStringLiteral("profile_%1_%2x%3").arg(name).arg(size.width()).arg(size.height()))));
+            QVERIFY(shots::save(screen, QStringLiteral("profile_%1_%2x%3").arg(name).arg(size.width()).arg(size.height())));
         };
         look(QStringLiteral("vat_off"));
         const int before = content->height();
