@@ -53,7 +53,7 @@ ProformaConversion planConversion(const ProformaInvoice &proforma, const QString
         // Its stock is its units, each sold by its serial number: only the
         // till picks them.
         if (item && item->isSerialized)
-            throw AppError(tr("\"%1\" is sold by serial number — sell it through the till").arg(item->name));
+            throw AppError(QStringLiteral("\"%1\" is sold by serial number — sell it through the till").arg(item->name));
         SaleItem saleLine;
         saleLine.id = item ? item->id : generateId();
         saleLine.name = line.name;
