@@ -415,6 +415,10 @@ private slots:
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->addWidget(new QLabel(QStringLiteral("VAT")));
+        // Wrapped text: the column's height follows its width.
+        auto *note = new QLabel(QStringLiteral("Charge VAT on sales, off by default. ").repeated(6));
+        note->setWordWrap(true);
+        column->addWidget(note);
         auto *extra = new QLabel(QStringLiteral("VAT rate"));
         extra->setFixedHeight(300);
         extra->hide();
@@ -436,6 +440,7 @@ private slots:
         window.resize(1000, 200);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(cap->hasHeightForWidth());
         QVERIFY(content->height() < 300);
 
         extra->show();
