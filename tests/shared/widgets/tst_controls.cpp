@@ -156,6 +156,11 @@ private slots:
         QVERIFY2(near(edge(), QColor::fromRgba(theme::accent)), qPrintable(edge().name()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(clicked.size(), 2);
+        // Focus given any other way (the window's first focus) shows no ring.
+        field->setFocus();
+        button->setFocus(Qt::ActiveWindowFocusReason);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QVERIFY(!near(edge(), QColor::fromRgba(theme::accent)));
     }
 
     void loadingKeepsTheCallersEnabled()
