@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFocusEvent>
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <QStyle>
+#include <QWidget>
 
 #include <tuple>
 #include <utility>
@@ -38,10 +41,10 @@ QFrame#landingPanel { background: %4; border-top-left-radius: 24px; border-top-r
 QPushButton#signInButton { background: %5; color: white; border: 2px solid transparent; border-radius: %6px;
     font-size: %7pt; font-weight: 700; }
 QPushButton#signInButton:pressed { background: %8; }
-QPushButton#signInButton:focus { border-color: white; }
+QPushButton#signInButton[keyboardFocus="true"] { border-color: white; }
 ModeCard { background: %4; border: 2px solid transparent; border-radius: 18px; }
 ModeCard:hover { background: %9; }
-ModeCard:focus { border-color: %5; }
+ModeCard[keyboardFocus="true"] { border-color: %5; }
 QWidget#startPage QLabel#modeCardTitle { font-size: 12pt; font-weight: 800; }
 QWidget#startPage QLabel#modeCardIcon { background: %10; border-radius: 12px; font-size: 20pt; }
 )");
@@ -58,8 +61,9 @@ QString shellSheet()
     const QString sheet = QStringLiteral(R"(
 QFrame#tabRail, QFrame#tabBar { background: white; border: none; }
 QFrame#tabRailDivider { background: %1; border: none; }
-QPushButton[shellTab="true"] { background: transparent; border: none; border-radius: 14px; }
+QPushButton[shellTab="true"] { background: transparent; border: 2px solid transparent; border-radius: 14px; outline: none; }
 QPushButton[shellTab="true"][selected="true"] { background: %2; }
+QPushButton[shellTab="true"][keyboardFocus="true"] { border-color: %10; }
 QLabel#tabIcon { font-size: %3pt; background: transparent; }
 QLabel#tabIcon[symbol="true"] { font-family: "DejaVu Sans", "Segoe UI Symbol"; color: %4; }
 QLabel#tabLabel { color: %4; font-size: %5pt; font-weight: 600; background: transparent; }
@@ -74,7 +78,8 @@ QWidget#expiryAlert QWidget#dialogBody { border-radius: %9px; }
         .arg(tabLabelPointSize)
         .arg(css(brand), css(text))
         .arg(reconnectTextPointSize)
-        .arg(expiryAlertRadius);
+        .arg(expiryAlertRadius)
+        .arg(css(accent));
 }
 
 // Sign-in screen.
@@ -91,7 +96,7 @@ QLabel#phoneError { color: %5; font-size: 12px; }
 QLineEdit[error="true"] { border-color: %5; }
 QPushButton#restoreLink, QPushButton#changePhoneButton { color: %3; border: none; background: transparent;
     font-size: 13px; font-weight: bold; padding: 4px 6px; border-radius: 6px; }
-QPushButton#restoreLink:focus, QPushButton#changePhoneButton:focus { background: %6; }
+QPushButton#restoreLink[keyboardFocus="true"], QPushButton#changePhoneButton[keyboardFocus="true"] { background: %6; }
 QPushButton#restoreLink { text-decoration: underline; }
 )");
     return sheet.arg(css(text), css(slate), css(brand))
@@ -204,12 +209,13 @@ AppButton[variant="ghost"]:disabled { background: %10; color: %9; }
     // (the style's own mark is a square box inside it): amber, indigo on
     // amber.
     sheet += QStringLiteral(R"(
-AppButton:focus { border-color: %1; }
-AppButton[variant="accent"]:focus { border-color: %2; }
+AppButton[keyboardFocus="true"] { border-color: %1; }
+AppButton[variant="accent"][keyboardFocus="true"] { border-color: %2; }
 QPushButton[kind="profileEntry"], QPushButton#moduleCard, QPushButton#resetButton, QPushButton#signOutButton,
 QPushButton#restoreLink, QPushButton#changePhoneButton, QPushButton#signInButton { outline: none; }
-QPushButton[kind="profileEntry"]:focus, QPushButton#moduleCard:focus, QPushButton#resetButton:focus,
-QPushButton#signOutButton:focus, MenuTile:focus { border-color: %1; }
+QPushButton[kind="profileEntry"][keyboardFocus="true"], QPushButton#moduleCard[keyboardFocus="true"],
+QPushButton#resetButton[keyboardFocus="true"], QPushButton#signOutButton[keyboardFocus="true"],
+MenuTile[keyboardFocus="true"] { border-color: %1; }
 )")
                  .arg(css(accent), css(brand));
 
@@ -377,8 +383,50 @@ QListView#notificationList, QListView#auditList, QScrollArea#menuScroll, QScroll
         .arg(css(brand));
 }
 
+namespace {
+
+// Sets keyboardFocus on the widget that gains the focus from the keyboard
+// and clears it when the focus goes.
+class KeyboardFocusMarker : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        bool marked = false;
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            marked = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                     || reason == Qt::ShortcutFocusReason || reason == Qt::PopupFocusReason;
+        }
+        if (widget->property("keyboardFocus").toBool() != marked) {
+            widget->setProperty("keyboardFocus", marked);
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+            widget->update();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void apply(QApplication &app)
 {
+    const QString markerName = QStringLiteral("tovraKeyboardFocusMarker");
+    if (!app.findChild<QObject *>(markerName, Qt::FindDirectChildrenOnly)) {
+        auto *marker = new KeyboardFocusMarker(&app);
+        marker->setObjectName(markerName);
+        app.installEventFilter(marker);
+    }
+
     QFont font = app.font();
     // Symbols that neither Inter nor the emoji font draws ("☰") come from
     // the platform's symbol font.

@@ -197,7 +197,10 @@ QString css(QRgb colour);
 QString cssRgba(QRgb colour);
 
 // Sets the application's font ("Inter" with an emoji fallback), palette and
-// style sheet.
+// style sheet, and marks the widget the keyboard gave the focus to (Tab,
+// a shortcut, a sheet opening) with the property keyboardFocus="true",
+// which the focus rings select: a click or the window's first focus shows
+// no ring.
 void apply(QApplication &app);
 
 // The one style sheet, built from the constants above.

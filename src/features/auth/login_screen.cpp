@@ -262,12 +262,15 @@ QWidget *LoginScreen::buildRestore()
     m_restoreSteps->addWidget(pinStep);
 
     connect(m_restorePhone, &QLineEdit::textEdited, m_flow, &LoginFlow::setRestorePhoneText);
-    connect(next, &QPushButton::clicked, this, [this] {
+    const auto restoreNext = [this] {
         m_flow->setRestorePhoneText(m_restorePhone->text());
         m_flow->restorePhoneNext();
         if (m_faces->currentWidget() == m_restore && m_flow->restoreStep() == 1)
             m_restorePhone->setFocus();
-    });
+    };
+    // Enter in the field continues, as on the sign-in phone step.
+    connect(m_restorePhone, &QLineEdit::returnPressed, this, restoreNext);
+    connect(next, &QPushButton::clicked, this, restoreNext);
     connect(m_restorePad, &NumPad::key, this, &LoginScreen::onRestoreKey);
     connect(changePhone, &QPushButton::clicked, m_flow, &LoginFlow::changeRestorePhone);
     return m_restoreSteps;

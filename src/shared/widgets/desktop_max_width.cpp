@@ -2,7 +2,9 @@
 
 #include "core/theme/theme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -55,6 +57,11 @@ bool DesktopMaxWidth::event(QEvent *event)
         }
         updateGeometry();
         place();
+        // The page of a scroll area: its area resizes it only when asked.
+        QWidget *viewport = parentWidget();
+        if (auto *area = qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
+            area && area->widget() == this)
+            QCoreApplication::postEvent(area, new QEvent(QEvent::LayoutRequest));
     }
     return QWidget::event(event);
 }

@@ -201,7 +201,11 @@ void ToastHost::place()
 
 bool ToastHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && m_showing)
+    if (watched == parentWidget() && event->type() == QEvent::Resize && m_showing) {
         place();
+        // Again once the window's layouts have placed what the bar keeps
+        // clear of.
+        QTimer::singleShot(0, this, &ToastHost::refit);
+    }
     return QFrame::eventFilter(watched, event);
 }

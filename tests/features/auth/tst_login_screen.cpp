@@ -291,6 +291,24 @@ private Q_SLOTS:
         pressKey(&screen, Qt::Key_Return);
         QVERIFY(screen.flow().restoreMode());
         QTRY_COMPARE(QApplication::focusWidget(), find<QLineEdit>(&screen, QStringLiteral("restorePhoneField")));
+
+        // On the restore pad a toast keeps clear of "← Change phone number".
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("08012345678"));
+        pressKey(&screen, Qt::Key_Return);
+        QWidget *changePhone = find(&screen, QStringLiteral("changePhoneButton"));
+        QTRY_VERIFY(changePhone->isVisible());
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+            screen.resize(size);
+            QApplication::processEvents();
+            TovraToast::show(&screen, QStringLiteral("Phone or PIN not recognized."), ToastType::Error);
+            ToastHost *toast = ToastHost::forWindow(&screen);
+            QTRY_COMPARE(toast->currentMessage(), QStringLiteral("Phone or PIN not recognized."));
+            const QRect link(changePhone->mapTo(&screen, QPoint(0, 0)), changePhone->size());
+            QVERIFY2(!toast->geometry().intersects(link), "the toast covers the link");
+            QTRY_VERIFY(!toast->isVisible());
+        }
+        TovraToast::show(&screen, QStringLiteral("Phone or PIN not recognized."), ToastType::Error);
+        shot(&screen, QStringLiteral("login_restore_pin_toast"));
     }
 
     // Each face of the screen, drawn.

@@ -191,7 +191,11 @@ private Q_SLOTS:
         screen.resize(1024, 700);
         search->clear();
         screen.setPeriod(QStringLiteral("week"));
-        QTest::qWait(100); // the taller column reaches the scroll area
+        // Five cards where three were: the column grows and stays grown once
+        // the layout requests have settled, no card squeezed.
+        auto *column = screen.findChild<QWidget *>(QStringLiteral("salesColumn"));
+        QTest::qWait(100);
+        QVERIFY(column->height() >= column->minimumSizeHint().height());
         shots::save(screen, QStringLiteral("sales_1024x700"));
     }
 

@@ -46,6 +46,21 @@ void press(QWidget *window, Qt::Key key)
     QTest::keyClick(target, key);
 }
 
+// A picture of where the focus is, for a person to look at: written only
+// when TOVRA_SCREENSHOTS names a folder.
+void lookAtFocus(QWidget *window, const QString &name)
+{
+    const QString out = qEnvironmentVariable("TOVRA_SCREENSHOTS");
+    if (out.isEmpty())
+        return;
+    QDir().mkpath(out);
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+        window->resize(size);
+        QTest::qWait(50);
+        window->grab().save(QStringLiteral("%1/%2-%3x%4.png").arg(out, name).arg(size.width()).arg(size.height()));
+    }
+}
+
 // Tab until `wanted` has the focus, at most `limit` times.
 bool tabTo(QWidget *window, QWidget *wanted, int limit = 6)
 {
@@ -302,6 +317,7 @@ private Q_SLOTS:
         QVERIFY(tabTo(window.get(), business));
         press(window.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), connectCard);
+        lookAtFocus(window.get(), QStringLiteral("mode-choice-focus"));
         press(window.get(), Qt::Key_Return);
         QTRY_COMPARE(router->location(), QStringLiteral("/connect"));
 
@@ -315,6 +331,7 @@ private Q_SLOTS:
         press(window.get(), Qt::Key_Enter);
         QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
         QVERIFY(tabTo(window.get(), router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton"))));
+        lookAtFocus(window.get(), QStringLiteral("landing-focus"));
         press(window.get(), Qt::Key_Return);
         QTRY_COMPARE(router->location(), QStringLiteral("/login"));
     }

@@ -227,6 +227,10 @@ private slots:
         keepAnswer(f.sheet->open(), &answer);
         auto *host = f.window.findChild<ToastHost *>();
         QVERIFY(f.window.children().indexOf(host) > f.window.children().indexOf(f.sheet));
+        // ... and above the sheet's body, never over its primary button.
+        QVERIFY(host->isVisible());
+        QVERIFY(!host->geometry().intersects(f.sheet->body()->geometry()));
+        QVERIFY(host->geometry().bottom() < f.sheet->body()->geometry().top());
         f.sheet->finish(false);
         QTRY_VERIFY(answer.has_value());
         delete f.sheet;

@@ -160,6 +160,11 @@ private slots:
         QVERIFY2(near(edge(), QColor::fromRgba(theme::accent)), qPrintable(edge().name()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(clicked.size(), 2);
+        // Focus given any other way (the window's first focus) shows no ring.
+        field->setFocus();
+        button->setFocus(Qt::ActiveWindowFocusReason);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QVERIFY(!near(edge(), QColor::fromRgba(theme::accent)));
     }
 
     void loadingKeepsTheCallersEnabled()
@@ -419,6 +424,10 @@ private slots:
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->addWidget(new QLabel(QStringLiteral("VAT")));
+        // Wrapped text: the column's height follows its width.
+        auto *note = new QLabel(QStringLiteral("Charge VAT on sales, off by default. ").repeated(6));
+        note->setWordWrap(true);
+        column->addWidget(note);
         auto *extra = new QLabel(QStringLiteral("VAT rate"));
         extra->setFixedHeight(300);
         extra->hide();
@@ -440,6 +449,7 @@ private slots:
         window.resize(1000, 200);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(cap->hasHeightForWidth());
         QVERIFY(content->height() < 300);
 
         extra->show();
