@@ -34,9 +34,8 @@ QString failure(const char *what, const QString &key, const QKeychain::Job &job)
 
 QString keyStoreUnreachableText()
 {
-    return QStringLiteral("This computer's key store could not be reached, so your sign-in cannot be kept safely. "
-                          "Start or unlock the computer's key store (on Linux, the keyring of your desktop "
-                          "session), then try again.");
+    return QStringLiteral("This computer's key store could not be reached to keep your sign-in. Start or unlock "
+                          "it (on Linux, your desktop's keyring), then try again.");
 }
 
 KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
