@@ -31,7 +31,9 @@ class QTcpSocket;
 //   POST <collection><id>/<action>/           "void" sets "voided", "archive"
 //                                             "archived"; answers {"ok": true}
 //   POST <path> otherwise                     answers {"ok": true}
-//   GET <path>                                the collection as pages
+//   GET <path>                                the collection as pages; the
+//                                             items of "/api/inventory/" carry
+//                                             the batches pushed to them
 //   GET/PATCH/DELETE <collection><id>/        one kept object
 // A few paths answer in the shape their reader needs: the marketing profile
 // and the usage, statistics and score objects (kept objects, empty at

@@ -110,10 +110,13 @@ Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context c
             for (const Row &row : std::as_const(planned.rows)) {
                 if (row.table == QLatin1String("inventory")) {
                     planned.itemId = row.values.value(QStringLiteral("id")).toString();
-                    out.serviceBatches[planned.itemId];
-                } else if (row.table == QLatin1String("inventory_batches"))
+                    // Only an item that says which batches it holds.
+                    if (object.value(QStringLiteral("batches")).isArray())
+                        out.serviceBatches[planned.itemId];
+                } else if (row.table == QLatin1String("inventory_batches")) {
                     out.serviceBatches[row.values.value(QStringLiteral("item_id")).toString()].insert(
                         row.values.value(QStringLiteral("id")).toString());
+                }
             }
             out.objects << std::move(planned);
         } catch (const std::exception &e) {

@@ -260,6 +260,27 @@ private Q_SLOTS:
         QCOMPARE(f->db->availableQtyAtLocation("it1", QStringLiteral("L2")), 4);
     }
 
+    // Only an item that lists its batches says what it holds: one sent
+    // without the list leaves the stored batches as they are, and one with
+    // an empty list empties them.
+    void itemWithoutItsBatchListKeepsTheStock_data()
+    {
+        QTest::addColumn<bool>("listSent");
+        QTest::newRow("no list") << false;
+        QTest::newRow("empty list") << true;
+    }
+    void itemWithoutItsBatchListKeepsTheStock()
+    {
+        QFETCH(bool, listSent);
+        seedStock(5);
+        QJsonObject item = stockItem(5, {});
+        if (!listSent)
+            item.remove("batches");
+        f->fake.setCollection("/api/inventory/", {item});
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), listSent ? 0 : 5);
+    }
+
     // A loss recorded while the service was away: the pull that still lists
     // the batch at its old quantity does not undo it, since the loss call
     // that waits changes that batch.
