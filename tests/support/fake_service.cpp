@@ -913,6 +913,31 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
 FakeService::Reply FakeService::page(const Request &request)
 {
     QList<QJsonObject> objects = m_collections.value(request.path);
+    if (request.path == QLatin1String("/api/inventory/")) {
+        // Like the service, each item carries the batches it holds: those
+        // in its batches collection that it does not hold yet join them.
+        for (QJsonObject &item : objects) {
+            const QList<QJsonObject> pushed = m_collections.value(
+                QStringLiteral("/api/inventory/%1/batches/").arg(item.value(QStringLiteral("id")).toString()));
+            if (pushed.isEmpty())
+                continue;
+            QJsonArray batches = item.value(QStringLiteral("batches")).toArray();
+            for (const QJsonObject &batch : pushed) {
+                qsizetype at = 0;
+                while (at < batches.size()
+                       && batches.at(at).toObject().value(QStringLiteral("id")) != batch.value(QStringLiteral("id")))
+                    ++at;
+                QJsonObject held = batch;
+                if (!held.contains(QStringLiteral("updated_at")))
+                    held.insert(QStringLiteral("updated_at"), held.value(QStringLiteral("created_at")));
+                // One the item already holds is kept as the stock calls
+                // left it.
+                if (at == batches.size())
+                    batches.append(held);
+            }
+            item.insert(QStringLiteral("batches"), batches);
+        }
+    }
     QString sinceRaw;
     for (const QString &part : request.query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         if (part.startsWith(QLatin1String("since=")))

@@ -808,6 +808,10 @@ public:
         bool ran = false;          // false: another pull was going, or the sync is paused
         bool complete = false;     // every step succeeded and "last_pull_at" moved on
         QStringList changedTables; // the tables a row was written to, sorted
+        // Objects of the service's lists that were not stored, each as its
+        // kind, its id and why ("sales s9: Cannot read \"total\": ..."); the
+        // rest of their lists was.
+        QStringList failures;
     };
     // Brings what other computers of the business recorded into this file:
     // 14 lists fetched one after another, seven of them as changes since the
@@ -835,8 +839,12 @@ public:
     // tables (wipeAll), stores `business` and `user` (the account signed in,
     // with the PIN as typed, kept only as its hash) and signs that user in,
     // then reads the business's lists one after another. Each list is a
-    // step of its own: a list that fails to arrive or to be written leaves
-    // nothing of it and the next list still runs.
+    // step of its own: a list that fails to arrive leaves nothing of it and
+    // the next list still runs; an object of a list that cannot be stored
+    // (a value missing or of a kind the app cannot read) is left out and
+    // logged with its kind and id, and the rest of its list is stored.
+    // Returns the kinds of records not fully restored ("sales", "stock"),
+    // in the order read; empty when everything came.
     //
     // Before anything is emptied the background sync is held back (no retry
     // run, no pull, no push or call in flight) and what waits to be sent is
@@ -854,8 +862,8 @@ public:
     // `afterServerReset`: the service has just emptied the business's
     // records (a reset), so nothing waiting is sent first (it would come
     // back there) and what waits is dropped with the rest.
-    QCoro::Task<void> restoreFromCloud(Business business, AppUser user, bool discardPending = false,
-                                       bool afterServerReset = false);
+    QCoro::Task<QStringList> restoreFromCloud(Business business, AppUser user, bool discardPending = false,
+                                              bool afterServerReset = false);
 
 public:
     // ---------------------------------------------------------------------

@@ -77,6 +77,9 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
     if (!row)
         return;
     const Customer customer = Customer::fromJson(*row);
+    // The credit's push brings the balance up to date on the service, not
+    // an earlier edit of the customer that still waits for its own push.
+    const bool customerWasSynced = row->value(QStringLiteral("synced")).toInt() == 1;
 
     const DateTime now = nowLocal();
     const double balance = std::max(customer.totalOwed + amount, 0.0);
@@ -114,7 +117,9 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
         }
     }
 
-    const QList<RowRef> linked{{kCustomers, customerId}};
+    QList<RowRef> linked;
+    if (customerWasSynced)
+        linked << RowRef{kCustomers, customerId};
     background::push(*this, kCredits, creditId, customerCreditPushPayload(creditId, amount, saleId, saleRef),
                      [customerId](ApiClient &client, QJsonObject payload) {
                          return client.pushCustomerCredit(customerId, std::move(payload));
@@ -139,7 +144,9 @@ void AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
         exec(QStringLiteral("UPDATE customers SET total_owed = ?, debt_since = ?, updated_at = ?, synced = 0 "
                             "WHERE id = ?"),
              {balance, optionalTime(debtSince), now.toIso(), customer.id});
-        linked << RowRef{kCustomers, customer.id};
+        // Marked with the payment only when nothing else of it waits.
+        if (customerRow->value(QStringLiteral("synced")).toInt() == 1)
+            linked << RowRef{kCustomers, customer.id};
     }
 
     if (invoiceId) {

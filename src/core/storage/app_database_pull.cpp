@@ -17,6 +17,7 @@
 
 #include <QAtomicInteger>
 #include <algorithm>
+#include <functional>
 
 // The pull of what other computers of the business recorded. The service's
 // lists are mapped to rows on a worker thread, which also reads the file
@@ -35,21 +36,41 @@ QList<Row> one(const QJsonObject &object, const Context &context)
     return {map(object, context)};
 }
 
-// What the worker hands back: the rows to write, or why the list could not
-// be read.
+// One object of a list and the rows it became; `name` ("sales s1") names
+// it in failure lines.
+struct PulledObject
+{
+    QString name;
+    QList<Row> rows;
+    QString itemId; // the stock list: the item the object is
+};
+
+// What the worker hands back: the objects whose rows need writing, the
+// objects that could not become rows, and, for the stock list, the
+// batches the service holds of each item it sent.
 struct Planned
 {
-    QList<Row> rows;
-    bool failed = false;
-    QString error;
+    QList<PulledObject> objects;
+    QStringList failures;
+    QHash<QString, QSet<QString>> serviceBatches;
 };
+
+QString pulledObjectName(const QString &kind, const QJsonObject &object)
+{
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    QString idText = id.isString() ? id.toString() : QString();
+    if (id.isDouble())
+        idText = QString::number(id.toDouble(), 'g', 17);
+    return kind + u' ' + (idText.isEmpty() ? QStringLiteral("(no id)") : idText);
+}
 
 QAtomicInteger<quint64> g_readers;
 
-// Drops the rows that the file already holds as they are. Without a
-// connection (a file that cannot be opened for reading) every row is kept:
-// the store's thread compares again before it writes.
-void dropUnchanged(const QString &filePath, QList<Row> &rows, const Context &context)
+// Drops the rows that the file already holds as they are, and the objects
+// left with none. Without a connection (a file that cannot be opened for
+// reading) every row is kept: the store's thread compares again before it
+// writes.
+void dropUnchanged(const QString &filePath, QList<PulledObject> &objects, const Context &context)
 {
     const QString name = QStringLiteral("tovra_pull_reader_%1").arg(++g_readers);
     {
@@ -58,12 +79,17 @@ void dropUnchanged(const QString &filePath, QList<Row> &rows, const Context &con
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         if (db.open()) {
             try {
-                QList<Row> changed;
-                for (const Row &row : std::as_const(rows)) {
-                    if (remote_rows::differsFromStored(db, row, context))
-                        changed << row;
+                QList<PulledObject> changed;
+                for (const PulledObject &object : std::as_const(objects)) {
+                    PulledObject kept{object.name, {}, object.itemId};
+                    for (const Row &row : object.rows) {
+                        if (remote_rows::differsFromStored(db, row, context))
+                            kept.rows << row;
+                    }
+                    if (!kept.rows.isEmpty())
+                        changed << std::move(kept);
                 }
-                rows = std::move(changed);
+                objects = std::move(changed);
             } catch (const std::exception &) {
                 // Left whole: the store's own write reports what is wrong.
             }
@@ -73,49 +99,84 @@ void dropUnchanged(const QString &filePath, QList<Row> &rows, const Context &con
     QSqlDatabase::removeDatabase(name);
 }
 
-Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context context)
+// Maps each object on its own: one that cannot become rows is reported and
+// the others go on.
+Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context context, QString kind)
 {
     Planned out;
-    try {
-        for (const QJsonObject &object : std::as_const(objects))
-            out.rows += map(object, context);
-    } catch (const std::exception &e) {
-        out.failed = true;
-        out.error = QString::fromUtf8(e.what());
-        return out;
+    for (const QJsonObject &object : std::as_const(objects)) {
+        try {
+            PulledObject planned{pulledObjectName(kind, object), map(object, context), QString()};
+            for (const Row &row : std::as_const(planned.rows)) {
+                if (row.table == QLatin1String("inventory")) {
+                    planned.itemId = row.values.value(QStringLiteral("id")).toString();
+                    // Only an item that says which batches it holds.
+                    if (object.value(QStringLiteral("batches")).isArray())
+                        out.serviceBatches[planned.itemId];
+                } else if (row.table == QLatin1String("inventory_batches")) {
+                    out.serviceBatches[row.values.value(QStringLiteral("item_id")).toString()].insert(
+                        row.values.value(QStringLiteral("id")).toString());
+                }
+            }
+            out.objects << std::move(planned);
+        } catch (const std::exception &e) {
+            out.failures << pulledObjectName(kind, object) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
     }
-    dropUnchanged(filePath, out.rows, context);
+    dropUnchanged(filePath, out.objects, context);
     return out;
 }
 
-// Writes a step's rows in one transaction; the tables written go into `changed`.
-void apply(AppDatabase &database, const QList<Row> &rows, const Context &context, QSet<QString> &changed)
+// Writes a step's objects in one transaction, each object's rows together
+// or not at all (one the table or the app's reader refuses is reported);
+// the tables written go into `changed`, the refused objects into `failures`.
+void apply(AppDatabase &database, Planned &planned, const Context &context, QSet<QString> &changed,
+           QStringList &failures, const std::function<void(const Planned &)> &finish)
 {
     Transaction tx(database);
     StoreSql sql(database);
     QSet<QString> written;
-    for (const Row &row : rows) {
-        if (remote_rows::write(sql, row, context) == remote_rows::Outcome::Written)
-            written.insert(row.table);
+    for (const PulledObject &object : std::as_const(planned.objects)) {
+        QSet<QString> objectWritten;
+        try {
+            Transaction one(database);
+            for (const Row &row : object.rows) {
+                if (remote_rows::write(sql, row, context) == remote_rows::Outcome::Written)
+                    objectWritten.insert(row.table);
+            }
+            one.commit();
+            written.unite(objectWritten);
+        } catch (const std::exception &e) {
+            planned.failures << object.name + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            // Its item keeps the batches it had: none of the service's came.
+            if (!object.itemId.isEmpty())
+                planned.serviceBatches.remove(object.itemId);
+        }
     }
+    if (finish)
+        finish(planned);
     tx.commit();
     changed.unite(written);
+    failures << planned.failures;
 }
 
 // One step: the fetched list is mapped and compared off this thread, then
-// the rows that changed are written here.
+// the rows that changed are written here. `finish` runs in the step's
+// transaction after the rows.
 QCoro::Task<> runStep(AppDatabase &database, QCoro::Task<QList<QJsonObject>> fetch, Mapper map,
-                      const Context &context, QSet<QString> &changed)
+                      const Context &context, QSet<QString> &changed, QStringList &failures, const char *kind,
+                      std::function<void(const Planned &)> finish = {})
 {
     QList<QJsonObject> objects = co_await std::move(fetch);
     if (objects.isEmpty())
         co_return;
-    QFuture<Planned> future = QtConcurrent::run(plan, database.filePath(), std::move(objects), map, context);
-    const Planned planned = co_await future;
-    if (planned.failed)
-        throw remote_rows::ReadError(planned.error);
-    if (!planned.rows.isEmpty())
-        apply(database, planned.rows, context, changed);
+    QFuture<Planned> future =
+        QtConcurrent::run(plan, database.filePath(), std::move(objects), map, context, QString::fromLatin1(kind));
+    Planned planned = co_await future;
+    if (!planned.objects.isEmpty() || !planned.serviceBatches.isEmpty())
+        apply(database, planned, context, changed, failures, finish);
+    else
+        failures << planned.failures;
 }
 
 } // namespace
@@ -136,14 +197,60 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
 
     Context context;
     context.bizId = bizId;
+    context.readBack = true;
     QSet<QString> changed;
+    QStringList &failures = result.failures;
     ApiClient &client = api();
     try {
-        co_await runStep(*this, client.fetchSales(since), &one<remote_rows::sale>, context, changed);
-        co_await runStep(*this, client.fetchInventory(), &remote_rows::inventoryItem, context, changed);
+        co_await runStep(*this, client.fetchSales(since), &one<remote_rows::sale>, context, changed, failures,
+                         "sales");
+
+        // The service keeps its own batch for stock moved between locations
+        // (and may drop one); the stock list holds every batch it has. A
+        // batch this computer holds as synced that the list does not name
+        // holds nothing on the service, so it holds nothing here either,
+        // unless a call that changes it is still waiting or it was marked
+        // synced while the list was on its way.
+        QSet<QString> syncedBefore;
+        for (const QJsonObject &row :
+             select(QStringLiteral("SELECT b.id FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+                                   "WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0"),
+                    {bizId}))
+            syncedBefore.insert(row.value(QStringLiteral("id")).toString());
+        auto keepServiceBatches = [this, &syncedBefore, &changed](const Planned &planned) {
+            StoreSql sql(*this);
+            const QString now = nowLocal().toIso();
+            for (auto it = planned.serviceBatches.begin(); it != planned.serviceBatches.end(); ++it) {
+                bool emptied = false;
+                for (const QJsonObject &row :
+                     select(QStringLiteral("SELECT id FROM inventory_batches WHERE item_id = ? AND synced = 1 "
+                                           "AND qty > 0"),
+                            {it.key()})) {
+                    const QString id = row.value(QStringLiteral("id")).toString();
+                    if (it.value().contains(id) || !syncedBefore.contains(id)
+                        || remote_rows::waitsForPush(sql, QStringLiteral("inventory_batches"), id))
+                        continue;
+                    exec(QStringLiteral("UPDATE inventory_batches SET qty = 0, updated_at = ? WHERE id = ?"),
+                         {now, id});
+                    emptied = true;
+                }
+                if (!emptied)
+                    continue;
+                changed.insert(QStringLiteral("inventory_batches"));
+                // An item the pull wrote carries the service's figures; one
+                // that waits for its push follows its batches here.
+                if (scalar(QStringLiteral("SELECT synced FROM inventory WHERE id = ?"), {it.key()}).toInt() == 0) {
+                    recomputeItemQty(it.key());
+                    changed.insert(QStringLiteral("inventory"));
+                }
+            }
+        };
+        co_await runStep(*this, client.fetchInventory(), &remote_rows::inventoryItem, context, changed, failures,
+                         "inventory", keepServiceBatches);
         co_await runStep(*this, client.fetchInventoryCategories(), &one<remote_rows::inventoryCategory>, context,
-                         changed);
-        co_await runStep(*this, client.fetchInventoryUnits(), &one<remote_rows::inventoryUnit>, context, changed);
+                         changed, failures, "inventory_categories");
+        co_await runStep(*this, client.fetchInventoryUnits(), &one<remote_rows::inventoryUnit>, context, changed,
+                         failures, "inventory_units");
 
         const QList<QJsonObject> staffList = co_await client.fetchStaffList();
         if (upsertStaffFromRemote(staffList) > 0)
@@ -162,16 +269,22 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                 changed.insert(business.table);
         }
 
-        co_await runStep(*this, client.fetchLocations(), &one<remote_rows::location>, context, changed);
-        co_await runStep(*this, client.fetchPositions(), &one<remote_rows::position>, context, changed);
-        co_await runStep(*this, client.fetchIncome(since), &one<remote_rows::income>, context, changed);
-        co_await runStep(*this, client.fetchExpenses(since), &one<remote_rows::expense>, context, changed);
+        co_await runStep(*this, client.fetchLocations(), &one<remote_rows::location>, context, changed, failures,
+                         "locations");
+        co_await runStep(*this, client.fetchPositions(), &one<remote_rows::position>, context, changed, failures,
+                         "positions");
+        co_await runStep(*this, client.fetchIncome(since), &one<remote_rows::income>, context, changed, failures,
+                         "income");
+        co_await runStep(*this, client.fetchExpenses(since), &one<remote_rows::expense>, context, changed, failures,
+                         "expenses");
         co_await runStep(*this, client.fetchPOSTransactions(since), &one<remote_rows::posTransaction>, context,
-                         changed);
-        co_await runStep(*this, client.fetchCustomers(since), &one<remote_rows::customer>, context, changed);
-        co_await runStep(*this, client.fetchInvoices(since), &one<remote_rows::invoice>, context, changed);
+                         changed, failures, "pos_transactions");
+        co_await runStep(*this, client.fetchCustomers(since), &one<remote_rows::customer>, context, changed, failures,
+                         "customers");
+        co_await runStep(*this, client.fetchInvoices(since), &one<remote_rows::invoice>, context, changed, failures,
+                         "invoices");
         co_await runStep(*this, client.fetchCustomerPayments(since), &one<remote_rows::customerPayment>, context,
-                         changed);
+                         changed, failures, "customer_payments");
         result.complete = true;
     } catch (const std::exception &error) {
         // A failed step ends the pull quietly for the user: what earlier
@@ -179,6 +292,9 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         // again. The log says which step stopped it.
         qWarning() << "pull stopped:" << error.what();
     }
+    // Objects of a list that could not be stored; the rest of it was.
+    for (const QString &failure : std::as_const(failures))
+        qWarning() << "pull left out" << failure;
 
     if (result.complete)
         setMeta(DeviceSettings::lastPullAt, start.toIso());

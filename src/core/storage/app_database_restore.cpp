@@ -14,6 +14,7 @@
 #include "shared/utils/app_error.h"
 
 #include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QSqlDatabase>
 
 #include <functional>
@@ -121,6 +122,7 @@ using WriteObject = std::function<void(StoreSql &, const QJsonObject &, const re
 
 struct ListStep
 {
+    const char *kind; // how the user calls these records
     FetchList fetch;
     WriteObject write;
 };
@@ -139,28 +141,28 @@ const std::vector<ListStep> &listSteps()
 {
     using namespace remote_rows;
     static const std::vector<ListStep> steps{
-        {[](ApiClient &c) { return c.fetchLocations(); }, each(writeLocation)},
-        {[](ApiClient &c) { return c.fetchPositions(); }, each(writePosition)},
-        {[](ApiClient &c) { return c.fetchInventory(); }, each(writeInventoryItem)},
-        {[](ApiClient &c) { return c.fetchDeviceReturns(); }, each(writeDeviceReturn)},
-        {[](ApiClient &c) { return c.fetchSales(std::nullopt); }, each(writeSale)},
-        {[](ApiClient &c) { return c.fetchIncome(std::nullopt); }, each(writeIncome)},
-        {[](ApiClient &c) { return c.fetchExpenses(std::nullopt); }, each(writeExpense)},
-        {[](ApiClient &c) { return c.fetchDebtors(); }, each(writeDebtor)},
-        {[](ApiClient &c) { return c.fetchStudents(); }, each(writeStudent)},
-        {[](ApiClient &c) { return c.fetchServices(); }, each(writeService)},
-        {[](ApiClient &c) { return c.fetchDayLines(); }, each(writeDayLine)},
-        {[](ApiClient &c) { return c.fetchInventoryCategories(); }, each(writeInventoryCategory)},
-        {[](ApiClient &c) { return c.fetchInventoryUnits(); }, each(writeInventoryUnit)},
-        {[](ApiClient &c) { return c.fetchEmployees(); }, each(writeEmployee)},
-        {[](ApiClient &c) { return c.fetchPayslips(); }, each(writePayslip)},
-        {[](ApiClient &c) { return c.fetchPOSTransactions(std::nullopt); }, each(writePosTransaction)},
-        {[](ApiClient &c) { return c.fetchAuditLog(); }, each(writeAuditEntry)},
-        {[](ApiClient &c) { return c.fetchProforma(); }, each(writeProforma)},
-        {[](ApiClient &c) { return c.fetchProductionBatches(); }, each(writeProductionBatch)},
-        {[](ApiClient &c) { return c.fetchCombos(); }, each(writeCombo)},
-        {[](ApiClient &c) { return c.fetchDishRecipes(); }, each(writeDishRecipe)},
-        {[](ApiClient &c) { return c.fetchSuppliers(); }, each(writeSupplier)},
+        {"locations", [](ApiClient &c) { return c.fetchLocations(); }, each(writeLocation)},
+        {"positions", [](ApiClient &c) { return c.fetchPositions(); }, each(writePosition)},
+        {"stock", [](ApiClient &c) { return c.fetchInventory(); }, each(writeInventoryItem)},
+        {"device returns", [](ApiClient &c) { return c.fetchDeviceReturns(); }, each(writeDeviceReturn)},
+        {"sales", [](ApiClient &c) { return c.fetchSales(std::nullopt); }, each(writeSale)},
+        {"income", [](ApiClient &c) { return c.fetchIncome(std::nullopt); }, each(writeIncome)},
+        {"expenses", [](ApiClient &c) { return c.fetchExpenses(std::nullopt); }, each(writeExpense)},
+        {"debtors", [](ApiClient &c) { return c.fetchDebtors(); }, each(writeDebtor)},
+        {"students", [](ApiClient &c) { return c.fetchStudents(); }, each(writeStudent)},
+        {"services", [](ApiClient &c) { return c.fetchServices(); }, each(writeService)},
+        {"day lines", [](ApiClient &c) { return c.fetchDayLines(); }, each(writeDayLine)},
+        {"categories", [](ApiClient &c) { return c.fetchInventoryCategories(); }, each(writeInventoryCategory)},
+        {"unit types", [](ApiClient &c) { return c.fetchInventoryUnits(); }, each(writeInventoryUnit)},
+        {"employees", [](ApiClient &c) { return c.fetchEmployees(); }, each(writeEmployee)},
+        {"payslips", [](ApiClient &c) { return c.fetchPayslips(); }, each(writePayslip)},
+        {"agent transactions", [](ApiClient &c) { return c.fetchPOSTransactions(std::nullopt); }, each(writePosTransaction)},
+        {"activity log", [](ApiClient &c) { return c.fetchAuditLog(); }, each(writeAuditEntry)},
+        {"proforma invoices", [](ApiClient &c) { return c.fetchProforma(); }, each(writeProforma)},
+        {"production runs", [](ApiClient &c) { return c.fetchProductionBatches(); }, each(writeProductionBatch)},
+        {"combos", [](ApiClient &c) { return c.fetchCombos(); }, each(writeCombo)},
+        {"recipes", [](ApiClient &c) { return c.fetchDishRecipes(); }, each(writeDishRecipe)},
+        {"suppliers", [](ApiClient &c) { return c.fetchSuppliers(); }, each(writeSupplier)},
     };
     return steps;
 }
@@ -202,8 +204,8 @@ void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &
     tx.commit();
 }
 
-QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending,
-                                            bool afterServerReset)
+QCoro::Task<QStringList> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending,
+                                                       bool afterServerReset)
 {
     if (syncPaused(*this))
         throw AppError(restoreRunningMessage());
@@ -230,18 +232,23 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
     }
     storeRestoredAccount(business, user, pinHash, afterServerReset);
 
-    // The lists, each on its own: a failure (no connection, a refusal, a
-    // reply or a value of the wrong shape, a row the table refuses) leaves
-    // nothing of its list, and the next list runs.
+    // The lists, each on its own: a list that does not arrive (no
+    // connection, a refusal, a reply of the wrong shape) leaves nothing of
+    // it, and the next list runs. Within a list each object is stored with
+    // its rows or not at all: one the table or the app's reader refuses is
+    // logged and left out, and the rest of the list is stored.
     ApiClient &client = api();
     StoreSql sql(*this);
     const remote_rows::Context context{
-        .bizId = business.id, .fallbackStaffId = user.id, .dedupBatchEvents = false};
+        .bizId = business.id, .fallbackStaffId = user.id, .dedupBatchEvents = false, .readBack = true};
+    QStringList incomplete;
 
     try {
         const QList<QJsonObject> staff = co_await client.fetchStaffList();
         upsertStaffFromRemote(staff);
-    } catch (...) {
+    } catch (const std::exception &error) {
+        qWarning() << "restore: staff not restored:" << error.what();
+        incomplete << QStringLiteral("staff");
     }
 
     try {
@@ -249,17 +256,38 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
         // the business's columns cannot be written.
         const QJsonObject settings = co_await client.fetchBusinessSettings();
         remote_rows::writeBusinessSettings(sql, settings, context);
-    } catch (...) {
+    } catch (const std::exception &error) {
+        qWarning() << "restore: settings not restored:" << error.what();
+        incomplete << QStringLiteral("settings");
     }
 
     for (const ListStep &step : listSteps()) {
+        const QString kind = QString::fromUtf8(step.kind);
+        QList<QJsonObject> objects;
         try {
-            const QList<QJsonObject> objects = co_await step.fetch(client);
-            Transaction tx(*this);
-            for (const QJsonObject &object : objects)
-                step.write(sql, object, context);
-            tx.commit();
-        } catch (...) {
+            objects = co_await step.fetch(client);
+        } catch (const std::exception &error) {
+            qWarning() << "restore:" << kind << "not restored:" << error.what();
+            incomplete << kind;
+            continue;
         }
+        bool whole = true;
+        Transaction tx(*this);
+        for (const QJsonObject &object : std::as_const(objects)) {
+            try {
+                Transaction one(*this);
+                step.write(sql, object, context);
+                one.commit();
+            } catch (const std::exception &error) {
+                const QJsonValue id = object.value(QStringLiteral("id"));
+                qWarning() << "restore: left out" << kind << (id.isString() ? id.toString() : id.toVariant().toString())
+                           << ":" << error.what();
+                whole = false;
+            }
+        }
+        tx.commit();
+        if (!whole)
+            incomplete << kind;
     }
+    co_return incomplete;
 }

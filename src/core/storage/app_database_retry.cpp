@@ -5,6 +5,7 @@
 #include "core/storage/background.h"
 #include "core/storage/json_columns.h"
 #include "core/storage/pending_pin.h"
+#include "core/storage/remote_rows.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
@@ -165,7 +166,8 @@ const QList<RetryKind> &retryKinds()
                           Naming::Item, nullptr,
                           [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
                               const InventoryBatch batch = InventoryBatch::fromJson(row);
-                              return RetryPush{batchPushPayload(batch, std::nullopt),
+                              const auto supplier = optText(row.value(QStringLiteral("supplier_name")));
+                              return RetryPush{batchPushPayload(batch, supplier),
                                                [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
                                                    return client.pushInventoryBatch(itemId, std::move(payload));
                                                },
@@ -265,7 +267,8 @@ const QList<RetryKind> &retryKinds()
                                    return client.pushCustomerPayment(customerId, std::move(payload));
                                },
                                {}};
-                push.options.alsoMark << std::pair{QStringLiteral("customers"), payment.customerId};
+                // The customer is not marked with it: its own push (earlier
+                // in the run) brings what else of it waits.
                 if (payment.invoiceId)
                     push.options.alsoMark << std::pair{QStringLiteral("invoices"), *payment.invoiceId};
                 return push;
@@ -293,7 +296,6 @@ const QList<RetryKind> &retryKinds()
                                    return client.pushCustomerCredit(customerId, std::move(payload));
                                },
                                {}};
-                push.options.alsoMark << std::pair{QStringLiteral("customers"), customerId};
                 return push;
             }};
         list << RetryKind{QStringLiteral("production_batches"), ownRows("production_batches"),
@@ -321,6 +323,18 @@ const QList<RetryKind> &retryKinds()
     return kinds;
 }
 
+// One pending row of a kind, as the run meets it.
+struct RetryHeldRow
+{
+    const RetryKind *kind;
+    QString id;
+};
+
+QString retryHeldLine(const RetryKind &kind, const QJsonObject &row)
+{
+    return failureLine(kind, row, QStringLiteral("waits until the service has taken an earlier change to it"));
+}
+
 } // namespace
 
 QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
@@ -339,10 +353,66 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
 
     // Calls first: a deduction must reach the service before the batch it
     // lowered is sent with its new quantity, or the service would take the
-    // stock twice. Whatever fails here is tried again at the end.
-    co_await background::drainPendingCalls(*this);
+    // stock twice. A row that a call still waiting changes is held back
+    // until that call has gone (below). A call the service refused is not
+    // sent again in this run.
+    const background::OutboxRun first = co_await background::drainPendingCalls(*this);
 
     StoreSql sql(*this);
+    QList<RetryHeldRow> held;
+    // Pushes one row; false when it was held back behind a waiting call.
+    auto pushRow = [&](const RetryKind &kind, const QString &id, bool holdBehindCalls) -> QCoro::Task<bool> {
+        // A push of this row is on its way already: it marks the row
+        // itself, or leaves it pending for the next run.
+        if (background::pushOnItsWay(*this, kind.table, id))
+            co_return true;
+        const QString rowStatement = QStringLiteral("SELECT x.* ") + kind.pending + QStringLiteral(" AND x.id = ?");
+        QJsonObject row{{QStringLiteral("id"), id}};
+        try {
+            if (remote_rows::touchedByWaitingCall(sql, kind.table, id)) {
+                if (holdBehindCalls)
+                    co_return false;
+                if (const auto current = selectOne(rowStatement, {bizId, id}))
+                    result.errors << retryHeldLine(kind, *current);
+                co_return true;
+            }
+        } catch (const std::exception &error) {
+            result.errors << failureLine(kind, row, describeSyncError(error));
+            co_return true;
+        }
+        std::optional<QString> pin;
+        if (kind.table == kUsers)
+            pin = co_await pendingPin(api().secureStore(), id);
+
+        // Read now, right before the push is registered: a write after
+        // this point keeps the row pending for its own push.
+        RetryPush push;
+        try {
+            const auto current = selectOne(rowStatement, {bizId, id});
+            if (!current)
+                co_return true; // pushed meanwhile
+            row = *current;
+            push = kind.prepare(sql, row, pin);
+        } catch (const std::exception &error) {
+            result.errors << failureLine(kind, row, describeSyncError(error));
+            co_return true;
+        }
+
+        try {
+            co_await background::pushAndWait(*this, kind.table, id, std::move(push.payload), std::move(push.send),
+                                             std::move(push.options));
+        } catch (const std::exception &error) {
+            result.errors << failureLine(kind, row, describeSyncError(error));
+            co_return true;
+        }
+        if (pin)
+            co_await forgetPendingPin(api().secureStore(), id, *pin);
+        // A row written while its push was on the way stays pending.
+        if (scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(kind.table), {id}).toInt() == 1)
+            ++result.pushed;
+        co_return true;
+    };
+
     for (const RetryKind &kind : retryKinds()) {
         QStringList ids;
         try {
@@ -352,48 +422,21 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
             result.errors << unreadableKindLine(kind, describeSyncError(error));
             continue;
         }
-        const QString rowStatement = QStringLiteral("SELECT x.* ") + kind.pending + QStringLiteral(" AND x.id = ?");
-        const QString syncedStatement = QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(kind.table);
         for (const QString &id : ids) {
-            // A push of this row is on its way already: it marks the row
-            // itself, or leaves it pending for the next run.
-            if (background::pushOnItsWay(*this, kind.table, id))
-                continue;
-            std::optional<QString> pin;
-            if (kind.table == kUsers)
-                pin = co_await pendingPin(api().secureStore(), id);
-
-            // Read now, right before the push is registered: a write after
-            // this point keeps the row pending for its own push.
-            QJsonObject row{{QStringLiteral("id"), id}};
-            RetryPush push;
-            try {
-                const auto current = selectOne(rowStatement, {bizId, id});
-                if (!current)
-                    continue; // pushed meanwhile
-                row = *current;
-                push = kind.prepare(sql, row, pin);
-            } catch (const std::exception &error) {
-                result.errors << failureLine(kind, row, describeSyncError(error));
-                continue;
-            }
-
-            try {
-                co_await background::pushAndWait(*this, kind.table, id, std::move(push.payload), std::move(push.send),
-                                                 std::move(push.options));
-            } catch (const std::exception &error) {
-                result.errors << failureLine(kind, row, describeSyncError(error));
-                continue;
-            }
-            if (pin)
-                co_await forgetPendingPin(api().secureStore(), id, *pin);
-            // A row written while its push was on the way stays pending.
-            if (scalar(syncedStatement, {id}).toInt() == 1)
-                ++result.pushed;
+            if (!co_await pushRow(kind, id, true))
+                held << RetryHeldRow{&kind, id};
         }
     }
 
-    const background::OutboxRun calls = co_await background::drainPendingCalls(*this);
-    result.errors << calls.failures;
+    // What the first pass refused is not sent twice; its reason still shows.
+    const QList<qint64> refusedFirst = first.refused.keys();
+    QSet<qint64> skip(refusedFirst.begin(), refusedFirst.end());
+    const background::OutboxRun calls = co_await background::drainPendingCalls(*this, std::move(skip));
+    result.errors << first.refused.values() << calls.failures;
+
+    // Rows held behind a call: sent now when their calls have gone, else
+    // each says what it waits for.
+    for (const RetryHeldRow &row : std::as_const(held))
+        co_await pushRow(*row.kind, row.id, false);
     co_return result;
 }

@@ -42,16 +42,32 @@ void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional
                      });
 }
 
-// A batch's calls belong to the business of its item (`bizId`).
-void tellBatchChanged(AppDatabase &db, const QString &batchId, const QJsonObject &changes, const std::optional<QString> &bizId)
+using StockTouchedRows = QList<std::pair<QString, QString>>;
+
+// What a stock call changes on the service besides what its path names:
+// the batches it lowers and the item whose figures follow them. Until the
+// call has gone, none of them is pushed or overwritten by a pull.
+StockTouchedRows touchedStock(const QString &itemId, const QStringList &batchIds = {})
 {
-    background::call(db, apicall::updateInventoryBatch(batchId, changes), bizId);
+    StockTouchedRows rows{{QStringLiteral("inventory"), itemId}};
+    for (const QString &batchId : batchIds)
+        rows << std::pair{kBatches, batchId};
+    return rows;
+}
+
+// A batch's calls belong to the business of its item (`bizId`).
+void tellBatchChanged(AppDatabase &db, const QString &batchId, const QString &itemId, const QJsonObject &changes,
+                      const std::optional<QString> &bizId)
+{
+    background::call(db, apicall::updateInventoryBatch(batchId, changes), bizId, touchedStock(itemId));
 }
 
 void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString &kind, const QString &note,
-                  const std::optional<QString> &locationId, const std::optional<QString> &bizId)
+                  const std::optional<QString> &locationId, const std::optional<QString> &bizId,
+                  const QStringList &batchIds)
 {
-    background::call(db, apicall::deductInventoryFefo(itemId, qty, kind, note, locationId), bizId);
+    background::call(db, apicall::deductInventoryFefo(itemId, qty, kind, note, locationId), bizId,
+                     touchedStock(itemId, batchIds));
 }
 
 // The service moves stock out of a batch it holds by itself and keeps its
@@ -68,13 +84,17 @@ void tellTransferred(AppDatabase &db, const InventoryBatch &source, bool sourceS
         pushBatch(db, target, std::nullopt);
         return;
     }
-    background::call(db, apicall::transferBatch(source.id, batchTransferPayload(*target.locationId, qty, note)), bizId);
+    StockTouchedRows touched = touchedStock(source.itemId);
+    touched << std::pair{kBatches, target.id};
+    background::call(db, apicall::transferBatch(source.id, batchTransferPayload(*target.locationId, qty, note)), bizId,
+                     touched);
 }
 
 void tellLoss(AppDatabase &db, const QString &bizId, const QString &itemId, int qty, const QString &reason,
-              const QString &note)
+              const QString &note, const QStringList &batchIds)
 {
-    background::call(db, apicall::recordInventoryLoss(itemId, qty, reason, note), bizId);
+    background::call(db, apicall::recordInventoryLoss(itemId, qty, reason, note), bizId,
+                     touchedStock(itemId, batchIds));
 }
 
 } // namespace
@@ -160,6 +180,9 @@ void AppDatabase::addBatch(const InventoryBatch &batch, const std::optional<QStr
             stored.locationId = defaultLocationId(*bizId);
     }
     insertOrReplace(kBatches, stored.toJson());
+    // Kept for the retry queue, which sends the batch as its first push did.
+    if (supplierName && !supplierName->isEmpty())
+        exec(QStringLiteral("UPDATE inventory_batches SET supplier_name = ? WHERE id = ?"), {*supplierName, stored.id});
     recomputeItemQty(stored.itemId);
     pushBatch(*this, stored, supplierName);
     tx.commit();
@@ -194,11 +217,14 @@ int AppDatabase::deductFefo(const QString &itemId, int qty, const QString &kind,
         return 0;
     Transaction tx(*this);
     int deducted = 0;
-    for (const FefoTake &take : takeFefo(itemId, qty, locationId, true))
+    QStringList taken;
+    for (const FefoTake &take : takeFefo(itemId, qty, locationId, true)) {
         deducted += take.taken;
+        taken << take.batch.id;
+    }
     recomputeItemQty(itemId);
     if (deducted > 0)
-        tellDeducted(*this, itemId, deducted, kind, note, locationId, bizIdForItem(itemId));
+        tellDeducted(*this, itemId, deducted, kind, note, locationId, bizIdForItem(itemId), taken);
     tx.commit();
     return deducted;
 }
@@ -240,7 +266,7 @@ void AppDatabase::updateBatch(const InventoryBatch &batch, const QString &actorI
                         QStringLiteral("Batch quantity: %1 → %2").arg(oldQty).arg(batch.qty),
                         QStringLiteral("inventory_batch"), itemName, batch.locationId);
     }
-    tellBatchChanged(*this, batch.id, batchUpdatePayload(batch), bizIdForItem(batch.itemId));
+    tellBatchChanged(*this, batch.id, batch.itemId, batchUpdatePayload(batch), bizIdForItem(batch.itemId));
     tx.commit();
 }
 
@@ -259,7 +285,7 @@ void AppDatabase::deleteBatch(const QString &batchId, const QString &itemId, con
                     QStringLiteral("Removed %1 unit(s) from stock").arg(stored->value(QStringLiteral("qty")).toInt()),
                     QStringLiteral("inventory_batch"), itemName, optText(stored->value(QStringLiteral("location_id"))));
     }
-    tellBatchChanged(*this, batchId, batchRemovedPayload(), bizIdForItem(itemId));
+    tellBatchChanged(*this, batchId, itemId, batchRemovedPayload(), bizIdForItem(itemId));
     tx.commit();
 }
 
@@ -317,7 +343,9 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     Transaction tx(*this);
     int lost = 0;
     double cost = 0;
+    QStringList taken;
     for (const FefoTake &take : takeFefo(itemId, qty, std::nullopt, false)) {
+        taken << take.batch.id;
         lost += take.taken;
         cost += take.taken * take.batch.costPrice.value_or(fallbackCost);
     }
@@ -330,7 +358,7 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     if (!note.isEmpty())
         description += QStringLiteral(" — ") + note;
     bookInventoryLoss(bizId, std::nullopt, description, cost, actorId, actorName, QStringLiteral("inventory"), itemName);
-    tellLoss(*this, bizId, itemId, lost, reason, note);
+    tellLoss(*this, bizId, itemId, lost, reason, note, taken);
     tx.commit();
     return cost;
 }

@@ -12,7 +12,9 @@
 #include <QCoro/QCoroSignal>
 
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QTimer>
 
 namespace {
@@ -134,7 +136,14 @@ QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, s
 {
     bool ok = false;
     try {
-        co_await job->send(database->api(), job->payload);
+        try {
+            co_await job->send(database->api(), job->payload);
+        } catch (const std::exception &error) {
+            // An answer that the service holds this row already: an earlier
+            // push reached it, though its answer never came back here.
+            if (!background::alreadyDelivered(error))
+                throw;
+        }
         markSent(*database, *job);
         ok = true;
     } catch (...) {
@@ -227,14 +236,26 @@ QVariant bodyText(const ApiCall &call)
     return QString::fromUtf8(QJsonDocument(call.body.toObject()).toJson(QJsonDocument::Compact));
 }
 
-void keep(AppDatabase &database, const ApiCall &call, const std::optional<QString> &bizId)
+QVariant touchesText(const QList<std::pair<QString, QString>> &touches)
+{
+    if (touches.isEmpty())
+        return QVariant();
+    QStringList texts;
+    for (const auto &[table, id] : touches)
+        texts << background::touchedRowText(table, id);
+    return QStringLiteral("[") + texts.join(QLatin1Char(',')) + QStringLiteral("]");
+}
+
+void keep(AppDatabase &database, const ApiCall &call, const std::optional<QString> &bizId,
+          const QList<std::pair<QString, QString>> &touches = {})
 {
     StoreSql(database).exec(
         QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, body, label, pin_account, "
-                       "created_at) VALUES (COALESCE(?, (SELECT id FROM business LIMIT 1)), ?, ?, ?, ?, ?, ?, ?)"),
+                       "created_at, touches) VALUES (COALESCE(?, (SELECT id FROM business LIMIT 1)), ?, ?, ?, ?, ?, "
+                       "?, ?, ?)"),
         {bizId ? QVariant(*bizId) : QVariant(), call.kind, QString::fromLatin1(call.method), call.path,
          bodyText(call), call.label, call.pinAccount.isEmpty() ? QVariant() : QVariant(call.pinAccount),
-         nowLocal().toIso()});
+         nowLocal().toIso(), touchesText(touches)});
 }
 
 enum class Outcome {
@@ -254,20 +275,22 @@ Outcome outcomeOf(const ApiCall &call, const std::exception &error)
     if (!api || !api->status())
         return Outcome::Failed;
     const int status = *api->status();
-    if (status == 404 && call.method == "DELETE")
+    if ((status == 404 && call.method == "DELETE") || background::alreadyDelivered(error))
         return Outcome::Sent;
     if (status >= 400 && status < 500 && status != 401 && status != 408 && status != 429)
         return Outcome::Refused;
     return Outcome::Failed;
 }
 
-QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> state)
+QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> state,
+                                             QSet<qint64> skip = {})
 {
     InFlightGuard guard;
     state->sending = true;
     state->startQueued = false;
     int sent = 0;
     QStringList failures;
+    QMap<qint64, QString> refused;
     bool stopped = false;
     try {
         do {
@@ -279,6 +302,9 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                 StoreSql(*database).select(QStringLiteral("SELECT * FROM pending_calls ORDER BY seq"));
             for (const QJsonObject &row : rows) {
                 const qint64 seq = row.value(QStringLiteral("seq")).toInteger();
+                // Refused once already in this run: it waits for the next.
+                if (skip.contains(seq) || refused.contains(seq))
+                    continue;
                 ApiCall call = callOf(row);
                 std::optional<QString> pin;
                 if (!call.pinAccount.isEmpty()) {
@@ -309,12 +335,15 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                         failure = describeSyncError(error);
                 }
                 if (failure) {
-                    failures << call.label + QStringLiteral(": ") + *failure;
+                    const QString line = call.label + QStringLiteral(": ") + *failure;
                     StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
                                                             "last_error = ? WHERE seq = ?"),
                                              {*failure, seq});
-                    if (outcome == Outcome::Refused)
+                    if (outcome == Outcome::Refused) {
+                        refused.insert(seq, line);
                         continue;
+                    }
+                    failures << line;
                     stopped = true;
                     break;
                 }
@@ -331,11 +360,15 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
         qWarning() << "sending the outbox failed:" << error.what();
         failures << QStringLiteral("calls waiting to be sent: ") + QString::fromUtf8(error.what());
     }
+    // The refused calls, in their order, before the one that stopped the run.
+    QStringList lines = refused.values();
+    lines << failures;
     state->sending = false;
     state->again = false;
-    state->lastRunFailures = failures;
+    state->lastRunFailures = lines;
+    state->lastRunRefused = refused;
     Q_EMIT state->runner.finished(sent);
-    co_return background::OutboxRun{sent, failures};
+    co_return background::OutboxRun{sent, lines, refused};
 }
 
 // A run from the event loop, unless one is going (then it goes round again)
@@ -440,11 +473,19 @@ QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJso
         std::rethrow_exception(job->error);
 }
 
-void call(AppDatabase &database, const ApiCall &description, const std::optional<QString> &bizId)
+QString touchedRowText(const QString &table, const QString &id)
+{
+    // One JSON text, quotes included, so that a search for it matches whole.
+    const QByteArray list = QJsonDocument(QJsonArray{table + QLatin1Char('/') + id}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(list.mid(1, list.size() - 2));
+}
+
+void call(AppDatabase &database, const ApiCall &description, const std::optional<QString> &bizId,
+          const QList<std::pair<QString, QString>> &touches)
 {
     if (!description.pinAccount.isEmpty())
         throw std::invalid_argument("a PIN call goes through callWithPin");
-    keep(database, description, bizId);
+    keep(database, description, bizId, touches);
     database.runAfterCommit([database = &database] { requestSend(*database); });
 }
 
@@ -481,21 +522,27 @@ void afterCommit(AppDatabase &database, TaskFactory work)
     });
 }
 
-QCoro::Task<OutboxRun> drainPendingCalls(AppDatabase &database)
+QCoro::Task<OutboxRun> drainPendingCalls(AppDatabase &database, QSet<qint64> skip)
 {
     const std::shared_ptr<SyncState> state = database.syncState();
     if (state->sending) {
         state->again = true;
         const int sent = co_await qCoro(&state->runner, &Notifier::finished);
-        co_return OutboxRun{sent, state->lastRunFailures};
+        co_return OutboxRun{sent, state->lastRunFailures, state->lastRunRefused};
     }
-    co_return co_await runOutbox(&database, state);
+    co_return co_await runOutbox(&database, state, std::move(skip));
 }
 
 QCoro::Task<int> sendPendingCalls(AppDatabase &database)
 {
     const OutboxRun run = co_await drainPendingCalls(database);
     co_return run.sent;
+}
+
+bool alreadyDelivered(const std::exception &error)
+{
+    const auto *api = dynamic_cast<const ApiError *>(&error);
+    return api && api->status() && *api->status() == 409;
 }
 
 bool pushOnItsWay(const AppDatabase &database, const QString &table, const QString &id)

@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -66,7 +68,14 @@ QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJso
 // failed call stays with its attempt count and last error; nothing is lost
 // when the program stops first. `bizId` names the business it belongs to;
 // without it the stored business is taken.
-void call(AppDatabase &database, const ApiCall &description, const std::optional<QString> &bizId = std::nullopt);
+// `touches`: rows (table, id) that the call changes on the service besides
+// the one its path names; while it waits, none of them is pushed or
+// overwritten by a pull (remote_rows::waitsForCall).
+void call(AppDatabase &database, const ApiCall &description, const std::optional<QString> &bizId = std::nullopt,
+          const QList<std::pair<QString, QString>> &touches = {});
+
+// The text a kept call holds in its `touches` for row `id` of `table`.
+QString touchedRowText(const QString &table, const QString &id);
 
 // A call that carries a new PIN of `description.pinAccount`. The outbox row
 // names the account only: after the commit the digits go into the secure
@@ -84,9 +93,12 @@ struct OutboxRun
 {
     // Calls the service took (and that left the outbox).
     int sent = 0;
-    // One line per call that failed on the run's last pass, in the order
-    // tried: the call's label, ": " and the error ("income void: 503 ...").
+    // One line per call that failed on the run's last pass: the calls the
+    // service refused, in their order, then the one that stopped the run;
+    // each the call's label, ": " and the error ("income void: 503 ...").
     QStringList failures;
+    // The calls the service refused in this run: outbox row (seq) -> line.
+    QMap<qint64, QString> refused;
 };
 
 // Sends the outbox in order until it is empty or a call fails (which stops
@@ -94,9 +106,15 @@ struct OutboxRun
 // stays with its error and does not hold back the calls behind it. One run
 // at a time: a request while a run is going asks it to go round once more
 // and waits for it, and hears that run's outcome.
-QCoro::Task<OutboxRun> drainPendingCalls(AppDatabase &database);
+// `skip`: calls (seq) not to send in this run, such as those refused by an
+// earlier pass of the same retry run.
+QCoro::Task<OutboxRun> drainPendingCalls(AppDatabase &database, QSet<qint64> skip = {});
 // The same run; returns the number of calls sent.
 QCoro::Task<int> sendPendingCalls(AppDatabase &database);
+
+// Whether a failed request's answer says the service holds it already (a
+// 409 to a row or call it has): it counts as delivered.
+bool alreadyDelivered(const std::exception &error);
 
 // Whether a push of row `id` of `table` is on its way to the service; it
 // then marks the row itself, or leaves it pending.

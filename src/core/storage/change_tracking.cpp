@@ -138,7 +138,16 @@ void createOutbox(const QSqlDatabase &db)
                                  "pin_account TEXT, "
                                  "attempts INTEGER NOT NULL DEFAULT 0, "
                                  "last_error TEXT, "
-                                 "created_at TEXT NOT NULL)"));
+                                 "created_at TEXT NOT NULL, "
+                                 "touches TEXT)"));
+    // touches: the rows (JSON text list of "table/id") the call changes on
+    // the service besides what its path names; an outbox of an older build
+    // gains the column empty.
+    bool hasTouches = false;
+    for (const QJsonObject &column : sql::select(db, QStringLiteral("PRAGMA table_info(pending_calls)")))
+        hasTouches = hasTouches || column.value(QStringLiteral("name")).toString() == QLatin1String("touches");
+    if (!hasTouches)
+        sql::exec(db, QStringLiteral("ALTER TABLE pending_calls ADD COLUMN touches TEXT"));
 }
 
 // Rows changed that the update hook did not see: a DELETE without WHERE

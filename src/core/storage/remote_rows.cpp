@@ -1,11 +1,28 @@
 #include "core/storage/remote_rows.h"
 
 #include "core/storage/app_database.h"
+#include "core/storage/background.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/store_sql.h"
+#include "core/storage/json_columns.h"
+#include "shared/models/app_user.h"
+#include "shared/models/audit_log_entry.h"
 #include "shared/models/business.h"
+#include "shared/models/customer.h"
+#include "shared/models/device_unit.h"
+#include "shared/models/employee.h"
+#include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
+#include "shared/models/menu.h"
+#include "shared/models/payslip.h"
+#include "shared/models/pos_transaction.h"
+#include "shared/models/production_batch.h"
+#include "shared/models/sale.h"
+#include "shared/models/student.h"
 #include "shared/utils/date_time.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -323,6 +340,86 @@ void dedupBatchEvent(StoreSql &sql, const Row &event)
     } else if (isKind(event, "transferred")) {
         for (const QString &id : replacedTransfers(sql.select(kOtherTransfers, eventArgs(event, true)), event))
             sql.exec(QStringLiteral("DELETE FROM inventory_batch_events WHERE id = ?"), {id});
+    }
+}
+
+// --- the app's own reading of what was written ---
+
+using StoredReader = void (*)(const QJsonObject &);
+
+template <typename Record>
+void readStoredAs(const QJsonObject &row)
+{
+    (void)Record::fromJson(row);
+}
+
+// How the store reads each table's rows back: the reader, and the columns
+// held as JSON text (lists, and the maps named in `maps`).
+struct StoredForm
+{
+    StoredReader read;
+    QStringList lists;
+    QStringList maps;
+};
+
+const QHash<QString, StoredForm> &storedForms()
+{
+    static const QHash<QString, StoredForm> forms{
+        {QStringLiteral("sales"), {&readStoredAs<Sale>, {QStringLiteral("items"), QStringLiteral("payments")}, {}}},
+        {QStringLiteral("inventory"), {&readStoredAs<InventoryItem>, {}, {}}},
+        {QStringLiteral("inventory_batches"), {&readStoredAs<InventoryBatch>, {}, {}}},
+        {QStringLiteral("device_units"), {&readStoredAs<DeviceUnit>, {}, {QStringLiteral("specs")}}},
+        {QStringLiteral("device_unit_events"), {&readStoredAs<DeviceUnitEvent>, {}, {}}},
+        {QStringLiteral("inventory_categories"), {&readStoredAs<InventoryCategory>, {}, {}}},
+        {QStringLiteral("inventory_units"), {&readStoredAs<InventoryUnit>, {}, {}}},
+        {QStringLiteral("locations"), {&readStoredAs<Location>, {}, {}}},
+        {QStringLiteral("positions"), {&readStoredAs<Position>, {}, {}}},
+        {QStringLiteral("income"), {&readStoredAs<IncomeRecord>, {}, {}}},
+        {QStringLiteral("expenses"), {&readStoredAs<ExpenseRecord>, {}, {}}},
+        {QStringLiteral("pos_transactions"), {&readStoredAs<POSTransaction>, {}, {}}},
+        {QStringLiteral("customers"), {&readStoredAs<Customer>, {}, {}}},
+        {QStringLiteral("invoices"), {&readStoredAs<Invoice>, {}, {}}},
+        {QStringLiteral("customer_payments"), {&readStoredAs<CustomerPayment>, {}, {}}},
+        {QStringLiteral("device_returns"), {&readStoredAs<DeviceReturn>, {}, {}}},
+        {QStringLiteral("debtors"), {&readStoredAs<Debtor>, {QStringLiteral("payments")}, {}}},
+        {QStringLiteral("students"),
+         {&readStoredAs<Student>, {QStringLiteral("payments"), QStringLiteral("attendance_dates")}, {}}},
+        {QStringLiteral("services"), {&readStoredAs<Service>, {}, {}}},
+        {QStringLiteral("restaurant_day_lines"), {&readStoredAs<DayLine>, {}, {}}},
+        {QStringLiteral("employees"),
+         {&readStoredAs<Employee>, {QStringLiteral("allowances"), QStringLiteral("deductions")}, {}}},
+        {QStringLiteral("payslips"),
+         {&readStoredAs<Payslip>, {QStringLiteral("allowances"), QStringLiteral("deductions")}, {}}},
+        {QStringLiteral("audit_log"), {&readStoredAs<AuditLogEntry>, {}, {}}},
+        {QStringLiteral("proforma_invoices"), {&readStoredAs<ProformaInvoice>, {QStringLiteral("items")}, {}}},
+        {QStringLiteral("production_batches"), {&readStoredAs<ProductionBatch>, {QStringLiteral("materials")}, {}}},
+        {QStringLiteral("combos"), {&readStoredAs<Combo>, {QStringLiteral("components")}, {}}},
+        {QStringLiteral("dish_recipes"), {&readStoredAs<DishRecipe>, {QStringLiteral("lines")}, {}}},
+        {QStringLiteral("suppliers"), {&readStoredAs<Supplier>, {}, {}}},
+    };
+    return forms;
+}
+
+// Reads the row just written back the way the store's lists read it; a
+// row they would refuse (a total that is text, lines that are no list)
+// throws ReadError, so that it is never kept to break its whole list.
+void checkStoredReadable(StoreSql &sql, const Row &row)
+{
+    const auto form = storedForms().constFind(row.table);
+    if (form == storedForms().constEnd())
+        return;
+    std::optional<QJsonObject> stored =
+        sql.selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(row.table), {keyValue(row).toString()});
+    if (!stored)
+        return;
+    for (const QString &column : form->lists)
+        decodeJsonColumn(*stored, column, QJsonValue(QJsonValue::Array));
+    for (const QString &column : form->maps)
+        decodeJsonColumn(*stored, column, QJsonValue(QJsonValue::Object));
+    try {
+        form->read(*stored);
+    } catch (const std::exception &e) {
+        throw ReadError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -897,9 +994,22 @@ bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const 
         return false; // no local row: nothing to keep
     if (!synced.isNull() && synced.toLongLong() == 0)
         return true;
+    return waitsForCall(sql, table, id);
+}
+
+bool waitsForCall(StoreSql &sql, const QString &table, const QString &id)
+{
     // Ids go into the calls' paths as they are, between slashes.
     return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE instr(path, ?) > 0 LIMIT 1"),
                       {QStringLiteral("/") + id + QStringLiteral("/")})
+               .isValid()
+        || touchedByWaitingCall(sql, table, id);
+}
+
+bool touchedByWaitingCall(StoreSql &sql, const QString &table, const QString &id)
+{
+    return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE instr(touches, ?) > 0 LIMIT 1"),
+                      {background::touchedRowText(table, id)})
         .isValid();
 }
 
@@ -960,6 +1070,8 @@ Outcome write(StoreSql &sql, const Row &row, const Context &context)
                  .arg(row.table, columns.join(QStringLiteral(", ")), placeholders, target,
                       updates.join(QStringLiteral(", "))),
              args);
+    if (context.readBack)
+        checkStoredReadable(sql, row);
     return Outcome::Written;
 }
 

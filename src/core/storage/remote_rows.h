@@ -50,6 +50,10 @@ struct Context
     // drops a local "transferred" event that the service's copy of the same
     // transfer replaces; the restore writes events as they come.
     bool dedupBatchEvents = true;
+    // Each row written is read back as the store's lists read it, and one
+    // they would refuse fails its write (ReadError): the pull and the
+    // restore never keep a row that breaks its whole list.
+    bool readBack = false;
 };
 
 // One row to write.
@@ -109,11 +113,19 @@ enum class Outcome {
 };
 
 // Whether the local row `id` of `table` still waits to be pushed: its
-// `synced` is 0, or a call in the outbox concerns it. The settings of the
+// `synced` is 0, or a call in the outbox changes it (waitsForCall). The settings of the
 // business wait while a settings call is in the outbox. A row the file
 // does not hold, and the rows of tables without a push state (event
 // histories, device returns), never wait.
 bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const QString &bizId = QString());
+// Whether a call in the outbox changes row `id` of `table` on the service:
+// its path names the id, or the call lists the row among those it touches.
+bool waitsForCall(StoreSql &sql, const QString &table, const QString &id);
+// Whether a call in the outbox lists row `id` of `table` among the rows it
+// changes besides its path (a deduction's batches and item). Such a row is
+// not pushed before the call has gone: the service would take the change
+// twice.
+bool touchedByWaitingCall(StoreSql &sql, const QString &table, const QString &id);
 
 // Writes one mapped row: kept when it waits for its push, skipped when
 // unchanged, else inserted or updated. A batch event written by a context

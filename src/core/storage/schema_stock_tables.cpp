@@ -72,7 +72,8 @@ void createBatchesTable(QSqlDatabase &db)
   batch_no TEXT,
   synced INTEGER NOT NULL DEFAULT 0,
   created_at TEXT NOT NULL,
-  updated_at TEXT NOT NULL
+  updated_at TEXT NOT NULL,
+  supplier_name TEXT
 ))"));
     // One item's batches in expiry order, as first-expiry-first-out reads them.
     exec(db, QStringLiteral("CREATE INDEX idx_batches_item ON inventory_batches(item_id, expiry_date ASC)"));

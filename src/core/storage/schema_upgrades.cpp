@@ -527,6 +527,9 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
         createUnless(db, QStringLiteral("combos"), createCombosTable);
         createUnless(db, QStringLiteral("dish_recipes"), createDishRecipesTable);
     }
+    if (runs(64)) // the supplier a batch came from, sent again with the batch when its first push failed
+        addColumnsUnless(db, QStringLiteral("inventory_batches"), QStringLiteral("supplier_name"),
+                         {"supplier_name TEXT"});
 }
 
 } // namespace schema

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -67,6 +68,8 @@ struct SyncState
     // The failure lines of the run that ended last (background::OutboxRun),
     // for those who waited on it.
     QStringList lastRunFailures;
+    // The calls that run refused (seq -> line).
+    QMap<qint64, QString> lastRunRefused;
     bool sending = false;     // a run is going
     bool again = false;       // asked to go round once more
     bool startQueued = false; // a start waits on the event loop

@@ -34,6 +34,7 @@ class RestoreRun : public QObject
 public:
     bool done = false;
     std::exception_ptr error;
+    QStringList incomplete; // kinds of records not fully restored
 signals:
     void finished();
 };
@@ -44,13 +45,15 @@ QCoro::Task<> driveRestore(AppDatabase &store, Business business, AppUser user, 
 {
     ++g_restoresRunning;
     std::exception_ptr error;
+    QStringList incomplete;
     try {
-        co_await store.restoreFromCloud(business, user, discardPending);
+        incomplete = co_await store.restoreFromCloud(business, user, discardPending);
     } catch (...) {
         error = std::current_exception();
     }
     --g_restoresRunning;
     run->error = error;
+    run->incomplete = incomplete;
     run->done = true;
     emit run->finished();
 }
@@ -103,6 +106,11 @@ QString notRecognized()
 QString restored()
 {
     return QStringLiteral("Welcome back! Your business has been restored 🎉");
+}
+QString restoredInPart(const QStringList &kinds)
+{
+    return QStringLiteral("Welcome back! Not everything could be restored: some %1 could not be read.")
+        .arg(kinds.join(QStringLiteral(", ")));
 }
 QString restoreTimedOut()
 {
@@ -561,8 +569,13 @@ QCoro::Task<bool> LoginFlow::doRestore(QString pin, ConfirmDiscard confirmDiscar
             // The refreshed state is authenticated: the router leaves this
             // screen, which may be gone when refresh() returns.
             appState.refresh();
-            if (notify)
-                notify([] { return login_text::restored(); }, ToastType::Success);
+            if (notify) {
+                if (run->incomplete.isEmpty())
+                    notify([] { return login_text::restored(); }, ToastType::Success);
+                else
+                    notify([incomplete = run->incomplete] { return login_text::restoredInPart(incomplete); },
+                           ToastType::Error);
+            }
             co_return true;
         }
     } catch (...) {

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -168,6 +169,8 @@ QString reloadAccount();
 QString noAnswer();
 QString notRecognized();
 QString restored();
+// A restore that left some records out, by kind ("sales, stock").
+QString restoredInPart(const QStringList &kinds);
 QString restoreTimedOut();
 QString restoreFailed();
 QString restoreRunning();

@@ -1,3 +1,4 @@
+#include "core/storage/sync_result.h"
 #include "core/api/api_call.h"
 #include "core/storage/pending_pin.h"
 #include "core/storage/pin_hash.h"
@@ -140,6 +141,44 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value("kind").toString(), QStringLiteral("void_income"));
         QCOMPARE(rows.first().value("last_error").toString(), QStringLiteral("400 {detail: Invalid}"));
+    }
+
+    // A call the service refuses is sent at most once per retry run, says
+    // why in the run's failure lines (what "Why some items are stuck"
+    // shows), and the calls behind it still go. One the service answers
+    // with 409 (it has it already) counts as delivered.
+    void aRefusedCallIsTriedOncePerRun_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("refused") << 400 << true;
+        QTest::newRow("already there") << 409 << false;
+    }
+    void aRefusedCallIsTriedOncePerRun()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, stays);
+        StoreFixture f;
+        seedBusiness(f);
+        seedMoney(f, QStringLiteral("income"), QStringLiteral("i-1"));
+        seedMoney(f, QStringLiteral("expenses"), QStringLiteral("e-1"));
+        f.fake.scriptReply(incomeVoidPath("i-1"), {.status = status, .body = QJsonObject{{"detail", "Invalid"}}}, -1);
+        f.fake.scriptReply(expenseVoidPath("e-1"), {.status = 503}, 1);
+        f.db->voidIncome(QStringLiteral("i-1"), f.ownerId, QStringLiteral("Ada"));
+        f.db->voidExpense(QStringLiteral("e-1"), f.ownerId, QStringLiteral("Ada"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(outbox(f).size(), stays ? 2 : 1);
+
+        for (int run = 0; run < 2; ++run) {
+            f.fake.clearRequests();
+            const SyncResult result = waitTask(f.db->retryPendingSync(f.bizId));
+            QCOMPARE(f.fake.requestsTo(incomeVoidPath("i-1")).size(), stays ? 1 : 0);
+            QCOMPARE(result.errors,
+                     stays ? QStringList{QStringLiteral("income void: 400 {detail: Invalid}")} : QStringList());
+            QCOMPARE(outbox(f).size(), stays ? 1 : 0);
+            QCOMPARE(f.db->getPendingSyncCount(f.bizId), stays ? 1 : 0);
+        }
+        QCOMPARE(f.fake.requestsTo(expenseVoidPath("e-1")).size(), 0); // it went in the first run
     }
 
     void aSecondRequestDuringARunStartsNoSecondRun()

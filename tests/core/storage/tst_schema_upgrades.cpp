@@ -198,12 +198,13 @@ const std::map<int, StepChanges> &stepChanges()
         {61, {{}, {"restaurant_day_lines"}, {}}},
         {62, {{{"inventory_batches", {"batch_no"}}}, {}, {}}},
         {63, {{}, {"combos", "dish_recipes"}, {}}},
+        {64, {{{"inventory_batches", {"supplier_name"}}}, {}, {}}},
     };
     return steps;
 }
 
 // A file of `version`: today's schema with the changes of steps
-// version+1 .. 63 taken back. `keep` names tables that stay although a step
+// version+1 .. 64 taken back. `keep` names tables that stay although a step
 // taken back created them.
 void buildFileAt(const QString &path, int version, const QSet<QString> &keep = {})
 {
@@ -324,7 +325,7 @@ class TestSchemaUpgrades : public QObject
         }
         AppDatabase store(path);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 63);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 64);
         check(db);
     }
 
@@ -341,7 +342,7 @@ private Q_SLOTS:
     void everyVersionReachesTheNewLayout_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v < 63; ++v)
+        for (int v = 1; v < 64; ++v)
             QTest::newRow(qPrintable(QStringLiteral("v%1").arg(v))) << v;
     }
     void everyVersionReachesTheNewLayout()
@@ -360,7 +361,7 @@ private Q_SLOTS:
         }
         AppDatabase store(oldPath);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 63);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 64);
 
         const QStringList tables = tableNames(newDb);
         QCOMPARE(tables.size(), 41);
@@ -1025,6 +1026,25 @@ private Q_SLOTS:
             {QStringLiteral("combos"), QStringLiteral("dish_recipes")});
     }
 
+    // Version 64 gives a batch the supplier it came from; the batches of an
+    // older file keep their rows and have none.
+    void versionSixtyFour()
+    {
+        upgrade(
+            63,
+            [](QSqlDatabase &db) {
+                insert(db, "inventory_batches",
+                       {{"id", "b1"}, {"item_id", "i1"}, {"qty", 4}, {"created_at", kEarlier}, {"updated_at", kEarlier}});
+            },
+            [](QSqlDatabase &db) {
+                const auto row = sql::selectOne(db, QStringLiteral("SELECT qty, supplier_name FROM inventory_batches "
+                                                                   "WHERE id = 'b1'"));
+                QVERIFY(row);
+                QCOMPARE(row->value("qty").toInt(), 4);
+                QVERIFY(row->value("supplier_name").isNull());
+            });
+    }
+
     // A step that fails leaves the whole file as it was, at its old version,
     // and the next open tries again. Here step 39 meets a leftover table of
     // its own name after the repairs of steps 5, 6 and 10 have run.
@@ -1059,7 +1079,7 @@ private Q_SLOTS:
             }
             QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 63);
+            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 64);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT voided FROM expenses WHERE id = 'x1'")).toInt(), 1);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT count(*) FROM pos_day_sessions")).toInt(), 1);
         }

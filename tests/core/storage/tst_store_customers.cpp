@@ -1,3 +1,4 @@
+#include "core/storage/sync_result.h"
 #include "shared/models/customer.h"
 #include "shared/models/json_read.h"
 #include "shared/utils/helpers.h"
@@ -344,6 +345,46 @@ private Q_SLOTS:
         // The new phone number never reached the service: the credit's
         // success must not hide it from the retry queue.
         QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 0);
+    }
+
+    // An edit of the customer that never reached the service stays pending
+    // through a later credit or payment that the service takes: those bring
+    // only the balance up to date there, and the retry queue then sends the
+    // edit.
+    void earlierUnsentEditOutlivesACreditOrPayment_data()
+    {
+        QTest::addColumn<bool>("credit"); // false: a payment
+        QTest::newRow("credit sale") << true;
+        QTest::newRow("payment") << false;
+    }
+    void earlierUnsentEditOutlivesACreditOrPayment()
+    {
+        QFETCH(bool, credit);
+        StoreFixture f;
+        seedCustomer(f, 8000, DateTime::fromLocal(2025, 3, 1, 9, 0));
+        const QString customers = QStringLiteral("/api/messaging/customers/");
+        f.fake.scriptReply(customers, {.status = 503}, 1, "POST");
+        Customer renamed = storedCustomer(f);
+        renamed.name = QStringLiteral("Mama Chidinma");
+        f.db->upsertCustomer(renamed);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 0);
+
+        if (credit)
+            f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000, QStringLiteral("QV-1"));
+        else
+            f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), 3000), std::nullopt);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requestsTo(credit ? creditPath() : paymentPath(), "POST").size(), 1);
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 0);
+
+        f.fake.clearRequests();
+        const SyncResult result = waitTask(f.db->retryPendingSync(f.bizId));
+        QCOMPARE(result.errors, QStringList());
+        const auto sent = f.fake.requestsTo(customers, "POST");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonObject().value("name").toString(), QStringLiteral("Mama Chidinma"));
+        QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 1);
     }
 
     void creditThatFailsHalfwayLeavesNothingAndSendsNothing()

@@ -67,7 +67,8 @@ class TestSyncPull : public QObject
             text.replace("$T", kT);
             f->fake.setCollection(QLatin1String(path), {obj(text)});
         };
-        set("/api/sales/", "{'id':'s1','ref':'QV1','total':500,'type':'cash','staff':'u1','created_at':'$T'}");
+        set("/api/sales/",
+            "{'id':'s1','ref':'QV1','items':[],'total':500,'type':'cash','staff':'u1','created_at':'$T'}");
         set("/api/inventory/",
             "{'id':'it1','name':'Rice','category':'Food','unit':'Bag','qty':5,'cost_price':10,'selling_price':12,"
             "'low_alert':2,'created_at':'$T','updated_at':'$T','batches':[{'id':'b1','qty':5,'created_at':'$T',"
@@ -88,6 +89,34 @@ class TestSyncPull : public QObject
         set("/api/messaging/customers/", "{'id':'c1','name':'Ada','created_at':'$T','updated_at':'$T'}");
         set("/api/messaging/invoices/", "{'id':'iv1','customer':'c1','created_at':'$T','updated_at':'$T'}");
         set("/api/messaging/payments/", "{'id':'cp1','customer':'c1','amount':100,'created_at':'$T'}");
+    }
+
+    // The service's copy of item it1 with its batches.
+    static QJsonObject stockBatch(const QString &id, const QString &location, int qty)
+    {
+        return QJsonObject{{"id", id}, {"location", location}, {"qty", qty}, {"cost_price", 100},
+                           {"created_at", kT}, {"updated_at", kT}};
+    }
+    static QJsonObject stockItem(int qty, const QList<QJsonObject> &batches)
+    {
+        QJsonArray list;
+        for (const QJsonObject &b : batches)
+            list.append(b);
+        return QJsonObject{{"id", "it1"}, {"name", "Rice"}, {"category", "Food"}, {"unit", "Bag"}, {"qty", qty},
+                           {"cost_price", 100}, {"selling_price", 150}, {"low_alert", 2}, {"created_at", kT},
+                           {"updated_at", kT}, {"batches", list}};
+    }
+    // Item it1 with batch b1 of `qty` at L1, here and on the service, synced.
+    void seedStock(int qty)
+    {
+        f->sql().exec("INSERT INTO inventory (id, biz_id, name, category, unit, qty, cost_price, selling_price, "
+                      "low_alert, synced, created_at, updated_at) VALUES ('it1', ?, 'Rice', 'Food', 'Bag', ?, 100, "
+                      "150, 2, 1, ?, ?)",
+                      {f->bizId, qty, kT, kT});
+        f->sql().exec("INSERT INTO inventory_batches (id, item_id, location_id, qty, cost_price, synced, created_at, "
+                      "updated_at) VALUES ('b1', 'it1', 'L1', ?, 100, 1, ?, ?)",
+                      {qty, kT, kT});
+        f->fake.setCollection("/api/inventory/", {stockItem(qty, {stockBatch("b1", "L1", qty)})});
     }
 
 private Q_SLOTS:
@@ -131,19 +160,143 @@ private Q_SLOTS:
             QVERIFY(f->fake.requestsTo(QLatin1String(kSteps.at(failing + 1).path)).isEmpty());
     }
 
-    void aRowThatCannotBeReadFailsItsStepOnly()
+    // One object that cannot be stored (a value the table needs is
+    // missing, a list is none, a value is of a kind the app's own reader
+    // refuses) is left out and reported with its kind and id; the rest of
+    // its list and the later steps are stored, so the list still reads.
+    void oneBadObjectIsLeftOut_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<QString>("failure"); // the start of its line
+        QTest::newRow("income without an amount")
+            << "/api/finance/income/" << "income"
+            << QByteArray("{'id':'bad1','description':'x','category':'x','date':'d','created_at':'c'}")
+            << "income bad1: ";
+        QTest::newRow("sale whose total is text")
+            << "/api/sales/" << "sales"
+            << QByteArray("{'id':'bad1','ref':'QV2','items':[],'total':'abc','type':'cash','staff':'u1',"
+                          "'created_at':'$T'}")
+            << "sales bad1: ";
+        QTest::newRow("sale whose items are no list")
+            << "/api/sales/" << "sales"
+            << QByteArray("{'id':'bad1','ref':'QV2','items':'abc','total':5,'type':'cash','staff':'u1',"
+                          "'created_at':'$T'}")
+            << "sales bad1: ";
+        QTest::newRow("item whose batches are no list")
+            << "/api/inventory/" << "inventory"
+            << QByteArray("{'id':'bad1','name':'Oil','qty':1,'batches':'none','created_at':'$T','updated_at':'$T'}")
+            << "inventory bad1: ";
+        QTest::newRow("item with a batch whose quantity is text")
+            << "/api/inventory/" << "inventory"
+            << QByteArray("{'id':'bad1','name':'Oil','category':'Food','unit':'Bag','qty':1,'cost_price':1,'selling_price':2,"
+                          "'low_alert':0,'created_at':'$T','updated_at':'$T','batches':[{'id':'bb1','qty':'two',"
+                          "'created_at':'$T','updated_at':'$T'}]}")
+            << "inventory bad1: ";
+    }
+    void oneBadObjectIsLeftOut()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, table);
+        QFETCH(QByteArray, bad);
+        QFETCH(QString, failure);
         seedService();
-        // The second income row has no amount: the table refuses it, so no
-        // income is written and the later steps do not run.
-        f->fake.addToCollection("/api/finance/income/",
-                                obj("{'id':'in2','description':'x','category':'x','date':'d','created_at':'c'}"));
+        bad.replace("$T", kT);
+        f->fake.addToCollection(path, obj(bad));
         const auto result = pull();
-        QVERIFY(!result.complete);
-        QCOMPARE(count("positions"), 1);
-        QCOMPARE(count("income"), 0);
-        QCOMPARE(count("expenses"), 0);
-        QVERIFY(!lastPullAt().isValid());
+        QVERIFY(result.complete);
+        QCOMPARE(result.failures.size(), 1);
+        QVERIFY2(result.failures.first().startsWith(failure), qPrintable(result.failures.first()));
+        QCOMPARE(count(table), 1);
+        QCOMPARE(f->sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = 'bad1'").arg(table)).toInt(), 0);
+        QCOMPARE(count("inventory_batches"), 1);
+        QCOMPARE(count("customer_payments"), 1);
+        QVERIFY(lastPullAt().isValid());
+        // What was stored reads back whole.
+        QCOMPARE(f->db->getSalesPage(f->bizId, 100).size(), 1);
+    }
+
+    // Stock moved between locations: the service keeps its own batch at
+    // the target. After the pull each location holds what the service
+    // holds and the moved stock is there once; while the move still waits
+    // for the service, the local figures stay.
+    void transferThenPullHoldsTheStockOnce_data()
+    {
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("the service took the move") << true;
+        QTest::newRow("the move still waits") << false;
+    }
+    void transferThenPullHoldsTheStockOnce()
+    {
+        QFETCH(bool, delivered);
+        seedStock(10);
+        FakeService *service = &f->fake;
+        if (delivered) {
+            f->fake.setHandler("POST", "/api/inventory/batches/{id}/transfer/", [service](const FakeService::Request &r) {
+                const int qty = r.jsonObject().value("qty").toInt();
+                service->setCollection("/api/inventory/",
+                                       {stockItem(10, {stockBatch("b1", "L1", 10 - qty),
+                                                       stockBatch("srv-b2", r.jsonObject().value("to_location_id")
+                                                                                    .toString(), qty)})});
+                return FakeService::Reply{.status = 200, .body = QJsonObject{{"ok", true}}};
+            });
+        } else {
+            f->fake.scriptReply("/api/inventory/batches/b1/transfer/", {.status = 503}, -1);
+        }
+        f->db->transferBatch("b1", "L2", 4, "to the store");
+        QVERIFY(f->waitForBackground());
+        QCOMPARE(f->sql().scalar("SELECT COUNT(*) FROM pending_calls").toInt(), delivered ? 0 : 1);
+
+        QVERIFY(pull().complete);
+        QCOMPARE(f->db->availableQtyAtLocation("it1", QStringLiteral("L1")), 6);
+        QCOMPARE(f->db->availableQtyAtLocation("it1", QStringLiteral("L2")), 4);
+        QCOMPARE(f->db->availableQtyAtLocation("it1", std::nullopt), 10);
+        QCOMPARE(f->value("inventory", "it1", "qty").toInt(), 10);
+        if (delivered)
+            QCOMPARE(f->value("inventory_batches", "srv-b2", "qty").toInt(), 4);
+        // A second pull changes nothing.
+        QVERIFY(pull().complete);
+        QCOMPARE(f->db->availableQtyAtLocation("it1", QStringLiteral("L2")), 4);
+    }
+
+    // Only an item that lists its batches says what it holds: one sent
+    // without the list leaves the stored batches as they are, and one with
+    // an empty list empties them.
+    void itemWithoutItsBatchListKeepsTheStock_data()
+    {
+        QTest::addColumn<bool>("listSent");
+        QTest::newRow("no list") << false;
+        QTest::newRow("empty list") << true;
+    }
+    void itemWithoutItsBatchListKeepsTheStock()
+    {
+        QFETCH(bool, listSent);
+        seedStock(5);
+        QJsonObject item = stockItem(5, {});
+        if (!listSent)
+            item.remove("batches");
+        f->fake.setCollection("/api/inventory/", {item});
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), listSent ? 0 : 5);
+    }
+
+    // A loss recorded while the service was away: the pull that still lists
+    // the batch at its old quantity does not undo it, since the loss call
+    // that waits changes that batch.
+    void waitingLossIsNotUndoneByAPull()
+    {
+        seedStock(5);
+        f->fake.scriptReply("/api/inventory/it1/record-loss/", {.status = 503}, -1);
+        QCOMPARE(f->db->recordInventoryLoss("it1", 3, f->ownerId, "Ada", f->bizId, 100, "Rice", QString(),
+                                            "Damaged"),
+                 300.0);
+        QVERIFY(f->waitForBackground());
+        QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), 2);
+
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), 2);
+        QCOMPARE(f->value("inventory", "it1", "qty").toInt(), 2);
     }
 
     void firstPullFetchesAllThenSinceTheStart()
@@ -219,7 +372,9 @@ private Q_SLOTS:
         QJsonObject batch{{"id", "b1"}, {"qty", 5}, {"created_at", kT}, {"updated_at", kT},
                           {"events", QJsonArray{event}}};
         QJsonObject item = obj("{'id':'it1','name':'Rice','category':'Food','unit':'Bag','qty':5,'cost_price':1,"
-                               "'selling_price':2,'low_alert':1,'created_at':'x','updated_at':'x'}");
+                               "'selling_price':2,'low_alert':1}");
+        item.insert("created_at", kT);
+        item.insert("updated_at", kT);
         item.insert("batches", QJsonArray{batch});
         f->fake.setCollection("/api/inventory/", {item});
         QVERIFY(pull().complete);

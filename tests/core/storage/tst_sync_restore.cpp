@@ -46,8 +46,12 @@ struct Restore
         user.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
     }
 
-    QCoro::Task<> start(bool discardPending = false) { return f.db->restoreFromCloud(business, user, discardPending); }
-    void run(bool discardPending = false) { waitTask(start(discardPending)); }
+    QCoro::Task<QStringList> start(bool discardPending = false)
+    {
+        return f.db->restoreFromCloud(business, user, discardPending);
+    }
+    // The kinds of records not fully restored.
+    QStringList run(bool discardPending = false) { return waitTask(start(discardPending)); }
 };
 
 // The development service as scripts/run starts it, on a free port and a
@@ -84,7 +88,7 @@ struct DevService
 };
 
 // The message of the AppError the task ends with; empty when it ends well.
-QString failureOf(QCoro::Task<> &&task)
+QString failureOf(QCoro::Task<QStringList> &&task)
 {
     try {
         waitTask(std::move(task));
@@ -303,36 +307,37 @@ struct ListCase
 {
     const char *path;
     QStringList tables;
+    const char *kind; // how the restore names the list when it is not whole
 };
 
 const QList<ListCase> &listCases()
 {
     static const QList<ListCase> cases{
-        {"/api/staff/members/", {"users"}},
-        {"/api/business/settings/", {"pos_settings"}},
-        {"/api/staff/locations/", {"locations"}},
-        {"/api/staff/positions/", {"positions"}},
+        {"/api/staff/members/", {"users"}, "staff"},
+        {"/api/business/settings/", {"pos_settings"}, "settings"},
+        {"/api/staff/locations/", {"locations"}, "locations"},
+        {"/api/staff/positions/", {"positions"}, "positions"},
         {"/api/inventory/",
-         {"inventory", "inventory_batches", "inventory_batch_events", "device_units", "device_unit_events"}},
-        {"/api/inventory/returns/", {"device_returns"}},
-        {"/api/sales/", {"sales"}},
-        {"/api/finance/income/", {"income"}},
-        {"/api/finance/expenses/", {"expenses"}},
-        {"/api/credit/", {"debtors"}},
-        {"/api/students/", {"students"}},
-        {"/api/inventory/services/", {"services"}},
-        {"/api/restaurant/day-lines/", {"restaurant_day_lines"}},
-        {"/api/inventory/categories/", {"inventory_categories"}},
-        {"/api/inventory/unit-types/", {"inventory_units"}},
-        {"/api/payroll/employees/", {"employees"}},
-        {"/api/payroll/payslips/", {"payslips"}},
-        {"/api/pos/", {"pos_transactions"}},
-        {"/api/audit/", {"audit_log"}},
-        {"/api/proforma/", {"proforma_invoices"}},
-        {"/api/production/batches/", {"production_batches"}},
-        {"/api/restaurant/combos/", {"combos"}},
-        {"/api/restaurant/dish-recipes/", {"dish_recipes"}},
-        {"/api/finance/suppliers/", {"suppliers"}},
+         {"inventory", "inventory_batches", "inventory_batch_events", "device_units", "device_unit_events"}, "stock"},
+        {"/api/inventory/returns/", {"device_returns"}, "device returns"},
+        {"/api/sales/", {"sales"}, "sales"},
+        {"/api/finance/income/", {"income"}, "income"},
+        {"/api/finance/expenses/", {"expenses"}, "expenses"},
+        {"/api/credit/", {"debtors"}, "debtors"},
+        {"/api/students/", {"students"}, "students"},
+        {"/api/inventory/services/", {"services"}, "services"},
+        {"/api/restaurant/day-lines/", {"restaurant_day_lines"}, "day lines"},
+        {"/api/inventory/categories/", {"inventory_categories"}, "categories"},
+        {"/api/inventory/unit-types/", {"inventory_units"}, "unit types"},
+        {"/api/payroll/employees/", {"employees"}, "employees"},
+        {"/api/payroll/payslips/", {"payslips"}, "payslips"},
+        {"/api/pos/", {"pos_transactions"}, "agent transactions"},
+        {"/api/audit/", {"audit_log"}, "activity log"},
+        {"/api/proforma/", {"proforma_invoices"}, "proforma invoices"},
+        {"/api/production/batches/", {"production_batches"}, "production runs"},
+        {"/api/restaurant/combos/", {"combos"}, "combos"},
+        {"/api/restaurant/dish-recipes/", {"dish_recipes"}, "recipes"},
+        {"/api/finance/suppliers/", {"suppliers"}, "suppliers"},
     };
     return cases;
 }
@@ -633,27 +638,42 @@ private Q_SLOTS:
 
     // A list that fails leaves nothing of it; the lists before and after it
     // are all stored.
+    // A list that does not arrive leaves nothing of it; one object of a
+    // list that cannot be stored (a value missing, a list that is none, a
+    // value the app's reader refuses) is left out and the rest of its list
+    // is stored. Either way the restore names the kind that is not whole.
     void failingListIsSkipped_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QJsonObject>("badObject"); // empty: the service refuses the list
         QTest::addColumn<QStringList>("emptyTables");
+        QTest::addColumn<QString>("kind");
 
         for (const ListCase &c : listCases())
-            QTest::newRow(c.path) << QString::fromLatin1(c.path) << QJsonObject{} << c.tables;
+            QTest::newRow(c.path) << QString::fromLatin1(c.path) << QJsonObject{} << c.tables
+                                  << QString::fromUtf8(c.kind);
         QTest::newRow("a sale the table refuses")
             << QStringLiteral("/api/sales/") << obj({{"id", "sale-bad"}, {"total", 5}, {"created_at", kT}})
-            << QStringList{"sales"};
+            << QStringList{} << QStringLiteral("sales");
+        QTest::newRow("a sale whose total is text")
+            << QStringLiteral("/api/sales/")
+            << obj({{"id", "sale-bad"}, {"ref", "QV-9"}, {"items", QJsonArray{}}, {"total", "abc"}, {"type", "cash"},
+                    {"created_at", kT}})
+            << QStringList{} << QStringLiteral("sales");
+        QTest::newRow("a sale whose items are no list")
+            << QStringLiteral("/api/sales/")
+            << obj({{"id", "sale-bad"}, {"ref", "QV-9"}, {"items", "three"}, {"total", 5}, {"type", "cash"},
+                    {"created_at", kT}})
+            << QStringList{} << QStringLiteral("sales");
         QTest::newRow("an item whose batches are no list")
             << QStringLiteral("/api/inventory/")
             << obj({{"id", "item-bad"}, {"name", "Peak"}, {"batches", "none"}, {"created_at", kT}, {"updated_at", kT}})
-            << QStringList{"inventory", "inventory_batches", "inventory_batch_events", "device_units",
-                           "device_unit_events"};
+            << QStringList{} << QStringLiteral("stock");
         QTest::newRow("a position with a permission that is no text")
             << QStringLiteral("/api/staff/positions/")
             << obj({{"id", "pos-bad"}, {"name", "Odd"}, {"permissions", QJsonArray{1}}, {"created_at", kT},
                     {"updated_at", kT}})
-            << QStringList{"positions"};
+            << QStringList{} << QStringLiteral("positions");
     }
 
     void failingListIsSkipped()
@@ -661,6 +681,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QJsonObject, badObject);
         QFETCH(QStringList, emptyTables);
+        QFETCH(QString, kind);
 
         StoreFixture f;
         seedLists(f);
@@ -668,7 +689,7 @@ private Q_SLOTS:
             f.fake.scriptReply(path, {.status = 500, .body = QJsonObject{{"detail", "Server error"}}}, -1, "GET");
         else
             f.fake.addToCollection(path, badObject);
-        Restore(f).run();
+        QCOMPARE(Restore(f).run(), QStringList{kind});
 
         for (const ListCase &c : listCases()) {
             for (const QString &table : c.tables) {
@@ -683,6 +704,13 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("%1: %2 rows").arg(table).arg(count(f, table))));
             }
         }
+        if (!badObject.isEmpty()) {
+            const QString badId = badObject.value("id").toString();
+            for (const char *table : {"sales", "inventory", "positions"})
+                QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(table), {badId})
+                             .toInt(),
+                         0);
+        }
     }
 
     // The development service's demo business comes onto a new computer
@@ -693,7 +721,7 @@ private Q_SLOTS:
     {
         StoreFixture f;
         seedDemoRecords(f.fake, f.ownerId);
-        Restore(f).run();
+        QCOMPARE(Restore(f).run(), QStringList());
         QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
 
         const auto rows = [&](const QString &statement) { return f.sql().scalar(statement).toInt(); };

@@ -610,8 +610,8 @@ private Q_SLOTS:
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 
-    // A payment marks its customer and the invoice it paid; a credit marks
-    // its customer. The linked rows were written pending by the operation.
+    // A payment marks the invoice it paid. The customer, written pending by
+    // the payment and the credit, goes with its own push.
     void linkedRowsAreMarkedWithTheirRow()
     {
         StoreFixture f;
@@ -632,17 +632,20 @@ private Q_SLOTS:
         QCOMPARE(lastSyncedValue(f, QStringLiteral("customers"), kCustomer), QStringLiteral("0"));
         QCOMPARE(lastSyncedValue(f, QStringLiteral("invoices"), invoiceId), QStringLiteral("0"));
 
-        // The customer's own push fails this time: its payment and credit
-        // still bring it up to date.
-        f.fake.scriptReply(QStringLiteral("/api/messaging/customers/"), {.status = 409, .body = QJsonObject{{"detail", "Busy"}}},
+        // The customer's own push fails this time: the payment marks its
+        // invoice, and the customer waits for its own push, which alone
+        // carries what else of it may wait.
+        f.fake.scriptReply(QStringLiteral("/api/messaging/customers/"), {.status = 503, .body = QJsonObject{{"detail", "Busy"}}},
                            1, "POST");
         const SyncResult result = retry(f);
-        QCOMPARE(result.errors, QStringList{QStringLiteral("customer \"Mama Chidi\": 409 {detail: Busy}")});
+        QCOMPARE(result.errors, QStringList{QStringLiteral("customer \"Mama Chidi\": 503 {detail: Busy}")});
         QCOMPARE(result.pushed, 2);
         QCOMPARE(lastSyncedValue(f, QStringLiteral("customer_payments"), QStringLiteral("pay-1")), QStringLiteral("1"));
         QCOMPARE(lastSyncedValue(f, QStringLiteral("customer_credits"), invoiceId), QStringLiteral("1"));
-        QCOMPARE(lastSyncedValue(f, QStringLiteral("customers"), kCustomer), QStringLiteral("1"));
+        QCOMPARE(lastSyncedValue(f, QStringLiteral("customers"), kCustomer), QStringLiteral("0"));
         QCOMPARE(lastSyncedValue(f, QStringLiteral("invoices"), invoiceId), QStringLiteral("1"));
+        QCOMPARE(retry(f).errors, QStringList());
+        QCOMPARE(lastSyncedValue(f, QStringLiteral("customers"), kCustomer), QStringLiteral("1"));
     }
 
     // The service kept the row but its answer was lost: the retry sends the
@@ -908,6 +911,101 @@ private Q_SLOTS:
         const qsizetype batchSent = paths.indexOf(QStringLiteral("/api/inventory/item-rice/batches/"));
         QVERIFY2(deducted >= 0 && batchSent > deducted, qPrintable(paths.join(u',')));
         QCOMPARE(bodiesTo(f, QStringLiteral("/api/inventory/item-rice/batches/")).first().value("qty").toInt(), 6);
+    }
+
+    // A deduction that cannot reach the service holds back the batch it
+    // lowered (and the item): the batch goes only after the deduction, in
+    // the same run when the service heals, else in a later run, and the
+    // run says what waits. The service never takes the stock twice.
+    void loweredBatchWaitsForItsDeduction_data()
+    {
+        QTest::addColumn<int>("failures"); // answers 503 to the deduction; -1: every time
+        QTest::newRow("service heals during the run") << 2;
+        QTest::newRow("service stays down") << -1;
+    }
+    void loweredBatchWaitsForItsDeduction()
+    {
+        QFETCH(int, failures);
+        StoreFixture f;
+        seedBusiness(f);
+        f.sql().insertOrReplace(QStringLiteral("inventory"),
+                                changedRow(item(f.bizId, kRice, QStringLiteral("Rice")).toJson(), {{"synced", 1}}));
+        f.sql().insertOrReplace(QStringLiteral("inventory_batches"),
+                                changedRow(batch(QStringLiteral("b-1"), kRice, 5, kShop).toJson(), {{"synced", 1}}));
+        const QString deduct = QStringLiteral("/api/inventory/item-rice/deduct/");
+        const QString batches = QStringLiteral("/api/inventory/item-rice/batches/");
+        f.fake.scriptReply(deduct, {.status = 503}, failures);
+        QCOMPARE(f.db->deductFefo(kRice, 2, QStringLiteral("sold"), QStringLiteral("Sale QV-1"), kShop), 2);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        const SyncResult result = retry(f);
+        const QStringList paths = postedPaths(f);
+        if (failures >= 0) {
+            QCOMPARE(result.errors, QStringList());
+            QVERIFY2(paths.lastIndexOf(deduct) >= 0 && paths.indexOf(batches) > paths.lastIndexOf(deduct),
+                     qPrintable(paths.join(u',')));
+            QCOMPARE(bodiesTo(f, batches).size(), 1);
+            QCOMPARE(bodiesTo(f, batches).first().value("qty").toInt(), 3);
+            QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        } else {
+            QVERIFY2(!paths.contains(batches) && !paths.contains(QStringLiteral("/api/inventory/")),
+                     qPrintable(paths.join(u',')));
+            QCOMPARE(result.errors.size(), 3);
+            QVERIFY2(result.errors.first().startsWith(QStringLiteral("stock deduction: 503")),
+                     qPrintable(result.errors.join(u'|')));
+            QVERIFY(result.errors.contains(QStringLiteral(
+                "batch (item item-rice): waits until the service has taken an earlier change to it")));
+            QVERIFY(result.errors.contains(QStringLiteral(
+                "stock \"Rice\": waits until the service has taken an earlier change to it")));
+            QCOMPARE(lastSyncedValue(f, QStringLiteral("inventory_batches"), QStringLiteral("b-1")),
+                     QStringLiteral("0"));
+            QVERIFY(f.db->getPendingSyncCount(f.bizId) > 0);
+        }
+    }
+
+    // A batch recorded while the service was away goes out again with the
+    // body of its first push, supplier included.
+    void retriedBatchCarriesItsFirstBody()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        f.db->upsertInventoryItem(item(f.bizId, kRice, QStringLiteral("Rice")));
+        const QString batches = QStringLiteral("/api/inventory/item-rice/batches/");
+        f.fake.scriptReply(batches, {.status = 503}, 1, "POST");
+        InventoryBatch received = batch(QStringLiteral("b-1"), kRice, 12, kShop, "2030-01-31", 450.0);
+        received.batchNo = QStringLiteral("LOT-7");
+        f.db->addBatch(received, QStringLiteral("Dangote Depot"));
+        QVERIFY(f.waitForBackground());
+        const QList<QJsonObject> first = bodiesTo(f, batches);
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(first.first().value("supplier_name").toString(), QStringLiteral("Dangote Depot"));
+        f.fake.clearRequests();
+
+        const SyncResult result = retry(f);
+        QCOMPARE(result.errors, QStringList());
+        QCOMPARE(bodiesTo(f, batches), first);
+        QCOMPARE(lastSyncedValue(f, QStringLiteral("inventory_batches"), QStringLiteral("b-1")), QStringLiteral("1"));
+    }
+
+    // A push the service answers with 409 because it holds that id already
+    // has reached it: the row is marked, not sent for ever.
+    void rowTheServiceHoldsAlreadyCountsAsDelivered()
+    {
+        StoreFixture f;
+        Sale sale = stamped(Sale{}, QStringLiteral("sale-9"), f.bizId);
+        sale.ref = QStringLiteral("QV-9");
+        sale.items = {stockLine(kRice, 1, 500, 300)};
+        sale.total = 500;
+        pending(f, QStringLiteral("sales"), sale);
+        f.fake.scriptReply(QStringLiteral("/api/sales/"),
+                           {.status = 409, .body = QJsonObject{{"detail", "A sale with this id already exists."}}}, 1,
+                           "POST");
+        const SyncResult result = retry(f);
+        QCOMPARE(result.errors, QStringList());
+        QCOMPARE(result.pushed, 1);
+        QCOMPARE(lastSyncedValue(f, QStringLiteral("sales"), QStringLiteral("sale-9")), QStringLiteral("1"));
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 
     // A transfer from a batch the service holds goes out as the move itself,

@@ -421,7 +421,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("pin");
         QTest::addColumn<int>("service");   // 0 answers, 1 unreachable, 2 no answer in time,
-                                            // 3 answers but the key store cannot be reached
+                                            // 3 answers but the key store cannot be reached, 4 one bad sale
         QTest::addColumn<bool>("restored");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<int>("attempts");   // of the restore phone's counter
@@ -430,6 +430,10 @@ private Q_SLOTS:
                                  << "Welcome back! Your business has been restored 🎉" << 0;
         QTest::newRow("phone with blanks around it") << " 08030000001 " << "1234" << 0 << true
                                                      << "Welcome back! Your business has been restored 🎉" << 0;
+        QTest::newRow("a sale that cannot be read") << StoreFixture::ownerPhone << "1234" << 4 << true
+                                                    << "Welcome back! Not everything could be restored: some sales "
+                                                       "could not be read."
+                                                    << 0;
         QTest::newRow("wrong PIN") << StoreFixture::ownerPhone << "9999" << 0 << false
                                    << "Phone or PIN not recognized." << 1;
         QTest::newRow("no answer") << StoreFixture::ownerPhone << "1234" << 1 << false
@@ -462,6 +466,10 @@ private Q_SLOTS:
             l.flow->setRestoreTimeLimit(std::chrono::milliseconds(1));
         if (service == 3)
             l.f.keys->setFailWrites(true);
+        if (service == 4)
+            l.f.fake.addToCollection(QStringLiteral("/api/sales/"),
+                                     QJsonObject{{"id", "sale-bad"}, {"ref", "QV-9"}, {"total", "abc"},
+                                                 {"type", "cash"}, {"created_at", "2025-03-05T09:07:00.000"}});
         l.state.init();
         QCOMPARE(l.state.state().status, AuthStatus::needsBusiness);
 
