@@ -2,6 +2,7 @@
 
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/schema.h"
 #include "core/storage/sql_query.h"
 
 #include <QSqlDatabase>
@@ -126,7 +127,8 @@ void createOutbox(const QSqlDatabase &db)
 {
     // Calls the service must receive, in the order they were made. The body
     // is JSON text (NULL: no body); a PIN call names its account and never
-    // holds the digits.
+    // holds the digits. request_id is the call's own id, sent with every
+    // attempt so that the service carries it out once.
     sql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS pending_calls ("
                                  "seq INTEGER PRIMARY KEY, "
                                  "biz_id TEXT, "
@@ -138,7 +140,14 @@ void createOutbox(const QSqlDatabase &db)
                                  "pin_account TEXT, "
                                  "attempts INTEGER NOT NULL DEFAULT 0, "
                                  "last_error TEXT, "
-                                 "created_at TEXT NOT NULL)"));
+                                 "created_at TEXT NOT NULL, "
+                                 "request_id TEXT)"));
+    // An outbox kept by an earlier build: its calls get their ids now.
+    QSqlDatabase handle = db;
+    if (!schema::columnExists(handle, QStringLiteral("pending_calls"), QStringLiteral("request_id")))
+        sql::exec(db, QStringLiteral("ALTER TABLE pending_calls ADD COLUMN request_id TEXT"));
+    sql::exec(db, QStringLiteral("UPDATE pending_calls SET request_id = lower(hex(randomblob(16))) "
+                                 "WHERE request_id IS NULL"));
 }
 
 // Rows changed that the update hook did not see: a DELETE without WHERE

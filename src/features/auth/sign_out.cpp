@@ -1,5 +1,6 @@
 #include "features/auth/sign_out.h"
 
+#include "core/api/api_client.h"
 #include "core/providers/app_state.h"
 #include "core/storage/app_database.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -87,10 +88,14 @@ QCoro::Task<void> confirmSignOut(QWidget *from)
     if (!confirmed || !self)
         co_return;
 
-    if (!clearSession(AppStateNotifier::instance().store())) {
+    AppDatabase &store = AppStateNotifier::instance().store();
+    if (!clearSession(store)) {
         TovraToast::show(self, sign_out::failedText(), ToastType::Error);
         co_return;
     }
+    // The tokens read from the key store go with the person: nothing of
+    // theirs stays in memory, even when the restart does not happen.
+    store.api().forgetHeldKeys();
     try {
         if (const auto &handler = restartHandler())
             handler();
