@@ -3,6 +3,7 @@
 
 #include "core/api/api_client.h"
 #include "core/storage/background.h"
+#include "core/storage/device_settings.h"
 #include "core/storage/pin_hash.h"
 #include "core/storage/remote_rows.h"
 #include "core/storage/store_sql.h"
@@ -14,6 +15,9 @@
 #include "shared/utils/app_error.h"
 
 #include <QCoro/QCoroTask>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 
 #include <functional>
@@ -163,10 +167,60 @@ void AppDatabase::wipeAll()
     const QSqlDatabase connection = db();
     for (const QString &table : wipedTables()) {
         dropRowTracking(connection, table);
-        exec(QStringLiteral("DELETE FROM %1").arg(table));
+        // The record of a restore that has begun outlives the wipe it
+        // announces.
+        if (table == QLatin1String("app_meta"))
+            exec(QStringLiteral("DELETE FROM app_meta WHERE key <> ?"), {DeviceSettings::restoreBegun});
+        else
+            exec(QStringLiteral("DELETE FROM %1").arg(table));
         createRowTracking(connection, table);
     }
     tx.commit();
+}
+
+std::optional<QString> AppDatabase::unfinishedRestoreBizId()
+{
+    const std::optional<QString> begun = getMeta(DeviceSettings::restoreBegun);
+    if (!begun)
+        return std::nullopt;
+    const QJsonObject business =
+        QJsonDocument::fromJson(begun->toUtf8()).object().value(QLatin1String("business")).toObject();
+    const QJsonValue id = business.value(QLatin1String("id"));
+    // A record that cannot be read still says a restore did not finish.
+    return id.isString() ? id.toString() : QString();
+}
+
+QCoro::Task<> AppDatabase::finishUnfinishedRestore(bool discardPending)
+{
+    const std::optional<QString> begun = getMeta(DeviceSettings::restoreBegun);
+    if (!begun)
+        co_return;
+    std::optional<Business> business;
+    std::optional<AppUser> user;
+    bool afterServerReset = false;
+    try {
+        const QJsonObject record = QJsonDocument::fromJson(begun->toUtf8()).object();
+        business = Business::fromJson(record.value(QLatin1String("business")).toObject());
+        user = AppUser::fromJson(record.value(QLatin1String("user")).toObject());
+        afterServerReset = record.value(QLatin1String("after_server_reset")).toBool();
+    } catch (const std::exception &e) {
+        // Nothing can run it again; asking at every start would not help.
+        qWarning() << "the record of an unfinished restore cannot be read:" << e.what();
+        exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});
+        co_return;
+    }
+    // The account's PIN was recorded in its stored form.
+    const QString pinHash = user->pin;
+    co_await restoreWithPinHash(*business, *user, pinHash, discardPending, afterServerReset);
+}
+
+QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending,
+                                            bool afterServerReset)
+{
+    if (syncPaused(*this))
+        throw AppError(restoreRunningMessage());
+    const QString pinHash = co_await storedPinFormOffThread(user.pin);
+    co_await restoreWithPinHash(std::move(business), std::move(user), pinHash, discardPending, afterServerReset);
 }
 
 void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash)
@@ -184,8 +238,8 @@ void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &
     tx.commit();
 }
 
-QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending,
-                                            bool afterServerReset)
+QCoro::Task<> AppDatabase::restoreWithPinHash(Business business, AppUser user, QString pinHash, bool discardPending,
+                                              bool afterServerReset)
 {
     if (syncPaused(*this))
         throw AppError(restoreRunningMessage());
@@ -199,7 +253,6 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
     SyncPause pause(*this);
     if (!pause)
         throw AppError(restoreRunningMessage());
-    const QString pinHash = co_await storedPinFormOffThread(user.pin);
     co_await pause.settled();
 
     // From the count to the end of the wipe nothing waits, so no push can
@@ -210,7 +263,27 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
         if (pending > 0)
             throw AppError(pendingMessage(pending));
     }
-    storeRestoredAccount(business, user, pinHash);
+    // From here to the last list the restore is on record: a process that
+    // stops half way finds it at its next start and runs it again.
+    {
+        QJsonObject account = user.toJson();
+        account.insert(QStringLiteral("pin"), pinHash);
+        const QJsonObject record{{QStringLiteral("business"), business.toJson()},
+                                 {QStringLiteral("user"), account},
+                                 {QStringLiteral("after_server_reset"), afterServerReset}};
+        setMeta(DeviceSettings::restoreBegun,
+                QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    }
+    try {
+        storeRestoredAccount(business, user, pinHash);
+    } catch (...) {
+        // Nothing was wiped: there is nothing to finish.
+        try {
+            exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
 
     // The lists, each on its own: a failure (no connection, a refusal, a
     // reply or a value of the wrong shape, a row the table refuses) leaves
@@ -244,4 +317,6 @@ QCoro::Task<> AppDatabase::restoreFromCloud(Business business, AppUser user, boo
         } catch (...) {
         }
     }
+
+    exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});
 }
