@@ -398,8 +398,11 @@ private Q_SLOTS:
         router->push(QStringLiteral("/login"));
         shoot(QStringLiteral("placeholder"));
 
-        // The splash while the state is still loading, its animation done.
-        {
+        // The splash while the state is still loading, its animation done;
+        // then while the start finishes a restore.
+        for (const QString name : {QStringLiteral("splash"), QStringLiteral("splash-restore")}) {
+            if (name == QLatin1String("splash-restore"))
+                f.db->setMeta(QStringLiteral("restore_begun"), QStringLiteral("{}"));
             AppStateNotifier loading(*f.db);
             Router splashRouter(loading);
             const std::unique_ptr<QWidget> view(splashRouter.view());
@@ -409,7 +412,7 @@ private Q_SLOTS:
                 view->resize(size);
                 view->show();
                 QTest::qWait(1600);
-                view->grab().save(QStringLiteral("%1/splash-%2x%3.png").arg(out).arg(size.width()).arg(size.height()));
+                view->grab().save(QStringLiteral("%1/%2-%3x%4.png").arg(out, name).arg(size.width()).arg(size.height()));
                 splashRouter.go(QStringLiteral("/splash"));
             }
         }
