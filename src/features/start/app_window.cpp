@@ -1,5 +1,6 @@
 #include "features/start/app_window.h"
 
+#include "core/api/api_client.h"
 #include "core/api/push_sync.h"
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
@@ -37,10 +38,17 @@ constexpr int leastHeight = 700;
 
 // Runs the unfinished restore again, then loads the state whatever came of
 // it. Records here that have not reached the cloud are only given up after
-// the same question a restore asks.
+// the same question a restore asks. Without the service the restore waits
+// for a later start: run now it would empty the lists it cannot fill.
 QCoro::Task<> finishRestoreThenLoad(QPointer<QWidget> window, AppDatabase &store, QPointer<AppStateNotifier> state)
 {
     try {
+        if (!co_await store.api().isOnline()) {
+            qCInfo(lcStart) << "the unfinished restore waits for the service";
+            if (state)
+                state->start();
+            co_return;
+        }
         const std::optional<Business> stored = store.getBusiness();
         const int pending = stored ? store.getPendingSyncCount(stored->id) : 0;
         bool go = true;

@@ -157,15 +157,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("recordWaiting");
         QTest::addColumn<bool>("restoreAnyway");
-        QTest::newRow("nothing waiting") << false << true;
-        QTest::newRow("a record waiting, restore anyway") << true << true;
-        QTest::newRow("a record waiting, cancelled") << true << false;
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("nothing waiting") << false << true << true;
+        QTest::newRow("a record waiting, restore anyway") << true << true << true;
+        QTest::newRow("a record waiting, cancelled") << true << false << true;
+        // It waits for a start that can reach the service.
+        QTest::newRow("service unreachable") << false << false << false;
     }
     void anUnfinishedRestoreIsFinishedAtStart()
     {
         using namespace std::chrono_literals;
         QFETCH(bool, recordWaiting);
         QFETCH(bool, restoreAnyway);
+        QFETCH(bool, reachable);
         StoreFixture f;
         const QString sales = QStringLiteral("/api/sales/");
         f.fake.setCollection(sales, {QJsonObject{{QStringLiteral("id"), QStringLiteral("sale-1")},
@@ -216,6 +220,8 @@ private Q_SLOTS:
                                    1, "GET");
             }
 
+            if (!reachable)
+                f.fake.scriptReply(QStringLiteral("/"), {.status = 503}, -1);
             auto window = startApplication(next);
             Router *router = window->router();
             QCOMPARE(router->location(), QStringLiteral("/splash"));
@@ -243,7 +249,7 @@ private Q_SLOTS:
             if (restoreAnyway)
                 QCOMPARE(salesHere(), 1);
             QCOMPARE(next.unfinishedRestoreBizId().has_value(), !restoreAnyway);
-            QCOMPARE(next.getPendingSyncCount(f.bizId), restoreAnyway ? 0 : 1);
+            QCOMPARE(next.getPendingSyncCount(f.bizId), recordWaiting && !restoreAnyway ? 1 : 0);
 
             // The tab shell's sync ends before the window and the store go.
             if (SyncEngine *engine = window->syncEngine()) {
