@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -430,7 +431,20 @@ void FakeService::respond(QTcpSocket *socket, const Reply &reply)
     if (reply.status == 401)
         head += "WWW-Authenticate: Bearer realm=\"api\"\r\n";
     head += "Connection: keep-alive\r\n\r\n";
-    socket->write(head + body);
+    if (reply.trickle.count() <= 0 || body.isEmpty()) {
+        socket->write(head + body);
+        return;
+    }
+    socket->write(head);
+    // One byte per tick; the timer goes with the socket.
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+        socket->write(body.mid(*sent, 1));
+        if (++*sent >= body.size())
+            timer->deleteLater();
+    });
+    timer->start(reply.trickle);
 }
 
 FakeService::Reply FakeService::answer(const Request &request)
@@ -444,6 +458,27 @@ FakeService::Reply FakeService::answer(const Request &request)
         return reply;
     }
 
+    // A request carried out before: its first answer, nothing applied again.
+    const QByteArray key = request.header("Idempotency-Key");
+    if (!key.isEmpty()) {
+        if (const auto first = m_answered.constFind(key); first != m_answered.constEnd())
+            return *first;
+    }
+    Reply reply = carryOut(request);
+    if (!key.isEmpty() && reply.status >= 200 && reply.status < 300) {
+        // A dropped or late answer was carried out all the same: a repeat
+        // gets it whole and at once.
+        Reply first = reply;
+        first.dropConnection = false;
+        first.delay = std::chrono::milliseconds(0);
+        first.trickle = std::chrono::milliseconds(0);
+        m_answered.insert(key, first);
+    }
+    return reply;
+}
+
+FakeService::Reply FakeService::carryOut(const Request &request)
+{
     const QStringList segments = segmentsOf(request.path);
     for (const Route &route : std::as_const(m_routes)) {
         if (!route.method.isEmpty() && route.method != request.method)

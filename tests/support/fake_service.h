@@ -22,7 +22,10 @@ class QTcpSocket;
 // issues access and refresh tokens that tests can make expire, keeps what
 // the client pushes (by id, so a repeated push changes nothing), serves it
 // back as pages with "next" links and the `since` filter, fails on request,
-// and records every request it receives.
+// and records every request it receives. A request that carries an
+// "Idempotency-Key" it has answered with a 2xx status before gets that first
+// answer again and changes nothing; a scripted reply (which stands for a
+// failure before the service looked at the request) is never remembered.
 //
 // Paths it knows by name: GET "/", the PIN sign-in, the token refresh,
 // "/api/staff/me/", the staff members, the PIN change, the business, its
@@ -83,6 +86,9 @@ public:
         QJsonValue body = QJsonValue(QJsonValue::Undefined); // undefined: an empty body
         bool dropConnection = false; // close the connection without answering
         std::chrono::milliseconds delay{0}; // answer after this wait
+        // Not zero: the body is sent one byte at a time at this pace, after
+        // the head.
+        std::chrono::milliseconds trickle{0};
     };
 
     // A staff account that can sign in.
@@ -196,6 +202,7 @@ private:
     };
 
     Reply answer(const Request &request);
+    Reply carryOut(const Request &request);
     Reply serveApi(const Request &request, const std::optional<QString> &userId);
     Reply login(const Request &request);
     Reply refresh(const Request &request);
@@ -222,4 +229,6 @@ private:
     QList<Script> m_scripts;
     QList<Route> m_routes;
     QList<Request> m_requests;
+    // The first 2xx answer to each Idempotency-Key.
+    QHash<QByteArray, Reply> m_answered;
 };

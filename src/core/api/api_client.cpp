@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 
@@ -127,11 +128,21 @@ class ReplyWatch : public QObject
 {
 public:
     ReplyWatch(QNetworkReply *reply, std::chrono::milliseconds connect, std::optional<std::chrono::milliseconds> send,
-               std::chrono::milliseconds receive, bool headUnseen)
+               std::chrono::milliseconds receive, std::chrono::milliseconds overall, bool headUnseen)
         : QObject(reply), m_reply(reply), m_send(send), m_receive(receive), m_headUnseen(headUnseen)
     {
         m_timer.setSingleShot(true);
         startPhase(connect, ApiError::Kind::ConnectTimeout);
+        // The whole exchange: the receive limit restarts with every part of
+        // the answer, so an answer trickled in slowly is ended here.
+        m_overall.setSingleShot(true);
+        m_overall.start(overall);
+        QObject::connect(&m_overall, &QTimer::timeout, this, [this] {
+            m_timer.stop();
+            m_expired = m_phase;
+            m_overallExpired = true;
+            m_reply->abort();
+        });
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             if (m_phase == ApiError::Kind::ConnectTimeout && m_headUnseen && !m_newConnection) {
                 startReceiving();
@@ -152,10 +163,15 @@ public:
         QObject::connect(reply, &QNetworkReply::requestSent, this, [this] { startReceiving(); });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this] { startReceiving(); });
         QObject::connect(reply, &QNetworkReply::readyRead, this, [this] { startReceiving(); });
-        QObject::connect(reply, &QNetworkReply::finished, this, [this] { m_timer.stop(); });
+        QObject::connect(reply, &QNetworkReply::finished, this, [this] {
+            m_timer.stop();
+            m_overall.stop();
+        });
     }
 
     std::optional<ApiError::Kind> expired() const { return m_expired; }
+    // The whole exchange ran out, rather than one wait within it.
+    bool overallExpired() const { return m_overallExpired; }
 
 private:
     void startPhase(std::chrono::milliseconds limit, ApiError::Kind phase)
@@ -184,8 +200,10 @@ private:
     bool m_headUnseen;
     bool m_newConnection = false;
     QTimer m_timer;
+    QTimer m_overall;
     ApiError::Kind m_phase = ApiError::Kind::ConnectTimeout;
     std::optional<ApiError::Kind> m_expired;
+    bool m_overallExpired = false;
 };
 
 ApiError::Kind kindOf(QNetworkReply::NetworkError error)
@@ -226,6 +244,11 @@ QString timeoutMessage(ApiError::Kind kind, const QUrl &address)
     }
 }
 
+QString overallTimeoutMessage(const QUrl &address)
+{
+    return QStringLiteral("The service at %1 took too long to send its whole answer.").arg(address.host());
+}
+
 // Settles the connectivity probe once: by the reply or by the time limit,
 // whichever comes first.
 class ProbeOutcome : public QObject
@@ -245,6 +268,18 @@ Q_SIGNALS:
 };
 
 } // namespace
+
+// The renewal of the access token on its way; requests that meet an
+// expired token meanwhile wait for it.
+class PendingTokenRefresh : public QObject
+{
+    Q_OBJECT
+public:
+    bool finished = false;
+    bool renewed = false;
+Q_SIGNALS:
+    void done();
+};
 
 namespace {
 ApiClient *g_testInstance = nullptr;
@@ -341,8 +376,21 @@ bool ApiClient::isOnBaseOrigin(const QUrl &address) const
         && defaultPort(address) == defaultPort(m_baseUrl);
 }
 
-QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl &address, Headers headers)
+QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl &address, Headers headers,
+                                          std::optional<QString> *sentToken)
 {
+    // The time left for the whole exchange.
+    std::chrono::milliseconds overall = request.slowGeneration
+        ? m_timeouts.connect + 2 * m_timeouts.slowGeneration
+        : m_timeouts.request;
+    if (request.deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*request.deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            throw ApiError(ApiError::Kind::ReceiveTimeout, overallTimeoutMessage(address));
+        overall = std::min(overall, left);
+    }
+
     QNetworkRequest req(address);
     QByteArray payload;
     QByteArray contentType = "application/json";
@@ -366,7 +414,11 @@ QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl 
         }
         if (token)
             req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        if (sentToken)
+            *sentToken = token;
     }
+    if (!request.idempotencyKey.isEmpty())
+        req.setRawHeader("Idempotency-Key", request.idempotencyKey);
 
     const bool repeatable = request.method == "GET" && payload.isEmpty();
     const bool headUnseen = !repeatable && payload.isEmpty();
@@ -382,12 +434,13 @@ QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl 
 
     const auto sendLimit = request.slowGeneration ? std::optional(m_timeouts.slowGeneration) : std::nullopt;
     const auto receiveLimit = request.slowGeneration ? m_timeouts.slowGeneration : m_timeouts.receive;
-    auto *watch = new ReplyWatch(reply.get(), m_timeouts.connect, sendLimit, receiveLimit, headUnseen);
+    auto *watch = new ReplyWatch(reply.get(), m_timeouts.connect, sendLimit, receiveLimit, overall, headUnseen);
 
     co_await reply.get();
 
     if (const auto expired = watch->expired())
-        throw ApiError(*expired, timeoutMessage(*expired, address));
+        throw ApiError(*expired, watch->overallExpired() ? overallTimeoutMessage(address)
+                                                         : timeoutMessage(*expired, address));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
@@ -425,16 +478,37 @@ QCoro::Task<ApiReply> ApiClient::send(ApiRequest request)
     const bool authCall = isAuthEstablishingCall(request.path);
     const Headers headers = authCall ? Headers::Json : Headers::JsonAndBearer;
     std::optional<ApiError> first;
+    std::optional<QString> sentToken;
+    const quint64 refreshesBefore = m_refreshStarts;
     try {
-        co_return co_await sendOnce(request, address, headers);
+        co_return co_await sendOnce(request, address, headers, &sentToken);
     } catch (const ApiError &e) {
         if (authCall || e.status() != 401)
             throw;
         first = e;
     }
     // The access token has expired: renew it once and replay once. A replay
-    // that fails in any way leaves the caller with the first 401.
-    if (!co_await refreshAccessToken())
+    // that fails in any way leaves the caller with the first 401. When
+    // another request renewed the token after this one left, the new token
+    // is used without a renewal of its own.
+    std::optional<QString> current;
+    try {
+        current = co_await currentAccessToken();
+    } catch (const std::exception &) {
+    }
+    bool renewed = current && current != sentToken;
+    if (!renewed) {
+        const std::shared_ptr<PendingTokenRefresh> since =
+            m_refreshStarts != refreshesBefore ? m_refreshing : std::shared_ptr<PendingTokenRefresh>();
+        if (since) {
+            if (!since->finished)
+                co_await qCoro(since.get(), &PendingTokenRefresh::done);
+            renewed = since->renewed;
+        } else {
+            renewed = co_await refreshAccessToken();
+        }
+    }
+    if (!renewed)
         throw *first;
     try {
         co_return co_await sendOnce(request, address, Headers::JsonAndBearer);
@@ -473,6 +547,13 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchAllPages(QString path, std::opti
     request.path = path;
     if (since)
         request.query.append({QStringLiteral("since"), sinceText(*since)});
+    // One end for every page together, so that a list that never ends (or
+    // whose pages trickle in) cannot hold its caller for ever.
+    const auto deadline = std::chrono::steady_clock::now() + m_timeouts.list;
+    request.deadline = deadline;
+    // The addresses read so far: a "next" that leads back to one of them
+    // would go round for ever.
+    QSet<QString> read{addressOf(request).toString(QUrl::FullyEncoded)};
     for (;;) {
         const ApiReply reply = co_await send(request);
         if (!reply.body.isObject())
@@ -498,6 +579,11 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchAllPages(QString path, std::opti
             throw ApiReplyError(QStringLiteral("The next page of %1 is not on the service's address.").arg(path));
         request = ApiRequest{};
         request.path = next.toString();
+        request.deadline = deadline;
+        const QString address = addressOf(request).toString(QUrl::FullyEncoded);
+        if (read.contains(address))
+            throw ApiReplyError(QStringLiteral("The next page of %1 leads back to a page already read.").arg(path));
+        read.insert(address);
     }
     co_return gathered;
 }
@@ -586,6 +672,27 @@ QCoro::Task<> ApiClient::saveTokens(QString userId, QJsonObject reply)
 }
 
 QCoro::Task<bool> ApiClient::refreshAccessToken()
+{
+    const std::shared_ptr<PendingTokenRefresh> onItsWay = m_refreshing;
+    if (onItsWay && !onItsWay->finished) {
+        co_await qCoro(onItsWay.get(), &PendingTokenRefresh::done);
+        co_return onItsWay->renewed;
+    }
+    const auto pending = std::make_shared<PendingTokenRefresh>();
+    m_refreshing = pending;
+    ++m_refreshStarts;
+    bool renewed = false;
+    try {
+        renewed = co_await renewAccessToken();
+    } catch (...) {
+    }
+    pending->renewed = renewed;
+    pending->finished = true;
+    Q_EMIT pending->done();
+    co_return renewed;
+}
+
+QCoro::Task<bool> ApiClient::renewAccessToken()
 {
     std::optional<QString> user;
     std::optional<QString> refreshToken;

@@ -39,6 +39,12 @@ struct ApiTimeouts
     std::chrono::milliseconds slowGeneration{120000};
     // How long isOnline waits for the service's answer.
     std::chrono::milliseconds onlineProbe{5000};
+    // The whole of one exchange, from sending to the last byte of the
+    // answer, however slowly the answer trickles in. (The generated flyers
+    // and videos have the connect limit and twice their own instead.)
+    std::chrono::milliseconds request{90000};
+    // Every page of one paged list together.
+    std::chrono::milliseconds list{300000};
 };
 
 // One file sent as multipart form data.
@@ -65,6 +71,13 @@ struct ApiRequest
     std::optional<ApiFilePart> file;
     // Send and receive time-outs of the generated flyers and videos.
     bool slowGeneration = false;
+    // Sent as the "Idempotency-Key" header when not empty: the service
+    // answers a request it has already carried out with its first answer
+    // and applies nothing again.
+    QByteArray idempotencyKey;
+    // An end that the whole exchange must keep (the pages of one list share
+    // one); none: the exchange's own limit alone.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 // What the service answered: a status from 200 to 299 and the decoded body
@@ -139,8 +152,10 @@ public:
 
     // Sends a described call (see api_call.h) as it stands; a call naming a
     // PIN account must have had the digits put into its body by the caller.
-    // Returns the decoded reply.
-    QCoro::Task<QJsonValue> perform(ApiCall call);
+    // `requestKey`, when given, goes with it as its "Idempotency-Key", so
+    // that the service applies a call delivered twice only once. Returns
+    // the decoded reply.
+    QCoro::Task<QJsonValue> perform(ApiCall call, QString requestKey = {});
 
     // --- sales ---
     QCoro::Task<> pushSale(QJsonObject payload);
@@ -368,8 +383,9 @@ private:
     QCoro::Task<QJsonValue> call(QByteArray method, QString path, std::optional<QJsonValue> body = std::nullopt,
                                  QList<std::pair<QString, QString>> query = {});
     // Every page of a list: the "results" of each reply, following "next"
-    // (only on the base address's scheme, host and port). `since` is sent as
-    // a UTC instant with milliseconds and "Z".
+    // (only on the base address's scheme, host and port, and never back to
+    // a page already read). `since` is sent as a UTC instant with
+    // milliseconds and "Z". All pages together keep `ApiTimeouts::list`.
     QCoro::Task<QList<QJsonObject>> fetchAllPages(QString path, std::optional<DateTime> since = std::nullopt);
 
     // Reply shapes; a mismatch throws ApiReplyError naming `what`.
@@ -392,15 +408,20 @@ private:
     };
     // One exchange on the wire, without the renewal of an expired token. The
     // request leaves once: a connection that closes before the answer fails
-    // it with a ConnectionError rather than sending it again.
-    QCoro::Task<ApiReply> sendOnce(const ApiRequest &request, const QUrl &address, Headers headers);
+    // it with a ConnectionError rather than sending it again. `sentToken`,
+    // when given, receives the access token the request carried.
+    QCoro::Task<ApiReply> sendOnce(const ApiRequest &request, const QUrl &address, Headers headers,
+                                   std::optional<QString> *sentToken = nullptr);
 
     QCoro::Task<std::optional<QString>> activeUserId();
     QCoro::Task<std::optional<QString>> currentAccessToken();
     QCoro::Task<std::optional<QString>> currentRefreshToken();
     QCoro::Task<std::optional<QString>> currentToken(QString unscopedKey, bool access);
     QCoro::Task<> saveTokens(QString userId, QJsonObject reply);
+    // Renews the access token. Requests that meet an expired token while a
+    // renewal is on its way wait for that one and share its outcome.
     QCoro::Task<bool> refreshAccessToken();
+    QCoro::Task<bool> renewAccessToken();
 
     QUrl m_baseUrl;
     std::shared_ptr<SecureStore> m_store;
@@ -412,4 +433,9 @@ private:
     // resources at exit.
     QPointer<QNetworkAccessManager> m_http;
     bool m_lastRefreshFailureTransient = false;
+    // The latest renewal (on its way or ended) and how many have started:
+    // a request that meets an expired token after a renewal started since
+    // it left takes that renewal's outcome instead of starting its own.
+    std::shared_ptr<class PendingTokenRefresh> m_refreshing;
+    quint64 m_refreshStarts = 0;
 };

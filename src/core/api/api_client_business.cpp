@@ -64,12 +64,16 @@ ApiCall apicall::confirmPayslipPaid(const QString &payslipId)
                     QStringLiteral("payslip payment"), body);
 }
 
-QCoro::Task<QJsonValue> ApiClient::perform(ApiCall call)
+QCoro::Task<QJsonValue> ApiClient::perform(ApiCall call, QString requestKey)
 {
-    std::optional<QJsonValue> body;
+    ApiRequest request;
+    request.method = call.method;
+    request.path = call.path;
     if (!call.body.isUndefined())
-        body = call.body;
-    co_return co_await this->call(call.method, call.path, body);
+        request.json = call.body;
+    request.idempotencyKey = requestKey.toUtf8();
+    const ApiReply reply = co_await send(std::move(request));
+    co_return reply.body;
 }
 
 // --- sales ---

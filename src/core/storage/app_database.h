@@ -862,8 +862,20 @@ public:
     // `afterServerReset`: the service has just emptied the business's
     // records (a reset), so nothing waiting is sent first (it would come
     // back there) and what waits is dropped with the rest.
+    //
+    // A restore records that it has begun (committed before the wipe) and
+    // forgets it when its last list has run, so a restore that the process
+    // did not live to finish is found at the next start.
     QCoro::Task<QStringList> restoreFromCloud(Business business, AppUser user, bool discardPending = false,
                                               bool afterServerReset = false);
+    // The business a restore that began and never reached its end was
+    // restoring; none when there is no such restore.
+    std::optional<QString> unfinishedRestoreBizId();
+    // Runs that restore again from its start, with the business, account
+    // and kind of restore it recorded, under the rules of restoreFromCloud
+    // (`discardPending` as there); answers the kinds not fully restored.
+    // Does nothing when there is none.
+    QCoro::Task<QStringList> finishUnfinishedRestore(bool discardPending);
 
 public:
     // ---------------------------------------------------------------------
@@ -885,6 +897,9 @@ private:
     // The first part of a restore, in one transaction.
     void storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash,
                               bool afterServerReset);
+    // restoreFromCloud with the account's PIN already in its stored form.
+    QCoro::Task<QStringList> restoreWithPinHash(Business business, AppUser user, QString pinHash,
+                                                bool discardPending, bool afterServerReset);
 
 public:
     // ---------------------------------------------------------------------

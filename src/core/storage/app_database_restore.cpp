@@ -3,6 +3,7 @@
 
 #include "core/api/api_client.h"
 #include "core/storage/background.h"
+#include "core/storage/device_settings.h"
 #include "core/storage/pin_hash.h"
 #include "core/storage/remote_rows.h"
 #include "core/storage/store_sql.h"
@@ -15,6 +16,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 
 #include <functional>
@@ -179,13 +182,64 @@ void AppDatabase::wipeAll(bool afterServerReset)
     const QSqlDatabase connection = db();
     for (const QString &table : wipedTables()) {
         dropRowTracking(connection, table);
-        exec(QStringLiteral("DELETE FROM %1").arg(table));
+        // The record of a restore that has begun outlives the wipe it
+        // announces.
+        if (table == QLatin1String("app_meta"))
+            exec(QStringLiteral("DELETE FROM app_meta WHERE key <> ?"), {DeviceSettings::restoreBegun});
+        else
+            exec(QStringLiteral("DELETE FROM %1").arg(table));
         createRowTracking(connection, table);
     }
     for (const QString &table : keptPushedTables())
         exec((afterServerReset ? QStringLiteral("DELETE FROM %1") : QStringLiteral("DELETE FROM %1 WHERE synced = 0"))
                  .arg(table));
     tx.commit();
+}
+
+std::optional<QString> AppDatabase::unfinishedRestoreBizId()
+{
+    const std::optional<QString> begun = getMeta(DeviceSettings::restoreBegun);
+    if (!begun)
+        return std::nullopt;
+    const QJsonObject business =
+        QJsonDocument::fromJson(begun->toUtf8()).object().value(QLatin1String("business")).toObject();
+    const QJsonValue id = business.value(QLatin1String("id"));
+    // A record that cannot be read still says a restore did not finish.
+    return id.isString() ? id.toString() : QString();
+}
+
+QCoro::Task<QStringList> AppDatabase::finishUnfinishedRestore(bool discardPending)
+{
+    const std::optional<QString> begun = getMeta(DeviceSettings::restoreBegun);
+    if (!begun)
+        co_return QStringList{};
+    std::optional<Business> business;
+    std::optional<AppUser> user;
+    bool afterServerReset = false;
+    try {
+        const QJsonObject record = QJsonDocument::fromJson(begun->toUtf8()).object();
+        business = Business::fromJson(record.value(QLatin1String("business")).toObject());
+        user = AppUser::fromJson(record.value(QLatin1String("user")).toObject());
+        afterServerReset = record.value(QLatin1String("after_server_reset")).toBool();
+    } catch (const std::exception &e) {
+        // Nothing can run it again; asking at every start would not help.
+        qWarning() << "the record of an unfinished restore cannot be read:" << e.what();
+        exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});
+        co_return QStringList{};
+    }
+    // The account's PIN was recorded in its stored form.
+    const QString pinHash = user->pin;
+    co_return co_await restoreWithPinHash(*business, *user, pinHash, discardPending, afterServerReset);
+}
+
+QCoro::Task<QStringList> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending,
+                                                       bool afterServerReset)
+{
+    if (syncPaused(*this))
+        throw AppError(restoreRunningMessage());
+    const QString pinHash = co_await storedPinFormOffThread(user.pin);
+    co_return co_await restoreWithPinHash(std::move(business), std::move(user), pinHash, discardPending,
+                                          afterServerReset);
 }
 
 void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &user, const QString &pinHash,
@@ -204,8 +258,8 @@ void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &
     tx.commit();
 }
 
-QCoro::Task<QStringList> AppDatabase::restoreFromCloud(Business business, AppUser user, bool discardPending,
-                                                       bool afterServerReset)
+QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppUser user, QString pinHash,
+                                                         bool discardPending, bool afterServerReset)
 {
     if (syncPaused(*this))
         throw AppError(restoreRunningMessage());
@@ -219,7 +273,6 @@ QCoro::Task<QStringList> AppDatabase::restoreFromCloud(Business business, AppUse
     SyncPause pause(*this);
     if (!pause)
         throw AppError(restoreRunningMessage());
-    const QString pinHash = co_await storedPinFormOffThread(user.pin);
     co_await pause.settled();
 
     // From the count to the end of the wipe nothing waits, so no push can
@@ -230,7 +283,27 @@ QCoro::Task<QStringList> AppDatabase::restoreFromCloud(Business business, AppUse
         if (pending > 0)
             throw AppError(pendingMessage(pending));
     }
-    storeRestoredAccount(business, user, pinHash, afterServerReset);
+    // From here to the last list the restore is on record: a process that
+    // stops half way finds it at its next start and runs it again.
+    {
+        QJsonObject account = user.toJson();
+        account.insert(QStringLiteral("pin"), pinHash);
+        const QJsonObject record{{QStringLiteral("business"), business.toJson()},
+                                 {QStringLiteral("user"), account},
+                                 {QStringLiteral("after_server_reset"), afterServerReset}};
+        setMeta(DeviceSettings::restoreBegun,
+                QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    }
+    try {
+        storeRestoredAccount(business, user, pinHash, afterServerReset);
+    } catch (...) {
+        // Nothing was wiped: there is nothing to finish.
+        try {
+            exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
 
     // The lists, each on its own: a list that does not arrive (no
     // connection, a refusal, a reply of the wrong shape) leaves nothing of
@@ -289,5 +362,7 @@ QCoro::Task<QStringList> AppDatabase::restoreFromCloud(Business business, AppUse
         if (!whole)
             incomplete << kind;
     }
+
+    exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});
     co_return incomplete;
 }

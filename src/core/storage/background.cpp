@@ -8,6 +8,7 @@
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/utils/date_time.h"
+#include "shared/utils/helpers.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -251,11 +252,11 @@ void keep(AppDatabase &database, const ApiCall &call, const std::optional<QStrin
 {
     StoreSql(database).exec(
         QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, body, label, pin_account, "
-                       "created_at, touches) VALUES (COALESCE(?, (SELECT id FROM business LIMIT 1)), ?, ?, ?, ?, ?, "
-                       "?, ?, ?)"),
+                       "created_at, touches, request_id) VALUES (COALESCE(?, (SELECT id FROM business LIMIT 1)), "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {bizId ? QVariant(*bizId) : QVariant(), call.kind, QString::fromLatin1(call.method), call.path,
          bodyText(call), call.label, call.pinAccount.isEmpty() ? QVariant() : QVariant(call.pinAccount),
-         nowLocal().toIso(), touchesText(touches)});
+         nowLocal().toIso(), touchesText(touches), generateId()});
 }
 
 enum class Outcome {
@@ -325,10 +326,14 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                     }
                     call = apicall::withPin(call, *pin);
                 }
+                // Every attempt carries the call's own id: a call the service
+                // carried out whose answer never came back (or whose row
+                // outlived the process) is not carried out twice.
+                const QString requestId = row.value(QStringLiteral("request_id")).toString();
                 std::optional<QString> failure;
                 Outcome outcome = Outcome::Sent;
                 try {
-                    co_await database->api().perform(call);
+                    co_await database->api().perform(call, requestId);
                 } catch (const std::exception &error) {
                     outcome = outcomeOf(call, error);
                     if (outcome != Outcome::Sent)

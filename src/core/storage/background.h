@@ -66,7 +66,9 @@ QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJso
 // statement inside the caller's transaction, so a rolled-back change leaves
 // no call behind, and sent after the commit in the order of keeping. A
 // failed call stays with its attempt count and last error; nothing is lost
-// when the program stops first. `bizId` names the business it belongs to;
+// when the program stops first. Every attempt carries the outbox row's own
+// id as its "Idempotency-Key", so a call the service carried out but whose
+// answer was lost (or whose row outlived the process) is applied once. `bizId` names the business it belongs to;
 // without it the stored business is taken.
 // `touches`: rows (table, id) that the call changes on the service besides
 // the one its path names; while it waits, none of them is pushed or

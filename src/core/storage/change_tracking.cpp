@@ -2,6 +2,7 @@
 
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/schema.h"
 #include "core/storage/sql_query.h"
 
 #include <QSqlDatabase>
@@ -126,7 +127,8 @@ void createOutbox(const QSqlDatabase &db)
 {
     // Calls the service must receive, in the order they were made. The body
     // is JSON text (NULL: no body); a PIN call names its account and never
-    // holds the digits.
+    // holds the digits. request_id is the call's own id, sent with every
+    // attempt so that the service carries it out once.
     sql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS pending_calls ("
                                  "seq INTEGER PRIMARY KEY, "
                                  "biz_id TEXT, "
@@ -139,15 +141,20 @@ void createOutbox(const QSqlDatabase &db)
                                  "attempts INTEGER NOT NULL DEFAULT 0, "
                                  "last_error TEXT, "
                                  "created_at TEXT NOT NULL, "
-                                 "touches TEXT)"));
+                                 "touches TEXT, request_id TEXT)"));
     // touches: the rows (JSON text list of "table/id") the call changes on
     // the service besides what its path names; an outbox of an older build
     // gains the column empty.
-    bool hasTouches = false;
-    for (const QJsonObject &column : sql::select(db, QStringLiteral("PRAGMA table_info(pending_calls)")))
-        hasTouches = hasTouches || column.value(QStringLiteral("name")).toString() == QLatin1String("touches");
-    if (!hasTouches)
+    QSqlDatabase handle = db;
+    if (!schema::columnExists(handle, QStringLiteral("pending_calls"), QStringLiteral("touches")))
         sql::exec(db, QStringLiteral("ALTER TABLE pending_calls ADD COLUMN touches TEXT"));
+    // request_id: the call's own id, sent with each attempt so the service
+    // applies a call delivered twice once. An outbox kept by an earlier
+    // build: its calls get their ids now.
+    if (!schema::columnExists(handle, QStringLiteral("pending_calls"), QStringLiteral("request_id")))
+        sql::exec(db, QStringLiteral("ALTER TABLE pending_calls ADD COLUMN request_id TEXT"));
+    sql::exec(db, QStringLiteral("UPDATE pending_calls SET request_id = lower(hex(randomblob(16))) "
+                                 "WHERE request_id IS NULL"));
 }
 
 // Rows changed that the update hook did not see: a DELETE without WHERE

@@ -18,6 +18,8 @@ inline const QString lastPullAt = QStringLiteral("last_pull_at");
 inline const QString thermalPrinterWidthMm = QStringLiteral("thermal_printer_width_mm");
 inline const QString thermalPrinterMac = QStringLiteral("thermal_printer_mac");
 inline const QString thermalPrinterName = QStringLiteral("thermal_printer_name");
+// What a restore that has begun restores (JSON), until its last list has run.
+inline const QString restoreBegun = QStringLiteral("restore_begun");
 
 inline QString pinLockoutKey(const QString &userId)
 {

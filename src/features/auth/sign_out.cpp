@@ -1,5 +1,6 @@
 #include "features/auth/sign_out.h"
 
+#include "core/api/api_client.h"
 #include "core/providers/app_state.h"
 #include "core/storage/app_database.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -91,6 +92,9 @@ QCoro::Task<void> confirmSignOut(QWidget *from, AppDatabase &store)
         TovraToast::show(self, sign_out::failedText(), ToastType::Error);
         co_return;
     }
+    // The tokens read from the key store go with the person: nothing of
+    // theirs stays in memory, even when the restart does not happen.
+    store.api().forgetHeldKeys();
     try {
         if (const auto &handler = restartHandler())
             handler();

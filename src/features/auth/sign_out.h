@@ -6,8 +6,9 @@
 //     runAction(this, [this](QPointer<QWidget>) { return confirmSignOut(this); });
 //
 // It asks "Sign out?" ("Cancel" / a red "Sign Out"). On "Sign Out" it
-// deletes the session row and, only when the row is really gone, restarts
-// the application as a fresh process (the new one starts at the splash and
+// deletes the session row and, only when the row is really gone, drops the
+// tokens the service client holds in memory and restarts the application
+// as a fresh process (the new one starts at the splash and
 // shows the landing). When the session could not be cleared it shows an
 // error toast and nothing restarts, so nobody is left signed in by a
 // restart that looked like a sign-out. Never throws.

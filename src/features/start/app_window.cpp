@@ -1,5 +1,6 @@
 #include "features/start/app_window.h"
 
+#include "core/api/api_client.h"
 #include "core/api/push_sync.h"
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
@@ -8,7 +9,10 @@
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "shared/models/location.h"
+#include "features/auth/login_flow.h"
 #include "features/screens.h"
+#include "shared/models/business.h"
+#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/placeholder_screen.h"
 
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -30,6 +35,41 @@ constexpr int startWidth = 1280;
 constexpr int startHeight = 800;
 constexpr int leastWidth = 1024;
 constexpr int leastHeight = 700;
+
+// Runs the unfinished restore again, then loads the state whatever came of
+// it. Records here that have not reached the cloud are only given up after
+// the same question a restore asks. Without the service the restore waits
+// for a later start: run now it would empty the lists it cannot fill.
+QCoro::Task<> finishRestoreThenLoad(QPointer<QWidget> window, AppDatabase &store, QPointer<AppStateNotifier> state)
+{
+    try {
+        if (!co_await store.api().isOnline()) {
+            qCInfo(lcStart) << "the unfinished restore waits for the service";
+            if (state)
+                state->start();
+            co_return;
+        }
+        const std::optional<Business> stored = store.getBusiness();
+        const int pending = stored ? store.getPendingSyncCount(stored->id) : 0;
+        bool go = true;
+        if (pending > 0) {
+            const QString title = login_text::discardTitle();
+            const QString message = login_text::discardMessage(pending);
+            const QString label = login_text::discardConfirm();
+            go = false;
+            if (window)
+                go = co_await confirmAction(window, title, message, label, true);
+        }
+        if (go)
+            co_await store.finishUnfinishedRestore(pending > 0);
+        else
+            qCInfo(lcStart) << "the unfinished restore waits: records here have not reached the cloud";
+    } catch (const std::exception &e) {
+        qCWarning(lcStart) << "finishing the unfinished restore failed:" << e.what();
+    }
+    if (state)
+        state->start();
+}
 
 } // namespace
 
@@ -81,7 +121,25 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
     registerScreens(*m_router);
     setCentralWidget(m_router->view());
     m_router->start();
-    m_appState->start();
+    // A restore the last run did not live to finish runs again before the
+    // state is read: the splash waits for it instead of a half-filled file.
+    bool restoreUnfinished = false;
+    try {
+        restoreUnfinished = m_store.unfinishedRestoreBizId().has_value();
+    } catch (const std::exception &e) {
+        qCWarning(lcStart) << "the record of a restore could not be read:" << e.what();
+    }
+    if (restoreUnfinished) {
+        // Once the window shows (the start asks for that on the event loop
+        // too), since it may ask a question first.
+        QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                QCoro::connect(finishRestoreThenLoad(this, m_store, m_appState), this, [] {});
+            });
+        });
+    } else {
+        m_appState->start();
+    }
 }
 
 // The state holder and the shared data lists stop being the instances

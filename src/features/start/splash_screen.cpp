@@ -1,6 +1,7 @@
 #include "features/start/splash_screen.h"
 
 #include "core/router/router.h"
+#include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "features/start/logo_tile.h"
 
@@ -44,6 +45,17 @@ SplashScreen::SplashScreen(const ScreenArgs &args, QWidget *parent)
     textLayout->addWidget(tagline);
     textLayout->addSpacing(40);
     textLayout->addWidget(ring, 0, Qt::AlignHCenter);
+    if (restoreBeingFinished()) {
+        // The start finishes a restore the last run did not live to end.
+        auto *note = new QLabel(tr("Restoring your business…\nThis can take a few minutes on a slower connection "
+                                   "— please don't close the app."),
+                                m_text);
+        note->setObjectName(QStringLiteral("startFootnote"));
+        note->setFont(taglineFont);
+        note->setAlignment(Qt::AlignCenter);
+        textLayout->addSpacing(12);
+        textLayout->addWidget(note);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->addStretch(1);
@@ -83,12 +95,24 @@ void SplashScreen::moveOn(bool onlyWhileLoading)
         return;
     const AuthStatus status = m_appState->state().status;
     if (onlyWhileLoading) {
-        if (status == AuthStatus::loading)
+        // A restore being finished loads the state when it ends.
+        if (status == AuthStatus::loading && !restoreBeingFinished())
             m_router->go(QStringLiteral("/landing"));
         return;
     }
     if (const auto target = destination(status))
         m_router->go(*target);
+}
+
+bool SplashScreen::restoreBeingFinished() const
+{
+    if (!m_appState || m_appState->state().status != AuthStatus::loading)
+        return false;
+    try {
+        return m_appState->store().unfinishedRestoreBizId().has_value();
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 void SplashScreen::startAnimation()

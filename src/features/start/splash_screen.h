@@ -14,7 +14,8 @@ struct ScreenArgs;
 // The router's first screen: the animated logo shown while the application
 // state loads. 400 ms after each state that is not loading it moves on by
 // itself; if the state is still loading 3 seconds after it appeared, it goes
-// to the landing.
+// to the landing, unless the start is finishing a restore (the state then
+// loads when that ends, and the splash says what it waits for).
 class SplashScreen : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
 
 private:
     void moveOn(bool onlyWhileLoading);
+    bool restoreBeingFinished() const;
     void startAnimation();
 
     Router *m_router;

@@ -181,6 +181,52 @@ private Q_SLOTS:
         QCOMPARE(waitTask(f.client->isSessionGenuinelyDead()), dead);
     }
 
+    // Requests that meet the expired token at once share one renewal: a
+    // rotated refresh token is spent once, and a failed renewal is not
+    // repeated by each of them.
+    void requestsMeetingAnExpiredTokenShareOneRefresh_data()
+    {
+        QTest::addColumn<QString>("refresh"); // "kept", "rotated" or "500"
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("refresh token kept") << "kept" << true;
+        QTest::newRow("refresh token rotated") << "rotated" << true;
+        QTest::newRow("refresh fails") << "500" << false;
+    }
+    void requestsMeetingAnExpiredTokenShareOneRefresh()
+    {
+        QFETCH(QString, refresh);
+        QFETCH(bool, answered);
+        ApiTestFixture f;
+        const QString userId = f.signInOwner();
+        f.service.setRotateRefreshTokens(refresh == QLatin1String("rotated"));
+        if (refresh == QLatin1String("500"))
+            f.service.scriptReply(kRefreshPath, reply(500), -1);
+        f.service.expireAccessTokens();
+        f.service.clearRequests();
+
+        std::vector<QCoro::Task<QJsonObject>> running;
+        for (int i = 0; i < 4; ++i)
+            running.push_back(f.client->getMe());
+        for (auto &task : running) {
+            if (answered) {
+                QCOMPARE(waitTask(std::move(task)).value(QLatin1String("id")).toString(), userId);
+            } else {
+                const auto error = apiErrorOf(std::move(task));
+                QVERIFY(error);
+                QCOMPARE(error->status(), std::optional<int>(401));
+            }
+        }
+        QCOMPARE(f.service.requestsTo(kRefreshPath).size(), 1);
+        QCOMPARE(f.service.requestsTo(kMePath).size(), answered ? 8 : 4);
+
+        // A later expiry gets a renewal of its own.
+        if (answered) {
+            f.service.expireAccessTokens();
+            waitTask(f.client->getMe());
+            QCOMPARE(f.service.requestsTo(kRefreshPath).size(), 2);
+        }
+    }
+
     void rotatedRefreshTokenIsStoredForTheActiveUser()
     {
         ApiTestFixture f;

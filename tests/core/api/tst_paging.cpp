@@ -4,6 +4,7 @@
 #include "support/api_test_fixture.h"
 #include "support/wait_task.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <ctime>
@@ -202,6 +203,73 @@ private Q_SLOTS:
             QCOMPARE(e.body().toObject().value(QLatin1String("detail")).toString(), QStringLiteral("busy"));
         }
         QCOMPARE(f.service.requestsTo(kSales).size(), 2);
+    }
+
+    // A "next" that leads back to a page already read would go round for
+    // ever; the fetch stops at once and says why.
+    void aNextThatLeadsBackStopsTheFetch_data()
+    {
+        QTest::addColumn<QStringList>("nexts"); // each page's next, relative to the base address
+        QTest::addColumn<int>("pagesRead");
+        QTest::newRow("the first page names itself") << QStringList{"/api/sales/"} << 1;
+        QTest::newRow("a later page names itself") << QStringList{"/api/sales/?page=2", "/api/sales/?page=2"} << 2;
+        QTest::newRow("back to the first page")
+            << QStringList{"/api/sales/?page=2", "/api/sales/?page=3", "/api/sales/"} << 3;
+    }
+    void aNextThatLeadsBackStopsTheFetch()
+    {
+        QFETCH(QStringList, nexts);
+        QFETCH(int, pagesRead);
+        ApiTestFixture f;
+        f.signInOwner();
+        const QString base = f.service.baseUrl().toString();
+        f.service.setHandler("GET", kSales, [&](const FakeService::Request &request) {
+            const int number = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            const QString next = nexts.at(qMin(number, int(nexts.size())) - 1);
+            return page(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s%1").arg(number)}}}, base + next);
+        });
+        f.service.clearRequests();
+
+        try {
+            waitTask(f.client->fetchSales(), std::chrono::seconds(5));
+            QFAIL("the fetch succeeded");
+        } catch (const ApiReplyError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("leads back to a page already read")), e.what());
+        }
+        QCOMPARE(f.service.requestsTo(kSales).size(), pagesRead);
+    }
+
+    // Pages that keep coming, each in good time: all of them together keep
+    // the list's own limit.
+    void aListThatNeverEndsIsEndedByItsDeadline()
+    {
+        using namespace std::chrono_literals;
+        ApiTimeouts timeouts;
+        timeouts.receive = 1000ms;
+        timeouts.list = 1500ms;
+        ApiTestFixture f(timeouts);
+        f.signInOwner();
+        const QString base = f.service.baseUrl().toString();
+        f.service.setHandler("GET", kSales, [&](const FakeService::Request &request) {
+            const int number = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            FakeService::Reply r = page(QJsonArray{}, base + QStringLiteral("/api/sales/?page=%1").arg(number + 1));
+            r.delay = 200ms;
+            return r;
+        });
+
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            waitTask(f.client->fetchSales(), 10s);
+            QFAIL("the fetch succeeded");
+        } catch (const ApiError &e) {
+            QCOMPARE(e.kind(), ApiError::Kind::ReceiveTimeout);
+            QVERIFY(!e.hasResponse());
+        }
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(f.service.requestsTo(kSales).size() <= 9);
+        // Let the last late answer land before the service goes away.
+        QTest::qWait(300);
     }
 };
 

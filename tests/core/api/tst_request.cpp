@@ -5,6 +5,7 @@
 #include "support/api_test_fixture.h"
 #include "support/wait_task.h"
 
+#include <QElapsedTimer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -253,6 +254,38 @@ private Q_SLOTS:
         }
         // Let the late answer land before the service goes away.
         QTest::qWait(1300);
+    }
+
+    // An answer that trickles in a byte at a time, each byte well within the
+    // receive limit, is ended by the limit of the whole exchange.
+    void aTricklingAnswerIsEndedByTheDeadline()
+    {
+        ApiTimeouts timeouts = shortTimeouts();
+        timeouts.request = 1200ms;
+        ApiTestFixture f(timeouts);
+        f.service.setAuthRequired(false);
+        FakeService::Reply trickled;
+        trickled.body = QJsonObject{{QStringLiteral("note"), QString(200, QLatin1Char('x'))}};
+        trickled.trickle = 40ms;
+        f.service.scriptReply(QStringLiteral("/api/x/"), trickled);
+
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            waitTask(ApiClientTestAccess::send(*f.client, request("GET", QStringLiteral("/api/x/"))), 20s);
+            QFAIL("the request succeeded");
+        } catch (const ApiError &e) {
+            QCOMPARE(e.kind(), ApiError::Kind::ReceiveTimeout);
+            QVERIFY(!e.hasResponse());
+            QVERIFY2(e.message().contains(QLatin1String("whole answer")), qPrintable(e.message()));
+        }
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+
+        // The same answer at once is taken.
+        trickled.trickle = 0ms;
+        f.service.scriptReply(QStringLiteral("/api/x/"), trickled);
+        const ApiReply reply = waitTask(ApiClientTestAccess::send(*f.client, request("GET", QStringLiteral("/api/x/"))));
+        QCOMPARE(reply.body.toObject().value(QLatin1String("note")).toString().size(), 200);
     }
 
     void slowGenerationWaitsLonger()

@@ -4,6 +4,7 @@
 #include "core/storage/pin_hash.h"
 #include "core/storage/transaction.h"
 #include "shared/models/business.h"
+#include "support/stock_rows.h"
 #include "support/store_fixture.h"
 
 #include <QTest>
@@ -99,6 +100,97 @@ private Q_SLOTS:
         QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 0);
         QCOMPARE(f.fake.requestsTo(incomeVoidPath("i-1"), "POST").size(), 2);
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+    }
+
+    // A deduction taken twice takes the stock twice: the service must carry
+    // out each call once, however often it arrives.
+    void aCallDeliveredTwiceIsAppliedOnce_data()
+    {
+        QTest::addColumn<bool>("answerLost");
+        QTest::newRow("the answer is lost after the service applied it") << true;
+        QTest::newRow("the process stops before the row is removed") << false;
+    }
+    void aCallDeliveredTwiceIsAppliedOnce()
+    {
+        QFETCH(bool, answerLost);
+        StoreFixture f;
+        seedBusiness(f);
+        const QString itemId = QStringLiteral("item-rice");
+        const QString deductPath = QStringLiteral("/api/inventory/%1/deduct/").arg(itemId);
+        f.db->upsertInventoryItem(stockrows::item(f.bizId, itemId, QStringLiteral("Rice")));
+        f.db->addBatch(stockrows::batch(QStringLiteral("b-1"), itemId, 10));
+        QVERIFY(f.waitForBackground());
+
+        // The service's own count of the item, lowered by each deduction it
+        // carries out.
+        int serviceStock = 10;
+        int carriedOut = 0;
+        f.fake.setHandler("POST", QStringLiteral("/api/inventory/{id}/deduct/"),
+                          [&](const FakeService::Request &request) {
+                              serviceStock -= request.jsonObject().value(QStringLiteral("qty")).toInt();
+                              FakeService::Reply reply;
+                              reply.body = QJsonObject{{QStringLiteral("ok"), true}};
+                              // The connection breaks on the way back.
+                              reply.dropConnection = answerLost && carriedOut++ == 0;
+                              return reply;
+                          });
+        if (!answerLost)
+            f.fake.scriptReply(deductPath, {.status = 503});
+
+        QCOMPARE(f.db->deductFefo(itemId, 2, QStringLiteral("sold"), QStringLiteral("Sale QV1")), 2);
+        QVERIFY(f.waitForBackground());
+        const auto rows = outbox(f);
+        QCOMPARE(rows.size(), 1);
+        const QString requestId = rows.first().value(QStringLiteral("request_id")).toString();
+        QCOMPARE(requestId.size(), 36);
+
+        if (!answerLost) {
+            // The earlier process sent the call, the service applied it, and
+            // the process ended before it removed the row.
+            waitTask(f.api->perform(apicall::deductInventoryFefo(itemId, 2, QStringLiteral("sold"),
+                                                                 QStringLiteral("Sale QV1"), std::nullopt),
+                                    requestId));
+            QCOMPARE(serviceStock, 8);
+            const QString path = f.db->filePath();
+            f.db.reset();
+            f.db = std::make_unique<AppDatabase>(path);
+            f.db->setApiClient(f.api.get());
+        }
+        QCOMPARE(waitTask(background::sendPendingCalls(*f.db)), 1);
+        QVERIFY(outbox(f).isEmpty());
+
+        // Delivered again with the same key, applied once: the service holds
+        // what this computer holds.
+        QCOMPARE(serviceStock, 8);
+        QCOMPARE(stockrows::batchQty(f, QStringLiteral("b-1")), 8);
+        const auto deliveries = f.fake.requestsTo(deductPath, "POST");
+        QCOMPARE(deliveries.size(), answerLost ? 2 : 3);
+        for (const auto &delivery : deliveries)
+            QCOMPARE(delivery.header("Idempotency-Key"), requestId.toUtf8());
+    }
+
+    // Every call has an id of its own, also one kept by an earlier build.
+    void everyCallHasItsOwnRequestId()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        f.fake.scriptReply(supplierPath("s-1"), {.status = 500}, -1);
+        f.db->deleteSupplier(QStringLiteral("s-1"));
+        f.db->deleteSupplier(QStringLiteral("s-2"));
+        QVERIFY(f.waitForBackground());
+        // An outbox written before calls had ids.
+        f.sql().exec(QStringLiteral("UPDATE pending_calls SET request_id = NULL WHERE path = ?"), {supplierPath("s-2")});
+        const QString path = f.db->filePath();
+        f.db.reset();
+        f.db = std::make_unique<AppDatabase>(path);
+        f.db->setApiClient(f.api.get());
+        const auto rows = outbox(f);
+        QCOMPARE(rows.size(), 2);
+        const QString first = rows.at(0).value(QStringLiteral("request_id")).toString();
+        const QString second = rows.at(1).value(QStringLiteral("request_id")).toString();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!second.isEmpty());
+        QVERIFY(first != second);
     }
 
     void callsGoOutInTheOrderTheyWereMade()

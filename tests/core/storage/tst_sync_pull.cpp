@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -158,6 +159,41 @@ private Q_SLOTS:
         // A step after the failing one never asked the service.
         if (failing >= 0 && failing + 1 < kSteps.size())
             QVERIFY(f->fake.requestsTo(QLatin1String(kSteps.at(failing + 1).path)).isEmpty());
+    }
+
+    // A page of the wrong shape ends its step at once, and the log line of
+    // the stopped pull says what was wrong with it.
+    void aMalformedPageEndsItsStepWithTheReason_data()
+    {
+        QTest::addColumn<QByteArray>("page"); // $BASE: the service's address
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not an object") << QByteArray("[{'id':'in9'}]") << "did not come as pages";
+        QTest::newRow("results not a list") << QByteArray("{'results':{'id':'in9'}}") << "has no \"results\" list";
+        QTest::newRow("an element not an object") << QByteArray("{'results':[7]}") << "element that is not an object";
+        QTest::newRow("next not text") << QByteArray("{'results':[],'next':7}") << "\"next\" that is not text";
+        QTest::newRow("next elsewhere") << QByteArray("{'results':[],'next':'http://elsewhere.example/api/finance/income/'}")
+                                        << "not on the service's address";
+        QTest::newRow("next back to itself") << QByteArray("{'results':[],'next':'$BASE/api/finance/income/'}")
+                                             << "leads back to a page already read";
+    }
+    void aMalformedPageEndsItsStepWithTheReason()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, reason);
+        seedService();
+        page.replace("$BASE", f->fake.baseUrl().toString().toUtf8());
+        page.replace('\'', '"');
+        FakeService::Reply reply;
+        reply.body = QJsonDocument::fromJson("[" + page + "]").array().at(0);
+        f->fake.scriptReply(QStringLiteral("/api/finance/income/"), reply, -1, "GET");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(reason)));
+
+        const auto result = pull();
+        QVERIFY(!result.complete);
+        QCOMPARE(count("positions"), 1);
+        QCOMPARE(count("income"), 0);
+        QCOMPARE(f->fake.requestsTo(QStringLiteral("/api/finance/income/")).size(), 1);
+        QVERIFY(f->fake.requestsTo(QStringLiteral("/api/finance/expenses/")).isEmpty());
     }
 
     // One object that cannot be stored (a value the table needs is

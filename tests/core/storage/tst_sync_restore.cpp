@@ -10,12 +10,14 @@
 #include "shared/utils/helpers.h"
 #include "shared/utils/app_error.h"
 #include "support/demo_records.h"
+#include "support/stopped_restore.h"
 #include "support/store_fixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -612,6 +614,56 @@ private Q_SLOTS:
         QVERIFY(!waitTask(pendingPin(*f.keys, f.ownerId)));
     }
 
+    // A process that stops half way through a restore leaves the record
+    // that it began; the next start runs it again to its end.
+    void aRestoreStoppedHalfWayIsFinishedAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("stopAt");
+        QTest::addColumn<bool>("afterServerReset");
+        QTest::newRow("at the sales") << "/api/sales/" << false;
+        QTest::newRow("at the first list") << "/api/staff/locations/" << false;
+        QTest::newRow("at the last list, after a reset") << "/api/finance/suppliers/" << true;
+    }
+    void aRestoreStoppedHalfWayIsFinishedAtTheNextStart()
+    {
+        QFETCH(QString, stopAt);
+        QFETCH(bool, afterServerReset);
+        StoreFixture f;
+        seedLists(f);
+        Restore restore(f);
+        QTemporaryDir stopped;
+        const QString copy = stopped.filePath(QStringLiteral("tovra.db"));
+        QVERIFY(restoreStoppedAt(f, restore.business, restore.user, stopAt, copy, afterServerReset));
+        // The restore that ran to its end keeps no record of itself.
+        QVERIFY(!f.db->unfinishedRestoreBizId());
+        const auto count = [](AppDatabase &db, const char *table) {
+            return AppDatabaseTestAccess(db).scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+        };
+        const int salesWhole = count(*f.db, "sales");
+        const int suppliersWhole = count(*f.db, "suppliers");
+        QVERIFY(salesWhole > 0);
+
+        // The next start finds the file as the process left it.
+        AppDatabase next(copy);
+        next.setApiClient(f.api.get());
+        QCOMPARE(next.unfinishedRestoreBizId(), std::optional<QString>(f.bizId));
+        QCOMPARE(next.getSessionUserId(), std::optional<QString>(f.ownerId));
+        QCOMPARE(count(next, "suppliers"), 0);
+        if (stopAt == QLatin1String("/api/sales/"))
+            QCOMPARE(count(next, "sales"), 0);
+
+        waitTask(next.finishUnfinishedRestore(false));
+        QVERIFY(!next.unfinishedRestoreBizId());
+        QCOMPARE(count(next, "sales"), salesWhole);
+        QCOMPARE(count(next, "suppliers"), suppliersWhole);
+        QCOMPARE(next.getSessionUserId(), std::optional<QString>(f.ownerId));
+        QCOMPARE(next.getBusiness()->id, f.bizId);
+        // The account's PIN is still its stored form, and nothing waits.
+        QVERIFY(next.verifyUserPin(f.ownerId, StoreFixture::ownerPin));
+        QCOMPARE(next.getPendingSyncCount(f.bizId), 0);
+        QVERIFY(QTest::qWaitFor([] { return background::inFlight() == 0; }, 10000));
+    }
+
     // A failure of the first part ends the restore with it and leaves the
     // computer as it was.
     void failedFirstPartLeavesTheFileAsItWas()
@@ -634,6 +686,8 @@ private Q_SLOTS:
         QVERIFY(!f.db->getBusiness());
         QVERIFY(!syncPaused(*f.db));
         QCOMPARE(rowTriggers(f), triggers);
+        // Nothing was wiped, so the next start has nothing to finish.
+        QVERIFY(!f.db->unfinishedRestoreBizId());
     }
 
     // A list that fails leaves nothing of it; the lists before and after it

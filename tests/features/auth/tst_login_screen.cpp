@@ -198,12 +198,22 @@ private Q_SLOTS:
         QTRY_COMPARE(toastOf(window.get()), sign_out::failedText());
         f.sql().exec(QStringLiteral("DROP TRIGGER keep_session"));
 
+        // The service client holds the tokens it read from the key store.
+        waitTask(f.api->getMe());
+        const int keyReadsWhileHeld = f.keys->readCount();
+        waitTask(f.api->getMe());
+        QCOMPARE(f.keys->readCount(), keyReadsWhileHeld);
+
         // "Sign Out": the session goes, then the restart.
         QCoro::Task<> signedOut = confirmSignOut(home, *f.db);
         answerSignOut(window.get(), true);
         waitTask(std::move(signedOut));
         QCOMPARE(restarts, 1);
         QVERIFY(!f.db->getSessionUserId());
+        // Nothing of the person's tokens stays in memory: the next request
+        // reads the key store again.
+        waitTask(f.api->getMe());
+        QVERIFY(f.keys->readCount() > keyReadsWhileHeld);
         // The next process starts at the landing; the device settings stay.
         AppStateNotifier next(*f.db);
         next.init();

@@ -1,20 +1,26 @@
 #include "core/providers/app_state.h"
+#include "core/providers/sync_engine.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "features/start/app_window.h"
 #include "features/start/landing_screen.h"
 #include "features/start/mode_choice_screen.h"
 #include "features/start/splash_screen.h"
+#include "shared/models/finance.h"
 #include "shared/models/location.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/tovra_toast.h"
 #include "support/account_rows.h"
+#include "support/stopped_restore.h"
 #include "support/store_fixture.h"
 #include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -175,6 +181,118 @@ private Q_SLOTS:
         QTRY_COMPARE(router->location(), expected);
         QCOMPARE(window->appState()->state().status,
                  signedIn ? AuthStatus::authenticated : AuthStatus::unauthenticated);
+    }
+
+    // The last run stopped half way through a restore: the start runs it
+    // again to its end before it reads the state, the splash saying so, and
+    // records here that the cloud lacks are only given up after the
+    // question a restore asks.
+    void anUnfinishedRestoreIsFinishedAtStart_data()
+    {
+        QTest::addColumn<bool>("recordWaiting");
+        QTest::addColumn<bool>("restoreAnyway");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("nothing waiting") << false << true << true;
+        QTest::newRow("a record waiting, restore anyway") << true << true << true;
+        QTest::newRow("a record waiting, cancelled") << true << false << true;
+        // It waits for a start that can reach the service.
+        QTest::newRow("service unreachable") << false << false << false;
+    }
+    void anUnfinishedRestoreIsFinishedAtStart()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(bool, recordWaiting);
+        QFETCH(bool, restoreAnyway);
+        QFETCH(bool, reachable);
+        StoreFixture f;
+        const QString sales = QStringLiteral("/api/sales/");
+        f.fake.setCollection(sales, {QJsonObject{{QStringLiteral("id"), QStringLiteral("sale-1")},
+                                                 {QStringLiteral("ref"), QStringLiteral("QV1")},
+                                                 {QStringLiteral("items"), QJsonArray{}},
+                                                 {QStringLiteral("total"), 1500},
+                                                 {QStringLiteral("type"), QStringLiteral("cash")},
+                                                 {QStringLiteral("staff"), f.ownerId},
+                                                 {QStringLiteral("created_at"), QStringLiteral("2025-03-05T09:07:00.000")}}});
+        AppUser owner = accounts::user(f.ownerId, UserRole::owner);
+        owner.bizId = f.bizId;
+        owner.phone = StoreFixture::ownerPhone;
+        owner.pin = StoreFixture::ownerPin;
+        QTemporaryDir stopped;
+        const QString copy = stopped.filePath(QStringLiteral("tovra.db"));
+        QVERIFY(restoreStoppedAt(f, Business::fromJson(f.fake.business()), owner, sales, copy));
+
+        {
+            AppDatabase next(copy);
+            next.setApiClient(f.api.get());
+            const auto salesHere = [&next] {
+                return AppDatabaseTestAccess(next).scalar(QStringLiteral("SELECT COUNT(*) FROM sales")).toInt();
+            };
+            QCOMPARE(salesHere(), 0);
+            if (recordWaiting) {
+                // An expense recorded here that the service keeps refusing.
+                f.fake.scriptReply(QStringLiteral("/api/finance/expenses/"), {.status = 503}, -1, "POST");
+                ExpenseRecord expense;
+                expense.id = QStringLiteral("e-1");
+                expense.bizId = f.bizId;
+                expense.description = QStringLiteral("Fuel");
+                expense.category = QStringLiteral("Transport");
+                expense.amount = 2000;
+                expense.date = DateTime::fromLocal(2025, 3, 5, 9, 7);
+                expense.createdAt = expense.date;
+                next.addExpense(expense);
+                QVERIFY(QTest::qWaitFor([] { return background::inFlight() == 0; }, 10000));
+                QCOMPARE(next.getPendingSyncCount(f.bizId), 1);
+            }
+            // Two slow lists keep the restore going past the splash's own
+            // limit.
+            for (const char *path : {"/api/finance/income/", "/api/finance/expenses/"}) {
+                f.fake.scriptReply(QLatin1String(path),
+                                   {.status = 200,
+                                    .body = QJsonObject{{QStringLiteral("results"), QJsonArray{}},
+                                                        {QStringLiteral("next"), QJsonValue()}},
+                                    .delay = 2000ms},
+                                   1, "GET");
+            }
+
+            if (!reachable)
+                f.fake.scriptReply(QStringLiteral("/"), {.status = 503}, -1);
+            auto window = startApplication(next);
+            Router *router = window->router();
+            QCOMPARE(router->location(), QStringLiteral("/splash"));
+            if (recordWaiting) {
+                ConfirmDialog *dialog = nullptr;
+                QTRY_VERIFY((dialog = window->findChild<ConfirmDialog *>(QStringLiteral("confirmDialog"))) && dialog->isVisible());
+                QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(),
+                         QStringLiteral("Replace this computer's data?"));
+                QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+                         QStringLiteral("1 record on this computer has not reached the cloud yet. Restoring replaces "
+                                        "this computer's data with the cloud's copy, and it will be lost."));
+                tap(restoreAnyway ? static_cast<QWidget *>(dialog->confirmButton()) : dialog->cancelButton());
+            }
+            if (restoreAnyway) {
+                // Past the splash's 3 seconds it still waits, and says why.
+                QTest::qWait(SplashScreen::loadingLimitMs + 300);
+                QCOMPARE(router->location(), QStringLiteral("/splash"));
+                auto *note = router->currentScreen()->findChild<QLabel *>(QStringLiteral("startFootnote"));
+                QVERIFY(note);
+                QVERIFY(note->text().startsWith(QStringLiteral("Restoring your business…")));
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(router->location(), QStringLiteral("/home"), 20000);
+            QCOMPARE(window->appState()->state().user->id, f.ownerId);
+            // (A cancelled one leaves what the file holds to the sync.)
+            if (restoreAnyway)
+                QCOMPARE(salesHere(), 1);
+            QCOMPARE(next.unfinishedRestoreBizId().has_value(), !restoreAnyway);
+            QCOMPARE(next.getPendingSyncCount(f.bizId), recordWaiting && !restoreAnyway ? 1 : 0);
+
+            // The tab shell's sync ends before the window and the store go.
+            if (SyncEngine *engine = window->syncEngine()) {
+                const auto hold = engine->hold();
+                QTRY_VERIFY_WITH_TIMEOUT(!engine->pushRunning() && !engine->pullRunning(), 15000);
+            }
+            window.reset();
+            QVERIFY(QTest::qWaitFor([] { return background::inFlight() == 0; }, 10000));
+        }
     }
 
     void aUserPinnedToAWarehouseIsKeptFromSales_data()
@@ -387,8 +505,11 @@ private Q_SLOTS:
         router->go(QStringLiteral("/connect"));
         shoot(QStringLiteral("connect-placeholder"));
 
-        // The splash while the state is still loading, its animation done.
-        {
+        // The splash while the state is still loading, its animation done;
+        // then while the start finishes a restore.
+        for (const QString name : {QStringLiteral("splash"), QStringLiteral("splash-restore")}) {
+            if (name == QLatin1String("splash-restore"))
+                f.db->setMeta(QStringLiteral("restore_begun"), QStringLiteral("{}"));
             AppStateNotifier loading(*f.db);
             Router splashRouter(loading);
             const std::unique_ptr<QWidget> view(splashRouter.view());
@@ -398,7 +519,7 @@ private Q_SLOTS:
                 view->resize(size);
                 view->show();
                 QTest::qWait(1600);
-                shots::save(*view, QStringLiteral("splash_%1x%2").arg(size.width()).arg(size.height()));
+                shots::save(*view, QStringLiteral("%1_%2x%3").arg(name).arg(size.width()).arg(size.height()));
                 splashRouter.go(QStringLiteral("/splash"));
             }
         }
