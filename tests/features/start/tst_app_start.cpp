@@ -52,18 +52,13 @@ void press(QWidget *window, Qt::Key key)
     QTest::keyClick(target, key);
 }
 
-// A picture of where the focus is, for a person to look at: written only
-// when TOVRA_SCREENSHOTS names a folder.
+// A picture of where the focus is, for a person to look at.
 void lookAtFocus(QWidget *window, const QString &name)
 {
-    const QString out = qEnvironmentVariable("TOVRA_SCREENSHOTS");
-    if (out.isEmpty())
-        return;
-    QDir().mkpath(out);
     for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
         window->resize(size);
         QTest::qWait(50);
-        window->grab().save(QStringLiteral("%1/%2-%3x%4.png").arg(out, name).arg(size.width()).arg(size.height()));
+        shots::save(*window, QStringLiteral("%1_%2x%3").arg(name).arg(size.width()).arg(size.height()));
     }
 }
 
