@@ -1,5 +1,6 @@
 #include "core/storage/app_database.h"
 #include "core/storage/sync_runs.h"
+#include "shared/models/sale.h"
 #include "support/record_rows.h"
 #include "support/store_fixture.h"
 
