@@ -203,7 +203,8 @@ private Q_SLOTS:
         QFETCH(QString, from);
         QFETCH(bool, viaEscape);
         ProfileWorld w;
-        Router router(w.state);
+        const std::unique_ptr<Router> routerOwner = w.s.makeRouter();
+        Router &router = *routerOwner;
         registerScreens(router);
         const std::unique_ptr<QWidget> view(router.view());
         view->resize(1280, 800);

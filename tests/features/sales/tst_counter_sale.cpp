@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -372,9 +371,7 @@ private Q_SLOTS:
         QVERIFY(window.rect().contains(bar->geometry()));
         if (size.width() >= 1024)
             QVERIFY(text->width() >= text->fontMetrics().horizontalAdvance(sentence));
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/shots");
-        QDir().mkpath(dir);
-        window.grab().save(dir + QStringLiteral("/receipt_bar_split_%1x%2.png").arg(size.width()).arg(size.height()));
+        shots::save(window, QStringLiteral("receipt_bar_split_%1x%2").arg(size.width()).arg(size.height()));
     }
 
     // With warehouses a tap is limited by the stock of the branch the sale
@@ -448,10 +445,7 @@ private Q_SLOTS:
         Till till;
         till.f.db->upsertCustomer(customer(till.f.bizId, kCustomer));
         till.data->refreshAll();
-        // The customer picker reads the shared lists' instance.
-        SharedData::setInstance(till.data.get());
-        const auto unset = qScopeGuard([] { SharedData::setInstance(nullptr); });
-        CounterSaleScreen screen(*till.data);
+        CounterSaleScreen screen(till.args());
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
