@@ -221,3 +221,8 @@ std::unique_ptr<SyncEngine::Hold> SyncEngine::hold()
 {
     return std::unique_ptr<Hold>(new Hold(*this));
 }
+
+void SyncEngine::setSharedData(SharedData *data)
+{
+    m_data = data;
+}

@@ -48,7 +48,7 @@ public:
 
     // The shared lists refreshed after every pull that ran (the window's);
     // without them only the user is read again.
-    void setSharedData(SharedData *data) { m_data = data; }
+    void setSharedData(SharedData *data);
 
     // start() runs a push and a pull at once and, on the first start, starts
     // the timer and follows the application's return to the foreground.
