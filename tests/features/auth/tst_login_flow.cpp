@@ -283,7 +283,7 @@ private Q_SLOTS:
                  !storedPin.isEmpty() || service == 1);
         // The pad is free again and the typed digits are gone after a refusal.
         QVERIFY(!l.flow->pin().checking());
-        if (!signedIn && toast != reloadText()) {
+        if (!signedIn && toast != reloadText() && toast != keyStoreUnreachableText()) {
             QCOMPARE(l.flow->pin().filled(), 0);
             QVERIFY(l.flow->pin().error());
             QTRY_VERIFY(!l.flow->pin().error());

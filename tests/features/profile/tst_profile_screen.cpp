@@ -246,7 +246,7 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         ProfileWorld w;
-        ProfileScreen screen(ScreenArgs{});
+        ProfileScreen screen(w.args());
         screen.resize(size);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
