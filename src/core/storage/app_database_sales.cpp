@@ -13,7 +13,14 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
 
+#include <QAtomicInteger>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QJsonObject>
 #include "core/storage/json_columns.h"
 #include "core/storage/stock_internal.h"
@@ -29,6 +36,8 @@ namespace {
 const QString kSales = QStringLiteral("sales");
 const QString kProformas = QStringLiteral("proforma_invoices");
 const QString kServices = QStringLiteral("services");
+const QString kSalesPageStatement = QStringLiteral(
+    "SELECT * FROM sales WHERE biz_id = ? AND voided = 0 ORDER BY created_at DESC LIMIT ? OFFSET ?");
 
 Sale saleFromRow(const QJsonObject &row)
 {
@@ -79,9 +88,80 @@ QList<Sale> AppDatabase::getSales(const QString &bizId, const DateTime &from, co
 
 QList<Sale> AppDatabase::getSalesPage(const QString &bizId, int limit, int offset)
 {
-    return salesFromRows(select(QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 "
-                                               "ORDER BY created_at DESC LIMIT ? OFFSET ?"),
-                                {bizId, std::max(limit, 0), std::max(offset, 0)}));
+    return salesFromRows(select(kSalesPageStatement, {bizId, std::max(limit, 0), std::max(offset, 0)}));
+}
+
+namespace {
+
+QAtomicInteger<quint64> g_salesReaders;
+
+// Runs `read` on a read-only connection of its own to the file, on the
+// calling (worker) thread; what it throws goes to the caller, as does a
+// file that cannot be opened.
+template<typename R>
+R readSalesFile(const QString &filePath, const std::function<R(const QSqlDatabase &)> &read)
+{
+    const QString name = QStringLiteral("tovra_sales_reader_%1").arg(++g_salesReaders);
+    std::optional<R> result;
+    std::exception_ptr failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(filePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            failure = std::make_exception_ptr(std::runtime_error(db.lastError().text().toStdString()));
+        } else {
+            try {
+                result.emplace(read(db));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+} // namespace
+
+QCoro::Task<QList<Sale>> AppDatabase::getSalesOffThread(QString bizId, DateTime from, DateTime to)
+{
+    db(); // the file exists and its schema is current before a reader opens it
+    std::function<QList<Sale>(const QSqlDatabase &)> read = [bizId, from, to](const QSqlDatabase &db) {
+        return salesFromRows(sql::select(db,
+                                         QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 AND "
+                                                        "created_at >= ? AND created_at <= ? ORDER BY created_at DESC"),
+                                         {bizId, from.toIso(), to.toIso()}));
+    };
+    QFuture<QList<Sale>> future = QtConcurrent::run(readSalesFile<QList<Sale>>, filePath(), std::move(read));
+    co_return co_await future;
+}
+
+QCoro::Task<QList<Sale>> AppDatabase::findSalesOffThread(QString bizId, std::function<bool(const Sale &)> keep,
+                                                          int limit)
+{
+    db();
+    std::function<QList<Sale>(const QSqlDatabase &)> read = [bizId, keep = std::move(keep),
+                                                             limit](const QSqlDatabase &db) {
+        constexpr int pageSize = 500;
+        QList<Sale> found;
+        for (int offset = 0; found.size() < limit; offset += pageSize) {
+            const QList<Sale> page =
+                salesFromRows(sql::select(db, kSalesPageStatement, {bizId, pageSize, offset}));
+            for (const Sale &sale : page) {
+                if (found.size() < limit && (!keep || keep(sale)))
+                    found << sale;
+            }
+            if (page.size() < pageSize)
+                break;
+        }
+        return found;
+    };
+    QFuture<QList<Sale>> future = QtConcurrent::run(readSalesFile<QList<Sale>>, filePath(), std::move(read));
+    co_return co_await future;
 }
 
 std::optional<Sale> AppDatabase::getSaleById(const QString &saleId)

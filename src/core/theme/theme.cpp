@@ -187,6 +187,8 @@ QLabel#statSub { font-size: 12px; background: transparent; border: none; }
 QLabel#emptyEmoji { font-size: 56px; }
 QLabel#emptyTitle { color: %4; font-size: 18px; font-weight: bold; }
 QLabel#emptyMessage { color: %3; font-size: 14px; }
+QLabel#listLoading { color: %3; font-size: 14px; }
+CardList { background: transparent; border: none; }
 QFrame#footerNav { background: white; border: none; border-top: 1px solid %1; }
 QFrame#footerNav QPushButton { background: transparent; border: none; }
 QLabel#footerIcon { color: %3; font-size: 20px; background: transparent; }
@@ -307,7 +309,7 @@ QLabel#menuTileIcon { font-size: 20px; border-radius: 12px; }
 QPushButton[kind="auditChip"] { background: white; color: %6; border: 1px solid %1; border-radius: %7px;
     padding: 0px 14px; font-size: 13px; font-weight: 600; }
 QPushButton[kind="auditChip"]:checked { background: %8; color: white; border-color: %8; }
-QListView#notificationList, QListView#auditList, QScrollArea#menuScroll, QScrollArea#auditChips {
+QScrollArea#menuScroll, QScrollArea#auditChips {
     background: transparent; border: none; }
 )");
     return sheet.arg(css(border))

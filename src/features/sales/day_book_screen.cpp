@@ -15,6 +15,7 @@
 #include "shared/widgets/date_picker_sheet.h"
 #include "shared/widgets/desktop_max_width.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/list_state_view.h"
 
 #include <QCoro/QCoroTask>
 #include <QGridLayout>
@@ -78,16 +79,27 @@ void DailySalesBookScreen::build()
     m_content->setSpacing(0);
 
     auto *scroll = makeSalesScroll(column);
+    m_state = new ListStateView(scroll, emptyFor(m_day));
+    connect(m_state, &ListStateView::retryRequested, this, &DailySalesBookScreen::reload);
 
     QVBoxLayout *outer = makePageLayout(this);
     outer->addWidget(bar);
     outer->addWidget(band);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(m_state, 1);
     outer->addWidget(makeFooterNav(this, m_data, m_router));
+}
+
+EmptyState *DailySalesBookScreen::emptyFor(QDate day)
+{
+    auto *empty = new EmptyState(QStringLiteral("📒"), tr("No sales recorded"), daybook::emptyMessage(day));
+    empty->setObjectName(QStringLiteral("dayBookEmpty"));
+    return empty;
 }
 
 void DailySalesBookScreen::setDay(QDate day)
 {
+    if (day != m_day)
+        m_state->setEmptyState(emptyFor(day));
     m_day = day;
     reload();
 }
@@ -96,11 +108,15 @@ void DailySalesBookScreen::reload()
 {
     m_loadedAt = m_data.store().changeCounter();
     m_sales.clear();
+    m_failure.clear();
     if (const auto &business = m_data.businessProvider()) {
         try {
             m_sales = saleslist::readDay(m_data.store(), business->id, m_data.effectiveLocationIdProvider(), m_day);
+        } catch (const std::exception &error) {
+            // Said so, never shown as a day without sales.
+            m_failure = saleslist::withoutExceptionPrefix(QString::fromUtf8(error.what()));
         } catch (...) {
-            m_sales.clear(); // shown as a day without sales
+            m_failure = QStringLiteral("Unknown error");
         }
     }
     rebuild();
@@ -116,13 +132,13 @@ void DailySalesBookScreen::rebuild()
 {
     m_chip->setText(QStringLiteral("📅  ") + formatDate(DateTime::fromDate(m_day)) + QStringLiteral("  ▾"));
     clearLayout(m_content);
-    if (m_sales.isEmpty()) {
-        auto *empty = new EmptyState(QStringLiteral("📒"), tr("No sales recorded"), daybook::emptyMessage(m_day));
-        empty->setObjectName(QStringLiteral("dayBookEmpty"));
-        m_content->addWidget(empty);
-        m_content->addStretch(1);
+    if (!m_failure.isEmpty()) {
+        m_state->showFailed(tr("The sales could not be read: ") + m_failure);
         return;
     }
+    m_state->showRows(int(m_sales.size()));
+    if (m_sales.isEmpty())
+        return;
 
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("dayBookCard"));

@@ -25,29 +25,47 @@ DateTime justBefore(const DateTime &end)
 
 } // namespace
 
-QList<Sale> readPeriod(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId,
-                       const QString &period)
+ReadWindow periodWindow(const QString &period)
 {
-    // Read a window that holds any period (today alone, else the month and
-    // the last seven days) up to tomorrow; isInPeriod then keeps the
-    // period's own sales.
+    // A window that holds any period (today alone, else the month and the
+    // last seven days) up to tomorrow; keepPeriod then keeps the period's
+    // own sales.
     const QDate today = nowLocal().date();
     QDate from = today;
     if (period != QStringLiteral("today"))
         from = std::min(QDate(today.year(), today.month(), 1), today.addDays(-7));
-    const QList<Sale> sales =
-        store.getSales(bizId, DateTime::fromDate(from), justBefore(DateTime::fromDate(today.addDays(1))));
-    return salesForPeriod(inLocation(sales, locationId), period);
+    return {DateTime::fromDate(from), justBefore(DateTime::fromDate(today.addDays(1)))};
+}
+
+QList<Sale> keepPeriod(QList<Sale> read, const std::optional<QString> &locationId, const QString &period)
+{
+    return salesForPeriod(inLocation(std::move(read), locationId), period);
+}
+
+QList<Sale> readPeriod(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId,
+                       const QString &period)
+{
+    const ReadWindow window = periodWindow(period);
+    return keepPeriod(store.getSales(bizId, window.from, window.to), locationId, period);
+}
+
+ReadWindow dayWindow(QDate day)
+{
+    return {DateTime::fromDate(day), justBefore(DateTime::fromDate(day.addDays(1)))};
+}
+
+QList<Sale> keepDay(QList<Sale> read, const std::optional<QString> &locationId)
+{
+    QList<Sale> sales = inLocation(std::move(read), locationId);
+    std::stable_sort(sales.begin(), sales.end(),
+                     [](const Sale &a, const Sale &b) { return a.createdAt < b.createdAt; });
+    return sales;
 }
 
 QList<Sale> readDay(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId, QDate day)
 {
-    const DateTime start = DateTime::fromDate(day);
-    const DateTime end = DateTime::fromDate(day.addDays(1));
-    QList<Sale> sales = inLocation(store.getSales(bizId, start, justBefore(end)), locationId);
-    std::stable_sort(sales.begin(), sales.end(),
-                     [](const Sale &a, const Sale &b) { return a.createdAt < b.createdAt; });
-    return sales;
+    const ReadWindow window = dayWindow(day);
+    return keepDay(store.getSales(bizId, window.from, window.to), locationId);
 }
 
 QList<Sale> matching(const QList<Sale> &sales, const QString &search)
