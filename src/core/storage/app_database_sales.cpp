@@ -95,34 +95,49 @@ namespace {
 
 QAtomicInteger<quint64> g_salesReaders;
 
+// What a read on a worker hands back: the rows, or why they could not be
+// read (an exception does not cross the thread as itself).
+struct SalesRead
+{
+    QList<Sale> sales;
+    std::optional<QString> error;
+};
+
 // Runs `read` on a read-only connection of its own to the file, on the
-// calling (worker) thread; what it throws goes to the caller, as does a
-// file that cannot be opened.
-template<typename R>
-R readSalesFile(const QString &filePath, const std::function<R(const QSqlDatabase &)> &read)
+// calling (worker) thread.
+SalesRead readSalesFile(const QString &filePath, const std::function<QList<Sale>(const QSqlDatabase &)> &read)
 {
     const QString name = QStringLiteral("tovra_sales_reader_%1").arg(++g_salesReaders);
-    std::optional<R> result;
-    std::exception_ptr failure;
+    SalesRead out;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(filePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open()) {
-            failure = std::make_exception_ptr(std::runtime_error(db.lastError().text().toStdString()));
+            out.error = db.lastError().text();
         } else {
             try {
-                result.emplace(read(db));
+                out.sales = read(db);
+            } catch (const std::exception &error) {
+                out.error = QString::fromUtf8(error.what());
             } catch (...) {
-                failure = std::current_exception();
+                out.error = QStringLiteral("the sales could not be read");
             }
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*result);
+    return out;
+}
+
+// The read's sales, or its error thrown here, on the awaiting thread.
+QCoro::Task<QList<Sale>> awaitSalesRead(QString filePath, std::function<QList<Sale>(const QSqlDatabase &)> read)
+{
+    QFuture<SalesRead> future = QtConcurrent::run(readSalesFile, std::move(filePath), std::move(read));
+    SalesRead done = co_await future;
+    if (done.error)
+        throw std::runtime_error(done.error->toStdString());
+    co_return std::move(done.sales);
 }
 
 } // namespace
@@ -136,8 +151,7 @@ QCoro::Task<QList<Sale>> AppDatabase::getSalesOffThread(QString bizId, DateTime 
                                                         "created_at >= ? AND created_at <= ? ORDER BY created_at DESC"),
                                          {bizId, from.toIso(), to.toIso()}));
     };
-    QFuture<QList<Sale>> future = QtConcurrent::run(readSalesFile<QList<Sale>>, filePath(), std::move(read));
-    co_return co_await future;
+    co_return co_await awaitSalesRead(filePath(), std::move(read));
 }
 
 QCoro::Task<QList<Sale>> AppDatabase::findSalesOffThread(QString bizId, std::function<bool(const Sale &)> keep,
@@ -160,8 +174,7 @@ QCoro::Task<QList<Sale>> AppDatabase::findSalesOffThread(QString bizId, std::fun
         }
         return found;
     };
-    QFuture<QList<Sale>> future = QtConcurrent::run(readSalesFile<QList<Sale>>, filePath(), std::move(read));
-    co_return co_await future;
+    co_return co_await awaitSalesRead(filePath(), std::move(read));
 }
 
 std::optional<Sale> AppDatabase::getSaleById(const QString &saleId)

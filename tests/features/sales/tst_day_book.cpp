@@ -126,6 +126,7 @@ private Q_SLOTS:
         QCOMPARE(takingsShown(&screen, "Credit Sales"), QStringLiteral("₦5,500"));
         QCOMPARE(takingsShown(&screen, "Total for the Day"), QStringLiteral("₦13,500"));
         QCOMPARE(screen.findChildren<QLabel *>(QStringLiteral("dayBookCustomer")).size(), 3);
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("day_book_1280x800")));
 
         screen.setDay(QDate(2025, 3, 4));
@@ -160,8 +161,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         auto *state = screen.findChild<ListStateView *>();
         QCOMPARE(state->state(), ListStateView::State::failed);
-        QVERIFY(state->failure().contains(QStringLiteral("sales")));
+        QVERIFY2(state->failure().contains(QStringLiteral("no such table")), qPrintable(state->failure()));
         QVERIFY(!screen.findChild<EmptyState *>(QStringLiteral("dayBookEmpty"))->isVisible());
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("day_book_failed_1024x700")));
 
         s.f.sql().exec(QStringLiteral("ALTER TABLE sales_away RENAME TO sales"));

@@ -120,6 +120,7 @@ private Q_SLOTS:
             QVERIFY(hasAction(*card, "view"));
             QCOMPARE(cards(&screen)->actionRect(rowOf(&screen, id), "convert").isEmpty(), !open);
         }
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("proforma_list_1280x800")));
         screen.resize(1024, 700);
         QCoreApplication::processEvents();
@@ -140,6 +141,7 @@ private Q_SLOTS:
         auto *state = screen.findChild<ListStateView *>();
         QCOMPARE(state->state(), ListStateView::State::failed);
         QVERIFY(!screen.findChild<EmptyState *>(QStringLiteral("proformaEmpty"))->isVisible());
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("proforma_failed_1024x700")));
 
         s.f.sql().exec(QStringLiteral("ALTER TABLE proformas_away RENAME TO proforma_invoices"));
@@ -162,6 +164,7 @@ private Q_SLOTS:
         ConvertDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen.findChild<ConvertDialog *>()) && dialog->isVisible());
         QCOMPARE(screen.findChildren<ConvertDialog *>().size(), 1);
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("proforma_convert_1024x700")));
         QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("convertCash")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
@@ -222,6 +225,7 @@ private Q_SLOTS:
         discount->clear();
         QTest::keyClicks(discount, QStringLiteral("5000"));
         sheet->grab().save(shotPath(QStringLiteral("proforma_sheet_1280x800")));
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("proforma_sheet_screen_1280x800")));
         // A discount above the subtotal is refused.
         QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);
@@ -239,6 +243,7 @@ private Q_SLOTS:
         QCOMPARE(preview->title(), QStringLiteral("Proforma — ") + stored.first().ref);
         QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Proforma_") + stored.first().ref);
         QVERIFY(preview->text().contains(QStringLiteral("Ngozi Okafor")));
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("proforma_preview_1280x800")));
         QTest::mouseClick(preview->closeButton(), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
@@ -257,6 +262,7 @@ private Q_SLOTS:
         ProformaSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isVisible());
         QCOMPARE(sheet->mainButton()->text(), QStringLiteral("Save Changes"));
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("proforma_sheet_edit_1024x700")));
         auto *minus = sheet->findChild<QToolButton *>(QStringLiteral("lineMinus"));
         QVERIFY(minus);

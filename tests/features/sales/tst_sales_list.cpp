@@ -199,6 +199,7 @@ private Q_SLOTS:
         QCOMPARE(rowsWith(&screen, "receipt").size(), 3);
         QCOMPARE(screen.findChild<QToolButton *>(QStringLiteral("titleBarAction"))->toolTip(),
                  QStringLiteral("Proforma Invoices"));
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("sales_1280x800")));
 
         auto *search = screen.findChild<QLineEdit *>(QStringLiteral("salesSearch"));
@@ -218,6 +219,7 @@ private Q_SLOTS:
         QCOMPARE(listState(&screen), ListStateView::State::empty);
         QCOMPARE(screen.findChild<ListStateView *>()->emptyState()->objectName(), QStringLiteral("salesEmpty"));
         QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦0"));
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("sales_empty_1280x800")));
         screen.resize(1024, 700);
         search->clear();
@@ -242,13 +244,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.reading());
         auto *state = screen.findChild<ListStateView *>();
         QCOMPARE(state->state(), ListStateView::State::failed);
-        QVERIFY2(state->failure().contains(QStringLiteral("sales")), qPrintable(state->failure()));
+        QVERIFY2(state->failure().contains(QStringLiteral("no such table")), qPrintable(state->failure()));
         QVERIFY(screen.shownSales().isEmpty());
         QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("—"));
         auto *retry = screen.findChild<QPushButton *>(QStringLiteral("listRetry"));
         QVERIFY(retry && retry->isVisible());
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("sales_failed_1024x700")));
         screen.resize(1280, 800);
+        QCoreApplication::processEvents();
         screen.grab().save(shotPath(QStringLiteral("sales_failed_1280x800")));
 
         s.f.sql().exec(QStringLiteral("ALTER TABLE sales_away RENAME TO sales"));
