@@ -18,10 +18,10 @@ ListStateView::ListStateView(QWidget *list, EmptyState *empty, QWidget *parent)
     addWidget(m_list);
     addWidget(m_emptyPage);
     addWidget(m_loadingPage);
-    show(State::loading);
+    showState(State::loading);
 }
 
-void ListStateView::show(State state)
+void ListStateView::showState(State state)
 {
     m_state = state;
     switch (state) {
@@ -42,7 +42,7 @@ void ListStateView::show(State state)
 
 void ListStateView::showLoading()
 {
-    show(State::loading);
+    showState(State::loading);
 }
 
 void ListStateView::showFailed(const QString &reason)
@@ -59,13 +59,13 @@ void ListStateView::showFailed(const QString &reason)
         m_failedPage->deleteLater(); // its button may be in the middle of its click
     }
     m_failedPage = page;
-    show(State::failed);
+    showState(State::failed);
 }
 
 void ListStateView::showRows(int count)
 {
     m_failure.clear();
-    show(count > 0 ? State::list : State::empty);
+    showState(count > 0 ? State::list : State::empty);
 }
 
 void ListStateView::setEmptyState(EmptyState *empty)

@@ -43,7 +43,7 @@ signals:
     void retryRequested();
 
 private:
-    void show(State state);
+    void showState(State state);
 
     State m_state = State::loading;
     QString m_failure;
