@@ -269,6 +269,12 @@ private Q_SLOTS:
         Setup s;
         seedSales(s);
         SalesScreen screen(*s.data);
+        // Until the first read is back: "Loading…", not "No sales yet".
+        QCOMPARE(listState(&screen), ListStateView::State::loading);
+        screen.resize(1280, 800);
+        screen.grab().save(shotPath(QStringLiteral("sales_loading_1280x800")));
+        screen.resize(1024, 700);
+        screen.grab().save(shotPath(QStringLiteral("sales_loading_1024x700")));
         screen.setPeriod(QStringLiteral("month"));
         screen.setPeriod(QStringLiteral("today"));
         screen.setPeriod(QStringLiteral("week"));
