@@ -26,10 +26,14 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QAbstractEventDispatcher>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,13 +68,17 @@ void check(bool ok, const char *what)
         throw std::runtime_error(what);
 }
 
-// Runs the event loop until `done`, or throws after 60 s.
+// Runs the event loop until `done`, or throws after 60 s. The loop sleeps
+// until an event comes (as the application's does), so waiting for the
+// worker costs this thread nothing.
 void waitUntil(const std::function<bool()> &done)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake; // a check every 20 ms at the latest
+    wake.start(20);
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::currentThread()->eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
         check(timer.elapsed() < 60000, "timed out waiting for the screen");
     }
 }
@@ -121,6 +129,7 @@ struct Bench
     std::unique_ptr<AppDatabase> store;
     std::unique_ptr<AppStateNotifier> state;
     std::unique_ptr<SharedData> data;
+    std::vector<double> m_rest; // the later batches of the last open
 
     Bench()
     {
@@ -161,18 +170,32 @@ struct Bench
             screen->setPeriod(period);
         screen->resize(1280, 800);
         screen->show();
-        double waited = 0;
         // The wait for the worker's read is not interface work, but the
         // event loop turning while it waits is, and it is counted.
         const double beforeWait = threadMs();
         waitUntil([&] { return !screen->reading(); });
-        waited = threadMs() - beforeWait;
-        Q_UNUSED(waited);
+        const double afterWait = threadMs();
         QCoreApplication::processEvents();
         CardList *list = screen->findChild<CardList *>(QStringLiteral("salesList"));
         list->doItemsLayout();
+        const double laidOut = threadMs();
         const QImage frame = screen->grab().toImage();
         const double ms = threadMs() - start;
+        // The cards below the first screen are laid out a batch per turn of
+        // the event loop; their work is counted apart.
+        const double beforeRest = threadMs();
+        int same = 0;
+        for (int last = -1; same < 3;) {
+            QCoreApplication::processEvents();
+            const int height = list->verticalScrollBar()->maximum();
+            same = height == last ? same + 1 : 0;
+            last = height;
+        }
+        m_rest.push_back(threadMs() - beforeRest);
+        if (qEnvironmentVariableIsSet("TOVRA_BENCH_PHASES"))
+            std::printf("  open %s: make %.1f, read taken %.1f, layout %.1f, frame %.1f ms\n",
+                        period.toUtf8().constData(), beforeWait - start, afterWait - beforeWait, laidOut - afterWait,
+                        threadMs() - laidOut);
         check(!frame.isNull(), "no frame");
         check(list->model()->rowCount() == expectedRows, "the list does not show the period's sales");
         check(int(screen->shownSales().size()) == expectedRows, "the screen does not hold the period's sales");
@@ -200,6 +223,7 @@ struct Bench
     {
         const int rows = expected(period);
         std::vector<double> opens, keys;
+        m_rest.clear();
         for (int run = 0; run < runs; ++run) {
             std::unique_ptr<SalesScreen> screen;
             opens.push_back(open(period, rows, screen));
@@ -218,6 +242,8 @@ struct Bench
         }
         g_figures.push_back({QStringLiteral("Sales tab, ") + label + QStringLiteral(": open"), rows, medianOf(opens),
                              QStringLiteral("100 ms")});
+        g_figures.push_back({QStringLiteral("  then the cards below, a batch per turn"), rows, medianOf(m_rest),
+                             QStringLiteral("-")});
         g_figures.push_back({QStringLiteral("Sales tab, ") + label + QStringLiteral(": keystroke of the search"), rows,
                              medianOf(keys), QStringLiteral("16 ms")});
     }

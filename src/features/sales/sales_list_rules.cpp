@@ -4,6 +4,8 @@
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace saleslist {
@@ -39,7 +41,22 @@ ReadWindow periodWindow(const QString &period)
 
 QList<Sale> keepPeriod(QList<Sale> read, const std::optional<QString> &locationId, const QString &period)
 {
-    return salesForPeriod(inLocation(std::move(read), locationId), period);
+    // salesForPeriod's test, asked once per local day: the period's ends are
+    // midnights, so a day's sales are all in it or all out of it, and the
+    // test (which works out those midnights) is dear on a month of sales.
+    QHash<QDate, bool> dayIn;
+    QList<Sale> kept;
+    for (Sale &sale : inLocation(std::move(read), locationId)) {
+        if (sale.voided)
+            continue;
+        const QDate day = sale.createdAt.date();
+        auto known = dayIn.constFind(day);
+        if (known == dayIn.cend())
+            known = dayIn.insert(day, isInPeriod(sale.createdAt, period));
+        if (known.value())
+            kept << std::move(sale);
+    }
+    return kept;
 }
 
 QList<Sale> readPeriod(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId,

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -29,28 +30,41 @@ constexpr int boxedActionHeight = 40;
 constexpr int cornerActionSize = 32;
 constexpr int pillPixelSize = 12;
 
-QFont lineFont(const QFont &base, const CardLine &line)
+// The base font at a pixel size and weight, made once: a card is measured
+// often (every row at each layout), and a new font each time would be
+// resolved each time.
+const QFont &cardFont(const QFont &base, int pixelSize, bool bold)
 {
-    QFont font = base;
-    font.setPixelSize(line.pixelSize);
-    font.setBold(line.bold);
-    return font;
+    static QFont madeFrom;
+    static QHash<int, QFont> made;
+    if (!(base == madeFrom)) {
+        made.clear();
+        madeFrom = base;
+    }
+    const int key = pixelSize * 2 + (bold ? 1 : 0);
+    auto found = made.find(key);
+    if (found == made.end()) {
+        QFont font = base;
+        font.setPixelSize(pixelSize);
+        font.setBold(bold);
+        found = made.insert(key, font);
+    }
+    return found.value();
 }
 
-QFont actionFont(const QFont &base)
+const QFont &lineFont(const QFont &base, const CardLine &line)
 {
-    QFont font = base;
-    font.setPixelSize(13);
-    font.setBold(true);
-    return font;
+    return cardFont(base, line.pixelSize, line.bold);
 }
 
-QFont pillFont(const QFont &base)
+const QFont &actionFont(const QFont &base)
 {
-    QFont font = base;
-    font.setPixelSize(pillPixelSize);
-    font.setBold(true);
-    return font;
+    return cardFont(base, 13, true);
+}
+
+const QFont &pillFont(const QFont &base)
+{
+    return cardFont(base, pillPixelSize, true);
 }
 
 bool needsDocument(const CardLine &line)
@@ -83,14 +97,9 @@ int lineHeight(const CardLine &line, const QFont &base, int width)
         return int(std::ceil(doc.size().height()));
     }
     const QFontMetrics metrics(lineFont(base, line));
-    if (!line.wrap || line.text.isEmpty())
+    if (!line.wrap || line.text.isEmpty() || metrics.horizontalAdvance(line.text) <= width)
         return metrics.height();
     return metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, line.text).height();
-}
-
-int lineWidth(const CardLine &line, const QFont &base)
-{
-    return QFontMetrics(lineFont(base, line)).horizontalAdvance(line.text);
 }
 
 void paintLine(QPainter *painter, const CardLine &line, const QFont &base, const QRect &rect, Qt::Alignment align)
@@ -104,7 +113,7 @@ void paintLine(QPainter *painter, const CardLine &line, const QFont &base, const
         painter->restore();
         return;
     }
-    const QFont font = lineFont(base, line);
+    const QFont &font = lineFont(base, line);
     painter->setFont(font);
     painter->setPen(QColor::fromRgba(line.colour ? line.colour : theme::text));
     if (line.wrap) {
@@ -156,7 +165,7 @@ CardDelegate::Layout CardDelegate::layout(const CardContent &content, const QFon
     int topRowWidth = 0;
     int topRowHeight = 0;
     if (content.pill) {
-        const int w = pillMetrics.horizontalAdvance(content.pill->text) + 20;
+        const int w = textWidth(pillFont(font), content.pill->text) + 20;
         const int h = pillMetrics.height() + 6;
         out.pill = QRect(0, 0, w, h);
         topRowWidth += w;
@@ -174,7 +183,7 @@ CardDelegate::Layout CardDelegate::layout(const CardContent &content, const QFon
     rightHeight = topRowHeight;
     QList<int> sideHeights;
     for (const CardLine &line : content.side) {
-        rightWidth = std::max(rightWidth, lineWidth(line, font));
+        rightWidth = std::max(rightWidth, textWidth(lineFont(font, line), line.text));
         const int h = QFontMetrics(lineFont(font, line)).height();
         sideHeights << h;
         rightHeight += (rightHeight ? cardLineGap : 0) + h;
@@ -191,14 +200,14 @@ CardDelegate::Layout CardDelegate::layout(const CardContent &content, const QFon
     if (content.dot)
         out.dot = QRect(left, top + 5, dotSize, dotSize);
     const int textRight = rightWidth > 0 ? right - rightWidth - columnGap : right;
-    const int textWidth = std::max(40, textRight - textLeft);
+    const int columnWidth = std::max(40, textRight - textLeft);
 
     int y = top;
     for (int i = 0; i < content.lines.size(); ++i) {
         if (i)
             y += cardLineGap;
-        const int h = lineHeight(content.lines.at(i), font, textWidth);
-        out.lines << QRect(textLeft, y, textWidth, h);
+        const int h = lineHeight(content.lines.at(i), font, columnWidth);
+        out.lines << QRect(textLeft, y, columnWidth, h);
         y += h;
     }
     const int leftBottom = y;
@@ -254,8 +263,8 @@ CardDelegate::Layout CardDelegate::layout(const CardContent &content, const QFon
         const int rowHeight = anyBoxed ? boxedActionHeight : flatActionHeight;
         const int gap = anyBoxed ? 10 : 4;
         y += anyBoxed ? 10 : blockGap;
-        const QFontMetrics metrics(actionFont(font));
-        const auto widthOf = [&](int i) { return metrics.horizontalAdvance(content.actions.at(i).text) + 16; };
+        const QFont &captionFont = actionFont(font);
+        const auto widthOf = [&](int i) { return textWidth(captionFont, content.actions.at(i).text) + 16; };
         int startX = belowLeft - (anyBoxed ? 0 : 8); // flat captions line up with the text
         for (int i : starts) {
             out.actions[i] = QRect(startX, y, widthOf(i), rowHeight);
@@ -282,17 +291,39 @@ CardDelegate::Layout CardDelegate::layout(const CardContent &content, const QFon
     return out;
 }
 
+int CardDelegate::textWidth(const QFont &font, const QString &text) const
+{
+    // Captions and pills repeat from card to card, and measuring an emoji
+    // is dear (its bitmap is decoded): each text is measured once.
+    const QString key = font.key() + QLatin1Char('\n') + text;
+    const auto kept = m_widths.constFind(key);
+    if (kept != m_widths.cend())
+        return kept.value();
+    if (m_widths.size() > 4096)
+        m_widths.clear();
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    m_widths.insert(key, width);
+    return width;
+}
+
 int CardDelegate::cardWidth(const QStyleOptionViewItem &option) const
 {
-    // The list lays rows out at its viewport's width.
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        return view->viewport()->width();
+    // The list lays rows out at its viewport's width. The room of the
+    // scroll bar is kept whether or not it shows, so the heights measured
+    // stay good when it comes or goes (text measured a little narrower
+    // than it is drawn never needs more lines).
+    if (const auto *view = qobject_cast<const QAbstractScrollArea *>(option.widget)) {
+        const QScrollBar *bar = view->verticalScrollBar();
+        return view->viewport()->width() - (bar->isVisible() ? 0 : bar->sizeHint().width());
+    }
     return option.rect.width() > 0 ? option.rect.width() : 400;
 }
 
 QSize CardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = cardWidth(option);
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int rowWidth = view ? view->viewport()->width() : width;
     if (width != m_heightsWidth) {
         m_heights.clear();
         m_heightsWidth = width;
@@ -301,13 +332,13 @@ QSize CardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelInd
     if (!key.isEmpty()) {
         const auto kept = m_heights.constFind(key);
         if (kept != m_heights.cend())
-            return kept.value();
+            return QSize(rowWidth, kept.value());
     }
     const Layout l = layout(m_content(index), option.font, QRect(0, 0, width, 0));
-    const QSize size(width, l.height + theme::listCardGap);
+    const int height = l.height + theme::listCardGap;
     if (!key.isEmpty())
-        m_heights.insert(key, size);
-    return size;
+        m_heights.insert(key, height);
+    return QSize(rowWidth, height);
 }
 
 void CardDelegate::forgetHeights(const QStringList &keys)
@@ -404,10 +435,8 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         painter->setPen(action.outline ? QPen(QColor::fromRgba(action.outline), 1.5) : QPen(Qt::NoPen));
         const qreal radius = boxed(action) ? theme::radiusField : 8;
         painter->drawRoundedRect(QRectF(r).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
-        QFont font = actionFont(option.font);
-        if (action.place == CardAction::Place::corner)
-            font.setPixelSize(16);
-        painter->setFont(font);
+        painter->setFont(action.place == CardAction::Place::corner ? cardFont(option.font, 16, true)
+                                                                   : actionFont(option.font));
         painter->setPen(QColor::fromRgba(action.colour ? action.colour : theme::ghostText));
         painter->drawText(r, Qt::AlignCenter, action.text);
     }
@@ -429,6 +458,11 @@ CardList::CardList(const QString &name, QAbstractItemModel *model, CardDelegate:
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The cards that show first are laid out at once, the rest a batch per
+    // turn of the event loop: a list of thousands opens at the cost of a
+    // screenful and never holds a frame for long.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(60);
     viewport()->setAutoFillBackground(false);
     m_delegate = new CardDelegate(std::move(content), this);
     setItemDelegate(m_delegate);

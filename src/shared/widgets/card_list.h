@@ -110,10 +110,12 @@ private:
     struct Layout;
     Layout layout(const CardContent &content, const QFont &font, const QRect &rect) const;
     int cardWidth(const QStyleOptionViewItem &option) const;
+    int textWidth(const QFont &font, const QString &text) const;
 
     ContentOf m_content;
-    mutable QHash<QString, QSize> m_heights; // key -> size at m_heightsWidth
+    mutable QHash<QString, int> m_heights; // key -> height at m_heightsWidth
     mutable int m_heightsWidth = -1;
+    mutable QHash<QString, int> m_widths; // font key and text -> width
     QPersistentModelIndex m_pressedIndex;
     QString m_pressedAction;
 };

@@ -76,14 +76,23 @@ public:
     {
         QHash<QString, int> wanted; // key -> position in `unique`
         wanted.reserve(next.size());
-        QList<T> unique;
-        unique.reserve(next.size());
+        bool repeated = false;
         for (const T &row : next) {
             QString key = m_key(row);
-            if (wanted.contains(key))
+            if (wanted.contains(key)) {
+                repeated = true;
                 continue;
-            wanted.insert(std::move(key), int(unique.size()));
-            unique.append(row);
+            }
+            wanted.insert(std::move(key), int(wanted.size()));
+        }
+        // Usually `next` itself; a copy without the repeated keys else.
+        QList<T> unique = next;
+        if (repeated) {
+            unique.clear();
+            for (const T &row : next) {
+                if (wanted.value(m_key(row)) == unique.size())
+                    unique.append(row);
+            }
         }
 
         // Where each shown row goes, -1 when it is gone.
@@ -152,7 +161,7 @@ public:
             const int count = last - i + 1;
             beginInsertRows({}, i, last);
             m_rows.insert(i, count, T{});
-            std::move(unique.begin() + i, unique.begin() + last + 1, m_rows.begin() + i);
+            std::copy(unique.cbegin() + i, unique.cbegin() + last + 1, m_rows.begin() + i);
             target.insert(i, count, -1);
             endInsertRows();
             kept += count;
