@@ -144,6 +144,29 @@ public:
         bool ordered = true;
         for (int i = 1; i < target.size() && ordered; ++i)
             ordered = target.at(i - 1) < target.at(i);
+        if (!ordered && m_rows.size() == unique.size()) {
+            // Every row stays and none comes: the new list is `next` itself
+            // (shared, not copied), in one layout change; then the rows
+            // whose content changed.
+            QList<int> changed;
+            for (int i = 0; i < m_rows.size(); ++i) {
+                if (!m_same(m_rows.at(i), unique.at(target.at(i))))
+                    changed << target.at(i);
+            }
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            m_rows = std::move(unique);
+            const QModelIndexList from = persistentIndexList();
+            QModelIndexList to;
+            to.reserve(from.size());
+            for (const QModelIndex &index : from)
+                to.append(index.row() >= 0 && index.row() < target.size() ? this->index(target.at(index.row()))
+                                                                         : QModelIndex());
+            changePersistentIndexList(from, to);
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+            for (int row : std::as_const(changed))
+                emit dataChanged(index(row), index(row));
+            return;
+        }
         if (!ordered)
             reorder(target);
 

@@ -89,6 +89,11 @@ private Q_SLOTS:
             std::reverse(rows.begin(), rows.end());
             return rows;
         }) << QStringLiteral("Row 40");
+        QTest::newRow("rows reversed, the selected one edited") << Change([](Rows rows) {
+            rows[40].text = QStringLiteral("Row 40 (voided)");
+            std::reverse(rows.begin(), rows.end());
+            return rows;
+        }) << QStringLiteral("Row 40 (voided)");
         QTest::newRow("rows inserted in the middle") << Change([](Rows rows) {
             rows.insert(41, {QStringLiteral("a"), QStringLiteral("A")});
             rows.insert(30, {QStringLiteral("b"), QStringLiteral("B")});
