@@ -436,7 +436,7 @@ SharedRecords<Service> &SharedData::servicesProvider()
 SharedRecords<Sale> &SharedData::salesProvider()
 {
     return TOVRA_BUSINESS_LIST(Sale, sales, ({QStringLiteral("sales")}),
-                               inLocation(m_store.getSalesPage(*bizId, 50000), m_effectiveLocation));
+                               inLocation(m_store.getSalesPage(*bizId, recentSalesLimit), m_effectiveLocation));
 }
 
 SharedRecords<DeviceReturn> &SharedData::deviceReturnsProvider()

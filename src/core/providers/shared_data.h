@@ -124,6 +124,12 @@ public:
     SharedRecords<Service> &servicesProvider();
     // Sales, income, expenses and agent transactions hold the rows of the
     // effective location only (all of them without one).
+    // The sales are the newest `recentSalesLimit` of the business (then
+    // kept to the location), for a glance at what sold last: a screen that
+    // lists sales reads its own period or search through the store
+    // (AppDatabase::getSalesOffThread, findSalesOffThread), never the whole
+    // history here on the interface thread.
+    static constexpr int recentSalesLimit = 200;
     SharedRecords<Sale> &salesProvider();
     SharedRecords<DeviceReturn> &deviceReturnsProvider();
     SharedRecords<ProductReturn> &productReturnsProvider();

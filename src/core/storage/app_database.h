@@ -624,6 +624,14 @@ public:
     QList<Sale> getSales(const QString &bizId, const DateTime &from, const DateTime &to);
     // One page of the sales that are not voided, newest first.
     QList<Sale> getSalesPage(const QString &bizId, int limit, int offset = 0);
+    // getSales for the interface thread: read on a read-only connection of
+    // its own on a worker thread, so a period of thousands of sales never
+    // holds the screen. Fails with the read's error.
+    QCoro::Task<QList<Sale>> getSalesOffThread(QString bizId, DateTime from, DateTime to);
+    // The newest sales that are not voided and that `keep` accepts, at most
+    // `limit`, read page by page on a worker thread (as getSalesOffThread);
+    // `keep` runs there and must only look at the sale.
+    QCoro::Task<QList<Sale>> findSalesOffThread(QString bizId, std::function<bool(const Sale &)> keep, int limit);
     // Stores the sale row only (a plain insert: an id already used fails)
     // and pushes it. Income, stock, units and credit are the checkout's.
     void addSale(const Sale &sale);

@@ -13,7 +13,14 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
 
+#include <QAtomicInteger>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QJsonObject>
 #include "core/storage/expense_booking.h"
 #include "core/storage/json_columns.h"
@@ -31,6 +38,8 @@ namespace {
 const QString kSales = QStringLiteral("sales");
 const QString kProformas = QStringLiteral("proforma_invoices");
 const QString kServices = QStringLiteral("services");
+const QString kSalesPageStatement = QStringLiteral(
+    "SELECT * FROM sales WHERE biz_id = ? AND voided = 0 ORDER BY created_at DESC LIMIT ? OFFSET ?");
 
 Sale saleFromRow(const QJsonObject &row)
 {
@@ -81,9 +90,93 @@ QList<Sale> AppDatabase::getSales(const QString &bizId, const DateTime &from, co
 
 QList<Sale> AppDatabase::getSalesPage(const QString &bizId, int limit, int offset)
 {
-    return salesFromRows(select(QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 "
-                                               "ORDER BY created_at DESC LIMIT ? OFFSET ?"),
-                                {bizId, std::max(limit, 0), std::max(offset, 0)}));
+    return salesFromRows(select(kSalesPageStatement, {bizId, std::max(limit, 0), std::max(offset, 0)}));
+}
+
+namespace {
+
+QAtomicInteger<quint64> g_salesReaders;
+
+// What a read on a worker hands back: the rows, or why they could not be
+// read (an exception does not cross the thread as itself).
+struct SalesRead
+{
+    QList<Sale> sales;
+    std::optional<QString> error;
+};
+
+// Runs `read` on a read-only connection of its own to the file, on the
+// calling (worker) thread.
+SalesRead readSalesFile(const QString &filePath, const std::function<QList<Sale>(const QSqlDatabase &)> &read)
+{
+    const QString name = QStringLiteral("tovra_sales_reader_%1").arg(++g_salesReaders);
+    SalesRead out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(filePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            out.error = db.lastError().text();
+        } else {
+            try {
+                out.sales = read(db);
+            } catch (const std::exception &error) {
+                out.error = QString::fromUtf8(error.what());
+            } catch (...) {
+                out.error = QStringLiteral("the sales could not be read");
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+// The read's sales, or its error thrown here, on the awaiting thread.
+QCoro::Task<QList<Sale>> awaitSalesRead(QString filePath, std::function<QList<Sale>(const QSqlDatabase &)> read)
+{
+    QFuture<SalesRead> future = QtConcurrent::run(readSalesFile, std::move(filePath), std::move(read));
+    SalesRead done = co_await future;
+    if (done.error)
+        throw std::runtime_error(done.error->toStdString());
+    co_return std::move(done.sales);
+}
+
+} // namespace
+
+QCoro::Task<QList<Sale>> AppDatabase::getSalesOffThread(QString bizId, DateTime from, DateTime to)
+{
+    db(); // the file exists and its schema is current before a reader opens it
+    std::function<QList<Sale>(const QSqlDatabase &)> read = [bizId, from, to](const QSqlDatabase &db) {
+        return salesFromRows(sql::select(db,
+                                         QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 AND "
+                                                        "created_at >= ? AND created_at <= ? ORDER BY created_at DESC"),
+                                         {bizId, from.toIso(), to.toIso()}));
+    };
+    co_return co_await awaitSalesRead(filePath(), std::move(read));
+}
+
+QCoro::Task<QList<Sale>> AppDatabase::findSalesOffThread(QString bizId, std::function<bool(const Sale &)> keep,
+                                                          int limit)
+{
+    db();
+    std::function<QList<Sale>(const QSqlDatabase &)> read = [bizId, keep = std::move(keep),
+                                                             limit](const QSqlDatabase &db) {
+        constexpr int pageSize = 500;
+        QList<Sale> found;
+        for (int offset = 0; found.size() < limit; offset += pageSize) {
+            const QList<Sale> page =
+                salesFromRows(sql::select(db, kSalesPageStatement, {bizId, pageSize, offset}));
+            for (const Sale &sale : page) {
+                if (found.size() < limit && (!keep || keep(sale)))
+                    found << sale;
+            }
+            if (page.size() < pageSize)
+                break;
+        }
+        return found;
+    };
+    co_return co_await awaitSalesRead(filePath(), std::move(read));
 }
 
 std::optional<Sale> AppDatabase::getSaleById(const QString &saleId)

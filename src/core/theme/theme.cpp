@@ -245,6 +245,8 @@ QLabel#statSub { font-size: 12px; background: transparent; border: none; }
 QLabel#emptyEmoji { font-size: 56px; }
 QLabel#emptyTitle { color: %4; font-size: 18px; font-weight: bold; }
 QLabel#emptyMessage { color: %3; font-size: 14px; }
+QLabel#listLoading { color: %3; font-size: 14px; }
+CardList { background: transparent; border: none; }
 QFrame#footerNav { background: white; border: none; border-top: 1px solid %1; }
 QFrame#footerNav QPushButton { background: transparent; border: none; }
 QLabel#footerIcon { color: %3; font-size: 20px; background: transparent; }
@@ -373,7 +375,7 @@ QLabel#menuTileIcon { font-size: 20px; background: transparent; }
 QPushButton[kind="auditChip"] { background: white; color: %6; border: 1px solid %1; border-radius: %7px;
     padding: 0px 14px; font-size: 13px; font-weight: 600; }
 QPushButton[kind="auditChip"]:checked { background: %8; color: white; border-color: %8; }
-QListView#notificationList, QListView#auditList, QScrollArea#menuScroll, QScrollArea#auditChips {
+QScrollArea#menuScroll, QScrollArea#auditChips {
     background: transparent; border: none; }
 )");
     return sheet.arg(css(border))
@@ -510,53 +512,37 @@ QString salesStyleSheet()
 {
     QString sheet = QStringLiteral(R"(
 QScrollArea#salesScroll, QWidget#salesColumn { background: transparent; border: none; }
-QFrame#saleCard, QFrame#totalsCard, QFrame#dayBookCard, QFrame#proformaCard { background: white; border: 1px solid %1; border-radius: %2px; }
+QFrame#totalsCard, QFrame#dayBookCard { background: white; border: 1px solid %1; border-radius: %2px; }
 QFrame#totalsRule { background: %1; border: none; }
 QLabel#sumLabel { color: %3; font-size: 12px; font-weight: bold; }
 QLabel#sumValue { color: %4; font-size: 20px; font-weight: 900; }
 QLabel#sumValue[kind="received"] { color: %5; }
 QLabel#sumValue[kind="credit"] { color: %6; }
-QLabel#sumSub, QLabel#saleTime, QLabel#saleStaff, QLabel#proformaMeta, QLabel#proformaValid { color: %3; font-size: 12px; }
-QLabel#saleTotal, QLabel#proformaTotal { color: %4; font-size: 20px; font-weight: 900; }
-QLabel#saleLines { color: %7; font-size: 13px; }
+QLabel#sumSub { color: %3; font-size: 12px; }
+QLabel#proformaTotal { color: %4; font-size: 20px; font-weight: 900; }
 QLabel#proformaCustomer, QLabel#dayBookCustomer { color: %4; font-weight: bold; font-size: 14px; }
-QLabel#typeBadge { border-radius: 10px; padding: 3px 10px; font-size: 12px; font-weight: bold; }
-QPushButton#saleAction { background: transparent; border: none; color: %7; font-weight: bold; padding: 4px 8px; }
-QPushButton#saleAction[kind="void"] { color: %8; }
-QFrame#dayBand { background: %9; }
-QToolButton#dayChip { background: %10; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: bold; }
+QFrame#dayBand { background: %8; }
+QToolButton#dayChip { background: %9; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: bold; }
 QLabel#dayBookCaption { color: %3; font-size: 11px; font-weight: bold; }
 QLabel#dayBookItems { color: %3; font-size: 12px; }
 QLabel#dayBookTime, QLabel#dayBookAmount { color: %4; font-size: 13px; }
 QLabel#dayBookType { font-size: 11px; font-weight: bold; }
-QFrame#takings { background: %11; border: none; border-bottom-left-radius: %2px; border-bottom-right-radius: %2px; }
+QFrame#takings { background: %10; border: none; border-bottom-left-radius: %2px; border-bottom-right-radius: %2px; }
 QLabel#takingsLabel { color: %7; font-size: 13px; }
 QLabel#takingsLabel[emphasis="true"], QLabel#takingsAmount[emphasis="true"] { font-size: 16px; font-weight: 900; }
 QLabel#takingsAmount { font-size: 13px; font-weight: bold; }
 QLabel#sheetCaption { color: %3; font-size: 11px; font-weight: bold; }
 QLabel#proformaHeading { color: %4; font-size: 18px; font-weight: 900; }
 QLabel#proformaSubheading { color: %3; font-size: 13px; }
-QPushButton#pickChip { background: %12; color: %7; border: 1px solid %1; border-radius: 14px; padding: 6px 12px; }
-QFrame#proformaLines, QFrame#proformaTotalBox { background: %12; border: none; border-radius: 12px; }
+QPushButton#pickChip { background: %11; color: %7; border: 1px solid %1; border-radius: 14px; padding: 6px 12px; }
+QFrame#proformaLines, QFrame#proformaTotalBox { background: %11; border: none; border-radius: 12px; }
 QToolButton#lineMinus { background: %4; color: white; border: none; border-radius: 12px; font-weight: bold; }
-QLabel#statusPill { border-radius: 10px; padding: 3px 10px; font-size: 12px; font-weight: bold; }
-QToolButton#proformaEdit { background: transparent; border: none; font-size: 14pt; }
-QPushButton#viewShareButton { background: white; color: %9; border: 1.5px solid %9; border-radius: %13px; font-weight: bold; min-height: 40px; }
-QPushButton#convertButton { background: %9; color: white; border: none; border-radius: %13px; font-weight: bold; min-height: 40px; }
-QPushButton#convertButton:disabled { background: %14; }
 QPlainTextEdit#previewText { font-family: monospace; font-size: 12px; }
 QLabel#previewNote { color: %3; font-size: 12px; }
 )");
     sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(slate), css(text), css(success), css(accent), css(ghostText),
-                                                        css(error), css(brand), cssRgba(onBrandTint), css(takingsBackground));
-    sheet = sheet.arg(css(ghost)).arg(radiusField).arg(cssAlpha(brand, fadedAlpha));
-    for (const auto &[kind, fill, textColour] :
-         {std::tuple{"cash", cashFill, cashText}, std::tuple{"pos", posFill, posText},
-          std::tuple{"transfer", transferFill, transferText}, std::tuple{"credit", creditFill, creditText},
-          std::tuple{"converted", convertedFill, convertedText}, std::tuple{"expired", expiredFill, expiredText},
-          std::tuple{"active", activeFill, activeText}})
-        sheet += QStringLiteral("QLabel#typeBadge[kind=\"%1\"], QLabel#statusPill[kind=\"%1\"] { background: %2; color: %3; }\n")
-                     .arg(QLatin1String(kind), css(fill), css(textColour));
+                                                        css(brand), cssRgba(onBrandTint), css(takingsBackground));
+    sheet = sheet.arg(css(ghost));
     // Amounts by payment mode (day book type, takings and totals).
     for (const auto &[kind, colour] : {std::pair{"cash", success}, std::pair{"pos", posText},
                                        std::pair{"transfer", brand}, std::pair{"credit", accent},

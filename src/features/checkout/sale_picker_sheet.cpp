@@ -4,6 +4,7 @@
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "features/checkout/checkout_fields.h"
+#include "shared/models/business.h"
 #include "shared/utils/helpers.h"
 
 #include <QCoro/QCoroTask>
@@ -12,22 +13,28 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+bool SalePickerRules::matches(const Sale &sale, const QString &query)
+{
+    if (sale.voided)
+        return false;
+    bool match = query.isEmpty() || sale.ref.toLower().contains(query) ||
+                 sale.customerName.value_or(QString()).toLower().contains(query);
+    for (qsizetype i = 0; !match && i < sale.items.size(); ++i)
+        match = sale.items[i].name.toLower().contains(query);
+    return match;
+}
 
 QList<Sale> SalePickerRules::shown(const QList<Sale> &sales, const QString &search)
 {
     const QString query = search.trimmed().toLower();
     QList<Sale> kept;
     for (const Sale &sale : sales) {
-        if (sale.voided)
-            continue;
-        bool match = query.isEmpty() || sale.ref.toLower().contains(query) ||
-                     sale.customerName.value_or(QString()).toLower().contains(query);
-        for (qsizetype i = 0; !match && i < sale.items.size(); ++i)
-            match = sale.items[i].name.toLower().contains(query);
-        if (match)
+        if (matches(sale, query))
             kept.append(sale);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Sale &a, const Sale &b) { return a.createdAt > b.createdAt; });
@@ -110,14 +117,80 @@ SaleItemPickerSheet::SaleItemPickerSheet(QWidget *from, SharedData &data)
     layout->addWidget(scroll, 1);
 
     setInitialFocus(m_search);
-    connect(m_search, &QLineEdit::textChanged, this, &SaleItemPickerSheet::rebuild);
-    connect(&m_data.salesProvider(), &SharedValue::changed, this, &SaleItemPickerSheet::rebuild);
-    rebuild();
+    // A read per pause in the typing, not per keystroke.
+    m_searchDelay = new QTimer(this);
+    m_searchDelay->setSingleShot(true);
+    m_searchDelay->setInterval(120);
+    connect(m_searchDelay, &QTimer::timeout, this, &SaleItemPickerSheet::search);
+    connect(m_search, &QLineEdit::textChanged, m_searchDelay, qOverload<>(&QTimer::start));
+    // Sales written while the sheet is open (a pull, another screen).
+    connect(&m_data, &SharedData::refreshed, this, [this] {
+        if (m_data.store().tablesChangedSince(m_readAt).contains(QStringLiteral("sales")))
+            search();
+    });
+    search();
+}
+
+bool SaleItemPickerSheet::searching() const
+{
+    return m_searchDelay->isActive() || m_taken != m_generation;
+}
+
+void SaleItemPickerSheet::search()
+{
+    m_searchDelay->stop();
+    m_readAt = m_data.store().changeCounter();
+    const quint64 generation = ++m_generation;
+    const auto &business = m_data.businessProvider();
+    if (!business) {
+        takeRead(generation, {}, QString());
+        return;
+    }
+    read(QPointer<SaleItemPickerSheet>(this), generation, business->id, m_data.effectiveLocationIdProvider(),
+         m_search->text().trimmed().toLower());
+}
+
+QCoro::Task<void> SaleItemPickerSheet::read(QPointer<SaleItemPickerSheet> self, quint64 generation, QString bizId,
+                                        std::optional<QString> locationId, QString query)
+{
+    // The newest sales that match, read page by page off this thread:
+    // never the whole history on the interface thread.
+    QList<Sale> sales;
+    try {
+        std::function<bool(const Sale &)> keep = [locationId, query](const Sale &sale) {
+            return (!locationId || sale.locationId == locationId) && SalePickerRules::matches(sale, query);
+        };
+        AppDatabase &store = self->m_data.store();
+        sales = co_await store.findSalesOffThread(bizId, std::move(keep), SalePickerRules::maxCards);
+    } catch (...) {
+        sales.clear(); // the picker works on an empty list, as with a failed shared list
+    }
+    if (self)
+        self->takeRead(generation, std::move(sales), query);
+}
+
+void SaleItemPickerSheet::takeRead(quint64 generation, QList<Sale> sales, const QString &query)
+{
+    if (generation != m_generation)
+        return; // a later search is on its way
+    m_taken = generation;
+    if (query.isEmpty())
+        m_anySales = !sales.isEmpty();
+    // The same sales as shown (a refresh that changed none of them): the
+    // cards stay, an open one included.
+    const auto same = [](const QList<Sale> &a, const QList<Sale> &b) {
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                          [](const Sale &x, const Sale &y) { return x.toJson() == y.toJson(); });
+    };
+    const bool unchanged = m_searched && same(m_sales, sales);
+    m_sales = std::move(sales);
+    m_searched = true;
+    if (!unchanged)
+        rebuild();
 }
 
 void SaleItemPickerSheet::rebuild()
 {
-    // Reading the list may load it, which announces a change: one rebuild at a time.
     if (m_rebuilding)
         return;
     m_rebuilding = true;
@@ -128,10 +201,11 @@ void SaleItemPickerSheet::rebuild()
 void SaleItemPickerSheet::rebuildRows()
 {
     checkoutui::clearList(m_list);
-    const QList<Sale> &all = m_data.salesProvider().value();
-    const QList<Sale> shown = SalePickerRules::shown(all, m_search->text());
+    if (!m_searched)
+        return;
+    const QList<Sale> shown = SalePickerRules::shown(m_sales, m_search->text());
     if (shown.isEmpty()) {
-        checkoutui::showEmptyLine(m_list, SalePickerRules::emptyText(!all.isEmpty()));
+        checkoutui::showEmptyLine(m_list, SalePickerRules::emptyText(m_anySales));
         return;
     }
     AppDatabase &store = m_data.store();

@@ -4,22 +4,21 @@
 #include "core/router/router.h"
 #include "core/theme/theme.h"
 #include "features/menu/audit_log_rules.h"
-#include "features/menu/card_delegate.h"
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/location.h"
 #include "shared/utils/helpers.h"
+#include "shared/widgets/card_list.h"
 #include "shared/widgets/desktop_max_width.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/keyed_list_model.h"
+#include "shared/widgets/list_state_view.h"
 #include "shared/widgets/screen_page.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,10 +31,10 @@ CardContent contentOf(const AuditLogEntry &entry)
     const QString line = QStringLiteral("<span style=\"font-weight: 800\">%1</span> "
                                         "<span style=\"font-weight: 600; color: %2\">%3</span>")
                              .arg(entry.actorName.toHtmlEscaped(), theme::css(row.color), row.sentence.toHtmlEscaped());
-    content.lines.append({line, 13, theme::text, 100, false});
+    content.lines.append({line, 13, theme::text, 100, false, true});
     if (entry.detail && !entry.detail->isEmpty())
-        content.lines.append({entry.detail->toHtmlEscaped(), 12, theme::slate, 100, false});
-    content.lines.append({formatDateTime(entry.createdAt).toHtmlEscaped(), 11, theme::hint, 100, false});
+        content.lines.append({*entry.detail, 12, theme::slate});
+    content.lines.append({formatDateTime(entry.createdAt), 11, theme::hint});
     return content;
 }
 
@@ -84,7 +83,6 @@ void AuditLogScreen::rebuild()
         m_model = nullptr;
         m_content = nullptr;
         m_list = nullptr;
-        m_empty = nullptr;
     }
     if (m_locked)
         buildLockPage();
@@ -151,14 +149,14 @@ void AuditLogScreen::buildLogPage()
         },
         {}, m_page);
 
-    m_content = new QStackedWidget;
-    m_empty = new EmptyState(QStringLiteral("📋"), QStringLiteral("No audit trail yet"),
-                             QStringLiteral("Edits, removals, voids, and staff changes will show up here as they happen."));
+    auto *empty = new EmptyState(QStringLiteral("📋"), QStringLiteral("No audit trail yet"),
+                                 QStringLiteral("Edits, removals, voids, and staff changes will show up here as they happen."));
     auto *model = m_model;
-    m_list = makeCardList(QStringLiteral("auditList"), m_model,
+    m_list = new CardList(QStringLiteral("auditList"), m_model,
                           [model](const QModelIndex &index) { return contentOf(model->at(index.row())); });
-    m_content->addWidget(ScreenPage::centred(m_empty));
-    m_content->addWidget(m_list);
+    m_content = new ListStateView(m_list, empty);
+    connect(m_content, &ListStateView::retryRequested, this,
+            [this] { m_data.auditLogProvider().invalidate(); });
 
     auto *inner = new QWidget;
     auto *innerLayout = new QVBoxLayout(inner);
@@ -190,10 +188,15 @@ void AuditLogScreen::showEntries()
 {
     if (!m_model)
         return;
-    // Before the first load, or after a failed one, the list is empty.
+    // A failed read keeps the last trail read; without one it shows its
+    // reason, never an empty trail.
     auto &log = m_data.auditLogProvider();
     const QList<AuditLogEntry> &all = log.value();
-    const bool usable = log.status() != LoadStatus::failed;
-    m_model->apply(usable ? auditlog::visibleEntries(all, m_locationId, m_filter) : QList<AuditLogEntry>());
-    m_content->setCurrentIndex(m_model->rowCount() ? 1 : 0);
+    m_model->apply(auditlog::visibleEntries(all, m_locationId, m_filter));
+    if (all.isEmpty() && log.status() == LoadStatus::failed)
+        m_content->showFailed(tr("The audit trail could not be read: ") + log.error());
+    else if (all.isEmpty() && log.status() == LoadStatus::loading)
+        m_content->showLoading();
+    else
+        m_content->showRows(m_model->rowCount());
 }

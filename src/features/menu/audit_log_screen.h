@@ -15,8 +15,8 @@ template<typename T>
 class KeyedListModel;
 class EmptyState;
 class QButtonGroup;
-class QListView;
-class QStackedWidget;
+class CardList;
+class ListStateView;
 class Router;
 class ScreenPage;
 class SharedData;
@@ -56,7 +56,6 @@ private:
     ScreenPage *m_page = nullptr;
     QButtonGroup *m_chips = nullptr;
     KeyedListModel<AuditLogEntry> *m_model = nullptr;
-    QStackedWidget *m_content = nullptr;
-    QListView *m_list = nullptr;
-    EmptyState *m_empty = nullptr;
+    ListStateView *m_content = nullptr;
+    CardList *m_list = nullptr;
 };

@@ -4,19 +4,18 @@
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
-#include "features/menu/card_delegate.h"
 #include "shared/models/app_notification.h"
 #include "shared/models/business.h"
 #include "shared/utils/helpers.h"
+#include "shared/widgets/card_list.h"
 #include "shared/widgets/desktop_max_width.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/keyed_list_model.h"
+#include "shared/widgets/list_state_view.h"
 #include "shared/widgets/screen_page.h"
 
 #include <QEvent>
-#include <QListView>
 #include <QLoggingCategory>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -73,21 +72,21 @@ NotificationsScreen::NotificationsScreen(const ScreenArgs &args, QWidget *parent
     connect(page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
     page->showFooter(*args.data, args.router);
 
-    m_content = new QStackedWidget;
-    m_empty = new EmptyState(QStringLiteral("🔔"), QStringLiteral("No notifications yet"),
-                             QStringLiteral("Stock alerts, expiry warnings and business updates will show up here."));
-    m_list = makeCardList(QStringLiteral("notificationList"), m_model,
+    auto *empty = new EmptyState(QStringLiteral("🔔"), QStringLiteral("No notifications yet"),
+                                 QStringLiteral("Stock alerts, expiry warnings and business updates will show up here."));
+    m_list = new CardList(QStringLiteral("notificationList"), m_model,
         [this](const QModelIndex &index) {
             const AppNotification &n = m_model->at(index.row());
             CardContent content;
             content.dot = !n.read;
-            content.lines.append({n.title.toHtmlEscaped(), 15, theme::text, 100, true});
-            content.lines.append({n.body.toHtmlEscaped(), 13, theme::slate, 140, false});
-            content.lines.append({NotificationsState::timeText(n).toHtmlEscaped(), 12, theme::hint, 100, false});
+            content.lines.append({n.title, 15, theme::text, 100, true});
+            content.lines.append({n.body, 13, theme::slate, 140, false});
+            content.lines.append({NotificationsState::timeText(n), 12, theme::hint, 100, false});
             return content;
         });
-    m_content->addWidget(ScreenPage::centred(m_empty));
-    m_content->addWidget(m_list);
+    m_content = new ListStateView(m_list, empty);
+    connect(m_content, &ListStateView::retryRequested, this,
+            [this] { m_data.notificationsProvider().invalidate(); });
 
     auto *inner = new QWidget;
     auto *innerLayout = new QVBoxLayout(inner);
@@ -111,8 +110,16 @@ NotificationsScreen::~NotificationsScreen() = default;
 
 void NotificationsScreen::showList()
 {
+    // A failed read keeps the last list read; without one it shows its
+    // reason, never an empty list.
+    auto &notifications = m_data.notificationsProvider();
     m_model->apply(m_state.list());
-    m_content->setCurrentIndex(m_model->rowCount() ? 1 : 0);
+    if (!m_model->rowCount() && notifications.status() == LoadStatus::failed)
+        m_content->showFailed(tr("The notifications could not be read: ") + notifications.error());
+    else if (!m_model->rowCount() && notifications.status() == LoadStatus::loading)
+        m_content->showLoading();
+    else
+        m_content->showRows(m_model->rowCount());
 }
 
 bool NotificationsScreen::eventFilter(QObject *watched, QEvent *event)

@@ -12,8 +12,8 @@
 template<typename T>
 class KeyedListModel;
 class EmptyState;
-class QListView;
-class QStackedWidget;
+class CardList;
+class ListStateView;
 class SharedData;
 struct AppNotification;
 struct ScreenArgs;
@@ -59,9 +59,8 @@ private:
 
     NotificationsState m_state;
     KeyedListModel<AppNotification> *m_model = nullptr;
-    QStackedWidget *m_content = nullptr;
-    QListView *m_list = nullptr;
-    EmptyState *m_empty = nullptr;
+    ListStateView *m_content = nullptr;
+    CardList *m_list = nullptr;
     bool m_markQueued = false;
     bool m_marked = false;
 };

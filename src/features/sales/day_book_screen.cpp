@@ -16,6 +16,7 @@
 #include "shared/widgets/date_picker_sheet.h"
 #include "shared/widgets/desktop_max_width.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/list_state_view.h"
 
 #include <QCoro/QCoroTask>
 #include <QGridLayout>
@@ -73,19 +74,31 @@ void DailySalesBookScreen::build()
     m_content->setContentsMargins(16, 16, 16, 24);
     m_content->setSpacing(0);
 
+    m_state = new ListStateView(makeSalesScroll(column), emptyFor(m_day));
+    connect(m_state, &ListStateView::retryRequested, this, &DailySalesBookScreen::reload);
+
     auto *body = new QWidget;
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
     bodyLayout->addWidget(band);
-    bodyLayout->addWidget(makeSalesScroll(column), 1);
+    bodyLayout->addWidget(m_state, 1);
     page->setBody(body);
     page->showFooter(m_data, m_router);
     makePageLayout(this)->addWidget(page);
 }
 
+EmptyState *DailySalesBookScreen::emptyFor(QDate day)
+{
+    auto *empty = new EmptyState(QStringLiteral("📒"), tr("No sales recorded"), daybook::emptyMessage(day));
+    empty->setObjectName(QStringLiteral("dayBookEmpty"));
+    return empty;
+}
+
 void DailySalesBookScreen::setDay(QDate day)
 {
+    if (day != m_day)
+        m_state->setEmptyState(emptyFor(day));
     m_day = day;
     reload();
 }
@@ -94,11 +107,15 @@ void DailySalesBookScreen::reload()
 {
     m_loadedAt = m_data.store().changeCounter();
     m_sales.clear();
+    m_failure.clear();
     if (const auto &business = m_data.businessProvider()) {
         try {
             m_sales = saleslist::readDay(m_data.store(), business->id, m_data.effectiveLocationIdProvider(), m_day);
+        } catch (const std::exception &error) {
+            // Said so, never shown as a day without sales.
+            m_failure = saleslist::withoutExceptionPrefix(QString::fromUtf8(error.what()));
         } catch (...) {
-            m_sales.clear(); // shown as a day without sales
+            m_failure = QStringLiteral("Unknown error");
         }
     }
     rebuild();
@@ -114,13 +131,13 @@ void DailySalesBookScreen::rebuild()
 {
     m_chip->setText(QStringLiteral("📅  ") + formatDate(DateTime::fromDate(m_day)) + QStringLiteral("  ▾"));
     clearLayout(m_content);
-    if (m_sales.isEmpty()) {
-        auto *empty = new EmptyState(QStringLiteral("📒"), tr("No sales recorded"), daybook::emptyMessage(m_day));
-        empty->setObjectName(QStringLiteral("dayBookEmpty"));
-        m_content->addWidget(empty);
-        m_content->addStretch(1);
+    if (!m_failure.isEmpty()) {
+        m_state->showFailed(tr("The sales could not be read: ") + m_failure);
         return;
     }
+    m_state->showRows(int(m_sales.size()));
+    if (m_sales.isEmpty())
+        return;
 
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("dayBookCard"));

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class EmptyState;
+class ListStateView;
 class QToolButton;
 class QVBoxLayout;
 class Router;
@@ -35,12 +37,15 @@ private:
     void build();
     void rebuild();
     void chooseDay();
+    static EmptyState *emptyFor(QDate day);
 
     SharedData &m_data;
     QPointer<Router> m_router;
     QDate m_day;
     QList<Sale> m_sales;
+    QString m_failure; // why the last read failed; empty after a good one
     quint64 m_loadedAt = 0;
     QToolButton *m_chip = nullptr;
     QVBoxLayout *m_content = nullptr;
+    ListStateView *m_state = nullptr;
 };

@@ -17,8 +17,11 @@
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_footer_nav.h"
+#include "shared/widgets/card_list.h"
 #include "shared/widgets/desktop_max_width.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/keyed_list_model.h"
+#include "shared/widgets/list_state_view.h"
 #include "shared/widgets/report_preview.h"
 #include "shared/widgets/tovra_toast.h"
 
@@ -26,8 +29,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,17 +36,14 @@ namespace {
 
 using ui::label;
 
-QString statusKind(ProformaStatus status)
+CardPill statusPill(ProformaStatus status)
 {
-    switch (status) {
-    case ProformaStatus::converted:
-        return QStringLiteral("converted");
-    case ProformaStatus::expired:
-        return QStringLiteral("expired");
-    case ProformaStatus::active:
-        break;
-    }
-    return QStringLiteral("active");
+    CardPill pill{proformaStatusLabel(status), theme::activeFill, theme::activeText};
+    if (status == ProformaStatus::converted)
+        pill = {pill.text, theme::convertedFill, theme::convertedText};
+    else if (status == ProformaStatus::expired)
+        pill = {pill.text, theme::expiredFill, theme::expiredText};
+    return pill;
 }
 
 } // namespace
@@ -118,15 +116,44 @@ void ProformaListScreen::build()
             m_router->pop();
     });
 
+    m_model = new KeyedListModel<ProformaInvoice>([](const ProformaInvoice &p) { return p.id; },
+                                                  [](const ProformaInvoice &p, int role) -> QVariant {
+                                                      if (role == Qt::DisplayRole)
+                                                          return p.ref;
+                                                      return {};
+                                                  },
+                                                  {}, this);
+    m_list = new CardList(QStringLiteral("proformaList"), m_model,
+                          [this](const QModelIndex &index) { return cardOf(m_model->at(index.row())); });
+    connect(m_list, &CardList::actionTriggered, this, [this](int row, const QString &action) {
+        if (row < 0 || row >= m_model->rowCount())
+            return;
+        const ProformaInvoice proforma = m_model->at(row);
+        if (action == QStringLiteral("edit"))
+            openSheet(proforma);
+        else if (action == QStringLiteral("view"))
+            viewShare(proforma);
+        else if (action == QStringLiteral("convert"))
+            convert(proforma);
+    });
+    auto *empty = new EmptyState(QStringLiteral("📄"), tr("No proforma invoices yet"),
+                                 tr("Generate a price quote for a customer before recording an actual sale."),
+                                 tr("+ Generate Proforma"), [this] { openSheet(std::nullopt); });
+    empty->setObjectName(QStringLiteral("proformaEmpty"));
+    m_state = new ListStateView(m_list, empty);
+    connect(m_state, &ListStateView::retryRequested, this,
+            [this] { m_data.proformaInvoicesProvider().invalidate(); });
+
     auto *column = new QWidget;
-    m_cards = new QVBoxLayout(column);
-    m_cards->setContentsMargins(16, 16, 16, 90);
-    m_cards->setSpacing(10);
+    column->setObjectName(QStringLiteral("salesColumn"));
+    auto *layout = new QVBoxLayout(column);
+    // The list stops above the floating button, so it never covers a card.
+    layout->setContentsMargins(16, 16, 16, 74);
+    layout->addWidget(m_state, 1);
+    auto *frame = new DesktopMaxWidth(column, theme::salesMaxWidth);
+    m_scroll = frame;
 
-    auto *scroll = makeSalesScroll(column);
-    m_scroll = scroll;
-
-    page->setBody(scroll);
+    page->setBody(frame);
     page->showFooter(m_data, m_router);
     makePageLayout(this)->addWidget(page);
 
@@ -158,77 +185,43 @@ void ProformaListScreen::placeFloatingButton()
 
 void ProformaListScreen::rebuild()
 {
+    // A failed read keeps the last list read; without one it shows its
+    // reason, never "No proforma invoices yet".
+    auto &proformas = m_data.proformaInvoicesProvider();
     m_shown.clear();
-    if (m_data.businessProvider()) {
-        try {
-            m_shown = m_data.proformaInvoicesProvider().value();
-        } catch (...) {
-            m_shown.clear(); // a failed list shows as empty
-        }
-    }
-    clearLayout(m_cards);
-    if (m_shown.isEmpty()) {
-        auto *empty = new EmptyState(QStringLiteral("📄"), tr("No proforma invoices yet"),
-                                     tr("Generate a price quote for a customer before recording an actual sale."),
-                                     tr("+ Generate Proforma"), [this] { openSheet(std::nullopt); });
-        empty->setObjectName(QStringLiteral("proformaEmpty"));
-        m_cards->addWidget(empty);
-    } else {
-        for (const ProformaInvoice &proforma : m_shown)
-            m_cards->addWidget(makeCard(proforma));
-    }
-    m_cards->addStretch(1);
+    if (m_data.businessProvider())
+        m_shown = proformas.value();
+    m_model->apply(m_shown);
+    if (m_shown.isEmpty() && m_data.businessProvider() && proformas.status() == LoadStatus::failed)
+        m_state->showFailed(tr("The proforma invoices could not be read: ") + proformas.error());
+    else if (m_shown.isEmpty() && m_data.businessProvider() && proformas.status() == LoadStatus::loading)
+        m_state->showLoading();
+    else
+        m_state->showRows(int(m_shown.size()));
     placeFloatingButton();
 }
 
-QWidget *ProformaListScreen::makeCard(const ProformaInvoice &proforma)
+CardContent ProformaListScreen::cardOf(const ProformaInvoice &proforma) const
 {
     const ProformaStatus status = proformaStatus(proforma);
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("proformaCard"));
-    card->setProperty("proformaId", proforma.id);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(6);
-
-    auto *top = new QHBoxLayout;
-    auto *who = new QVBoxLayout;
-    who->setSpacing(2);
-    who->addWidget(label(proforma.customerName, QStringLiteral("proformaCustomer")));
-    who->addWidget(label(proforma.ref + QStringLiteral(" · ") + formatDate(proforma.createdAt),
-                         QStringLiteral("proformaMeta")));
-    top->addLayout(who, 1);
-    auto *pill = label(proformaStatusLabel(status), QStringLiteral("statusPill"));
-    pill->setProperty("kind", statusKind(status));
-    top->addWidget(pill, 0, Qt::AlignTop);
-    if (status != ProformaStatus::converted) {
-        auto *edit = new QToolButton(card);
-        edit->setObjectName(QStringLiteral("proformaEdit"));
-        edit->setText(QStringLiteral("✏️"));
-        edit->setToolTip(tr("Edit"));
-        edit->setCursor(Qt::PointingHandCursor);
-        connect(edit, &QToolButton::clicked, this, [this, proforma] { openSheet(proforma); });
-        top->addWidget(edit, 0, Qt::AlignTop);
+    const bool open = status != ProformaStatus::converted;
+    CardContent card;
+    card.lines = {{proforma.customerName, 14, theme::text, 100, true, false, false},
+                  {proforma.ref + QStringLiteral(" · ") + formatDate(proforma.createdAt), 12, theme::slate, 100, false,
+                   false, false}};
+    card.pill = statusPill(status);
+    card.below = {{formatNaira(proforma.total()), 20, theme::text, 100, true, false, false},
+                  {tr("Valid until ") + formatDate(proforma.validUntil), 12, theme::slate}};
+    if (open) {
+        CardAction edit{QStringLiteral("edit"), QStringLiteral("✏️"), CardAction::Place::corner};
+        edit.toolTip = tr("Edit");
+        card.actions << edit;
     }
-    layout->addLayout(top);
-    layout->addWidget(label(formatNaira(proforma.total()), QStringLiteral("proformaTotal")));
-    layout->addWidget(label(tr("Valid until ") + formatDate(proforma.validUntil), QStringLiteral("proformaValid")));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    auto *view = new QPushButton(tr("View / Share"), card);
-    view->setObjectName(QStringLiteral("viewShareButton"));
-    view->setCursor(Qt::PointingHandCursor);
-    connect(view, &QPushButton::clicked, this, [this, proforma] { viewShare(proforma); });
-    buttons->addWidget(view, 1);
-    if (status != ProformaStatus::converted) {
-        auto *convertButton = new QPushButton(tr("Convert to Sale"), card);
-        convertButton->setObjectName(QStringLiteral("convertButton"));
-        convertButton->setCursor(Qt::PointingHandCursor);
-        connect(convertButton, &QPushButton::clicked, this, [this, proforma] { convert(proforma); });
-        buttons->addWidget(convertButton, 1);
-    }
-    layout->addLayout(buttons);
+    card.actions << CardAction{QStringLiteral("view"), tr("View / Share"), CardAction::Place::fill, theme::brand,
+                               theme::white, theme::brand};
+    if (open)
+        card.actions << CardAction{QStringLiteral("convert"), tr("Convert to Sale"), CardAction::Place::fill,
+                                   theme::white, theme::brand};
     return card;
 }
 

@@ -14,7 +14,11 @@
 #include <optional>
 
 class AppButton;
-class QVBoxLayout;
+class CardList;
+class ListStateView;
+struct CardContent;
+template<typename T>
+class KeyedListModel;
 class Router;
 class SharedData;
 struct ScreenArgs;
@@ -49,7 +53,7 @@ protected:
 private:
     void build();
     void rebuild();
-    QWidget *makeCard(const ProformaInvoice &proforma);
+    CardContent cardOf(const ProformaInvoice &proforma) const;
     void openSheet(const std::optional<ProformaInvoice> &edited);
     void viewShare(const ProformaInvoice &proforma);
     void placeFloatingButton();
@@ -58,6 +62,8 @@ private:
     QPointer<Router> m_router;
     QList<ProformaInvoice> m_shown;
     QWidget *m_scroll = nullptr;
-    QVBoxLayout *m_cards = nullptr;
+    KeyedListModel<ProformaInvoice> *m_model = nullptr;
+    CardList *m_list = nullptr;
+    ListStateView *m_state = nullptr;
     AppButton *m_newButton = nullptr;
 };

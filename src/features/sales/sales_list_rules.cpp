@@ -4,6 +4,8 @@
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace saleslist {
@@ -25,29 +27,62 @@ DateTime justBefore(const DateTime &end)
 
 } // namespace
 
-QList<Sale> readPeriod(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId,
-                       const QString &period)
+ReadWindow periodWindow(const QString &period)
 {
-    // Read a window that holds any period (today alone, else the month and
-    // the last seven days) up to tomorrow; isInPeriod then keeps the
-    // period's own sales.
+    // A window that holds any period (today alone, else the month and the
+    // last seven days) up to tomorrow; keepPeriod then keeps the period's
+    // own sales.
     const QDate today = nowLocal().date();
     QDate from = today;
     if (period != QStringLiteral("today"))
         from = std::min(QDate(today.year(), today.month(), 1), today.addDays(-7));
-    const QList<Sale> sales =
-        store.getSales(bizId, DateTime::fromDate(from), justBefore(DateTime::fromDate(today.addDays(1))));
-    return salesForPeriod(inLocation(sales, locationId), period);
+    return {DateTime::fromDate(from), justBefore(DateTime::fromDate(today.addDays(1)))};
+}
+
+QList<Sale> keepPeriod(QList<Sale> read, const std::optional<QString> &locationId, const QString &period)
+{
+    // salesForPeriod's test, asked once per local day: the period's ends are
+    // midnights, so a day's sales are all in it or all out of it, and the
+    // test (which works out those midnights) is dear on a month of sales.
+    QHash<QDate, bool> dayIn;
+    QList<Sale> kept;
+    for (Sale &sale : inLocation(std::move(read), locationId)) {
+        if (sale.voided)
+            continue;
+        const QDate day = sale.createdAt.date();
+        auto known = dayIn.constFind(day);
+        if (known == dayIn.cend())
+            known = dayIn.insert(day, isInPeriod(sale.createdAt, period));
+        if (known.value())
+            kept << std::move(sale);
+    }
+    return kept;
+}
+
+QList<Sale> readPeriod(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId,
+                       const QString &period)
+{
+    const ReadWindow window = periodWindow(period);
+    return keepPeriod(store.getSales(bizId, window.from, window.to), locationId, period);
+}
+
+ReadWindow dayWindow(QDate day)
+{
+    return {DateTime::fromDate(day), justBefore(DateTime::fromDate(day.addDays(1)))};
+}
+
+QList<Sale> keepDay(QList<Sale> read, const std::optional<QString> &locationId)
+{
+    QList<Sale> sales = inLocation(std::move(read), locationId);
+    std::stable_sort(sales.begin(), sales.end(),
+                     [](const Sale &a, const Sale &b) { return a.createdAt < b.createdAt; });
+    return sales;
 }
 
 QList<Sale> readDay(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId, QDate day)
 {
-    const DateTime start = DateTime::fromDate(day);
-    const DateTime end = DateTime::fromDate(day.addDays(1));
-    QList<Sale> sales = inLocation(store.getSales(bizId, start, justBefore(end)), locationId);
-    std::stable_sort(sales.begin(), sales.end(),
-                     [](const Sale &a, const Sale &b) { return a.createdAt < b.createdAt; });
-    return sales;
+    const ReadWindow window = dayWindow(day);
+    return keepDay(store.getSales(bizId, window.from, window.to), locationId);
 }
 
 QList<Sale> matching(const QList<Sale> &sales, const QString &search)

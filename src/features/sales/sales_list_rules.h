@@ -4,6 +4,7 @@
 // search show, their totals and the texts of a sale card.
 
 #include "shared/models/sale.h"
+#include "shared/utils/date_time.h"
 
 #include <QDate>
 #include <QList>
@@ -14,6 +15,21 @@
 class AppDatabase;
 
 namespace saleslist {
+
+// The bounds a read of the store takes (both included).
+struct ReadWindow
+{
+    DateTime from;
+    DateTime to;
+};
+
+// What a read for the period ("today", "week", "month") takes: a window
+// that holds the period, then keepPeriod on what it read.
+ReadWindow periodWindow(const QString &period);
+QList<Sale> keepPeriod(QList<Sale> read, const std::optional<QString> &locationId, const QString &period);
+// The same for one calendar day: its window, then keepDay (earliest first).
+ReadWindow dayWindow(QDate day);
+QList<Sale> keepDay(QList<Sale> read, const std::optional<QString> &locationId);
 
 // The sales of the period ("today", "week", "month"), newest first, read by
 // the period's bounds (never the whole history) and kept to the location

@@ -14,9 +14,12 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 #include "shared/widgets/action.h"
+#include "shared/widgets/card_list.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/desktop_max_width.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/keyed_list_model.h"
+#include "shared/widgets/list_state_view.h"
 #include "shared/widgets/period_tab_bar.h"
 #include "shared/widgets/report_preview.h"
 #include "shared/widgets/tovra_toast.h"
@@ -25,9 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +36,20 @@ namespace {
 using ui::label;
 
 using ui::setKind;
+
+// The payment-type pill's colours, by the type it looks like.
+CardPill typePill(const Sale &sale)
+{
+    const QString kind = saleslist::badgeKind(sale.type);
+    CardPill pill{saleslist::badgeText(sale), theme::cashFill, theme::cashText};
+    if (kind == PaymentMode::pos)
+        pill = {pill.text, theme::posFill, theme::posText};
+    else if (kind == PaymentMode::transfer)
+        pill = {pill.text, theme::transferFill, theme::transferText};
+    else if (kind == PaymentMode::credit)
+        pill = {pill.text, theme::creditFill, theme::creditText};
+    return pill;
+}
 
 } // namespace
 
@@ -49,7 +63,8 @@ SalesScreen::SalesScreen(const ScreenArgs &args, QWidget *parent)
     connect(&m_data, &SharedData::effectiveLocationChanged, this, &SalesScreen::reload);
     connect(&m_data, &SharedData::currentUserChanged, this, [this] {
         updateTitleAction();
-        rebuild();
+        // Who may void and who sees the staff changed: the cards again.
+        m_list->refreshCards();
     });
     updateTitleAction();
     reload();
@@ -61,8 +76,9 @@ void SalesScreen::build()
     m_barAction = m_page->addBarAction(QStringLiteral("salesShortcutAction"), QString());
 
     auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("salesColumn"));
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 16, 16, 24);
+    layout->setContentsMargins(16, 16, 16, 0);
     layout->setSpacing(12);
 
     m_tabs = new PeriodTabBar(m_period, column);
@@ -110,14 +126,25 @@ void SalesScreen::build()
     });
     layout->addWidget(m_searchField);
 
-    auto *cardsHolder = new QWidget(column);
-    m_cards = new QVBoxLayout(cardsHolder);
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    m_cards->setSpacing(10);
-    layout->addWidget(cardsHolder);
-    layout->addStretch(1);
+    // The cards: one painted row per shown sale over a keyed model, so a
+    // keystroke of the search changes rows, never widgets.
+    m_model = new KeyedListModel<Sale>([](const Sale &sale) { return sale.id; },
+                                       [](const Sale &sale, int role) -> QVariant {
+                                           if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+                                               return formatNaira(sale.total) + QStringLiteral(" · ") + sale.ref;
+                                           return {};
+                                       },
+                                       {}, this);
+    m_list = new CardList(QStringLiteral("salesList"), m_model,
+                          [this](const QModelIndex &index) { return cardOf(m_model->at(index.row())); }, column);
+    connect(m_list, &CardList::actionTriggered, this, &SalesScreen::runCardAction);
+    auto *empty = new EmptyState(QStringLiteral("💰"), tr("No sales yet"), saleslist::emptyMessage(m_period));
+    empty->setObjectName(QStringLiteral("salesEmpty"));
+    m_state = new ListStateView(m_list, empty, column);
+    connect(m_state, &ListStateView::retryRequested, this, &SalesScreen::reload);
+    layout->addWidget(m_state, 1);
 
-    m_page->setBody(makeSalesScroll(column));
+    m_page->setBody(new DesktopMaxWidth(column, theme::salesMaxWidth));
     makePageLayout(this)->addWidget(m_page);
 
     connect(m_barAction, &QAction::triggered, this, [this] {
@@ -145,21 +172,59 @@ void SalesScreen::setPeriod(const QString &period)
     if (period == m_period)
         return;
     m_period = period;
+    auto *empty = new EmptyState(QStringLiteral("💰"), tr("No sales yet"), saleslist::emptyMessage(m_period));
+    empty->setObjectName(QStringLiteral("salesEmpty"));
+    m_state->setEmptyState(empty);
     reload();
 }
 
 void SalesScreen::reload()
 {
     m_loadedAt = m_data.store().changeCounter();
-    m_periodSales.clear();
-    if (const auto &business = m_data.businessProvider()) {
-        try {
-            m_periodSales = saleslist::readPeriod(m_data.store(), business->id, m_data.effectiveLocationIdProvider(),
-                                                  m_period);
-        } catch (...) {
-            // A failed read shows as an empty list.
-            m_periodSales.clear();
-        }
+    const quint64 generation = ++m_generation;
+    const auto &business = m_data.businessProvider();
+    if (!business) {
+        takeRead(generation, {}, QString());
+        return;
+    }
+    // Before the first read "Loading…"; a later read keeps the cards shown.
+    if (m_failed || (m_periodSales.isEmpty() && m_state->state() != ListStateView::State::empty))
+        m_state->showLoading();
+    read(QPointer<SalesScreen>(this), generation, business->id, m_data.effectiveLocationIdProvider(), m_period);
+}
+
+QCoro::Task<void> SalesScreen::read(QPointer<SalesScreen> self, quint64 generation, QString bizId,
+                                std::optional<QString> locationId, QString period)
+{
+    QList<Sale> sales;
+    QString failure;
+    try {
+        const saleslist::ReadWindow window = saleslist::periodWindow(period);
+        AppDatabase &store = self->m_data.store();
+        QList<Sale> read = co_await store.getSalesOffThread(bizId, window.from, window.to);
+        sales = saleslist::keepPeriod(std::move(read), locationId, period);
+    } catch (const std::exception &error) {
+        failure = saleslist::withoutExceptionPrefix(QString::fromUtf8(error.what()));
+    } catch (...) {
+        failure = QStringLiteral("Unknown error");
+    }
+    if (self)
+        self->takeRead(generation, std::move(sales), failure);
+}
+
+void SalesScreen::takeRead(quint64 generation, QList<Sale> sales, const QString &failure)
+{
+    if (generation != m_generation)
+        return; // a later read is on its way
+    m_taken = generation;
+    m_failed = !failure.isEmpty();
+    m_periodSales = std::move(sales);
+    if (m_failed) {
+        m_shown.clear();
+        m_model->apply({});
+        showTotals();
+        m_state->showFailed(tr("The sales could not be read: ") + failure);
+        return;
     }
     rebuild();
 }
@@ -173,7 +238,26 @@ void SalesScreen::showEvent(QShowEvent *event)
 
 void SalesScreen::rebuild()
 {
+    if (m_failed)
+        return;
     m_shown = saleslist::matching(m_periodSales, m_search);
+    showTotals();
+    m_model->apply(m_shown);
+    // Before the first read is back the list stays "Loading…".
+    if (!(reading() && m_state->state() == ListStateView::State::loading))
+        m_state->showRows(int(m_shown.size()));
+}
+
+void SalesScreen::showTotals()
+{
+    if (m_failed) {
+        // Nothing was read: no figures rather than a period without sales.
+        for (QLabel *value : {m_totalValue, m_receivedValue, m_creditValue})
+            value->setText(QStringLiteral("—"));
+        for (QLabel *sub : {m_totalSub, m_receivedSub, m_creditSub})
+            sub->clear();
+        return;
+    }
     const saleslist::Totals totals = saleslist::totals(m_shown);
     m_totalValue->setText(formatNaira(totals.total));
     m_totalSub->setText(saleslist::countText(totals.count));
@@ -181,73 +265,39 @@ void SalesScreen::rebuild()
     m_receivedSub->setText(QString::number(totals.receivedCount));
     m_creditValue->setText(formatNaira(totals.credit));
     m_creditSub->setText(QString::number(totals.creditCount));
+}
 
-    clearLayout(m_cards);
-    if (m_shown.isEmpty()) {
-        auto *empty = new EmptyState(QStringLiteral("💰"), tr("No sales yet"), saleslist::emptyMessage(m_period));
-        empty->setObjectName(QStringLiteral("salesEmpty"));
-        m_cards->addWidget(empty);
-        return;
-    }
+CardContent SalesScreen::cardOf(const Sale &sale) const
+{
     const auto &user = m_data.currentUserProvider();
     const bool isOwner = user && user->role == UserRole::owner;
     const bool mayVoid = user && user->canVoidSale();
-    for (const Sale &sale : m_shown)
-        m_cards->addWidget(makeCard(sale, isOwner, mayVoid));
+
+    CardContent card;
+    card.lines = {{formatNaira(sale.total), 20, theme::text, 100, true, false, false},
+                  {formatDateTime(sale.createdAt), 12, theme::slate, 100, false, false, false}};
+    card.pill = typePill(sale);
+    if (isOwner && sale.staffName && !sale.staffName->isEmpty())
+        card.side = {{*sale.staffName, 12, theme::slate, 100, false, false, false}};
+    card.below = {{saleslist::lineSummary(sale), 13, theme::ghostText}};
+    card.actions = {{QStringLiteral("print"), QStringLiteral("🖨️ ") + tr("Print")},
+                    {QStringLiteral("receipt"), QStringLiteral("🧾 ") + tr("Receipt")}};
+    if (mayVoid)
+        card.actions.append({QStringLiteral("void"), tr("Request Void"), CardAction::Place::end, theme::error});
+    return card;
 }
 
-QWidget *SalesScreen::makeCard(const Sale &sale, bool isOwner, bool mayVoid)
+void SalesScreen::runCardAction(int row, const QString &action)
 {
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("saleCard"));
-    card->setProperty("saleId", sale.id);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(theme::saleCardPadding, 14, theme::saleCardPadding, 8);
-    layout->setSpacing(6);
-
-    auto *top = new QHBoxLayout;
-    auto *left = new QVBoxLayout;
-    left->setSpacing(2);
-    left->addWidget(label(formatNaira(sale.total), QStringLiteral("saleTotal")));
-    left->addWidget(label(formatDateTime(sale.createdAt), QStringLiteral("saleTime")));
-    top->addLayout(left, 1);
-    auto *right = new QVBoxLayout;
-    right->setSpacing(4);
-    auto *badge = label(saleslist::badgeText(sale), QStringLiteral("typeBadge"));
-    setKind(badge, saleslist::badgeKind(sale.type));
-    right->addWidget(badge, 0, Qt::AlignRight);
-    if (isOwner && sale.staffName && !sale.staffName->isEmpty())
-        right->addWidget(label(*sale.staffName, QStringLiteral("saleStaff")), 0, Qt::AlignRight);
-    right->addStretch(1);
-    top->addLayout(right);
-    layout->addLayout(top);
-
-    auto *lines = label(saleslist::lineSummary(sale), QStringLiteral("saleLines"));
-    lines->setWordWrap(true);
-    layout->addWidget(lines);
-
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(4);
-    const auto action = [card, actions](const QString &text, const QString &name) {
-        auto *button = new QPushButton(text, card);
-        button->setObjectName(QStringLiteral("saleAction"));
-        button->setProperty("action", name);
-        button->setCursor(Qt::PointingHandCursor);
-        actions->addWidget(button);
-        return button;
-    };
-    connect(action(QStringLiteral("🖨️ ") + tr("Print"), QStringLiteral("print")), &QPushButton::clicked, this,
-            [this, sale] { openReceipt(sale, true); });
-    connect(action(QStringLiteral("🧾 ") + tr("Receipt"), QStringLiteral("receipt")), &QPushButton::clicked, this,
-            [this, sale] { openReceipt(sale, false); });
-    actions->addStretch(1);
-    if (mayVoid) {
-        QPushButton *voidButton = action(tr("Request Void"), QStringLiteral("void"));
-        setKind(voidButton, QStringLiteral("void"));
-        connect(voidButton, &QPushButton::clicked, this, [this, sale] { voidSale(sale); });
-    }
-    layout->addLayout(actions);
-    return card;
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const Sale sale = m_model->at(row);
+    if (action == QStringLiteral("print"))
+        openReceipt(sale, true);
+    else if (action == QStringLiteral("receipt"))
+        openReceipt(sale, false);
+    else if (action == QStringLiteral("void"))
+        voidSale(sale);
 }
 
 void SalesScreen::voidSale(const Sale &sale)

@@ -7,15 +7,21 @@
 
 #include "shared/models/sale.h"
 
+#include <QCoro/QCoroFwd>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
-class EmptyState;
+#include <optional>
+
+class CardList;
+class ListStateView;
 class PeriodTabBar;
+struct CardContent;
+template<typename T>
+class KeyedListModel;
 class QLabel;
 class QLineEdit;
-class QVBoxLayout;
 class Router;
 class QAction;
 class ScreenPage;
@@ -32,19 +38,29 @@ public:
     void setPeriod(const QString &period);
     // The sales the cards show, newest first.
     const QList<Sale> &shownSales() const { return m_shown; }
-    // Reads the period's sales again.
+    // Reads the period's sales again, off the interface thread; the list
+    // shows what it read once the read is back (a read overtaken by a later
+    // one is dropped).
     void reload();
+    // Whether a read is on its way.
+    bool reading() const { return m_taken != m_generation; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void build();
+    // Shows the search's sales of those read, without building widgets.
     void rebuild();
+    void showTotals();
     void updateTitleAction();
-    QWidget *makeCard(const Sale &sale, bool isOwner, bool mayVoid);
+    CardContent cardOf(const Sale &sale) const;
+    void runCardAction(int row, const QString &action);
     void voidSale(const Sale &sale);
     void openReceipt(const Sale &sale, bool forPrinting);
+    static QCoro::Task<void> read(QPointer<SalesScreen> self, quint64 generation, QString bizId,
+                              std::optional<QString> locationId, QString period);
+    void takeRead(quint64 generation, QList<Sale> sales, const QString &failure);
 
     SharedData &m_data;
     QPointer<Router> m_router;
@@ -53,6 +69,9 @@ private:
     QList<Sale> m_periodSales;
     QList<Sale> m_shown;
     quint64 m_loadedAt = 0;
+    quint64 m_generation = 0; // of the latest read
+    quint64 m_taken = 0;      // of the read shown
+    bool m_failed = false;
 
     ScreenPage *m_page = nullptr;
     QAction *m_barAction = nullptr;
@@ -64,5 +83,7 @@ private:
     QLabel *m_creditValue = nullptr;
     QLabel *m_creditSub = nullptr;
     QLineEdit *m_searchField = nullptr;
-    QVBoxLayout *m_cards = nullptr;
+    KeyedListModel<Sale> *m_model = nullptr;
+    CardList *m_list = nullptr;
+    ListStateView *m_state = nullptr;
 };

@@ -46,6 +46,7 @@ struct SaleItem
 
     static SaleItem fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
+    friend bool operator==(const SaleItem &, const SaleItem &) = default;
 };
 
 // One part of a split payment.
@@ -56,6 +57,7 @@ struct SalePayment
 
     static SalePayment fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
+    friend bool operator==(const SalePayment &, const SalePayment &) = default;
 };
 
 // One recorded sale. Read from local rows only: the store decodes the JSON
@@ -86,6 +88,8 @@ struct Sale
     // The row of the sales table without synced; items and payments stay
     // lists for the store to encode.
     QJsonObject toJson() const;
+    // Field by field (a list refresh tells a changed sale this way).
+    friend bool operator==(const Sale &, const Sale &) = default;
 };
 
 // One free-text line of a quotation; its amount is always qty x price.

@@ -17,9 +17,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <concepts>
 #include <functional>
 #include <utility>
+
+// The role under which a KeyedListModel answers a row's key (a view may
+// keep what it worked out for a row under it).
+inline constexpr int keyedListKeyRole = Qt::UserRole + 900;
 
 template<typename T>
 class KeyedListModel : public QAbstractListModel
@@ -44,6 +49,8 @@ public:
     {
         if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
             return {};
+        if (role == keyedListKeyRole)
+            return m_key(m_rows.at(index.row()));
         return m_data(m_rows.at(index.row()), role);
     }
 
@@ -59,30 +66,53 @@ public:
         return -1;
     }
 
-    // Makes the rows equal `next` (in its order) with the fewest row
-    // signals: removals, then per position an insert, a move or a change.
+    // Makes the rows equal `next` (in its order) in time linear in the rows,
+    // whatever their order: gone rows are removed and new ones inserted (in
+    // runs), kept rows that changed order are put in place by one layout
+    // change that carries the persistent indexes (current row, selection)
+    // along, and kept rows whose content changed are signalled in runs.
     // Keys in `next` must be unique (a repeated key keeps its first row).
     void apply(const QList<T> &next)
     {
-        QHash<QString, int> wanted;
+        QHash<QString, int> wanted; // key -> position in `unique`
         wanted.reserve(next.size());
-        QList<T> unique;
-        unique.reserve(next.size());
+        bool repeated = false;
         for (const T &row : next) {
-            const QString key = m_key(row);
-            if (wanted.contains(key))
+            QString key = m_key(row);
+            if (wanted.contains(key)) {
+                repeated = true;
                 continue;
-            wanted.insert(key, unique.size());
-            unique.append(row);
+            }
+            wanted.insert(std::move(key), int(wanted.size()));
+        }
+        // Usually `next` itself; a copy without the repeated keys else.
+        QList<T> unique = next;
+        if (repeated) {
+            unique.clear();
+            for (const T &row : next) {
+                if (wanted.value(m_key(row)) == unique.size())
+                    unique.append(row);
+            }
+        }
+
+        // Where each shown row goes, -1 when it is gone.
+        QList<int> target(m_rows.size(), -1);
+        bool keepsAny = false;
+        for (int i = 0; i < m_rows.size(); ++i) {
+            const auto found = wanted.constFind(m_key(m_rows.at(i)));
+            if (found != wanted.cend()) {
+                target[i] = found.value();
+                keepsAny = true;
+            }
         }
 
         // Nothing shown yet: one insert. Nothing kept (another location,
         // another business): one reset, there is no selection to keep.
-        if (m_rows.isEmpty() || unique.isEmpty() || !keepsAny(wanted)) {
+        if (m_rows.isEmpty() || unique.isEmpty() || !keepsAny) {
             if (m_rows.isEmpty() && unique.isEmpty())
                 return;
             if (m_rows.isEmpty()) {
-                beginInsertRows({}, 0, unique.size() - 1);
+                beginInsertRows({}, 0, int(unique.size()) - 1);
                 m_rows = std::move(unique);
                 endInsertRows();
             } else {
@@ -94,60 +124,130 @@ public:
         }
 
         // Rows that are gone, from the bottom up, in runs.
-        for (int i = m_rows.size() - 1; i >= 0;) {
-            if (wanted.contains(m_key(m_rows.at(i)))) {
+        for (int i = int(m_rows.size()) - 1; i >= 0;) {
+            if (target.at(i) >= 0) {
                 --i;
                 continue;
             }
             int first = i;
-            while (first > 0 && !wanted.contains(m_key(m_rows.at(first - 1))))
+            while (first > 0 && target.at(first - 1) < 0)
                 --first;
             beginRemoveRows({}, first, i);
             m_rows.remove(first, i - first + 1);
+            target.remove(first, i - first + 1);
             endRemoveRows();
             i = first - 1;
         }
 
-        for (int i = 0; i < unique.size(); ++i) {
-            const T &row = unique.at(i);
-            const QString key = m_key(row);
-            const int at = find(key, i);
-            if (at < 0) {
-                beginInsertRows({}, i, i);
-                m_rows.insert(i, row);
-                endInsertRows();
+        // The kept rows are in their new order when `target` rises; else
+        // one layout change puts them there, in the rows they fill today.
+        bool ordered = true;
+        for (int i = 1; i < target.size() && ordered; ++i)
+            ordered = target.at(i - 1) < target.at(i);
+        if (!ordered && m_rows.size() == unique.size()) {
+            // Every row stays and none comes: the new list is `next` itself
+            // (shared, not copied), in one layout change; then the rows
+            // whose content changed.
+            QList<int> changed;
+            for (int i = 0; i < m_rows.size(); ++i) {
+                if (!m_same(m_rows.at(i), unique.at(target.at(i))))
+                    changed << target.at(i);
+            }
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            m_rows = std::move(unique);
+            const QModelIndexList from = persistentIndexList();
+            QModelIndexList to;
+            to.reserve(from.size());
+            for (const QModelIndex &index : from)
+                to.append(index.row() >= 0 && index.row() < target.size() ? this->index(target.at(index.row()))
+                                                                         : QModelIndex());
+            changePersistentIndexList(from, to);
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+            for (int row : std::as_const(changed))
+                emit dataChanged(index(row), index(row));
+            return;
+        }
+        if (!ordered)
+            reorder(target);
+
+        // New rows, in runs, top down: the rows above position i are then
+        // those of `unique`.
+        for (int i = 0, kept = 0; i < unique.size();) {
+            if (kept < target.size() && target.at(kept) == i) {
+                ++kept;
+                ++i;
                 continue;
             }
-            if (at != i) {
-                beginMoveRows({}, at, at, {}, i);
-                m_rows.move(at, i);
-                endMoveRows();
+            int last = i;
+            while (last + 1 < unique.size() && !(kept < target.size() && target.at(kept) == last + 1))
+                ++last;
+            const int count = last - i + 1;
+            beginInsertRows({}, i, last);
+            m_rows.insert(i, count, T{});
+            std::copy(unique.cbegin() + i, unique.cbegin() + last + 1, m_rows.begin() + i);
+            target.insert(i, count, -1);
+            endInsertRows();
+            kept += count;
+            i = last + 1;
+        }
+
+        // Kept rows whose content changed, in runs.
+        for (int i = 0; i < m_rows.size();) {
+            if (target.at(i) < 0 || m_same(m_rows.at(i), unique.at(i))) {
+                ++i;
+                continue;
             }
-            if (!m_same(m_rows.at(i), row)) {
-                m_rows[i] = row;
-                emit dataChanged(index(i), index(i));
+            int last = i;
+            m_rows[i] = unique.at(i);
+            while (last + 1 < m_rows.size() && target.at(last + 1) >= 0
+                   && !m_same(m_rows.at(last + 1), unique.at(last + 1))) {
+                ++last;
+                m_rows[last] = unique.at(last);
             }
+            emit dataChanged(index(i), index(last));
+            i = last + 1;
         }
     }
 
 private:
-    bool keepsAny(const QHash<QString, int> &wanted) const
+    // Sorts the rows by `target` (their positions to be) in one layout
+    // change; persistent indexes follow their rows.
+    void reorder(QList<int> &target)
     {
-        for (const T &row : m_rows) {
-            if (wanted.contains(m_key(row)))
-                return true;
+        // The targets are distinct positions of the new list: one pass
+        // through them gives the order, no sorting.
+        const int span = *std::max_element(target.cbegin(), target.cend()) + 1;
+        QList<int> byTarget(span, -1);
+        for (int row = 0; row < target.size(); ++row)
+            byTarget[target.at(row)] = row;
+        QList<int> order; // slot -> row today
+        order.reserve(target.size());
+        for (int row : std::as_const(byTarget)) {
+            if (row >= 0)
+                order.append(row);
         }
-        return false;
-    }
+        QList<int> slotOf(target.size()); // row today -> slot
+        for (int slot = 0; slot < order.size(); ++slot)
+            slotOf[order.at(slot)] = slot;
 
-    // The row at or after `from` holding the key, or -1.
-    int find(const QString &key, int from) const
-    {
-        for (int i = from; i < m_rows.size(); ++i) {
-            if (m_key(m_rows.at(i)) == key)
-                return i;
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        QList<T> rows;
+        rows.reserve(m_rows.size());
+        QList<int> targets;
+        targets.reserve(target.size());
+        for (int row : std::as_const(order)) {
+            rows.append(std::move(m_rows[row]));
+            targets.append(target.at(row));
         }
-        return -1;
+        m_rows = std::move(rows);
+        target = std::move(targets);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex &index : from)
+            to.append(index.row() >= 0 && index.row() < slotOf.size() ? this->index(slotOf.at(index.row())) : QModelIndex());
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
     static Same defaultSame()

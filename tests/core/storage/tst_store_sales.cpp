@@ -1,7 +1,9 @@
 #include "core/storage/sale_recording.h"
+#include "core/storage/transaction.h"
 #include "shared/models/menu.h"
 #include "shared/models/sale.h"
 #include "support/sale_rows.h"
+#include "support/wait_task.h"
 
 #include "shared/models/json_read.h"
 #include "shared/utils/app_error.h"
@@ -622,6 +624,49 @@ private Q_SLOTS:
         QCOMPARE(read.items.size(), 1);
         QVERIFY(read.items.first().isService);
         QVERIFY(read.payments.isEmpty());
+
+        // The same period read on a worker's own connection.
+        const QList<Sale> offThread = waitTask(
+            f.db->getSalesOffThread(f.bizId, at("2025-03-02T09:00:00.000"), at("2025-03-04T09:00:00.000")));
+        QCOMPARE(idsOf(offThread), QStringList({ids.at(3), ids.at(1)}));
+        QCOMPARE(offThread.first().toJson(), f.db->getSales(f.bizId, at("2025-03-04T09:00:00.000"),
+                                                            at("2025-03-04T09:00:00.000")).first().toJson());
+    }
+
+    // A search through the pages: the newest that match, up to the limit,
+    // found past the first page of reads, never voided ones; a read that
+    // fails throws to the awaiting caller.
+    void salesAreFoundPageByPageOffThread()
+    {
+        StoreFixture f;
+        QStringList ids;
+        {
+            Transaction tx(*f.db);
+            for (int i = 0; i < 603; ++i) {
+                Sale s = sale(f.bizId, generateId(), {serviceLine(QStringLiteral("svc"), 100)}, PaymentMode::cash);
+                s.createdAt = at("2025-01-01T00:00:00.000").addSecs(60 * i);
+                s.customerName = i % 200 == 1 ? QStringLiteral("Old Friend") : QStringLiteral("Walk-in");
+                f.db->addSale(s);
+                ids << s.id;
+            }
+            tx.commit();
+        }
+        f.db->voidSale(ids.at(401), QStringLiteral("owner-1"), QStringLiteral("Ada"));
+        const auto isFriend = [](const Sale &s) { return s.customerName == QStringLiteral("Old Friend"); };
+        QStringList found;
+        for (const Sale &s : waitTask(f.db->findSalesOffThread(f.bizId, isFriend, 30)))
+            found << s.id;
+        QCOMPARE(found, QStringList({ids.at(601), ids.at(201), ids.at(1)}));
+        found.clear();
+        for (const Sale &s : waitTask(f.db->findSalesOffThread(f.bizId, isFriend, 2)))
+            found << s.id;
+        QCOMPARE(found, QStringList({ids.at(601), ids.at(201)}));
+        QCOMPARE(waitTask(f.db->findSalesOffThread(f.bizId, {}, 5)).first().id, ids.last());
+
+        f.sql().exec(QStringLiteral("ALTER TABLE sales RENAME TO sales_away"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, waitTask(f.db->findSalesOffThread(f.bizId, {}, 5)));
+        QVERIFY_THROWS_EXCEPTION(std::exception, waitTask(f.db->getSalesOffThread(f.bizId, at("2025-01-01T00:00:00.000"),
+                                                                                 at("2025-02-01T00:00:00.000"))));
     }
 
     void proformasAreStoredConvertedAndPushedAgain()

@@ -409,6 +409,7 @@ private slots:
         keep(pickSaleItem(&w.window, *s.data), &answer, &done);
         QVERIFY(w.window.findChild<QLineEdit *>("saleSearch")->hasFocus());
         QTest::keyClicks(w.window.findChild<QLineEdit *>("saleSearch"), "chidi");
+        QTRY_VERIFY(!w.window.findChild<SaleItemPickerSheet *>()->searching());
         QWidget *header = nullptr;
         QTRY_VERIFY((header = w.window.findChild<QWidget *>("saleCardHeader")));
         QTest::mouseClick(header, Qt::LeftButton);

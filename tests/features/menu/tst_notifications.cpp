@@ -4,10 +4,12 @@
 #include "menu_setup.h"
 #include "shared/models/app_notification.h"
 #include "shared/widgets/app_footer_nav.h"
+#include "shared/widgets/list_state_view.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QListView>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -122,6 +124,30 @@ private Q_SLOTS:
         QVERIFY(stack);
         QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("emptyStateColumn"));
         menutest::shoot(screen, QStringLiteral("notifications_empty"));
+    }
+
+    // A list that cannot be read says why, with "Try again", instead of
+    // "No notifications yet"; the retry reads it again.
+    void aFailedReadShowsTheFailedState()
+    {
+        menutest::Setup s({QStringLiteral("inventory")}, menutest::user(QString(), UserRole::owner));
+        s.f.db->addNotification(notification(s.f.bizId, 1));
+        s.f.sql().exec(QStringLiteral("ALTER TABLE notifications RENAME TO notifications_away"));
+        ScreenArgs args;
+        NotificationsScreen screen(args);
+        auto *state = screen.findChild<ListStateView *>();
+        QVERIFY(state);
+        QCOMPARE(state->state(), ListStateView::State::failed);
+        QVERIFY2(state->failure().contains(QStringLiteral("no such table")), qPrintable(state->failure()));
+        menutest::shoot(screen, QStringLiteral("notifications_failed"));
+
+        s.f.sql().exec(QStringLiteral("ALTER TABLE notifications_away RENAME TO notifications"));
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("listRetry")), Qt::LeftButton);
+        QTRY_COMPARE(state->state(), ListStateView::State::list);
+        QCOMPARE(screen.findChild<QListView *>(QStringLiteral("notificationList"))->model()->rowCount(), 1);
     }
 
     void pictures()

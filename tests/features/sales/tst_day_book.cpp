@@ -5,9 +5,11 @@
 #include "features/sales/sales_list_rules.h"
 #include "sales_screen_setup.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/list_state_view.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -143,6 +145,30 @@ private Q_SLOTS:
         s.f.db->addSale(sale(biz, uuid(6), "2025-03-05T19:00:00.000", "cash", 500, "More"));
         s.data->refreshAll();
         QCOMPARE(screen.daySales().size(), 4);
+    }
+
+    // A day that cannot be read says so, with "Try again", never "No sales
+    // recorded"; the retry reads it again.
+    void aFailedReadShowsTheFailedState()
+    {
+        Setup s;
+        s.f.db->addSale(sale(s.f.bizId, uuid(1), "2025-03-05T09:00:00.000", "cash", 100, "Rice"));
+        s.f.sql().exec(QStringLiteral("ALTER TABLE sales RENAME TO sales_away"));
+        DailySalesBookScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *state = screen.findChild<ListStateView *>();
+        QCOMPARE(state->state(), ListStateView::State::failed);
+        QVERIFY2(state->failure().contains(QStringLiteral("no such table")), qPrintable(state->failure()));
+        QVERIFY(!screen.findChild<EmptyState *>(QStringLiteral("dayBookEmpty"))->isVisible());
+        QCoreApplication::processEvents();
+        screen.grab().save(shotPath(QStringLiteral("day_book_failed_1024x700")));
+
+        s.f.sql().exec(QStringLiteral("ALTER TABLE sales_away RENAME TO sales"));
+        QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("listRetry")), Qt::LeftButton);
+        QTRY_COMPARE(state->state(), ListStateView::State::list);
+        QCOMPARE(screen.daySales().size(), 1);
     }
 };
 

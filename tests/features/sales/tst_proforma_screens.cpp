@@ -6,7 +6,10 @@
 #include "shared/models/menu.h"
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_button.h"
+#include "shared/widgets/card_list.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/keyed_list_model.h"
+#include "shared/widgets/list_state_view.h"
 #include "shared/widgets/report_preview.h"
 
 #include <QApplication>
@@ -16,6 +19,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <optional>
 #include <tuple>
 
 using namespace salesscreens;
@@ -36,13 +41,42 @@ ProformaInvoice quote(const QString &bizId, const QString &id, const char *valid
     return p;
 }
 
-QFrame *cardOf(QWidget *screen, const QString &id)
+CardList *cards(QWidget *screen)
 {
-    for (QFrame *card : screen->findChildren<QFrame *>(QStringLiteral("proformaCard"))) {
-        if (card->property("proformaId").toString() == id && card->isVisible())
-            return card;
+    return screen->findChild<CardList *>(QStringLiteral("proformaList"));
+}
+
+// The row of the proforma's card, or -1.
+int rowOf(QWidget *screen, const QString &id)
+{
+    const QAbstractItemModel *model = cards(screen)->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(keyedListKeyRole).toString() == id)
+            return row;
     }
-    return nullptr;
+    return -1;
+}
+
+std::optional<CardContent> cardOf(QWidget *screen, const QString &id)
+{
+    const int row = rowOf(screen, id);
+    if (row < 0)
+        return std::nullopt;
+    return cards(screen)->cardDelegate()->contentOf(cards(screen)->model()->index(row, 0));
+}
+
+bool hasAction(const CardContent &card, const QString &action)
+{
+    return std::any_of(card.actions.cbegin(), card.actions.cend(),
+                       [&action](const CardAction &a) { return a.name == action; });
+}
+
+// A click on the action painted in the proforma's card.
+void clickAction(QWidget *screen, const QString &id, const QString &action)
+{
+    const QRect at = cards(screen)->actionRect(rowOf(screen, id), action);
+    QVERIFY(!at.isEmpty());
+    QTest::mouseClick(cards(screen)->viewport(), Qt::LeftButton, {}, at.center());
 }
 
 QPushButton *chip(QWidget *sheet, const QString &startsWith)
@@ -78,17 +112,41 @@ private Q_SLOTS:
         const QList<std::tuple<QString, QString, bool>> expected{
             {"a", "Active", true}, {"e", "Expired", true}, {"c", "Converted", false}};
         for (const auto &[id, status, open] : expected) {
-            QFrame *card = cardOf(&screen, id);
+            const std::optional<CardContent> card = cardOf(&screen, id);
             QVERIFY(card);
-            QCOMPARE(card->findChild<QLabel *>(QStringLiteral("statusPill"))->text(), status);
-            QCOMPARE(card->findChild<QToolButton *>(QStringLiteral("proformaEdit")) != nullptr, open);
-            QCOMPARE(card->findChild<QPushButton *>(QStringLiteral("convertButton")) != nullptr, open);
-            QVERIFY(card->findChild<QPushButton *>(QStringLiteral("viewShareButton")));
+            QCOMPARE(card->pill->text, status);
+            QCOMPARE(hasAction(*card, "edit"), open);
+            QCOMPARE(hasAction(*card, "convert"), open);
+            QVERIFY(hasAction(*card, "view"));
+            QCOMPARE(cards(&screen)->actionRect(rowOf(&screen, id), "convert").isEmpty(), !open);
         }
         shots::save(screen, QStringLiteral("proforma_list_1280x800"));
         screen.resize(1024, 700);
         QCoreApplication::processEvents();
         shots::save(screen, QStringLiteral("proforma_list_1024x700"));
+    }
+
+    // A list that cannot be read says so, with "Try again", instead of
+    // "No proforma invoices yet"; the retry reads it again.
+    void aFailedReadShowsTheFailedState()
+    {
+        Setup s;
+        s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000"));
+        s.f.sql().exec(QStringLiteral("ALTER TABLE proforma_invoices RENAME TO proformas_away"));
+        ProformaListScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *state = screen.findChild<ListStateView *>();
+        QCOMPARE(state->state(), ListStateView::State::failed);
+        QVERIFY(!screen.findChild<EmptyState *>(QStringLiteral("proformaEmpty"))->isVisible());
+        QCoreApplication::processEvents();
+        screen.grab().save(shotPath(QStringLiteral("proforma_failed_1024x700")));
+
+        s.f.sql().exec(QStringLiteral("ALTER TABLE proformas_away RENAME TO proforma_invoices"));
+        QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("listRetry")), Qt::LeftButton);
+        QTRY_COMPARE(state->state(), ListStateView::State::list);
+        QCOMPARE(screen.shown().size(), 1);
     }
 
     void convertingTwiceRecordsOneSale()
@@ -99,10 +157,9 @@ private Q_SLOTS:
         screen.resize(1024, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        auto *convert = cardOf(&screen, "a")->findChild<QPushButton *>(QStringLiteral("convertButton"));
         // A double click: the second tap is ignored while the first runs.
-        QTest::mouseClick(convert, Qt::LeftButton);
-        QTest::mouseClick(convert, Qt::LeftButton);
+        clickAction(&screen, "a", "convert");
+        clickAction(&screen, "a", "convert");
         ConvertDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen.findChild<ConvertDialog *>()) && dialog->isVisible());
         QCOMPARE(screen.findChildren<ConvertDialog *>().size(), 1);
@@ -116,10 +173,8 @@ private Q_SLOTS:
         // No location scope and no warehouses: the sale names no location.
         QCOMPARE(sales.first().locationId, std::nullopt);
         QCOMPARE(s.f.db->availableQtyAtLocation(salerows::kRice, salerows::kShop), 8);
-        QTRY_VERIFY(cardOf(&screen, "a")
-                    && cardOf(&screen, "a")->findChild<QLabel *>(QStringLiteral("statusPill"))->text()
-                           == QStringLiteral("Converted"));
-        QVERIFY(!cardOf(&screen, "a")->findChild<QPushButton *>(QStringLiteral("convertButton")));
+        QTRY_VERIFY(cardOf(&screen, "a") && cardOf(&screen, "a")->pill->text == QStringLiteral("Converted"));
+        QVERIFY(!hasAction(*cardOf(&screen, "a"), "convert"));
 
         // A retry from a stale card is refused by the store step.
         screen.convert(quote(s.f.bizId, QStringLiteral("a"), "2025-03-04T00:00:00.000"));
@@ -145,7 +200,7 @@ private Q_SLOTS:
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        QVERIFY(screen.findChild<EmptyState *>(QStringLiteral("proformaEmpty")));
+        QVERIFY(screen.findChild<EmptyState *>(QStringLiteral("proformaEmpty"))->isVisible());
         QTest::mouseClick(screen.findChild<AppButton *>(QStringLiteral("newProformaButton")), Qt::LeftButton);
         ProformaSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isVisible());
@@ -200,8 +255,7 @@ private Q_SLOTS:
         screen.resize(1024, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        QTest::mouseClick(cardOf(&screen, "a")->findChild<QToolButton *>(QStringLiteral("proformaEdit")),
-                          Qt::LeftButton);
+        clickAction(&screen, "a", "edit");
         ProformaSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isVisible());
         QCOMPARE(sheet->mainButton()->text(), QStringLiteral("Save Changes"));

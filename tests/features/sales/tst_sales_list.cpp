@@ -7,9 +7,12 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/action.h"
 #include "shared/widgets/app_button.h"
+#include "shared/widgets/card_list.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/list_state_view.h"
 #include "shared/widgets/report_preview.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,15 +63,35 @@ QStringList refs(const QList<Sale> &sales)
     return ids;
 }
 
-QList<QPushButton *> actionButtons(QWidget *screen, const QString &action)
+CardList *cards(QWidget *screen)
 {
-    QList<QPushButton *> found;
-    for (QPushButton *button : screen->findChildren<QPushButton *>(QStringLiteral("saleAction"))) {
-        // Cards of an earlier build are hidden until they go.
-        if (button->property("action").toString() == action && !button->isHidden() && !button->parentWidget()->isHidden())
-            found << button;
+    return screen->findChild<CardList *>(QStringLiteral("salesList"));
+}
+
+ListStateView::State listState(QWidget *screen)
+{
+    return screen->findChild<ListStateView *>()->state();
+}
+
+// The rows whose card paints the action.
+QList<int> rowsWith(QWidget *screen, const QString &action)
+{
+    CardList *list = cards(screen);
+    QList<int> rows;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        if (!list->actionRect(row, action).isEmpty())
+            rows << row;
     }
-    return found;
+    return rows;
+}
+
+// A click on the action painted in the card of `row`.
+void clickAction(QWidget *screen, int row, const QString &action)
+{
+    CardList *list = cards(screen);
+    const QRect at = list->actionRect(row, action);
+    QVERIFY(!at.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
 }
 
 QString sumValue(QWidget *screen, const QString &name)
@@ -159,17 +182,21 @@ private Q_SLOTS:
         Setup s;
         seedSales(s);
         SalesScreen screen(s.args());
+        QAbstractItemModelTester tester(cards(&screen)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(!screen.reading());
         QCOMPARE(screen.period(), QStringLiteral("today"));
         QCOMPARE(refs(screen.shownSales()), (QStringList{"2", "1", "9"}));
         QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦11,050"));
         QCOMPARE(sumValue(&screen, "receivedValue"), QStringLiteral("₦7,050"));
         QCOMPARE(sumValue(&screen, "creditValue"), QStringLiteral("₦4,000"));
-        QCOMPARE(screen.findChildren<QFrame *>(QStringLiteral("saleCard")).size(), 3);
+        QCOMPARE(listState(&screen), ListStateView::State::list);
+        QCOMPARE(cards(&screen)->model()->rowCount(), 3);
         // An owner may void and sees the proforma action.
-        QCOMPARE(actionButtons(&screen, "void").size(), 3);
+        QCOMPARE(rowsWith(&screen, "void").size(), 3);
+        QCOMPARE(rowsWith(&screen, "receipt").size(), 3);
         QCOMPARE(screen.findChild<QToolButton *>(QStringLiteral("titleBarAction"))->toolTip(),
                  QStringLiteral("Proforma Invoices"));
         shots::save(screen, QStringLiteral("sales_1280x800"));
@@ -178,25 +205,86 @@ private Q_SLOTS:
         salesscreens::verifySearchMagnifier(search);
         QTest::keyClicks(search, QStringLiteral("world"));
         QCOMPARE(refs(screen.shownSales()), QStringList{"2"});
+        QCOMPARE(cards(&screen)->model()->rowCount(), 1);
         QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦10,000"));
 
         screen.setPeriod(QStringLiteral("month"));
+        QTRY_VERIFY(!screen.reading());
         QCOMPARE(refs(screen.shownSales()), QStringList{"2"});
         search->clear();
         QCOMPARE(screen.shownSales().size(), 6);
+        QCOMPARE(cards(&screen)->model()->rowCount(), 6);
 
         QTest::keyClicks(search, QStringLiteral("nothing like it"));
-        QVERIFY(screen.findChild<EmptyState *>(QStringLiteral("salesEmpty")));
+        QCOMPARE(listState(&screen), ListStateView::State::empty);
+        QCOMPARE(screen.findChild<ListStateView *>()->emptyState()->objectName(), QStringLiteral("salesEmpty"));
         QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦0"));
+        QCoreApplication::processEvents();
+        screen.grab().save(shotPath(QStringLiteral("sales_empty_1280x800")));
         screen.resize(1024, 700);
         search->clear();
         screen.setPeriod(QStringLiteral("week"));
-        // Five cards where three were: the column grows and stays grown once
-        // the layout requests have settled, no card squeezed.
+        QTRY_VERIFY(!screen.reading());
+        QCOMPARE(cards(&screen)->model()->rowCount(), 5);
+        // The column grows and stays grown once the layout requests have
+        // settled, no card squeezed.
         auto *column = screen.findChild<QWidget *>(QStringLiteral("salesColumn"));
         QTest::qWait(100);
         QVERIFY(column->height() >= column->minimumSizeHint().height());
         shots::save(screen, QStringLiteral("sales_1024x700"));
+    }
+
+    // A read that fails shows why and "Try again", never "No sales yet"; the
+    // retry reads again.
+    void aFailedReadShowsTheFailedState()
+    {
+        Setup s;
+        seedSales(s);
+        s.f.sql().exec(QStringLiteral("ALTER TABLE sales RENAME TO sales_away"));
+        SalesScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(!screen.reading());
+        auto *state = screen.findChild<ListStateView *>();
+        QCOMPARE(state->state(), ListStateView::State::failed);
+        QVERIFY2(state->failure().contains(QStringLiteral("no such table")), qPrintable(state->failure()));
+        QVERIFY(screen.shownSales().isEmpty());
+        QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("—"));
+        auto *retry = screen.findChild<QPushButton *>(QStringLiteral("listRetry"));
+        QVERIFY(retry && retry->isVisible());
+        QCoreApplication::processEvents();
+        screen.grab().save(shotPath(QStringLiteral("sales_failed_1024x700")));
+        screen.resize(1280, 800);
+        QCoreApplication::processEvents();
+        screen.grab().save(shotPath(QStringLiteral("sales_failed_1280x800")));
+
+        s.f.sql().exec(QStringLiteral("ALTER TABLE sales_away RENAME TO sales"));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(state->state(), ListStateView::State::list);
+        QCOMPARE(refs(screen.shownSales()), (QStringList{"2", "1", "9"}));
+        QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦11,050"));
+    }
+
+    // Only the read that was asked last is shown, whatever order the reads
+    // come back in.
+    void aLaterReadWins()
+    {
+        Setup s;
+        seedSales(s);
+        SalesScreen screen(s.args());
+        // Until the first read is back: "Loading…", not "No sales yet".
+        QCOMPARE(listState(&screen), ListStateView::State::loading);
+        screen.resize(1280, 800);
+        screen.grab().save(shotPath(QStringLiteral("sales_loading_1280x800")));
+        screen.resize(1024, 700);
+        screen.grab().save(shotPath(QStringLiteral("sales_loading_1024x700")));
+        screen.setPeriod(QStringLiteral("month"));
+        screen.setPeriod(QStringLiteral("today"));
+        screen.setPeriod(QStringLiteral("week"));
+        QTRY_VERIFY(!screen.reading());
+        QTest::qWait(50); // any earlier read still on its way has come back
+        QCOMPARE(refs(screen.shownSales()), (QStringList{"2", "1", "9", "4", "5"}));
     }
 
     void whoSeesWhat_data()
@@ -219,9 +307,14 @@ private Q_SLOTS:
         Setup s(role, permissions);
         seedSales(s);
         SalesScreen screen(s.args());
-        QCOMPARE(actionButtons(&screen, "void").isEmpty(), !mayVoid);
+        QTRY_VERIFY(!screen.reading());
+        QCOMPARE(cards(&screen)->model()->rowCount(), 3);
+        QCOMPARE(rowsWith(&screen, "void").isEmpty(), !mayVoid);
+        QCOMPARE(rowsWith(&screen, "print").size(), 3);
         QTEST(screen.findChild<QToolButton *>(QStringLiteral("titleBarAction"))->toolTip(), "action");
-        QCOMPARE(screen.findChildren<QLabel *>(QStringLiteral("saleStaff")).size(), 0); // owners only
+        // The staff name is for owners only.
+        for (int row = 0; row < 3; ++row)
+            QVERIFY(cards(&screen)->cardDelegate()->contentOf(cards(&screen)->model()->index(row, 0)).side.isEmpty());
     }
 
     void aVoidThroughTheListReversesEverything()
@@ -248,11 +341,11 @@ private Q_SLOTS:
         screen.resize(1024, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        const auto voids = actionButtons(&screen, "void");
-        QCOMPARE(voids.size(), 1);
+        QTRY_VERIFY(!screen.reading());
+        QCOMPARE(rowsWith(&screen, "void"), QList<int>{0});
 
         // "Cancel" changes nothing.
-        QTest::mouseClick(voids.first(), Qt::LeftButton);
+        clickAction(&screen, 0, "void");
         ConfirmDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen.findChild<ConfirmDialog *>()) && dialog->isVisible());
         QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Void"));
@@ -260,12 +353,13 @@ private Q_SLOTS:
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(screen.shownSales().size(), 1);
 
-        QTest::mouseClick(actionButtons(&screen, "void").first(), Qt::LeftButton);
+        clickAction(&screen, 0, "void");
         QTRY_VERIFY((dialog = screen.findChild<ConfirmDialog *>()) && dialog->isVisible());
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
 
-        QVERIFY(screen.shownSales().isEmpty());
+        QTRY_VERIFY(screen.shownSales().isEmpty());
+        QCOMPARE(listState(&screen), ListStateView::State::empty);
         QCOMPARE(s.f.value(QStringLiteral("sales"), sold.id, QStringLiteral("voided")).toInt(), 1);
         QCOMPARE(s.f.value(QStringLiteral("income"), deriveRelatedId(sold.id), QStringLiteral("voided")).toInt(), 1);
         QCOMPARE(salerows::customerOwed(s.f, salerows::kCustomer), 0.0);
@@ -281,7 +375,8 @@ private Q_SLOTS:
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        QTest::mouseClick(actionButtons(&screen, "receipt").first(), Qt::LeftButton);
+        QTRY_VERIFY(!screen.reading());
+        clickAction(&screen, 0, "receipt");
         ReportPreviewPage *preview = nullptr;
         QTRY_VERIFY((preview = screen.findChild<ReportPreviewPage *>()) && preview->isVisible());
         QCOMPARE(preview->title(), QStringLiteral("Receipt — ₦10,000"));

@@ -1,8 +1,11 @@
 #include "core/theme/theme.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_footer_nav.h"
+#include "shared/widgets/card_list.h"
 #include "shared/widgets/desktop_max_width.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/keyed_list_model.h"
+#include "shared/widgets/list_state_view.h"
 #include "shared/widgets/period_tab_bar.h"
 #include "shared/widgets/product_grid.h"
 #include "shared/widgets/screen_page.h"
@@ -10,6 +13,7 @@
 #include "shared/widgets/stat_card.h"
 
 #include <QAction>
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -49,6 +54,35 @@ QColor faded(QRgb colour)
 bool near(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+struct CardRow
+{
+    QString id;
+    QString title;
+    bool voidable = true;
+    friend bool operator==(const CardRow &, const CardRow &) = default;
+};
+
+QList<CardRow> cardRows(int count)
+{
+    QList<CardRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QStringLiteral("c%1").arg(i), QStringLiteral("Card %1").arg(i), i % 2 == 0});
+    return rows;
+}
+
+CardContent cardOf(const CardRow &row)
+{
+    CardContent card;
+    card.lines = {{row.title, 16, theme::text, 100, true}, {QStringLiteral("under the title"), 12, theme::slate}};
+    card.pill = CardPill{QStringLiteral("Cash"), theme::cashFill, theme::cashText};
+    card.below = {{QStringLiteral("Rice ×2 = ₦1,000 · Beans ×1 = ₦300"), 13, theme::ghostText}};
+    card.actions = {{QStringLiteral("receipt"), QStringLiteral("Receipt")}};
+    if (row.voidable)
+        card.actions.append({QStringLiteral("void"), QStringLiteral("Request Void"), CardAction::Place::end,
+                             theme::error});
+    return card;
 }
 
 QStringList captions(const QList<FooterTab> &tabs)
@@ -541,6 +575,120 @@ private slots:
                                         << QStringList{home, stock, sales, menu};
         QTest::newRow("no user") << std::optional<UserRole>() << QStringList{"inventory"} << false
                                  << QStringList{home, stock, sales, menu};
+    }
+
+    // A click on a painted action is that action of that row, a click
+    // elsewhere on the card its tap; the arrows move the current card and
+    // Enter taps it; a refresh in another order keeps the current card.
+    void cardListActionsAndTaps()
+    {
+        KeyedListModel<CardRow> model([](const CardRow &r) { return r.id; },
+                                      [](const CardRow &r, int role) -> QVariant {
+                                          return role == Qt::DisplayRole ? QVariant(r.title) : QVariant();
+                                      });
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.apply(cardRows(40));
+        CardList list(QStringLiteral("cards"), &model, [&model](const QModelIndex &index) {
+            return cardOf(model.at(index.row()));
+        });
+        list.resize(600, 500);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QSignalSpy taps(&list, &CardList::tapped);
+        QSignalSpy actions(&list, &CardList::actionTriggered);
+
+        // Actions where each card paints them; a card without one has none.
+        QVERIFY(!list.actionRect(0, QStringLiteral("void")).isEmpty());
+        QVERIFY(list.actionRect(1, QStringLiteral("void")).isEmpty());
+        QVERIFY(list.visualRect(model.index(1)).contains(list.actionRect(1, QStringLiteral("receipt"))));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.actionRect(2, QStringLiteral("void")).center());
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first().at(0).toInt(), 2);
+        QCOMPARE(actions.first().at(1).toString(), QStringLiteral("void"));
+        QCOMPARE(taps.size(), 0);
+        const QRect second = list.visualRect(model.index(1));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.topLeft() + QPoint(40, 20));
+        QCOMPARE(taps.size(), 1);
+        QCOMPARE(taps.first().at(0).toInt(), 1);
+        QCOMPARE(actions.size(), 1);
+        // Pressed on one action and released on another: nothing.
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, list.actionRect(0, QStringLiteral("receipt")).center());
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, list.actionRect(0, QStringLiteral("void")).center());
+        QCOMPARE(actions.size() + taps.size(), 2);
+
+        list.setFocus();
+        list.setCurrentIndex(model.index(0));
+        QTest::keyClick(&list, Qt::Key_Down);
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.currentIndex().row(), 2);
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(taps.size(), 2);
+        QCOMPARE(taps.last().at(0).toInt(), 2);
+
+        // A refresh in reverse order with a new row and an edit: the current
+        // card follows its key and its height follows its new text.
+        const int before = list.visualRect(model.index(2)).height();
+        QList<CardRow> next = cardRows(40);
+        next[2].title = QStringLiteral("A much longer title that wraps over more than one line of this card, "
+                                       "and then over another line again, at this width");
+        std::reverse(next.begin(), next.end());
+        next.prepend({QStringLiteral("new"), QStringLiteral("New card")});
+        model.apply(next);
+        QCOMPARE(list.currentIndex().data().toString(), next[38].title);
+        QTRY_VERIFY(list.visualRect(list.currentIndex()).height() > before);
+        QTest::keyClick(&list, Qt::Key_Enter);
+        QCOMPARE(taps.last().at(0).toInt(), 38);
+    }
+
+    // Loading before the first read, the reason and "Try again" after a
+    // failed one (never the empty state), the empty state or the list after
+    // a good one.
+    void listStateView()
+    {
+        KeyedListModel<CardRow> model([](const CardRow &r) { return r.id; },
+                                      [](const CardRow &, int) { return QVariant(); });
+        auto *list = new CardList(QStringLiteral("cards"), &model, [&model](const QModelIndex &index) {
+            return cardOf(model.at(index.row()));
+        });
+        auto *empty = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), QStringLiteral("None today."));
+        ListStateView view(list, empty);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.state(), ListStateView::State::loading);
+        QVERIFY(view.findChild<QLabel *>(QStringLiteral("listLoading"))->isVisible());
+
+        QSignalSpy retries(&view, &ListStateView::retryRequested);
+        view.showFailed(QStringLiteral("disk I/O error"));
+        QCOMPARE(view.state(), ListStateView::State::failed);
+        QVERIFY(!empty->isVisible());
+        auto *retry = view.findChild<QPushButton *>(QStringLiteral("listRetry"));
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->text(), QStringLiteral("Try again"));
+        QList<QLabel *> texts = view.findChildren<QLabel *>(QStringLiteral("emptyMessage"));
+        QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](QLabel *l) {
+            return l->isVisible() && l->text() == QStringLiteral("disk I/O error");
+        }));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QCOMPARE(retries.size(), 1);
+        // A second failure replaces the first reason.
+        view.showFailed(QStringLiteral("database is locked"));
+        QTRY_COMPARE(view.findChildren<QPushButton *>(QStringLiteral("listRetry")).size(), 1);
+        QCOMPARE(view.failure(), QStringLiteral("database is locked"));
+
+        view.showRows(0);
+        QCOMPARE(view.state(), ListStateView::State::empty);
+        QVERIFY(empty->isVisible());
+        model.apply(cardRows(3));
+        view.showRows(model.rowCount());
+        QCOMPARE(view.state(), ListStateView::State::list);
+        QVERIFY(list->isVisible());
+        QVERIFY(view.failure().isEmpty());
+        auto *other = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), QStringLiteral("None this week."));
+        view.setEmptyState(other);
+        view.showRows(0);
+        QVERIFY(other->isVisible());
+        QCOMPARE(view.emptyState(), other);
     }
 
     void footerTabs()

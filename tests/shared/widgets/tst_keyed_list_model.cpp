@@ -85,6 +85,32 @@ private Q_SLOTS:
             rows.move(5, 60);
             return rows;
         }) << QStringLiteral("Row 40");
+        QTest::newRow("rows reversed") << Change([](Rows rows) {
+            std::reverse(rows.begin(), rows.end());
+            return rows;
+        }) << QStringLiteral("Row 40");
+        QTest::newRow("rows reversed, the selected one edited") << Change([](Rows rows) {
+            rows[40].text = QStringLiteral("Row 40 (voided)");
+            std::reverse(rows.begin(), rows.end());
+            return rows;
+        }) << QStringLiteral("Row 40 (voided)");
+        QTest::newRow("rows inserted in the middle") << Change([](Rows rows) {
+            rows.insert(41, {QStringLiteral("a"), QStringLiteral("A")});
+            rows.insert(30, {QStringLiteral("b"), QStringLiteral("B")});
+            rows.insert(30, {QStringLiteral("c"), QStringLiteral("C")});
+            return rows;
+        }) << QStringLiteral("Row 40");
+        QTest::newRow("reversed, thinned and edited") << Change([](Rows rows) {
+            rows[40].text = QStringLiteral("edited");
+            Rows kept;
+            for (int i = int(rows.size()) - 1; i >= 0; --i) {
+                if (i % 3 != 2)
+                    kept.append(rows.at(i));
+                if (i % 7 == 0)
+                    kept.append({QStringLiteral("n%1").arg(i), QStringLiteral("New %1").arg(i)});
+            }
+            return kept;
+        }) << QStringLiteral("edited");
         QTest::newRow("all four at once") << Change([](Rows rows) {
             rows[40].text = QStringLiteral("edited");
             rows.move(70, 2);
@@ -151,6 +177,45 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().at(0).toModelIndex().row(), 3);
         QCOMPARE(inserted.count() + removed.count() + moved.count(), 0);
+    }
+
+    // A new order of many rows is one layout change, not a move per row, and
+    // the rows a view holds on to (current row, selection) follow their keys.
+    void reorderingIsOneLayoutChange()
+    {
+        auto model = makeModel();
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Rows rows = numbered(5000);
+        model->apply(rows);
+        const QPersistentModelIndex held(model->index(model->rowOf(QStringLiteral("r10"))));
+        const QPersistentModelIndex gone(model->index(model->rowOf(QStringLiteral("r11"))));
+
+        QSignalSpy layouts(model.get(), &QAbstractItemModel::layoutChanged);
+        QSignalSpy moved(model.get(), &QAbstractItemModel::rowsMoved);
+        QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+        std::reverse(rows.begin(), rows.end());
+        rows.removeAt(rows.size() - 12); // r11
+        rows.prepend({QStringLiteral("top"), QStringLiteral("Top")});
+        model->apply(rows);
+
+        QCOMPARE(model->rows(), rows);
+        QCOMPARE(layouts.count(), 1);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QVERIFY(held.isValid());
+        QCOMPARE(held.row(), model->rowOf(QStringLiteral("r10")));
+        QCOMPARE(held.data().toString(), QStringLiteral("Row 10"));
+        QVERIFY(!gone.isValid());
+
+        // In order again: no layout change at all.
+        layouts.clear();
+        Rows again = rows;
+        again.removeAt(0);
+        model->apply(again);
+        QCOMPARE(layouts.count(), 0);
+        QCOMPARE(model->rows(), again);
     }
 
     // Whatever the new list, the model ends up holding exactly it, with

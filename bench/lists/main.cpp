@@ -1,0 +1,331 @@
+// The lists that grow with the business, on the business of one year: the
+// Sales tab opening with 200, 400 and 800 sales today and with the month,
+// a keystroke of its search, and KeyedListModel::apply of 5,000 rows in
+// reverse order. Each figure is interface-thread work: the CPU time of the
+// main thread (CLOCK_THREAD_CPUTIME_ID), so the read that runs on a worker
+// and the waits for it are not counted, while building the screen, taking
+// the read, laying the cards out and drawing a frame are. Every run checks
+// its own work (the rows the list shows against the store's own count).
+// See bench/README.md.
+
+#include "seed.h"
+#include "store_side.h"
+
+#include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "features/sales/sales_list_rules.h"
+#include "features/sales/sales_list_screen.h"
+#include "shared/models/sale.h"
+#include "shared/utils/date_time.h"
+#include "shared/widgets/card_list.h"
+#include "shared/widgets/keyed_list_model.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QAbstractEventDispatcher>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t kListsSeed = 20250305;
+// The last day of the seeded year is "today".
+const DateTime kNow = DateTime::fromLocal(2024, 12, 31, 20, 0, 0, 0);
+
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok)
+        throw std::runtime_error(what);
+}
+
+// Runs the event loop until `done`, or throws after 60 s. The loop sleeps
+// until an event comes (as the application's does), so waiting for the
+// worker costs this thread nothing.
+void waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake; // a check every 20 ms at the latest
+    wake.start(20);
+    while (!done()) {
+        QThread::currentThread()->eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
+        check(timer.elapsed() < 60000, "timed out waiting for the screen");
+    }
+}
+
+struct Figure
+{
+    QString operation;
+    int rows = 0;
+    double ms = 0;
+    QString goal;
+};
+
+std::vector<Figure> g_figures;
+
+// Copies `count` sales of other days to today (new ids, their own times of
+// day), straight through SQL on a connection of the benchmark's own.
+void addSalesToday(const QString &file, int count, int serial)
+{
+    const QString name = QStringLiteral("bench_lists_writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        check(db.open(), "cannot open the file to add sales");
+        QSqlQuery q(db);
+        check(q.exec(QStringLiteral("DROP TABLE IF EXISTS temp.moved")), "drop");
+        check(q.exec(QStringLiteral("CREATE TEMP TABLE moved AS SELECT * FROM sales WHERE voided = 0 "
+                                    "AND created_at < '2024-12-01' ORDER BY created_at LIMIT %1 OFFSET %2")
+                         .arg(count)
+                         .arg(serial * 1000)),
+              "copy");
+        check(q.exec(QStringLiteral(
+                  "UPDATE temp.moved SET id = lower(printf('%s-%s-4%s-8%s-%s', hex(randomblob(4)), hex(randomblob(2)), "
+                  "substr(hex(randomblob(2)), 2), substr(hex(randomblob(2)), 2), hex(randomblob(6)))), "
+                  "created_at = '2024-12-31' || substr(created_at, 11)")),
+              "move");
+        check(q.exec(QStringLiteral("INSERT INTO sales SELECT * FROM temp.moved")), "insert");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+struct Bench
+{
+    SignedInService service;
+    QTemporaryDir dir;
+    QString file;
+    Seeded seeded;
+    std::unique_ptr<AppDatabase> store;
+    std::unique_ptr<AppStateNotifier> state;
+    std::unique_ptr<SharedData> data;
+    std::vector<double> m_rest; // the later batches of the last open
+
+    Bench()
+    {
+        check(dir.isValid(), "no temporary directory");
+        file = dir.filePath(QStringLiteral("tovra.db"));
+        {
+            AppDatabase schemaOnly(file);
+            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
+        }
+        IdSource ids(kListsSeed);
+        const QString bizId = ids.next();
+        const QString ownerId = ids.next();
+        seeded = seedFile(file, bizId, ownerId, kListsSeed + 1, SeedSizes::oneYear());
+        store = std::make_unique<AppDatabase>(file);
+        store->setApiClient(service.client.get());
+        store->setSession(ownerId);
+        state = std::make_unique<AppStateNotifier>(*store);
+        state->init();
+        data = std::make_unique<SharedData>(*store, *service.client);
+        data->setAppState(state.get());
+        check(data->businessProvider().has_value(), "no business after the seed");
+    }
+
+    // What the period shows, by the store's own read on this thread.
+    int expected(const QString &period, const QString &search = {})
+    {
+        const QList<Sale> read = saleslist::readPeriod(*store, data->businessProvider()->id, std::nullopt, period);
+        return int(saleslist::matching(read, search).size());
+    }
+
+    // Opens the Sales tab at the period and waits for its read; the
+    // interface-thread time until the list is laid out and drawn once.
+    double open(const QString &period, int expectedRows, std::unique_ptr<SalesScreen> &screen)
+    {
+        const double start = threadMs();
+        screen = std::make_unique<SalesScreen>(*data);
+        if (period != QStringLiteral("today"))
+            screen->setPeriod(period);
+        screen->resize(1280, 800);
+        screen->show();
+        // The wait for the worker's read is not interface work, but the
+        // event loop turning while it waits is, and it is counted.
+        const double beforeWait = threadMs();
+        waitUntil([&] { return !screen->reading(); });
+        const double afterWait = threadMs();
+        QCoreApplication::processEvents();
+        CardList *list = screen->findChild<CardList *>(QStringLiteral("salesList"));
+        list->doItemsLayout();
+        const double laidOut = threadMs();
+        const QImage frame = screen->grab().toImage();
+        const double ms = threadMs() - start;
+        // The cards below the first screen are laid out a batch per turn of
+        // the event loop; their work is counted apart.
+        const double beforeRest = threadMs();
+        int same = 0;
+        for (int last = -1; same < 3;) {
+            QCoreApplication::processEvents();
+            const int height = list->verticalScrollBar()->maximum();
+            same = height == last ? same + 1 : 0;
+            last = height;
+        }
+        m_rest.push_back(threadMs() - beforeRest);
+        if (qEnvironmentVariableIsSet("TOVRA_BENCH_PHASES"))
+            std::printf("  open %s: make %.1f, read taken %.1f, layout %.1f, frame %.1f ms\n",
+                        period.toUtf8().constData(), beforeWait - start, afterWait - beforeWait, laidOut - afterWait,
+                        threadMs() - laidOut);
+        check(!frame.isNull(), "no frame");
+        check(list->model()->rowCount() == expectedRows, "the list does not show the period's sales");
+        check(int(screen->shownSales().size()) == expectedRows, "the screen does not hold the period's sales");
+        return ms;
+    }
+
+    // One keystroke of the search: the filter, the list's new layout and a
+    // frame.
+    double keystroke(SalesScreen &screen, QChar key, const QString &period)
+    {
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("salesSearch"));
+        CardList *list = screen.findChild<CardList *>(QStringLiteral("salesList"));
+        const double start = threadMs();
+        QTest::keyClick(search, key.toLatin1());
+        QCoreApplication::processEvents();
+        list->doItemsLayout();
+        const QImage frame = screen.grab().toImage();
+        const double ms = threadMs() - start;
+        check(!frame.isNull(), "no frame");
+        check(list->model()->rowCount() == expected(period, search->text()), "the search shows other rows");
+        return ms;
+    }
+
+    void salesTab(const QString &label, const QString &period, int runs = 5)
+    {
+        const int rows = expected(period);
+        std::vector<double> opens, keys;
+        m_rest.clear();
+        for (int run = 0; run < runs; ++run) {
+            std::unique_ptr<SalesScreen> screen;
+            opens.push_back(open(period, rows, screen));
+            // "a", "ab" then back: what typing and correcting costs.
+            keys.push_back(keystroke(*screen, QLatin1Char('a'), period));
+            keys.push_back(keystroke(*screen, QLatin1Char('n'), period));
+            auto *search = screen->findChild<QLineEdit *>(QStringLiteral("salesSearch"));
+            const double start = threadMs();
+            QTest::keyClick(search, Qt::Key_Backspace);
+            QCoreApplication::processEvents();
+            screen->findChild<CardList *>(QStringLiteral("salesList"))->doItemsLayout();
+            screen->grab();
+            keys.push_back(threadMs() - start);
+            screen.reset();
+            QCoreApplication::processEvents();
+        }
+        g_figures.push_back({QStringLiteral("Sales tab, ") + label + QStringLiteral(": open"), rows, medianOf(opens),
+                             QStringLiteral("100 ms")});
+        g_figures.push_back({QStringLiteral("  then the cards below, a batch per turn"), rows, medianOf(m_rest),
+                             QStringLiteral("-")});
+        g_figures.push_back({QStringLiteral("Sales tab, ") + label + QStringLiteral(": keystroke of the search"), rows,
+                             medianOf(keys), QStringLiteral("16 ms")});
+    }
+};
+
+void applyReversed()
+{
+    QList<Sale> rows;
+    for (int i = 0; i < 5000; ++i) {
+        Sale s;
+        s.id = QStringLiteral("s%1").arg(i);
+        s.ref = QStringLiteral("QV-%1").arg(i);
+        s.total = i;
+        s.type = QStringLiteral("cash");
+        s.createdAt = kNow.addSecs(-i);
+        rows << s;
+    }
+    std::vector<double> plain, viewed;
+    for (int run = 0; run < 7; ++run) {
+        KeyedListModel<Sale> model([](const Sale &s) { return s.id; },
+                                   [](const Sale &s, int role) -> QVariant {
+                                       return role == Qt::DisplayRole ? QVariant(s.ref) : QVariant();
+                                   });
+        model.apply(rows);
+        QList<Sale> reversed = rows;
+        std::reverse(reversed.begin(), reversed.end());
+        const double start = threadMs();
+        model.apply(reversed);
+        plain.push_back(threadMs() - start);
+        check(model.rowCount() == 5000 && model.at(0).id == QStringLiteral("s4999"), "apply did not reverse");
+
+        // With a view holding a current row and selection.
+        QListView view;
+        view.setModel(&model);
+        view.setCurrentIndex(model.index(10));
+        const double startViewed = threadMs();
+        model.apply(rows);
+        viewed.push_back(threadMs() - startViewed);
+        check(view.currentIndex().row() == 4989, "the current row did not follow its key");
+    }
+    g_figures.push_back({QStringLiteral("KeyedListModel::apply, 5,000 rows reversed"), 5000, medianOf(plain),
+                         QStringLiteral("10 ms")});
+    g_figures.push_back({QStringLiteral("  the same with a view holding the current row"), 5000, medianOf(viewed),
+                         QStringLiteral("10 ms")});
+}
+
+void print()
+{
+    std::printf("\n%-52s %7s %12s %9s %12s\n", "operation (interface-thread work)", "rows", "median", "goal",
+                "us per row");
+    for (const Figure &f : g_figures)
+        std::printf("%-52s %7d %9.2f ms %9s %12.1f\n", f.operation.toUtf8().constData(), f.rows, f.ms,
+                    f.goal.toUtf8().constData(), f.rows ? f.ms * 1000 / f.rows : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    try {
+        theme::apply(app);
+        setClockForTesting([] { return kNow; });
+        applyReversed();
+
+        std::printf("seeding one year (60,000 sales)...\n");
+        std::fflush(stdout);
+        Bench bench;
+        std::printf("today already has %d sales\n", bench.expected(QStringLiteral("today")));
+        int serial = 0;
+        for (const int target : {200, 400, 800}) {
+            const int have = bench.expected(QStringLiteral("today"));
+            if (target > have)
+                addSalesToday(bench.file, target - have, serial++);
+            bench.salesTab(QString::number(target) + QStringLiteral(" sales today"), QStringLiteral("today"));
+        }
+        bench.salesTab(QStringLiteral("this month"), QStringLiteral("month"));
+        print();
+        setClockForTesting(nullptr);
+        return 0;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_lists: %s\n", error.what());
+        return 1;
+    }
+}
