@@ -51,7 +51,7 @@ QString NotificationsState::timeText(const AppNotification &notification)
 }
 
 NotificationsScreen::NotificationsScreen(const ScreenArgs &args, QWidget *parent)
-    : QWidget(parent), m_state(*args.data)
+    : QWidget(parent), m_data(*args.data), m_state(*args.data)
 {
     setObjectName(QStringLiteral("notificationsScreen"));
     setAttribute(Qt::WA_StyledBackground);

@@ -57,6 +57,7 @@ private:
     void showList();
     void queueMarkRead();
 
+    SharedData &m_data;
     NotificationsState m_state;
     KeyedListModel<AppNotification> *m_model = nullptr;
     ListStateView *m_content = nullptr;
