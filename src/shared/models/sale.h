@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QTypeInfo>
 #include <QString>
 
 #include <optional>
@@ -91,6 +92,10 @@ struct Sale
     // Field by field (a list refresh tells a changed sale this way).
     friend bool operator==(const Sale &, const Sale &) = default;
 };
+// Every member moves as its bytes (strings, lists, numbers, a time), so
+// lists of sales shift their rows by memmove, as for QString.
+Q_DECLARE_TYPEINFO(SaleItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(Sale, Q_RELOCATABLE_TYPE);
 
 // One free-text line of a quotation; its amount is always qty x price.
 struct ProformaItem
