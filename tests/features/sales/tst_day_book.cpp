@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY2(state->failure().contains(QStringLiteral("no such table")), qPrintable(state->failure()));
         QVERIFY(!screen.findChild<EmptyState *>(QStringLiteral("dayBookEmpty"))->isVisible());
         QCoreApplication::processEvents();
-        screen.grab().save(shotPath(QStringLiteral("day_book_failed_1024x700")));
+        screen.grab().save(QDir(shots::folder()).filePath(QStringLiteral("day_book_failed_1024x700.png")));
 
         s.f.sql().exec(QStringLiteral("ALTER TABLE sales_away RENAME TO sales"));
         QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("listRetry")), Qt::LeftButton);

@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(state->state(), ListStateView::State::failed);
         QVERIFY(!screen.findChild<EmptyState *>(QStringLiteral("proformaEmpty"))->isVisible());
         QCoreApplication::processEvents();
-        screen.grab().save(shotPath(QStringLiteral("proforma_failed_1024x700")));
+        screen.grab().save(QDir(shots::folder()).filePath(QStringLiteral("proforma_failed_1024x700.png")));
 
         s.f.sql().exec(QStringLiteral("ALTER TABLE proformas_away RENAME TO proforma_invoices"));
         QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("listRetry")), Qt::LeftButton);

@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(screen.findChild<ListStateView *>()->emptyState()->objectName(), QStringLiteral("salesEmpty"));
         QCOMPARE(sumValue(&screen, "totalValue"), QStringLiteral("₦0"));
         QCoreApplication::processEvents();
-        screen.grab().save(shotPath(QStringLiteral("sales_empty_1280x800")));
+        screen.grab().save(QDir(shots::folder()).filePath(QStringLiteral("sales_empty_1280x800.png")));
         screen.resize(1024, 700);
         search->clear();
         screen.setPeriod(QStringLiteral("week"));
@@ -254,10 +254,10 @@ private Q_SLOTS:
         auto *retry = screen.findChild<QPushButton *>(QStringLiteral("listRetry"));
         QVERIFY(retry && retry->isVisible());
         QCoreApplication::processEvents();
-        screen.grab().save(shotPath(QStringLiteral("sales_failed_1024x700")));
+        screen.grab().save(QDir(shots::folder()).filePath(QStringLiteral("sales_failed_1024x700.png")));
         screen.resize(1280, 800);
         QCoreApplication::processEvents();
-        screen.grab().save(shotPath(QStringLiteral("sales_failed_1280x800")));
+        screen.grab().save(QDir(shots::folder()).filePath(QStringLiteral("sales_failed_1280x800.png")));
 
         s.f.sql().exec(QStringLiteral("ALTER TABLE sales_away RENAME TO sales"));
         QTest::mouseClick(retry, Qt::LeftButton);
@@ -276,9 +276,9 @@ private Q_SLOTS:
         // Until the first read is back: "Loading…", not "No sales yet".
         QCOMPARE(listState(&screen), ListStateView::State::loading);
         screen.resize(1280, 800);
-        screen.grab().save(shotPath(QStringLiteral("sales_loading_1280x800")));
+        screen.grab().save(QDir(shots::folder()).filePath(QStringLiteral("sales_loading_1280x800.png")));
         screen.resize(1024, 700);
-        screen.grab().save(shotPath(QStringLiteral("sales_loading_1024x700")));
+        screen.grab().save(QDir(shots::folder()).filePath(QStringLiteral("sales_loading_1024x700.png")));
         screen.setPeriod(QStringLiteral("month"));
         screen.setPeriod(QStringLiteral("today"));
         screen.setPeriod(QStringLiteral("week"));
