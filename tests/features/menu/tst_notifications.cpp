@@ -133,7 +133,7 @@ private Q_SLOTS:
         menutest::Setup s({QStringLiteral("inventory")}, menutest::user(QString(), UserRole::owner));
         s.f.db->addNotification(notification(s.f.bizId, 1));
         s.f.sql().exec(QStringLiteral("ALTER TABLE notifications RENAME TO notifications_away"));
-        ScreenArgs args;
+        ScreenArgs args = s.args();
         NotificationsScreen screen(args);
         auto *state = screen.findChild<ListStateView *>();
         QVERIFY(state);
