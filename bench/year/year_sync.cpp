@@ -30,6 +30,7 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -267,6 +268,14 @@ qint64 rowsWrittenBy(const QString &path)
     return sqlite3_total_changes64(db);
 }
 
+// CPU time of the calling thread, in microseconds.
+double threadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 // One pull: with `count` new income rows waiting at the service (0: nothing
 // new since the last complete pull). The service holds the business's items
 // with their batches and units, as the real one does.
@@ -283,7 +292,7 @@ void pullRun(benchmark::State &state, int count)
     // A first complete pull, so the ones measured ask for changes since it.
     if (!waitTask(w.store->pullRecentChanges(w.bizId)).complete)
         throw std::runtime_error("the first pull did not complete");
-    std::vector<double> ours, bare;
+    std::vector<double> ours, bare, interfaceCpu;
     int round = 0;
     bool complete = true;
     qint64 written = 0;
@@ -292,7 +301,9 @@ void pullRun(benchmark::State &state, int count)
         const QList<QJsonObject> rows = newIncome(w.bizId, count, ++round);
         w.fake->setCollection(QStringLiteral("/api/finance/income/"), rows);
         const qint64 before = rowsWrittenBy(w.oursPath);
+        const double cpuBefore = threadCpuUs();
         const double a = harness::timeUs([&] { complete = waitTask(w.store->pullRecentChanges(w.bizId)).complete && complete; });
+        interfaceCpu.push_back(threadCpuUs() - cpuBefore);
         written = rowsWrittenBy(w.oursPath) - before;
         // What the pull stored of the new rows, counted untimed.
         newRows = countOn(w.oursPath, QStringLiteral("SELECT COUNT(*) FROM income WHERE description LIKE "
@@ -312,12 +323,18 @@ void pullRun(benchmark::State &state, int count)
     w.fake->setCollection(itemsPath, {});
     state.counters["new_rows_stored"] = double(newRows);
     state.counters["rows_written"] = double(written);
+    // The interface thread's CPU time of the pull, the fake service's own
+    // HTTP and JSON work on this thread included (an upper bound).
+    const double cpu = harness::median(interfaceCpu);
+    state.counters["interface_cpu_us"] = cpu;
     const QString what = count > 0 ? QStringLiteral("%1 new income rows").arg(count) : QStringLiteral("nothing new");
     reportRow(kSection,
-              QStringLiteral("pullRecentChanges, %1, %2 items at the service (%3 rows written%4)")
+              QStringLiteral("pullRecentChanges, %1, %2 items at the service (%3 rows written, interface thread "
+                             "%4 CPU with the service's%5)")
                   .arg(what)
                   .arg(items.size())
                   .arg(written)
+                  .arg(harness::formatUs(cpu))
                   .arg(complete ? QString() : QStringLiteral(", INCOMPLETE")),
               harness::median(ours), harness::median(bare));
 }
