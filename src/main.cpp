@@ -11,9 +11,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     prepareApplication(app);
 
-    // The service's client, its network access and the trusted roots are
-    // made now, before the window shows, not by the first store operation
-    // that tells the service.
+    // The trusted roots are read on a worker from now on, while the window
+    // is made, not by the first store operation that tells the service.
     ApiClient::instance().prepare();
     QCoro::waitFor(initPushSync());
 

@@ -36,10 +36,10 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <map>
+#include <string>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -380,13 +380,64 @@ void read(benchmark::State &state, const ReadCase *c)
            QStringLiteral("%1 (%2 rows)").arg(c->name).arg(rows), ours, bare);
 }
 
+// --- the pending count at two sizes of the business ---
+
+// getPendingSyncCount on a fresh file of the year's shape scaled to `items`
+// items (the other lists in proportion), with nothing waiting: its cost must
+// not grow with the business.
+void pendingCount(benchmark::State &state, int items)
+{
+    World &w = *g_world;
+    const QString path = w.dir.filePath(QStringLiteral("pending-%1.db").arg(items));
+    {
+        AppDatabase schemaOnly(path);
+        schemaOnly.getMeta(QStringLiteral("last_sync_at"));
+    }
+    const SeedSizes year = SeedSizes::oneYear();
+    const auto scaled = [&](int n) { return int(qint64(n) * items / year.items); };
+    SeedSizes sizes = year;
+    sizes.items = items;
+    sizes.batches = scaled(year.batches);
+    sizes.sales = scaled(year.sales);
+    sizes.customers = scaled(year.customers);
+    sizes.debtors = scaled(year.debtors);
+    sizes.expenses = scaled(year.expenses);
+    sizes.posTransactions = scaled(year.posTransactions);
+    sizes.deviceUnits = scaled(year.deviceUnits);
+    seedFile(path, w.bizId, w.ownerId, kSeed + 2, sizes);
+    AppDatabase store(path);
+    int waiting = store.getPendingSyncCount(w.bizId);
+    std::vector<double> ours;
+    for (auto _ : state) {
+        const double a = timeUs([&] { waiting = store.getPendingSyncCount(w.bizId); });
+        ours.push_back(a);
+        state.SetIterationTime(a / 1e6);
+    }
+    state.counters["waiting"] = waiting;
+    finish(state, QStringLiteral("pending count with nothing waiting, by size of the business (median call)"),
+           QStringLiteral("getPendingSyncCount, %1 items, %2 batches, %3 sales (%4 waiting)")
+               .arg(items)
+               .arg(sizes.batches)
+               .arg(sizes.sales)
+               .arg(waiting),
+           ours, std::vector<double>(ours.size(), 0.0));
+}
+
 // --- peak memory, in a process of its own ---
 
+// The peak resident set of this process's own memory, in kB: the kernel's
+// high-water mark of the address space that exec made (getrusage would
+// report the larger parent that started this process).
 long peakRssKb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
 // Opens the file and makes the reads of the first screens; prints the peak
@@ -425,6 +476,12 @@ void registerAll()
             ->UseManualTime()
             ->Iterations(15)
             ->Unit(benchmark::kMillisecond);
+    }
+    for (const int items : {500, 5000}) {
+        benchmark::RegisterBenchmark(("pendingCount/" + std::to_string(items)).c_str(), pendingCount, items)
+            ->UseManualTime()
+            ->Iterations(50)
+            ->Unit(benchmark::kMicrosecond);
     }
 #ifdef TOVRA_BENCH_SYNC
     registerSyncBenchmarks();

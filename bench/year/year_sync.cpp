@@ -7,6 +7,7 @@
 
 #include "bare_sql.h"
 #include "harness.h"
+#include "store_side.h"
 
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
@@ -21,10 +22,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDriver>
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -47,6 +53,102 @@ void execOn(const QString &path, const char *sql)
     sqlite3_close(db);
     if (rc != SQLITE_OK)
         throw std::runtime_error(message);
+}
+
+// The number in the first column of the first row of `sql` on a plain
+// connection to `path` (what a run wrote, counted untimed).
+qint64 countOn(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the file");
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt *s = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        n = sqlite3_column_int64(s, 0);
+    const std::string message = sqlite3_errmsg(db);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    if (n < 0)
+        throw std::runtime_error("cannot count: " + message);
+    return n;
+}
+
+// The rows of `sql` on `db` as maps of column name to value, as the service
+// sends a record's stored fields.
+QList<QJsonObject> rowMaps(sqlite3 *db, const char *sql, const std::string &arg = {})
+{
+    QList<QJsonObject> rows;
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("cannot read: ") + sqlite3_errmsg(db));
+    if (!arg.empty())
+        sqlite3_bind_text(s, 1, arg.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        QJsonObject row;
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(s, c));
+            switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER: row.insert(name, qint64(sqlite3_column_int64(s, c))); break;
+            case SQLITE_FLOAT: row.insert(name, sqlite3_column_double(s, c)); break;
+            case SQLITE_NULL: row.insert(name, QJsonValue::Null); break;
+            default:
+                row.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)),
+                                                   sqlite3_column_bytes(s, c)));
+            }
+        }
+        rows << row;
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+// Renames a stored column to the service's key (location_id -> location).
+void serviceKey(QJsonObject &row, const char *column, const char *key)
+{
+    row.insert(QLatin1String(key), row.take(QLatin1String(column)));
+}
+
+// The business's items as the service holds and sends them: each item with
+// its batches and its device units, read from the store's file as it is
+// now (so a pull finds them unchanged).
+QList<QJsonObject> serviceItems(const QString &path, const QString &bizId)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the file");
+    sqlite3_busy_timeout(db, 5000);
+    const std::string biz = bizId.toStdString();
+    QHash<QString, QJsonArray> batches, units;
+    for (QJsonObject b : rowMaps(db,
+                                 "SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+                                 "WHERE i.biz_id = ? ORDER BY b.id",
+                                 biz)) {
+        const QString item = b.value(QStringLiteral("item_id")).toString();
+        serviceKey(b, "location_id", "location");
+        batches[item].append(b);
+    }
+    for (QJsonObject u : rowMaps(db,
+                                 "SELECT u.* FROM device_units u JOIN inventory i ON i.id = u.item_id "
+                                 "WHERE i.biz_id = ? ORDER BY u.id",
+                                 biz)) {
+        const QString item = u.value(QStringLiteral("item_id")).toString();
+        serviceKey(u, "location_id", "location");
+        serviceKey(u, "sale_id", "sale");
+        u.insert(QStringLiteral("specs"),
+                 QJsonDocument::fromJson(u.value(QStringLiteral("specs")).toString().toUtf8()).object());
+        units[item].append(u);
+    }
+    QList<QJsonObject> items = rowMaps(db, "SELECT * FROM inventory WHERE biz_id = ? ORDER BY id", biz);
+    sqlite3_close(db);
+    for (QJsonObject &item : items) {
+        const QString id = item.value(QStringLiteral("id")).toString();
+        serviceKey(item, "biz_id", "business");
+        item.insert(QStringLiteral("batches"), batches.value(id));
+        item.insert(QStringLiteral("units"), units.value(id));
+    }
+    return items;
 }
 
 // 1,000 sales of the year waiting for their push again.
@@ -114,7 +216,8 @@ void retryRun(benchmark::State &state)
 QList<QJsonObject> newIncome(const QString &bizId, int count, int round)
 {
     QList<QJsonObject> rows;
-    const QString at = QStringLiteral("2025-01-02T10:00:00.000");
+    // Recorded now: the pull asks for what changed since its last run.
+    const QString at = nowLocal().toIso();
     for (int i = 0; i < count; ++i) {
         rows << QJsonObject{{"id", generateId()},
                             {"business", bizId},
@@ -155,31 +258,84 @@ void bareInsertIncome(sqlite3 *db, const QList<QJsonObject> &rows)
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
+// Rows the store's own connection has written since it opened.
+qint64 rowsWrittenBy(const QString &path)
+{
+    const QVariant handle = connectionOf(path).driver()->handle();
+    sqlite3 *db = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
+    if (!db)
+        throw std::runtime_error("no SQLite handle on the store's connection");
+    return sqlite3_total_changes64(db);
+}
+
+// CPU time of the calling thread, in microseconds.
+double threadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 // One pull: with `count` new income rows waiting at the service (0: nothing
-// new since the last complete pull).
+// new since the last complete pull). The service holds the business's items
+// with their batches and units, as the real one does.
 void pullRun(benchmark::State &state, int count)
 {
     const YearWorld w = yearWorld();
     harness::drainBackground();
+    const QString itemsPath = QStringLiteral("/api/inventory/");
+    const QList<QJsonObject> items = serviceItems(w.oursPath, w.bizId);
+    w.fake->setCollection(itemsPath, items);
+    // What the earlier benchmarks pushed is not the service's form (it has
+    // no time of recording): the income list starts empty.
+    w.fake->setCollection(QStringLiteral("/api/finance/income/"), {});
     // A first complete pull, so the ones measured ask for changes since it.
-    waitTask(w.store->pullRecentChanges(w.bizId));
-    std::vector<double> ours, bare;
+    if (!waitTask(w.store->pullRecentChanges(w.bizId)).complete)
+        throw std::runtime_error("the first pull did not complete");
+    std::vector<double> ours, bare, interfaceCpu;
     int round = 0;
     bool complete = true;
+    qint64 written = 0;
+    qint64 newRows = 0;
     for (auto _ : state) {
         const QList<QJsonObject> rows = newIncome(w.bizId, count, ++round);
         w.fake->setCollection(QStringLiteral("/api/finance/income/"), rows);
+        const qint64 before = rowsWrittenBy(w.oursPath);
+        const double cpuBefore = threadCpuUs();
         const double a = harness::timeUs([&] { complete = waitTask(w.store->pullRecentChanges(w.bizId)).complete && complete; });
+        interfaceCpu.push_back(threadCpuUs() - cpuBefore);
+        written = rowsWrittenBy(w.oursPath) - before;
+        // What the pull stored of the new rows, counted untimed.
+        newRows = countOn(w.oursPath, QStringLiteral("SELECT COUNT(*) FROM income WHERE description LIKE "
+                                                     "'Sale on the other till %1-%'")
+                                          .arg(round));
+        if (newRows != count)
+            throw std::runtime_error(QStringLiteral("the pull stored %1 of %2 new income rows")
+                                         .arg(newRows)
+                                         .arg(count)
+                                         .toStdString());
         const double b = count > 0 ? harness::timeUs([&] { bareInsertIncome(w.bare, rows); }) : 0;
         ours.push_back(a);
         bare.push_back(b);
         state.SetIterationTime(a / 1e6);
     }
     w.fake->setCollection(QStringLiteral("/api/finance/income/"), {});
+    w.fake->setCollection(itemsPath, {});
+    state.counters["new_rows_stored"] = double(newRows);
+    state.counters["rows_written"] = double(written);
+    // The interface thread's CPU time of the pull, the fake service's own
+    // HTTP and JSON work on this thread included (an upper bound).
+    const double cpu = harness::median(interfaceCpu);
+    state.counters["interface_cpu_us"] = cpu;
+    const QString what = count > 0 ? QStringLiteral("%1 new income rows").arg(count) : QStringLiteral("nothing new");
     reportRow(kSection,
-              QStringLiteral("pullRecentChanges, %1%2").arg(count > 0 ? QStringLiteral("%1 new income rows").arg(count)
-                                                                      : QStringLiteral("nothing new"),
-                                                            complete ? QString() : QStringLiteral(" (INCOMPLETE)")),
+              QStringLiteral("pullRecentChanges, %1, %2 items at the service (%3 rows written, interface thread "
+                             "%4 CPU with the service's%5)")
+                  .arg(what)
+                  .arg(items.size())
+                  .arg(written)
+                  .arg(harness::formatUs(cpu))
+                  .arg(complete ? QString() : QStringLiteral(", INCOMPLETE")),
               harness::median(ours), harness::median(bare));
 }
 
@@ -250,6 +406,18 @@ void bareInsertRows(sqlite3 *db, const std::vector<std::pair<std::string, Rows>>
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
+// An income or expense entry as the service sends it back: what was pushed,
+// with the business, the void and the time of recording that it keeps.
+template <typename Entry>
+QJsonObject served(QJsonObject payload, const Entry &entry)
+{
+    payload.insert(QStringLiteral("business"), entry.bizId);
+    payload.insert(QStringLiteral("voided"), entry.voided);
+    payload.insert(QStringLiteral("voided_at"), entry.voidedAt ? QJsonValue(entry.voidedAt->toIso()) : QJsonValue());
+    payload.insert(QStringLiteral("created_at"), entry.createdAt.toIso());
+    return payload;
+}
+
 // The restore of the year's sales, income and expenses (the largest lists)
 // from the service into the store's file; the other lists arrive empty.
 // It empties the file first, so it runs last.
@@ -264,9 +432,9 @@ void restoreRun(benchmark::State &state)
         sales << o;
     }
     for (const IncomeRecord &r : w.store->getIncome(w.bizId))
-        income << incomePushPayload(r);
+        income << served(incomePushPayload(r), r);
     for (const ExpenseRecord &r : w.store->getExpenses(w.bizId))
-        expenses << expensePushPayload(r);
+        expenses << served(expensePushPayload(r), r);
     w.fake->setCollection(QStringLiteral("/api/sales/"), sales);
     w.fake->setCollection(QStringLiteral("/api/finance/income/"), income);
     w.fake->setCollection(QStringLiteral("/api/finance/expenses/"), expenses);
@@ -278,12 +446,30 @@ void restoreRun(benchmark::State &state)
     std::vector<std::pair<std::string, Rows>> tables;
     for (const char *table : {"sales", "income", "expenses"})
         tables.emplace_back(table, readRows(w.bare, table));
-    const qsizetype rows = sales.size() + income.size() + expenses.size();
+
+    // What the restore must write of each list; a list that comes back
+    // short was refused, and the rate would count rows never written.
+    const std::vector<std::pair<QString, qsizetype>> served{
+        {QStringLiteral("sales"), sales.size()},
+        {QStringLiteral("income"), income.size()},
+        {QStringLiteral("expenses"), expenses.size()}};
+    qint64 written = 0;
 
     std::vector<double> ours, bare;
     for (auto _ : state) {
         const double a = harness::timeUs(
             [&] { waitTask(w.store->restoreFromCloud(business, user, true), std::chrono::minutes(10)); });
+        written = 0;
+        for (const auto &[table, expected] : served) {
+            const qint64 n = countOn(w.oursPath, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+            if (n != expected)
+                throw std::runtime_error(QStringLiteral("the restore wrote %1 of the %2 rows of %3")
+                                             .arg(n)
+                                             .arg(expected)
+                                             .arg(table)
+                                             .toStdString());
+            written += n;
+        }
         for (const auto &[table, unused] : tables)
             sqlite3_exec(w.bare, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
         const double b = harness::timeUs([&] { bareInsertRows(w.bare, tables); });
@@ -293,15 +479,20 @@ void restoreRun(benchmark::State &state)
     }
     const double a = harness::median(ours);
     const double b = harness::median(bare);
+    const qint64 rows = written;
+    qint64 bareRows = 0;
+    for (const auto &[table, tableRows] : tables)
+        bareRows += qint64(tableRows.size());
     state.counters["rows"] = double(rows);
     state.counters["ours_rows_per_s"] = rows / (a / 1e6);
-    state.counters["bare_rows_per_s"] = rows / (b / 1e6);
+    state.counters["bare_rows_per_s"] = bareRows / (b / 1e6);
     reportRow(kSection,
-              QStringLiteral("restoreFromCloud, %1 rows of sales, income, expenses (ours %2 rows/s, bare %3 rows/s)")
+              QStringLiteral("restoreFromCloud, %1 rows written of sales, income, expenses (ours %2 rows/s, bare %3 rows/s)")
                   .arg(rows)
                   .arg(qint64(rows / (a / 1e6)))
-                  .arg(qint64(rows / (b / 1e6))),
-              a, b);
+                  .arg(qint64(bareRows / (b / 1e6))),
+              // The bare time scaled to the rows ours wrote, so the ratio is the ratio of the rates.
+              a, b * double(rows) / double(bareRows));
 }
 
 } // namespace

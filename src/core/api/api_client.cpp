@@ -316,7 +316,12 @@ ApiClient::~ApiClient()
 
 void ApiClient::prepare()
 {
-    http();
+    // The roots are read on a worker (reading the system's store takes a
+    // few hundred milliseconds). They are installed once per process: the
+    // first request builds the network access through the same
+    // installation, so it waits for the worker's if that is still running,
+    // or installs them itself if the worker has not started yet.
+    (void)QtConcurrent::run(installTrustedRoots);
 }
 
 QNetworkAccessManager &ApiClient::http()

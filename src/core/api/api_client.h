@@ -109,12 +109,13 @@ public:
     ApiClient(const ApiClient &) = delete;
     ApiClient &operator=(const ApiClient &) = delete;
 
-    // Builds the network access now, with the two trusted roots installed in
-    // the default trust store (which reads the system's roots). The
-    // application calls it at start, before its window shows, so that the
-    // first store operation that tells the service does not pay for them on
-    // its caller's thread; a client that was not prepared builds them at its
-    // first request. Needs the application object.
+    // Starts installing the two trusted roots in the default trust store
+    // (which reads the system's roots) on a worker and returns at once. The
+    // application calls it at start, so that neither the first window nor
+    // the first store operation that tells the service waits for the
+    // system's roots; no request goes out before they are installed (the
+    // first one waits for the worker, or installs them itself). A client
+    // that was not prepared installs them at its first request.
     void prepare();
 
     const QUrl &baseUrl() const { return m_baseUrl; }

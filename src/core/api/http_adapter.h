@@ -15,7 +15,8 @@ class QNetworkAccessManager;
 std::unique_ptr<QNetworkAccessManager> buildHttpClientAdapter();
 
 // Adds the two roots to the default trust store, whose system roots stay
-// trusted; does nothing the second time.
+// trusted; does nothing the second time. Safe on any thread: a call made
+// while another thread installs them waits until they are in.
 void installTrustedRoots();
 
 // ISRG Root X2 and ISRG Root X1, in that order.

@@ -15,7 +15,12 @@
 namespace {
 
 // The counts of rows waiting to be pushed, over the tables the retry queue
-// reads and with its conditions. Each statement takes the business id.
+// reads and with its conditions. Each statement takes the business id and
+// reads only the entries of a pending-row index (schema_pending_indexes), so
+// its cost follows what waits, not the size of the business. The rows
+// counted through their parent start from the child's pending index (CROSS
+// JOIN keeps that order) and look the parent up by its key; the planner would
+// otherwise walk every item or customer of the business and probe each.
 const QStringList &pendingCountStatements()
 {
     static const QStringList statements = [] {
@@ -28,8 +33,8 @@ const QStringList &pendingCountStatements()
             plain("income"),
             plain("sales"),
             plain("inventory"),
-            QStringLiteral("SELECT COUNT(*) as c FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
-                           "WHERE i.biz_id = ? AND b.synced = 0"),
+            QStringLiteral("SELECT COUNT(*) as c FROM inventory_batches b CROSS JOIN inventory i "
+                           "ON i.id = b.item_id WHERE i.biz_id = ? AND b.synced = 0"),
             plain("pos_transactions"),
             plain("debtors"),
             plain("users"),
@@ -39,14 +44,14 @@ const QStringList &pendingCountStatements()
             plain("services"),
             plain("employees"),
             plain("payslips"),
-            QStringLiteral("SELECT COUNT(*) as c FROM device_units u JOIN inventory i ON i.id = u.item_id "
+            QStringLiteral("SELECT COUNT(*) as c FROM device_units u CROSS JOIN inventory i ON i.id = u.item_id "
                            "WHERE i.biz_id = ? AND u.synced = 0"),
             plain("locations"),
             plain("customers"),
-            QStringLiteral("SELECT COUNT(*) as c FROM customer_payments p JOIN customers c2 ON c2.id = p.customer_id "
-                           "WHERE c2.biz_id = ? AND p.synced = 0"),
-            QStringLiteral("SELECT COUNT(*) as c FROM customer_credits cr JOIN customers c2 ON c2.id = cr.customer_id "
-                           "WHERE c2.biz_id = ? AND cr.synced = 0"),
+            QStringLiteral("SELECT COUNT(*) as c FROM customer_payments p CROSS JOIN customers c2 "
+                           "ON c2.id = p.customer_id WHERE c2.biz_id = ? AND p.synced = 0"),
+            QStringLiteral("SELECT COUNT(*) as c FROM customer_credits cr CROSS JOIN customers c2 "
+                           "ON c2.id = cr.customer_id WHERE c2.biz_id = ? AND cr.synced = 0"),
             plain("production_batches"),
             plain("suppliers"),
             plain("inventory_categories"),

@@ -302,18 +302,73 @@ private Q_SLOTS:
         QCOMPARE(m_store->getPendingSyncCount(kBiz), 2);
     }
 
+    // The rows counted through their parent: what waits under a parent of
+    // the business counts, what is pushed, under another business or under
+    // a parent that is gone does not, however the rows are spread.
+    void pendingCountThroughParents_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("parentTable");
+        QTest::addColumn<QString>("parentColumn");
+        QTest::addColumn<QString>("parentBiz"); // empty: the parent row is missing
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<int>("pushed");
+        QTest::addColumn<int>("expected");
+        const struct
+        {
+            const char *table, *parent, *column;
+        } kinds[] = {{"inventory_batches", "inventory", "item_id"},
+                     {"device_units", "inventory", "item_id"},
+                     {"customer_payments", "customers", "customer_id"},
+                     {"customer_credits", "customers", "customer_id"}};
+        for (const auto &k : kinds) {
+            const auto row = [&](const char *what) -> QTestData & {
+                return QTest::addRow("%s: %s", k.table, what) << k.table << k.parent << k.column;
+            };
+            row("one waiting") << kBiz << 1 << 0 << 1;
+            row("several waiting among pushed") << kBiz << 3 << 4 << 3;
+            row("all pushed") << kBiz << 0 << 5 << 0;
+            row("another business's") << kOtherBiz << 2 << 1 << 0;
+            row("parent gone") << QString() << 2 << 0 << 0;
+        }
+    }
+    void pendingCountThroughParents()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, parentTable);
+        QFETCH(QString, parentColumn);
+        QFETCH(QString, parentBiz);
+        QFETCH(int, waiting);
+        QFETCH(int, pushed);
+        QFETCH(int, expected);
+        // Pushed parents of the business around the one under test, so the
+        // parents outnumber what waits.
+        for (int i = 0; i < 20; ++i)
+            insertRow(parentTable, {{"biz_id", kBiz}, {"synced", 1}});
+        const QString parent = parentBiz.isEmpty()
+                                   ? QStringLiteral("gone")
+                                   : insertRow(parentTable, {{"biz_id", parentBiz}, {"synced", 1}});
+        const QString sibling = insertRow(parentTable, {{"biz_id", kBiz}, {"synced", 1}});
+        for (int i = 0; i < waiting; ++i)
+            insertRow(table, {{parentColumn, parent}, {"synced", 0}});
+        for (int i = 0; i < pushed; ++i)
+            insertRow(table, {{parentColumn, i % 2 ? parent : sibling}, {"synced", 1}});
+        QCOMPARE(m_store->getPendingSyncCount(kBiz), expected);
+    }
+
     // The count reads the partial index of the pending rows, not every row
-    // of the business: a plain table and one counted through its parent.
+    // of the business: a plain table and one counted through its parent,
+    // which starts from the child's pending rows (the first step of the plan).
     void pendingCountUsesThePendingIndexes_data()
     {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("index");
         QTest::newRow("sales") << "SELECT COUNT(*) as c FROM sales WHERE biz_id = ? AND synced = 0"
                                << "idx_sales_pending";
-        QTest::newRow("batches") << "SELECT COUNT(*) as c FROM inventory_batches b JOIN inventory i "
+        QTest::newRow("batches") << "SELECT COUNT(*) as c FROM inventory_batches b CROSS JOIN inventory i "
                                     "ON i.id = b.item_id WHERE i.biz_id = ? AND b.synced = 0"
                                  << "idx_inventory_batches_pending";
-        QTest::newRow("customer payments") << "SELECT COUNT(*) as c FROM customer_payments p JOIN customers c2 "
+        QTest::newRow("customer payments") << "SELECT COUNT(*) as c FROM customer_payments p CROSS JOIN customers c2 "
                                               "ON c2.id = p.customer_id WHERE c2.biz_id = ? AND p.synced = 0"
                                            << "idx_customer_payments_pending";
     }
@@ -332,7 +387,7 @@ private Q_SLOTS:
         QStringList plan;
         for (const QJsonObject &row : AppDatabaseTestAccess(*m_store).select("EXPLAIN QUERY PLAN " + statement, {kBiz}))
             plan << row.value("detail").toString();
-        QVERIFY2(plan.join(u'\n').contains(index), qPrintable(plan.join(u'\n')));
+        QVERIFY2(!plan.isEmpty() && plan.first().contains(index), qPrintable(plan.join(u'\n')));
         QCOMPARE(AppDatabaseTestAccess(*m_store).scalar(statement, {kBiz}).toInt(), 5);
     }
 
