@@ -19,8 +19,8 @@
 #include "features/sales/sales_list_screen.h"
 #include "shared/models/sale.h"
 #include "shared/utils/date_time.h"
-#include "shared/widgets/card_list.h"
-#include "shared/widgets/keyed_list_model.h"
+#include "core/widgets/card_list.h"
+#include "core/widgets/keyed_list_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,9 +10,9 @@
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/location.h"
-#include "shared/widgets/expiry_alert_dialog.h"
-#include "shared/widgets/reconnect_dialog.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/expiry_alert_dialog.h"
+#include "core/widgets/reconnect_dialog.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

@@ -6,9 +6,9 @@
 #include "core/router/routes.h"
 #include "core/router/stock_or_menu_gate.h"
 #include "shared/models/location.h"
-#include "shared/widgets/app_footer_nav.h"
-#include "shared/widgets/bottom_sheet.h"
-#include "shared/widgets/placeholder_screen.h"
+#include "core/widgets/app_footer_nav.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/placeholder_screen.h"
 
 #include <QAbstractButton>
 #include <QApplication>

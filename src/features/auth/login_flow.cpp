@@ -8,7 +8,7 @@
 #include "shared/models/business.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/action.h"
+#include "core/widgets/action.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>

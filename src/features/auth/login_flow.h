@@ -11,7 +11,7 @@
 
 #include "features/auth/pin_lockout.h"
 #include "shared/models/app_user.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroFwd>
 #include <QList>

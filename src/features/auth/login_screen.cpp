@@ -7,14 +7,14 @@
 #include "core/theme/theme.h"
 #include "features/auth/login_flow.h"
 #include "features/start/logo_tile.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/confirm_dialog.h"
-#include "shared/widgets/desktop_max_width.h"
-#include "shared/widgets/num_pad.h"
-#include "shared/widgets/pin_dots.h"
-#include "shared/widgets/screen_page.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/desktop_max_width.h"
+#include "core/widgets/num_pad.h"
+#include "core/widgets/pin_dots.h"
+#include "core/widgets/screen_page.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

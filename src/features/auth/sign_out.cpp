@@ -3,8 +3,8 @@
 #include "core/api/api_client.h"
 #include "core/providers/app_state.h"
 #include "core/storage/app_database.h"
-#include "shared/widgets/confirm_dialog.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "features/checkout/checkout_fields.h"
 
 #include "core/theme/theme.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

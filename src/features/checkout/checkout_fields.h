@@ -4,7 +4,7 @@
 // ("₦ ", "%") that takes digits only, the labels of a sheet's head, and the
 // reading of a digits-only field.
 
-#include "shared/widgets/ui_helpers.h"
+#include "core/widgets/ui_helpers.h"
 
 #include <QFrame>
 #include <QLineEdit>

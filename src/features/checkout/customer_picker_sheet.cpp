@@ -6,8 +6,8 @@
 #include "features/customers/add_edit_customer_sheet.h"
 #include "shared/models/customer.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>

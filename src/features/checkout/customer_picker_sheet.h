@@ -9,7 +9,7 @@
 // Optional mode (the default) offers "Walk-in customer (skip)"; required
 // mode does not. Closing the sheet answers nothing in both.
 
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroFwd>
 #include <QList>

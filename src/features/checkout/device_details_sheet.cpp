@@ -6,9 +6,9 @@
 #include "shared/models/device_unit.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/segment_toggle.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/segment_toggle.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>

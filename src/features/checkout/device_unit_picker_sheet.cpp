@@ -6,9 +6,9 @@
 #include "features/checkout/checkout_fields.h"
 #include "shared/models/app_user.h"
 #include "shared/utils/date_time.h"
-#include "shared/widgets/ui_helpers.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/ui_helpers.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>

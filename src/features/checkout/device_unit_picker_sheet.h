@@ -17,7 +17,7 @@
 #include "features/checkout/device_spec_rows.h"
 #include "shared/models/device_unit.h"
 #include "shared/models/inventory_item.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroFwd>
 #include <QList>

@@ -3,9 +3,9 @@
 #include "core/theme/theme.h"
 #include "features/checkout/checkout_fields.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/segment_toggle.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/segment_toggle.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>

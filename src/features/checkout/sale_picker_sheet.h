@@ -10,7 +10,7 @@
 // show what is left. A unit's own line is always pickable.
 
 #include "shared/models/sale.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroFwd>
 #include <QList>

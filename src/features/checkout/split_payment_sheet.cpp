@@ -4,8 +4,8 @@
 #include "features/checkout/checkout_fields.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

@@ -9,7 +9,7 @@
 //
 // The sheet writes nothing.
 
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroFwd>
 #include <QList>

@@ -8,9 +8,9 @@
 #include "shared/models/customer.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/segment_toggle.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/segment_toggle.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>

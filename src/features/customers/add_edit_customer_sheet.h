@@ -11,7 +11,7 @@
 // "Failed." and keeps the sheet open.
 
 #include "shared/models/customer.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroFwd>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/inventory/barcode_prompt.h"
 
-#include "shared/widgets/app_button.h"
+#include "core/widgets/app_button.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>

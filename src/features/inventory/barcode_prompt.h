@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 class QLineEdit;
 

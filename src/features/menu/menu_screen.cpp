@@ -4,9 +4,9 @@
 #include "core/router/router.h"
 #include "core/theme/theme.h"
 #include "shared/models/business.h"
-#include "shared/widgets/desktop_max_width.h"
-#include "shared/widgets/placeholder_screen.h"
-#include "shared/widgets/screen_page.h"
+#include "core/widgets/desktop_max_width.h"
+#include "core/widgets/placeholder_screen.h"
+#include "core/widgets/screen_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

@@ -7,12 +7,12 @@
 #include "shared/models/app_notification.h"
 #include "shared/models/business.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/card_list.h"
-#include "shared/widgets/desktop_max_width.h"
-#include "shared/widgets/empty_state.h"
-#include "shared/widgets/keyed_list_model.h"
-#include "shared/widgets/list_state_view.h"
-#include "shared/widgets/screen_page.h"
+#include "core/widgets/card_list.h"
+#include "core/widgets/desktop_max_width.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/keyed_list_model.h"
+#include "core/widgets/list_state_view.h"
+#include "core/widgets/screen_page.h"
 
 #include <QEvent>
 #include <QLoggingCategory>

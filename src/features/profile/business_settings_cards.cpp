@@ -8,11 +8,11 @@
 #include "features/start/logo_tile.h"
 #include "shared/models/stock_field_config.h"
 #include "shared/utils/app_error.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/bottom_sheet.h"
-#include "shared/widgets/toggle_switch.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/toggle_switch.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>

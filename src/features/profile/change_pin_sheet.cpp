@@ -6,9 +6,9 @@
 #include "features/profile/pin_field.h"
 #include "features/profile/profile_rules.h"
 #include "shared/models/app_user.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QLabel>
 #include <QLoggingCategory>

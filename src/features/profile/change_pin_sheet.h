@@ -7,7 +7,7 @@
 
 #include <QCoro/QCoroFwd>
 
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 class AppButton;
 class PinField;

@@ -6,9 +6,9 @@
 #include "features/profile/profile_rules.h"
 #include "features/start/logo_tile.h"
 #include "shared/utils/app_error.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/confirm_dialog.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/action.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include <QCoro/QCoroFwd>
 
 #include "shared/models/business.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 class QPushButton;
 class SharedData;

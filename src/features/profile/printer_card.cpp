@@ -4,11 +4,11 @@
 #include "core/theme/theme.h"
 #include "features/profile/profile_rules.h"
 #include "features/profile/profile_widgets.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/bottom_sheet.h"
-#include "shared/widgets/segment_toggle.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/segment_toggle.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "shared/reports/thermal_printer.h"
+#include "core/reports/thermal_printer.h"
 
 class AppButton;
 class AppDatabase;

@@ -17,11 +17,11 @@
 #include "shared/models/business.h"
 #include "shared/models/location.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_footer_nav.h"
-#include "shared/widgets/screen_page.h"
-#include "shared/widgets/desktop_max_width.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_footer_nav.h"
+#include "core/widgets/screen_page.h"
+#include "core/widgets/desktop_max_width.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

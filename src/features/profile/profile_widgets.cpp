@@ -1,9 +1,9 @@
 #include "features/profile/profile_widgets.h"
 
 #include "core/theme/theme.h"
-#include "shared/widgets/ui_helpers.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/ui_helpers.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

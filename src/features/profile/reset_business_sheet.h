@@ -10,7 +10,7 @@
 
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 class AppButton;
 class PinField;

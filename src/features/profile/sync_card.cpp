@@ -10,10 +10,10 @@
 #include "features/profile/profile_widgets.h"
 #include "features/start/logo_tile.h"
 #include "shared/models/business.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/reconnect_dialog.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/reconnect_dialog.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "shared/models/inventory_item.h"
 #include "shared/utils/helpers.h"
 #include "shared/models/location.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>

@@ -4,10 +4,10 @@
 #include "features/sales/counter_sale_cart.h"
 #include "shared/models/customer.h"
 #include "shared/models/inventory_item.h"
-#include "shared/widgets/ui_helpers.h"
-#include "shared/widgets/segment_toggle.h"
+#include "core/widgets/ui_helpers.h"
+#include "core/widgets/segment_toggle.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/action.h"
+#include "core/widgets/action.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -5,7 +5,7 @@
 // and convert it into a sale paid in cash or taken on credit.
 
 #include "shared/models/sale.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroFwd>
 #include <QPointer>

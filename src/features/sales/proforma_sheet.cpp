@@ -11,11 +11,11 @@
 #include "shared/models/menu.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/date_picker_sheet.h"
-#include "shared/widgets/report_preview.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/date_picker_sheet.h"
+#include "core/widgets/report_preview.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 //     co_await openProformaSheet(this, data, proforma);                           // edit
 
 #include "features/sales/proforma_rules.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroFwd>
 

@@ -26,13 +26,13 @@
 #include "shared/models/sale.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/ui_helpers.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/desktop_max_width.h"
-#include "shared/widgets/product_grid.h"
-#include "shared/widgets/segment_toggle.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/ui_helpers.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/desktop_max_width.h"
+#include "core/widgets/product_grid.h"
+#include "core/widgets/segment_toggle.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>

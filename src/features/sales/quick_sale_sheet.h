@@ -11,7 +11,7 @@
 //     co_await openQuickSale(this, [](const Sale &s) {...}); // a table order
 
 #include "shared/models/customer.h"
-#include "shared/widgets/bottom_sheet.h"
+#include "core/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroFwd>
 #include <QStringList>

@@ -4,10 +4,10 @@
 #include "shared/models/business.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/bottom_sheet.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
 #include <QEvent>

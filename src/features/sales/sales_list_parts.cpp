@@ -3,7 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
-#include "shared/widgets/desktop_max_width.h"
+#include "core/widgets/desktop_max_width.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 // Small pieces the sales list, the day book and the proforma screens share:
 // the scrolling column, the page layout and the reload after a refresh.
 
-#include "shared/widgets/ui_helpers.h"
+#include "core/widgets/ui_helpers.h"
 
 #include <QWidget>
 

@@ -12,8 +12,8 @@
 #include "features/auth/login_flow.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
-#include "shared/widgets/confirm_dialog.h"
-#include "shared/widgets/placeholder_screen.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/placeholder_screen.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,9 +5,9 @@
 #include "core/theme/theme.h"
 #include "features/start/logo_tile.h"
 #include "features/start/start_page.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/placeholder_screen.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/placeholder_screen.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // Opening a checkout sheet over a real window in a test: the answer is kept
 // when it arrives, and the window can be photographed at the two sizes.
 
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/tovra_toast.h"
 #include "support/screen_shots.h"
 
 #include <QCoro/QCoroTask>

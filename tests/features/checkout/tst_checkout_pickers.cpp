@@ -13,7 +13,7 @@
 #include "shared/models/device_unit.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/app_button.h"
+#include "core/widgets/app_button.h"
 #include "support/sale_rows.h"
 #include "support/screen_fixture.h"
 #include "support/stock_rows.h"

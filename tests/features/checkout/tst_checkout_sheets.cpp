@@ -7,8 +7,8 @@
 #include "shared/models/device_unit.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/segment_toggle.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/segment_toggle.h"
 #include "features/checkout/sheet_test_support.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "features/menu/audit_log_screen.h"
 #include "menu_setup.h"
 #include "shared/models/audit_log_entry.h"
-#include "shared/widgets/app_footer_nav.h"
+#include "core/widgets/app_footer_nav.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "features/menu/menu_screen.h"
 #include "features/screens.h"
 #include "menu_setup.h"
-#include "shared/widgets/placeholder_screen.h"
+#include "core/widgets/placeholder_screen.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "features/menu/notifications_screen.h"
 #include "menu_setup.h"
 #include "shared/models/app_notification.h"
-#include "shared/widgets/app_footer_nav.h"
-#include "shared/widgets/list_state_view.h"
+#include "core/widgets/app_footer_nav.h"
+#include "core/widgets/list_state_view.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "features/sales/day_book_screen.h"
 #include "features/sales/sales_list_rules.h"
 #include "sales_screen_setup.h"
-#include "shared/widgets/empty_state.h"
-#include "shared/widgets/list_state_view.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/list_state_view.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "features/sales/quick_sale_sheet.h"
 #include "features/sales/receipt_offer.h"
 #include "shared/models/menu.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/tovra_toast.h"
+#include "core/widgets/action.h"
+#include "core/widgets/tovra_toast.h"
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
 

@@ -4,13 +4,13 @@
 #include "features/sales/sales_list_rules.h"
 #include "features/sales/sales_list_screen.h"
 #include "sales_screen_setup.h"
-#include "shared/widgets/confirm_dialog.h"
-#include "shared/widgets/action.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/card_list.h"
-#include "shared/widgets/empty_state.h"
-#include "shared/widgets/list_state_view.h"
-#include "shared/widgets/report_preview.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/card_list.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/list_state_view.h"
+#include "core/widgets/report_preview.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -1,0 +1,203 @@
+#include "core/widgets/bottom_sheet.h"
+
+#include "core/theme/theme.h"
+#include "core/widgets/tovra_toast.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+BottomSheet::BottomSheet(QWidget *from, double heightShare) : BottomSheet(from, Placement::Bottom, heightShare) {}
+
+BottomSheet::BottomSheet(QWidget *from, Placement placement, double heightShare)
+    : QWidget(from ? from->window() : nullptr), m_placement(placement), m_heightShare(heightShare),
+      m_body(new QWidget(this)), m_content(new QVBoxLayout)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_body->setObjectName(placement == Placement::Bottom ? QStringLiteral("sheetBody") : QStringLiteral("dialogBody"));
+    m_body->setAttribute(Qt::WA_StyledBackground);
+    m_body->setAttribute(Qt::WA_NoMousePropagation);
+    TovraToast::keepClear(m_body);
+    auto *outer = new QVBoxLayout(m_body);
+    outer->setSpacing(0);
+    if (placement == Placement::Bottom) {
+        outer->setContentsMargins(0, 10, 0, 0);
+        auto *handle = new QFrame(m_body);
+        handle->setObjectName(QStringLiteral("sheetHandle"));
+        handle->setFixedSize(theme::sheetHandleWidth, theme::sheetHandleHeight);
+        outer->addWidget(handle, 0, Qt::AlignHCenter);
+        m_content->setContentsMargins(20, 16, 20, 20);
+    } else {
+        outer->setContentsMargins(0, 0, 0, 0);
+        m_content->setContentsMargins(24, 24, 24, 20);
+    }
+    m_content->setSpacing(12);
+    outer->addLayout(m_content, 1);
+
+    if (QWidget *window = parentWidget())
+        window->installEventFilter(this);
+    if (from && from != parentWidget())
+        connect(from, &QObject::destroyed, this, [this] { finish(false); });
+    hide();
+}
+
+void BottomSheet::setPrimaryButton(QAbstractButton *button)
+{
+    m_primary = button;
+}
+
+void BottomSheet::setInitialFocus(QWidget *widget)
+{
+    m_initialFocus = widget;
+}
+
+QCoro::Task<bool> BottomSheet::open()
+{
+    // Without a window to cover there is nothing to show.
+    if (!parentWidget())
+        co_return false;
+    m_open = true;
+    if (QWidget *window = parentWidget())
+        m_previousFocus = window->focusWidget();
+    place();
+    show();
+    raise();
+    // A toast that is up stays readable above the sheet.
+    if (QWidget *window = parentWidget())
+        if (auto *toast = window->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly)) {
+            toast->refit();
+            toast->raise();
+        }
+    const QList<QWidget *> inside = focusables();
+    if (m_initialFocus && inside.contains(m_initialFocus.data()))
+        m_initialFocus->setFocus(Qt::PopupFocusReason);
+    else if (!inside.isEmpty())
+        inside.first()->setFocus(Qt::PopupFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
+    const bool accepted = co_await qCoro(this, &BottomSheet::finished);
+    co_return accepted;
+}
+
+void BottomSheet::finish(bool accepted)
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    hide();
+    if (m_previousFocus)
+        m_previousFocus->setFocus(Qt::PopupFocusReason);
+    emit finished(accepted);
+}
+
+void BottomSheet::refit()
+{
+    if (m_open)
+        place();
+}
+
+void BottomSheet::place()
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    setGeometry(window->rect());
+    const int windowWidth = window->width();
+    const int windowHeight = window->height();
+    if (m_placement == Placement::Bottom) {
+        const int width = std::min(windowWidth, theme::sheetMaxWidth);
+        int height;
+        if (m_heightShare > 0) {
+            height = int(std::lround(windowHeight * m_heightShare));
+        } else {
+            const int forWidth = m_body->heightForWidth(width);
+            height = forWidth > 0 ? forWidth : m_body->sizeHint().height();
+        }
+        height = std::min(height, windowHeight);
+        m_body->setGeometry((windowWidth - width) / 2, windowHeight - height, width, height);
+    } else {
+        const int width = std::min(theme::dialogWidth, std::max(0, windowWidth - 2 * theme::gap * 2));
+        const int forWidth = m_body->heightForWidth(width);
+        const int height = std::min(forWidth > 0 ? forWidth : m_body->sizeHint().height(), windowHeight);
+        m_body->setGeometry((windowWidth - width) / 2, (windowHeight - height) / 2, width, height);
+    }
+}
+
+QList<QWidget *> BottomSheet::focusables() const
+{
+    QList<QWidget *> found;
+    // The focus chain gives the reading order that setTabOrder made.
+    QWidget *w = m_body->nextInFocusChain();
+    for (int guard = 0; w && w != m_body && guard < 10000; ++guard, w = w->nextInFocusChain()) {
+        if (m_body->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(m_body))
+            found.append(w);
+    }
+    return found;
+}
+
+bool BottomSheet::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> inside = focusables();
+    if (inside.isEmpty())
+        return true;
+    const int at = inside.indexOf(QApplication::focusWidget());
+    int to;
+    if (at < 0)
+        to = next ? 0 : int(inside.size()) - 1;
+    else
+        to = (at + (next ? 1 : -1) + int(inside.size())) % int(inside.size());
+    inside.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void BottomSheet::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), QColor(0, 0, 0, theme::scrimAlpha));
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!m_body->geometry().contains(event->position().toPoint()))
+        finish(false);
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->accept();
+        finish(false);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        if (auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+            focused && focused != m_primary && m_body->isAncestorOf(focused)) {
+            if (focused->isEnabled())
+                focused->click();
+            return;
+        }
+        if (m_primary && m_primary->isEnabled() && m_primary->isVisible())
+            m_primary->click();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,577 @@
+#include "core/widgets/card_list.h"
+
+#include "core/theme/theme.h"
+#include "core/widgets/keyed_list_model.h"
+
+#include <QAbstractItemModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int cardPadding = 14;
+constexpr int glyphColumn = 34;
+constexpr int dotSize = 8;
+constexpr int dotColumn = 18;
+constexpr int cardLineGap = 4;
+constexpr int columnGap = 12;
+constexpr int blockGap = 6;
+constexpr int flatActionHeight = 30;
+constexpr int boxedActionHeight = 40;
+constexpr int cornerActionSize = 32;
+constexpr int pillPixelSize = 12;
+
+// The base font at a pixel size and weight, made once: a card is measured
+// often (every row at each layout), and a new font each time would be
+// resolved each time.
+const QFont &cardFont(const QFont &base, int pixelSize, bool bold)
+{
+    static QFont madeFrom;
+    static QHash<int, QFont> made;
+    if (!(base == madeFrom)) {
+        made.clear();
+        madeFrom = base;
+    }
+    const int key = pixelSize * 2 + (bold ? 1 : 0);
+    auto found = made.find(key);
+    if (found == made.end()) {
+        QFont font = base;
+        font.setPixelSize(pixelSize);
+        font.setBold(bold);
+        found = made.insert(key, font);
+    }
+    return found.value();
+}
+
+const QFont &lineFont(const QFont &base, const CardLine &line)
+{
+    return cardFont(base, line.pixelSize, line.bold);
+}
+
+const QFont &actionFont(const QFont &base)
+{
+    return cardFont(base, 13, true);
+}
+
+const QFont &pillFont(const QFont &base)
+{
+    return cardFont(base, pillPixelSize, true);
+}
+
+bool needsDocument(const CardLine &line)
+{
+    return line.rich || line.lineHeightPercent != 100;
+}
+
+// A rich line (or one with its own line height) laid out at `width`.
+void prepareDocument(QTextDocument &doc, const CardLine &line, const QFont &base, int width)
+{
+    doc.setDefaultFont(lineFont(base, line));
+    doc.setDocumentMargin(0);
+    const QString body = line.rich ? line.text : line.text.toHtmlEscaped();
+    doc.setHtml(QStringLiteral("<span style=\"color: %1\">%2</span>").arg(theme::css(line.colour), body));
+    if (line.lineHeightPercent != 100) {
+        QTextCursor cursor(&doc);
+        cursor.select(QTextCursor::Document);
+        QTextBlockFormat format;
+        format.setLineHeight(line.lineHeightPercent, QTextBlockFormat::ProportionalHeight);
+        cursor.mergeBlockFormat(format);
+    }
+    doc.setTextWidth(width);
+}
+
+int lineHeight(const CardLine &line, const QFont &base, int width)
+{
+    if (needsDocument(line)) {
+        QTextDocument doc;
+        prepareDocument(doc, line, base, width);
+        return int(std::ceil(doc.size().height()));
+    }
+    const QFontMetrics metrics(lineFont(base, line));
+    if (!line.wrap || line.text.isEmpty() || metrics.horizontalAdvance(line.text) <= width)
+        return metrics.height();
+    return metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, line.text).height();
+}
+
+void paintLine(QPainter *painter, const CardLine &line, const QFont &base, const QRect &rect, Qt::Alignment align)
+{
+    if (needsDocument(line)) {
+        QTextDocument doc;
+        prepareDocument(doc, line, base, rect.width());
+        painter->save();
+        painter->translate(rect.topLeft());
+        doc.drawContents(painter);
+        painter->restore();
+        return;
+    }
+    const QFont &font = lineFont(base, line);
+    painter->setFont(font);
+    painter->setPen(QColor::fromRgba(line.colour ? line.colour : theme::text));
+    if (line.wrap) {
+        painter->drawText(rect, int(align | Qt::AlignTop | Qt::TextWordWrap), line.text);
+    } else {
+        const QString shown = QFontMetrics(font).elidedText(line.text, Qt::ElideRight, rect.width());
+        painter->drawText(rect, int(align | Qt::AlignTop | Qt::TextSingleLine), shown);
+    }
+}
+
+bool boxed(const CardAction &action)
+{
+    return action.fill || action.outline;
+}
+
+} // namespace
+
+// Where each part of a card goes in its rectangle.
+struct CardDelegate::Layout
+{
+    int height = 0;
+    QRect glyph;
+    QRect dot;
+    QList<QRect> lines;
+    QRect pill;
+    QList<QRect> side;
+    QList<QRect> below;
+    QList<QRect> actions; // in the order of CardContent::actions
+};
+
+CardDelegate::CardDelegate(ContentOf content, QObject *parent)
+    : QStyledItemDelegate(parent), m_content(std::move(content))
+{
+}
+
+CardDelegate::Layout CardDelegate::layout(const CardContent &content, const QFont &font, const QRect &rect) const
+{
+    Layout out;
+    out.actions.resize(content.actions.size());
+    const int left = rect.left() + cardPadding;
+    const int right = rect.right() + 1 - cardPadding;
+    const int top = rect.top() + cardPadding;
+
+    // The right column: the pill and the corner actions on one row, then
+    // the side lines.
+    const QFontMetrics pillMetrics(pillFont(font));
+    int rightWidth = 0;
+    int rightHeight = 0;
+    int topRowWidth = 0;
+    int topRowHeight = 0;
+    if (content.pill) {
+        const int w = textWidth(pillFont(font), content.pill->text) + 20;
+        const int h = pillMetrics.height() + 6;
+        out.pill = QRect(0, 0, w, h);
+        topRowWidth += w;
+        topRowHeight = h;
+    }
+    QList<int> corners;
+    for (int i = 0; i < content.actions.size(); ++i) {
+        if (content.actions.at(i).place == CardAction::Place::corner)
+            corners << i;
+    }
+    topRowWidth += int(corners.size()) * cornerActionSize + (content.pill && !corners.isEmpty() ? 4 : 0);
+    if (!corners.isEmpty())
+        topRowHeight = std::max(topRowHeight, cornerActionSize);
+    rightWidth = topRowWidth;
+    rightHeight = topRowHeight;
+    QList<int> sideHeights;
+    for (const CardLine &line : content.side) {
+        rightWidth = std::max(rightWidth, textWidth(lineFont(font, line), line.text));
+        const int h = QFontMetrics(lineFont(font, line)).height();
+        sideHeights << h;
+        rightHeight += (rightHeight ? cardLineGap : 0) + h;
+    }
+    rightWidth = std::min(rightWidth, std::max(0, (right - left) / 2));
+
+    int textLeft = left;
+    if (!content.glyph.isEmpty()) {
+        out.glyph = QRect(left, top - 2, glyphColumn - 6, 26);
+        textLeft += glyphColumn;
+    } else if (content.dot) {
+        textLeft += dotColumn;
+    }
+    if (content.dot)
+        out.dot = QRect(left, top + 5, dotSize, dotSize);
+    const int textRight = rightWidth > 0 ? right - rightWidth - columnGap : right;
+    const int columnWidth = std::max(40, textRight - textLeft);
+
+    int y = top;
+    for (int i = 0; i < content.lines.size(); ++i) {
+        if (i)
+            y += cardLineGap;
+        const int h = lineHeight(content.lines.at(i), font, columnWidth);
+        out.lines << QRect(textLeft, y, columnWidth, h);
+        y += h;
+    }
+    const int leftBottom = y;
+
+    // The right column, placed.
+    int x = right - topRowWidth;
+    if (content.pill) {
+        out.pill.moveTopLeft(QPoint(x, top));
+        x += out.pill.width() + (corners.isEmpty() ? 0 : 4);
+    }
+    for (int i : corners) {
+        out.actions[i] = QRect(x, top - 6, cornerActionSize, cornerActionSize);
+        x += cornerActionSize;
+    }
+    int sideY = top + topRowHeight + (topRowHeight ? cardLineGap : 0);
+    for (int i = 0; i < content.side.size(); ++i) {
+        out.side << QRect(right - rightWidth, sideY, rightWidth, sideHeights.at(i));
+        sideY += sideHeights.at(i) + cardLineGap;
+    }
+    y = std::max(leftBottom, top + rightHeight);
+
+    // Full-width lines below.
+    const int belowLeft = content.glyph.isEmpty() && !content.dot ? left : textLeft;
+    for (const CardLine &line : content.below) {
+        y += blockGap;
+        const int h = lineHeight(line, font, right - belowLeft);
+        out.below << QRect(belowLeft, y, right - belowLeft, h);
+        y += h;
+    }
+
+    // The actions row.
+    QList<int> starts, ends, fills;
+    bool anyBoxed = false;
+    for (int i = 0; i < content.actions.size(); ++i) {
+        const CardAction &action = content.actions.at(i);
+        switch (action.place) {
+        case CardAction::Place::start:
+            starts << i;
+            break;
+        case CardAction::Place::end:
+            ends << i;
+            break;
+        case CardAction::Place::fill:
+            fills << i;
+            break;
+        case CardAction::Place::corner:
+            continue;
+        }
+        anyBoxed = anyBoxed || boxed(action);
+    }
+    int bottomPadding = cardPadding;
+    if (!starts.isEmpty() || !ends.isEmpty() || !fills.isEmpty()) {
+        const int rowHeight = anyBoxed ? boxedActionHeight : flatActionHeight;
+        const int gap = anyBoxed ? 10 : 4;
+        y += anyBoxed ? 10 : blockGap;
+        const QFont &captionFont = actionFont(font);
+        const auto widthOf = [&](int i) { return textWidth(captionFont, content.actions.at(i).text) + 16; };
+        int startX = belowLeft - (anyBoxed ? 0 : 8); // flat captions line up with the text
+        for (int i : starts) {
+            out.actions[i] = QRect(startX, y, widthOf(i), rowHeight);
+            startX += widthOf(i) + gap;
+        }
+        int endX = right + (anyBoxed ? 0 : 8);
+        for (int i : ends) {
+            endX -= widthOf(i);
+            out.actions[i] = QRect(endX, y, widthOf(i), rowHeight);
+            endX -= gap;
+        }
+        if (!fills.isEmpty()) {
+            const int room = std::max(0, endX - startX);
+            const int each = (room - gap * int(fills.size() - 1)) / int(fills.size());
+            for (int i : fills) {
+                out.actions[i] = QRect(startX, y, std::max(each, widthOf(i) / 2), rowHeight);
+                startX += each + gap;
+            }
+        }
+        y += rowHeight;
+        bottomPadding = anyBoxed ? cardPadding : 8;
+    }
+    out.height = y + bottomPadding - rect.top();
+    return out;
+}
+
+int CardDelegate::textWidth(const QFont &font, const QString &text) const
+{
+    // Captions and pills repeat from card to card, and measuring an emoji
+    // is dear (its bitmap is decoded): each text is measured once.
+    const QString key = font.key() + QLatin1Char('\n') + text;
+    const auto kept = m_widths.constFind(key);
+    if (kept != m_widths.cend())
+        return kept.value();
+    if (m_widths.size() > 4096)
+        m_widths.clear();
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    m_widths.insert(key, width);
+    return width;
+}
+
+int CardDelegate::cardWidth(const QStyleOptionViewItem &option) const
+{
+    // The list lays rows out at its viewport's width. The room of the
+    // scroll bar is kept whether or not it shows, so the heights measured
+    // stay good when it comes or goes (text measured a little narrower
+    // than it is drawn never needs more lines).
+    if (const auto *view = qobject_cast<const QAbstractScrollArea *>(option.widget)) {
+        const QScrollBar *bar = view->verticalScrollBar();
+        return view->viewport()->width() - (bar->isVisible() ? 0 : bar->sizeHint().width());
+    }
+    return option.rect.width() > 0 ? option.rect.width() : 400;
+}
+
+QSize CardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int width = cardWidth(option);
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int rowWidth = view ? view->viewport()->width() : width;
+    if (width != m_heightsWidth) {
+        m_heights.clear();
+        m_heightsWidth = width;
+    }
+    const QString key = index.data(keyedListKeyRole).toString();
+    if (!key.isEmpty()) {
+        const auto kept = m_heights.constFind(key);
+        if (kept != m_heights.cend())
+            return QSize(rowWidth, kept.value());
+    }
+    const Layout l = layout(m_content(index), option.font, QRect(0, 0, width, 0));
+    const int height = l.height + theme::listCardGap;
+    if (!key.isEmpty())
+        m_heights.insert(key, height);
+    return QSize(rowWidth, height);
+}
+
+void CardDelegate::forgetHeights(const QStringList &keys)
+{
+    if (keys.isEmpty()) {
+        m_heights.clear();
+        return;
+    }
+    for (const QString &key : keys)
+        m_heights.remove(key);
+}
+
+void CardDelegate::setPressed(const QModelIndex &index, const QString &action)
+{
+    m_pressedIndex = index;
+    m_pressedAction = action;
+}
+
+QString CardDelegate::actionAt(const QStyleOptionViewItem &option, const QModelIndex &index, QPoint pos) const
+{
+    const CardContent content = m_content(index);
+    const Layout l = layout(content, option.font, option.rect);
+    for (int i = 0; i < l.actions.size(); ++i) {
+        if (l.actions.at(i).contains(pos))
+            return content.actions.at(i).name;
+    }
+    return {};
+}
+
+QRect CardDelegate::actionRect(const QStyleOptionViewItem &option, const QModelIndex &index,
+                               const QString &action) const
+{
+    const CardContent content = m_content(index);
+    const Layout l = layout(content, option.font, option.rect);
+    for (int i = 0; i < l.actions.size(); ++i) {
+        if (content.actions.at(i).name == action)
+            return l.actions.at(i);
+    }
+    return {};
+}
+
+void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const CardContent content = m_content(index);
+    const QRect cardRect = option.rect.adjusted(0, 0, 0, -theme::listCardGap);
+    const Layout l = layout(content, option.font, option.rect);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active);
+    const QRectF card = QRectF(cardRect).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(card, theme::radiusCard, theme::radiusCard);
+    painter->fillPath(path, QColor::fromRgba(theme::white));
+    painter->setPen(QPen(QColor::fromRgba(focused ? theme::accent : theme::border), focused ? 2 : 1));
+    painter->drawPath(path);
+
+    if (!content.glyph.isEmpty()) {
+        QFont glyphFont = option.font;
+        glyphFont.setPixelSize(18);
+        painter->setFont(glyphFont);
+        painter->setPen(QColor::fromRgba(theme::text));
+        painter->drawText(l.glyph, Qt::AlignLeft | Qt::AlignTop, content.glyph);
+    }
+    if (content.dot) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor::fromRgba(theme::unreadDot));
+        painter->drawEllipse(QRectF(l.dot));
+    }
+    for (int i = 0; i < content.lines.size(); ++i)
+        paintLine(painter, content.lines.at(i), option.font, l.lines.at(i), Qt::AlignLeft);
+    if (content.pill) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor::fromRgba(content.pill->fill));
+        painter->drawRoundedRect(QRectF(l.pill), 10, 10);
+        painter->setFont(pillFont(option.font));
+        painter->setPen(QColor::fromRgba(content.pill->colour));
+        painter->drawText(l.pill, Qt::AlignCenter, content.pill->text);
+    }
+    for (int i = 0; i < content.side.size(); ++i)
+        paintLine(painter, content.side.at(i), option.font, l.side.at(i), Qt::AlignRight);
+    for (int i = 0; i < content.below.size(); ++i)
+        paintLine(painter, content.below.at(i), option.font, l.below.at(i), Qt::AlignLeft);
+
+    const bool pressedCard = m_pressedIndex.isValid() && m_pressedIndex == index;
+    for (int i = 0; i < content.actions.size(); ++i) {
+        const CardAction &action = content.actions.at(i);
+        const QRect r = l.actions.at(i);
+        const bool pressed = pressedCard && m_pressedAction == action.name;
+        QColor fill = action.fill ? QColor::fromRgba(action.fill) : QColor(Qt::transparent);
+        if (pressed)
+            fill = action.fill ? fill.darker(115) : QColor::fromRgba(theme::ghost);
+        painter->setBrush(fill);
+        painter->setPen(action.outline ? QPen(QColor::fromRgba(action.outline), 1.5) : QPen(Qt::NoPen));
+        const qreal radius = boxed(action) ? theme::radiusField : 8;
+        painter->drawRoundedRect(QRectF(r).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+        painter->setFont(action.place == CardAction::Place::corner ? cardFont(option.font, 16, true)
+                                                                   : actionFont(option.font));
+        painter->setPen(QColor::fromRgba(action.colour ? action.colour : theme::ghostText));
+        painter->drawText(r, Qt::AlignCenter, action.text);
+    }
+    painter->restore();
+}
+
+// ---- the list --------------------------------------------------------------
+
+CardList::CardList(const QString &name, QAbstractItemModel *model, CardDelegate::ContentOf content, QWidget *parent)
+    : QListView(parent)
+{
+    setObjectName(name);
+    setModel(model);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::StrongFocus);
+    setResizeMode(QListView::Adjust);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The cards that show first are laid out at once, the rest a batch per
+    // turn of the event loop: a list of thousands opens at the cost of a
+    // screenful and never holds a frame for long.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(60);
+    viewport()->setAutoFillBackground(false);
+    m_delegate = new CardDelegate(std::move(content), this);
+    setItemDelegate(m_delegate);
+
+    // A row whose content changed is measured again.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                QStringList keys;
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    keys << this->model()->index(row, 0).data(keyedListKeyRole).toString();
+                keys.removeAll(QString());
+                m_delegate->forgetHeights(keys); // none: every row
+                scheduleDelayedItemsLayout();
+            });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { m_delegate->forgetHeights(); });
+}
+
+void CardList::refreshCards()
+{
+    m_delegate->forgetHeights();
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+QStyleOptionViewItem CardList::optionFor(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return option;
+}
+
+QRect CardList::actionRect(int row, const QString &action) const
+{
+    const QModelIndex index = model()->index(row, 0);
+    if (!index.isValid())
+        return {};
+    return m_delegate->actionRect(optionFor(index), index, action);
+}
+
+void CardList::mousePressEvent(QMouseEvent *event)
+{
+    QListView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressed = index;
+    m_pressedAction = index.isValid() ? m_delegate->actionAt(optionFor(index), index, event->position().toPoint())
+                                      : QString();
+    m_delegate->setPressed(index, m_pressedAction);
+    if (index.isValid())
+        viewport()->update(visualRect(index));
+}
+
+void CardList::mouseMoveEvent(QMouseEvent *event)
+{
+    QListView::mouseMoveEvent(event);
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const bool onAction = index.isValid() && !m_delegate->actionAt(optionFor(index), index, pos).isEmpty();
+    viewport()->setCursor(onAction ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void CardList::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPersistentModelIndex pressed = m_pressed;
+    const QString pressedAction = m_pressedAction;
+    m_pressed = QPersistentModelIndex();
+    m_pressedAction.clear();
+    m_delegate->setPressed({}, {});
+    if (!pressed.isValid())
+        return;
+    viewport()->update(visualRect(pressed));
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (index != pressed)
+        return; // released over another card: nothing
+    const QString action = m_delegate->actionAt(optionFor(index), index, pos);
+    if (action != pressedAction)
+        return;
+    if (action.isEmpty())
+        emit tapped(index.row());
+    else
+        emit actionTriggered(index.row(), action);
+}
+
+void CardList::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A second click is a second press, not an edit.
+    mousePressEvent(event);
+}
+
+void CardList::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (currentIndex().isValid()) {
+            emit tapped(currentIndex().row());
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QListView::keyPressEvent(event);
+}

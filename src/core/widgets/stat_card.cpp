@@ -1,0 +1,61 @@
+#include "core/widgets/stat_card.h"
+
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QVBoxLayout>
+
+StatCard::StatCard(const QString &label, const QString &value, const std::optional<QString> &sub,
+                   const std::optional<QColor> &subColor, std::function<void()> onTap, QWidget *parent)
+    : QFrame(parent), m_label(new QLabel(label, this)), m_value(new QLabel(value, this)), m_sub(new QLabel(this)),
+      m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("statCard"));
+    // Equal shares of the row, whatever the lengths of the texts.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHorizontalStretch(1);
+    setSizePolicy(policy);
+    m_label->setObjectName(QStringLiteral("statLabel"));
+    m_value->setObjectName(QStringLiteral("statValue"));
+    m_sub->setObjectName(QStringLiteral("statSub"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(4);
+    for (QLabel *text : {m_label, m_value, m_sub}) {
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(text);
+    }
+    setSub(sub, subColor);
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void StatCard::setValue(const QString &value)
+{
+    m_value->setText(value);
+}
+
+void StatCard::setSub(const std::optional<QString> &sub, const std::optional<QColor> &subColor)
+{
+    m_subColour = subColor.value_or(QColor::fromRgba(theme::statSubDefault));
+    m_sub->setText(sub.value_or(QString()));
+    // The note's colour is the card's own value: the label's palette (the
+    // style sheet gives it none).
+    QPalette palette = m_sub->palette();
+    palette.setColor(QPalette::WindowText, m_subColour);
+    m_sub->setPalette(palette);
+    m_sub->setVisible(sub.has_value());
+}
+
+void StatCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        callSafely(m_onTap);
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}

@@ -1,0 +1,304 @@
+#include "core/theme/theme.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/tovra_toast.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+
+QCoro::Task<> keepAnswer(QCoro::Task<bool> task, std::optional<bool> *answer)
+{
+    *answer = co_await std::move(task);
+}
+
+// A window with a screen (that has a field of its own) and a small sheet
+// with a field, "Cancel" and "Done".
+struct Fixture
+{
+    QWidget window;
+    QPointer<QWidget> screen = new QWidget(&window);
+    QLineEdit *behind = new QLineEdit(screen);
+    BottomSheet *sheet = nullptr;
+    QLineEdit *field = nullptr;
+    QLineEdit *second = nullptr;
+    AppButton *cancel = nullptr;
+    AppButton *done = nullptr;
+
+    explicit Fixture(double share = 0, QSize size = {1280, 800})
+    {
+        (new QVBoxLayout(&window))->addWidget(screen);
+        (new QVBoxLayout(screen))->addWidget(behind);
+        window.resize(size);
+        window.show();
+        sheet = new BottomSheet(screen, share);
+        field = new QLineEdit(sheet->body());
+        field->setObjectName(QStringLiteral("sheetField"));
+        second = new QLineEdit(sheet->body());
+        cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost, sheet->body());
+        done = new AppButton(QStringLiteral("Done"), AppButtonVariant::primary, sheet->body());
+        for (QWidget *w : std::initializer_list<QWidget *>{field, second, cancel, done})
+            sheet->contentLayout()->addWidget(w);
+        sheet->setPrimaryButton(done);
+        QObject::connect(done, &QPushButton::clicked, sheet, [s = sheet] { s->finish(true); });
+        QObject::connect(cancel, &QPushButton::clicked, sheet, [s = sheet] { s->finish(false); });
+    }
+};
+
+} // namespace
+
+class TestBottomSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { theme::apply(*qApp); }
+
+    void answers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("primary button") << QStringLiteral("done") << true;
+        QTest::newRow("Cancel") << QStringLiteral("cancel") << false;
+        QTest::newRow("Escape") << QStringLiteral("escape") << false;
+        QTest::newRow("click outside") << QStringLiteral("outside") << false;
+        QTest::newRow("Return") << QStringLiteral("return") << true;
+        QTest::newRow("keypad Enter") << QStringLiteral("enter") << true;
+        QTest::newRow("Enter on a focused Cancel") << QStringLiteral("enterOnCancel") << false;
+        QTest::newRow("caller destroyed") << QStringLiteral("destroyed") << false;
+    }
+
+    void answers()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, expected);
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.behind->setFocus();
+        std::optional<bool> answer;
+        keepAnswer(f.sheet->open(), &answer);
+        QVERIFY(f.sheet->isVisible());
+        QCOMPARE(f.sheet->geometry(), f.window.rect());
+        QCOMPARE(QApplication::focusWidget(), f.field);
+
+        // A click on the body itself answers nothing.
+        QTest::mouseClick(f.sheet->body(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
+        QVERIFY(!answer);
+        QVERIFY(f.sheet->isVisible());
+
+        if (how == QLatin1String("done"))
+            QTest::mouseClick(f.done, Qt::LeftButton);
+        else if (how == QLatin1String("cancel"))
+            QTest::mouseClick(f.cancel, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(f.field, Qt::Key_Escape);
+        else if (how == QLatin1String("outside"))
+            QTest::mouseClick(f.sheet, Qt::LeftButton, {}, QPoint(10, 10));
+        else if (how == QLatin1String("return"))
+            QTest::keyClick(f.field, Qt::Key_Return);
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(f.field, Qt::Key_Enter, Qt::KeypadModifier);
+        else if (how == QLatin1String("enterOnCancel")) {
+            f.cancel->setFocus();
+            QTest::keyClick(f.cancel, Qt::Key_Return);
+        } else if (how == QLatin1String("destroyed"))
+            delete f.screen;
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, expected);
+        QVERIFY(f.sheet->isHidden());
+        QVERIFY(!f.sheet->isOpen());
+        // The focus goes back where it was.
+        if (f.screen)
+            QCOMPARE(QApplication::focusWidget(), f.behind);
+        delete f.sheet;
+    }
+
+    void withoutAWindowItAnswersNo()
+    {
+        BottomSheet sheet(nullptr, 0.75);
+        std::optional<bool> answer;
+        keepAnswer(sheet.open(), &answer);
+        QVERIFY(answer.has_value());
+        QVERIFY(!*answer);
+        QVERIFY(!sheet.isVisible());
+    }
+
+    void enterDoesNothingWhileThePrimaryIsInactive()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        std::optional<bool> answer;
+        keepAnswer(f.sheet->open(), &answer);
+        f.done->setLoading(true);
+        QTest::keyClick(f.field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!answer);
+        f.done->setLoading(false);
+        QTest::keyClick(f.field, Qt::Key_Return);
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(*answer);
+        delete f.sheet;
+    }
+
+    void tabStaysInside()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        std::optional<bool> answer;
+        keepAnswer(f.sheet->open(), &answer);
+        const QList<QWidget *> order{f.field, f.second, f.cancel, f.done};
+        QCOMPARE(QApplication::focusWidget(), f.field);
+        for (int step = 1; step <= 2 * order.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), order.at(step % order.size()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), f.done);
+        QTest::keyClick(f.done, Qt::Key_Escape);
+        QTRY_VERIFY(answer.has_value());
+        delete f.sheet;
+    }
+
+    void bodyGeometry_data()
+    {
+        QTest::addColumn<double>("share");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");   // -1: the content's own height
+        QTest::newRow("customer picker, 1280x800") << sheetShare::customerPicker << QSize(1280, 800) << 680 << 600;
+        QTest::newRow("unit picker, 1024x700") << sheetShare::unitPicker << QSize(1024, 700) << 680 << 525;
+        QTest::newRow("sale line picker") << sheetShare::saleLinePicker << QSize(1280, 800) << 680 << 656;
+        QTest::newRow("quick sale") << sheetShare::quickSale << QSize(1280, 800) << 680 << 704;
+        QTest::newRow("device capture") << sheetShare::deviceCapture << QSize(1024, 700) << 680 << 616;
+        QTest::newRow("proforma") << sheetShare::proforma << QSize(1024, 700) << 680 << 630;
+        QTest::newRow("narrow window") << sheetShare::customerPicker << QSize(600, 700) << 600 << 525;
+        QTest::newRow("content height") << sheetShare::content << QSize(1280, 800) << 680 << -1;
+    }
+
+    void bodyGeometry()
+    {
+        QFETCH(double, share);
+        QFETCH(QSize, window);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        Fixture f(share, window);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        std::optional<bool> answer;
+        keepAnswer(f.sheet->open(), &answer);
+        const QRect body = f.sheet->body()->geometry();
+        QCOMPARE(body.width(), width);
+        if (height < 0) {
+            QVERIFY(body.height() >= f.sheet->body()->minimumSizeHint().height());
+            QVERIFY(body.height() < window.height() / 2);
+        } else {
+            QCOMPARE(body.height(), height);
+        }
+        QCOMPARE(body.bottom() + 1, window.height());
+        QCOMPARE(body.center().x(), f.window.rect().center().x());
+
+        // It follows the window.
+        f.window.resize(window + QSize(100, 100));
+        QTRY_COMPARE(f.sheet->geometry(), f.window.rect());
+        QCOMPARE(f.sheet->body()->geometry().bottom() + 1, window.height() + 100);
+        if (height >= 0)
+            QCOMPARE(f.sheet->body()->height(), int(std::lround((window.height() + 100) * share)));
+        f.sheet->finish(false);
+        QTRY_VERIFY(answer.has_value());
+        delete f.sheet;
+    }
+
+    void aToastStaysAboveTheSheet()
+    {
+        ToastHost::setDisplayTime(std::chrono::seconds(30));
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        TovraToast::show(f.screen, QStringLiteral("Saved"), ToastType::Success);
+        std::optional<bool> answer;
+        keepAnswer(f.sheet->open(), &answer);
+        auto *host = f.window.findChild<ToastHost *>();
+        QVERIFY(f.window.children().indexOf(host) > f.window.children().indexOf(f.sheet));
+        // ... and above the sheet's body, never over its primary button.
+        QVERIFY(host->isVisible());
+        QVERIFY(!host->geometry().intersects(f.sheet->body()->geometry()));
+        QVERIFY(host->geometry().bottom() < f.sheet->body()->geometry().top());
+        f.sheet->finish(false);
+        QTRY_VERIFY(answer.has_value());
+        delete f.sheet;
+    }
+
+    void confirmAnswers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("danger");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("confirm") << QStringLiteral("confirm") << false << true;
+        QTest::newRow("confirm, danger") << QStringLiteral("confirm") << true << true;
+        QTest::newRow("Cancel") << QStringLiteral("cancel") << true << false;
+        QTest::newRow("Escape") << QStringLiteral("escape") << false << false;
+        QTest::newRow("Enter") << QStringLiteral("enter") << false << true;
+        // The focus starts on "Cancel" when the answer does harm.
+        QTest::newRow("Enter, danger") << QStringLiteral("enter") << true << false;
+        QTest::newRow("click outside") << QStringLiteral("outside") << false << false;
+        QTest::newRow("caller destroyed") << QStringLiteral("destroyed") << false << false;
+    }
+
+    void confirmAnswers()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, danger);
+        QFETCH(bool, expected);
+        QWidget window;
+        QPointer<QWidget> screen = new QWidget(&window);
+        (new QVBoxLayout(&window))->addWidget(screen);
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::optional<bool> answer;
+        keepAnswer(confirmAction(screen, QStringLiteral("Void sale?"), QStringLiteral("The stock goes back."),
+                                 QStringLiteral("Void"), danger),
+                   &answer);
+        auto *dialog = window.findChild<ConfirmDialog *>(QStringLiteral("confirmDialog"));
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Void sale?"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+                 QStringLiteral("The stock goes back."));
+        auto *confirm = dialog->findChild<AppButton *>(QStringLiteral("confirmButton"));
+        auto *cancel = dialog->findChild<AppButton *>(QStringLiteral("confirmCancel"));
+        QCOMPARE(confirm->text(), QStringLiteral("Void"));
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QCOMPARE(confirm->variant(), danger ? AppButtonVariant::danger : AppButtonVariant::primary);
+        // Centred, not at the bottom.
+        QCOMPARE(dialog->body()->geometry().center(), window.rect().center());
+
+        if (how == QLatin1String("confirm"))
+            QTest::mouseClick(confirm, Qt::LeftButton);
+        else if (how == QLatin1String("cancel"))
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else if (how == QLatin1String("outside"))
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        else if (how == QLatin1String("destroyed"))
+            delete screen;
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, expected);
+        // The dialog cleans up after itself once it has answered.
+        QTRY_VERIFY(!window.findChild<ConfirmDialog *>());
+    }
+};
+
+QTEST_MAIN(TestBottomSheet)
+#include "tst_bottom_sheet.moc"

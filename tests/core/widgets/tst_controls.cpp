@@ -1,0 +1,852 @@
+#include "core/theme/theme.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_footer_nav.h"
+#include "core/widgets/card_list.h"
+#include "core/widgets/desktop_max_width.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/keyed_list_model.h"
+#include "core/widgets/list_state_view.h"
+#include "core/widgets/period_tab_bar.h"
+#include "core/widgets/product_grid.h"
+#include "core/widgets/screen_page.h"
+#include "core/widgets/segment_toggle.h"
+#include "core/widgets/stat_card.h"
+
+#include <QAction>
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<UserRole>)
+
+namespace {
+
+// The fill in the button's middle row, left of the caption, as drawn over
+// the page.
+QColor fillOf(QWidget *page, QWidget *button)
+{
+    const QImage image = page->grab().toImage();
+    return image.pixelColor(button->geometry().left() + 6, button->geometry().center().y());
+}
+
+QColor faded(QRgb colour)
+{
+    // 45 % of the fill over the white page behind it.
+    const QColor c = QColor::fromRgba(colour);
+    const double a = theme::fadedAlpha / 255.0;
+    return QColor(int(std::lround(c.red() * a + 255 * (1 - a))), int(std::lround(c.green() * a + 255 * (1 - a))),
+                  int(std::lround(c.blue() * a + 255 * (1 - a))));
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+struct CardRow
+{
+    QString id;
+    QString title;
+    bool voidable = true;
+    friend bool operator==(const CardRow &, const CardRow &) = default;
+};
+
+QList<CardRow> cardRows(int count)
+{
+    QList<CardRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QStringLiteral("c%1").arg(i), QStringLiteral("Card %1").arg(i), i % 2 == 0});
+    return rows;
+}
+
+CardContent cardOf(const CardRow &row)
+{
+    CardContent card;
+    card.lines = {{row.title, 16, theme::text, 100, true}, {QStringLiteral("under the title"), 12, theme::slate}};
+    card.pill = CardPill{QStringLiteral("Cash"), theme::cashFill, theme::cashText};
+    card.below = {{QStringLiteral("Rice ×2 = ₦1,000 · Beans ×1 = ₦300"), 13, theme::ghostText}};
+    card.actions = {{QStringLiteral("receipt"), QStringLiteral("Receipt")}};
+    if (row.voidable)
+        card.actions.append({QStringLiteral("void"), QStringLiteral("Request Void"), CardAction::Place::end,
+                             theme::error});
+    return card;
+}
+
+QStringList captions(const QList<FooterTab> &tabs)
+{
+    QStringList out;
+    for (const FooterTab &tab : tabs)
+        out.append(tab.icon + QLatin1Char(' ') + tab.caption);
+    return out;
+}
+
+} // namespace
+
+class TestControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { theme::apply(*qApp); }
+
+    void buttonStates_data()
+    {
+        QTest::addColumn<AppButtonVariant>("variant");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<QRgb>("fill");
+        QTest::addColumn<QRgb>("caption");
+        QTest::newRow("primary active") << AppButtonVariant::primary << true << false << theme::brand << theme::white;
+        QTest::newRow("accent active") << AppButtonVariant::accent << true << false << theme::accent << theme::white;
+        QTest::newRow("danger active") << AppButtonVariant::danger << true << false << theme::error << theme::white;
+        QTest::newRow("ghost active") << AppButtonVariant::ghost << true << false << theme::ghost << theme::ghostText;
+        QTest::newRow("primary loading") << AppButtonVariant::primary << true << true << theme::brand << theme::white;
+        QTest::newRow("danger disabled") << AppButtonVariant::danger << false << false << theme::error << theme::white;
+        QTest::newRow("ghost disabled") << AppButtonVariant::ghost << false << false << theme::ghost << theme::ghostText;
+        QTest::newRow("accent disabled and loading") << AppButtonVariant::accent << false << true << theme::accent
+                                                     << theme::white;
+    }
+
+    void buttonStates()
+    {
+        QFETCH(AppButtonVariant, variant);
+        QFETCH(bool, enabled);
+        QFETCH(bool, loading);
+        QFETCH(QRgb, fill);
+        QFETCH(QRgb, caption);
+        QWidget page;
+        page.setObjectName(QStringLiteral("whitePage"));
+        page.setAttribute(Qt::WA_StyledBackground);
+        page.setStyleSheet(QStringLiteral("#whitePage { background: white; }"));
+        auto *button = new AppButton(QStringLiteral("Record Sale"), variant, &page);
+        button->setEnabled(enabled);
+        button->setLoading(loading);
+        (new QVBoxLayout(&page))->addWidget(button);
+        page.resize(400, 100);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        const bool active = enabled && !loading;
+        QCOMPARE(clicked.size(), active ? 4 : 0);
+        QCOMPARE(button->isEnabled(), active);
+        QCOMPARE(button->captionColour(), QColor::fromRgba(caption));
+        const QColor expected = active ? QColor::fromRgba(fill) : faded(fill);
+        const QColor drawn = fillOf(&page, button);
+        QVERIFY2(near(drawn, expected), qPrintable(drawn.name() + QStringLiteral(" != ") + expected.name()));
+        // Loading draws the ring where the caption was, in the caption colour.
+        const QImage image = button->grab().toImage();
+        bool ringPixel = false;
+        for (int x = button->width() / 2 - 12; x < button->width() / 2 + 12; ++x)
+            for (int y = button->height() / 2 - 12; y < button->height() / 2 + 12; ++y)
+                ringPixel = ringPixel || near(image.pixelColor(x, y), QColor::fromRgba(caption));
+        if (loading)
+            QVERIFY(ringPixel);
+    }
+
+    // A click leaves the focus in the field being typed in; Tab brings it
+    // to the button, marked by a ring along its rounded edge, and Enter
+    // presses it.
+    void keyboardFocusRing()
+    {
+        QWidget page;
+        page.setObjectName(QStringLiteral("whitePage"));
+        page.setAttribute(Qt::WA_StyledBackground);
+        page.setStyleSheet(QStringLiteral("#whitePage { background: white; }"));
+        auto *field = new QLineEdit(&page);
+        auto *button = new AppButton(QStringLiteral("Continue"), AppButtonVariant::primary, &page);
+        auto *column = new QVBoxLayout(&page);
+        column->addWidget(field);
+        column->addWidget(button);
+        page.resize(400, 140);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        field->setFocus();
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(QApplication::focusWidget(), field);
+        const auto edge = [&] {
+            const QImage image = page.grab().toImage();
+            return image.pixelColor(button->geometry().left() + button->width() / 2, button->geometry().top());
+        };
+        QVERIFY(!near(edge(), QColor::fromRgba(theme::accent)));
+
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QVERIFY2(near(edge(), QColor::fromRgba(theme::accent)), qPrintable(edge().name()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(clicked.size(), 2);
+        // Focus given any other way (the window's first focus) shows no ring.
+        field->setFocus();
+        button->setFocus(Qt::ActiveWindowFocusReason);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QVERIFY(!near(edge(), QColor::fromRgba(theme::accent)));
+    }
+
+    void loadingKeepsTheCallersEnabled()
+    {
+        AppButton button(QStringLiteral("Save"));
+        button.setEnabled(false);
+        button.setLoading(true);
+        button.setLoading(false);
+        QVERIFY(!button.isEnabled());
+        button.setEnabled(true);
+        button.setLoading(true);
+        QVERIFY(!button.isEnabled());
+        // Even with the widget re-enabled behind its back, a loading button
+        // takes no press.
+        static_cast<QWidget &>(button).setEnabled(true);
+        QSignalSpy clicked(&button, &QPushButton::clicked);
+        button.resize(200, 50);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 0);
+        button.setLoading(false);
+        QVERIFY(button.isEnabled());
+    }
+
+    void buttonWidthAndHeight()
+    {
+        QWidget row;
+        auto *wide = new AppButton(QStringLiteral("Pay"), AppButtonVariant::primary);
+        auto *narrow = new AppButton(QStringLiteral("Pay"), AppButtonVariant::primary);
+        narrow->setFullWidth(false);
+        narrow->setButtonHeight(36);
+        auto *column = new QVBoxLayout(&row);
+        column->addWidget(wide);
+        column->addWidget(narrow);
+        row.resize(600, 200);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QCOMPARE(wide->width(), 600 - column->contentsMargins().left() - column->contentsMargins().right());
+        QVERIFY(narrow->width() < 200);
+        QCOMPARE(wide->height(), 50);
+        QCOMPARE(narrow->height(), 36);
+    }
+
+    void emptyStateButton_data()
+    {
+        QTest::addColumn<std::optional<QString>>("label");
+        QTest::addColumn<bool>("withAction");
+        QTest::addColumn<bool>("button");
+        QTest::newRow("both") << std::optional<QString>(QStringLiteral("Add Product")) << true << true;
+        QTest::newRow("caption only") << std::optional<QString>(QStringLiteral("Add Product")) << false << false;
+        QTest::newRow("action only") << std::optional<QString>() << true << false;
+        QTest::newRow("neither") << std::optional<QString>() << false << false;
+    }
+
+    void emptyStateButton()
+    {
+        QFETCH(std::optional<QString>, label);
+        QFETCH(bool, withAction);
+        QFETCH(bool, button);
+        int taps = 0;
+        std::function<void()> action;
+        if (withAction)
+            action = [&taps] { ++taps; };
+        EmptyState state(QStringLiteral("📦"), QStringLiteral("No products yet"),
+                         QStringLiteral("Add your first product to start selling"), label, action);
+        QCOMPARE(state.findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(), QStringLiteral("No products yet"));
+        QCOMPARE(bool(state.actionButton()), button);
+        QCOMPARE(state.findChildren<QPushButton *>().size(), button ? 1 : 0);
+        if (button) {
+            state.show();
+            QCOMPARE(state.actionButton()->text(), *label);
+            QCOMPARE(state.actionButton()->variant(), AppButtonVariant::primary);
+            QVERIFY(!state.actionButton()->fullWidth());
+            QCOMPARE(state.actionButton()->height(), 50);
+            QTest::mouseClick(state.actionButton(), Qt::LeftButton);
+            QCOMPARE(taps, 1);
+        }
+    }
+
+    void statCardNote_data()
+    {
+        QTest::addColumn<std::optional<QString>>("sub");
+        QTest::addColumn<std::optional<QColor>>("colour");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("no note") << std::optional<QString>() << std::optional<QColor>() << false
+                                 << QColor::fromRgba(0xFF94A3B8);
+        QTest::newRow("note, default colour") << std::optional<QString>(QStringLiteral("+12% on last week"))
+                                              << std::optional<QColor>() << true << QColor::fromRgba(0xFF94A3B8);
+        QTest::newRow("note, own colour") << std::optional<QString>(QStringLiteral("3 overdue"))
+                                          << std::optional<QColor>(QColor::fromRgba(0xFFEF4444)) << true
+                                          << QColor::fromRgba(0xFFEF4444);
+    }
+
+    void statCardNote()
+    {
+        QFETCH(std::optional<QString>, sub);
+        QFETCH(std::optional<QColor>, colour);
+        QFETCH(bool, shown);
+        QFETCH(QColor, expected);
+        QWidget row;
+        auto *card = new StatCard(QStringLiteral("Sales today"), QStringLiteral("₦12,500"), sub, colour);
+        (new QHBoxLayout(&row))->addWidget(card);
+        row.show();
+        QCOMPARE(card->subLabel()->isVisible(), shown);
+        QCOMPARE(card->subColour(), expected);
+        if (shown) {
+            QCOMPARE(card->subLabel()->text(), *sub);
+            QCOMPARE(card->subLabel()->palette().color(QPalette::WindowText), expected);
+        }
+    }
+
+    void statCardsShareTheRowAndTap()
+    {
+        QWidget row;
+        int taps = 0;
+        auto *a = new StatCard(QStringLiteral("Sales"), QStringLiteral("₦1,250,000,000"), std::nullopt, std::nullopt,
+                               [&taps] { ++taps; });
+        auto *b = new StatCard(QStringLiteral("Items"), QStringLiteral("3"));
+        auto *c = new StatCard(QStringLiteral("Low stock"), QStringLiteral("12"), QStringLiteral("reorder"));
+        auto *layout = new QHBoxLayout(&row);
+        layout->setSpacing(10);
+        for (StatCard *card : {a, b, c})
+            layout->addWidget(card);
+        row.resize(910, 200);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QVERIFY(std::abs(a->width() - b->width()) <= 1);
+        QVERIFY(std::abs(b->width() - c->width()) <= 1);
+        QVERIFY(a->tappable());
+        QVERIFY(!b->tappable());
+        QTest::mouseClick(a, Qt::LeftButton);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+    }
+
+    void segmentToggle()
+    {
+        SegmentToggle toggle({QStringLiteral("Cash"), QStringLiteral("Transfer"), QStringLiteral("POS"),
+                              QStringLiteral("Split between several ways")},
+                             QStringLiteral("Transfer"));
+        toggle.resize(360, 40);
+        toggle.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&toggle));
+        QVERIFY(toggle.segment(QStringLiteral("Transfer"))->isSelected());
+        QCOMPARE(toggle.segment(QStringLiteral("Cash"))->text(), QStringLiteral("Cash"));
+        const int w = toggle.segment(QStringLiteral("Cash"))->width();
+        for (const QString &option : toggle.options())
+            QVERIFY(std::abs(toggle.segment(option)->width() - w) <= 1);
+        QSignalSpy changed(&toggle, &SegmentToggle::changed);
+        // The selected one reports again; the control does not select by itself.
+        QTest::mouseClick(toggle.segment(QStringLiteral("Transfer")), Qt::LeftButton);
+        QTest::mouseClick(toggle.segment(QStringLiteral("POS")), Qt::LeftButton);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("Transfer"));
+        QCOMPARE(changed.at(1).at(0).toString(), QStringLiteral("POS"));
+        QVERIFY(!toggle.segment(QStringLiteral("POS"))->isSelected());
+        toggle.setSelected(QStringLiteral("POS"));
+        QVERIFY(toggle.segment(QStringLiteral("POS"))->isSelected());
+        QVERIFY(!toggle.segment(QStringLiteral("Transfer"))->isSelected());
+        QTRY_COMPARE(toggle.segment(QStringLiteral("POS"))->level(), 1.0);
+        QTRY_COMPARE(toggle.segment(QStringLiteral("Transfer"))->level(), 0.0);
+        toggle.setSelected(QStringLiteral("Card"));
+        for (const QString &option : toggle.options())
+            QVERIFY(!toggle.segment(option)->isSelected());
+    }
+
+    void periodTabBar_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("today") << QStringLiteral("today") << QStringLiteral("today");
+        QTest::newRow("week") << QStringLiteral("week") << QStringLiteral("week");
+        QTest::newRow("month") << QStringLiteral("month") << QStringLiteral("month");
+        QTest::newRow("a caption is not a key") << QStringLiteral("Week") << QString();
+        QTest::newRow("unknown") << QStringLiteral("year") << QString();
+    }
+
+    void periodTabBar()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, marked);
+        PeriodTabBar bar(selected);
+        bar.resize(500, bar.height());
+        bar.show();
+        QCOMPARE(bar.options(), PeriodTabBar::keys());
+        QCOMPARE(bar.segment(QStringLiteral("today"))->text(), QStringLiteral("Today"));
+        QCOMPARE(bar.segment(QStringLiteral("week"))->text(), QStringLiteral("Week"));
+        QCOMPARE(bar.segment(QStringLiteral("month"))->text(), QStringLiteral("Month"));
+        QCOMPARE(bar.height(), theme::segmentHeight + 16);
+        for (const QString &key : PeriodTabBar::keys())
+            QCOMPARE(bar.segment(key)->isSelected(), key == marked);
+        QSignalSpy changed(&bar, &SegmentToggle::changed);
+        QTest::mouseClick(bar.segment(QStringLiteral("month")), Qt::LeftButton);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("month"));
+    }
+
+    void desktopWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("799") << 799 << false;
+        QTest::newRow("800") << 800 << true;
+        QTest::newRow("1280") << 1280 << true;
+    }
+
+    void desktopWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, desktop);
+        QWidget window;
+        auto *inner = new QWidget(&window);
+        window.resize(width, 600);
+        QCOMPARE(isDesktopWidth(inner), desktop);
+        QCOMPARE(isDesktopWidth(width), desktop);
+    }
+
+    void maxWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<QRect>("child");
+        QTest::newRow("wide window") << 1280 << 900 << QRect(190, 0, 900, 700);
+        QTest::newRow("narrow window") << 700 << 900 << QRect(0, 0, 700, 700);
+        QTest::newRow("exactly the cap") << 480 << 480 << QRect(0, 0, 480, 700);
+    }
+
+    void maxWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, maxWidth);
+        QFETCH(QRect, child);
+        auto *content = new QLabel(QStringLiteral("A long explanation that wraps. ").repeated(40));
+        content->setWordWrap(true);
+        DesktopMaxWidth cap(content, maxWidth);
+        cap.resize(width, 700);
+        cap.show();
+        QCOMPARE(content->geometry(), child);
+        // A wrapping child is measured at its capped width.
+        QVERIFY(cap.hasHeightForWidth());
+        QCOMPARE(cap.heightForWidth(width), content->heightForWidth(child.width()));
+    }
+
+    // A row shown inside the capped column (the VAT rate under its switch)
+    // makes the column taller at once, both on its own and as the page of
+    // a scroll area, with no resize of the window.
+    void maxWidthFollowsItsChildsNewSize_data()
+    {
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("on its own") << false;
+        QTest::newRow("in a scroll area") << true;
+    }
+
+    void maxWidthFollowsItsChildsNewSize()
+    {
+        QFETCH(bool, scrolled);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->addWidget(new QLabel(QStringLiteral("VAT")));
+        // Wrapped text: the column's height follows its width.
+        auto *note = new QLabel(QStringLiteral("Charge VAT on sales, off by default. ").repeated(6));
+        note->setWordWrap(true);
+        column->addWidget(note);
+        auto *extra = new QLabel(QStringLiteral("VAT rate"));
+        extra->setFixedHeight(300);
+        extra->hide();
+        column->addWidget(extra);
+        column->addWidget(new QPushButton(QStringLiteral("Save")));
+        auto *cap = new DesktopMaxWidth(content, 600);
+
+        QWidget window;
+        auto *outer = new QVBoxLayout(&window);
+        if (scrolled) {
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(cap);
+            outer->addWidget(scroll);
+        } else {
+            outer->addWidget(cap);
+            outer->addStretch(1);
+        }
+        window.resize(1000, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(cap->hasHeightForWidth());
+        QVERIFY(content->height() < 300);
+
+        extra->show();
+        QTRY_VERIFY(content->height() >= content->minimumSizeHint().height());
+        QVERIFY(cap->height() >= content->height());
+        QCOMPARE(content->width(), 600);
+        QVERIFY(extra->height() == 300);
+    }
+
+    void gridColumns_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<int>("maxTile");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("700 wide, tiles of 160") << 0.9 << 160 << 700 << 5;
+        QTest::newRow("680 wide, tiles of 160") << 0.9 << 160 << 680 << 4;
+        QTest::newRow("681 wide, tiles of 160") << 0.9 << 160 << 681 << 5;
+        QTest::newRow("stock items at 1280") << 0.9 << 130 << 1280 << 10;
+        QTest::newRow("narrower than a tile") << 0.85 << 160 << 90 << 1;
+        QTest::newRow("no width") << 0.85 << 160 << 0 << 1;
+    }
+
+    void gridColumns()
+    {
+        QFETCH(double, ratio);
+        QFETCH(int, maxTile);
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        const ProductGridDelegate grid = productGridDelegate(ratio, maxTile);
+        QCOMPARE(grid.columns(width), columns);
+        if (width <= 0)
+            return;
+        const QSizeF tile = grid.tileSize(width);
+        QVERIFY(qFuzzyCompare(tile.width() * columns + 10 * (columns - 1), double(width)));
+        QVERIFY(qFuzzyCompare(tile.width() / tile.height(), ratio));
+        // Never wider than a tile and its gap (the column count rounds up).
+        QVERIFY(tile.width() < maxTile + 10 || columns == 1);
+        // Tiles of one row sit 10 apart and the last ends at the edge.
+        if (columns > 1) {
+            const QRect first = grid.tileRect(0, width);
+            const QRect second = grid.tileRect(1, width);
+            QCOMPARE(second.left() - first.right() - 1, 10);
+            QCOMPARE(grid.tileRect(columns - 1, width).right() + 1, width);
+            const QRect below = grid.tileRect(columns, width);
+            QCOMPARE(below.left(), 0);
+            QCOMPARE(below.top() - first.bottom() - 1, 10);
+        }
+    }
+
+    void gridPlacesItsTiles()
+    {
+        ProductGrid grid(productGridDelegate(0.9, 160));
+        for (int i = 0; i < 7; ++i)
+            grid.addTile(new QLabel(QString::number(i)));
+        grid.resize(700, grid.heightForWidth(700));
+        grid.show();
+        QCOMPARE(grid.tiles().at(5)->geometry(), grid.delegate().tileRect(5, 700));
+        QCOMPARE(grid.tiles().at(5)->geometry().left(), 0);
+        QCOMPARE(grid.heightForWidth(700), grid.delegate().tileRect(6, 700).bottom() + 1);
+        grid.clear();
+        QCOMPARE(grid.heightForWidth(700), 0);
+    }
+
+    void footerTabs_data()
+    {
+        QTest::addColumn<std::optional<UserRole>>("role");
+        QTest::addColumn<QStringList>("modules");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<QStringList>("tabs");
+        const QString home = QStringLiteral("🏠 Home"), sales = QStringLiteral("💰 Sales"), menu = QStringLiteral("☰ Menu");
+        const QString stock = QStringLiteral("📦 Stock");
+        QTest::newRow("cashier") << std::optional<UserRole>(UserRole::cashier) << QStringList{"inventory"} << false
+                                 << QStringList{sales, menu};
+        QTest::newRow("cashier pinned to a warehouse") << std::optional<UserRole>(UserRole::cashier)
+                                                       << QStringList{"inventory"} << true << QStringList{sales, menu};
+        QTest::newRow("stock controller in a warehouse") << std::optional<UserRole>(UserRole::stockController)
+                                                         << QStringList{"inventory", "warehouse"} << true
+                                                         << QStringList{home, stock, menu};
+        QTest::newRow("owner, services only") << std::optional<UserRole>(UserRole::owner) << QStringList{"services"}
+                                              << false
+                                              << QStringList{home, QStringLiteral("🍽️ Services"), sales, menu};
+        QTest::newRow("owner, inventory and services") << std::optional<UserRole>(UserRole::owner)
+                                                       << QStringList{"services", "inventory"} << false
+                                                       << QStringList{home, stock, sales, menu};
+        QTest::newRow("manager, agent desk only") << std::optional<UserRole>(UserRole::manager) << QStringList{"pos"}
+                                                  << false << QStringList{home, QStringLiteral("📋 Stock"), sales, menu};
+        QTest::newRow("no module list") << std::optional<UserRole>(UserRole::owner) << QStringList{} << false
+                                        << QStringList{home, stock, sales, menu};
+        QTest::newRow("no user") << std::optional<UserRole>() << QStringList{"inventory"} << false
+                                 << QStringList{home, stock, sales, menu};
+    }
+
+    // A click on a painted action is that action of that row, a click
+    // elsewhere on the card its tap; the arrows move the current card and
+    // Enter taps it; a refresh in another order keeps the current card.
+    void cardListActionsAndTaps()
+    {
+        KeyedListModel<CardRow> model([](const CardRow &r) { return r.id; },
+                                      [](const CardRow &r, int role) -> QVariant {
+                                          return role == Qt::DisplayRole ? QVariant(r.title) : QVariant();
+                                      });
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.apply(cardRows(40));
+        CardList list(QStringLiteral("cards"), &model, [&model](const QModelIndex &index) {
+            return cardOf(model.at(index.row()));
+        });
+        list.resize(600, 500);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QSignalSpy taps(&list, &CardList::tapped);
+        QSignalSpy actions(&list, &CardList::actionTriggered);
+
+        // Actions where each card paints them; a card without one has none.
+        QVERIFY(!list.actionRect(0, QStringLiteral("void")).isEmpty());
+        QVERIFY(list.actionRect(1, QStringLiteral("void")).isEmpty());
+        QVERIFY(list.visualRect(model.index(1)).contains(list.actionRect(1, QStringLiteral("receipt"))));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.actionRect(2, QStringLiteral("void")).center());
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first().at(0).toInt(), 2);
+        QCOMPARE(actions.first().at(1).toString(), QStringLiteral("void"));
+        QCOMPARE(taps.size(), 0);
+        const QRect second = list.visualRect(model.index(1));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.topLeft() + QPoint(40, 20));
+        QCOMPARE(taps.size(), 1);
+        QCOMPARE(taps.first().at(0).toInt(), 1);
+        QCOMPARE(actions.size(), 1);
+        // Pressed on one action and released on another: nothing.
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, list.actionRect(0, QStringLiteral("receipt")).center());
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, list.actionRect(0, QStringLiteral("void")).center());
+        QCOMPARE(actions.size() + taps.size(), 2);
+
+        list.setFocus();
+        list.setCurrentIndex(model.index(0));
+        QTest::keyClick(&list, Qt::Key_Down);
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.currentIndex().row(), 2);
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(taps.size(), 2);
+        QCOMPARE(taps.last().at(0).toInt(), 2);
+
+        // A refresh in reverse order with a new row and an edit: the current
+        // card follows its key and its height follows its new text.
+        const int before = list.visualRect(model.index(2)).height();
+        QList<CardRow> next = cardRows(40);
+        next[2].title = QStringLiteral("A much longer title that wraps over more than one line of this card, "
+                                       "and then over another line again, at this width");
+        std::reverse(next.begin(), next.end());
+        next.prepend({QStringLiteral("new"), QStringLiteral("New card")});
+        model.apply(next);
+        QCOMPARE(list.currentIndex().data().toString(), next[38].title);
+        QTRY_VERIFY(list.visualRect(list.currentIndex()).height() > before);
+        QTest::keyClick(&list, Qt::Key_Enter);
+        QCOMPARE(taps.last().at(0).toInt(), 38);
+    }
+
+    // Loading before the first read, the reason and "Try again" after a
+    // failed one (never the empty state), the empty state or the list after
+    // a good one.
+    void listStateView()
+    {
+        KeyedListModel<CardRow> model([](const CardRow &r) { return r.id; },
+                                      [](const CardRow &, int) { return QVariant(); });
+        auto *list = new CardList(QStringLiteral("cards"), &model, [&model](const QModelIndex &index) {
+            return cardOf(model.at(index.row()));
+        });
+        auto *empty = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), QStringLiteral("None today."));
+        ListStateView view(list, empty);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.state(), ListStateView::State::loading);
+        QVERIFY(view.findChild<QLabel *>(QStringLiteral("listLoading"))->isVisible());
+
+        QSignalSpy retries(&view, &ListStateView::retryRequested);
+        view.showFailed(QStringLiteral("disk I/O error"));
+        QCOMPARE(view.state(), ListStateView::State::failed);
+        QVERIFY(!empty->isVisible());
+        auto *retry = view.findChild<QPushButton *>(QStringLiteral("listRetry"));
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->text(), QStringLiteral("Try again"));
+        QList<QLabel *> texts = view.findChildren<QLabel *>(QStringLiteral("emptyMessage"));
+        QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](QLabel *l) {
+            return l->isVisible() && l->text() == QStringLiteral("disk I/O error");
+        }));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QCOMPARE(retries.size(), 1);
+        // A second failure replaces the first reason.
+        view.showFailed(QStringLiteral("database is locked"));
+        QTRY_COMPARE(view.findChildren<QPushButton *>(QStringLiteral("listRetry")).size(), 1);
+        QCOMPARE(view.failure(), QStringLiteral("database is locked"));
+
+        view.showRows(0);
+        QCOMPARE(view.state(), ListStateView::State::empty);
+        QVERIFY(empty->isVisible());
+        model.apply(cardRows(3));
+        view.showRows(model.rowCount());
+        QCOMPARE(view.state(), ListStateView::State::list);
+        QVERIFY(list->isVisible());
+        QVERIFY(view.failure().isEmpty());
+        auto *other = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), QStringLiteral("None this week."));
+        view.setEmptyState(other);
+        view.showRows(0);
+        QVERIFY(other->isVisible());
+        QCOMPARE(view.emptyState(), other);
+    }
+
+    void footerTabs()
+    {
+        QFETCH(std::optional<UserRole>, role);
+        QFETCH(QStringList, modules);
+        QFETCH(bool, pinned);
+        QFETCH(QStringList, tabs);
+        const FooterNavInputs inputs{true, role, modules, pinned};
+        QCOMPARE(captions(::footerTabs(inputs)), tabs);
+
+        QWidget screen;
+        auto *footer = new AppFooterNav;
+        (new QVBoxLayout(&screen))->addWidget(footer);
+        footer->setInputs(inputs);
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(footer->isVisible());
+        QCOMPARE(footer->height(), 60);
+        const QList<QPushButton *> buttons = footer->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), tabs.size());
+        for (QPushButton *button : buttons)
+            QVERIFY(std::abs(button->width() - buttons.first()->width()) <= 1);
+        QSignalSpy navigate(footer, &AppFooterNav::navigate);
+        const FooterTab last = footer->tabs().last();
+        QTest::mouseClick(footer->findChild<QPushButton *>(last.name), Qt::LeftButton);
+        QCOMPARE(navigate.size(), 1);
+        QCOMPARE(navigate.at(0).at(0).toString(), last.route);
+    }
+
+    void footerRoutes()
+    {
+        const QList<FooterTab> tabs = ::footerTabs({true, UserRole::owner, {QStringLiteral("inventory")}, false});
+        QStringList routes;
+        for (const FooterTab &tab : tabs)
+            routes.append(tab.route);
+        QCOMPARE(routes, (QStringList{"/home", "/stock", "/sales", "/menu"}));
+    }
+
+    void footerAbsentWhileNobodyIsSignedIn()
+    {
+        QWidget screen;
+        auto *column = new QVBoxLayout(&screen);
+        auto *content = new QLabel(QStringLiteral("content"));
+        auto *footer = new AppFooterNav;
+        column->addWidget(content, 1);
+        column->addWidget(footer);
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(!footer->isVisible());
+        QCOMPARE(footer->findChildren<QPushButton *>().size(), 0);
+        const int full = content->height();
+
+        footer->setInputs({true, UserRole::owner, {QStringLiteral("inventory")}, false});
+        QVERIFY(footer->isVisible());
+        QTRY_VERIFY(content->height() < full);
+        footer->setInputs({false, UserRole::owner, {QStringLiteral("inventory")}, false});
+        QVERIFY(!footer->isVisible());
+        QTRY_COMPARE(content->height(), full);
+        // A bar without a parent never becomes a window of its own, and
+        // shows once it is placed.
+        auto *orphan = new AppFooterNav;
+        orphan->setInputs({true, UserRole::owner, {}, false});
+        QVERIFY(!orphan->isVisible());
+        column->addWidget(orphan);
+        QTRY_VERIFY(orphan->isVisible());
+    }
+
+    void pageBar_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("title only") << false << QStringList();
+        QTest::newRow("back, no action") << true << QStringList();
+        QTest::newRow("one emoji action") << false << QStringList{QStringLiteral("📄")};
+        QTest::newRow("back and a text action") << true << QStringList{QStringLiteral("+ Add")};
+        QTest::newRow("back and three actions")
+            << true << QStringList{QStringLiteral("Invoices"), QStringLiteral("⎋"), QStringLiteral("🛒")};
+    }
+    // Every action is found by its name, shows as a bar button that
+    // triggers it, and answers its shortcut; the title stays centred
+    // whatever sits at either end, also when an action is hidden.
+    void pageBar()
+    {
+        QFETCH(bool, back);
+        QFETCH(QStringList, captions);
+        ScreenPage page(QStringLiteral("Proforma Invoices"));
+        page.setBackVisible(back);
+        QList<QAction *> actions;
+        for (int i = 0; i < captions.size(); ++i) {
+            QAction *action = page.addBarAction(QStringLiteral("barAction%1").arg(i), captions.at(i));
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+            actions << action;
+        }
+        page.resize(1024, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.activateWindow();
+        page.setFocus();
+
+        auto *bar = page.findChild<QWidget *>(QStringLiteral("titleBar"));
+        auto *title = page.findChild<QLabel *>(QStringLiteral("titleBarText"));
+        const auto centred = [&] {
+            const int middle = title->mapTo(bar, title->rect().center()).x();
+            return std::abs(middle - bar->rect().center().x()) <= 1;
+        };
+        QCOMPARE(title->text(), QStringLiteral("Proforma Invoices"));
+        QCOMPARE(page.backButton()->isVisible(), back);
+        QVERIFY(centred());
+        QCOMPARE(page.findChildren<QToolButton *>(QStringLiteral("titleBarAction")).size(), captions.size());
+        for (int i = 0; i < actions.size(); ++i) {
+            QAction *action = page.findChild<QAction *>(QStringLiteral("barAction%1").arg(i));
+            QCOMPARE(action, actions.at(i));
+            QToolButton *button = page.barButton(action);
+            QVERIFY(button && button->isVisible());
+            QCOMPARE(button->text(), captions.at(i));
+            QSignalSpy triggered(action, &QAction::triggered);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::keyClick(&page, Qt::Key(Qt::Key_1 + i), Qt::ControlModifier);
+            QCOMPARE(triggered.size(), 2);
+        }
+        if (!actions.isEmpty()) {
+            actions.last()->setVisible(false);
+            QVERIFY(!page.barButton(actions.last())->isVisible());
+            QTRY_VERIFY(centred());
+            actions.last()->setVisible(true);
+            QVERIFY(page.barButton(actions.last())->isVisible());
+            QTRY_VERIFY(centred());
+        }
+        QSignalSpy backs(&page, &ScreenPage::backRequested);
+        if (back) {
+            QTest::mouseClick(page.backButton(), Qt::LeftButton);
+            QCOMPARE(backs.size(), 1);
+        }
+    }
+
+    // A new body takes the old one's place and the old one goes.
+    void pageBodyIsReplaced()
+    {
+        ScreenPage page(QStringLiteral("Sales"));
+        QPointer<QWidget> first = page.body();
+        auto *list = new QLabel(QStringLiteral("list"));
+        page.setBody(list);
+        QVERIFY(!first);
+        QCOMPARE(page.body(), list);
+        QCOMPARE(list->parentWidget(), &page);
+        auto *other = new QLabel(QStringLiteral("other"));
+        page.setBody(other);
+        page.resize(1024, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.layout()->count(), 2);
+        QCOMPARE(page.layout()->itemAt(1)->widget(), other);
+        QVERIFY(other->height() > 600);
+    }
+};
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"

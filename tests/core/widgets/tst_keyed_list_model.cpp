@@ -1,0 +1,274 @@
+#include "core/widgets/keyed_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Row
+{
+    QString id;
+    QString text;
+    friend bool operator==(const Row &, const Row &) = default;
+};
+
+using Rows = QList<Row>;
+using Change = std::function<Rows(Rows)>;
+
+Rows numbered(int count)
+{
+    Rows rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QStringLiteral("r%1").arg(i), QStringLiteral("Row %1").arg(i)});
+    return rows;
+}
+
+std::unique_ptr<KeyedListModel<Row>> makeModel()
+{
+    return std::make_unique<KeyedListModel<Row>>([](const Row &r) { return r.id; },
+                                                 [](const Row &r, int role) -> QVariant {
+                                                     return role == Qt::DisplayRole ? QVariant(r.text) : QVariant();
+                                                 });
+}
+
+QStringList keys(const Rows &rows)
+{
+    QStringList list;
+    for (const Row &r : rows)
+        list.append(r.id);
+    return list;
+}
+
+const QString kSelected = QStringLiteral("r40");
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Row)
+
+class TestKeyedListModel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // What a refresh brings, applied to a shown list: the selected row stays
+    // current and selected, and the view does not jump.
+    void applyKeepsCurrentSelectionAndScroll_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("selectedText");
+
+        QTest::newRow("row added on top") << Change([](Rows rows) {
+            rows.prepend({QStringLiteral("new"), QStringLiteral("New sale")});
+            return rows;
+        }) << QStringLiteral("Row 40");
+        QTest::newRow("row above removed") << Change([](Rows rows) {
+            rows.removeAt(10);
+            return rows;
+        }) << QStringLiteral("Row 40");
+        QTest::newRow("row below removed") << Change([](Rows rows) {
+            rows.removeAt(70);
+            return rows;
+        }) << QStringLiteral("Row 40");
+        QTest::newRow("selected row edited") << Change([](Rows rows) {
+            rows[40].text = QStringLiteral("Row 40 (voided)");
+            return rows;
+        }) << QStringLiteral("Row 40 (voided)");
+        QTest::newRow("another row moved past it") << Change([](Rows rows) {
+            rows.move(5, 60);
+            return rows;
+        }) << QStringLiteral("Row 40");
+        QTest::newRow("rows reversed") << Change([](Rows rows) {
+            std::reverse(rows.begin(), rows.end());
+            return rows;
+        }) << QStringLiteral("Row 40");
+        QTest::newRow("rows reversed, the selected one edited") << Change([](Rows rows) {
+            rows[40].text = QStringLiteral("Row 40 (voided)");
+            std::reverse(rows.begin(), rows.end());
+            return rows;
+        }) << QStringLiteral("Row 40 (voided)");
+        QTest::newRow("rows inserted in the middle") << Change([](Rows rows) {
+            rows.insert(41, {QStringLiteral("a"), QStringLiteral("A")});
+            rows.insert(30, {QStringLiteral("b"), QStringLiteral("B")});
+            rows.insert(30, {QStringLiteral("c"), QStringLiteral("C")});
+            return rows;
+        }) << QStringLiteral("Row 40");
+        QTest::newRow("reversed, thinned and edited") << Change([](Rows rows) {
+            rows[40].text = QStringLiteral("edited");
+            Rows kept;
+            for (int i = int(rows.size()) - 1; i >= 0; --i) {
+                if (i % 3 != 2)
+                    kept.append(rows.at(i));
+                if (i % 7 == 0)
+                    kept.append({QStringLiteral("n%1").arg(i), QStringLiteral("New %1").arg(i)});
+            }
+            return kept;
+        }) << QStringLiteral("edited");
+        QTest::newRow("all four at once") << Change([](Rows rows) {
+            rows[40].text = QStringLiteral("edited");
+            rows.move(70, 2);
+            rows.removeAt(20);
+            rows.prepend({QStringLiteral("new"), QStringLiteral("New sale")});
+            return rows;
+        }) << QStringLiteral("edited");
+    }
+
+    void applyKeepsCurrentSelectionAndScroll()
+    {
+        QFETCH(Change, change);
+        QFETCH(QString, selectedText);
+
+        auto model = makeModel();
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const Rows before = numbered(100);
+        model->apply(before);
+
+        QListView view;
+        view.setModel(model.get());
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QModelIndex selected = model->index(model->rowOf(kSelected));
+        view.setCurrentIndex(selected);
+        view.selectionModel()->select(selected, QItemSelectionModel::ClearAndSelect);
+        view.scrollTo(selected, QAbstractItemView::PositionAtTop);
+        const int scroll = view.verticalScrollBar()->value();
+        QVERIFY(scroll > 0);
+
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        const Rows after = change(before);
+        model->apply(after);
+
+        QCOMPARE(model->rows(), after);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(view.currentIndex().row(), model->rowOf(kSelected));
+        QCOMPARE(view.currentIndex().data().toString(), selectedText);
+        const QModelIndexList selection = view.selectionModel()->selectedIndexes();
+        QCOMPARE(selection.size(), 1);
+        QCOMPARE(selection.first().row(), model->rowOf(kSelected));
+        QCOMPARE(view.verticalScrollBar()->value(), scroll);
+    }
+
+    // Only what changed is signalled: an edit is one dataChanged of its row,
+    // an unchanged list is no signal at all.
+    void applySignalsOnlyTheChange()
+    {
+        auto model = makeModel();
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Rows rows = numbered(10);
+        model->apply(rows);
+
+        QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(model.get(), &QAbstractItemModel::rowsMoved);
+        model->apply(rows);
+        QCOMPARE(changed.count() + inserted.count() + removed.count() + moved.count(), 0);
+
+        rows[3].text = QStringLiteral("changed");
+        model->apply(rows);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 3);
+        QCOMPARE(inserted.count() + removed.count() + moved.count(), 0);
+    }
+
+    // A new order of many rows is one layout change, not a move per row, and
+    // the rows a view holds on to (current row, selection) follow their keys.
+    void reorderingIsOneLayoutChange()
+    {
+        auto model = makeModel();
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Rows rows = numbered(5000);
+        model->apply(rows);
+        const QPersistentModelIndex held(model->index(model->rowOf(QStringLiteral("r10"))));
+        const QPersistentModelIndex gone(model->index(model->rowOf(QStringLiteral("r11"))));
+
+        QSignalSpy layouts(model.get(), &QAbstractItemModel::layoutChanged);
+        QSignalSpy moved(model.get(), &QAbstractItemModel::rowsMoved);
+        QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+        std::reverse(rows.begin(), rows.end());
+        rows.removeAt(rows.size() - 12); // r11
+        rows.prepend({QStringLiteral("top"), QStringLiteral("Top")});
+        model->apply(rows);
+
+        QCOMPARE(model->rows(), rows);
+        QCOMPARE(layouts.count(), 1);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QVERIFY(held.isValid());
+        QCOMPARE(held.row(), model->rowOf(QStringLiteral("r10")));
+        QCOMPARE(held.data().toString(), QStringLiteral("Row 10"));
+        QVERIFY(!gone.isValid());
+
+        // In order again: no layout change at all.
+        layouts.clear();
+        Rows again = rows;
+        again.removeAt(0);
+        model->apply(again);
+        QCOMPARE(layouts.count(), 0);
+        QCOMPARE(model->rows(), again);
+    }
+
+    // Whatever the new list, the model ends up holding exactly it, with
+    // consistent signals on the way (checked by the model tester).
+    void applyReachesAnyList_data()
+    {
+        QTest::addColumn<Rows>("before");
+        QTest::addColumn<Rows>("after");
+
+        QTest::newRow("empty to rows") << Rows() << numbered(5);
+        QTest::newRow("rows to empty") << numbered(5) << Rows();
+        QTest::newRow("nothing kept") << numbered(5) << Rows{{QStringLiteral("x"), QStringLiteral("X")}};
+        Rows reversed = numbered(8);
+        std::reverse(reversed.begin(), reversed.end());
+        QTest::newRow("reversed") << numbered(8) << reversed;
+        Rows repeated = numbered(3);
+        repeated.append(repeated.first());
+        QTest::newRow("repeated key keeps its first row") << numbered(2) << repeated;
+        for (int round = 0; round < 5; ++round) {
+            QRandomGenerator random(round + 1);
+            Rows from = numbered(30);
+            Rows to;
+            for (const Row &r : numbered(40)) {
+                if (random.bounded(3) != 0)
+                    to.append(random.bounded(4) == 0 ? Row{r.id, r.text + QStringLiteral("*")} : r);
+            }
+            std::shuffle(to.begin(), to.end(), random);
+            QTest::addRow("shuffled %d", round) << from << to;
+        }
+    }
+
+    void applyReachesAnyList()
+    {
+        QFETCH(Rows, before);
+        QFETCH(Rows, after);
+        auto model = makeModel();
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model->apply(before);
+        model->apply(after);
+
+        Rows expected;
+        QStringList seen;
+        for (const Row &r : after) {
+            if (!seen.contains(r.id)) {
+                seen.append(r.id);
+                expected.append(r);
+            }
+        }
+        QCOMPARE(keys(model->rows()), keys(expected));
+        QCOMPARE(model->rows(), expected);
+        QCOMPARE(model->rowCount(), expected.size());
+    }
+};
+
+QTEST_MAIN(TestKeyedListModel)
+#include "tst_keyed_list_model.moc"
