@@ -17,6 +17,7 @@
 #include "core/theme/theme.h"
 #include "features/sales/sales_list_rules.h"
 #include "features/sales/sales_list_screen.h"
+#include "features/screens.h"
 #include "shared/models/sale.h"
 #include "shared/utils/date_time.h"
 #include "core/widgets/card_list.h"
@@ -305,6 +306,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     try {
+        registerAreaStyles();
         theme::apply(app);
         setClockForTesting([] { return kNow; });
         applyReversed();

@@ -5,6 +5,15 @@ void registerScreens(Router &router)
     registerStartArea(router);
     registerAuthArea(router);
     registerProfileArea(router);
-    registerSalesArea(router);
     registerMenuArea(router);
+    registerSalesArea(router);
+}
+
+void registerAreaStyles()
+{
+    registerStartStyles();
+    registerAuthStyles();
+    registerProfileStyles();
+    registerMenuStyles();
+    registerSalesStyles();
 }

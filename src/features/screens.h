@@ -4,9 +4,12 @@ class Router;
 
 // Gives the router the screen of each route that has one; the others show
 // the shared placeholder. Each area registers its own routes in one
-// function of its folder (<area>/<area>_area.cpp), called from here:
+// function of its folder (<area>/<area>_area.cpp), called from here; it
+// first adds the style rules only its screens use (<area>/<area>_style.cpp,
+// through theme::addAreaRules):
 //     void registerSalesArea(Router &router)
 //     {
+//         registerSalesStyles();
 //         router.setScreen(QStringLiteral("/counter"),
 //                          [](const ScreenArgs &args) { return new CounterSaleScreen(args); });
 //     }
@@ -16,5 +19,17 @@ void registerScreens(Router &router);
 void registerStartArea(Router &router);
 void registerAuthArea(Router &router);
 void registerProfileArea(Router &router);
-void registerSalesArea(Router &router);
 void registerMenuArea(Router &router);
+void registerSalesArea(Router &router);
+
+// Every area's own style rules, in the same order as registerScreens()
+// adds them: for screens built without the router (the tests).
+void registerAreaStyles();
+
+// Each area's own style rules, added by its registration.
+void registerStartStyles();
+void registerAuthStyles();
+void registerProfileStyles();
+void registerMenuStyles();
+void registerSalesStyles();      // with the checkout sheets' rules
+void registerCheckoutStyles();

@@ -5,12 +5,13 @@
 #include <QFocusEvent>
 #include <QFont>
 #include <QPalette>
+#include <QPointer>
 #include <QString>
 #include <QStyle>
 #include <QWidget>
 
-#include <tuple>
-#include <utility>
+#include <algorithm>
+#include <vector>
 
 namespace theme {
 
@@ -26,33 +27,6 @@ QString cssRgba(QRgb colour)
 
 namespace {
 
-// The start screens: white on the brand indigo.
-QString startScreensSheet()
-{
-    const QString sheet = QStringLiteral(R"(
-QWidget#startPage { background: %1; }
-QWidget#startPage QLabel { color: white; background: transparent; }
-QWidget#startPage QLabel#startName { font-weight: 900; }
-QWidget#startPage QLabel#startTagline, QWidget#startPage QLabel#startFootnote { color: %2; }
-QWidget#startPage QLabel#landingTagline { color: %11; }
-QWidget#startPage QLabel#startSubtitle, QWidget#startPage QLabel#modeCardText { color: %3; }
-QWidget#startPage QLabel#featurePill { background: %4; border-radius: 13px; padding: 4px 14px; min-height: 18px; font-size: 10pt; }
-QFrame#landingPanel { background: %4; border-top-left-radius: 24px; border-top-right-radius: 24px; }
-QPushButton#signInButton { background: %5; color: white; border: 2px solid transparent; border-radius: %6px;
-    font-size: %7pt; font-weight: 700; }
-QPushButton#signInButton:pressed { background: %8; }
-QPushButton#signInButton[keyboardFocus="true"] { border-color: white; }
-ModeCard { background: %4; border: 2px solid transparent; border-radius: 18px; }
-ModeCard:hover { background: %9; }
-ModeCard[keyboardFocus="true"] { border-color: %5; }
-QWidget#startPage QLabel#modeCardTitle { font-size: 12pt; font-weight: 800; }
-QWidget#startPage QLabel#modeCardIcon { background: %10; border-radius: 12px; font-size: 20pt; }
-)");
-    return sheet.arg(css(brand), cssRgba(onBrandFaint), cssRgba(onBrandSoft), cssRgba(onBrandTint), css(accent))
-        .arg(radiusButton)
-        .arg(buttonPointSize)
-        .arg(QColor::fromRgba(accent).darker(115).name(), cssRgba(onBrandHover), cssRgba(accentTint), cssRgba(onBrandMuted));
-}
 
 // Tab shell: the rail and the bar of the tabs, the reconnect dialog's PIN
 // field and the expiry alert.
@@ -82,29 +56,52 @@ QWidget#expiryAlert QWidget#dialogBody { border-radius: %9px; }
         .arg(css(accent));
 }
 
-// Sign-in screen.
-QString signInSheet()
+
+// The rules the areas added, by area, in the order they came.
+struct AreaRulesEntry
 {
-    const QString sheet = QStringLiteral(R"(
-QLabel#loginHeading { color: %1; font-size: 20px; font-weight: 800; }
-QLabel#loginSubtitle { color: %2; font-size: 13px; }
-QLabel#loginUserName { color: %1; font-size: 18px; font-weight: 800; }
-QLabel#loginAvatar { background: %3; color: white; border-radius: %4px; font-size: 22px; font-weight: 800; }
-QLabel#pinPrompt { color: %2; font-size: 14px; }
-QLabel#pinPrompt[locked="true"] { color: %5; font-weight: bold; }
-QLabel#phoneError { color: %5; font-size: 12px; }
-QLineEdit[error="true"] { border-color: %5; }
-QPushButton#restoreLink, QPushButton#changePhoneButton { color: %3; border: none; background: transparent;
-    font-size: 13px; font-weight: bold; padding: 4px 6px; border-radius: 6px; }
-QPushButton#restoreLink[keyboardFocus="true"], QPushButton#changePhoneButton[keyboardFocus="true"] { background: %6; }
-QPushButton#restoreLink { text-decoration: underline; }
-)");
-    return sheet.arg(css(text), css(slate), css(brand))
-        .arg(loginAvatarSize / 2)
-        .arg(css(error), cssAlpha(accent, accentFocusAlpha));
+    QString area;
+    QString rules;
+};
+
+std::vector<AreaRulesEntry> &areaRulesList()
+{
+    static std::vector<AreaRulesEntry> list;
+    return list;
+}
+
+QString allAreaRules()
+{
+    QString out;
+    for (const AreaRulesEntry &entry : areaRulesList())
+        out += entry.rules;
+    return out;
+}
+
+// The application whose sheet apply() built: an area's rules added later
+// rebuild it.
+QPointer<QApplication> &themedApplication()
+{
+    static QPointer<QApplication> app;
+    return app;
 }
 
 } // namespace
+
+void addAreaRules(const QString &area, const QString &rules)
+{
+    auto &list = areaRulesList();
+    const auto found = std::find_if(list.begin(), list.end(), [&](const AreaRulesEntry &e) { return e.area == area; });
+    if (found != list.end()) {
+        if (found->rules == rules)
+            return;
+        found->rules = rules;
+    } else {
+        list.push_back({area, rules});
+    }
+    if (QApplication *app = themedApplication())
+        app->setStyleSheet(styleSheet());
+}
 
 QString styleSheet()
 {
@@ -127,21 +124,11 @@ QToolButton#titleBarAction { color: white; background: transparent; border: none
         .arg(radiusField)
         .arg(css(accent), css(brand))
         .arg(titlePointSize)
-        + controlsStyleSheet() + startScreensSheet()
-        // Sign-in
-        + signInSheet()
+        + controlsStyleSheet()
         // Tab shell
         + shellSheet()
-        // Profile
-        + profileStyleSheet()
-        // Main menu, notifications and audit trail
-        + menuScreensStyleSheet()
-        // Sales list, day book, proformas
-        + salesStyleSheet()
-        // Counter sale, quick sale, receipt offer
-        + scopedRules(QStringLiteral("till"), tillStyleSheet())
-        // Checkout sheets
-        + scopedRules(QStringLiteral("checkout"), checkoutStyleSheet());
+        // Each area's own, in the order the areas added them
+        + allAreaRules();
 }
 
 QString scopedRules(const QString &scope, const QString &rules)
@@ -211,11 +198,6 @@ AppButton[variant="ghost"]:disabled { background: %10; color: %9; }
     sheet += QStringLiteral(R"(
 AppButton[keyboardFocus="true"] { border-color: %1; }
 AppButton[variant="accent"][keyboardFocus="true"] { border-color: %2; }
-QPushButton[kind="profileEntry"], QPushButton#moduleCard, QPushButton#resetButton, QPushButton#signOutButton,
-QPushButton#restoreLink, QPushButton#changePhoneButton, QPushButton#signInButton { outline: none; }
-QPushButton[kind="profileEntry"][keyboardFocus="true"], QPushButton#moduleCard[keyboardFocus="true"],
-QPushButton#resetButton[keyboardFocus="true"], QPushButton#signOutButton[keyboardFocus="true"],
-MenuTile[keyboardFocus="true"] { border-color: %1; }
 )")
                  .arg(css(accent), css(brand));
 
@@ -266,124 +248,8 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
     return sheet + more + cards + bars;
 }
 
-// ---- Checkout sheets and pickers ------------------------------------------
-QString checkoutStyleSheet()
-{
-    QString sheet = QStringLiteral(R"(
-QLabel#sheetTitle { color: %1; font-size: 18px; font-weight: 800; }
-QLabel#sheetSubtitle { color: %2; font-size: 13px; }
-QLabel#sheetNote, QLabel#emptyLine { color: %2; font-size: 12px; }
-QLabel#fieldAffix { color: %2; font-size: 14px; font-weight: bold; background: transparent; }
-QFrame#figureBox { background: %3; border-radius: %4px; }
-QFrame#figureBox[kind="over"] { background: %5; }
-QLabel#figureLabel { color: %1; font-size: 13px; font-weight: 600; }
-QLabel#figureValue { font-size: 17px; font-weight: 800; color: %6; }
-QLabel#figureValue[kind="pending"] { color: %7; }
-QLabel#figureValue[kind="over"] { color: %8; }
-QLabel#belowCost { color: %7; font-size: 12px; font-weight: 600; }
-)");
-    sheet = sheet.arg(css(text), css(slate), css(successSoft)).arg(radiusField).arg(css(errorSoft), css(success),
-                                                                                    css(accent), css(error));
-    QString tiles = QStringLiteral(R"(
-QFrame#rowTile, QFrame#deviceCard, QFrame#saleCard { background: %1; border-radius: %2px; }
-QFrame#rowTile[kind="done"] { background: %3; }
-QLabel#rowTitle { color: %4; font-size: 14px; font-weight: bold; }
-QLabel#rowTitle[kind="done"], QLabel#rowSub { color: %5; }
-QLabel#rowSub { font-size: 12px; }
-QLabel#rowSide { font-size: 12px; font-weight: bold; color: %6; }
-QLabel#rowSide[kind="done"] { color: %5; }
-QLabel#rowSide[unitStatus="inStock"] { color: %10; }
-QLabel#rowSide[unitStatus="sold"] { color: %11; }
-QLabel#rowSide[unitStatus="swappedOut"] { color: %9; }
-QLabel#rowSide[unitStatus="damaged"] { color: %12; }
-QLabel#rowSide[unitStatus="writtenOff"] { color: %5; }
-QLabel#rowSide[unitStatus="held"] { color: %6; }
-QLabel#rowChevron { color: %5; font-size: 16px; }
-QLabel#pill { background: %7; color: %6; border-radius: 8px; padding: 2px 8px; font-size: 11px; font-weight: bold; }
-QPushButton#chip { background: %1; color: %8; border: none; border-radius: 14px; padding: 6px 12px; font-size: 12px; }
-QPushButton#linkButton, QPushButton#skipButton { background: transparent; border: none; color: %9; font-size: 13px;
-    font-weight: 600; text-align: left; padding: 4px 0px; }
-QPushButton#removeRow { background: transparent; border: none; color: %5; font-size: 16px; }
-QPushButton#rowButton { background: transparent; border: none; text-align: left; padding: 0px; }
-QScrollArea, QScrollArea > QWidget, QWidget#listHost { background: transparent; }
-)");
-    tiles = tiles.arg(css(ghost)).arg(radiusCard).arg(css(border), css(text), css(hint), css(accent), css(accentSoft),
-                                                      css(ghostText), css(slate))
-                .arg(css(unitInStock), css(unitSold), css(error));
-    return sheet + tiles;
-}
 
-// Profile and settings
-QString profileStyleSheet()
-{
-    QString sheet = QStringLiteral(R"(
-QFrame#profileCard { background: white; border: 1px solid %1; border-radius: %2px; }
-QFrame#profileCard QLabel { background: transparent; border: none; }
-QLabel#profileCardTitle { color: %3; font-size: 15px; font-weight: bold; }
-QLabel#profileNote { color: %4; font-size: 12px; }
-QLabel#profileStrong { color: %3; font-size: 14px; font-weight: bold; }
-QLabel#profileName { color: %3; font-size: 19px; font-weight: 800; }
-QLabel#profileSubline { color: %4; font-size: 13px; }
-QFrame#profileCard QLabel#profileAvatar { background: %5; color: white; border-radius: %6px; font-size: 24px; font-weight: 900; }
-QLabel#profileSectionTitle { color: %4; font-size: 12px; font-weight: bold; }
-QLabel#profileItemLabel { color: %4; font-size: 13px; }
-QLabel#profileItemValue { color: %3; font-size: 13px; font-weight: bold; }
-QFrame#profileDivider { background: %1; border: none; }
-QLabel#moduleDot { color: %4; font-size: 13px; }
-QLabel[tone="pending"] { color: %7; }
-QLabel[tone="ok"] { color: %8; }
-QLabel[tone="muted"] { color: %9; }
-QLabel#syncStatus { font-weight: bold; }
-PinField { lineedit-password-character: 8226; }
-QPushButton[kind="profileEntry"] { background: white; border: 1px solid %1; border-radius: %2px; text-align: left;
-    padding: 0px 16px; color: %3; font-size: 14px; font-weight: bold; }
-QPushButton[kind="profileEntry"]:hover, QPushButton#moduleCard:hover { border-color: %5; }
-AppButton[kind="outline"] { background: white; border: 1.5px solid %1; border-radius: %10px; color: %3;
-    font-size: 14px; font-weight: bold; }
-AppButton[kind="outline"]:disabled { background: white; color: %9; }
-QPushButton[kind="profileLink"] { background: transparent; border: none; color: %11; font-size: 13px; font-weight: bold; }
-QPushButton#resetButton { background: white; border: 1.5px solid %12; border-radius: %2px; color: %12;
-    font-size: 14px; font-weight: bold; }
-QPushButton#signOutButton { background: %13; border: 1.5px solid %14; border-radius: %2px; color: %12;
-    font-size: 14px; font-weight: bold; }
-QLabel#resetWarning { background: %13; color: %15; border-radius: %10px; padding: 12px; font-size: 13px; }
-QPushButton#moduleCard { background: white; border: 1px solid %1; border-radius: %2px; text-align: left; }
-QLabel#moduleName { color: %3; font-size: 14px; font-weight: bold; background: transparent; }
-QLabel#moduleDescription { color: %4; font-size: 12px; background: transparent; }
-QLabel#moduleIcon { font-size: 22px; background: transparent; }
-QLabel#sheetTitle { color: %3; font-size: 18px; font-weight: 800; }
-QLabel#fieldLabel { color: %4; font-size: 12px; font-weight: bold; }
-)");
-    sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(text), css(slate), css(accent)).arg(profileAvatarRadius)
-                .arg(css(pendingText), css(success), css(hint)).arg(radiusField)
-                .arg(css(brand), css(error), css(errorSoft), css(errorBorder), css(errorText));
-    return sheet;
-}
 
-// ---- Main menu, notifications and audit trail ----------------------------
-QString menuScreensStyleSheet()
-{
-    const QString sheet = QStringLiteral(R"(
-MenuTile { background: white; border: 1px solid %1; border-radius: %2px; }
-MenuTile:hover { border-color: %3; }
-MenuTile QLabel { background: transparent; border: none; }
-QLabel#menuTileTitle { color: %4; font-size: 15px; font-weight: bold; }
-QLabel#menuTileSubtitle { color: %5; font-size: 12px; }
-QLabel#menuChevron { color: %3; font-size: 22px; }
-QLabel#menuSectionLabel { color: %3; font-size: 11px; font-weight: bold; }
-QLabel#menuTileIcon { font-size: 20px; background: transparent; }
-QPushButton[kind="auditChip"] { background: white; color: %6; border: 1px solid %1; border-radius: %7px;
-    padding: 0px 14px; font-size: 13px; font-weight: 600; }
-QPushButton[kind="auditChip"]:checked { background: %8; color: white; border-color: %8; }
-QScrollArea#menuScroll, QScrollArea#auditChips {
-    background: transparent; border: none; }
-)");
-    return sheet.arg(css(border))
-        .arg(radiusCard)
-        .arg(css(hint), css(text), css(slate), css(ghostText))
-        .arg(auditChipHeight / 2)
-        .arg(css(brand));
-}
 
 namespace {
 
@@ -450,106 +316,9 @@ void apply(QApplication &app)
     app.setPalette(palette);
 
     app.setStyleSheet(styleSheet());
+    themedApplication() = &app;
 }
 
-// ---- Counter sale and quick sale -------------------------------------------
-QString tillStyleSheet()
-{
-    QString sheet = QStringLiteral(R"(
-QWidget#counterSaleScreen, QWidget#catalogue, QWidget#gridPage, QWidget#chipScroll > QWidget > QWidget { background: %1; }
-QToolButton#titleBarAction[filled="true"] { color: %3; }
-QLabel#cartBadge { background: %4; color: white; border-radius: 9px; font-size: 10px; font-weight: bold; }
-QPushButton#scanButton { background: white; border: 1.5px solid %5; border-radius: 10px; font-size: 18px; min-width: 44px; min-height: 40px; }
-QPushButton[chosen="false"] { background: white; color: %6; border: 1px solid %5; border-radius: 16px; padding: 6px 14px; font-weight: 600; }
-QPushButton[chosen="true"] { background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 700; }
-QFrame[tile="true"] { background: white; border: 1px solid %5; border-radius: 14px; }
-QFrame[tile="true"][inCart="true"] { background: %7; border: 2px solid %2; }
-QLabel#tileName { color: %8; font-weight: 700; font-size: 13px; background: transparent; border: none; }
-QLabel#tilePrice { color: %2; font-weight: 800; font-size: 14px; background: transparent; border: none; }
-QLabel#tileStock { color: %9; font-size: 11px; background: transparent; border: none; }
-QLabel#tileStock[low="true"] { color: %3; font-weight: 700; }
-QLabel#tileEmoji { font-size: 28px; background: transparent; border: none; }
-QLabel#tileBadge { background: %2; color: white; border-radius: 11px; font-size: 11px; font-weight: bold; }
-QLabel#catalogueEmpty, QLabel#cartEmpty { color: %9; font-size: 15px; padding: 40px; }
-QFrame#cartDivider { background: %5; }
-QFrame#cartPanel { background: white; }
-QLabel#cartTitle { color: %8; font-size: 16px; font-weight: 800; }
-QPushButton#clearAllButton { color: %4; background: transparent; border: none; font-weight: 700; }
-QFrame#cartLine { background: %1; border-radius: 12px; }
-QLabel#cartLineName { color: %8; font-weight: 700; }
-QLabel#customPriceTag { color: %3; font-size: 10px; font-weight: 700; }
-QPushButton#linePrice { color: %9; background: transparent; border: none; text-align: left; padding: 0; }
-QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: none; border-radius: 13px; min-width: 26px; max-width: 26px; min-height: 26px; max-height: 26px; font-weight: 900; color: white; }
-QPushButton#lineMinus, QPushButton#lineDelete { background: %4; }
-QPushButton#linePlus { background: %10; }
-QLabel#lineQty { color: %8; font-weight: 800; min-width: 18px; qproperty-alignment: AlignCenter; }
-QLabel#lineTotal { color: %8; font-weight: 800; min-width: 70px; qproperty-alignment: 'AlignRight | AlignVCenter'; }
-QFrame#checkoutPanel { background: white; border-top: 1px solid %5; }
-QPushButton#itemCountButton { color: %6; background: transparent; border: none; font-weight: 700; font-size: 14px; }
-QLabel#totalCaption { color: %9; font-weight: 700; font-size: 12px; }
-QLabel#totalAmount { color: %2; font-weight: 900; font-size: 26px; }
-QLabel#figuresLine { color: %9; font-size: 12px; }
-QPushButton#discountButton, QPushButton#customerButton, QPushButton#locationButton { color: %2; background: %1; border: 1px solid %5; border-radius: 10px; padding: 8px 12px; font-weight: 600; text-align: left; }
-QPushButton#performerChip { color: %3; background: transparent; border: none; font-weight: 700; text-align: left; padding: 0; }
-QPushButton#performerChip[assigned="true"] { color: %2; }
-QPushButton#splitButton { color: %2; background: transparent; border: none; font-weight: 700; padding: 6px; }
-AppButton#payCashButton { background: %10; }
-AppButton#payPosButton { background: %11; }
-AppButton#payTransferButton { background: %12; }
-AppButton#payCreditButton { background: %3; }
-QFrame#receiptOffer { background: %10; border-radius: 12px; }
-QLabel#receiptOfferGlyph, QLabel#receiptOfferText { color: white; font-weight: bold; font-size: 14px; background: transparent; }
-QFrame#receiptOffer QPushButton { color: white; background: %14; border: none; border-radius: 8px; padding: 6px 10px; font-weight: bold; }
-AppButton#payCashButton:disabled, AppButton#payPosButton:disabled, AppButton#payTransferButton:disabled, AppButton#payCreditButton:disabled { background: %13; }
-)");
-    return sheet.arg(css(surface), css(brand), css(accent), css(error), css(border), css(ghostText), css(brandTint),
-                     css(text), css(slate))
-        .arg(css(success), css(posBlue), css(transferIndigo), cssAlpha(slate, fadedAlpha), cssAlpha(white, 50));
-}
 
-// ---- Sales list, day book, proformas ---------------------------------------
-QString salesStyleSheet()
-{
-    QString sheet = QStringLiteral(R"(
-QScrollArea#salesScroll, QWidget#salesColumn { background: transparent; border: none; }
-QFrame#totalsCard, QFrame#dayBookCard { background: white; border: 1px solid %1; border-radius: %2px; }
-QFrame#totalsRule { background: %1; border: none; }
-QLabel#sumLabel { color: %3; font-size: 12px; font-weight: bold; }
-QLabel#sumValue { color: %4; font-size: 20px; font-weight: 900; }
-QLabel#sumValue[kind="received"] { color: %5; }
-QLabel#sumValue[kind="credit"] { color: %6; }
-QLabel#sumSub { color: %3; font-size: 12px; }
-QLabel#proformaTotal { color: %4; font-size: 20px; font-weight: 900; }
-QLabel#proformaCustomer, QLabel#dayBookCustomer { color: %4; font-weight: bold; font-size: 14px; }
-QFrame#dayBand { background: %8; }
-QToolButton#dayChip { background: %9; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: bold; }
-QLabel#dayBookCaption { color: %3; font-size: 11px; font-weight: bold; }
-QLabel#dayBookItems { color: %3; font-size: 12px; }
-QLabel#dayBookTime, QLabel#dayBookAmount { color: %4; font-size: 13px; }
-QLabel#dayBookType { font-size: 11px; font-weight: bold; }
-QFrame#takings { background: %10; border: none; border-bottom-left-radius: %2px; border-bottom-right-radius: %2px; }
-QLabel#takingsLabel { color: %7; font-size: 13px; }
-QLabel#takingsLabel[emphasis="true"], QLabel#takingsAmount[emphasis="true"] { font-size: 16px; font-weight: 900; }
-QLabel#takingsAmount { font-size: 13px; font-weight: bold; }
-QLabel#sheetCaption { color: %3; font-size: 11px; font-weight: bold; }
-QLabel#proformaHeading { color: %4; font-size: 18px; font-weight: 900; }
-QLabel#proformaSubheading { color: %3; font-size: 13px; }
-QPushButton#pickChip { background: %11; color: %7; border: 1px solid %1; border-radius: 14px; padding: 6px 12px; }
-QFrame#proformaLines, QFrame#proformaTotalBox { background: %11; border: none; border-radius: 12px; }
-QToolButton#lineMinus { background: %4; color: white; border: none; border-radius: 12px; font-weight: bold; }
-QPlainTextEdit#previewText { font-family: monospace; font-size: 12px; }
-QLabel#previewNote { color: %3; font-size: 12px; }
-)");
-    sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(slate), css(text), css(success), css(accent), css(ghostText),
-                                                        css(brand), cssRgba(onBrandTint), css(takingsBackground));
-    sheet = sheet.arg(css(ghost));
-    // Amounts by payment mode (day book type, takings and totals).
-    for (const auto &[kind, colour] : {std::pair{"cash", success}, std::pair{"pos", posText},
-                                       std::pair{"transfer", brand}, std::pair{"credit", accent},
-                                       std::pair{"total", brand}})
-        sheet += QStringLiteral("QLabel#dayBookType[kind=\"%1\"], QLabel#takingsAmount[kind=\"%1\"] { color: %2; }\n")
-                     .arg(QLatin1String(kind), css(colour));
-    return sheet;
-}
 
 } // namespace theme

@@ -141,10 +141,6 @@ inline constexpr int checkoutInputButtonHeight = 46; // "Apply ...", "Save", "Co
 inline constexpr int checkoutAddButtonHeight = 42;   // "+ Add New Customer"
 inline constexpr int checkoutCaptionWidth = 90;      // the split sheet's mode captions
 inline constexpr int checkoutRowGap = 8;
-// The rules of the checkout sheets' labels, boxes, tiles and pills; part of
-// styleSheet(), for what lies in a widget whose styleScope is "checkout"
-// (a checkout sheet's body).
-QString checkoutStyleSheet();
 // Main menu, notifications and audit trail.
 inline constexpr QRgb menuTintWarehouse = 0xFF1E1B4B;
 inline constexpr QRgb menuTintProduction = 0xFF7C3AED;
@@ -171,8 +167,6 @@ inline constexpr QRgb auditSlate = 0xFF334155;
 inline constexpr QRgb auditDarkAmber = 0xFFD97706;
 inline constexpr QRgb unreadDot = accent;
 inline constexpr QRgb faintText = 0xFFCBD5E1;   // the time under an audit entry
-// The rules of these screens; part of styleSheet().
-QString menuScreensStyleSheet();
 // Sales list, day book, proformas
 inline constexpr QRgb cashFill = 0xFFECFDF5, cashText = 0xFF065F46;
 inline constexpr QRgb posFill = 0xFFEFF6FF, posText = 0xFF0369A1;
@@ -188,8 +182,6 @@ inline constexpr int saleCardPadding = 16;
 inline constexpr int dayBookTimeWidth = 50, dayBookTypeWidth = 44, dayBookAmountWidth = 80;
 inline constexpr int proformaButtonHeight = 52;
 inline constexpr int floatingButtonMargin = 20;
-// The rules of the sales list, day book and proforma screens.
-QString salesStyleSheet();
 
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
@@ -203,8 +195,15 @@ QString cssRgba(QRgb colour);
 // no ring.
 void apply(QApplication &app);
 
-// The one style sheet, built from the constants above.
+// The one style sheet: the shared rules, built from the constants above,
+// then the rules each area added.
 QString styleSheet();
+
+// Adds the rules only the screens of one area (a feature folder) use to
+// the application style sheet, after the shared rules and the areas added
+// before; an area that adds its rules again replaces them. The area's
+// registration calls it; a sheet apply() built already is rebuilt.
+void addAreaRules(const QString &area, const QString &rules);
 
 // The rules of the common controls (buttons, toasts, sheets, dialogs,
 // cards, empty states, the footer bar); part of styleSheet().
@@ -219,15 +218,10 @@ inline constexpr QRgb posBlue = 0xFF2563EB;       // the POS pay button
 inline constexpr QRgb transferIndigo = 0xFF4F46E5; // the Transfer pay button
 inline constexpr QRgb brandTint = 0xFFEEF2FF;     // a tile with lines in the cart
 inline constexpr int cartPanelWidth = 360;
-// The rules of the counter sale, the quick sale and the receipt offer; part
-// of styleSheet(), for what lies in a widget whose styleScope is "till".
-QString tillStyleSheet();
 // `rules` for a widget whose dynamic property styleScope is `scope` and
 // what lies in it: each selector is narrowed to such a widget (as itself or
 // as an ancestor), so one area's names and properties cannot touch
 // another's.
 QString scopedRules(const QString &scope, const QString &rules);
-// The rules of the profile screen, its cards and sheets; part of styleSheet().
-QString profileStyleSheet();
 
 } // namespace theme

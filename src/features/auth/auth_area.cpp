@@ -5,5 +5,6 @@
 // Sign-in and account restore.
 void registerAuthArea(Router &router)
 {
+    registerAuthStyles();
     router.setScreen(QStringLiteral("/login"), [](const ScreenArgs &args) { return new LoginScreen(args); });
 }

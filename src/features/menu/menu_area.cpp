@@ -7,6 +7,7 @@
 // The main menu, notifications and the audit trail.
 void registerMenuArea(Router &router)
 {
+    registerMenuStyles();
     router.setScreen(QStringLiteral("/menu"), [](const ScreenArgs &args) { return new MenuScreen(args); });
     router.setScreen(QStringLiteral("/notifications"),
                      [](const ScreenArgs &args) { return new NotificationsScreen(args); });

@@ -5,5 +5,6 @@
 // Profile and settings.
 void registerProfileArea(Router &router)
 {
+    registerProfileStyles();
     router.setScreen(QStringLiteral("/profile"), [](const ScreenArgs &args) { return new ProfileScreen(args); });
 }

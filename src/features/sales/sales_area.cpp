@@ -8,6 +8,7 @@
 // The till, the sales list, the day book and the proformas.
 void registerSalesArea(Router &router)
 {
+    registerSalesStyles();
     router.setScreen(QStringLiteral("/counter"), [](const ScreenArgs &args) { return new CounterSaleScreen(args); });
     router.setScreen(QStringLiteral("/sales"), [](const ScreenArgs &args) { return new SalesScreen(args); });
     router.setScreen(QStringLiteral("/sales-book"),

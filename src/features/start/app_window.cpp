@@ -178,6 +178,8 @@ void prepareApplication(QApplication &app)
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
     // The one language of the interface.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The areas' own rules join the sheet before it is built once.
+    registerAreaStyles();
     theme::apply(app);
 }
 

@@ -7,6 +7,7 @@
 // Splash, landing and mode choice.
 void registerStartArea(Router &router)
 {
+    registerStartStyles();
     router.setScreen(QStringLiteral("/splash"), [](const ScreenArgs &args) { return new SplashScreen(args); });
     router.setScreen(QStringLiteral("/landing"), [](const ScreenArgs &args) { return new LandingScreen(args); });
     router.setScreen(QStringLiteral("/mode-choice"),

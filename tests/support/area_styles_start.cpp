@@ -1,0 +1,12 @@
+// Part of every test program that builds the application's screens: at the
+// program's start, every area adds its own style rules to the application
+// style sheet, as the window has them added before its first screen, so a
+// screen built without the router looks as it does in the application.
+
+#include "features/screens.h"
+
+namespace {
+
+const bool areaStylesAtProgramStart = (registerAreaStyles(), true);
+
+} // namespace
