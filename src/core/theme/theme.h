@@ -62,30 +62,9 @@ inline constexpr int sheetHandleHeight = 4;
 inline constexpr int dialogWidth = 400;
 inline constexpr int emptyStateButtonHeight = 50;
 inline constexpr QRgb statSubDefault = hint;  // a StatCard's note without a colour of its own
-// Start screens (splash, landing, mode choice): white text on the brand
-// indigo at these strengths, and the sizes of their logo and titles.
-inline constexpr QRgb onBrandFaint = 0x73FFFFFF;   // 45 %: tagline, footnotes
-inline constexpr QRgb onBrandMuted = 0x80FFFFFF;   // 50 %
-inline constexpr QRgb onBrandSoft = 0x8CFFFFFF;    // 55 %: descriptions
+// On the brand indigo (the start screens, the day book's band).
 inline constexpr QRgb onBrandTint = 0x14FFFFFF;    // 8 %: pills, cards, circles
-inline constexpr QRgb onBrandHover = 0x24FFFFFF;   // 14 %: a card under the pointer
-inline constexpr QRgb accentTint = 0x33F59E0B;     // amber icon tiles
-inline constexpr QRgb accentRing = 0xB3F59E0B;     // 70 %: the splash's progress ring
-inline constexpr int splashLogoSize = 96;
-inline constexpr int splashLogoRadius = 26;
-inline constexpr int splashLetterSize = 52;
-inline constexpr int splashNameSize = 42;
-inline constexpr int splashTaglineSize = 13;
-inline constexpr int landingLogoSize = 80;
-inline constexpr int landingLogoRadius = 22;
-inline constexpr int landingLetterSize = 44;
-inline constexpr int landingNameSize = 40;
-inline constexpr int landingMaxWidth = 480;
-inline constexpr int landingButtonHeight = 56;
-inline constexpr int modeLogoSize = 64;
-inline constexpr int modeLogoRadius = 18;
-inline constexpr int modeLetterSize = 34;
-inline constexpr int modeTitleSize = 28;
+inline constexpr int landingMaxWidth = 480;        // the landing and sign-in column
 
 // PIN dots and the number pad.
 inline constexpr QRgb errorSoft = 0xFFFEF2F2;   // the delete key's fill
@@ -114,74 +93,19 @@ inline constexpr int reconnectTextPointSize = 13;
 inline constexpr int reconnectFieldGap = 12;
 inline constexpr int expiryAlertRadius = 16;
 
-// Profile and settings: the switch, the cards, the avatar and the red
-// actions at the bottom of the list.
+// The switch, and red text on a light red box.
 inline constexpr int switchWidth = 46;
 inline constexpr int switchHeight = 26;
-inline constexpr int profileMaxWidth = 560;
-inline constexpr int profileAvatarSize = 64;
-inline constexpr int profileAvatarRadius = 18;
-inline constexpr int profileEntryHeight = 50;
-inline constexpr int profileCardButtonHeight = 40;
-inline constexpr QRgb pendingText = 0xFFD97706;  // amber: records still waiting
-inline constexpr QRgb errorBorder = 0xFFFECACA;  // pale red: the sign-out button, the reset warning
-inline constexpr QRgb errorText = 0xFFB91C1C;    // red text on a light red box
+inline constexpr QRgb errorText = 0xFFB91C1C;
 
-// Sign-in screen.
-inline constexpr int loginAvatarSize = 64;     // the account's initials
-inline constexpr int loginChangeHeight = 46;   // "← Change Account"
-inline constexpr int loginProgressSize = 36;   // the restore's progress ring
-// Checkout sheets and pickers: the boxes and pills, the unit status
-// colours, and the rules of their labels and tiles.
-inline constexpr QRgb successSoft = 0xFFECFDF5;  // the pale green figure box
-inline constexpr QRgb accentSoft = 0xFFFEF3C7;   // amber pills
-inline constexpr QRgb unitInStock = 0xFF10B981;
-inline constexpr QRgb unitSold = 0xFF0369A1;
-inline constexpr int checkoutInputButtonHeight = 46; // "Apply ...", "Save", "Continue"
-inline constexpr int checkoutAddButtonHeight = 42;   // "+ Add New Customer"
-inline constexpr int checkoutCaptionWidth = 90;      // the split sheet's mode captions
-inline constexpr int checkoutRowGap = 8;
-// Main menu, notifications and audit trail.
-inline constexpr QRgb menuTintWarehouse = 0xFF1E1B4B;
-inline constexpr QRgb menuTintProduction = 0xFF7C3AED;
-inline constexpr QRgb menuTintLocations = 0xFF0D9488;
-inline constexpr QRgb menuTintMoney = 0xFF059669;
-inline constexpr QRgb menuTintCredit = 0xFFEF4444;
-inline constexpr QRgb menuTintCustomers = 0xFF2563EB;
-inline constexpr QRgb menuTintMarketing = 0xFFDB2777;
-inline constexpr QRgb menuTintStudents = 0xFF9333EA;
-inline constexpr QRgb menuTintRecords = 0xFFF59E0B;
-inline constexpr QRgb menuTintReturns = 0xFFEA580C;
-inline constexpr QRgb menuTintProfile = 0xFF64748B;
-inline constexpr int menuTintAlpha = 31;        // 12 % of the tint behind a tile's emoji
-inline constexpr int menuMaxWidth = 560;
-inline constexpr int menuTileGap = 8;
-inline constexpr int menuSectionGap = 20;
-inline constexpr int menuIconSize = 44;
-inline constexpr int menuIconRadius = 12;      // the tinted square behind a tile's emoji
-inline constexpr qreal menuLabelSpacing = 1.2;  // letter spacing of a section label, in pixels
-inline constexpr int listMaxWidth = 900;        // notifications and audit trail
+// Card lists: the gap between cards, the unread mark, faint text (the time
+// under an audit entry, the scroll bars), the cash pill, the title bar.
 inline constexpr int listCardGap = 8;
-inline constexpr int auditChipHeight = 34;
-inline constexpr QRgb auditSlate = 0xFF334155;
-inline constexpr QRgb auditDarkAmber = 0xFFD97706;
 inline constexpr QRgb unreadDot = accent;
-inline constexpr QRgb faintText = 0xFFCBD5E1;   // the time under an audit entry
-// Sales list, day book, proformas
+inline constexpr QRgb faintText = 0xFFCBD5E1;
 inline constexpr QRgb cashFill = 0xFFECFDF5, cashText = 0xFF065F46;
-inline constexpr QRgb posFill = 0xFFEFF6FF, posText = 0xFF0369A1;
-inline constexpr QRgb transferFill = 0xFFEEF2FF, transferText = brand;
-inline constexpr QRgb creditFill = 0xFFFFFBEB, creditText = 0xFF92400E;
-inline constexpr QRgb convertedText = 0xFF10B981, convertedFill = 0xFFECFDF5;
-inline constexpr QRgb expiredText = error, expiredFill = 0xFFFEF2F2;
-inline constexpr QRgb activeText = 0xFFD97706, activeFill = 0xFFFFFBEB;
-inline constexpr QRgb takingsBackground = surface;
-inline constexpr int salesMaxWidth = 900;
 inline constexpr int titleBarHeight = 56;
-inline constexpr int saleCardPadding = 16;
 inline constexpr int dayBookTimeWidth = 50, dayBookTypeWidth = 44, dayBookAmountWidth = 80;
-inline constexpr int proformaButtonHeight = 52;
-inline constexpr int floatingButtonMargin = 20;
 
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);
@@ -212,12 +136,6 @@ QString controlsStyleSheet();
 // "rgba(r,g,b,a)" of a colour with the given alpha, for style sheets.
 QString cssAlpha(QRgb colour, int alpha);
 
-// Counter sale and quick sale: the till's header, tiles, cart lines, pay
-// buttons and the receipt offer bar.
-inline constexpr QRgb posBlue = 0xFF2563EB;       // the POS pay button
-inline constexpr QRgb transferIndigo = 0xFF4F46E5; // the Transfer pay button
-inline constexpr QRgb brandTint = 0xFFEEF2FF;     // a tile with lines in the cart
-inline constexpr int cartPanelWidth = 360;
 // `rules` for a widget whose dynamic property styleScope is `scope` and
 // what lies in it: each selector is narrowed to such a widget (as itself or
 // as an ancestor), so one area's names and properties cannot touch

@@ -2,6 +2,7 @@
 // style sheet by the area's registration.
 
 #include "core/theme/theme.h"
+#include "features/auth/auth_style.h"
 #include "features/screens.h"
 
 #include <QString>

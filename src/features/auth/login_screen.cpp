@@ -5,6 +5,7 @@
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/auth/auth_style.h"
 #include "features/auth/login_flow.h"
 #include "features/start/logo_tile.h"
 #include "core/widgets/action.h"
@@ -188,7 +189,7 @@ QWidget *LoginScreen::buildPinEntry()
     QWidget *page = column(this, &box);
     m_avatar = new QLabel(page);
     m_avatar->setObjectName(QStringLiteral("loginAvatar"));
-    m_avatar->setFixedSize(theme::loginAvatarSize, theme::loginAvatarSize);
+    m_avatar->setFixedSize(authStyle::loginAvatarSize, authStyle::loginAvatarSize);
     m_avatar->setAlignment(Qt::AlignCenter);
     box->addWidget(m_avatar, 0, Qt::AlignHCenter);
     m_userName = textLabel(QString(), QStringLiteral("loginUserName"), page);
@@ -208,7 +209,7 @@ QWidget *LoginScreen::buildPinEntry()
     box->addStretch(1);
     auto *change = new AppButton(QStringLiteral("← Change Account"), AppButtonVariant::ghost, page);
     change->setObjectName(QStringLiteral("changeAccountButton"));
-    change->setButtonHeight(theme::loginChangeHeight);
+    change->setButtonHeight(authStyle::loginChangeHeight);
     box->addWidget(change);
 
     connect(m_pad, &NumPad::key, this, &LoginScreen::onKey);
@@ -282,7 +283,7 @@ QWidget *LoginScreen::buildProgress()
     QWidget *page = column(this, &box);
     page->setObjectName(QStringLiteral("restoreProgress"));
     box->addStretch(1);
-    box->addWidget(new ProgressRing(theme::loginProgressSize, page), 0, Qt::AlignHCenter);
+    box->addWidget(new ProgressRing(authStyle::loginProgressSize, page), 0, Qt::AlignHCenter);
     box->addSpacing(12);
     box->addWidget(textLabel(QStringLiteral("Restoring your business…"), QStringLiteral("loginHeading"), page));
     box->addWidget(textLabel(QStringLiteral("This can take a few minutes on a slower connection — please don't "

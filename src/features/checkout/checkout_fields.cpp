@@ -1,6 +1,7 @@
 #include "features/checkout/checkout_fields.h"
 
 #include "core/theme/theme.h"
+#include "features/checkout/checkout_style.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/bottom_sheet.h"
 
@@ -131,7 +132,7 @@ AppButton *addPrimaryButton(BottomSheet *sheet, const QString &label, const QStr
 {
     auto *button = new AppButton(label, AppButtonVariant::accent, sheet->body());
     button->setObjectName(objectName);
-    button->setButtonHeight(theme::checkoutInputButtonHeight);
+    button->setButtonHeight(checkoutStyle::checkoutInputButtonHeight);
     sheet->contentLayout()->addWidget(button);
     sheet->setPrimaryButton(button);
     return button;

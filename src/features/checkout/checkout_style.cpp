@@ -4,6 +4,7 @@
 // registration of an area that opens them.
 
 #include "core/theme/theme.h"
+#include "features/checkout/checkout_style.h"
 #include "features/screens.h"
 
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "core/providers/shared_data.h"
 #include "core/theme/theme.h"
+#include "features/checkout/checkout_style.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/customers/add_edit_customer_sheet.h"
 #include "shared/models/customer.h"
@@ -56,7 +57,7 @@ CustomerPickerSheet::CustomerPickerSheet(QWidget *from, SharedData &data, bool r
 
     auto *add = new AppButton(QStringLiteral("+ Add New Customer"), AppButtonVariant::ghost, body());
     add->setObjectName(QStringLiteral("addNewCustomer"));
-    add->setButtonHeight(theme::checkoutAddButtonHeight);
+    add->setButtonHeight(checkoutStyle::checkoutAddButtonHeight);
     layout->addWidget(add);
     connect(add, &QPushButton::clicked, this, &CustomerPickerSheet::addNew);
 
@@ -68,7 +69,7 @@ CustomerPickerSheet::CustomerPickerSheet(QWidget *from, SharedData &data, bool r
         connect(skip, &QPushButton::clicked, this, [this] { finish(false); });
     }
 
-    auto *scroll = checkoutui::scrollList(QStringLiteral("customerList"), theme::checkoutRowGap, body(), &m_list);
+    auto *scroll = checkoutui::scrollList(QStringLiteral("customerList"), checkoutStyle::checkoutRowGap, body(), &m_list);
     m_listHost = scroll->widget();
     layout->addWidget(scroll, 1);
 

@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/checkout/checkout_style.h"
 #include "features/checkout/checkout_fields.h"
 #include "shared/models/app_user.h"
 #include "shared/utils/date_time.h"
@@ -114,7 +115,7 @@ DeviceUnitPickerSheet::DeviceUnitPickerSheet(QWidget *from, AppDatabase &store, 
                                         body()));
     m_search = checkoutui::searchField(QStringLiteral("unitSearch"), QStringLiteral("Search serial or model…"), body());
     layout->addWidget(m_search);
-    auto *scroll = checkoutui::scrollList(QStringLiteral("unitList"), theme::checkoutRowGap, body(), &m_list);
+    auto *scroll = checkoutui::scrollList(QStringLiteral("unitList"), checkoutStyle::checkoutRowGap, body(), &m_list);
     m_listHost = scroll->widget();
     layout->addWidget(scroll, 1);
     // The search is not focused on opening.

@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/checkout/checkout_style.h"
 #include "features/checkout/checkout_fields.h"
 #include "shared/models/business.h"
 #include "shared/utils/helpers.h"
@@ -112,7 +113,7 @@ SaleItemPickerSheet::SaleItemPickerSheet(QWidget *from, SharedData &data)
         checkoutui::searchField(QStringLiteral("saleSearch"), QStringLiteral("Receipt #, customer name, or item…"), body());
     layout->addWidget(m_search);
 
-    auto *scroll = checkoutui::scrollList(QStringLiteral("saleList"), theme::checkoutRowGap, body(), &m_list);
+    auto *scroll = checkoutui::scrollList(QStringLiteral("saleList"), checkoutStyle::checkoutRowGap, body(), &m_list);
     m_listHost = scroll->widget();
     layout->addWidget(scroll, 1);
 

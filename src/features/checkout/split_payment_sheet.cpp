@@ -1,6 +1,7 @@
 #include "features/checkout/split_payment_sheet.h"
 
 #include "core/theme/theme.h"
+#include "features/checkout/checkout_style.h"
 #include "features/checkout/checkout_fields.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
@@ -104,7 +105,7 @@ SplitPaymentSheet::SplitPaymentSheet(QWidget *from, double total) : BottomSheet(
     for (const QString &mode : SplitRules::modes()) {
         auto *row = new QHBoxLayout;
         auto *caption = checkoutui::label(SplitRules::caption(mode), QStringLiteral("figureLabel"), body());
-        caption->setFixedWidth(theme::checkoutCaptionWidth);
+        caption->setFixedWidth(checkoutStyle::checkoutCaptionWidth);
         row->addWidget(caption);
         auto *field = new AffixField(body());
         field->setObjectName(QStringLiteral("split_") + mode);

@@ -1,6 +1,7 @@
 #include "features/menu/audit_log_rules.h"
 
 #include "core/theme/theme.h"
+#include "features/menu/menu_style.h"
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
 
@@ -88,7 +89,7 @@ AuditRowText rowText(const AuditLogEntry &entry)
     const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
 
     if (a == QLatin1String("inventory_edit"))
-        return {QStringLiteral("✎"), QStringLiteral("edited product ") + quoted, theme::auditSlate};
+        return {QStringLiteral("✎"), QStringLiteral("edited product ") + quoted, menuStyle::auditSlate};
     if (a == QLatin1String("inventory_archive"))
         return {QStringLiteral("🗑"), QStringLiteral("removed product ") + quoted, theme::accent};
     if (a == QLatin1String("batch_edit"))
@@ -102,19 +103,19 @@ AuditRowText rowText(const AuditLogEntry &entry)
     if (a == QLatin1String("income_void"))
         return {QStringLiteral("⚠️"), QStringLiteral("voided income ") + quoted, theme::error};
     if (a == QLatin1String("staff_role_change"))
-        return {QStringLiteral("👤"), QStringLiteral("changed ") + name + QStringLiteral("'s role"), theme::auditSlate};
+        return {QStringLiteral("👤"), QStringLiteral("changed ") + name + QStringLiteral("'s role"), menuStyle::auditSlate};
     if (a == QLatin1String("staff_status_change"))
         return {QStringLiteral("👤"), QStringLiteral("updated ") + name + QStringLiteral("'s status"),
-                theme::auditSlate};
+                menuStyle::auditSlate};
     if (a == QLatin1String("staff_pin_reset"))
         return {QStringLiteral("🔑"), QStringLiteral("reset ") + name + QStringLiteral("'s PIN"), theme::accent};
     if (a == QLatin1String("staff_pin_change"))
-        return {QStringLiteral("🔑"), name + QStringLiteral(" changed their own PIN"), theme::auditSlate};
+        return {QStringLiteral("🔑"), name + QStringLiteral(" changed their own PIN"), menuStyle::auditSlate};
     if (a == QLatin1String("product_return") || a == QLatin1String("device_return"))
         return {QStringLiteral("↩️"), QStringLiteral("processed a return for ") + quoted, theme::accent};
     if (a == QLatin1String("product_exchange") || a == QLatin1String("device_exchange"))
-        return {QStringLiteral("🔄"), QStringLiteral("processed an exchange for ") + quoted, theme::auditDarkAmber};
-    return {QStringLiteral("•"), a, theme::auditSlate};
+        return {QStringLiteral("🔄"), QStringLiteral("processed an exchange for ") + quoted, menuStyle::auditDarkAmber};
+    return {QStringLiteral("•"), a, menuStyle::auditSlate};
 }
 
 QString title(const std::optional<QString> &locationName)

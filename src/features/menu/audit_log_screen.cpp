@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
 #include "core/theme/theme.h"
+#include "features/menu/menu_style.h"
 #include "features/menu/audit_log_rules.h"
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
@@ -122,7 +123,7 @@ void AuditLogScreen::buildLogPage()
         chip->setProperty("kind", QStringLiteral("auditChip"));
         chip->setCheckable(true);
         chip->setChecked(filter.key == m_filter);
-        chip->setFixedHeight(theme::auditChipHeight);
+        chip->setFixedHeight(menuStyle::auditChipHeight);
         chip->setCursor(Qt::PointingHandCursor);
         m_chips->addButton(chip);
         connect(chip, &QPushButton::clicked, this, [this, key = filter.key] { setFilter(key); });
@@ -136,7 +137,7 @@ void AuditLogScreen::buildLogPage()
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipScroll->setFixedHeight(theme::auditChipHeight + 4);
+    chipScroll->setFixedHeight(menuStyle::auditChipHeight + 4);
     chipScroll->viewport()->setAutoFillBackground(false);
     chipRow->setAutoFillBackground(false);
 
@@ -164,7 +165,7 @@ void AuditLogScreen::buildLogPage()
     innerLayout->setSpacing(12);
     innerLayout->addWidget(chipScroll);
     innerLayout->addWidget(m_content, 1);
-    m_page->setBody(new DesktopMaxWidth(inner, theme::listMaxWidth));
+    m_page->setBody(new DesktopMaxWidth(inner, menuStyle::listMaxWidth));
     m_pageHolder->layout()->addWidget(m_page);
     showEntries();
 }

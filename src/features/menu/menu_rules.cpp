@@ -1,6 +1,7 @@
 #include "features/menu/menu_rules.h"
 
 #include "core/theme/theme.h"
+#include "features/menu/menu_style.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ QList<MenuEntry> menuEntries(const MenuInputs &in)
         section(QStringLiteral("WAREHOUSE"));
         MenuEntry hub = tile(QStringLiteral("🏭"), in.pinnedWarehouse->name,
                              QStringLiteral("Receive goods, dispatch to a branch, stock on hand"), QString(),
-                             theme::menuTintWarehouse);
+                             menuStyle::menuTintWarehouse);
         hub.warehouse = true;
         hub.name = QStringLiteral("menuTileWarehouse");
         out.append(hub);
@@ -59,13 +60,13 @@ QList<MenuEntry> menuEntries(const MenuInputs &in)
         section(QStringLiteral("PRODUCTION"));
         out.append(tile(QStringLiteral("⚙️"), QStringLiteral("Manufacturing / Production"),
                         QStringLiteral("Suppliers, raw materials, production runs and finished products"),
-                        QStringLiteral("/production"), theme::menuTintProduction));
+                        QStringLiteral("/production"), menuStyle::menuTintProduction));
     }
     if (module("warehouse") && (owner || has(PermissionKey::manageLocations))) {
         section(QStringLiteral("LOCATIONS"));
         out.append(tile(QStringLiteral("🏭"), QStringLiteral("Branches & Warehouses"),
                         QStringLiteral("Switch stores, manage warehouse stock, cascaded reports"),
-                        QStringLiteral("/locations"), theme::menuTintLocations));
+                        QStringLiteral("/locations"), menuStyle::menuTintLocations));
     }
     const bool accounts = owner || has(PermissionKey::voidIncome) || has(PermissionKey::voidExpense) ||
                           has(PermissionKey::deleteSupplier);
@@ -75,47 +76,47 @@ QList<MenuEntry> menuEntries(const MenuInputs &in)
         if (accounts)
             out.append(tile(QStringLiteral("📊"), QStringLiteral("Accounts"),
                             QStringLiteral("Today's sales, profit, POS commission and expenses"),
-                            QStringLiteral("/accounts"), theme::menuTintMoney));
+                            QStringLiteral("/accounts"), menuStyle::menuTintMoney));
         if (reports)
             out.append(tile(QStringLiteral("📄"), QStringLiteral("Financial Reports"),
                             QStringLiteral("Generate and share Sales, P&L and Cash Flow PDFs"),
-                            QStringLiteral("/reports"), theme::menuTintMoney));
+                            QStringLiteral("/reports"), menuStyle::menuTintMoney));
     }
     if (!cashier) {
         // No label of their own: they follow the group before them.
         out.append(tile(QStringLiteral("📋"), QStringLiteral("Credit"),
                         QStringLiteral("Customers who owe you, and payment history"), QStringLiteral("/credit"),
-                        theme::menuTintCredit));
+                        menuStyle::menuTintCredit));
         out.append(tile(QStringLiteral("👥"), QStringLiteral("Customers"),
                         QStringLiteral("Your customer directory — contacts, SMS and WhatsApp reminders"),
-                        QStringLiteral("/customers"), theme::menuTintCustomers));
+                        QStringLiteral("/customers"), menuStyle::menuTintCustomers));
         out.append(tile(QStringLiteral("📣"), QStringLiteral("Promotions"),
                         QStringLiteral("Text opted-in customers about new arrivals or offers"),
-                        QStringLiteral("/promotions"), theme::menuTintMarketing));
+                        QStringLiteral("/promotions"), menuStyle::menuTintMarketing));
         out.append(tile(QStringLiteral("🚀"), QStringLiteral("Digital Marketing"),
                         QStringLiteral("AI-generated posts, flyers and a weekly posting plan"),
-                        QStringLiteral("/marketing"), theme::menuTintMarketing));
+                        QStringLiteral("/marketing"), menuStyle::menuTintMarketing));
         if (module("services"))
             out.append(tile(QStringLiteral("🎓"), QStringLiteral("Students"),
                             QStringLiteral("Apprentices learning from you — fees, attendance and progress"),
-                            QStringLiteral("/students"), theme::menuTintStudents));
+                            QStringLiteral("/students"), menuStyle::menuTintStudents));
 
         section(QStringLiteral("RECORDS"));
         out.append(tile(QStringLiteral("📦"), QStringLiteral("Stock / Inventory"),
                         QStringLiteral("Every product in one table — quantity, prices, margin"),
-                        QStringLiteral("/stock-table"), theme::menuTintRecords));
+                        QStringLiteral("/stock-table"), menuStyle::menuTintRecords));
         if (has(PermissionKey::processReturns))
             out.append(tile(QStringLiteral("↩️"), QStringLiteral("Returns & Damages"),
                             QStringLiteral("Refund or write off any product — or a sold device by serial"),
-                            QStringLiteral("/returns"), theme::menuTintReturns));
+                            QStringLiteral("/returns"), menuStyle::menuTintReturns));
         out.append(tile(QStringLiteral("📒"), QStringLiteral("Daily Sales Book"),
                         QStringLiteral("Every sale for a chosen day, in order, with totals"),
-                        QStringLiteral("/sales-book"), theme::menuTintRecords));
+                        QStringLiteral("/sales-book"), menuStyle::menuTintRecords));
     }
 
     MenuEntry profile = tile(QStringLiteral("👤"), QStringLiteral("Profile & Settings"),
                              QStringLiteral("Sign out, change your PIN, printer setup and more"),
-                             QStringLiteral("/profile"), theme::menuTintProfile);
+                             QStringLiteral("/profile"), menuStyle::menuTintProfile);
     profile.gapBefore = !out.isEmpty();
     out.append(profile);
     return out;

@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
 #include "core/theme/theme.h"
+#include "features/menu/menu_style.h"
 #include "shared/models/business.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/placeholder_screen.h"
@@ -26,7 +27,7 @@ public:
     {
         setObjectName(QStringLiteral("menuTileIcon"));
         setAlignment(Qt::AlignCenter);
-        setFixedSize(theme::menuIconSize, theme::menuIconSize);
+        setFixedSize(menuStyle::menuIconSize, menuStyle::menuIconSize);
     }
 
 protected:
@@ -37,9 +38,9 @@ protected:
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             QColor tint = QColor::fromRgba(m_colour);
-            tint.setAlpha(theme::menuTintAlpha);
+            tint.setAlpha(menuStyle::menuTintAlpha);
             painter.setBrush(tint);
-            painter.drawRoundedRect(QRectF(rect()), theme::menuIconRadius, theme::menuIconRadius);
+            painter.drawRoundedRect(QRectF(rect()), menuStyle::menuIconRadius, menuStyle::menuIconRadius);
         }
         QLabel::paintEvent(event);
     }
@@ -149,13 +150,13 @@ MenuScreen::MenuScreen(const ScreenArgs &args, QWidget *parent)
     m_column->setObjectName(QStringLiteral("menuColumn"));
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setContentsMargins(16, 16, 16, 24);
-    m_columnLayout->setSpacing(theme::menuTileGap);
+    m_columnLayout->setSpacing(menuStyle::menuTileGap);
     auto *scroll = new QScrollArea(m_page);
     scroll->setObjectName(QStringLiteral("menuScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new DesktopMaxWidth(m_column, theme::menuMaxWidth));
+    scroll->setWidget(new DesktopMaxWidth(m_column, menuStyle::menuMaxWidth));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->widget()->setAutoFillBackground(false);
     m_page->setBody(scroll);
@@ -191,12 +192,12 @@ void MenuScreen::rebuild()
     }
     for (const MenuEntry &entry : std::as_const(m_entries)) {
         if (entry.gapBefore)
-            m_columnLayout->addSpacing(theme::menuSectionGap - theme::menuTileGap);
+            m_columnLayout->addSpacing(menuStyle::menuSectionGap - menuStyle::menuTileGap);
         if (entry.kind == MenuEntry::Kind::label) {
             auto *label = new QLabel(entry.title, m_column);
             label->setObjectName(QStringLiteral("menuSectionLabel"));
             QFont font = label->font();
-            font.setLetterSpacing(QFont::AbsoluteSpacing, theme::menuLabelSpacing);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, menuStyle::menuLabelSpacing);
             label->setFont(font);
             label->setContentsMargins(4, 0, 0, 0);
             m_columnLayout->addWidget(label);

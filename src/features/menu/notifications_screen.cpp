@@ -4,6 +4,7 @@
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/menu/menu_style.h"
 #include "shared/models/app_notification.h"
 #include "shared/models/business.h"
 #include "shared/utils/helpers.h"
@@ -92,7 +93,7 @@ NotificationsScreen::NotificationsScreen(const ScreenArgs &args, QWidget *parent
     auto *innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(16, 16, 16, 0);
     innerLayout->addWidget(m_content);
-    page->setBody(new DesktopMaxWidth(inner, theme::listMaxWidth));
+    page->setBody(new DesktopMaxWidth(inner, menuStyle::listMaxWidth));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

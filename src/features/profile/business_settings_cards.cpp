@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/profile/profile_style.h"
 #include "features/profile/profile_rules.h"
 #include "features/profile/profile_widgets.h"
 #include "features/start/logo_tile.h"
@@ -178,7 +179,7 @@ VatSettingsCard::VatSettingsCard(SharedData &data, const Business &business, QWi
     m_rateRow->setVisible(m_enabled);
     column->addWidget(m_rateRow);
 
-    m_save = profileui::outlineButton(QStringLiteral("Save"), theme::profileCardButtonHeight, this);
+    m_save = profileui::outlineButton(QStringLiteral("Save"), profileStyle::profileCardButtonHeight, this);
     m_save->setObjectName(QStringLiteral("vatSave"));
     column->addWidget(m_save);
 
@@ -303,7 +304,7 @@ StockFieldSettingsCard::StockFieldSettingsCard(SharedData &data, const Business 
         const QString fieldKey = key;
         connect(toggle, &ToggleSwitch::toggled, this, [this, fieldKey](bool on) { m_values.insert(fieldKey, on); });
     }
-    m_save = profileui::outlineButton(QStringLiteral("Save"), theme::profileCardButtonHeight, this);
+    m_save = profileui::outlineButton(QStringLiteral("Save"), profileStyle::profileCardButtonHeight, this);
     m_save->setObjectName(QStringLiteral("stockFieldsSave"));
     column->addWidget(m_save);
     connect(m_save, &QPushButton::clicked, this, &StockFieldSettingsCard::save);

@@ -2,6 +2,7 @@
 
 #include "core/providers/shared_data.h"
 #include "core/theme/theme.h"
+#include "features/profile/profile_style.h"
 #include "features/profile/profile_rules.h"
 #include "features/profile/profile_widgets.h"
 #include "core/widgets/action.h"
@@ -100,7 +101,7 @@ PrinterCard::PrinterCard(AppDatabase &store, QWidget *parent)
     m_widthToggle = new SegmentToggle({QStringLiteral("58mm"), QStringLiteral("80mm")}, widthOption(58), this);
     m_widthToggle->setObjectName(QStringLiteral("paperWidthToggle"));
     column->addWidget(m_widthToggle);
-    m_button = profileui::outlineButton(QString(), theme::profileCardButtonHeight, this);
+    m_button = profileui::outlineButton(QString(), profileStyle::profileCardButtonHeight, this);
     m_button->setObjectName(QStringLiteral("pairPrinterButton"));
     column->addWidget(m_button);
     connect(m_widthToggle, &SegmentToggle::changed, this, &PrinterCard::choosePaperWidth);

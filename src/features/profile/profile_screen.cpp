@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
 #include "core/theme/theme.h"
+#include "features/profile/profile_style.h"
 #include "features/auth/sign_out.h"
 #include "features/profile/business_settings_cards.h"
 #include "features/profile/change_pin_sheet.h"
@@ -121,7 +122,7 @@ QWidget *ProfileScreen::buildBody()
     headerColumn->setContentsMargins(16, 20, 16, 20);
     m_avatar = new QLabel(header);
     m_avatar->setObjectName(QStringLiteral("profileAvatar"));
-    m_avatar->setFixedSize(theme::profileAvatarSize, theme::profileAvatarSize);
+    m_avatar->setFixedSize(profileStyle::profileAvatarSize, profileStyle::profileAvatarSize);
     m_avatar->setAlignment(Qt::AlignCenter);
     m_name = new QLabel(header);
     m_name->setObjectName(QStringLiteral("profileName"));
@@ -222,12 +223,12 @@ QWidget *ProfileScreen::buildBody()
     // 15-16. Reset and sign-out.
     m_reset = new QPushButton(QStringLiteral("🧹 Reset to Clean System"), content);
     m_reset->setObjectName(QStringLiteral("resetButton"));
-    m_reset->setFixedHeight(theme::profileEntryHeight);
+    m_reset->setFixedHeight(profileStyle::profileEntryHeight);
     m_reset->setCursor(Qt::PointingHandCursor);
     connect(m_reset, &QPushButton::clicked, this, &ProfileScreen::resetBusiness);
     auto *signOutButton = new QPushButton(QStringLiteral("🚪 Sign Out"), content);
     signOutButton->setObjectName(QStringLiteral("signOutButton"));
-    signOutButton->setFixedHeight(theme::profileEntryHeight);
+    signOutButton->setFixedHeight(profileStyle::profileEntryHeight);
     signOutButton->setCursor(Qt::PointingHandCursor);
     connect(signOutButton, &QPushButton::clicked, this, &ProfileScreen::signOut);
     column->addSpacing(4);
@@ -240,7 +241,7 @@ QWidget *ProfileScreen::buildBody()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *capped = new DesktopMaxWidth(content, theme::profileMaxWidth);
+    auto *capped = new DesktopMaxWidth(content, profileStyle::profileMaxWidth);
     capped->setObjectName(QStringLiteral("page"));
     capped->setAttribute(Qt::WA_StyledBackground);
     scroll->setWidget(capped);
@@ -258,7 +259,7 @@ QPushButton *ProfileScreen::addEntry(QVBoxLayout *column, const QString &name, c
     entry->setObjectName(name + QStringLiteral("Entry"));
     entry->setProperty("kind", QStringLiteral("profileEntry"));
     entry->setAccessibleName(label);
-    entry->setFixedHeight(theme::profileEntryHeight);
+    entry->setFixedHeight(profileStyle::profileEntryHeight);
     entry->setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(entry);
     row->setContentsMargins(16, 0, 16, 0);

@@ -2,6 +2,7 @@
 // added to the application style sheet by the area's registration.
 
 #include "core/theme/theme.h"
+#include "features/profile/profile_style.h"
 #include "features/screens.h"
 
 #include <QString>

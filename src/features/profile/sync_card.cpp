@@ -6,6 +6,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/device_settings.h"
 #include "core/theme/theme.h"
+#include "features/profile/profile_style.h"
 #include "features/profile/profile_rules.h"
 #include "features/profile/profile_widgets.h"
 #include "features/start/logo_tile.h"
@@ -51,7 +52,7 @@ SyncCard::SyncCard(SharedData &data, SyncEngine &sync, QWidget *parent)
                        "couldn't reach the cloud (e.g. no internet at the time), it stays here until you sync "
                        "again."),
         this));
-    m_button = profileui::outlineButton(QStringLiteral("Sync Now"), theme::profileCardButtonHeight, this);
+    m_button = profileui::outlineButton(QStringLiteral("Sync Now"), profileStyle::profileCardButtonHeight, this);
     m_button->setObjectName(QStringLiteral("syncNowButton"));
     column->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &SyncCard::syncNow);

@@ -4,6 +4,7 @@
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/sales/sales_style.h"
 #include "features/sales/proforma_conversion.h"
 #include "features/sales/proforma_document.h"
 #include "features/sales/proforma_rules.h"
@@ -38,11 +39,11 @@ using ui::label;
 
 CardPill statusPill(ProformaStatus status)
 {
-    CardPill pill{proformaStatusLabel(status), theme::activeFill, theme::activeText};
+    CardPill pill{proformaStatusLabel(status), salesStyle::activeFill, salesStyle::activeText};
     if (status == ProformaStatus::converted)
-        pill = {pill.text, theme::convertedFill, theme::convertedText};
+        pill = {pill.text, salesStyle::convertedFill, salesStyle::convertedText};
     else if (status == ProformaStatus::expired)
-        pill = {pill.text, theme::expiredFill, theme::expiredText};
+        pill = {pill.text, salesStyle::expiredFill, salesStyle::expiredText};
     return pill;
 }
 
@@ -150,7 +151,7 @@ void ProformaListScreen::build()
     // The list stops above the floating button, so it never covers a card.
     layout->setContentsMargins(16, 16, 16, 74);
     layout->addWidget(m_state, 1);
-    auto *frame = new DesktopMaxWidth(column, theme::salesMaxWidth);
+    auto *frame = new DesktopMaxWidth(column, salesStyle::salesMaxWidth);
     m_scroll = frame;
 
     page->setBody(frame);
@@ -177,8 +178,8 @@ void ProformaListScreen::placeFloatingButton()
     m_newButton->adjustSize();
     const QRect area = m_scroll->geometry();
     const QSize size = m_newButton->sizeHint();
-    m_newButton->setGeometry(area.right() - theme::floatingButtonMargin - size.width(),
-                             area.bottom() - theme::floatingButtonMargin - size.height(), size.width(),
+    m_newButton->setGeometry(area.right() - salesStyle::floatingButtonMargin - size.width(),
+                             area.bottom() - salesStyle::floatingButtonMargin - size.height(), size.width(),
                              size.height());
     m_newButton->raise();
 }

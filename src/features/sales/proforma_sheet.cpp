@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/sales/sales_style.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/sales/proforma_document.h"
 #include "features/sales/sales_list_parts.h"
@@ -227,7 +228,7 @@ ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optiona
 
     m_main = new AppButton(edit ? QStringLiteral("Save Changes") : QStringLiteral("Generate Proforma"), AppButtonVariant::primary);
     m_main->setObjectName(QStringLiteral("generateButton"));
-    m_main->setButtonHeight(theme::proformaButtonHeight);
+    m_main->setButtonHeight(salesStyle::proformaButtonHeight);
     connect(m_main, &QPushButton::clicked, this, &ProformaSheet::generate);
     contentLayout()->addWidget(m_main);
     setPrimaryButton(m_main);

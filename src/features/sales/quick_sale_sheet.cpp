@@ -4,6 +4,7 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/sales/sales_style.h"
 #include "features/checkout/checkout_math.h"
 #include "features/checkout/customer_picker_sheet.h"
 #include "features/checkout/device_details_sheet.h"
@@ -174,7 +175,7 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     cartScroll->setWidgetResizable(true);
     cartScroll->setFrameShape(QFrame::NoFrame);
     cartScroll->setWidget(m_cartBox);
-    cartScroll->setFixedWidth(isDesktopWidth(from) ? theme::cartPanelWidth : QWIDGETSIZE_MAX);
+    cartScroll->setFixedWidth(isDesktopWidth(from) ? salesStyle::cartPanelWidth : QWIDGETSIZE_MAX);
     if (!isDesktopWidth(from))
         middle->setDirection(QBoxLayout::TopToBottom);
     middle->addWidget(cartScroll);

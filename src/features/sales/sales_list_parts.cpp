@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/sales/sales_style.h"
 #include "core/widgets/desktop_max_width.h"
 
 #include <QScrollArea>
@@ -15,7 +16,7 @@ QScrollArea *makeSalesScroll(QWidget *column)
     scroll->setObjectName(QStringLiteral("salesScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new DesktopMaxWidth(column, theme::salesMaxWidth));
+    scroll->setWidget(new DesktopMaxWidth(column, salesStyle::salesMaxWidth));
     return scroll;
 }
 

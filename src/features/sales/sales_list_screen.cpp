@@ -4,6 +4,7 @@
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/sales/sales_style.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/sales/sales_list_parts.h"
 #include "core/widgets/ui_helpers.h"
@@ -43,11 +44,11 @@ CardPill typePill(const Sale &sale)
     const QString kind = saleslist::badgeKind(sale.type);
     CardPill pill{saleslist::badgeText(sale), theme::cashFill, theme::cashText};
     if (kind == PaymentMode::pos)
-        pill = {pill.text, theme::posFill, theme::posText};
+        pill = {pill.text, salesStyle::posFill, salesStyle::posText};
     else if (kind == PaymentMode::transfer)
-        pill = {pill.text, theme::transferFill, theme::transferText};
+        pill = {pill.text, salesStyle::transferFill, salesStyle::transferText};
     else if (kind == PaymentMode::credit)
-        pill = {pill.text, theme::creditFill, theme::creditText};
+        pill = {pill.text, salesStyle::creditFill, salesStyle::creditText};
     return pill;
 }
 
@@ -144,7 +145,7 @@ void SalesScreen::build()
     connect(m_state, &ListStateView::retryRequested, this, &SalesScreen::reload);
     layout->addWidget(m_state, 1);
 
-    m_page->setBody(new DesktopMaxWidth(column, theme::salesMaxWidth));
+    m_page->setBody(new DesktopMaxWidth(column, salesStyle::salesMaxWidth));
     makePageLayout(this)->addWidget(m_page);
 
     connect(m_barAction, &QAction::triggered, this, [this] {

@@ -4,6 +4,7 @@
 // application style sheet by the area's registration.
 
 #include "core/theme/theme.h"
+#include "features/sales/sales_style.h"
 #include "features/screens.h"
 
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "core/router/router.h"
 #include "core/theme/theme.h"
+#include "features/start/start_style.h"
 #include "features/start/logo_tile.h"
 #include "features/start/start_page.h"
 
@@ -26,10 +27,10 @@ LandingScreen::LandingScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     QVBoxLayout *column = page->column();
 
     column->addStretch(3);
-    column->addWidget(new LogoTile(theme::landingLogoSize, theme::landingLogoRadius, theme::landingLetterSize, page),
+    column->addWidget(new LogoTile(startStyle::landingLogoSize, startStyle::landingLogoRadius, startStyle::landingLetterSize, page),
                       0, Qt::AlignHCenter);
     column->addSpacing(12);
-    column->addWidget(StartPage::label(QStringLiteral("Tovra"), theme::landingNameSize, QFont::Black,
+    column->addWidget(StartPage::label(QStringLiteral("Tovra"), startStyle::landingNameSize, QFont::Black,
                                        QStringLiteral("startName"), page));
     column->addSpacing(8);
     column->addWidget(StartPage::label(QStringLiteral("The smart business manager for\nevery Nigerian entrepreneur."), 15,
@@ -59,7 +60,7 @@ LandingScreen::LandingScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     panelLayout->setSpacing(12);
     auto *signIn = new QPushButton(QStringLiteral("Sign In"), panel);
     signIn->setObjectName(QStringLiteral("signInButton"));
-    signIn->setMinimumHeight(theme::landingButtonHeight);
+    signIn->setMinimumHeight(startStyle::landingButtonHeight);
     signIn->setCursor(Qt::PointingHandCursor);
     signIn->setAutoDefault(true); // Enter presses it, like Space
     panelLayout->addWidget(signIn);

@@ -1,6 +1,7 @@
 #include "features/start/logo_tile.h"
 
 #include "core/theme/theme.h"
+#include "features/start/start_style.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -71,7 +72,7 @@ void ProgressRing::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QColor::fromRgba(theme::accentRing), 2);
+    QPen pen(QColor::fromRgba(startStyle::accentRing), 2);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);

@@ -3,6 +3,7 @@
 #include "core/providers/app_state.h"
 #include "core/router/router.h"
 #include "core/theme/theme.h"
+#include "features/start/start_style.h"
 #include "features/start/logo_tile.h"
 #include "features/start/start_page.h"
 #include "core/widgets/action.h"
@@ -112,10 +113,10 @@ ModeChoiceScreen::ModeChoiceScreen(const ScreenArgs &args, QWidget *parent)
     QVBoxLayout *column = page->column();
 
     column->addSpacing(48);
-    column->addWidget(new LogoTile(theme::modeLogoSize, theme::modeLogoRadius, theme::modeLetterSize, page), 0,
+    column->addWidget(new LogoTile(startStyle::modeLogoSize, startStyle::modeLogoRadius, startStyle::modeLetterSize, page), 0,
                       Qt::AlignHCenter);
     column->addSpacing(10);
-    column->addWidget(StartPage::label(QStringLiteral("Welcome to Tovra"), theme::modeTitleSize, QFont::Black,
+    column->addWidget(StartPage::label(QStringLiteral("Welcome to Tovra"), startStyle::modeTitleSize, QFont::Black,
                                        QStringLiteral("startName"), page));
     column->addSpacing(6);
     column->addWidget(StartPage::label(QStringLiteral("How would you like to use Tovra today?"), 14, QFont::Normal,

@@ -3,6 +3,7 @@
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "features/start/start_style.h"
 #include "features/start/logo_tile.h"
 
 #include <QEasingCurve>
@@ -20,7 +21,7 @@ SplashScreen::SplashScreen(const ScreenArgs &args, QWidget *parent)
     setObjectName(QStringLiteral("startPage"));
     setAttribute(Qt::WA_StyledBackground);
 
-    m_logo = new LogoTile(theme::splashLogoSize, theme::splashLogoRadius, theme::splashLetterSize, this);
+    m_logo = new LogoTile(startStyle::splashLogoSize, startStyle::splashLogoRadius, startStyle::splashLetterSize, this);
 
     m_text = new QWidget(this);
     auto *textLayout = new QVBoxLayout(m_text);
@@ -29,7 +30,7 @@ SplashScreen::SplashScreen(const ScreenArgs &args, QWidget *parent)
     auto *name = new QLabel(QStringLiteral("Tovra"), m_text);
     name->setObjectName(QStringLiteral("startName"));
     QFont nameFont = name->font();
-    nameFont.setPixelSize(theme::splashNameSize);
+    nameFont.setPixelSize(startStyle::splashNameSize);
     nameFont.setWeight(QFont::Black);
     nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
     name->setFont(nameFont);
@@ -37,7 +38,7 @@ SplashScreen::SplashScreen(const ScreenArgs &args, QWidget *parent)
     auto *tagline = new QLabel(QStringLiteral("Know your business. Grow your business."), m_text);
     tagline->setObjectName(QStringLiteral("startTagline"));
     QFont taglineFont = tagline->font();
-    taglineFont.setPixelSize(theme::splashTaglineSize);
+    taglineFont.setPixelSize(startStyle::splashTaglineSize);
     tagline->setFont(taglineFont);
     tagline->setAlignment(Qt::AlignCenter);
     auto *ring = new ProgressRing(24, m_text);

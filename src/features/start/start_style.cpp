@@ -3,6 +3,7 @@
 // the area's registration.
 
 #include "core/theme/theme.h"
+#include "features/start/start_style.h"
 #include "features/screens.h"
 
 #include <QColor>
