@@ -10,7 +10,7 @@ ListStateView::ListStateView(QWidget *list, EmptyState *empty, QWidget *parent)
     : QStackedWidget(parent), m_list(list), m_empty(empty)
 {
     setObjectName(QStringLiteral("listState"));
-    auto *loading = new QLabel(tr("Loading…"));
+    auto *loading = new QLabel(QStringLiteral("Loading…"));
     loading->setObjectName(QStringLiteral("listLoading"));
     loading->setAlignment(Qt::AlignCenter);
     m_loadingPage = ScreenPage::centred(loading);
@@ -48,7 +48,7 @@ void ListStateView::showLoading()
 void ListStateView::showFailed(const QString &reason)
 {
     m_failure = reason;
-    auto *failed = new EmptyState(QStringLiteral("⚠️"), tr("Could not load this list"), reason, tr("Try again"),
+    auto *failed = new EmptyState(QStringLiteral("⚠️"), QStringLiteral("Could not load this list"), reason, QStringLiteral("Try again"),
                                   [this] { emit retryRequested(); });
     failed->setObjectName(QStringLiteral("listFailed"));
     failed->actionButton()->setObjectName(QStringLiteral("listRetry"));

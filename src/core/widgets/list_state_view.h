@@ -5,7 +5,7 @@
 // there is nothing the screen's own empty state. A failed read never shows
 // as an empty list.
 //
-//     m_state = new ListStateView(list, new EmptyState(QStringLiteral("💰"), tr("No sales yet"), message));
+//     m_state = new ListStateView(list, new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), message));
 //     connect(m_state, &ListStateView::retryRequested, this, &SalesScreen::reload);
 //     m_state->showLoading();                 // before the first read
 //     m_state->showRows(model->rowCount());   // after each read

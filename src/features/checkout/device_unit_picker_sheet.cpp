@@ -11,6 +11,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/tovra_toast.h"
 
+#include <QPointer>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -252,4 +253,16 @@ QCoro::Task<DeviceUnit> maybeCaptureMissingSpecs(QWidget *from, SharedData &data
     DeviceUnit answer = saved ? sheet->saved() : given;
     sheet->deleteLater();
     co_return answer;
+}
+
+QCoro::Task<std::optional<DeviceUnit>> pickUnitForSale(QWidget *from, SharedData &data, InventoryItem item)
+{
+    const QPointer<QWidget> stillThere(from);
+    const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(from, data, item);
+    if (!stillThere || !picked)
+        co_return std::nullopt;
+    DeviceUnit unit = co_await maybeCaptureMissingSpecs(from, data, *picked);
+    if (!stillThere)
+        co_return std::nullopt;
+    co_return unit;
 }

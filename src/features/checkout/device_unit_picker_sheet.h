@@ -106,3 +106,6 @@ private:
 
 QCoro::Task<std::optional<DeviceUnit>> pickDeviceUnit(QWidget *from, SharedData &data, const InventoryItem &item);
 QCoro::Task<DeviceUnit> maybeCaptureMissingSpecs(QWidget *from, SharedData &data, const DeviceUnit &unit);
+// Both steps for a unit going into a cart: the unit picked and completed,
+// or none when the picker was dismissed or `from` went meanwhile.
+QCoro::Task<std::optional<DeviceUnit>> pickUnitForSale(QWidget *from, SharedData &data, InventoryItem item);

@@ -195,7 +195,7 @@ void AuditLogScreen::showEntries()
     const QList<AuditLogEntry> &all = log.value();
     m_model->apply(auditlog::visibleEntries(all, m_locationId, m_filter));
     if (all.isEmpty() && log.status() == LoadStatus::failed)
-        m_content->showFailed(tr("The audit trail could not be read: ") + log.error());
+        m_content->showFailed(QStringLiteral("The audit trail could not be read: ") + log.error());
     else if (all.isEmpty() && log.status() == LoadStatus::loading)
         m_content->showLoading();
     else

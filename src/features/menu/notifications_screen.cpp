@@ -116,7 +116,7 @@ void NotificationsScreen::showList()
     auto &notifications = m_data.notificationsProvider();
     m_model->apply(m_state.list());
     if (!m_model->rowCount() && notifications.status() == LoadStatus::failed)
-        m_content->showFailed(tr("The notifications could not be read: ") + notifications.error());
+        m_content->showFailed(QStringLiteral("The notifications could not be read: ") + notifications.error());
     else if (!m_model->rowCount() && notifications.status() == LoadStatus::loading)
         m_content->showLoading();
     else

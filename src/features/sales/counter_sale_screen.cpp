@@ -584,12 +584,10 @@ void CounterSaleScreen::addCounted(InventoryItem item)
 
 QCoro::Task<void> CounterSaleScreen::addUnitOf(InventoryItem item, QPointer<QWidget> self)
 {
-    const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, m_data, item);
+    const std::optional<DeviceUnit> picked = co_await pickUnitForSale(this, m_data, item);
     if (!self || !picked)
         co_return;
-    const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, m_data, *picked);
-    if (!self)
-        co_return;
+    const DeviceUnit &unit = *picked;
     const QString refusal = m_cart.addUnit(item, unit);
     if (!refusal.isEmpty())
         refuse(refusal);

@@ -53,16 +53,16 @@ ConvertDialog::ConvertDialog(QWidget *from, const ProformaInvoice &proforma)
     : BottomSheet(from, Placement::Centre, 0)
 {
     setObjectName(QStringLiteral("convertDialog"));
-    auto *title = new QLabel(tr("Convert to Sale"));
+    auto *title = new QLabel(QStringLiteral("Convert to Sale"));
     title->setObjectName(QStringLiteral("dialogTitle"));
     auto *message = new QLabel(proformatext::convertQuestion(proforma));
     message->setObjectName(QStringLiteral("dialogMessage"));
     message->setWordWrap(true);
-    auto *cancel = new AppButton(tr("Cancel"), AppButtonVariant::ghost);
+    auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost);
     cancel->setObjectName(QStringLiteral("convertCancel"));
-    auto *cash = new AppButton(tr("Cash"), AppButtonVariant::primary);
+    auto *cash = new AppButton(QStringLiteral("Cash"), AppButtonVariant::primary);
     cash->setObjectName(QStringLiteral("convertCash"));
-    auto *credit = new AppButton(tr("Credit"), AppButtonVariant::accent);
+    auto *credit = new AppButton(QStringLiteral("Credit"), AppButtonVariant::accent);
     credit->setObjectName(QStringLiteral("convertCredit"));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -110,7 +110,7 @@ ProformaListScreen::ProformaListScreen(const ScreenArgs &args, QWidget *parent)
 
 void ProformaListScreen::build()
 {
-    auto *page = new ScreenPage(tr("Proforma Invoices"), this);
+    auto *page = new ScreenPage(QStringLiteral("Proforma Invoices"), this);
     page->setBackVisible(true);
     connect(page, &ScreenPage::backRequested, this, [this] {
         if (m_router)
@@ -137,9 +137,9 @@ void ProformaListScreen::build()
         else if (action == QStringLiteral("convert"))
             convert(proforma);
     });
-    auto *empty = new EmptyState(QStringLiteral("📄"), tr("No proforma invoices yet"),
-                                 tr("Generate a price quote for a customer before recording an actual sale."),
-                                 tr("+ Generate Proforma"), [this] { openSheet(std::nullopt); });
+    auto *empty = new EmptyState(QStringLiteral("📄"), QStringLiteral("No proforma invoices yet"),
+                                 QStringLiteral("Generate a price quote for a customer before recording an actual sale."),
+                                 QStringLiteral("+ Generate Proforma"), [this] { openSheet(std::nullopt); });
     empty->setObjectName(QStringLiteral("proformaEmpty"));
     m_state = new ListStateView(m_list, empty);
     connect(m_state, &ListStateView::retryRequested, this,
@@ -158,7 +158,7 @@ void ProformaListScreen::build()
     page->showFooter(m_data, m_router);
     makePageLayout(this)->addWidget(page);
 
-    m_newButton = new AppButton(QStringLiteral("+  ") + tr("New Proforma"), AppButtonVariant::accent, this);
+    m_newButton = new AppButton(QStringLiteral("+  ") + QStringLiteral("New Proforma"), AppButtonVariant::accent, this);
     m_newButton->setObjectName(QStringLiteral("newProformaButton"));
     m_newButton->setFullWidth(false);
     m_newButton->setButtonHeight(48);
@@ -194,7 +194,7 @@ void ProformaListScreen::rebuild()
         m_shown = proformas.value();
     m_model->apply(m_shown);
     if (m_shown.isEmpty() && m_data.businessProvider() && proformas.status() == LoadStatus::failed)
-        m_state->showFailed(tr("The proforma invoices could not be read: ") + proformas.error());
+        m_state->showFailed(QStringLiteral("The proforma invoices could not be read: ") + proformas.error());
     else if (m_shown.isEmpty() && m_data.businessProvider() && proformas.status() == LoadStatus::loading)
         m_state->showLoading();
     else
@@ -212,16 +212,16 @@ CardContent ProformaListScreen::cardOf(const ProformaInvoice &proforma) const
                    false, false}};
     card.pill = statusPill(status);
     card.below = {{formatNaira(proforma.total()), 20, theme::text, 100, true, false, false},
-                  {tr("Valid until ") + formatDate(proforma.validUntil), 12, theme::slate}};
+                  {QStringLiteral("Valid until ") + formatDate(proforma.validUntil), 12, theme::slate}};
     if (open) {
         CardAction edit{QStringLiteral("edit"), QStringLiteral("✏️"), CardAction::Place::corner};
-        edit.toolTip = tr("Edit");
+        edit.toolTip = QStringLiteral("Edit");
         card.actions << edit;
     }
-    card.actions << CardAction{QStringLiteral("view"), tr("View / Share"), CardAction::Place::fill, theme::brand,
+    card.actions << CardAction{QStringLiteral("view"), QStringLiteral("View / Share"), CardAction::Place::fill, theme::brand,
                                theme::white, theme::brand};
     if (open)
-        card.actions << CardAction{QStringLiteral("convert"), tr("Convert to Sale"), CardAction::Place::fill,
+        card.actions << CardAction{QStringLiteral("convert"), QStringLiteral("Convert to Sale"), CardAction::Place::fill,
                                    theme::white, theme::brand};
     return card;
 }

@@ -413,12 +413,10 @@ void QuickSaleSheet::addSerialized(const InventoryItem &item)
 
 QCoro::Task<void> QuickSaleSheet::addUnitOf(InventoryItem item, QPointer<QWidget> self)
 {
-    const std::optional<DeviceUnit> picked = co_await pickDeviceUnit(this, m_data, item);
+    const std::optional<DeviceUnit> picked = co_await pickUnitForSale(this, m_data, item);
     if (!self || !picked)
         co_return;
-    const DeviceUnit unit = co_await maybeCaptureMissingSpecs(this, m_data, *picked);
-    if (!self)
-        co_return;
+    const DeviceUnit &unit = *picked;
     if (m_cart.find(unit.id))
         throw AppError(QStringLiteral("That unit is already in the cart"));
     m_cart.add(CounterSaleCart::unitLine(item, unit, m_wholesale));

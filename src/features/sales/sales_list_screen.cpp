@@ -73,7 +73,7 @@ SalesScreen::SalesScreen(const ScreenArgs &args, QWidget *parent)
 
 void SalesScreen::build()
 {
-    m_page = new ScreenPage(tr("Sales"), this);
+    m_page = new ScreenPage(QStringLiteral("Sales"), this);
     m_barAction = m_page->addBarAction(QStringLiteral("salesShortcutAction"), QString());
 
     auto *column = new QWidget;
@@ -110,17 +110,17 @@ void SalesScreen::build()
         line->setFixedWidth(1);
         totalsRow->addWidget(line);
     };
-    sumCol(tr("Total"), QStringLiteral("total"), m_totalValue, m_totalSub);
+    sumCol(QStringLiteral("Total"), QStringLiteral("total"), m_totalValue, m_totalSub);
     rule();
-    sumCol(tr("Received"), QStringLiteral("received"), m_receivedValue, m_receivedSub);
+    sumCol(QStringLiteral("Received"), QStringLiteral("received"), m_receivedValue, m_receivedSub);
     rule();
-    sumCol(tr("Credit"), QStringLiteral("credit"), m_creditValue, m_creditSub);
+    sumCol(QStringLiteral("Credit"), QStringLiteral("credit"), m_creditValue, m_creditSub);
     m_totalValue->setAccessibleName(QStringLiteral("totalValue"));
     m_receivedValue->setAccessibleName(QStringLiteral("receivedValue"));
     m_creditValue->setAccessibleName(QStringLiteral("creditValue"));
     layout->addWidget(totals);
 
-    m_searchField = checkoutui::searchField(QStringLiteral("salesSearch"), tr("Search by customer or item…"), column);
+    m_searchField = checkoutui::searchField(QStringLiteral("salesSearch"), QStringLiteral("Search by customer or item…"), column);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_search = text;
         rebuild();
@@ -139,7 +139,7 @@ void SalesScreen::build()
     m_list = new CardList(QStringLiteral("salesList"), m_model,
                           [this](const QModelIndex &index) { return cardOf(m_model->at(index.row())); }, column);
     connect(m_list, &CardList::actionTriggered, this, &SalesScreen::runCardAction);
-    auto *empty = new EmptyState(QStringLiteral("💰"), tr("No sales yet"), saleslist::emptyMessage(m_period));
+    auto *empty = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), saleslist::emptyMessage(m_period));
     empty->setObjectName(QStringLiteral("salesEmpty"));
     m_state = new ListStateView(m_list, empty, column);
     connect(m_state, &ListStateView::retryRequested, this, &SalesScreen::reload);
@@ -164,7 +164,7 @@ void SalesScreen::updateTitleAction()
     const auto &user = m_data.currentUserProvider();
     const bool cashier = user && user->role == UserRole::cashier;
     m_barAction->setText(cashier ? QStringLiteral("🛒") : QStringLiteral("📄"));
-    m_barAction->setToolTip(cashier ? tr("Counter Sale") : tr("Proforma Invoices"));
+    m_barAction->setToolTip(cashier ? QStringLiteral("Counter Sale") : QStringLiteral("Proforma Invoices"));
 }
 
 void SalesScreen::setPeriod(const QString &period)
@@ -173,7 +173,7 @@ void SalesScreen::setPeriod(const QString &period)
     if (period == m_period)
         return;
     m_period = period;
-    auto *empty = new EmptyState(QStringLiteral("💰"), tr("No sales yet"), saleslist::emptyMessage(m_period));
+    auto *empty = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), saleslist::emptyMessage(m_period));
     empty->setObjectName(QStringLiteral("salesEmpty"));
     m_state->setEmptyState(empty);
     reload();
@@ -224,7 +224,7 @@ void SalesScreen::takeRead(quint64 generation, QList<Sale> sales, const QString 
         m_shown.clear();
         m_model->apply({});
         showTotals();
-        m_state->showFailed(tr("The sales could not be read: ") + failure);
+        m_state->showFailed(QStringLiteral("The sales could not be read: ") + failure);
         return;
     }
     rebuild();
@@ -281,10 +281,10 @@ CardContent SalesScreen::cardOf(const Sale &sale) const
     if (isOwner && sale.staffName && !sale.staffName->isEmpty())
         card.side = {{*sale.staffName, 12, theme::slate, 100, false, false, false}};
     card.below = {{saleslist::lineSummary(sale), 13, theme::ghostText}};
-    card.actions = {{QStringLiteral("print"), QStringLiteral("🖨️ ") + tr("Print")},
-                    {QStringLiteral("receipt"), QStringLiteral("🧾 ") + tr("Receipt")}};
+    card.actions = {{QStringLiteral("print"), QStringLiteral("🖨️ ") + QStringLiteral("Print")},
+                    {QStringLiteral("receipt"), QStringLiteral("🧾 ") + QStringLiteral("Receipt")}};
     if (mayVoid)
-        card.actions.append({QStringLiteral("void"), tr("Request Void"), CardAction::Place::end, theme::error});
+        card.actions.append({QStringLiteral("void"), QStringLiteral("Request Void"), CardAction::Place::end, theme::error});
     return card;
 }
 
@@ -304,33 +304,33 @@ void SalesScreen::runCardAction(int row, const QString &action)
 void SalesScreen::voidSale(const Sale &sale)
 {
     runAction(this, [this, sale](QPointer<QWidget> self) -> QCoro::Task<> {
-        const QString title = tr("Void this sale?");
+        const QString title = QStringLiteral("Void this sale?");
         const QString message = saleslist::voidMessage(sale);
-        const QString confirm = tr("Void");
+        const QString confirm = QStringLiteral("Void");
         const bool yes = co_await confirmAction(this, title, message, confirm, true);
         if (!self || !yes)
             co_return;
         const auto user = m_data.currentUserProvider();
         if (!user) {
-            TovraToast::show(this, tr("Could not identify the current user — please sign in again."),
+            TovraToast::show(this, QStringLiteral("Could not identify the current user — please sign in again."),
                              ToastType::Error);
             co_return;
         }
         try {
             m_data.store().voidSale(sale.id, user->id, user->name);
         } catch (const AppError &error) {
-            TovraToast::show(this, tr("Could not void sale: ") + saleslist::withoutExceptionPrefix(error.message()),
+            TovraToast::show(this, QStringLiteral("Could not void sale: ") + saleslist::withoutExceptionPrefix(error.message()),
                              ToastType::Error);
             co_return;
         } catch (const std::exception &error) {
             TovraToast::show(this,
-                             tr("Could not void sale: ")
+                             QStringLiteral("Could not void sale: ")
                                  + saleslist::withoutExceptionPrefix(QString::fromUtf8(error.what())),
                              ToastType::Error);
             co_return;
         }
         m_data.refreshAll();
-        TovraToast::show(this, tr("Sale voided"), ToastType::Success);
+        TovraToast::show(this, QStringLiteral("Sale voided"), ToastType::Success);
     });
 }
 
@@ -344,7 +344,7 @@ void SalesScreen::openReceipt(const Sale &sale, bool forPrinting)
         try {
             text = saleslist::receiptText(business->name, sale);
         } catch (...) {
-            TovraToast::show(this, tr("Could not generate receipt."), ToastType::Error);
+            TovraToast::show(this, QStringLiteral("Could not generate receipt."), ToastType::Error);
             co_return;
         }
         // The roll printer comes later: printing shows the same receipt.

@@ -151,11 +151,11 @@ ModeChoiceScreen::ModeChoiceScreen(const ScreenArgs &args, QWidget *parent)
 
 QWidget *ModeChoiceScreen::connectPlaceholder(const ScreenArgs &args)
 {
-    auto *screen = new PlaceholderScreen(tr("Tovra Connect"),
-                                         tr("Finding businesses and services near you is not available yet."));
+    auto *screen = new PlaceholderScreen(QStringLiteral("Tovra Connect"),
+                                         QStringLiteral("Finding businesses and services near you is not available yet."));
     screen->setObjectName(QStringLiteral("connectPlaceholder"));
     screen->setBackVisible(true);
-    AppButton *back = screen->addButton(tr("← Choose how to use Tovra"), QStringLiteral("modeChoiceButton"));
+    AppButton *back = screen->addButton(QStringLiteral("← Choose how to use Tovra"), QStringLiteral("modeChoiceButton"));
     const QPointer<Router> router(args.router);
     const auto toModeChoice = [router] {
         if (router)

@@ -48,7 +48,7 @@ SplashScreen::SplashScreen(const ScreenArgs &args, QWidget *parent)
     textLayout->addWidget(ring, 0, Qt::AlignHCenter);
     if (restoreBeingFinished()) {
         // The start finishes a restore the last run did not live to end.
-        auto *note = new QLabel(tr("Restoring your business…\nThis can take a few minutes on a slower connection "
+        auto *note = new QLabel(QStringLiteral("Restoring your business…\nThis can take a few minutes on a slower connection "
                                    "— please don't close the app."),
                                 m_text);
         note->setObjectName(QStringLiteral("startFootnote"));
