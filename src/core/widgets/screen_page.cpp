@@ -30,6 +30,7 @@ ScreenPage::ScreenPage(const QString &title, QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_StyledBackground);
 
     auto *bar = new QFrame(this);
+    m_bar = bar;
     bar->setObjectName(QStringLiteral("titleBar"));
     bar->setFixedHeight(theme::titleBarHeight);
     auto *barLayout = new QHBoxLayout(bar);
@@ -71,6 +72,11 @@ ScreenPage::ScreenPage(const QString &title, QWidget *parent) : QWidget(parent)
     m_layout->addWidget(bar);
     m_body = new QWidget(this);
     m_layout->addWidget(m_body, 1);
+}
+
+void ScreenPage::setBarVisible(bool visible)
+{
+    m_bar->setVisible(visible);
 }
 
 QAction *ScreenPage::addBarAction(const QString &objectName, const QString &text, const QString &toolTip)

@@ -47,6 +47,10 @@ public:
     QString title() const;
     void setTitle(const QString &title);
 
+    // The title bar; a page without one (the start screens' brand page) is
+    // all body.
+    void setBarVisible(bool visible);
+
     // The back arrow (object name "titleBarBack"); a tap emits
     // backRequested().
     void setBackVisible(bool visible);
@@ -85,6 +89,7 @@ protected:
 private:
     void balanceBar();
 
+    QWidget *m_bar = nullptr;
     QLabel *m_title = nullptr;
     QToolButton *m_back = nullptr;
     QWidget *m_leading = nullptr;

@@ -74,7 +74,5 @@ LandingScreen::LandingScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
             m_router->push(QStringLiteral("/login"));
     });
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    startFrame(this, page);
 }

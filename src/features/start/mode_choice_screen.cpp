@@ -143,9 +143,7 @@ ModeChoiceScreen::ModeChoiceScreen(const ScreenArgs &args, QWidget *parent)
     connect(m_business, &ModeCard::tapped, this, [this] { choose(QStringLiteral("business")); });
     connect(m_connect, &ModeCard::tapped, this, [this] { choose(QStringLiteral("connect")); });
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    startFrame(this, page);
     setFocusProxy(m_business);
 }
 

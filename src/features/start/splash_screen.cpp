@@ -5,6 +5,7 @@
 #include "core/theme/theme.h"
 #include "features/start/start_style.h"
 #include "features/start/logo_tile.h"
+#include "features/start/start_page.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -18,12 +19,14 @@
 SplashScreen::SplashScreen(const ScreenArgs &args, QWidget *parent)
     : QWidget(parent), m_router(args.router), m_appState(args.appState)
 {
-    setObjectName(QStringLiteral("startPage"));
-    setAttribute(Qt::WA_StyledBackground);
+    // The brand indigo body of the page frame, without its title bar.
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("startPage"));
+    body->setAttribute(Qt::WA_StyledBackground);
 
-    m_logo = new LogoTile(startStyle::splashLogoSize, startStyle::splashLogoRadius, startStyle::splashLetterSize, this);
+    m_logo = new LogoTile(startStyle::splashLogoSize, startStyle::splashLogoRadius, startStyle::splashLetterSize, body);
 
-    m_text = new QWidget(this);
+    m_text = new QWidget(body);
     auto *textLayout = new QVBoxLayout(m_text);
     textLayout->setContentsMargins(0, 0, 0, 0);
     textLayout->setSpacing(8);
@@ -58,12 +61,13 @@ SplashScreen::SplashScreen(const ScreenArgs &args, QWidget *parent)
         textLayout->addWidget(note);
     }
 
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(body);
     layout->addStretch(1);
     layout->addWidget(m_logo, 0, Qt::AlignHCenter);
     layout->addSpacing(18);
     layout->addWidget(m_text, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+    startFrame(this, body);
 
     if (m_appState) {
         connect(m_appState, &AppStateNotifier::changed, this, [this] {

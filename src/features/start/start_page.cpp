@@ -1,12 +1,24 @@
 #include "features/start/start_page.h"
 
 #include "core/theme/theme.h"
+#include "core/widgets/screen_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStyleOption>
 #include <QVBoxLayout>
+
+ScreenPage *startFrame(QWidget *screen, QWidget *body)
+{
+    auto *frame = new ScreenPage(QString(), screen);
+    frame->setBarVisible(false);
+    frame->setBody(body);
+    auto *layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    return frame;
+}
 
 StartPage::StartPage(QWidget *parent) : QWidget(parent)
 {

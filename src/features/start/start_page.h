@@ -4,9 +4,15 @@
 
 class QLabel;
 class QVBoxLayout;
+class ScreenPage;
 
-// The full indigo page of the landing and the mode choice, with its two
-// faint decorative circles, and a centred column at most 480 wide.
+// The frame of a start screen: the page frame without its title bar, with
+// `body` (the brand indigo page) filling `screen`.
+ScreenPage *startFrame(QWidget *screen, QWidget *body);
+
+// The body of the landing and the mode choice in their page frame: the
+// full indigo page with its two faint decorative circles, and a centred
+// column at most 480 wide.
 class StartPage : public QWidget
 {
     Q_OBJECT
