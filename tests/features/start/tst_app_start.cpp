@@ -11,6 +11,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/placeholder_screen.h"
+#include "core/widgets/screen_page.h"
 #include "core/widgets/tovra_toast.h"
 #include "support/account_rows.h"
 #include "support/stopped_restore.h"
@@ -475,6 +476,45 @@ private Q_SLOTS:
     }
 
     // Pictures of the start screens for a person to look at.
+    // The start screens are the page frame without its title bar, its body
+    // the brand page filling it.
+    void theStartScreensAreTheirBrandBodyInThePageFrame_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("splash") << QStringLiteral("/splash");
+        QTest::newRow("landing") << QStringLiteral("/landing");
+        QTest::newRow("mode choice") << QStringLiteral("/mode-choice");
+    }
+
+    void theStartScreensAreTheirBrandBodyInThePageFrame()
+    {
+        QFETCH(QString, route);
+        StoreFixture f;
+        AppStateNotifier state(*f.db);
+        ScreenArgs args;
+        args.appState = &state;
+        args.path = route;
+        std::unique_ptr<QWidget> screen;
+        if (route == QLatin1String("/splash"))
+            screen = std::make_unique<SplashScreen>(args);
+        else if (route == QLatin1String("/landing"))
+            screen = std::make_unique<LandingScreen>(args);
+        else
+            screen = std::make_unique<ModeChoiceScreen>(args);
+        screen->resize(1024, 700);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+
+        auto *frame = screen->findChild<ScreenPage *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(frame);
+        QCOMPARE(frame->geometry(), screen->rect());
+        const auto *bar = frame->findChild<QFrame *>(QStringLiteral("titleBar"));
+        QVERIFY(bar);
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(frame->body()->objectName(), QStringLiteral("startPage"));
+        QCOMPARE(frame->body()->geometry(), frame->rect());
+    }
+
     void renderTheStartScreens()
     {
         StoreFixture f;
