@@ -13,6 +13,7 @@
 
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
+#include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "features/sales/sales_list_rules.h"
@@ -166,7 +167,12 @@ struct Bench
     double open(const QString &period, int expectedRows, std::unique_ptr<SalesScreen> &screen)
     {
         const double start = threadMs();
-        screen = std::make_unique<SalesScreen>(*data);
+        ScreenArgs args;
+        args.appState = state.get();
+        args.data = data.get();
+        args.store = store.get();
+        args.api = service.client.get();
+        screen = std::make_unique<SalesScreen>(args);
         if (period != QStringLiteral("today"))
             screen->setPeriod(period);
         screen->resize(1280, 800);
