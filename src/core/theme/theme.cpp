@@ -211,6 +211,7 @@ QWidget#sheetBody { background: white; border-top-left-radius: %5px; border-top-
 QWidget#dialogBody { background: white; border-radius: %6px; }
 QFrame#sheetHandle { background: %7; border-radius: 2px; }
 QLabel#dialogTitle { color: %8; font-size: 17px; font-weight: bold; }
+QLabel#sheetTitle { color: %8; font-size: 18px; font-weight: 800; }
 QLabel#dialogMessage { color: %9; font-size: 14px; }
 )");
     more = more.arg(radiusToast)

@@ -51,7 +51,6 @@ QPushButton#moduleCard { background: white; border: 1px solid %1; border-radius:
 QLabel#moduleName { color: %3; font-size: 14px; font-weight: bold; background: transparent; }
 QLabel#moduleDescription { color: %4; font-size: 12px; background: transparent; }
 QLabel#moduleIcon { font-size: 22px; background: transparent; }
-QLabel#sheetTitle { color: %3; font-size: 18px; font-weight: 800; }
 QLabel#fieldLabel { color: %4; font-size: 12px; font-weight: bold; }
 )");
     sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(text), css(slate), css(accent)).arg(profileAvatarRadius)
