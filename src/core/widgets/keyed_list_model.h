@@ -67,10 +67,12 @@ public:
     }
 
     // Makes the rows equal `next` (in its order) in time linear in the rows,
-    // whatever their order: gone rows are removed and new ones inserted (in
-    // runs), kept rows that changed order are put in place by one layout
-    // change that carries the persistent indexes (current row, selection)
-    // along, and kept rows whose content changed are signalled in runs.
+    // whatever their order: one run of gone rows is one removal and new
+    // rows are inserted in runs; kept rows that changed order, and gone rows
+    // in several runs (a search thinning the list), are put in place by one
+    // layout change that carries the persistent indexes (current row,
+    // selection) along, never a reset; kept rows whose content changed are
+    // signalled.
     // Keys in `next` must be unique (a repeated key keeps its first row).
     void apply(const QList<T> &next)
     {
@@ -123,49 +125,64 @@ public:
             return;
         }
 
-        // Rows that are gone, from the bottom up, in runs.
-        for (int i = int(m_rows.size()) - 1; i >= 0;) {
-            if (target.at(i) >= 0) {
-                --i;
+        // The gone rows, in how many runs, and whether the kept ones are in
+        // their new order already.
+        int goneRuns = 0;
+        int keptCount = 0;
+        bool ordered = true;
+        for (int i = 0, last = -1; i < target.size(); ++i) {
+            if (target.at(i) < 0) {
+                if (i == 0 || target.at(i - 1) >= 0)
+                    ++goneRuns;
                 continue;
             }
-            int first = i;
-            while (first > 0 && target.at(first - 1) < 0)
-                --first;
-            beginRemoveRows({}, first, i);
-            m_rows.remove(first, i - first + 1);
-            target.remove(first, i - first + 1);
-            endRemoveRows();
-            i = first - 1;
+            ++keptCount;
+            ordered = ordered && last < target.at(i);
+            last = target.at(i);
         }
 
-        // The kept rows are in their new order when `target` rises; else
-        // one layout change puts them there, in the rows they fill today.
-        bool ordered = true;
-        for (int i = 1; i < target.size() && ordered; ++i)
-            ordered = target.at(i - 1) < target.at(i);
-        if (!ordered && m_rows.size() == unique.size()) {
-            // Every row stays and none comes: the new list is `next` itself
-            // (shared, not copied), in one layout change; then the rows
-            // whose content changed.
+        // None comes and the rows are not put in place by one removal (a
+        // search that thins the list, a new order): the new list is `next`
+        // itself (shared, not copied), in one layout change that carries
+        // the persistent indexes along; then the rows whose content
+        // changed. Removing run after run would shift the rows below each.
+        if (keptCount == unique.size() && (goneRuns > 1 || !ordered)) {
             QList<int> changed;
             for (int i = 0; i < m_rows.size(); ++i) {
-                if (!m_same(m_rows.at(i), unique.at(target.at(i))))
+                if (target.at(i) >= 0 && !m_same(m_rows.at(i), unique.at(target.at(i))))
                     changed << target.at(i);
             }
+            std::sort(changed.begin(), changed.end());
             emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
             m_rows = std::move(unique);
             const QModelIndexList from = persistentIndexList();
             QModelIndexList to;
             to.reserve(from.size());
-            for (const QModelIndex &index : from)
-                to.append(index.row() >= 0 && index.row() < target.size() ? this->index(target.at(index.row()))
-                                                                         : QModelIndex());
+            for (const QModelIndex &index : from) {
+                const int row = index.row() >= 0 && index.row() < target.size() ? target.at(index.row()) : -1;
+                to.append(row >= 0 ? this->index(row) : QModelIndex());
+            }
             changePersistentIndexList(from, to);
             emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
             for (int row : std::as_const(changed))
                 emit dataChanged(index(row), index(row));
             return;
+        }
+
+        // Else one run of gone rows is one removal; more runs go with the
+        // new order in one layout change.
+        if (goneRuns > 1) {
+            reorder(target);
+            ordered = true;
+        } else if (goneRuns == 1) {
+            const int first = int(std::find(target.cbegin(), target.cend(), -1) - target.cbegin());
+            int last = first;
+            while (last + 1 < target.size() && target.at(last + 1) < 0)
+                ++last;
+            beginRemoveRows({}, first, last);
+            m_rows.remove(first, last - first + 1);
+            target.remove(first, last - first + 1);
+            endRemoveRows();
         }
         if (!ordered)
             reorder(target);
@@ -210,23 +227,26 @@ public:
     }
 
 private:
-    // Sorts the rows by `target` (their positions to be) in one layout
-    // change; persistent indexes follow their rows.
+    // Sorts the rows by `target` (their positions to be) and drops those
+    // whose target is -1, in one layout change; persistent indexes follow
+    // their rows, those of dropped rows become invalid.
     void reorder(QList<int> &target)
     {
         // The targets are distinct positions of the new list: one pass
         // through them gives the order, no sorting.
         const int span = *std::max_element(target.cbegin(), target.cend()) + 1;
         QList<int> byTarget(span, -1);
-        for (int row = 0; row < target.size(); ++row)
-            byTarget[target.at(row)] = row;
+        for (int row = 0; row < target.size(); ++row) {
+            if (target.at(row) >= 0)
+                byTarget[target.at(row)] = row;
+        }
         QList<int> order; // slot -> row today
         order.reserve(target.size());
         for (int row : std::as_const(byTarget)) {
             if (row >= 0)
                 order.append(row);
         }
-        QList<int> slotOf(target.size()); // row today -> slot
+        QList<int> slotOf(target.size(), -1); // row today -> slot, -1 when dropped
         for (int slot = 0; slot < order.size(); ++slot)
             slotOf[order.at(slot)] = slot;
 
@@ -245,7 +265,9 @@ private:
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex &index : from)
-            to.append(index.row() >= 0 && index.row() < slotOf.size() ? this->index(slotOf.at(index.row())) : QModelIndex());
+            to.append(index.row() >= 0 && index.row() < slotOf.size() && slotOf.at(index.row()) >= 0
+                          ? this->index(slotOf.at(index.row()))
+                          : QModelIndex());
         changePersistentIndexList(from, to);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
