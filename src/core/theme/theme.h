@@ -185,7 +185,6 @@ inline constexpr QRgb takingsBackground = surface;
 inline constexpr int salesMaxWidth = 900;
 inline constexpr int titleBarHeight = 56;
 inline constexpr int saleCardPadding = 16;
-inline constexpr int dayBookTimeWidth = 50, dayBookTypeWidth = 44, dayBookAmountWidth = 80;
 inline constexpr int proformaButtonHeight = 52;
 inline constexpr int floatingButtonMargin = 20;
 // The rules of the sales list, day book and proforma screens.

@@ -3,7 +3,10 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
+#include "core/widgets/card_list.h"
 #include "core/widgets/desktop_max_width.h"
+#include "features/sales/sales_list_rules.h"
+#include "shared/models/sale.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -37,4 +40,16 @@ void reloadOnSalesRefresh(QWidget *screen, SharedData &data, std::function<quint
                          if (data.store().tablesChangedSince(loadedAt()).contains(QStringLiteral("sales")))
                              reload();
                      });
+}
+
+CardPill paymentPill(const QString &type, const QString &text)
+{
+    const QString kind = saleslist::badgeKind(type);
+    if (kind == PaymentMode::pos)
+        return {text, theme::posFill, theme::posText};
+    if (kind == PaymentMode::transfer)
+        return {text, theme::transferFill, theme::transferText};
+    if (kind == PaymentMode::credit)
+        return {text, theme::creditFill, theme::creditText};
+    return {text, theme::cashFill, theme::cashText};
 }

@@ -79,12 +79,6 @@ QList<Sale> keepDay(QList<Sale> read, const std::optional<QString> &locationId)
     return sales;
 }
 
-QList<Sale> readDay(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId, QDate day)
-{
-    const ReadWindow window = dayWindow(day);
-    return keepDay(store.getSales(bizId, window.from, window.to), locationId);
-}
-
 QList<Sale> matching(const QList<Sale> &sales, const QString &search)
 {
     if (search.isEmpty())
