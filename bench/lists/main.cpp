@@ -20,6 +20,7 @@
 #include "shared/models/sale.h"
 #include "shared/utils/date_time.h"
 #include "core/widgets/card_list.h"
+#include "core/router/router.h"
 #include "core/widgets/keyed_list_model.h"
 
 #include <QApplication>
@@ -165,7 +166,12 @@ struct Bench
     double open(const QString &period, int expectedRows, std::unique_ptr<SalesScreen> &screen)
     {
         const double start = threadMs();
-        screen = std::make_unique<SalesScreen>(*data);
+        ScreenArgs args;
+        args.appState = state.get();
+        args.data = data.get();
+        args.store = store.get();
+        args.api = service.client.get();
+        screen = std::make_unique<SalesScreen>(args);
         if (period != QStringLiteral("today"))
             screen->setPeriod(period);
         screen->resize(1280, 800);

@@ -67,12 +67,12 @@ public:
     }
 
     // Makes the rows equal `next` (in its order) in time linear in the rows,
-    // whatever their order: one run of gone rows is one removal and new
-    // rows are inserted in runs; kept rows that changed order, and gone rows
-    // in several runs (a search thinning the list), are put in place by one
-    // layout change that carries the persistent indexes (current row,
-    // selection) along, never a reset; kept rows whose content changed are
-    // signalled.
+    // whatever their order, never by a reset: one run of gone rows is one
+    // removal and one run of new rows one insert; kept rows that changed
+    // order, and gone or new rows in several runs (a search typed or taken
+    // back), are put in place by one layout change that carries the
+    // persistent indexes (current row, selection) along; kept rows whose
+    // content changed are signalled.
     // Keys in `next` must be unique (a repeated key keeps its first row).
     void apply(const QList<T> &next)
     {
@@ -125,28 +125,33 @@ public:
             return;
         }
 
-        // The gone rows, in how many runs, and whether the kept ones are in
-        // their new order already.
+        // The gone rows and the new ones, in how many runs each, and whether
+        // the kept rows are in their new order already.
         int goneRuns = 0;
-        int keptCount = 0;
         bool ordered = true;
+        QList<bool> keptAt(unique.size(), false); // position in `unique` -> a kept row goes there
         for (int i = 0, last = -1; i < target.size(); ++i) {
             if (target.at(i) < 0) {
                 if (i == 0 || target.at(i - 1) >= 0)
                     ++goneRuns;
                 continue;
             }
-            ++keptCount;
+            keptAt[target.at(i)] = true;
             ordered = ordered && last < target.at(i);
             last = target.at(i);
         }
+        int newRuns = 0;
+        for (int i = 0; i < keptAt.size(); ++i) {
+            if (!keptAt.at(i) && (i == 0 || keptAt.at(i - 1)))
+                ++newRuns;
+        }
 
-        // None comes and the rows are not put in place by one removal (a
-        // search that thins the list, a new order): the new list is `next`
-        // itself (shared, not copied), in one layout change that carries
-        // the persistent indexes along; then the rows whose content
-        // changed. Removing run after run would shift the rows below each.
-        if (keptCount == unique.size() && (goneRuns > 1 || !ordered)) {
+        // Gone or new rows in several runs (a search typed or taken back) or
+        // only a new order: the new list is `next` itself (shared, not
+        // copied), in one layout change that carries the persistent indexes
+        // along; then the kept rows whose content changed. Run after run
+        // would shift the rows below each run once per run.
+        if (goneRuns > 1 || newRuns > 1 || (!ordered && goneRuns == 0 && newRuns == 0)) {
             QList<int> changed;
             for (int i = 0; i < m_rows.size(); ++i) {
                 if (target.at(i) >= 0 && !m_same(m_rows.at(i), unique.at(target.at(i))))
@@ -169,12 +174,10 @@ public:
             return;
         }
 
-        // Else one run of gone rows is one removal; more runs go with the
-        // new order in one layout change.
-        if (goneRuns > 1) {
-            reorder(target);
-            ordered = true;
-        } else if (goneRuns == 1) {
+        // Else at most one run of gone rows, one removal; then the kept
+        // rows into their new order by one layout change; then at most one
+        // run of new rows, one insert.
+        if (goneRuns == 1) {
             const int first = int(std::find(target.cbegin(), target.cend(), -1) - target.cbegin());
             int last = first;
             while (last + 1 < target.size() && target.at(last + 1) < 0)
@@ -227,26 +230,23 @@ public:
     }
 
 private:
-    // Sorts the rows by `target` (their positions to be) and drops those
-    // whose target is -1, in one layout change; persistent indexes follow
-    // their rows, those of dropped rows become invalid.
+    // Sorts the rows by `target` (their positions to be) in one layout
+    // change; persistent indexes follow their rows.
     void reorder(QList<int> &target)
     {
         // The targets are distinct positions of the new list: one pass
         // through them gives the order, no sorting.
         const int span = *std::max_element(target.cbegin(), target.cend()) + 1;
         QList<int> byTarget(span, -1);
-        for (int row = 0; row < target.size(); ++row) {
-            if (target.at(row) >= 0)
-                byTarget[target.at(row)] = row;
-        }
+        for (int row = 0; row < target.size(); ++row)
+            byTarget[target.at(row)] = row;
         QList<int> order; // slot -> row today
         order.reserve(target.size());
         for (int row : std::as_const(byTarget)) {
             if (row >= 0)
                 order.append(row);
         }
-        QList<int> slotOf(target.size(), -1); // row today -> slot, -1 when dropped
+        QList<int> slotOf(target.size()); // row today -> slot
         for (int slot = 0; slot < order.size(); ++slot)
             slotOf[order.at(slot)] = slot;
 
@@ -265,9 +265,7 @@ private:
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex &index : from)
-            to.append(index.row() >= 0 && index.row() < slotOf.size() && slotOf.at(index.row()) >= 0
-                          ? this->index(slotOf.at(index.row()))
-                          : QModelIndex());
+            to.append(index.row() >= 0 && index.row() < slotOf.size() ? this->index(slotOf.at(index.row())) : QModelIndex());
         changePersistentIndexList(from, to);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }

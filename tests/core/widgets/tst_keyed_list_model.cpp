@@ -226,11 +226,11 @@ private Q_SLOTS:
         QCOMPARE(model->rows(), again);
     }
 
-    // A search that thins the list leaves gone rows in many runs: one layout
-    // change takes them all (removing run after run shifts the rows below
-    // each), rows kept and edited are signalled, and indexes held on gone
-    // rows become invalid.
-    void thinningIsOneLayoutChange()
+    // A search typed or taken back leaves gone or new rows in many runs:
+    // one layout change takes them all (a signal per run shifts the rows
+    // below each), kept rows that were edited are signalled, and indexes
+    // held on gone rows become invalid.
+    void manyRunsAreOneLayoutChange()
     {
         auto model = makeModel();
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -261,13 +261,24 @@ private Q_SLOTS:
         QCOMPARE(held.data().toString(), QStringLiteral("Row 4001"));
         QVERIFY(!gone.isValid());
 
-        // One run gone is still one removal.
+        // Taken back: the rows come again in many runs, in one layout change.
+        QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
         layouts.clear();
-        Rows fewer = kept;
+        model->apply(rows);
+        QCOMPARE(model->rows(), rows);
+        QCOMPARE(layouts.count(), 1);
+        QCOMPARE(inserted.count() + resets.count(), 0);
+        QCOMPARE(held.row(), 4001);
+
+        // One run gone is still one removal, one run new one insert.
+        layouts.clear();
+        Rows fewer = rows;
         fewer.remove(10, 5);
+        fewer.prepend({QStringLiteral("top"), QStringLiteral("Top")});
         model->apply(fewer);
         QCOMPARE(model->rows(), fewer);
         QCOMPARE(removed.count(), 1);
+        QCOMPARE(inserted.count(), 1);
         QCOMPARE(layouts.count(), 0);
     }
 
