@@ -22,6 +22,7 @@
 #include "shared/models/sale.h"
 #include "shared/utils/date_time.h"
 #include "core/widgets/card_list.h"
+#include "core/router/router.h"
 #include "core/widgets/keyed_list_model.h"
 
 #include <QApplication>
@@ -218,9 +219,14 @@ struct Bench
         const double start = threadMs();
         QTest::keyClick(search, key.toLatin1());
         QCoreApplication::processEvents();
+        const double filtered = threadMs();
         list->doItemsLayout();
+        const double laidOut = threadMs();
         const QImage frame = screen.grab().toImage();
         const double ms = threadMs() - start;
+        if (qEnvironmentVariableIsSet("TOVRA_BENCH_PHASES"))
+            std::printf("  keystroke %s: filter and apply %.1f, layout %.1f, frame %.1f ms\n",
+                        period.toUtf8().constData(), filtered - start, laidOut - filtered, threadMs() - laidOut);
         check(!frame.isNull(), "no frame");
         check(list->model()->rowCount() == expected(period, search->text()), "the search shows other rows");
         return ms;

@@ -105,7 +105,6 @@ inline constexpr QRgb unreadDot = accent;
 inline constexpr QRgb faintText = 0xFFCBD5E1;
 inline constexpr QRgb cashFill = 0xFFECFDF5, cashText = 0xFF065F46;
 inline constexpr int titleBarHeight = 56;
-inline constexpr int dayBookTimeWidth = 50, dayBookTypeWidth = 44, dayBookAmountWidth = 80;
 
 // "#RRGGBB" of a colour, for style sheets.
 QString css(QRgb colour);

@@ -301,7 +301,8 @@ int CardDelegate::textWidth(const QFont &font, const QString &text) const
         return kept.value();
     if (m_widths.size() > 4096)
         m_widths.clear();
-    const int width = QFontMetrics(font).horizontalAdvance(text);
+    // Rounded up: a text given its rounded-down width is elided when drawn.
+    const int width = int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
     m_widths.insert(key, width);
     return width;
 }

@@ -67,10 +67,12 @@ public:
     }
 
     // Makes the rows equal `next` (in its order) in time linear in the rows,
-    // whatever their order: gone rows are removed and new ones inserted (in
-    // runs), kept rows that changed order are put in place by one layout
-    // change that carries the persistent indexes (current row, selection)
-    // along, and kept rows whose content changed are signalled in runs.
+    // whatever their order, never by a reset: one run of gone rows is one
+    // removal and one run of new rows one insert; kept rows that changed
+    // order, and gone or new rows in several runs (a search typed or taken
+    // back), are put in place by one layout change that carries the
+    // persistent indexes (current row, selection) along; kept rows whose
+    // content changed are signalled.
     // Keys in `next` must be unique (a repeated key keeps its first row).
     void apply(const QList<T> &next)
     {
@@ -123,49 +125,67 @@ public:
             return;
         }
 
-        // Rows that are gone, from the bottom up, in runs.
-        for (int i = int(m_rows.size()) - 1; i >= 0;) {
-            if (target.at(i) >= 0) {
-                --i;
+        // The gone rows and the new ones, in how many runs each, and whether
+        // the kept rows are in their new order already.
+        int goneRuns = 0;
+        bool ordered = true;
+        QList<bool> keptAt(unique.size(), false); // position in `unique` -> a kept row goes there
+        for (int i = 0, last = -1; i < target.size(); ++i) {
+            if (target.at(i) < 0) {
+                if (i == 0 || target.at(i - 1) >= 0)
+                    ++goneRuns;
                 continue;
             }
-            int first = i;
-            while (first > 0 && target.at(first - 1) < 0)
-                --first;
-            beginRemoveRows({}, first, i);
-            m_rows.remove(first, i - first + 1);
-            target.remove(first, i - first + 1);
-            endRemoveRows();
-            i = first - 1;
+            keptAt[target.at(i)] = true;
+            ordered = ordered && last < target.at(i);
+            last = target.at(i);
+        }
+        int newRuns = 0;
+        for (int i = 0; i < keptAt.size(); ++i) {
+            if (!keptAt.at(i) && (i == 0 || keptAt.at(i - 1)))
+                ++newRuns;
         }
 
-        // The kept rows are in their new order when `target` rises; else
-        // one layout change puts them there, in the rows they fill today.
-        bool ordered = true;
-        for (int i = 1; i < target.size() && ordered; ++i)
-            ordered = target.at(i - 1) < target.at(i);
-        if (!ordered && m_rows.size() == unique.size()) {
-            // Every row stays and none comes: the new list is `next` itself
-            // (shared, not copied), in one layout change; then the rows
-            // whose content changed.
+        // Gone or new rows in several runs (a search typed or taken back) or
+        // only a new order: the new list is `next` itself (shared, not
+        // copied), in one layout change that carries the persistent indexes
+        // along; then the kept rows whose content changed. Run after run
+        // would shift the rows below each run once per run.
+        if (goneRuns > 1 || newRuns > 1 || (!ordered && goneRuns == 0 && newRuns == 0)) {
             QList<int> changed;
             for (int i = 0; i < m_rows.size(); ++i) {
-                if (!m_same(m_rows.at(i), unique.at(target.at(i))))
+                if (target.at(i) >= 0 && !m_same(m_rows.at(i), unique.at(target.at(i))))
                     changed << target.at(i);
             }
+            std::sort(changed.begin(), changed.end());
             emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
             m_rows = std::move(unique);
             const QModelIndexList from = persistentIndexList();
             QModelIndexList to;
             to.reserve(from.size());
-            for (const QModelIndex &index : from)
-                to.append(index.row() >= 0 && index.row() < target.size() ? this->index(target.at(index.row()))
-                                                                         : QModelIndex());
+            for (const QModelIndex &index : from) {
+                const int row = index.row() >= 0 && index.row() < target.size() ? target.at(index.row()) : -1;
+                to.append(row >= 0 ? this->index(row) : QModelIndex());
+            }
             changePersistentIndexList(from, to);
             emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
             for (int row : std::as_const(changed))
                 emit dataChanged(index(row), index(row));
             return;
+        }
+
+        // Else at most one run of gone rows, one removal; then the kept
+        // rows into their new order by one layout change; then at most one
+        // run of new rows, one insert.
+        if (goneRuns == 1) {
+            const int first = int(std::find(target.cbegin(), target.cend(), -1) - target.cbegin());
+            int last = first;
+            while (last + 1 < target.size() && target.at(last + 1) < 0)
+                ++last;
+            beginRemoveRows({}, first, last);
+            m_rows.remove(first, last - first + 1);
+            target.remove(first, last - first + 1);
+            endRemoveRows();
         }
         if (!ordered)
             reorder(target);

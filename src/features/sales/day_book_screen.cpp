@@ -13,31 +13,18 @@
 #include "shared/utils/helpers.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_footer_nav.h"
+#include "core/widgets/card_list.h"
 #include "core/widgets/date_picker_sheet.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/keyed_list_model.h"
 #include "core/widgets/list_state_view.h"
 
 #include <QCoro/QCoroTask>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *label(const QString &text, const QString &name, const QString &kind = QString())
-{
-    QLabel *l = ui::label(text, name);
-    if (!kind.isEmpty())
-        l->setProperty("kind", kind);
-    return l;
-}
-
-} // namespace
 
 DailySalesBookScreen::DailySalesBookScreen(const ScreenArgs &args, QWidget *parent)
     : QWidget(parent), m_data(*args.data), m_router(args.router), m_day(nowLocal().date())
@@ -69,12 +56,37 @@ void DailySalesBookScreen::build()
     bandRow->addWidget(m_chip);
     bandRow->addStretch(1);
 
+    // The day's sales as painted cards over a keyed model, the takings
+    // under them; both stand in the list's place of the state view.
+    m_model = new KeyedListModel<Sale>([](const Sale &sale) { return sale.id; },
+                                       [](const Sale &sale, int role) -> QVariant {
+                                           if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+                                               return formatTime(sale.createdAt) + QStringLiteral(" · ")
+                                                      + daybook::customerLabel(sale) + QStringLiteral(" · ")
+                                                      + formatNaira(sale.total);
+                                           return {};
+                                       },
+                                       {}, this);
     auto *column = new QWidget;
-    m_content = new QVBoxLayout(column);
-    m_content->setContentsMargins(16, 16, 16, 24);
-    m_content->setSpacing(0);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(16, 16, 16, 16);
+    columnLayout->setSpacing(12);
+    m_list = new CardList(QStringLiteral("dayBookList"), m_model,
+                          [this](const QModelIndex &index) { return cardOf(m_model->at(index.row())); }, column);
+    columnLayout->addWidget(m_list, 1);
+    auto *takingsCard = new QFrame(column);
+    takingsCard->setObjectName(QStringLiteral("dayBookCard"));
+    auto *takingsCardLayout = new QVBoxLayout(takingsCard);
+    takingsCardLayout->setContentsMargins(1, 1, 1, 1); // inside the card's border
+    auto *takings = new QFrame(takingsCard);
+    takings->setObjectName(QStringLiteral("takings"));
+    m_takings = new QVBoxLayout(takings);
+    m_takings->setContentsMargins(14, 12, 14, 14);
+    m_takings->setSpacing(6);
+    takingsCardLayout->addWidget(takings);
+    columnLayout->addWidget(takingsCard);
 
-    m_state = new ListStateView(makeSalesScroll(column), emptyFor(m_day));
+    m_state = new ListStateView(new DesktopMaxWidth(column, theme::salesMaxWidth), emptyFor(m_day));
     connect(m_state, &ListStateView::retryRequested, this, &DailySalesBookScreen::reload);
 
     auto *body = new QWidget;
@@ -86,6 +98,7 @@ void DailySalesBookScreen::build()
     page->setBody(body);
     page->showFooter(m_data, m_router);
     makePageLayout(this)->addWidget(page);
+    m_chip->setText(QStringLiteral("📅  ") + formatDate(DateTime::fromDate(m_day)) + QStringLiteral("  ▾"));
 }
 
 EmptyState *DailySalesBookScreen::emptyFor(QDate day)
@@ -95,29 +108,70 @@ EmptyState *DailySalesBookScreen::emptyFor(QDate day)
     return empty;
 }
 
+CardContent DailySalesBookScreen::cardOf(const Sale &sale) const
+{
+    CardContent card;
+    card.lines = {{formatTime(sale.createdAt), 12, theme::slate, 100, false, false, false},
+                  {daybook::customerLabel(sale), 14, theme::text, 100, true, false, false},
+                  {daybook::itemsSummary(sale), 12, theme::slate, 100, false, false, false}};
+    card.pill = paymentPill(sale.type, paymentTypeLabel(sale.type));
+    card.side = {{formatNaira(sale.total), 14, theme::text, 100, true, false, false}};
+    return card;
+}
+
 void DailySalesBookScreen::setDay(QDate day)
 {
     if (day != m_day)
         m_state->setEmptyState(emptyFor(day));
     m_day = day;
+    m_chip->setText(QStringLiteral("📅  ") + formatDate(DateTime::fromDate(m_day)) + QStringLiteral("  ▾"));
     reload();
 }
 
 void DailySalesBookScreen::reload()
 {
     m_loadedAt = m_data.store().changeCounter();
-    m_sales.clear();
-    m_failure.clear();
-    if (const auto &business = m_data.businessProvider()) {
-        try {
-            m_sales = saleslist::readDay(m_data.store(), business->id, m_data.effectiveLocationIdProvider(), m_day);
-        } catch (const std::exception &error) {
-            // Said so, never shown as a day without sales.
-            m_failure = saleslist::withoutExceptionPrefix(QString::fromUtf8(error.what()));
-        } catch (...) {
-            m_failure = QStringLiteral("Unknown error");
-        }
+    const quint64 generation = ++m_generation;
+    const auto &business = m_data.businessProvider();
+    if (!business) {
+        takeRead(generation, {}, QString());
+        return;
     }
+    // Before the first read, and after a failed one, "Loading…"; a later
+    // read keeps the cards shown until it is back.
+    if (!m_failure.isEmpty() || (m_sales.isEmpty() && m_state->state() != ListStateView::State::empty))
+        m_state->showLoading();
+    read(QPointer<DailySalesBookScreen>(this), generation, business->id, m_data.effectiveLocationIdProvider(),
+         m_day);
+}
+
+QCoro::Task<void> DailySalesBookScreen::read(QPointer<DailySalesBookScreen> self, quint64 generation,
+                                             QString bizId, std::optional<QString> locationId, QDate day)
+{
+    QList<Sale> sales;
+    QString failure;
+    try {
+        const saleslist::ReadWindow window = saleslist::dayWindow(day);
+        AppDatabase &store = self->m_data.store();
+        QList<Sale> read = co_await store.getSalesOffThread(bizId, window.from, window.to);
+        sales = saleslist::keepDay(std::move(read), locationId);
+    } catch (const std::exception &error) {
+        // Said so, never shown as a day without sales.
+        failure = saleslist::withoutExceptionPrefix(QString::fromUtf8(error.what()));
+    } catch (...) {
+        failure = QStringLiteral("Unknown error");
+    }
+    if (self)
+        self->takeRead(generation, std::move(sales), failure);
+}
+
+void DailySalesBookScreen::takeRead(quint64 generation, QList<Sale> sales, const QString &failure)
+{
+    if (generation != m_generation)
+        return; // a later read is on its way
+    m_taken = generation;
+    m_failure = failure;
+    m_sales = failure.isEmpty() ? std::move(sales) : QList<Sale>();
     rebuild();
 }
 
@@ -129,80 +183,39 @@ void DailySalesBookScreen::showEvent(QShowEvent *event)
 
 void DailySalesBookScreen::rebuild()
 {
-    m_chip->setText(QStringLiteral("📅  ") + formatDate(DateTime::fromDate(m_day)) + QStringLiteral("  ▾"));
-    clearLayout(m_content);
+    m_model->apply(m_sales);
+    showTakings();
     if (!m_failure.isEmpty()) {
         m_state->showFailed(tr("The sales could not be read: ") + m_failure);
         return;
     }
     m_state->showRows(int(m_sales.size()));
+}
+
+void DailySalesBookScreen::showTakings()
+{
+    clearLayout(m_takings);
     if (m_sales.isEmpty())
         return;
-
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("dayBookCard"));
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(0, 0, 0, 0);
-    cardLayout->setSpacing(0);
-
-    auto *rows = new QGridLayout;
-    rows->setContentsMargins(14, 12, 14, 12);
-    rows->setHorizontalSpacing(10);
-    rows->setVerticalSpacing(12);
-    rows->setColumnMinimumWidth(0, theme::dayBookTimeWidth);
-    rows->setColumnStretch(1, 2);
-    rows->setColumnMinimumWidth(2, theme::dayBookTypeWidth);
-    rows->setColumnMinimumWidth(3, theme::dayBookAmountWidth);
-    const QStringList captions{tr("TIME"), tr("CUSTOMER / ITEMS"), tr("TYPE"), tr("AMOUNT")};
-    for (int c = 0; c < captions.size(); ++c)
-        rows->addWidget(label(captions[c], QStringLiteral("dayBookCaption")), 0, c,
-                        c == 3 ? Qt::AlignRight : Qt::AlignLeft);
-    int r = 1;
-    for (const Sale &sale : m_sales) {
-        rows->addWidget(label(formatTime(sale.createdAt), QStringLiteral("dayBookTime")), r, 0, Qt::AlignTop);
-        auto *who = new QVBoxLayout;
-        who->setSpacing(2);
-        who->addWidget(label(daybook::customerLabel(sale), QStringLiteral("dayBookCustomer")));
-        auto *items = label(daybook::itemsSummary(sale), QStringLiteral("dayBookItems"));
-        items->setMinimumWidth(1);
-        items->setToolTip(items->text());
-        who->addWidget(items);
-        rows->addLayout(who, r, 1);
-        rows->addWidget(label(paymentTypeLabel(sale.type), QStringLiteral("dayBookType"),
-                              saleslist::badgeKind(sale.type)),
-                        r, 2, Qt::AlignTop);
-        rows->addWidget(label(formatNaira(sale.total), QStringLiteral("dayBookAmount")), r, 3,
-                        Qt::AlignRight | Qt::AlignTop);
-        ++r;
-    }
-    cardLayout->addLayout(rows);
-
-    auto *takings = new QFrame;
-    takings->setObjectName(QStringLiteral("takings"));
-    auto *takingsLayout = new QVBoxLayout(takings);
-    takingsLayout->setContentsMargins(14, 12, 14, 14);
-    takingsLayout->setSpacing(6);
     for (const daybook::TakingsLine &line : daybook::takings(m_sales)) {
         const bool total = line.kind == QStringLiteral("total");
         if (total) {
             auto *divider = new QFrame;
             divider->setObjectName(QStringLiteral("totalsRule"));
             divider->setFixedHeight(1);
-            takingsLayout->addWidget(divider);
+            m_takings->addWidget(divider);
         }
         auto *row = new QHBoxLayout;
-        auto *caption = label(line.label, QStringLiteral("takingsLabel"));
-        auto *amount = label(formatNaira(line.amount), QStringLiteral("takingsAmount"), line.kind);
+        auto *caption = ui::label(line.label, QStringLiteral("takingsLabel"));
+        auto *amount = ui::label(formatNaira(line.amount), QStringLiteral("takingsAmount"));
+        amount->setProperty("kind", line.kind);
         caption->setProperty("emphasis", total);
         amount->setProperty("emphasis", total);
         amount->setAccessibleName(line.label);
         row->addWidget(caption, 1);
         row->addWidget(amount);
-        takingsLayout->addLayout(row);
+        m_takings->addLayout(row);
     }
-    cardLayout->addWidget(takings);
-    m_content->addWidget(card);
-    m_content->addStretch(1);
 }
 
 void DailySalesBookScreen::chooseDay()

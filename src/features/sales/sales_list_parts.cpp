@@ -4,7 +4,10 @@
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "features/sales/sales_style.h"
+#include "core/widgets/card_list.h"
 #include "core/widgets/desktop_max_width.h"
+#include "features/sales/sales_list_rules.h"
+#include "shared/models/sale.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -38,4 +41,16 @@ void reloadOnSalesRefresh(QWidget *screen, SharedData &data, std::function<quint
                          if (data.store().tablesChangedSince(loadedAt()).contains(QStringLiteral("sales")))
                              reload();
                      });
+}
+
+CardPill paymentPill(const QString &type, const QString &text)
+{
+    const QString kind = saleslist::badgeKind(type);
+    if (kind == PaymentMode::pos)
+        return {text, salesStyle::posFill, salesStyle::posText};
+    if (kind == PaymentMode::transfer)
+        return {text, salesStyle::transferFill, salesStyle::transferText};
+    if (kind == PaymentMode::credit)
+        return {text, salesStyle::creditFill, salesStyle::creditText};
+    return {text, theme::cashFill, theme::cashText};
 }

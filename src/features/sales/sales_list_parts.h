@@ -9,6 +9,7 @@
 
 #include <functional>
 
+struct CardPill;
 class QLabel;
 class QLayout;
 class QScrollArea;
@@ -24,3 +25,6 @@ using ui::clearLayout;
 // After each refresh step that wrote sales since `loadedAt()`, calls reload.
 void reloadOnSalesRefresh(QWidget *screen, SharedData &data, std::function<quint64()> loadedAt,
                           std::function<void()> reload);
+// A card's payment-type pill showing `text`, in the colours of the type it
+// looks like (credit amber, card terminal blue, transfer indigo, else green).
+CardPill paymentPill(const QString &type, const QString &text);

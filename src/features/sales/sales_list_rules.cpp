@@ -79,22 +79,17 @@ QList<Sale> keepDay(QList<Sale> read, const std::optional<QString> &locationId)
     return sales;
 }
 
-QList<Sale> readDay(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId, QDate day)
-{
-    const ReadWindow window = dayWindow(day);
-    return keepDay(store.getSales(bizId, window.from, window.to), locationId);
-}
-
 QList<Sale> matching(const QList<Sale> &sales, const QString &search)
 {
     if (search.isEmpty())
         return sales;
-    const QString wanted = search.toLower();
+    // Compared without case in place: a lowered copy of every name would
+    // cost an allocation per name on each keystroke.
     QList<Sale> kept;
     for (const Sale &sale : sales) {
-        bool found = sale.customerName.value_or(QString()).toLower().contains(wanted);
+        bool found = sale.customerName && sale.customerName->contains(search, Qt::CaseInsensitive);
         for (qsizetype i = 0; !found && i < sale.items.size(); ++i)
-            found = sale.items.at(i).name.toLower().contains(wanted);
+            found = sale.items.at(i).name.contains(search, Qt::CaseInsensitive);
         if (found)
             kept << sale;
     }

@@ -36,8 +36,6 @@ QList<Sale> keepDay(QList<Sale> read, const std::optional<QString> &locationId);
 // when one is given.
 QList<Sale> readPeriod(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId,
                        const QString &period);
-// The sales of one calendar day, earliest first, kept to the location.
-QList<Sale> readDay(AppDatabase &store, const QString &bizId, const std::optional<QString> &locationId, QDate day);
 
 // Those whose customer name or any line name contains the search text,
 // any case (the text is not trimmed); all of them for an empty search.

@@ -38,20 +38,6 @@ using ui::label;
 
 using ui::setKind;
 
-// The payment-type pill's colours, by the type it looks like.
-CardPill typePill(const Sale &sale)
-{
-    const QString kind = saleslist::badgeKind(sale.type);
-    CardPill pill{saleslist::badgeText(sale), theme::cashFill, theme::cashText};
-    if (kind == PaymentMode::pos)
-        pill = {pill.text, salesStyle::posFill, salesStyle::posText};
-    else if (kind == PaymentMode::transfer)
-        pill = {pill.text, salesStyle::transferFill, salesStyle::transferText};
-    else if (kind == PaymentMode::credit)
-        pill = {pill.text, salesStyle::creditFill, salesStyle::creditText};
-    return pill;
-}
-
 } // namespace
 
 SalesScreen::SalesScreen(const ScreenArgs &args, QWidget *parent)
@@ -277,7 +263,7 @@ CardContent SalesScreen::cardOf(const Sale &sale) const
     CardContent card;
     card.lines = {{formatNaira(sale.total), 20, theme::text, 100, true, false, false},
                   {formatDateTime(sale.createdAt), 12, theme::slate, 100, false, false, false}};
-    card.pill = typePill(sale);
+    card.pill = paymentPill(sale.type, saleslist::badgeText(sale));
     if (isOwner && sale.staffName && !sale.staffName->isEmpty())
         card.side = {{*sale.staffName, 12, theme::slate, 100, false, false, false}};
     card.below = {{saleslist::lineSummary(sale), 13, theme::ghostText}};

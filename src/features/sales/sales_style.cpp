@@ -28,13 +28,9 @@ QLabel#sumValue[kind="received"] { color: %5; }
 QLabel#sumValue[kind="credit"] { color: %6; }
 QLabel#sumSub { color: %3; font-size: 12px; }
 QLabel#proformaTotal { color: %4; font-size: 20px; font-weight: 900; }
-QLabel#proformaCustomer, QLabel#dayBookCustomer { color: %4; font-weight: bold; font-size: 14px; }
+QLabel#proformaCustomer { color: %4; font-weight: bold; font-size: 14px; }
 QFrame#dayBand { background: %8; }
 QToolButton#dayChip { background: %9; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: bold; }
-QLabel#dayBookCaption { color: %3; font-size: 11px; font-weight: bold; }
-QLabel#dayBookItems { color: %3; font-size: 12px; }
-QLabel#dayBookTime, QLabel#dayBookAmount { color: %4; font-size: 13px; }
-QLabel#dayBookType { font-size: 11px; font-weight: bold; }
 QFrame#takings { background: %10; border: none; border-bottom-left-radius: %2px; border-bottom-right-radius: %2px; }
 QLabel#takingsLabel { color: %7; font-size: 13px; }
 QLabel#takingsLabel[emphasis="true"], QLabel#takingsAmount[emphasis="true"] { font-size: 16px; font-weight: 900; }
@@ -51,11 +47,11 @@ QLabel#previewNote { color: %3; font-size: 12px; }
     sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(slate), css(text), css(success), css(accent), css(ghostText),
                                                         css(brand), cssRgba(onBrandTint), css(takingsBackground));
     sheet = sheet.arg(css(ghost));
-    // Amounts by payment mode (day book type, takings and totals).
+    // Amounts by payment mode (the day book's takings).
     for (const auto &[kind, colour] : {std::pair{"cash", success}, std::pair{"pos", posText},
                                        std::pair{"transfer", brand}, std::pair{"credit", accent},
                                        std::pair{"total", brand}})
-        sheet += QStringLiteral("QLabel#dayBookType[kind=\"%1\"], QLabel#takingsAmount[kind=\"%1\"] { color: %2; }\n")
+        sheet += QStringLiteral("QLabel#takingsAmount[kind=\"%1\"] { color: %2; }\n")
                      .arg(QLatin1String(kind), css(colour));
     return sheet;
 }

@@ -111,6 +111,14 @@ private Q_SLOTS:
             }
             return kept;
         }) << QStringLiteral("edited");
+        QTest::newRow("every third row filtered out") << Change([](Rows rows) {
+            Rows kept;
+            for (int i = 0; i < rows.size(); ++i) {
+                if (i % 3 != 0 || i == 40)
+                    kept.append(rows.at(i));
+            }
+            return kept;
+        }) << QStringLiteral("Row 40");
         QTest::newRow("all four at once") << Change([](Rows rows) {
             rows[40].text = QStringLiteral("edited");
             rows.move(70, 2);
@@ -216,6 +224,62 @@ private Q_SLOTS:
         model->apply(again);
         QCOMPARE(layouts.count(), 0);
         QCOMPARE(model->rows(), again);
+    }
+
+    // A search typed or taken back leaves gone or new rows in many runs:
+    // one layout change takes them all (a signal per run shifts the rows
+    // below each), kept rows that were edited are signalled, and indexes
+    // held on gone rows become invalid.
+    void manyRunsAreOneLayoutChange()
+    {
+        auto model = makeModel();
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const Rows rows = numbered(5000);
+        model->apply(rows);
+        const QPersistentModelIndex held(model->index(4001));
+        const QPersistentModelIndex gone(model->index(4000));
+
+        QSignalSpy layouts(model.get(), &QAbstractItemModel::layoutChanged);
+        QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+        Rows kept;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (i % 2 == 1)
+                kept.append(rows.at(i));
+        }
+        kept[3].text = QStringLiteral("edited");
+        model->apply(kept);
+
+        QCOMPARE(model->rows(), kept);
+        QCOMPARE(layouts.count(), 1);
+        QCOMPARE(removed.count() + resets.count(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 3);
+        QVERIFY(held.isValid());
+        QCOMPARE(held.row(), 2000);
+        QCOMPARE(held.data().toString(), QStringLiteral("Row 4001"));
+        QVERIFY(!gone.isValid());
+
+        // Taken back: the rows come again in many runs, in one layout change.
+        QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+        layouts.clear();
+        model->apply(rows);
+        QCOMPARE(model->rows(), rows);
+        QCOMPARE(layouts.count(), 1);
+        QCOMPARE(inserted.count() + resets.count(), 0);
+        QCOMPARE(held.row(), 4001);
+
+        // One run gone is still one removal, one run new one insert.
+        layouts.clear();
+        Rows fewer = rows;
+        fewer.remove(10, 5);
+        fewer.prepend({QStringLiteral("top"), QStringLiteral("Top")});
+        model->apply(fewer);
+        QCOMPARE(model->rows(), fewer);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(layouts.count(), 0);
     }
 
     // Whatever the new list, the model ends up holding exactly it, with

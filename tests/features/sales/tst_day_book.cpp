@@ -4,6 +4,7 @@
 #include "features/sales/day_book_screen.h"
 #include "features/sales/sales_list_rules.h"
 #include "sales_screen_setup.h"
+#include "core/widgets/card_list.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/list_state_view.h"
 
@@ -37,6 +38,11 @@ QString takingsShown(QWidget *screen, const QString &label)
             return l->text();
     }
     return QString();
+}
+
+CardList *dayList(QWidget *screen)
+{
+    return screen->findChild<CardList *>(QStringLiteral("dayBookList"));
 }
 
 } // namespace
@@ -115,6 +121,7 @@ private Q_SLOTS:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QCOMPARE(screen.day(), QDate(2025, 3, 5));
+        QTRY_VERIFY(!screen.reading());
         QStringList order;
         for (const Sale &sale : screen.daySales())
             order << sale.id.right(1);
@@ -125,26 +132,32 @@ private Q_SLOTS:
         QCOMPARE(takingsShown(&screen, "Transfer Sales"), QStringLiteral("₦3,000"));
         QCOMPARE(takingsShown(&screen, "Credit Sales"), QStringLiteral("₦5,500"));
         QCOMPARE(takingsShown(&screen, "Total for the Day"), QStringLiteral("₦13,500"));
-        QCOMPARE(screen.findChildren<QLabel *>(QStringLiteral("dayBookCustomer")).size(), 3);
+        QCOMPARE(dayList(&screen)->model()->rowCount(), 3);
+        QCOMPARE(dayList(&screen)->cardDelegate()->contentOf(dayList(&screen)->model()->index(1, 0)).lines.at(1).text,
+                 QStringLiteral("Cash Customer"));
         shots::save(screen, QStringLiteral("day_book_1280x800"));
 
         screen.setDay(QDate(2025, 3, 4));
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(!screen.reading());
         QCOMPARE(screen.daySales().size(), 1);
         QCOMPARE(takingsShown(&screen, "Cash Sales"), QStringLiteral("₦100"));
 
         screen.setDay(QDate(2025, 3, 3));
-        QCoreApplication::processEvents();
-        QVERIFY(screen.findChild<EmptyState *>(QStringLiteral("dayBookEmpty")));
+        QTRY_VERIFY(!screen.reading());
+        QVERIFY(screen.findChild<EmptyState *>(QStringLiteral("dayBookEmpty"))->isVisible());
+        shots::save(screen, QStringLiteral("day_book_empty_1280x800"));
         screen.resize(1024, 700);
-        screen.setDay(QDate(2025, 3, 5));
         QCoreApplication::processEvents();
+        shots::save(screen, QStringLiteral("day_book_empty_1024x700"));
+        screen.setDay(QDate(2025, 3, 5));
+        QTRY_VERIFY(!screen.reading());
         shots::save(screen, QStringLiteral("day_book_1024x700"));
 
         // A sale recorded elsewhere shows after the refresh step.
         s.f.db->addSale(sale(biz, uuid(6), "2025-03-05T19:00:00.000", "cash", 500, "More"));
         s.data->refreshAll();
-        QCOMPARE(screen.daySales().size(), 4);
+        QTRY_COMPARE(screen.daySales().size(), 4);
+        QCOMPARE(dayList(&screen)->model()->rowCount(), 4);
     }
 
     // A day that cannot be read says so, with "Try again", never "No sales
@@ -159,16 +172,43 @@ private Q_SLOTS:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         auto *state = screen.findChild<ListStateView *>();
-        QCOMPARE(state->state(), ListStateView::State::failed);
+        QTRY_COMPARE(state->state(), ListStateView::State::failed);
         QVERIFY2(state->failure().contains(QStringLiteral("no such table")), qPrintable(state->failure()));
         QVERIFY(!screen.findChild<EmptyState *>(QStringLiteral("dayBookEmpty"))->isVisible());
         QCoreApplication::processEvents();
-        screen.grab().save(QDir(shots::folder()).filePath(QStringLiteral("day_book_failed_1024x700.png")));
+        shots::save(screen, QStringLiteral("day_book_failed_1024x700"));
+        screen.resize(1280, 800);
+        QCoreApplication::processEvents();
+        shots::save(screen, QStringLiteral("day_book_failed_1280x800"));
 
         s.f.sql().exec(QStringLiteral("ALTER TABLE sales_away RENAME TO sales"));
         QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("listRetry")), Qt::LeftButton);
         QTRY_COMPARE(state->state(), ListStateView::State::list);
         QCOMPARE(screen.daySales().size(), 1);
+        QCOMPARE(dayList(&screen)->model()->rowCount(), 1);
+    }
+
+    // Only the day asked for last is shown, whatever order the reads come
+    // back in; until the first read is back the book says "Loading…".
+    void aLaterReadWins()
+    {
+        Setup s;
+        const QString biz = s.f.bizId;
+        s.f.db->addSale(sale(biz, uuid(1), "2025-03-03T09:00:00.000", "cash", 100, "Monday"));
+        s.f.db->addSale(sale(biz, uuid(2), "2025-03-04T09:00:00.000", "pos", 200, "Tuesday"));
+        s.f.db->addSale(sale(biz, uuid(3), "2025-03-05T09:00:00.000", "credit", 300, "Today"));
+        s.f.db->addSale(sale(biz, uuid(4), "2025-03-05T10:00:00.000", "cash", 400, "Today too"));
+        DailySalesBookScreen screen(s.args());
+        QCOMPARE(screen.findChild<ListStateView *>()->state(), ListStateView::State::loading);
+        screen.setDay(QDate(2025, 3, 3));
+        screen.setDay(QDate(2025, 3, 5));
+        screen.setDay(QDate(2025, 3, 4));
+        QTRY_VERIFY(!screen.reading());
+        QTest::qWait(50); // any earlier read still on its way has come back
+        QCOMPARE(screen.daySales().size(), 1);
+        QCOMPARE(screen.daySales().first().id, uuid(2));
+        QCOMPARE(dayList(&screen)->model()->rowCount(), 1);
+        QCOMPARE(screen.findChild<ListStateView *>()->state(), ListStateView::State::list);
     }
 };
 
