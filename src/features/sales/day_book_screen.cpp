@@ -9,6 +9,7 @@
 #include "core/widgets/ui_helpers.h"
 #include "core/widgets/screen_page.h"
 #include "features/sales/sales_list_rules.h"
+#include "features/sales/sales_style.h"
 #include "shared/models/business.h"
 #include "shared/utils/helpers.h"
 #include "core/widgets/action.h"
@@ -86,7 +87,7 @@ void DailySalesBookScreen::build()
     takingsCardLayout->addWidget(takings);
     columnLayout->addWidget(takingsCard);
 
-    m_state = new ListStateView(new DesktopMaxWidth(column, theme::salesMaxWidth), emptyFor(m_day));
+    m_state = new ListStateView(new DesktopMaxWidth(column, salesStyle::salesMaxWidth), emptyFor(m_day));
     connect(m_state, &ListStateView::retryRequested, this, &DailySalesBookScreen::reload);
 
     auto *body = new QWidget;
