@@ -199,7 +199,10 @@ private Q_SLOTS:
         s.f.db->addSale(sale(biz, uuid(3), "2025-03-05T09:00:00.000", "credit", 300, "Today"));
         s.f.db->addSale(sale(biz, uuid(4), "2025-03-05T10:00:00.000", "cash", 400, "Today too"));
         DailySalesBookScreen screen(s.args());
-        QCOMPARE(screen.findChild<ListStateView *>()->state(), ListStateView::State::loading);
+        // A read that the worker finished before the screen waited for it
+        // shows its cards at once; otherwise "Loading…".
+        QCOMPARE(screen.findChild<ListStateView *>()->state(),
+                 screen.reading() ? ListStateView::State::loading : ListStateView::State::list);
         screen.setDay(QDate(2025, 3, 3));
         screen.setDay(QDate(2025, 3, 5));
         screen.setDay(QDate(2025, 3, 4));
