@@ -179,11 +179,7 @@ void SaleItemPickerSheet::takeRead(quint64 generation, QList<Sale> sales, const 
         m_anySales = !sales.isEmpty();
     // The same sales as shown (a refresh that changed none of them): the
     // cards stay, an open one included.
-    const auto same = [](const QList<Sale> &a, const QList<Sale> &b) {
-        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
-                          [](const Sale &x, const Sale &y) { return x.toJson() == y.toJson(); });
-    };
-    const bool unchanged = m_searched && same(m_sales, sales);
+    const bool unchanged = m_searched && m_sales == sales;
     m_sales = std::move(sales);
     m_searched = true;
     if (!unchanged)

@@ -149,21 +149,9 @@ void DailySalesBookScreen::reload()
 QCoro::Task<void> DailySalesBookScreen::read(QPointer<DailySalesBookScreen> self, quint64 generation,
                                              QString bizId, std::optional<QString> locationId, QDate day)
 {
-    QList<Sale> sales;
-    QString failure;
-    try {
-        const saleslist::ReadWindow window = saleslist::dayWindow(day);
-        AppDatabase &store = self->m_data.store();
-        QList<Sale> read = co_await store.getSalesOffThread(bizId, window.from, window.to);
-        sales = saleslist::keepDay(std::move(read), locationId);
-    } catch (const std::exception &error) {
-        // Said so, never shown as a day without sales.
-        failure = saleslist::withoutExceptionPrefix(QString::fromUtf8(error.what()));
-    } catch (...) {
-        failure = QStringLiteral("Unknown error");
-    }
+    SalesWindowRead got = co_await readSalesWindow(self->m_data.store(), bizId, saleslist::dayWindow(day));
     if (self)
-        self->takeRead(generation, std::move(sales), failure);
+        self->takeRead(generation, saleslist::keepDay(std::move(got.sales), locationId), got.failure);
 }
 
 void DailySalesBookScreen::takeRead(quint64 generation, QList<Sale> sales, const QString &failure)

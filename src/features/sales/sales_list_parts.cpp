@@ -9,6 +9,7 @@
 #include "features/sales/sales_list_rules.h"
 #include "shared/models/sale.h"
 
+#include <QCoro/QCoroTask>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -53,4 +54,17 @@ CardPill paymentPill(const QString &type, const QString &text)
     if (kind == PaymentMode::credit)
         return {text, salesStyle::creditFill, salesStyle::creditText};
     return {text, theme::cashFill, theme::cashText};
+}
+
+QCoro::Task<SalesWindowRead> readSalesWindow(AppDatabase &store, QString bizId, saleslist::ReadWindow window)
+{
+    SalesWindowRead got;
+    try {
+        got.sales = co_await store.getSalesOffThread(bizId, window.from, window.to);
+    } catch (const std::exception &error) {
+        got.failure = saleslist::withoutExceptionPrefix(QString::fromUtf8(error.what()));
+    } catch (...) {
+        got.failure = QStringLiteral("Unknown error");
+    }
+    co_return got;
 }

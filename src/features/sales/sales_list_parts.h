@@ -5,11 +5,18 @@
 
 #include "core/widgets/ui_helpers.h"
 
+#include <QCoro/QCoroFwd>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
 
+class AppDatabase;
 struct CardPill;
+struct Sale;
+namespace saleslist {
+struct ReadWindow;
+}
 class QLabel;
 class QLayout;
 class QScrollArea;
@@ -28,3 +35,14 @@ void reloadOnSalesRefresh(QWidget *screen, SharedData &data, std::function<quint
 // A card's payment-type pill showing `text`, in the colours of the type it
 // looks like (credit amber, card terminal blue, transfer indigo, else green).
 CardPill paymentPill(const QString &type, const QString &text);
+
+// What a read of a window of the business's sales gave: the sales, or the
+// sentence that says why there are none (a failed read is never an empty
+// list).
+struct SalesWindowRead
+{
+    QList<Sale> sales;
+    QString failure;
+};
+// Reads the window off the interface thread; never throws.
+QCoro::Task<SalesWindowRead> readSalesWindow(AppDatabase &store, QString bizId, saleslist::ReadWindow window);

@@ -183,20 +183,9 @@ void SalesScreen::reload()
 QCoro::Task<void> SalesScreen::read(QPointer<SalesScreen> self, quint64 generation, QString bizId,
                                 std::optional<QString> locationId, QString period)
 {
-    QList<Sale> sales;
-    QString failure;
-    try {
-        const saleslist::ReadWindow window = saleslist::periodWindow(period);
-        AppDatabase &store = self->m_data.store();
-        QList<Sale> read = co_await store.getSalesOffThread(bizId, window.from, window.to);
-        sales = saleslist::keepPeriod(std::move(read), locationId, period);
-    } catch (const std::exception &error) {
-        failure = saleslist::withoutExceptionPrefix(QString::fromUtf8(error.what()));
-    } catch (...) {
-        failure = QStringLiteral("Unknown error");
-    }
+    SalesWindowRead got = co_await readSalesWindow(self->m_data.store(), bizId, saleslist::periodWindow(period));
     if (self)
-        self->takeRead(generation, std::move(sales), failure);
+        self->takeRead(generation, saleslist::keepPeriod(std::move(got.sales), locationId, period), got.failure);
 }
 
 void SalesScreen::takeRead(quint64 generation, QList<Sale> sales, const QString &failure)
