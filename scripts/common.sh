@@ -10,7 +10,8 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libquazip1-qt6-dev libgl-dev
   libbenchmark-dev libsqlite3-dev libssl-dev
   qt6-connectivity-dev
-  fonts-inter fonts-noto-color-emoji
+  fonts-inter fonts-noto-color-emoji fonts-dejavu-core
+  poppler-utils zbar-tools
 )
 
 # What scripts/run needs besides: a session bus and a keyring, so that the
