@@ -7,6 +7,8 @@ void registerScreens(Router &router)
     registerProfileArea(router);
     registerMenuArea(router);
     registerSalesArea(router);
+    registerInventoryArea(router);
+    registerReportsArea(router);
 }
 
 void registerAreaStyles()
@@ -16,4 +18,6 @@ void registerAreaStyles()
     registerProfileStyles();
     registerMenuStyles();
     registerSalesStyles();
+    registerInventoryStyles();
+    registerReportsStyles();
 }

@@ -21,6 +21,8 @@ void registerAuthArea(Router &router);
 void registerProfileArea(Router &router);
 void registerMenuArea(Router &router);
 void registerSalesArea(Router &router);
+void registerInventoryArea(Router &router);
+void registerReportsArea(Router &router);
 
 // Every area's own style rules, in the same order as registerScreens()
 // adds them: for screens built without the router (the tests).
@@ -33,3 +35,5 @@ void registerProfileStyles();
 void registerMenuStyles();
 void registerSalesStyles();      // with the checkout sheets' rules
 void registerCheckoutStyles();
+void registerInventoryStyles();
+void registerReportsStyles();
