@@ -98,15 +98,26 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
     m_sharedData = new SharedData(m_store, m_store.api(), this);
     SharedData::setInstance(m_sharedData);
     m_sharedData->setAppState(m_appState);
-    // The one background sync; the tab shell starts it while it is shown.
+    // The one background sync. It runs while someone is signed in, whatever
+    // page shows: a cashier works on the counter page outside the tab shell,
+    // and the sales taken there still need their retries and pulls. (The tab
+    // shell holds it too while it is shown; the engine counts its starts.)
     m_syncEngine = new SyncEngine(m_store, m_store.api(), *m_appState, this);
     SyncEngine::setInstance(m_syncEngine);
     m_syncEngine->setSharedData(m_sharedData);
     // A user who becomes signed in starts the push messages (nothing on the
     // desktop); not for the status found at creation.
     connect(m_appState, &AppStateNotifier::statusChanged, this, [this](AuthStatus status) {
-        if (status == AuthStatus::authenticated)
+        const bool signedIn = status == AuthStatus::authenticated;
+        if (signedIn)
             QCoro::connect(startPushSync(), this, [] {});
+        if (signedIn != m_syncHeld) {
+            m_syncHeld = signedIn;
+            if (signedIn)
+                m_syncEngine->start();
+            else
+                m_syncEngine->stop();
+        }
     });
 
     m_router = new Router(*m_appState, this);

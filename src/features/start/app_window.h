@@ -47,6 +47,7 @@ private:
     AppStateNotifier *m_appState = nullptr;
     SharedData *m_sharedData = nullptr;
     SyncEngine *m_syncEngine = nullptr;
+    bool m_syncHeld = false;   // the window's own start of the sync, while signed in
     Router *m_router = nullptr;
 };
 

@@ -329,6 +329,36 @@ private Q_SLOTS:
         QCOMPARE(router->location(), expected);
     }
 
+    // The cashier works on the counter page outside the tab shell: the sync
+    // (retries and the pull every few seconds) runs there too, and stops
+    // once nobody is signed in.
+    void theSyncRunsWhileSomeoneIsSignedIn_data()
+    {
+        QTest::addColumn<UserRole>("role");
+        QTest::addColumn<QString>("firstPage");
+        QTest::newRow("owner, tab shell") << UserRole::owner << "/home";
+        QTest::newRow("cashier, counter page") << UserRole::cashier << "/counter";
+    }
+
+    void theSyncRunsWhileSomeoneIsSignedIn()
+    {
+        QFETCH(UserRole, role);
+        QFETCH(QString, firstPage);
+        StoreFixture f;
+        f.db->saveBusiness(makeBusiness());
+        f.db->saveUser(makeUser(role));
+        f.db->setSession(QStringLiteral("u-1"));
+        const auto window = startApplication(*f.db);
+        QTRY_COMPARE(window->router()->location(), firstPage);
+        QVERIFY(window->syncEngine()->isStarted());
+
+        f.db->clearSession();
+        window->appState()->refresh();
+        QCOMPARE(window->appState()->state().status, AuthStatus::unauthenticated);
+        QTRY_VERIFY(!window->syncEngine()->isStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->syncEngine()->pushRunning() && !window->syncEngine()->pullRunning(), 15000);
+    }
+
     void closingTheWindowSignsOut_data()
     {
         QTest::addColumn<bool>("signedIn");
