@@ -540,6 +540,10 @@ void CounterSaleScreen::resizeEvent(QResizeEvent *event)
 void CounterSaleScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The back arrow only where there is a screen to go back to: a cashier
+    // starts on this page, with nothing behind it.
+    if (auto *page = findChild<ScreenPage *>())
+        page->setBackVisible(!m_router || m_router->depth() > 1);
     m_wasWide = wide();
     rebuildHeader();
     rebuildCart();

@@ -18,6 +18,7 @@
 #include "support/store_fixture.h"
 #include "support/screen_shots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -356,6 +357,43 @@ private Q_SLOTS:
         window->appState()->refresh();
         QCOMPARE(window->appState()->state().status, AuthStatus::unauthenticated);
         QTRY_VERIFY(!window->syncEngine()->isStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->syncEngine()->pushRunning() && !window->syncEngine()->pullRunning(), 15000);
+    }
+
+    // The counter's back arrow leads somewhere: none for a cashier, who
+    // starts there; back to Home for an owner who opened it.
+    void theCounterShowsBackOnlyWithSomewhereToGo_data()
+    {
+        QTest::addColumn<UserRole>("role");
+        QTest::addColumn<bool>("backShown");
+        QTest::newRow("cashier") << UserRole::cashier << false;
+        QTest::newRow("owner") << UserRole::owner << true;
+    }
+
+    void theCounterShowsBackOnlyWithSomewhereToGo()
+    {
+        QFETCH(UserRole, role);
+        QFETCH(bool, backShown);
+        StoreFixture f;
+        f.db->saveBusiness(makeBusiness());
+        f.db->saveUser(makeUser(role));
+        f.db->setSession(QStringLiteral("u-1"));
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        QTRY_VERIFY(router->location() == QStringLiteral("/counter") || router->location() == QStringLiteral("/home"));
+        if (router->location() != QStringLiteral("/counter"))
+            router->push(QStringLiteral("/counter"));
+        QTRY_COMPARE(router->location(), QStringLiteral("/counter"));
+        QWidget *screen = router->currentScreen();
+        QVERIFY(screen);
+        auto *back = screen->findChild<QAbstractButton *>(QStringLiteral("titleBarBack"));
+        QVERIFY(back);
+        QTRY_COMPARE(back->isVisible(), backShown);
+        if (backShown) {
+            tap(back);
+            QTRY_COMPARE(router->location(), QStringLiteral("/home"));
+        }
+        const auto hold = window->syncEngine()->hold();
         QTRY_VERIFY_WITH_TIMEOUT(!window->syncEngine()->pushRunning() && !window->syncEngine()->pullRunning(), 15000);
     }
 
