@@ -735,13 +735,15 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
         return std::nullopt;
     }
 
-    // <item>/deduct/: first expiry first, batches without a date last.
-    if (method == "POST" && segments.size() == 4 && kind == QLatin1String("deduct")) {
+    // <item>/deduct/ and <item>/record-loss/: first expiry first, batches
+    // without a date last (a loss from any location).
+    const bool loss = kind == QLatin1String("record-loss");
+    if (method == "POST" && segments.size() == 4 && (kind == QLatin1String("deduct") || loss)) {
         QJsonObject *item = itemWithId(segments.at(2));
         if (!item)
             return std::nullopt;
         const qint64 wanted = body.value(QLatin1String("qty")).toInteger();
-        const QJsonValue location = body.value(QLatin1String("location_id"));
+        const QJsonValue location = loss ? QJsonValue() : body.value(QLatin1String("location_id"));
         QJsonArray batches = item->value(QLatin1String("batches")).toArray();
         QList<qsizetype> order;
         for (qsizetype i = 0; i < batches.size(); ++i) {
@@ -775,6 +777,57 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
         item->insert(QStringLiteral("qty"), total);
         item->insert(QStringLiteral("updated_at"), now);
         return json(200, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("deducted"), wanted - left}});
+    }
+
+    // batches/<id>/transfer/: the service takes the quantity out of its
+    // batch and keeps a batch of its own at the target (the client stores
+    // its target row without pushing it).
+    if (method == "POST" && segments.size() == 5 && segments.at(2) == QLatin1String("batches")
+        && segments.at(4) == QLatin1String("transfer")) {
+        const auto [item, at] = findEntry("batches", segments.at(3));
+        if (!item)
+            return std::nullopt;
+        const qint64 qty = body.value(QLatin1String("qty")).toInteger();
+        const QString target = body.value(QLatin1String("to_location_id")).toString();
+        QJsonArray batches = item->value(QLatin1String("batches")).toArray();
+        QJsonObject source = batches.at(at).toObject();
+        if (qty <= 0 || target.isEmpty() || source.value(QLatin1String("qty")).toInteger() < qty)
+            return json(400, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not enough stock to transfer.")}});
+        source.insert(QStringLiteral("qty"), source.value(QLatin1String("qty")).toInteger() - qty);
+        source.insert(QStringLiteral("updated_at"), now);
+        batches.replace(at, source);
+        QJsonObject moved = source;
+        moved.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        moved.insert(QStringLiteral("location"), target);
+        moved.insert(QStringLiteral("qty"), qty);
+        moved.remove(QStringLiteral("events"));
+        moved.insert(QStringLiteral("created_at"), now);
+        batches.append(moved);
+        item->insert(QStringLiteral("batches"), batches);
+        item->insert(QStringLiteral("updated_at"), now);
+        return json(200, QJsonObject{{QStringLiteral("ok"), true}});
+    }
+
+    // units/<id>/restock|write-off|mark-damaged|transfer/.
+    static const QHash<QString, QString> unitStatus{{QStringLiteral("restock"), QStringLiteral("in_stock")},
+                                                    {QStringLiteral("write-off"), QStringLiteral("written_off")},
+                                                    {QStringLiteral("mark-damaged"), QStringLiteral("damaged")}};
+    if (method == "POST" && segments.size() == 5 && segments.at(2) == QLatin1String("units")
+        && (unitStatus.contains(segments.at(4)) || segments.at(4) == QLatin1String("transfer"))) {
+        const auto [item, at] = findEntry("units", segments.at(3));
+        if (!item)
+            return std::nullopt;
+        QJsonArray units = item->value(QLatin1String("units")).toArray();
+        QJsonObject unit = units.at(at).toObject();
+        if (segments.at(4) == QLatin1String("transfer"))
+            unit.insert(QStringLiteral("location"), body.value(QLatin1String("to_location_id")));
+        else
+            unit.insert(QStringLiteral("status"), unitStatus.value(segments.at(4)));
+        unit.insert(QStringLiteral("updated_at"), now);
+        units.replace(at, unit);
+        item->insert(QStringLiteral("units"), units);
+        item->insert(QStringLiteral("updated_at"), now);
+        return json(200, QJsonObject{{QStringLiteral("ok"), true}});
     }
 
     // batches/<id>/ changed, units/<id>/sell/.

@@ -140,7 +140,9 @@ private Q_SLOTS:
         screen.setDay(QDate(2025, 3, 4));
         QTRY_VERIFY(!screen.reading());
         QCOMPARE(screen.daySales().size(), 1);
-        QCOMPARE(takingsShown(&screen, "Cash Sales"), QStringLiteral("₦100"));
+        // The takings card follows the sales' cards, laid out on a later
+        // turn of the event loop when the machine is busy.
+        QTRY_COMPARE(takingsShown(&screen, "Cash Sales"), QStringLiteral("₦100"));
 
         screen.setDay(QDate(2025, 3, 3));
         QTRY_VERIFY(!screen.reading());
