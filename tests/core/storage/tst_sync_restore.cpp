@@ -870,6 +870,46 @@ private Q_SLOTS:
                      table);
     }
 
+    // A move and a loss go to the demo service as calls; it applies them to
+    // its own stock, so the pulls after them and a second computer's
+    // restore hold the same quantities at each location as this one.
+    void stockMovesComeBackWhole()
+    {
+        StoreFixture f;
+        seedDemoRecords(f.fake, f.ownerId);
+        Restore(f).run();
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+
+        const QString item = QStringLiteral("demo-item-1");
+        const QString shop = QStringLiteral("demo-location-1");
+        const QString store = QStringLiteral("back-store");
+        const QString atLocation =
+            QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM inventory_batches WHERE item_id = ? AND location_id = ?");
+        const int before = f.sql().scalar(atLocation, {item, shop}).toInt();
+        QVERIFY(before > 10);
+        const QList<InventoryBatch> batches = f.db->getBatchesForItem(item);
+        QVERIFY(!batches.isEmpty());
+        f.db->transferBatch(batches.first().id, store, 5, QStringLiteral("to the back"));
+        f.db->recordInventoryLoss(item, 3, f.ownerId, QStringLiteral("Demo Owner"), f.bizId, 180,
+                                  QStringLiteral("Indomie Chicken 70g"), QStringLiteral("torn"), QStringLiteral("damaged"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(waitTask(f.db->retryPendingSync(f.bizId)).errors, QStringList());
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+
+        QTemporaryDir otherDir;
+        AppDatabase other(otherDir.filePath(QStringLiteral("tovra.db")));
+        other.setApiClient(f.api.get());
+        const Restore owner(f);
+        waitTask(other.restoreFromCloud(owner.business, owner.user));
+        AppDatabaseTestAccess otherSql(other);
+        for (const auto &[location, expected] : {std::pair{shop, before - 5 - 3}, std::pair{store, 5}}) {
+            QCOMPARE(f.sql().scalar(atLocation, {item, location}).toInt(), expected);
+            QCOMPARE(otherSql.scalar(atLocation, {item, location}).toInt(), expected);
+        }
+    }
+
     // The development service keeps what it holds in its data file: started
     // again, it has the same business, the records pushed to it, the PINs
     // and the tokens it issued, so the application carries on signed in.
