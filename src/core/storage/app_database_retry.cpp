@@ -83,13 +83,13 @@ QString ownRows(const char *table)
 // credits through their customer; a row whose parent is gone is not sent.
 QString rowsOfItems(const char *table)
 {
-    return QStringLiteral("FROM %1 x JOIN inventory i ON i.id = x.item_id WHERE i.biz_id = ? AND x.synced = 0")
+    return QStringLiteral("FROM %1 x CROSS JOIN inventory i ON i.id = x.item_id WHERE i.biz_id = ? AND x.synced = 0")
         .arg(QLatin1String(table));
 }
 
 QString rowsOfCustomers(const char *table)
 {
-    return QStringLiteral("FROM %1 x JOIN customers c2 ON c2.id = x.customer_id WHERE c2.biz_id = ? AND x.synced = 0")
+    return QStringLiteral("FROM %1 x CROSS JOIN customers c2 ON c2.id = x.customer_id WHERE c2.biz_id = ? AND x.synced = 0")
         .arg(QLatin1String(table));
 }
 
