@@ -516,6 +516,9 @@ int main(int argc, char **argv)
         g_world = &world;
         registerAll();
         benchmark::RunSpecifiedBenchmarks();
+#ifdef TOVRA_BENCH_SYNC
+        finishSyncBenchmarks();
+#endif
         harness::drainBackground();
 
         // Peak memory of a fresh process on a copy of the year's file.

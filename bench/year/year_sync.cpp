@@ -1,7 +1,8 @@
 // The sync runs on the business of one year, against the fake service on
 // 127.0.0.1 (built with TOVRA_BENCH_SYNC=ON; see bench/README.md). The
-// service runs in this process and on this thread, so its own work is in
-// our figures too: they are an upper bound of the interface thread's share.
+// service runs in this process on a thread of its own, so the interface
+// thread's CPU time counts only our work; the wall times include waiting
+// for the service's answers.
 
 #include "year_sync.h"
 
@@ -26,17 +27,102 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QSqlDriver>
+#include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
 const QString kSection = QStringLiteral("sync runs, fake service on 127.0.0.1 (median run)");
+
+// The fake service's own thread, from the first sync benchmark on: its
+// HTTP and JSON work is then not the interface thread's. Every use of the
+// service's state goes through onService.
+QThread *serviceThread = nullptr;
+
+void onService(FakeService *fake, const std::function<void()> &work)
+{
+    if (!serviceThread) {
+        serviceThread = new QThread;
+        serviceThread->setObjectName(QStringLiteral("fake service"));
+        serviceThread->start();
+        fake->moveToThread(serviceThread);
+    }
+    QMetaObject::invokeMethod(fake, work, Qt::BlockingQueuedConnection);
+}
+
+// Back on this thread for the rest of the run (the service is destroyed here).
+void serviceBack(FakeService *fake)
+{
+    if (!serviceThread)
+        return;
+    QThread *main = QThread::currentThread();
+    QMetaObject::invokeMethod(fake, [fake, main] { fake->moveToThread(main); }, Qt::BlockingQueuedConnection);
+    serviceThread->quit();
+    serviceThread->wait();
+    delete serviceThread;
+    serviceThread = nullptr;
+}
+
+// CPU time of the calling thread, in microseconds.
+double threadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// CPU time of the whole process, in microseconds.
+double processCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+double serviceCpuUs(FakeService *fake)
+{
+    double cpu = 0;
+    onService(fake, [&cpu] { cpu = threadCpuUs(); });
+    return cpu;
+}
+
+// The longest wait between turns of this thread's event loop while a run
+// goes on, seen by a timer asking every 5 ms, and the number of turns.
+struct StallWatch
+{
+    QTimer timer;
+    QElapsedTimer since;
+    qint64 longestMs = 0;
+    int turns = 0;
+
+    StallWatch()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            longestMs = std::max(longestMs, since.restart());
+            ++turns;
+        });
+        since.start();
+        timer.start();
+    }
+    // The run's own end counts as a turn too.
+    void stop()
+    {
+        longestMs = std::max(longestMs, since.elapsed());
+        timer.stop();
+    }
+};
 
 // Runs `sql` on a plain connection to `path` (the store's file is shared:
 // this is how rows are put back to pending between runs, untimed).
@@ -195,6 +281,7 @@ void bareRetry(sqlite3 *db)
 void retryRun(benchmark::State &state)
 {
     const YearWorld w = yearWorld();
+    onService(w.fake, [] {});
     std::vector<double> ours, bare;
     int pushed = 0;
     for (auto _ : state) {
@@ -268,14 +355,6 @@ qint64 rowsWrittenBy(const QString &path)
     return sqlite3_total_changes64(db);
 }
 
-// CPU time of the calling thread, in microseconds.
-double threadCpuUs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
 // One pull: with `count` new income rows waiting at the service (0: nothing
 // new since the last complete pull). The service holds the business's items
 // with their batches and units, as the real one does.
@@ -285,25 +364,34 @@ void pullRun(benchmark::State &state, int count)
     harness::drainBackground();
     const QString itemsPath = QStringLiteral("/api/inventory/");
     const QList<QJsonObject> items = serviceItems(w.oursPath, w.bizId);
-    w.fake->setCollection(itemsPath, items);
-    // What the earlier benchmarks pushed is not the service's form (it has
-    // no time of recording): the income list starts empty.
-    w.fake->setCollection(QStringLiteral("/api/finance/income/"), {});
+    onService(w.fake, [&] {
+        w.fake->setCollection(itemsPath, items);
+        // What the earlier benchmarks pushed is not the service's form (it
+        // has no time of recording): the income list starts empty.
+        w.fake->setCollection(QStringLiteral("/api/finance/income/"), {});
+    });
     // A first complete pull, so the ones measured ask for changes since it.
     if (!waitTask(w.store->pullRecentChanges(w.bizId)).complete)
         throw std::runtime_error("the first pull did not complete");
-    std::vector<double> ours, bare, interfaceCpu;
+    std::vector<double> ours, bare, interfaceCpu, otherCpu;
     int round = 0;
     bool complete = true;
     qint64 written = 0;
     qint64 newRows = 0;
     for (auto _ : state) {
         const QList<QJsonObject> rows = newIncome(w.bizId, count, ++round);
-        w.fake->setCollection(QStringLiteral("/api/finance/income/"), rows);
+        onService(w.fake, [&] { w.fake->setCollection(QStringLiteral("/api/finance/income/"), rows); });
         const qint64 before = rowsWrittenBy(w.oursPath);
+        const double serviceBefore = serviceCpuUs(w.fake);
+        const double processBefore = processCpuUs();
         const double cpuBefore = threadCpuUs();
         const double a = harness::timeUs([&] { complete = waitTask(w.store->pullRecentChanges(w.bizId)).complete && complete; });
-        interfaceCpu.push_back(threadCpuUs() - cpuBefore);
+        const double interfaceUs = threadCpuUs() - cpuBefore;
+        const double processUs = processCpuUs() - processBefore;
+        interfaceCpu.push_back(interfaceUs);
+        // The workers' and the network's threads: all but this thread and
+        // the service's.
+        otherCpu.push_back(processUs - interfaceUs - (serviceCpuUs(w.fake) - serviceBefore));
         written = rowsWrittenBy(w.oursPath) - before;
         // What the pull stored of the new rows, counted untimed.
         newRows = countOn(w.oursPath, QStringLiteral("SELECT COUNT(*) FROM income WHERE description LIKE "
@@ -319,22 +407,27 @@ void pullRun(benchmark::State &state, int count)
         bare.push_back(b);
         state.SetIterationTime(a / 1e6);
     }
-    w.fake->setCollection(QStringLiteral("/api/finance/income/"), {});
-    w.fake->setCollection(itemsPath, {});
+    onService(w.fake, [&] {
+        w.fake->setCollection(QStringLiteral("/api/finance/income/"), {});
+        w.fake->setCollection(itemsPath, {});
+    });
     state.counters["new_rows_stored"] = double(newRows);
     state.counters["rows_written"] = double(written);
-    // The interface thread's CPU time of the pull, the fake service's own
-    // HTTP and JSON work on this thread included (an upper bound).
+    // The interface thread's CPU time of the pull (the service runs on its
+    // own thread), and the other threads' (workers, network).
     const double cpu = harness::median(interfaceCpu);
+    const double other = harness::median(otherCpu);
     state.counters["interface_cpu_us"] = cpu;
+    state.counters["worker_cpu_us"] = other;
     const QString what = count > 0 ? QStringLiteral("%1 new income rows").arg(count) : QStringLiteral("nothing new");
     reportRow(kSection,
-              QStringLiteral("pullRecentChanges, %1, %2 items at the service (%3 rows written, interface thread "
-                             "%4 CPU with the service's%5)")
+              QStringLiteral("pullRecentChanges, %1, %2 items at the service (%3 rows written; CPU: interface "
+                             "thread %4, workers and network %5%6)")
                   .arg(what)
                   .arg(items.size())
                   .arg(written)
                   .arg(harness::formatUs(cpu))
+                  .arg(harness::formatUs(other))
                   .arg(complete ? QString() : QStringLiteral(", INCOMPLETE")),
               harness::median(ours), harness::median(bare));
 }
@@ -435,9 +528,11 @@ void restoreRun(benchmark::State &state)
         income << served(incomePushPayload(r), r);
     for (const ExpenseRecord &r : w.store->getExpenses(w.bizId))
         expenses << served(expensePushPayload(r), r);
-    w.fake->setCollection(QStringLiteral("/api/sales/"), sales);
-    w.fake->setCollection(QStringLiteral("/api/finance/income/"), income);
-    w.fake->setCollection(QStringLiteral("/api/finance/expenses/"), expenses);
+    onService(w.fake, [&] {
+        w.fake->setCollection(QStringLiteral("/api/sales/"), sales);
+        w.fake->setCollection(QStringLiteral("/api/finance/income/"), income);
+        w.fake->setCollection(QStringLiteral("/api/finance/expenses/"), expenses);
+    });
     const Business business = *w.store->getBusiness();
     const AppUser user = *w.store->getUserById(w.ownerId);
 
@@ -456,9 +551,15 @@ void restoreRun(benchmark::State &state)
     qint64 written = 0;
 
     std::vector<double> ours, bare;
+    qint64 longestStallMs = 0;
+    int turns = 0;
     for (auto _ : state) {
+        StallWatch watch;
         const double a = harness::timeUs(
             [&] { waitTask(w.store->restoreFromCloud(business, user, true), std::chrono::minutes(10)); });
+        watch.stop();
+        longestStallMs = std::max(longestStallMs, watch.longestMs);
+        turns = watch.turns;
         written = 0;
         for (const auto &[table, expected] : served) {
             const qint64 n = countOn(w.oursPath, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
@@ -486,16 +587,27 @@ void restoreRun(benchmark::State &state)
     state.counters["rows"] = double(rows);
     state.counters["ours_rows_per_s"] = rows / (a / 1e6);
     state.counters["bare_rows_per_s"] = bareRows / (b / 1e6);
+    state.counters["longest_stall_ms"] = double(longestStallMs);
     reportRow(kSection,
-              QStringLiteral("restoreFromCloud, %1 rows written of sales, income, expenses (ours %2 rows/s, bare %3 rows/s)")
+              QStringLiteral("restoreFromCloud, %1 rows written of sales, income, expenses (ours %2 rows/s, bare %3 "
+                             "rows/s, %4% of the bare rate; interface thread: longest wait between event-loop turns "
+                             "%5 ms, %6 turns of a 5 ms timer)")
                   .arg(rows)
                   .arg(qint64(rows / (a / 1e6)))
-                  .arg(qint64(bareRows / (b / 1e6))),
+                  .arg(qint64(bareRows / (b / 1e6)))
+                  .arg(100.0 * (rows / a) / (bareRows / b), 0, 'f', 0)
+                  .arg(longestStallMs)
+                  .arg(turns),
               // The bare time scaled to the rows ours wrote, so the ratio is the ratio of the rates.
               a, b * double(rows) / double(bareRows));
 }
 
 } // namespace
+
+void finishSyncBenchmarks()
+{
+    serviceBack(yearWorld().fake);
+}
 
 void registerSyncBenchmarks()
 {

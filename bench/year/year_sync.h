@@ -23,3 +23,6 @@ YearWorld yearWorld();
 void reportRow(const QString &section, const QString &name, double oursUs, double bareUs);
 // Registers the sync benchmarks with Google Benchmark.
 void registerSyncBenchmarks();
+// Brings the fake service back onto this thread (the sync benchmarks run it
+// on a thread of its own), before the world that holds it goes.
+void finishSyncBenchmarks();

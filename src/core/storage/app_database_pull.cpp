@@ -2,15 +2,19 @@
 
 #include "core/api/api_client.h"
 #include "core/storage/device_settings.h"
+#include "core/storage/prepared_rows.h"
 #include "core/storage/remote_rows.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_runs.h"
+#include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/utils/date_time.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QCryptographicHash>
 #include <QDebug>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QtConcurrent/QtConcurrentRun>
@@ -28,13 +32,7 @@ namespace {
 
 using remote_rows::Context;
 using remote_rows::Row;
-using Mapper = QList<Row> (*)(const QJsonObject &, const Context &);
-
-template <Row (*map)(const QJsonObject &, const Context &)>
-QList<Row> one(const QJsonObject &object, const Context &context)
-{
-    return {map(object, context)};
-}
+using Mapper = remote_rows::ListMapper;
 
 // One object of a list and the rows it became; `name` ("sales s1") names
 // it in failure lines.
@@ -47,12 +45,19 @@ struct PulledObject
 
 // What the worker hands back: the objects whose rows need writing, the
 // objects that could not become rows, and, for the stock list, the
-// batches the service holds of each item it sent.
+// batches the service holds of each item it sent and the stored batches
+// it no longer names.
 struct Planned
 {
     QList<PulledObject> objects;
     QStringList failures;
     QHash<QString, QSet<QString>> serviceBatches;
+    QHash<QString, QStringList> unnamedBatches; // item -> stored batches (synced, with stock) the service left out
+    // A hash of the list's objects, and whether it is the one the last
+    // pull stored whole (nothing to compare then).
+    QString hash;
+    bool unchanged = false;
+    QSet<QString> tables; // every table the list's rows go to
 };
 
 QString pulledObjectName(const QString &kind, const QJsonObject &object)
@@ -64,93 +69,166 @@ QString pulledObjectName(const QString &kind, const QJsonObject &object)
     return kind + u' ' + (idText.isEmpty() ? QStringLiteral("(no id)") : idText);
 }
 
+QString listHash(const QString &bizId, const QList<QJsonObject> &objects)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(bizId.toUtf8());
+    for (const QJsonObject &object : objects) {
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 QAtomicInteger<quint64> g_readers;
 
-// Drops the rows that the file already holds as they are, and the objects
-// left with none. Without a connection (a file that cannot be opened for
-// reading) every row is kept: the store's thread compares again before it
-// writes.
-void dropUnchanged(const QString &filePath, QList<PulledObject> &objects, const Context &context)
+// Runs `work` on a read-only connection of its own to `filePath`; false
+// when the file cannot be opened for reading.
+bool withReader(const QString &filePath, const std::function<void(const QSqlDatabase &)> &work)
 {
     const QString name = QStringLiteral("tovra_pull_reader_%1").arg(++g_readers);
+    bool opened = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(filePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         if (db.open()) {
-            try {
-                QList<PulledObject> changed;
-                for (const PulledObject &object : std::as_const(objects)) {
-                    PulledObject kept{object.name, {}, object.itemId};
-                    for (const Row &row : object.rows) {
-                        if (remote_rows::differsFromStored(db, row, context))
-                            kept.rows << row;
-                    }
-                    if (!kept.rows.isEmpty())
-                        changed << std::move(kept);
-                }
-                objects = std::move(changed);
-            } catch (const std::exception &) {
-                // Left whole: the store's own write reports what is wrong.
-            }
+            opened = true;
+            work(db);
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
+    return opened;
+}
+
+// Drops the rows that the file already holds as they are, and the objects
+// left with none; for the stock list, finds the stored batches of each
+// item that the service no longer names. Without a connection (a file that
+// cannot be opened for reading) every row is kept: the store's thread
+// compares again before it writes.
+void dropUnchanged(const QString &filePath, Planned &planned, const Context &context)
+{
+    const bool opened = withReader(filePath, [&](const QSqlDatabase &db) {
+        try {
+            PreparedRows statements(db);
+            QList<PulledObject> changed;
+            for (const PulledObject &object : std::as_const(planned.objects)) {
+                PulledObject kept{object.name, {}, object.itemId};
+                for (const Row &row : object.rows) {
+                    if (remote_rows::differsFromStored(statements, row, context))
+                        kept.rows << row;
+                }
+                if (!kept.rows.isEmpty())
+                    changed << std::move(kept);
+            }
+            planned.objects = std::move(changed);
+            for (auto it = planned.serviceBatches.cbegin(); it != planned.serviceBatches.cend(); ++it) {
+                const QSet<QString> &named = it.value();
+                QStringList &unnamed = planned.unnamedBatches[it.key()];
+                statements.select(QStringLiteral("SELECT id FROM inventory_batches WHERE item_id = ? AND synced = 1 "
+                                                 "AND qty > 0"),
+                                  {QJsonValue(it.key())}, [&](const PreparedRows::Row &row) {
+                                      const QString id = row.value(0).toString();
+                                      if (!named.contains(id))
+                                          unnamed << id;
+                                  });
+                if (unnamed.isEmpty())
+                    planned.unnamedBatches.remove(it.key());
+            }
+        } catch (const std::exception &) {
+            // Left whole: the store's own write reports what is wrong.
+            planned.unnamedBatches.clear();
+            for (auto it = planned.serviceBatches.cbegin(); it != planned.serviceBatches.cend(); ++it)
+                planned.unnamedBatches.insert(it.key(), {});
+        }
+    });
+    if (!opened) {
+        for (auto it = planned.serviceBatches.cbegin(); it != planned.serviceBatches.cend(); ++it)
+            planned.unnamedBatches.insert(it.key(), {});
+    }
+}
+
+// The batches of the business held as synced with stock, read off this
+// thread; nothing when the file cannot be opened for reading.
+std::optional<QSet<QString>> syncedBatchesWithStock(const QString &filePath, const QString &bizId)
+{
+    QSet<QString> ids;
+    bool read = false;
+    withReader(filePath, [&](const QSqlDatabase &db) {
+        try {
+            PreparedRows statements(db);
+            statements.select(QStringLiteral("SELECT b.id FROM inventory_batches b JOIN inventory i ON i.id = "
+                                             "b.item_id WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0"),
+                              {QJsonValue(bizId)},
+                              [&ids](const PreparedRows::Row &row) { ids.insert(row.value(0).toString()); });
+            read = true;
+        } catch (const std::exception &) {
+        }
+    });
+    if (!read)
+        return std::nullopt;
+    return ids;
 }
 
 // Maps each object on its own: one that cannot become rows is reported and
-// the others go on.
-Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context context, QString kind)
+// the others go on. A list whose hash is `storedHash` is not mapped at all.
+Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context context, QString kind,
+             QString storedHash)
 {
     Planned out;
-    for (const QJsonObject &object : std::as_const(objects)) {
-        try {
-            PulledObject planned{pulledObjectName(kind, object), map(object, context), QString()};
-            for (const Row &row : std::as_const(planned.rows)) {
-                if (row.table == QLatin1String("inventory")) {
-                    planned.itemId = row.values.value(QStringLiteral("id")).toString();
-                    // Only an item that says which batches it holds.
-                    if (object.value(QStringLiteral("batches")).isArray())
-                        out.serviceBatches[planned.itemId];
-                } else if (row.table == QLatin1String("inventory_batches")) {
-                    out.serviceBatches[row.values.value(QStringLiteral("item_id")).toString()].insert(
-                        row.values.value(QStringLiteral("id")).toString());
-                }
-            }
-            out.objects << std::move(planned);
-        } catch (const std::exception &e) {
-            out.failures << pulledObjectName(kind, object) + QStringLiteral(": ") + QString::fromUtf8(e.what());
-        }
+    out.hash = listHash(context.bizId, objects);
+    if (!storedHash.isEmpty() && out.hash == storedHash) {
+        out.unchanged = true;
+        return out;
     }
-    dropUnchanged(filePath, out.objects, context);
+    const QList<remote_rows::MappedObject> mapped = remote_rows::mapList(objects, map, context);
+    for (qsizetype i = 0; i < mapped.size(); ++i) {
+        const QJsonObject &object = objects.at(i);
+        if (!mapped.at(i).error.isEmpty()) {
+            out.failures << pulledObjectName(kind, object) + QStringLiteral(": ") + mapped.at(i).error;
+            continue;
+        }
+        PulledObject planned{pulledObjectName(kind, object), mapped.at(i).rows, QString()};
+        for (const Row &row : std::as_const(planned.rows)) {
+            out.tables.insert(row.table);
+            if (row.table == QLatin1String("inventory")) {
+                planned.itemId = row.values.value(QStringLiteral("id")).toString();
+                // Only an item that says which batches it holds.
+                if (object.value(QStringLiteral("batches")).isArray())
+                    out.serviceBatches[planned.itemId];
+            } else if (row.table == QLatin1String("inventory_batches")) {
+                out.serviceBatches[row.values.value(QStringLiteral("item_id")).toString()].insert(
+                    row.values.value(QStringLiteral("id")).toString());
+            }
+        }
+        out.objects << std::move(planned);
+    }
+    dropUnchanged(filePath, out, context);
     return out;
 }
 
 // Writes a step's objects in one transaction, each object's rows together
 // or not at all (one the table or the app's reader refuses is reported);
 // the tables written go into `changed`, the refused objects into `failures`.
-void apply(AppDatabase &database, Planned &planned, const Context &context, QSet<QString> &changed,
+// False when a row was kept because it waits for its push here.
+bool apply(AppDatabase &database, Planned &planned, const Context &context, QSet<QString> &changed,
            QStringList &failures, const std::function<void(const Planned &)> &finish)
 {
     Transaction tx(database);
     StoreSql sql(database);
+    remote_rows::ListWriter writer(sql, context);
     QSet<QString> written;
     for (const PulledObject &object : std::as_const(planned.objects)) {
-        QSet<QString> objectWritten;
         try {
-            Transaction one(database);
-            for (const Row &row : object.rows) {
-                if (remote_rows::write(sql, row, context) == remote_rows::Outcome::Written)
-                    objectWritten.insert(row.table);
-            }
-            one.commit();
-            written.unite(objectWritten);
+            written.unite(writer.writeObject(object.rows));
         } catch (const std::exception &e) {
             planned.failures << object.name + QStringLiteral(": ") + QString::fromUtf8(e.what());
             // Its item keeps the batches it had: none of the service's came.
-            if (!object.itemId.isEmpty())
+            if (!object.itemId.isEmpty()) {
                 planned.serviceBatches.remove(object.itemId);
+                planned.unnamedBatches.remove(object.itemId);
+            }
         }
     }
     if (finish)
@@ -158,11 +236,14 @@ void apply(AppDatabase &database, Planned &planned, const Context &context, QSet
     tx.commit();
     changed.unite(written);
     failures << planned.failures;
+    return writer.keptLocal() == 0;
 }
 
 // One step: the fetched list is mapped and compared off this thread, then
 // the rows that changed are written here. `finish` runs in the step's
-// transaction after the rows.
+// transaction after the rows. A list the last pull stored whole and that
+// comes again the same is not compared; one stored whole now is
+// remembered so.
 QCoro::Task<> runStep(AppDatabase &database, QCoro::Task<QList<QJsonObject>> fetch, Mapper map,
                       const Context &context, QSet<QString> &changed, QStringList &failures, const char *kind,
                       std::function<void(const Planned &)> finish = {})
@@ -170,13 +251,33 @@ QCoro::Task<> runStep(AppDatabase &database, QCoro::Task<QList<QJsonObject>> fet
     QList<QJsonObject> objects = co_await std::move(fetch);
     if (objects.isEmpty())
         co_return;
+    const QString kindText = QString::fromLatin1(kind);
+    SyncState &state = *database.syncState();
+    QString storedHash;
+    if (const auto last = state.pulledLists.constFind(kindText); last != state.pulledLists.constEnd()) {
+        const QStringList written = database.tablesChangedSince(last->counter);
+        const bool touched = written.contains(QStringLiteral("*"))
+            || std::any_of(last->tables.begin(), last->tables.end(),
+                           [&written](const QString &table) { return written.contains(table); });
+        if (!touched)
+            storedHash = last->hash;
+    }
     QFuture<Planned> future =
-        QtConcurrent::run(plan, database.filePath(), std::move(objects), map, context, QString::fromLatin1(kind));
+        QtConcurrent::run(plan, database.filePath(), std::move(objects), map, context, kindText, storedHash);
     Planned planned = co_await future;
-    if (!planned.objects.isEmpty() || !planned.serviceBatches.isEmpty())
-        apply(database, planned, context, changed, failures, finish);
+    if (planned.unchanged)
+        co_return;
+    bool whole = planned.failures.isEmpty();
+    if (!planned.objects.isEmpty() || !planned.unnamedBatches.isEmpty())
+        whole = apply(database, planned, context, changed, failures, finish) && whole;
     else
         failures << planned.failures;
+    whole = whole && planned.failures.isEmpty();
+    if (whole)
+        state.pulledLists.insert(kindText, {planned.hash, QStringList(planned.tables.begin(), planned.tables.end()),
+                                            database.changeCounter()});
+    else
+        state.pulledLists.remove(kindText);
 }
 
 } // namespace
@@ -202,7 +303,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     QStringList &failures = result.failures;
     ApiClient &client = api();
     try {
-        co_await runStep(*this, client.fetchSales(since), &one<remote_rows::sale>, context, changed, failures,
+        co_await runStep(*this, client.fetchSales(since), &remote_rows::oneRow<remote_rows::sale>, context, changed, failures,
                          "sales");
 
         // The service keeps its own batch for stock moved between locations
@@ -211,23 +312,31 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         // holds nothing on the service, so it holds nothing here either,
         // unless a call that changes it is still waiting or it was marked
         // synced while the list was on its way.
+        QFuture<std::optional<QSet<QString>>> batchesBefore =
+            QtConcurrent::run(&syncedBatchesWithStock, filePath(), bizId);
+        std::optional<QSet<QString>> readBefore = co_await batchesBefore;
         QSet<QString> syncedBefore;
-        for (const QJsonObject &row :
-             select(QStringLiteral("SELECT b.id FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
-                                   "WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0"),
-                    {bizId}))
-            syncedBefore.insert(row.value(QStringLiteral("id")).toString());
+        if (readBefore) {
+            syncedBefore = std::move(*readBefore);
+        } else {
+            for (const QJsonObject &row :
+                 select(QStringLiteral("SELECT b.id FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+                                       "WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0"),
+                        {bizId}))
+                syncedBefore.insert(row.value(QStringLiteral("id")).toString());
+        }
         auto keepServiceBatches = [this, &syncedBefore, &changed](const Planned &planned) {
             StoreSql sql(*this);
             const QString now = nowLocal().toIso();
-            for (auto it = planned.serviceBatches.begin(); it != planned.serviceBatches.end(); ++it) {
+            for (auto it = planned.unnamedBatches.begin(); it != planned.unnamedBatches.end(); ++it) {
+                const QSet<QString> named = planned.serviceBatches.value(it.key());
                 bool emptied = false;
                 for (const QJsonObject &row :
                      select(QStringLiteral("SELECT id FROM inventory_batches WHERE item_id = ? AND synced = 1 "
                                            "AND qty > 0"),
                             {it.key()})) {
                     const QString id = row.value(QStringLiteral("id")).toString();
-                    if (it.value().contains(id) || !syncedBefore.contains(id)
+                    if (named.contains(id) || !syncedBefore.contains(id)
                         || remote_rows::waitsForPush(sql, QStringLiteral("inventory_batches"), id))
                         continue;
                     exec(QStringLiteral("UPDATE inventory_batches SET qty = 0, updated_at = ? WHERE id = ?"),
@@ -247,9 +356,9 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         };
         co_await runStep(*this, client.fetchInventory(), &remote_rows::inventoryItem, context, changed, failures,
                          "inventory", keepServiceBatches);
-        co_await runStep(*this, client.fetchInventoryCategories(), &one<remote_rows::inventoryCategory>, context,
+        co_await runStep(*this, client.fetchInventoryCategories(), &remote_rows::oneRow<remote_rows::inventoryCategory>, context,
                          changed, failures, "inventory_categories");
-        co_await runStep(*this, client.fetchInventoryUnits(), &one<remote_rows::inventoryUnit>, context, changed,
+        co_await runStep(*this, client.fetchInventoryUnits(), &remote_rows::oneRow<remote_rows::inventoryUnit>, context, changed,
                          failures, "inventory_units");
 
         const QList<QJsonObject> staffList = co_await client.fetchStaffList();
@@ -269,21 +378,21 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                 changed.insert(business.table);
         }
 
-        co_await runStep(*this, client.fetchLocations(), &one<remote_rows::location>, context, changed, failures,
+        co_await runStep(*this, client.fetchLocations(), &remote_rows::oneRow<remote_rows::location>, context, changed, failures,
                          "locations");
-        co_await runStep(*this, client.fetchPositions(), &one<remote_rows::position>, context, changed, failures,
+        co_await runStep(*this, client.fetchPositions(), &remote_rows::oneRow<remote_rows::position>, context, changed, failures,
                          "positions");
-        co_await runStep(*this, client.fetchIncome(since), &one<remote_rows::income>, context, changed, failures,
+        co_await runStep(*this, client.fetchIncome(since), &remote_rows::oneRow<remote_rows::income>, context, changed, failures,
                          "income");
-        co_await runStep(*this, client.fetchExpenses(since), &one<remote_rows::expense>, context, changed, failures,
+        co_await runStep(*this, client.fetchExpenses(since), &remote_rows::oneRow<remote_rows::expense>, context, changed, failures,
                          "expenses");
-        co_await runStep(*this, client.fetchPOSTransactions(since), &one<remote_rows::posTransaction>, context,
+        co_await runStep(*this, client.fetchPOSTransactions(since), &remote_rows::oneRow<remote_rows::posTransaction>, context,
                          changed, failures, "pos_transactions");
-        co_await runStep(*this, client.fetchCustomers(since), &one<remote_rows::customer>, context, changed, failures,
+        co_await runStep(*this, client.fetchCustomers(since), &remote_rows::oneRow<remote_rows::customer>, context, changed, failures,
                          "customers");
-        co_await runStep(*this, client.fetchInvoices(since), &one<remote_rows::invoice>, context, changed, failures,
+        co_await runStep(*this, client.fetchInvoices(since), &remote_rows::oneRow<remote_rows::invoice>, context, changed, failures,
                          "invoices");
-        co_await runStep(*this, client.fetchCustomerPayments(since), &one<remote_rows::customerPayment>, context,
+        co_await runStep(*this, client.fetchCustomerPayments(since), &remote_rows::oneRow<remote_rows::customerPayment>, context,
                          changed, failures, "customer_payments");
         result.complete = true;
     } catch (const std::exception &error) {

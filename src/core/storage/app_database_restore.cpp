@@ -14,11 +14,17 @@
 #include "shared/models/business.h"
 #include "shared/utils/app_error.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
 
 #include <functional>
 #include <memory>
@@ -118,25 +124,18 @@ QCoro::Task<> sendWaitingOnce(AppDatabase &db, QString bizId)
     }
 }
 
-// One list of the restore: fetched whole, then each object written as its
-// row, all of the list in one transaction.
+// One list of the restore: fetched whole, mapped to rows off this thread,
+// then each object written with its rows.
 using FetchList = std::function<QCoro::Task<QList<QJsonObject>>(ApiClient &)>;
-using WriteObject = std::function<void(StoreSql &, const QJsonObject &, const remote_rows::Context &)>;
 
 struct ListStep
 {
     const char *kind; // how the user calls these records
     FetchList fetch;
-    WriteObject write;
+    remote_rows::ListMapper map;
+    // A production run names its finished item as the file stores it.
+    bool namesFinishedItem = false;
 };
-
-template <typename Result>
-WriteObject each(Result (*write)(StoreSql &, const QJsonObject &, const remote_rows::Context &))
-{
-    return [write](StoreSql &sql, const QJsonObject &object, const remote_rows::Context &context) {
-        write(sql, object, context);
-    };
-}
 
 // The lists after the staff and the business settings, in the order they
 // are read. Nothing is read `since` a time: every list comes whole.
@@ -144,30 +143,41 @@ const std::vector<ListStep> &listSteps()
 {
     using namespace remote_rows;
     static const std::vector<ListStep> steps{
-        {"locations", [](ApiClient &c) { return c.fetchLocations(); }, each(writeLocation)},
-        {"positions", [](ApiClient &c) { return c.fetchPositions(); }, each(writePosition)},
-        {"stock", [](ApiClient &c) { return c.fetchInventory(); }, each(writeInventoryItem)},
-        {"device returns", [](ApiClient &c) { return c.fetchDeviceReturns(); }, each(writeDeviceReturn)},
-        {"sales", [](ApiClient &c) { return c.fetchSales(std::nullopt); }, each(writeSale)},
-        {"income", [](ApiClient &c) { return c.fetchIncome(std::nullopt); }, each(writeIncome)},
-        {"expenses", [](ApiClient &c) { return c.fetchExpenses(std::nullopt); }, each(writeExpense)},
-        {"debtors", [](ApiClient &c) { return c.fetchDebtors(); }, each(writeDebtor)},
-        {"students", [](ApiClient &c) { return c.fetchStudents(); }, each(writeStudent)},
-        {"services", [](ApiClient &c) { return c.fetchServices(); }, each(writeService)},
-        {"day lines", [](ApiClient &c) { return c.fetchDayLines(); }, each(writeDayLine)},
-        {"categories", [](ApiClient &c) { return c.fetchInventoryCategories(); }, each(writeInventoryCategory)},
-        {"unit types", [](ApiClient &c) { return c.fetchInventoryUnits(); }, each(writeInventoryUnit)},
-        {"employees", [](ApiClient &c) { return c.fetchEmployees(); }, each(writeEmployee)},
-        {"payslips", [](ApiClient &c) { return c.fetchPayslips(); }, each(writePayslip)},
-        {"agent transactions", [](ApiClient &c) { return c.fetchPOSTransactions(std::nullopt); }, each(writePosTransaction)},
-        {"activity log", [](ApiClient &c) { return c.fetchAuditLog(); }, each(writeAuditEntry)},
-        {"proforma invoices", [](ApiClient &c) { return c.fetchProforma(); }, each(writeProforma)},
-        {"production runs", [](ApiClient &c) { return c.fetchProductionBatches(); }, each(writeProductionBatch)},
-        {"combos", [](ApiClient &c) { return c.fetchCombos(); }, each(writeCombo)},
-        {"recipes", [](ApiClient &c) { return c.fetchDishRecipes(); }, each(writeDishRecipe)},
-        {"suppliers", [](ApiClient &c) { return c.fetchSuppliers(); }, each(writeSupplier)},
+        {"locations", [](ApiClient &c) { return c.fetchLocations(); }, &oneRow<location>},
+        {"positions", [](ApiClient &c) { return c.fetchPositions(); }, &oneRow<position>},
+        {"stock", [](ApiClient &c) { return c.fetchInventory(); }, &inventoryItem},
+        {"device returns", [](ApiClient &c) { return c.fetchDeviceReturns(); }, &oneRow<deviceReturn>},
+        {"sales", [](ApiClient &c) { return c.fetchSales(std::nullopt); }, &oneRow<sale>},
+        {"income", [](ApiClient &c) { return c.fetchIncome(std::nullopt); }, &oneRow<income>},
+        {"expenses", [](ApiClient &c) { return c.fetchExpenses(std::nullopt); }, &oneRow<expense>},
+        {"debtors", [](ApiClient &c) { return c.fetchDebtors(); }, &oneRow<debtor>},
+        {"students", [](ApiClient &c) { return c.fetchStudents(); }, &oneRow<student>},
+        {"services", [](ApiClient &c) { return c.fetchServices(); }, &oneRow<service>},
+        {"day lines", [](ApiClient &c) { return c.fetchDayLines(); }, &oneRow<dayLine>},
+        {"categories", [](ApiClient &c) { return c.fetchInventoryCategories(); }, &oneRow<inventoryCategory>},
+        {"unit types", [](ApiClient &c) { return c.fetchInventoryUnits(); }, &oneRow<inventoryUnit>},
+        {"employees", [](ApiClient &c) { return c.fetchEmployees(); }, &oneRow<employee>},
+        {"payslips", [](ApiClient &c) { return c.fetchPayslips(); }, &oneRow<payslip>},
+        {"agent transactions", [](ApiClient &c) { return c.fetchPOSTransactions(std::nullopt); },
+         &oneRow<posTransaction>},
+        {"activity log", [](ApiClient &c) { return c.fetchAuditLog(); }, &oneRow<auditEntry>},
+        {"proforma invoices", [](ApiClient &c) { return c.fetchProforma(); }, &oneRow<proforma>},
+        {"production runs", [](ApiClient &c) { return c.fetchProductionBatches(); }, &oneRow<productionBatch>, true},
+        {"combos", [](ApiClient &c) { return c.fetchCombos(); }, &oneRow<combo>},
+        {"recipes", [](ApiClient &c) { return c.fetchDishRecipes(); }, &oneRow<dishRecipe>},
+        {"suppliers", [](ApiClient &c) { return c.fetchSuppliers(); }, &oneRow<supplier>},
     };
     return steps;
+}
+
+// How long the restore writes before it commits and lets the interface
+// thread paint and the next pages arrive.
+constexpr std::chrono::milliseconds kRestoreSlice{20};
+
+QString restoredObjectId(const QJsonObject &object)
+{
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    return id.isString() ? id.toString() : id.toVariant().toString();
 }
 
 } // namespace
@@ -334,31 +344,61 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
         incomplete << QStringLiteral("settings");
     }
 
-    for (const ListStep &step : listSteps()) {
+    // Each list is asked for while the one before it is written.
+    const std::vector<ListStep> &steps = listSteps();
+    std::optional<QCoro::Task<QList<QJsonObject>>> nextFetch;
+    if (!steps.empty())
+        nextFetch.emplace(steps.front().fetch(client));
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+        const ListStep &step = steps[at];
         const QString kind = QString::fromUtf8(step.kind);
         QList<QJsonObject> objects;
+        std::optional<QCoro::Task<QList<QJsonObject>>> fetch = std::move(nextFetch);
+        nextFetch.reset();
         try {
-            objects = co_await step.fetch(client);
+            objects = co_await std::move(*fetch);
         } catch (const std::exception &error) {
             qWarning() << "restore:" << kind << "not restored:" << error.what();
             incomplete << kind;
+        }
+        if (at + 1 < steps.size())
+            nextFetch.emplace(steps[at + 1].fetch(client));
+        if (objects.isEmpty())
             continue;
-        }
+
+        QFuture<QList<remote_rows::MappedObject>> mapping =
+            QtConcurrent::run(&remote_rows::mapList, objects, step.map, context);
+        const QList<remote_rows::MappedObject> mapped = co_await mapping;
+
+        // Written in slices, each committed, so the interface keeps
+        // painting; which rows wait for their push is read again after
+        // each pause.
         bool whole = true;
-        Transaction tx(*this);
-        for (const QJsonObject &object : std::as_const(objects)) {
-            try {
-                Transaction one(*this);
-                step.write(sql, object, context);
-                one.commit();
-            } catch (const std::exception &error) {
-                const QJsonValue id = object.value(QStringLiteral("id"));
-                qWarning() << "restore: left out" << kind << (id.isString() ? id.toString() : id.toVariant().toString())
-                           << ":" << error.what();
-                whole = false;
+        remote_rows::ListWriter writer(sql, context);
+        qsizetype next = 0;
+        while (next < mapped.size()) {
+            QElapsedTimer slice;
+            slice.start();
+            Transaction tx(*this);
+            writer.forgetWaiting();
+            for (; next < mapped.size() && slice.elapsed() < kRestoreSlice.count(); ++next) {
+                remote_rows::MappedObject one = mapped.at(next);
+                try {
+                    if (!one.error.isEmpty())
+                        throw remote_rows::ReadError(one.error);
+                    if (step.namesFinishedItem)
+                        remote_rows::nameFinishedItem(sql, one.rows.first());
+                    writer.writeObject(one.rows);
+                } catch (const std::exception &error) {
+                    qWarning() << "restore: left out" << kind << restoredObjectId(objects.at(next)) << ":"
+                               << error.what();
+                    whole = false;
+                }
             }
+            tx.commit();
+            if (next < mapped.size())
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }
-        tx.commit();
         if (!whole)
             incomplete << kind;
     }

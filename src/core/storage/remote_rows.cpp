@@ -5,6 +5,7 @@
 #include "core/storage/sql_query.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/json_columns.h"
+#include "core/storage/prepared_rows.h"
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/business.h"
@@ -26,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -345,12 +347,12 @@ void dedupBatchEvent(StoreSql &sql, const Row &event)
 
 // --- the app's own reading of what was written ---
 
-using StoredReader = void (*)(const QJsonObject &);
+using StoredReader = void (*)(const jsonread::FieldSource &);
 
 template <typename Record>
-void readStoredAs(const QJsonObject &row)
+void readStoredAs(const jsonread::FieldSource &row)
 {
-    (void)Record::fromJson(row);
+    (void)Record::fromFields(row);
 }
 
 // How the store reads each table's rows back: the reader, and the columns
@@ -1085,21 +1087,316 @@ int writeAll(StoreSql &sql, const QList<Row> &rows, const Context &context)
     return written;
 }
 
-bool differsFromStored(const QSqlDatabase &db, const Row &row, const Context &context)
+namespace {
+
+// The rows of `statement` as maps (the few a batch event's check reads).
+QList<QJsonObject> selectMaps(PreparedRows &statements, const QString &statement, const QVariantList &args)
+{
+    QList<QJsonValue> values;
+    for (const QVariant &arg : args)
+        values << QJsonValue::fromVariant(arg);
+    QList<QJsonObject> rows;
+    // The statements it reads name the id first, then created_at.
+    statements.select(statement, values.constData(), int(values.size()), [&rows](const PreparedRows::Row &row) {
+        QJsonObject map;
+        map.insert(kId, row.value(0));
+        if (row.columnCount() > 1)
+            map.insert(QStringLiteral("created_at"), row.value(1));
+        rows << map;
+    });
+    return rows;
+}
+
+// Whether the stored row (read with the map's columns, in the map's order)
+// already holds every value of the map.
+bool storedHolds(PreparedRows &statements, const Row &row)
+{
+    bool found = false;
+    bool same = false;
+    const QJsonValue key = keyValue(row);
+    statements.select(selectStatement(row), {QJsonValue(key.toString())}, [&](const PreparedRows::Row &stored) {
+        if (found)
+            return;
+        found = true;
+        same = true;
+        int column = 0;
+        for (auto it = row.values.begin(); it != row.values.end(); ++it, ++column) {
+            if (!stored.holds(column, it.value())) {
+                same = false;
+                return;
+            }
+        }
+    });
+    return found && same;
+}
+
+} // namespace
+
+bool differsFromStored(PreparedRows &statements, const Row &row, const Context &context)
 {
     checkColumns(row);
     if (row.table == kBusiness || row.table == kUsers)
         return true;
-    const std::optional<QJsonObject> stored = sql::selectOne(db, selectStatement(row), {keyValue(row).toString()});
-    if (!sameAsStored(row, stored))
+    if (!storedHolds(statements, row))
         return true;
     if (row.table != kBatchEvents || !context.dedupBatchEvents)
         return false;
     if (isKind(row, "received"))
-        return !sql::select(db, kOtherReceived, eventArgs(row, false)).isEmpty();
+        return !selectMaps(statements, kOtherReceived, eventArgs(row, false)).isEmpty();
     if (isKind(row, "transferred"))
-        return !replacedTransfers(sql::select(db, kOtherTransfers, eventArgs(row, true)), row).isEmpty();
+        return !replacedTransfers(selectMaps(statements, kOtherTransfers, eventArgs(row, true)), row).isEmpty();
     return false;
+}
+
+// --- a whole list ---
+
+QList<MappedObject> mapList(const QList<QJsonObject> &objects, ListMapper map, const Context &context)
+{
+    QList<MappedObject> mapped;
+    mapped.reserve(objects.size());
+    for (const QJsonObject &object : objects) {
+        MappedObject one;
+        try {
+            one.rows = map(object, context);
+        } catch (const std::exception &e) {
+            one.error = QString::fromUtf8(e.what());
+            if (one.error.isEmpty())
+                one.error = QStringLiteral("cannot be read");
+        }
+        mapped << std::move(one);
+    }
+    return mapped;
+}
+
+namespace {
+
+const QString kSavepoint = QStringLiteral("SAVEPOINT remote_object");
+const QString kRelease = QStringLiteral("RELEASE remote_object");
+const QString kRollbackTo = QStringLiteral("ROLLBACK TO remote_object");
+
+// The statements of one table's rows with one set of columns.
+struct TableStatements
+{
+    QStringList columns; // the map's keys, in its order
+    QString upsert;
+    QString readBack;
+};
+
+bool sameColumns(const QStringList &columns, const QJsonObject &values)
+{
+    if (columns.size() != values.size())
+        return false;
+    qsizetype i = 0;
+    for (auto it = values.begin(); it != values.end(); ++it, ++i) {
+        if (it.key() != columns.at(i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+struct ListWriter::State
+{
+    StoreSql &sql;
+    Context context;
+    PreparedRows statements;
+    QHash<QString, TableStatements> tables;
+    // Which rows wait, read on first need after forgetWaiting().
+    QHash<QString, QSet<QString>> unsynced; // table -> ids with synced = 0
+    bool outboxRead = false;
+    QStringList callPaths;
+    QSet<QString> callPathIds;   // each segment of a path between two slashes
+    QSet<QString> touched;       // "table/id" of every row a call lists
+    QStringList unreadTouches;   // lists that are not JSON: searched as text
+    int keptLocal = 0;
+
+    State(StoreSql &s, const Context &c) : sql(s), context(c), statements(s.connection()) {}
+
+    const TableStatements &statementsFor(const Row &row)
+    {
+        auto it = tables.find(row.table);
+        if (it != tables.end() && sameColumns(it->columns, row.values))
+            return *it;
+        checkColumns(row);
+        TableStatements made;
+        made.columns = row.values.keys();
+        QStringList updates;
+        QStringList differs;
+        for (const QString &column : std::as_const(made.columns)) {
+            if (column == kId)
+                continue;
+            updates << column + QStringLiteral(" = excluded.") + column;
+            differs << column + QStringLiteral(" IS NOT excluded.") + column;
+        }
+        // A row that already holds every value is left alone, as write()
+        // leaves it: no change, no trigger.
+        const QString onConflict = updates.isEmpty()
+            ? QStringLiteral("DO NOTHING")
+            : QStringLiteral("DO UPDATE SET %1 WHERE %2")
+                  .arg(updates.join(QStringLiteral(", ")), differs.join(QStringLiteral(" OR ")));
+        made.upsert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) %4")
+                          .arg(row.table, made.columns.join(QStringLiteral(", ")),
+                               QStringList(made.columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
+                               onConflict);
+        made.readBack = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(row.table);
+        return *tables.insert(row.table, made);
+    }
+
+    void readOutbox()
+    {
+        outboxRead = true;
+        callPaths.clear();
+        callPathIds.clear();
+        touched.clear();
+        unreadTouches.clear();
+        statements.select(QStringLiteral("SELECT path, touches FROM pending_calls"), {},
+                          [this](const PreparedRows::Row &row) {
+                              const QString path = row.value(0).toString();
+                              callPaths << path;
+                              const QStringList parts = path.split(u'/');
+                              for (qsizetype i = 1; i + 1 < parts.size(); ++i)
+                                  callPathIds.insert(parts.at(i));
+                              const QJsonValue touches = row.value(1);
+                              if (!touches.isString() || touches.toString().isEmpty())
+                                  return;
+                              const QJsonDocument list = QJsonDocument::fromJson(touches.toString().toUtf8());
+                              if (!list.isArray()) {
+                                  unreadTouches << touches.toString();
+                                  return;
+                              }
+                              for (const QJsonValue &entry : list.array())
+                                  touched.insert(entry.toString());
+                          });
+    }
+
+    // waitsForCall, from the outbox read once.
+    bool namedByCall(const QString &table, const QString &id)
+    {
+        if (!outboxRead)
+            readOutbox();
+        if (callPaths.isEmpty())
+            return false;
+        if (id.isEmpty() || id.contains(u'/')) {
+            const QString needle = QLatin1Char('/') + id + QLatin1Char('/');
+            for (const QString &path : std::as_const(callPaths)) {
+                if (path.contains(needle))
+                    return true;
+            }
+        } else if (callPathIds.contains(id)) {
+            return true;
+        }
+        if (touched.contains(table + QLatin1Char('/') + id))
+            return true;
+        if (!unreadTouches.isEmpty()) {
+            const QString text = background::touchedRowText(table, id);
+            for (const QString &touches : std::as_const(unreadTouches)) {
+                if (touches.contains(text))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // waitsForPush for a table of rows that are pushed.
+    bool waits(const QString &table, const QString &id)
+    {
+        auto it = unsynced.find(table);
+        if (it == unsynced.end()) {
+            QSet<QString> ids;
+            statements.select(QStringLiteral("SELECT id FROM %1 WHERE synced = 0").arg(table), {},
+                              [&ids](const PreparedRows::Row &row) { ids.insert(row.value(0).toString()); });
+            it = unsynced.insert(table, ids);
+        }
+        if (it->contains(id))
+            return true;
+        if (!namedByCall(table, id))
+            return false;
+        // Only a row the file holds waits for a call.
+        return statements.select(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {QJsonValue(id)},
+                                 [](const PreparedRows::Row &) {})
+            > 0;
+    }
+
+    void readBack(const Row &row, const TableStatements &table, const QString &id)
+    {
+        const auto form = storedForms().constFind(row.table);
+        if (form == storedForms().constEnd())
+            return;
+        statements.select(table.readBack, {QJsonValue(id)}, [&form](const PreparedRows::Row &stored) {
+            try {
+                stored.read(form->read, form->lists, form->maps);
+            } catch (const std::exception &e) {
+                throw ReadError(QString::fromUtf8(e.what()));
+            }
+        });
+    }
+};
+
+ListWriter::ListWriter(StoreSql &sql, const Context &context) : d(std::make_unique<State>(sql, context)) {}
+
+ListWriter::~ListWriter() = default;
+
+void ListWriter::forgetWaiting()
+{
+    d->unsynced.clear();
+    d->outboxRead = false;
+}
+
+Outcome ListWriter::write(const Row &row)
+{
+    const bool pushed = AppDatabase::syncedTables().contains(row.table);
+    // The settings, the accounts, the events that replace local ones and a
+    // pushed row that does not say it is synced go the long way.
+    if (row.table == kBusiness || row.table == kPosSettings || row.table == kUsers
+        || (row.table == kBatchEvents && d->context.dedupBatchEvents)
+        || (pushed && row.values.value(QStringLiteral("synced")) != QJsonValue(1))) {
+        const Outcome outcome = remote_rows::write(d->sql, row, d->context);
+        if (outcome == Outcome::KeptLocal)
+            ++d->keptLocal;
+        return outcome;
+    }
+
+    const TableStatements &table = d->statementsFor(row);
+    const QString id = row.values.value(kId).toString();
+    if (pushed && d->waits(row.table, id)) {
+        ++d->keptLocal;
+        return Outcome::KeptLocal;
+    }
+    QVarLengthArray<QJsonValue, 32> values;
+    for (auto it = row.values.begin(); it != row.values.end(); ++it)
+        values.append(it.value());
+    if (d->statements.exec(table.upsert, values.constData(), int(values.size())) == 0)
+        return Outcome::Unchanged;
+    if (d->context.readBack)
+        d->readBack(row, table, id);
+    return Outcome::Written;
+}
+
+int ListWriter::keptLocal() const
+{
+    return d->keptLocal;
+}
+
+QSet<QString> ListWriter::writeObject(const QList<Row> &rows)
+{
+    QSet<QString> written;
+    d->statements.exec(kSavepoint, nullptr, 0);
+    try {
+        for (const Row &row : rows) {
+            if (write(row) == Outcome::Written)
+                written.insert(row.table);
+        }
+        d->statements.exec(kRelease, nullptr, 0);
+    } catch (...) {
+        try {
+            d->statements.exec(kRollbackTo, nullptr, 0);
+            d->statements.exec(kRelease, nullptr, 0);
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    return written;
 }
 
 Outcome writeSale(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, sale(o, c), c); }
@@ -1147,13 +1444,18 @@ Outcome writeAuditEntry(StoreSql &s, const QJsonObject &o, const Context &c)
 }
 Outcome writeProforma(StoreSql &s, const QJsonObject &o, const Context &c) { return writeMapped(s, proforma(o, c), c); }
 
-Outcome writeProductionBatch(StoreSql &s, const QJsonObject &o, const Context &c)
+void nameFinishedItem(StoreSql &s, Row &row)
 {
-    Row row = productionBatch(o, c);
     const QVariant name = s.scalar(QStringLiteral("SELECT name FROM inventory WHERE id = ? LIMIT 1"),
                                    {sql::toSqlValue(row.values.value(QStringLiteral("finished_item_id")))});
     row.values.insert(QStringLiteral("finished_item_name"),
                       name.isValid() && !name.isNull() ? name.toString() : QString());
+}
+
+Outcome writeProductionBatch(StoreSql &s, const QJsonObject &o, const Context &c)
+{
+    Row row = productionBatch(o, c);
+    nameFinishedItem(s, row);
     return writeMapped(s, row, c);
 }
 

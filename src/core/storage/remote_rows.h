@@ -21,9 +21,13 @@
 #include <QList>
 #include <QString>
 
+#include <QSet>
+
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
+class PreparedRows;
 class QSqlDatabase;
 class StoreSql;
 
@@ -104,6 +108,21 @@ Row businessSettings(const QJsonObject &settings, const Context &context);
 // the service's), plus "id" and "created_at" for a new account.
 Row staff(const QJsonObject &object);
 
+// A whole list mapped at once (any thread): each object's rows, or why it
+// cannot become rows.
+using ListMapper = QList<Row> (*)(const QJsonObject &, const Context &);
+template <Row (*map)(const QJsonObject &, const Context &)>
+QList<Row> oneRow(const QJsonObject &object, const Context &context)
+{
+    return {map(object, context)};
+}
+struct MappedObject
+{
+    QList<Row> rows;
+    QString error; // not empty: the object could not become rows
+};
+QList<MappedObject> mapList(const QList<QJsonObject> &objects, ListMapper map, const Context &context);
+
 // --- writing (the store's thread, in the caller's transaction) ---
 
 enum class Outcome {
@@ -137,7 +156,37 @@ int writeAll(StoreSql &sql, const QList<Row> &rows, const Context &context);
 // Whether a row needs writing at all, read through a connection of its own
 // (a worker thread's): false when the stored row already holds the map's
 // values and, for a batch event, no local event would be replaced by it.
-bool differsFromStored(const QSqlDatabase &db, const Row &row, const Context &context);
+// `statements` are that connection's, kept across the rows of a list.
+bool differsFromStored(PreparedRows &statements, const Row &row, const Context &context);
+
+// The rows of a whole list written on the store's thread, with the outcome
+// write() gives row by row: each table's statements prepared once and
+// kept, and the rows that wait for their push read once (per table, from
+// the rows not synced and the outbox) instead of once per row.
+class ListWriter
+{
+public:
+    ListWriter(StoreSql &sql, const Context &context);
+    ~ListWriter();
+    ListWriter(const ListWriter &) = delete;
+    ListWriter &operator=(const ListWriter &) = delete;
+
+    // Which rows wait is read again before the next row: call it after the
+    // event loop ran, when a row may have been edited here meanwhile.
+    void forgetWaiting();
+
+    Outcome write(const Row &row);
+    // One object's rows together or not at all: the tables written. A row
+    // that the table or the app's reader refuses throws, and nothing of the
+    // object stays.
+    QSet<QString> writeObject(const QList<Row> &rows);
+    // Rows kept so far because they wait for their push here.
+    int keptLocal() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 // One function per table: map, then write.
 Outcome writeSale(StoreSql &sql, const QJsonObject &object, const Context &context);
@@ -165,6 +214,8 @@ Outcome writeProforma(StoreSql &sql, const QJsonObject &object, const Context &c
 // finished_item_name is the name of the stored item "finished_item" names
 // (the empty text when there is none).
 Outcome writeProductionBatch(StoreSql &sql, const QJsonObject &object, const Context &context);
+// Fills in finished_item_name of a mapped production run.
+void nameFinishedItem(StoreSql &sql, Row &row);
 Outcome writeCombo(StoreSql &sql, const QJsonObject &object, const Context &context);
 Outcome writeDishRecipe(StoreSql &sql, const QJsonObject &object, const Context &context);
 Outcome writeSupplier(StoreSql &sql, const QJsonObject &object, const Context &context);

@@ -40,6 +40,8 @@ public:
     {
         return m_database.query(statement, args);
     }
+    // The store's own connection (opened on first use).
+    QSqlDatabase connection() { return m_database.db(); }
 
 protected:
     AppDatabase &m_database;

@@ -79,6 +79,18 @@ struct SyncState
     QSet<QString> keepingPin;
     QHash<QString, QString> pinInMemory;
 
+    // The lists the last pulls stored whole, by the pull's name of the
+    // list: a hash of their objects, the tables their rows went to and the
+    // change counter then. The same list again, none of those tables
+    // written since, needs no comparing.
+    struct PulledList
+    {
+        QString hash;
+        QStringList tables;
+        quint64 counter = 0;
+    };
+    QHash<QString, PulledList> pulledLists;
+
     // --- change generations per table ---
     // Every write of a row of a table of the file moves `tableCounter` on and
     // gives the table its new value (SQLite's update hook on the

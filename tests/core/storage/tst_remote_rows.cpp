@@ -29,6 +29,101 @@ remote_rows::Context pullContext()
     return context;
 }
 
+// The rows, objects and local state of a varied list written both ways.
+struct MixedList
+{
+    QList<QPair<QString, QJsonObject>> objects; // kind ("sales", "stock", ...) and the service's object
+};
+
+MixedList mixedList()
+{
+    const QString t = QStringLiteral("'") + kT0 + QStringLiteral("'");
+    auto o = [&t](QByteArray json) { return obj(json.replace("T0", t.toLatin1())); };
+    MixedList list;
+    list.objects = {
+        {"sales", o("{'id':'s-new','ref':'QV1','items':[{'id':'it1','name':'Rice','qty':2,'price':50,'total':100}],"
+                    "'total':100,'type':'cash','payments':[{'mode':'cash','amount':100}],'staff':'u1',"
+                    "'customer_name':'Ada','created_at':T0}")},
+        {"sales", o("{'id':'s-same','ref':'QV2','total':40,'type':'cash','staff':'u1','created_at':T0}")},
+        {"sales", o("{'id':'s-waiting','ref':'QV3','total':999,'type':'cash','staff':'u1','created_at':T0}")},
+        {"sales", o("{'id':'s-void-waits','ref':'QV4','total':999,'type':'cash','staff':'u1','created_at':T0}")},
+        {"sales", o("{'id':'s-bad','ref':'QV5','items':[],'total':'abc','type':'cash','staff':'u1',"
+                    "'created_at':T0}")},
+        {"sales", o("{'id':'s-text-total','ref':'QV6','items':[],'total':'75','type':'cash','staff':'u1','created_at':T0}")},
+        {"sales", o("{'id':'s-new','ref':'QV1b','items':[],'total':120,'type':'cash','staff':'u1','created_at':T0}")},
+        {"stock", o("{'id':'it1','name':'Rice','category':'Food','unit':'Bag','qty':7,'cost_price':40,"
+                    "'selling_price':50,'low_alert':2,'created_at':T0,'updated_at':T0,"
+                    "'batches':[{'id':'b1','qty':5,'cost_price':40,'created_at':T0,'updated_at':T0,"
+                    "'events':[{'id':'e1','kind':'received','qty':5,'created_at':T0}]},"
+                    "{'id':'b-touched','qty':2,'cost_price':40,'created_at':T0,'updated_at':T0}],"
+                    "'units':[{'id':'u-1','serial_no':'SN1','specs':{'ram':'4GB'},'cost_price':1,"
+                    "'selling_price':2,'created_at':T0,'updated_at':T0}]}")},
+        {"stock", o("{'id':'it-bad','name':'Beans','category':'Food','unit':'Bag','qty':1,'cost_price':1,"
+                    "'selling_price':2,'low_alert':1,'created_at':T0,'updated_at':T0,"
+                    "'batches':[{'id':'b-bad','qty':'lots','cost_price':1,'created_at':T0,'updated_at':T0}]}")},
+        {"positions", o("{'id':'pos-1','name':'Cashier','permissions':['sell'],'created_at':T0,'updated_at':T0}")},
+        {"positions", o("{'id':'pos-2','name':'Clerk','permissions':[],'created_at':T0,'updated_at':T0}")},
+        {"income", o("{'id':'in-1','description':'Sale','category':'Sales','amount':10.5,'date':T0,"
+                     "'location':'loc-2','created_at':T0}")},
+        {"audit", o("{'id':'a1','action':'void','entity_type':'sale','detail':'Voided QV1','staff_name':'Ada','created_at':T0}")},
+    };
+    return list;
+}
+
+// What both stores hold before the list comes: rows that wait for their
+// push (not synced, or named by a call in the outbox), one already as the
+// service has it.
+void seedLocal(StoreSql &s)
+{
+    const QString t = kT0;
+    s.exec("INSERT INTO sales (id, biz_id, ref, total, type, staff_id, synced, created_at) "
+           "VALUES ('s-same', ?, 'QV2', 40, 'cash', 'u1', 1, ?)", {kBiz, t});
+    s.exec("UPDATE sales SET items = 'null', discount = 0, vat_amount = 0, payments = '[]', voided = 0 "
+           "WHERE id = 's-same'");
+    s.exec("INSERT INTO sales (id, biz_id, ref, total, type, staff_id, synced, created_at) "
+           "VALUES ('s-waiting', ?, 'QV3', 100, 'cash', 'u1', 0, ?)", {kBiz, t});
+    s.exec("INSERT INTO sales (id, biz_id, ref, total, type, staff_id, voided, synced, created_at) "
+           "VALUES ('s-void-waits', ?, 'QV4', 100, 'cash', 'u1', 1, 1, ?)", {kBiz, t});
+    s.exec("INSERT INTO pending_calls (biz_id, kind, method, path, label, created_at) "
+           "VALUES (?, 'void_sale', 'POST', '/api/sales/s-void-waits/void/', 'sale void', ?)", {kBiz, t});
+    s.exec("INSERT INTO inventory (id, biz_id, name, qty, synced, created_at, updated_at) "
+           "VALUES ('it1', ?, 'Rice', 2, 1, ?, ?)", {kBiz, t, t});
+    s.exec("INSERT INTO inventory_batches (id, item_id, qty, synced, created_at, updated_at) "
+           "VALUES ('b-touched', 'it1', 1, 1, ?, ?)", {t, t});
+    s.exec("INSERT INTO pending_calls (biz_id, kind, method, path, label, created_at, touches) "
+           "VALUES (?, 'deduct', 'POST', '/api/inventory/it1/deduct/', 'stock', ?, "
+           "'[\"inventory_batches/b-touched\"]')", {kBiz, t});
+    s.exec("INSERT INTO positions (id, biz_id, name, permissions, synced, created_at, updated_at) "
+           "VALUES ('pos-1', ?, 'Lead Cashier', '[]', 0, ?, ?)", {kBiz, t, t});
+}
+
+QList<remote_rows::Row> rowsOf(const QString &kind, const QJsonObject &object, const remote_rows::Context &c)
+{
+    if (kind == QLatin1String("stock"))
+        return remote_rows::inventoryItem(object, c);
+    if (kind == QLatin1String("sales"))
+        return {remote_rows::sale(object, c)};
+    if (kind == QLatin1String("positions"))
+        return {remote_rows::position(object, c)};
+    if (kind == QLatin1String("income"))
+        return {remote_rows::income(object, c)};
+    return {remote_rows::auditEntry(object, c)};
+}
+
+// Every row of the tables a mixed list writes, in id order.
+QList<QJsonObject> tableRows(StoreSql &s)
+{
+    QList<QJsonObject> rows;
+    for (const char *table : {"sales", "inventory", "inventory_batches", "inventory_batch_events", "device_units",
+                              "positions", "income", "audit_log"}) {
+        for (QJsonObject row : s.select(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)))) {
+            row.insert(QStringLiteral("(table)"), QLatin1String(table));
+            rows << row;
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestRemoteRows : public QObject
@@ -302,6 +397,115 @@ private Q_SLOTS:
         QCOMPARE(remote_rows::sale(noStaff, restore).values.value("staff_id").toString(),
                  QStringLiteral("restored-user"));
         QVERIFY(remote_rows::sale(noStaff, pullContext()).values.value("staff_id").isNull());
+    }
+
+    // A list written through the list writer leaves exactly the rows that
+    // writing it row by row leaves, and refuses the same objects: rows that
+    // wait for their push (not synced, named by an outbox call's path or
+    // listed among the rows a call touches) are kept, a row already as the
+    // service has it is left alone, an object the app's reader refuses
+    // leaves nothing (an item whose batch is refused keeps none of its
+    // rows), a later object of the same id wins. The item named by the
+    // deduction call waits while its new batch is written.
+    void listWriterStoresWhatRowByRowStores_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("pull") << false;
+        QTest::newRow("restore") << true;
+    }
+    void listWriterStoresWhatRowByRowStores()
+    {
+        QFETCH(bool, restore);
+        remote_rows::Context context = pullContext();
+        context.readBack = true;
+        if (restore) {
+            context.fallbackStaffId = QStringLiteral("restored-user");
+            context.dedupBatchEvents = false;
+        }
+        AppDatabase other(m_dir.filePath(QStringLiteral("tovra-other-%1.db").arg(++m_files)));
+        AppDatabaseTestAccess rowByRow = sql();
+        AppDatabaseTestAccess listed(other);
+        seedLocal(rowByRow);
+        seedLocal(listed);
+
+        QStringList refusedRowByRow, refusedListed;
+        QList<remote_rows::Outcome> outcomesRowByRow, outcomesListed;
+        const MixedList list = mixedList();
+        {
+            Transaction tx(*m_store);
+            for (const auto &[kind, object] : list.objects) {
+                try {
+                    Transaction one(*m_store);
+                    for (const remote_rows::Row &row : rowsOf(kind, object, context))
+                        outcomesRowByRow << remote_rows::write(rowByRow, row, context);
+                    one.commit();
+                } catch (const std::exception &) {
+                    refusedRowByRow << object.value("id").toString();
+                }
+            }
+            tx.commit();
+        }
+        {
+            Transaction tx(other);
+            remote_rows::ListWriter writer(listed, context);
+            for (const auto &[kind, object] : list.objects) {
+                try {
+                    writer.writeObject(rowsOf(kind, object, context));
+                } catch (const std::exception &) {
+                    refusedListed << object.value("id").toString();
+                }
+            }
+            tx.commit();
+            QCOMPARE(writer.keptLocal(), 5);
+        }
+        QCOMPARE(refusedListed, refusedRowByRow);
+        QCOMPARE(refusedListed, (QStringList{"s-bad", "it-bad"}));
+        QCOMPARE(outcomesRowByRow.count(remote_rows::Outcome::KeptLocal), 5);
+
+        const QList<QJsonObject> expected = tableRows(rowByRow);
+        const QList<QJsonObject> actual = tableRows(listed);
+        QCOMPARE(actual.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(actual.at(i), expected.at(i));
+        // What the two ways agree on is what the rules say.
+        AppDatabaseTestAccess o(other);
+        auto stored = [&o](const char *table, const char *id, const char *column) {
+            return o.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(QLatin1String(column), QLatin1String(table)),
+                            {QString::fromLatin1(id)});
+        };
+        QCOMPARE(stored("sales", "s-waiting", "total").toDouble(), 100.0);
+        QCOMPARE(stored("sales", "s-void-waits", "total").toDouble(), 100.0);
+        QCOMPARE(stored("sales", "s-new", "ref").toString(), QStringLiteral("QV1b"));
+        QVERIFY(!stored("sales", "s-bad", "id").isValid());
+        // Text that reads as a number is stored as one (the column's type).
+        QCOMPARE(stored("sales", "s-text-total", "total").toDouble(), 75.0);
+        QCOMPARE(stored("audit_log", "a1", "action").toString(), QStringLiteral("void"));
+        QVERIFY(!stored("inventory", "it-bad", "id").isValid());
+        QCOMPARE(stored("inventory_batches", "b-touched", "qty").toInt(), 1);
+        QCOMPARE(stored("positions", "pos-1", "name").toString(), QStringLiteral("Lead Cashier"));
+        QCOMPARE(stored("positions", "pos-2", "name").toString(), QStringLiteral("Clerk"));
+        // The item waits for its deduction call; its new batch comes.
+        QCOMPARE(stored("inventory", "it1", "qty").toInt(), 2);
+        QCOMPARE(stored("inventory_batches", "b1", "qty").toInt(), 5);
+    }
+
+    // The list writer writes nothing for a row already as the service has
+    // it: no change counted, so a push of that row in flight is not
+    // disturbed and the shared lists do not reload.
+    void listWriterLeavesAnUnchangedRowAlone()
+    {
+        const QJsonObject service = obj("{'id':'s1','ref':'QV1','total':250,'type':'cash','staff':'u1',"
+                                        "'created_at':'2025-03-05T09:07:00.000'}");
+        QCOMPARE(writeOne("sales", service, pullContext()), remote_rows::Outcome::Written);
+        AppDatabaseTestAccess s = sql();
+        const quint64 generation = m_store->changeCounter();
+        remote_rows::ListWriter writer(s, pullContext());
+        QCOMPARE(writer.write(remote_rows::sale(service, pullContext())), remote_rows::Outcome::Unchanged);
+        QCOMPARE(m_store->tablesChangedSince(generation), QStringList());
+        QJsonObject changed = service;
+        changed.insert("total", 300);
+        QCOMPARE(writer.write(remote_rows::sale(changed, pullContext())), remote_rows::Outcome::Written);
+        QCOMPARE(m_store->tablesChangedSince(generation), QStringList{"sales"});
     }
 
     void productionBatchTakesTheStoredItemName()

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -565,6 +567,77 @@ private Q_SLOTS:
         const auto third = pull();
         QCOMPARE(third.changedTables, QStringList{"customers"});
         QCOMPARE(f->sql().scalar("SELECT total_changes()").toLongLong() - again, 2);
+    }
+
+    // A list that comes again as the last pull stored it is not compared
+    // again while nothing here wrote its tables: a change another program
+    // made to the file stays. A write here to one of its tables, or a
+    // change at the service, has it compared and written again.
+    void unchangedListIsPassedOver_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expectedName");
+        QTest::newRow("nothing written here") << "other program" << "Elsewhere";
+        QTest::newRow("its table written here") << "here" << "Rice";
+        QTest::newRow("changed at the service") << "service" << "Brown Rice";
+    }
+    void unchangedListIsPassedOver()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, expectedName);
+        seedService();
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory", "it1", "name").toString(), QStringLiteral("Rice"));
+        if (change == QLatin1String("other program")) {
+            const QString name = QStringLiteral("other-program");
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                other.setDatabaseName(f->db->filePath());
+                QVERIFY(other.open());
+                QSqlQuery query(other);
+                QVERIFY(query.exec("UPDATE inventory SET name = 'Elsewhere' WHERE id = 'it1'"));
+            }
+            QSqlDatabase::removeDatabase(name);
+        } else if (change == QLatin1String("here")) {
+            f->sql().exec("UPDATE inventory SET name = 'Elsewhere' WHERE id = 'it1'");
+        } else {
+            QJsonObject item = f->fake.collection("/api/inventory/").first();
+            item.insert("name", "Brown Rice");
+            f->fake.setCollection("/api/inventory/", {item});
+        }
+        const auto result = pull();
+        QVERIFY(result.complete);
+        QCOMPARE(f->value("inventory", "it1", "name").toString(), expectedName);
+        QCOMPARE(result.changedTables.contains("inventory"), change != QLatin1String("other program"));
+    }
+
+    // An item edited here while the stock list is on its way (the list is
+    // then compared and written off the interface thread's read) keeps the
+    // edit; so does a list passed over before, once the edit is made.
+    void rowEditedWhileThePullRunsIsKept()
+    {
+        seedService();
+        QVERIFY(pull().complete);
+        QJsonObject item = f->fake.collection("/api/inventory/").first();
+        item.insert("name", "Brown Rice");
+        const QJsonObject page{{"count", 1}, {"next", QJsonValue()}, {"previous", QJsonValue()},
+                               {"results", QJsonArray{item}}};
+        bool edited = false;
+        f->fake.setHandler("GET", "/api/inventory/", [this, page, &edited](const FakeService::Request &) {
+            if (!edited) {
+                f->sql().exec("UPDATE inventory SET name = 'Local', synced = 0 WHERE id = 'it1'");
+                edited = true;
+            }
+            return FakeService::Reply{.status = 200, .body = page};
+        });
+        QVERIFY(pull().complete);
+        QVERIFY(edited);
+        QCOMPARE(f->value("inventory", "it1", "name").toString(), QStringLiteral("Local"));
+        QCOMPARE(f->value("inventory", "it1", "synced").toInt(), 0);
+        // The list kept a row back: it is compared again the next time.
+        f->sql().exec("UPDATE inventory SET synced = 1 WHERE id = 'it1'");
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory", "it1", "name").toString(), QStringLiteral("Brown Rice"));
     }
 
     // Pages large enough to be decoded on a worker arrive whole and in order.

@@ -1,0 +1,311 @@
+#include "core/storage/prepared_rows.h"
+
+#include "shared/models/json_read.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct PreparedEntry
+{
+    sqlite3_stmt *statement = nullptr;
+    std::vector<QByteArray> columns; // names, by position
+};
+
+sqlite3 *connectionHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw std::runtime_error("the database connection is not SQLite");
+    sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!raw)
+        throw std::runtime_error("database is not open");
+    return raw;
+}
+
+[[noreturn]] void failOn(sqlite3 *db)
+{
+    throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// As sql::toSqlValue binds a JSON value.
+void bindJson(sqlite3 *db, sqlite3_stmt *s, int index, const QJsonValue &value)
+{
+    int rc = SQLITE_OK;
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        rc = sqlite3_bind_null(s, index);
+        break;
+    case QJsonValue::Bool:
+        rc = sqlite3_bind_int64(s, index, value.toBool() ? 1 : 0);
+        break;
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        constexpr double limit = 9007199254740992.0; // 2^53
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < limit)
+            rc = sqlite3_bind_int64(s, index, value.toInteger());
+        else
+            rc = sqlite3_bind_double(s, index, d);
+        break;
+    }
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        rc = sqlite3_bind_text16(s, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
+    case QJsonValue::Array: {
+        const QByteArray text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+        rc = sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QJsonValue::Object: {
+        const QByteArray text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+        rc = sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        failOn(db);
+}
+
+QString columnText(sqlite3_stmt *s, int column)
+{
+    const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(s, column));
+    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(s, column) / 2) : QString();
+}
+
+QJsonValue columnJson(sqlite3_stmt *s, int column)
+{
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_NULL:
+        return QJsonValue(QJsonValue::Null);
+    case SQLITE_INTEGER:
+        return QJsonValue(qint64(sqlite3_column_int64(s, column)));
+    case SQLITE_FLOAT:
+        return QJsonValue(sqlite3_column_double(s, column));
+    default:
+        return QJsonValue(columnText(s, column));
+    }
+}
+
+// The current row of a statement as a reader's fields, each value as a row
+// map holds it after the store decoded its JSON columns.
+class StatementFields final : public jsonread::FieldSource
+{
+public:
+    StatementFields(const PreparedEntry &entry, const QStringList &lists, const QStringList &maps)
+        : m_entry(entry), m_lists(lists), m_maps(maps)
+    {
+    }
+
+    jsonread::Value find(jsonread::Keys keys) const override
+    {
+        for (const char *key : keys) {
+            const int column = columnOf(key);
+            if (column < 0)
+                continue;
+            const QJsonValue value = decoded(column, QLatin1String(key));
+            if (!value.isNull() && !value.isUndefined())
+                return jsonread::Value::fromJson(value);
+        }
+        return {};
+    }
+
+private:
+    int columnOf(const char *key) const
+    {
+        for (std::size_t c = 0; c < m_entry.columns.size(); ++c) {
+            if (m_entry.columns[c] == key)
+                return int(c);
+        }
+        return -1;
+    }
+
+    QJsonValue decoded(int column, QLatin1String name) const
+    {
+        sqlite3_stmt *s = m_entry.statement;
+        const bool list = m_lists.contains(name);
+        if (!list && !m_maps.contains(name))
+            return columnJson(s, column);
+        // As decodeJsonColumn: NULL or empty text is the empty list (map);
+        // text that is not JSON of that kind stays text, for the reader to
+        // refuse by name.
+        const QJsonValue stored = columnJson(s, column);
+        if (stored.isNull() || (stored.isString() && stored.toString().isEmpty()))
+            return list ? QJsonValue(QJsonArray()) : QJsonValue(QJsonObject());
+        if (!stored.isString())
+            return stored;
+        const QJsonDocument doc = QJsonDocument::fromJson(stored.toString().toUtf8());
+        if (list && doc.isArray())
+            return doc.array();
+        if (!list && doc.isObject())
+            return doc.object();
+        return stored;
+    }
+
+    const PreparedEntry &m_entry;
+    const QStringList &m_lists;
+    const QStringList &m_maps;
+};
+
+} // namespace
+
+struct PreparedRows::Statements
+{
+    sqlite3 *db = nullptr;
+    std::unordered_map<QString, PreparedEntry> entries;
+
+    ~Statements()
+    {
+        for (auto &[text, entry] : entries)
+            sqlite3_finalize(entry.statement);
+    }
+
+    PreparedEntry &prepared(const QString &text)
+    {
+        auto it = entries.find(text);
+        if (it != entries.end())
+            return it->second;
+        PreparedEntry entry;
+        const QByteArray utf8 = text.toUtf8();
+        if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &entry.statement,
+                               nullptr)
+            != SQLITE_OK)
+            failOn(db);
+        const int count = sqlite3_column_count(entry.statement);
+        for (int c = 0; c < count; ++c)
+            entry.columns.emplace_back(sqlite3_column_name(entry.statement, c));
+        return entries.emplace(text, std::move(entry)).first->second;
+    }
+
+    sqlite3_stmt *bound(const QString &text, const QJsonValue *values, int count)
+    {
+        sqlite3_stmt *s = prepared(text).statement;
+        for (int i = 0; i < count; ++i)
+            bindJson(db, s, i + 1, values[i]);
+        return s;
+    }
+
+    // Gives the statement back: reset (no read transaction held) and its
+    // values cleared.
+    static void done(sqlite3_stmt *s)
+    {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+};
+
+PreparedRows::PreparedRows(const QSqlDatabase &db) : m_statements(std::make_unique<Statements>())
+{
+    m_statements->db = connectionHandle(db);
+}
+
+PreparedRows::~PreparedRows() = default;
+
+int PreparedRows::exec(const QString &statement, const QJsonValue *values, int count)
+{
+    sqlite3_stmt *s = m_statements->bound(statement, values, count);
+    int rc = sqlite3_step(s);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) {
+        // The statement's own error text, before the reset clears it.
+        const std::string message = sqlite3_errmsg(m_statements->db);
+        Statements::done(s);
+        throw std::runtime_error(message);
+    }
+    Statements::done(s);
+    return sqlite3_changes(m_statements->db);
+}
+
+int PreparedRows::select(const QString &statement, const QJsonValue *values, int count,
+                         const std::function<void(const Row &)> &row)
+{
+    PreparedEntry &entry = m_statements->prepared(statement);
+    sqlite3_stmt *s = m_statements->bound(statement, values, count);
+    int rows = 0;
+    try {
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            ++rows;
+            row(Row(&entry));
+        }
+        if (rc != SQLITE_DONE)
+            failOn(m_statements->db);
+    } catch (...) {
+        Statements::done(s);
+        throw;
+    }
+    Statements::done(s);
+    return rows;
+}
+
+qint64 PreparedRows::totalChanges() const
+{
+    return sqlite3_total_changes64(m_statements->db);
+}
+
+QJsonValue PreparedRows::Row::value(int column) const
+{
+    return columnJson(static_cast<PreparedEntry *>(m_statement)->statement, column);
+}
+
+bool PreparedRows::Row::holds(int column, const QJsonValue &mapped) const
+{
+    sqlite3_stmt *s = static_cast<PreparedEntry *>(m_statement)->statement;
+    const int type = sqlite3_column_type(s, column);
+    switch (mapped.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return type == SQLITE_NULL;
+    case QJsonValue::Bool:
+        return (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            && sqlite3_column_double(s, column) == (mapped.toBool() ? 1.0 : 0.0);
+    case QJsonValue::Double: {
+        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+            return false;
+        // As the value is bound: whole numbers as integers.
+        const double d = mapped.toDouble();
+        constexpr double limit = 9007199254740992.0; // 2^53
+        const double bound = std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < limit
+            ? double(mapped.toInteger())
+            : d;
+        return sqlite3_column_double(s, column) == bound;
+    }
+    case QJsonValue::String:
+        return (type == SQLITE_TEXT || type == SQLITE_BLOB) && columnText(s, column) == mapped.toString();
+    case QJsonValue::Array:
+        return (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            && columnText(s, column)
+            == QString::fromUtf8(QJsonDocument(mapped.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            && columnText(s, column)
+            == QString::fromUtf8(QJsonDocument(mapped.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return false;
+}
+
+int PreparedRows::Row::columnCount() const
+{
+    return int(static_cast<PreparedEntry *>(m_statement)->columns.size());
+}
+
+void PreparedRows::Row::read(const std::function<void(const jsonread::FieldSource &)> &reader,
+                             const QStringList &jsonLists, const QStringList &jsonMaps) const
+{
+    const StatementFields fields(*static_cast<PreparedEntry *>(m_statement), jsonLists, jsonMaps);
+    reader(fields);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QSqlDatabase;
+
+namespace jsonread {
+class FieldSource;
+}
+
+// Statements on an open SQLite connection below QtSql's per-value binding,
+// for the bulk writes and comparisons of the pull and the restore: each text
+// is prepared once and kept for the life of the object, values are bound
+// straight from JSON values and rows are read by position. Failures throw
+// std::runtime_error with SQLite's message, as the store's statements do.
+//
+// Used on the thread that owns the connection, while the connection stays
+// open; the statements are finalized when the object goes.
+class PreparedRows
+{
+public:
+    explicit PreparedRows(const QSqlDatabase &db);
+    ~PreparedRows();
+    PreparedRows(const PreparedRows &) = delete;
+    PreparedRows &operator=(const PreparedRows &) = delete;
+
+    // Runs `statement` with `values` bound in order (as the store binds a
+    // JSON value: null -> NULL, whole numbers -> integer, flags -> 1/0,
+    // lists and maps -> compact JSON text); the rows it changed.
+    int exec(const QString &statement, const QJsonValue *values, int count);
+    int exec(const QString &statement, std::initializer_list<QJsonValue> values)
+    {
+        return exec(statement, values.begin(), int(values.size()));
+    }
+
+    // One row of a statement, read by the caller while it is current.
+    class Row
+    {
+    public:
+        // The column's value as a row map holds it (NULL -> null, integers
+        // whole, text as text).
+        QJsonValue value(int column) const;
+        // Whether the column holds what `mapped` is stored as (the same
+        // number, the same text, or both NULL).
+        bool holds(int column, const QJsonValue &mapped) const;
+        int columnCount() const;
+        // The row as a record reader's fields; the columns named in
+        // `jsonText` hold a list (or, in `jsonMaps`, a map) as JSON text and
+        // read as the store decodes them before a reader sees a row.
+        void read(const std::function<void(const jsonread::FieldSource &)> &reader, const QStringList &jsonLists,
+                  const QStringList &jsonMaps) const;
+
+    private:
+        friend class PreparedRows;
+        explicit Row(void *statement) : m_statement(statement) {}
+        void *m_statement;
+    };
+
+    // Runs `statement` with `values` and hands each row to `row`; the
+    // number of rows.
+    int select(const QString &statement, const QJsonValue *values, int count,
+               const std::function<void(const Row &)> &row);
+    int select(const QString &statement, std::initializer_list<QJsonValue> values,
+               const std::function<void(const Row &)> &row)
+    {
+        return select(statement, values.begin(), int(values.size()), row);
+    }
+
+    // Rows changed by the connection since it opened (inserts, updates and
+    // deletes, triggers' included).
+    qint64 totalChanges() const;
+
+private:
+    struct Statements;
+    std::unique_ptr<Statements> m_statements;
+};
