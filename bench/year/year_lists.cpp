@@ -70,7 +70,8 @@ int seedJsonLists(const QString &path, const QString &bizId, const QString &owne
     std::mt19937_64 random(seed);
     const auto pick = [&](int n) { return int(random() % std::uint64_t(n)); };
     const DateTime start = DateTime::fromLocal(2024, 1, 1, 9, 0);
-    const auto day = [&](int d) { return start.addSecs(qint64(d) * 86400 + pick(36000)).toIso(); };
+    const auto at = [&](int d) { return start.addSecs(qint64(d) * 86400 + pick(36000)); };
+    const auto day = [&](int d) { return at(d).toIso(); };
     const QStringList names{QStringLiteral("Adaeze Okafor"), QStringLiteral("Chinedu Eze"),
                             QStringLiteral("Bola Adeyemi"), QStringLiteral("Funke Bello"),
                             QStringLiteral("Ibrahim Musa"), QStringLiteral("Ngozi Nwosu")};
@@ -151,7 +152,7 @@ int seedJsonLists(const QString &path, const QString &bizId, const QString &owne
         for (int i = 0, n = 1 + pick(4); i < n; ++i)
             payments << QJsonObject{{"amount", 25000}, {"date", day(i * 30)}};
         for (int i = 0, n = pick(20); i < n; ++i)
-            attendance << DateTime::fromIso(day(i * 3)).toIsoDate();
+            attendance << at(i * 3).toIsoDate();
         insertJsonRow(db, "students",
                       {{"id", ids.next()}, {"biz_id", bizId},
                        {"name", names.at(k % names.size()) + QStringLiteral(" %1").arg(k)},
