@@ -10,6 +10,7 @@
 #include "harness.h"
 #include "seed.h"
 #include "store_side.h"
+#include "year_lists.h"
 #include "year_sync.h"
 
 #include "core/storage/app_database.h"
@@ -20,8 +21,15 @@
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
 #include "shared/models/finance.h"
+#include "shared/models/employee.h"
 #include "shared/models/location.h"
+#include "shared/models/menu.h"
+#include "shared/models/payslip.h"
 #include "shared/models/pos_transaction.h"
+#include "shared/models/production_batch.h"
+#include "shared/models/sale.h"
+#include "shared/models/student.h"
+#include "shared/models/waybill.h"
 #include "shared/utils/helpers.h"
 
 #include <benchmark/benchmark.h>
@@ -96,6 +104,10 @@ struct World
                     sizes.items, sizes.batches, sizes.sales, seeded.saleLines, seeded.incomeRows, sizes.customers,
                     seeded.invoices, sizes.expenses, sizes.posTransactions, sizes.deviceUnits, seeded.auditEntries,
                     std::chrono::duration<double>(harness::Clock::now() - started).count());
+        const int jsonRows = seedJsonLists(oursPath, bizId, ownerId, kSeed + 2);
+        std::printf("and %d rows of the lists kept with JSON lines (proformas, combos, recipes, employees, "
+                    "payslips, students, production runs, waybills)\n",
+                    jsonRows);
         std::printf("file: %.1f MB\n", double(QFile(oursPath).size()) / 1e6);
         if (!QFile::copy(oursPath, barePath))
             throw std::runtime_error("cannot copy the seeded file");
@@ -356,6 +368,23 @@ const std::vector<ReadCase> &readCases()
          "SELECT * FROM pos_transactions WHERE biz_id = ? ORDER BY created_at DESC LIMIT 50000", biz},
         {QStringLiteral("getAuditLog (500)"), [](World &w) { return w.store->getAuditLog(w.bizId).size(); },
          "SELECT * FROM audit_log WHERE biz_id = ? ORDER BY created_at DESC LIMIT 500", biz},
+        {QStringLiteral("getProformas (200)"), [](World &w) { return w.store->getProformas(w.bizId).size(); },
+         "SELECT * FROM proforma_invoices WHERE biz_id = ? ORDER BY created_at DESC LIMIT 200", biz},
+        {QStringLiteral("getCombos"), [](World &w) { return w.store->getCombos(w.bizId).size(); },
+         "SELECT * FROM combos WHERE biz_id = ?", biz},
+        {QStringLiteral("getDishRecipes"), [](World &w) { return w.store->getDishRecipes(w.bizId).size(); },
+         "SELECT * FROM dish_recipes WHERE biz_id = ?", biz},
+        {QStringLiteral("getEmployees"), [](World &w) { return w.store->getEmployees(w.bizId).size(); },
+         "SELECT * FROM employees WHERE biz_id = ? ORDER BY name ASC", biz},
+        {QStringLiteral("getPayslips"), [](World &w) { return w.store->getPayslips(w.bizId).size(); },
+         "SELECT * FROM payslips WHERE biz_id = ? ORDER BY paid_at DESC", biz},
+        {QStringLiteral("getStudents"), [](World &w) { return w.store->getStudents(w.bizId).size(); },
+         "SELECT * FROM students WHERE biz_id = ? ORDER BY name ASC", biz},
+        {QStringLiteral("getProductionBatches"),
+         [](World &w) { return w.store->getProductionBatches(w.bizId).size(); },
+         "SELECT * FROM production_batches WHERE biz_id = ? ORDER BY created_at DESC LIMIT 50000", biz},
+        {QStringLiteral("getWaybills (500)"), [](World &w) { return w.store->getWaybills(w.bizId).size(); },
+         "SELECT * FROM waybills WHERE biz_id = ? ORDER BY created_at DESC LIMIT 500", biz},
         {QStringLiteral("getPendingSyncCount"),
          [](World &w) { return qsizetype(w.store->getPendingSyncCount(w.bizId)); }, nullptr, nullptr},
     };

@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include "core/storage/insufficient_material.h"
-#include "core/storage/json_columns.h"
 #include "core/storage/stock_internal.h"
 #include "shared/models/menu.h"
 #include "shared/utils/app_error.h"
@@ -99,9 +98,8 @@ void sortByLowerName(QList<Record> &records, QString Record::*name)
 
 QList<Combo> AppDatabase::getCombos(const QString &bizId)
 {
-    QList<Combo> combos;
-    for (const QJsonObject &row : select(QStringLiteral("SELECT * FROM combos WHERE biz_id = ?"), {bizId}))
-        combos << Combo::fromJson(withJsonList(row, QStringLiteral("components")));
+    QList<Combo> combos =
+        sql::records<Combo>(query(QStringLiteral("SELECT * FROM combos WHERE biz_id = ?"), {bizId}), {"components"});
     sortByLowerName(combos, &Combo::name);
     return combos;
 }
@@ -157,20 +155,17 @@ void AppDatabase::sellComboItem(const Combo &combo, int qty, const std::optional
 
 QList<DishRecipe> AppDatabase::getDishRecipes(const QString &bizId)
 {
-    QList<DishRecipe> recipes;
-    for (const QJsonObject &row : select(QStringLiteral("SELECT * FROM dish_recipes WHERE biz_id = ?"), {bizId}))
-        recipes << DishRecipe::fromJson(withJsonList(row, QStringLiteral("lines")));
+    QList<DishRecipe> recipes =
+        sql::records<DishRecipe>(query(QStringLiteral("SELECT * FROM dish_recipes WHERE biz_id = ?"), {bizId}), {"lines"});
     sortByLowerName(recipes, &DishRecipe::finishedItemName);
     return recipes;
 }
 
 std::optional<DishRecipe> AppDatabase::getDishRecipeForItem(const QString &finishedItemId)
 {
-    const auto row =
-        selectOne(QStringLiteral("SELECT * FROM dish_recipes WHERE finished_item_id = ? LIMIT 1"), {finishedItemId});
-    if (!row)
-        return std::nullopt;
-    return DishRecipe::fromJson(withJsonList(*row, QStringLiteral("lines")));
+    return sql::firstRecord<DishRecipe>(
+        query(QStringLiteral("SELECT * FROM dish_recipes WHERE finished_item_id = ? LIMIT 1"), {finishedItemId}),
+        {"lines"});
 }
 
 void AppDatabase::upsertDishRecipe(const DishRecipe &recipe)

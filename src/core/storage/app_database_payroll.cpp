@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include "core/storage/expense_booking.h"
-#include "core/storage/json_columns.h"
 #include "shared/models/payslip.h"
 #include "shared/models/sale_figures.h"
 #include "shared/models/student.h"
@@ -45,10 +44,8 @@ void pushStudent(AppDatabase &db, const Student &student)
     background::push(db, kStudents, student.id, studentPushPayload(student), &ApiClient::pushStudent);
 }
 
-QJsonObject withPayLists(const QJsonObject &row)
-{
-    return withJsonList(withJsonList(row, QStringLiteral("allowances")), QStringLiteral("deductions"));
-}
+// The columns of an employee's or payslip's row that hold JSON text.
+constexpr std::initializer_list<const char *> kPayListColumns = {"allowances", "deductions"};
 
 } // namespace
 
@@ -56,11 +53,8 @@ QJsonObject withPayLists(const QJsonObject &row)
 
 QList<Employee> AppDatabase::getEmployees(const QString &bizId)
 {
-    QList<Employee> employees;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM employees WHERE biz_id = ? ORDER BY name ASC"), {bizId}))
-        employees << Employee::fromJson(withPayLists(row));
-    return employees;
+    return sql::records<Employee>(
+        query(QStringLiteral("SELECT * FROM employees WHERE biz_id = ? ORDER BY name ASC"), {bizId}), kPayListColumns);
 }
 
 void AppDatabase::upsertEmployee(const Employee &employee)
@@ -75,11 +69,8 @@ void AppDatabase::upsertEmployee(const Employee &employee)
 
 QList<Payslip> AppDatabase::getPayslips(const QString &bizId)
 {
-    QList<Payslip> payslips;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM payslips WHERE biz_id = ? ORDER BY paid_at DESC"), {bizId}))
-        payslips << Payslip::fromJson(withPayLists(row));
-    return payslips;
+    return sql::records<Payslip>(
+        query(QStringLiteral("SELECT * FROM payslips WHERE biz_id = ? ORDER BY paid_at DESC"), {bizId}), kPayListColumns);
 }
 
 Payslip AppDatabase::generatePayslip(const Employee &employee, const QString &bizId)
@@ -142,12 +133,9 @@ void AppDatabase::confirmPayslipPaid(const Payslip &payslip, const Employee &emp
 
 QList<Student> AppDatabase::getStudents(const QString &bizId)
 {
-    QList<Student> students;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM students WHERE biz_id = ? ORDER BY name ASC"), {bizId}))
-        students << Student::fromJson(
-            withJsonList(withJsonList(row, QStringLiteral("payments")), QStringLiteral("attendance_dates")));
-    return students;
+    return sql::records<Student>(
+        query(QStringLiteral("SELECT * FROM students WHERE biz_id = ? ORDER BY name ASC"), {bizId}),
+        {"payments", "attendance_dates"});
 }
 
 void AppDatabase::upsertStudent(const Student &student)

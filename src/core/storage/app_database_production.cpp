@@ -25,10 +25,9 @@ namespace {
 
 const QString kRuns = QStringLiteral("production_batches");
 
-ProductionBatch runFromRow(const QJsonObject &row)
-{
-    return ProductionBatch::fromJson(withJsonList(row, QStringLiteral("materials")));
-}
+const QString kRunById = QStringLiteral("SELECT * FROM production_batches WHERE id = ? LIMIT 1");
+// The run's column that holds JSON text (the materials it took).
+constexpr std::initializer_list<const char *> kRunJsonColumns = {"materials"};
 
 // --- what the service is told (one place per kind of call) ---
 
@@ -67,12 +66,10 @@ const QString kQtyMustBePositive = QStringLiteral("Quantity produced must be gre
 
 QList<ProductionBatch> AppDatabase::getProductionBatches(const QString &bizId, int limit)
 {
-    QList<ProductionBatch> runs;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM production_batches WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
-                {bizId, limit}))
-        runs << runFromRow(row);
-    return runs;
+    return sql::records<ProductionBatch>(
+        query(QStringLiteral("SELECT * FROM production_batches WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
+              {bizId, limit}),
+        kRunJsonColumns);
 }
 
 // Materials go back to stock at the business's default location: a run
@@ -152,10 +149,11 @@ ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const
     if (output.qtyProduced < 1)
         throw AppError(kQtyMustBePositive);
     Transaction tx(*this);
-    const auto row = selectOne(QStringLiteral("SELECT * FROM production_batches WHERE id = ? LIMIT 1"), {runId});
+    // The row map, for its push state as well as the run.
+    const auto row = selectOne(kRunById, {runId});
     if (!row)
         throw AppError(QStringLiteral("Production run not found."));
-    ProductionBatch run = runFromRow(*row);
+    ProductionBatch run = ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials")));
     if (run.qtyProduced)
         throw AppError(QStringLiteral("This run has already been completed."));
 
@@ -188,10 +186,10 @@ ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const
 void AppDatabase::voidProductionBatch(const QString &runId, const QString &actorId, const QString &actorName)
 {
     Transaction tx(*this);
-    const auto row = selectOne(QStringLiteral("SELECT * FROM production_batches WHERE id = ? LIMIT 1"), {runId});
-    if (!row)
+    auto stored = sql::firstRecord<ProductionBatch>(query(kRunById, {runId}), kRunJsonColumns);
+    if (!stored)
         return;
-    const ProductionBatch run = runFromRow(*row);
+    const ProductionBatch run = std::move(*stored);
     if (run.voided)
         return;
     if (!run.qtyProduced)
@@ -219,10 +217,10 @@ void AppDatabase::voidProductionBatch(const QString &runId, const QString &actor
 void AppDatabase::deletePendingProductionBatch(const QString &runId)
 {
     Transaction tx(*this);
-    const auto row = selectOne(QStringLiteral("SELECT * FROM production_batches WHERE id = ? LIMIT 1"), {runId});
-    if (!row)
+    auto stored = sql::firstRecord<ProductionBatch>(query(kRunById, {runId}), kRunJsonColumns);
+    if (!stored)
         return;
-    const ProductionBatch run = runFromRow(*row);
+    const ProductionBatch run = std::move(*stored);
     if (run.qtyProduced)
         throw AppError(QStringLiteral("This run has already been completed — void it instead."));
     returnMaterials(*this, run);

@@ -23,7 +23,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QJsonObject>
 #include "core/storage/expense_booking.h"
-#include "core/storage/json_columns.h"
 #include "core/storage/stock_internal.h"
 #include "shared/models/menu.h"
 #include "shared/models/sale.h"
@@ -41,23 +40,19 @@ const QString kServices = QStringLiteral("services");
 const QString kSalesPageStatement = QStringLiteral(
     "SELECT * FROM sales WHERE biz_id = ? AND voided = 0 ORDER BY created_at DESC LIMIT ? OFFSET ?");
 
-Sale saleFromRow(const QJsonObject &row)
+// The sale's columns that hold JSON text (its lines and payment parts).
+constexpr std::initializer_list<const char *> kSaleJsonColumns = {"items", "payments"};
+
+QList<Sale> salesOf(sql::Statement statement)
 {
-    return Sale::fromJson(withJsonList(withJsonList(row, QStringLiteral("items")), QStringLiteral("payments")));
+    return sql::records<Sale>(std::move(statement), kSaleJsonColumns);
 }
 
-QList<Sale> salesFromRows(const QList<QJsonObject> &rows)
+// The sales of a statement run on a connection of its own (a worker's).
+QList<Sale> salesOf(const QSqlDatabase &db, const QString &statement, const QVariantList &args)
 {
-    QList<Sale> sales;
-    sales.reserve(rows.size());
-    for (const QJsonObject &row : rows)
-        sales << saleFromRow(row);
-    return sales;
-}
-
-ProformaInvoice proformaFromRow(const QJsonObject &row)
-{
-    return ProformaInvoice::fromJson(withJsonList(row, QStringLiteral("items")));
+    QSqlQuery query = sql::exec(db, statement, args);
+    return sql::records<Sale>(query, kSaleJsonColumns);
 }
 
 // --- what the service is told (one place per kind of call) ---
@@ -83,14 +78,14 @@ void pushService(AppDatabase &db, const Service &service)
 
 QList<Sale> AppDatabase::getSales(const QString &bizId, const DateTime &from, const DateTime &to)
 {
-    return salesFromRows(select(QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 "
-                                               "AND created_at >= ? AND created_at <= ? ORDER BY created_at DESC"),
-                                {bizId, from.toIso(), to.toIso()}));
+    return salesOf(query(QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 "
+                                        "AND created_at >= ? AND created_at <= ? ORDER BY created_at DESC"),
+                         {bizId, from.toIso(), to.toIso()}));
 }
 
 QList<Sale> AppDatabase::getSalesPage(const QString &bizId, int limit, int offset)
 {
-    return salesFromRows(select(kSalesPageStatement, {bizId, std::max(limit, 0), std::max(offset, 0)}));
+    return salesOf(query(kSalesPageStatement, {bizId, std::max(limit, 0), std::max(offset, 0)}));
 }
 
 namespace {
@@ -148,10 +143,10 @@ QCoro::Task<QList<Sale>> AppDatabase::getSalesOffThread(QString bizId, DateTime 
 {
     db(); // the file exists and its schema is current before a reader opens it
     std::function<QList<Sale>(const QSqlDatabase &)> read = [bizId, from, to](const QSqlDatabase &db) {
-        return salesFromRows(sql::select(db,
-                                         QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 AND "
-                                                        "created_at >= ? AND created_at <= ? ORDER BY created_at DESC"),
-                                         {bizId, from.toIso(), to.toIso()}));
+        return salesOf(db,
+                       QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 AND "
+                                      "created_at >= ? AND created_at <= ? ORDER BY created_at DESC"),
+                       {bizId, from.toIso(), to.toIso()});
     };
     co_return co_await awaitSalesRead(filePath(), std::move(read));
 }
@@ -165,8 +160,7 @@ QCoro::Task<QList<Sale>> AppDatabase::findSalesOffThread(QString bizId, std::fun
         constexpr int pageSize = 500;
         QList<Sale> found;
         for (int offset = 0; found.size() < limit; offset += pageSize) {
-            const QList<Sale> page =
-                salesFromRows(sql::select(db, kSalesPageStatement, {bizId, pageSize, offset}));
+            const QList<Sale> page = salesOf(db, kSalesPageStatement, {bizId, pageSize, offset});
             for (const Sale &sale : page) {
                 if (found.size() < limit && (!keep || keep(sale)))
                     found << sale;
@@ -181,10 +175,8 @@ QCoro::Task<QList<Sale>> AppDatabase::findSalesOffThread(QString bizId, std::fun
 
 std::optional<Sale> AppDatabase::getSaleById(const QString &saleId)
 {
-    const auto row = selectOne(QStringLiteral("SELECT * FROM sales WHERE id = ? LIMIT 1"), {saleId});
-    if (!row)
-        return std::nullopt;
-    return saleFromRow(*row);
+    return sql::firstRecord<Sale>(query(QStringLiteral("SELECT * FROM sales WHERE id = ? LIMIT 1"), {saleId}),
+                                  kSaleJsonColumns);
 }
 
 void AppDatabase::addSale(const Sale &sale)
@@ -326,10 +318,11 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
         return;
     }
     // A combo line took its components (whole pieces, as sellComboItem does).
-    const auto comboRow = selectOne(QStringLiteral("SELECT * FROM combos WHERE id = ? LIMIT 1"), {line.id});
-    if (!comboRow)
+    const auto stored = sql::firstRecord<Combo>(
+        query(QStringLiteral("SELECT * FROM combos WHERE id = ? LIMIT 1"), {line.id}), {"components"});
+    if (!stored)
         return;
-    const Combo combo = Combo::fromJson(withJsonList(*comboRow, QStringLiteral("components")));
+    const Combo &combo = *stored;
     for (const ComboComponent &component : combo.components) {
         const qint64 pieces = wholePiecesFor(component.qty * double(line.qty));
         if (pieces <= 0)
@@ -345,12 +338,10 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
 
 QList<ProformaInvoice> AppDatabase::getProformas(const QString &bizId, int limit)
 {
-    QList<ProformaInvoice> proformas;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM proforma_invoices WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
-                {bizId, std::max(limit, 0)}))
-        proformas << proformaFromRow(row);
-    return proformas;
+    return sql::records<ProformaInvoice>(
+        query(QStringLiteral("SELECT * FROM proforma_invoices WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
+              {bizId, std::max(limit, 0)}),
+        {"items"});
 }
 
 void AppDatabase::addProforma(const ProformaInvoice &proforma)
@@ -364,12 +355,13 @@ void AppDatabase::addProforma(const ProformaInvoice &proforma)
 void AppDatabase::markProformaConverted(const QString &proformaId, const QString &saleId)
 {
     Transaction tx(*this);
-    const auto row = selectOne(QStringLiteral("SELECT * FROM proforma_invoices WHERE id = ? LIMIT 1"), {proformaId});
-    if (!row)
+    auto stored = sql::firstRecord<ProformaInvoice>(
+        query(QStringLiteral("SELECT * FROM proforma_invoices WHERE id = ? LIMIT 1"), {proformaId}), {"items"});
+    if (!stored)
         return;
     exec(QStringLiteral("UPDATE proforma_invoices SET converted = 1, converted_sale_id = ?, synced = 0 WHERE id = ?"),
          {saleId, proformaId});
-    ProformaInvoice converted = proformaFromRow(*row);
+    ProformaInvoice converted = std::move(*stored);
     converted.converted = true;
     converted.convertedSaleId = saleId;
     pushProforma(*this, converted);

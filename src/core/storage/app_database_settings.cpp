@@ -44,18 +44,7 @@ void AppDatabase::clearSession()
 
 std::optional<Business> AppDatabase::getBusiness()
 {
-    auto row = selectOne(QStringLiteral("SELECT * FROM business LIMIT 1"));
-    if (!row)
-        return std::nullopt;
-    const QJsonValue modules = row->value(QStringLiteral("modules"));
-    if (modules.isString()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(modules.toString().toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
-            throw ReadError(QStringLiteral("Cannot read \"modules\": expected JSON text"));
-        row->insert(QStringLiteral("modules"), doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
-    }
-    return Business::fromJson(*row);
+    return sql::firstRecord<Business>(query(QStringLiteral("SELECT * FROM business LIMIT 1")), {"modules"});
 }
 
 void AppDatabase::saveBusiness(const Business &business)

@@ -14,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include "core/storage/insufficient_material.h"
-#include "core/storage/json_columns.h"
 #include "core/storage/stock_internal.h"
 #include "shared/models/waybill.h"
 #include "shared/utils/app_error.h"
@@ -26,10 +25,8 @@ namespace {
 
 const QString kWaybills = QStringLiteral("waybills");
 
-Waybill waybillFromRow(const QJsonObject &row)
-{
-    return Waybill::fromJson(withJsonList(row, QStringLiteral("items")));
-}
+// The waybill's column that holds JSON text (its lines).
+constexpr std::initializer_list<const char *> kWaybillJsonColumns = {"items"};
 
 // --- what the service is told (one place per kind of call) ---
 
@@ -71,11 +68,9 @@ Waybill newWaybill(const QString &bizId, const DateTime &now, const QString &not
 
 QList<Waybill> AppDatabase::getWaybills(const QString &bizId)
 {
-    QList<Waybill> waybills;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT * FROM waybills WHERE biz_id = ? ORDER BY created_at DESC LIMIT 500"), {bizId}))
-        waybills << waybillFromRow(row);
-    return waybills;
+    return sql::records<Waybill>(
+        query(QStringLiteral("SELECT * FROM waybills WHERE biz_id = ? ORDER BY created_at DESC LIMIT 500"), {bizId}),
+        kWaybillJsonColumns);
 }
 
 void AppDatabase::addWaybill(const Waybill &waybill)
@@ -181,10 +176,11 @@ void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::opti
     Transaction tx(*this);
     // The stored waybill decides, not the copy a screen held: a second
     // confirmation (another screen, a double tap) finds it received.
-    const auto row = selectOne(QStringLiteral("SELECT * FROM waybills WHERE id = ? LIMIT 1"), {waybill.id});
-    if (!row)
+    const auto found = sql::firstRecord<Waybill>(
+        query(QStringLiteral("SELECT * FROM waybills WHERE id = ? LIMIT 1"), {waybill.id}), kWaybillJsonColumns);
+    if (!found)
         throw AppError(QStringLiteral("This waybill is not on record on this computer."));
-    const Waybill stored = waybillFromRow(*row);
+    const Waybill &stored = *found;
     if (stored.isReceived() || !stored.toLocationId)
         return;
 

@@ -235,15 +235,20 @@ Statement::~Statement()
         m_fresh->finish();
 }
 
-bool Statement::next()
+bool nextRow(QSqlQuery &query)
 {
-    if (m_query->next())
+    if (query.next())
         return true;
     // Stepping can fail half-way (a busy or corrupt file): that is an error,
     // not the end of the rows.
-    if (m_query->lastError().type() != QSqlError::NoError)
-        fail(m_query->lastError());
+    if (query.lastError().type() != QSqlError::NoError)
+        fail(query.lastError());
     return false;
+}
+
+bool Statement::next()
+{
+    return nextRow(*m_query);
 }
 
 int Statement::numRowsAffected() const

@@ -158,17 +158,27 @@ private:
     mutable std::size_t m_next = 0;
 };
 
-// Every remaining row of an executed statement read as a record
+// Steps an executed query to its next row; false at the end, and a failure
+// half-way (a busy or corrupt file) throws instead of ending the rows.
+bool nextRow(QSqlQuery &query);
+
+// Every remaining row of an executed query read as a record
 // (Record::fromFields); a row that cannot be read fails the whole read with
 // its ReadError.
 template <typename Record>
-QList<Record> records(Statement statement, std::initializer_list<const char *> jsonText = {})
+QList<Record> records(QSqlQuery &query, std::initializer_list<const char *> jsonText = {})
 {
     QList<Record> out;
-    const RowFields fields(statement.query(), jsonText);
-    while (statement.next())
+    const RowFields fields(query, jsonText);
+    while (nextRow(query))
         out << Record::fromFields(fields);
     return out;
+}
+
+template <typename Record>
+QList<Record> records(Statement statement, std::initializer_list<const char *> jsonText = {})
+{
+    return records<Record>(statement.query(), jsonText);
 }
 
 // The first row as a record, or nothing when there is none.

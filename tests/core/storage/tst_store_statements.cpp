@@ -4,13 +4,23 @@
 // maps read.
 
 #include "core/storage/app_database.h"
+#include "core/storage/json_columns.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/transaction.h"
+#include "shared/models/business.h"
 #include "shared/models/customer.h"
+#include "shared/models/employee.h"
 #include "shared/models/json_read.h"
 #include "shared/models/location.h"
+#include "shared/models/menu.h"
+#include "shared/models/payslip.h"
 #include "shared/models/pos_transaction.h"
+#include "shared/models/production_batch.h"
+#include "shared/models/sale.h"
+#include "shared/models/student.h"
+#include "shared/models/waybill.h"
 #include "support/app_database_test_access.h"
+#include "support/wait_task.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +47,211 @@ Outcome outcomeOf(const std::function<QJsonObject()> &read)
     } catch (const ReadError &error) {
         return {QJsonObject(), QString::fromUtf8(error.what())};
     }
+}
+
+// A list's records in their row form, one map per record.
+template <typename Record>
+QJsonArray rowForms(const QList<Record> &records)
+{
+    QJsonArray out;
+    for (const Record &record : records)
+        out << record.toJson();
+    return out;
+}
+
+// What a list read gave before records were read straight from the rows:
+// each row as a map, its JSON text columns decoded into lists, then the
+// record's map reader.
+template <typename Record>
+QJsonArray viaRowMaps(AppDatabaseTestAccess sql, const QString &statement, const QVariantList &args,
+                      const QStringList &jsonColumns)
+{
+    QList<Record> records;
+    for (QJsonObject row : sql.select(statement, args)) {
+        for (const QString &column : jsonColumns)
+            row = withJsonList(row, column);
+        records << Record::fromJson(row);
+    }
+    return rowForms(records);
+}
+
+const QString kMarch = QStringLiteral("2025-03-05T09:15:00.000");
+const QString kMarchLater = QStringLiteral("2025-03-06T17:45:30.123456");
+
+// Rows of the lists that keep JSON text columns: one with every optional
+// field set and its lists full (lines with their own optional fields set),
+// one with the optional fields null and a list column holding the empty
+// text, and one of odd numbers (fractions, a real that is whole, negatives,
+// large values, a whole number stored as text).
+QList<QJsonObject> fixtureRows(const QString &table)
+{
+    const QJsonValue null(QJsonValue::Null);
+    if (table == QLatin1String("sales")) {
+        const QJsonArray lines{
+            QJsonObject{{"id", "i-1"}, {"name", "Rice 50kg"}, {"qty", 2}, {"price", 45000.5}, {"total", 90001},
+                        {"cost_price", 40000}, {"is_service", false}, {"staff_id", "u-1"}, {"staff_name", "Ada"},
+                        {"unit_id", "unit-1"}, {"serial_no", "SN-1"}, {"model_no", "M-2"},
+                        {"specs_summary", "128GB"}, {"description", "Bag"}, {"price_overridden", true}},
+            QJsonObject{{"id", "svc-1"}, {"name", "Haircut"}, {"qty", 1}, {"price", 0.1}, {"total", 0.30000000000000004},
+                        {"cost_price", 0}, {"is_service", true}, {"staff_id", null}, {"staff_name", null}},
+        };
+        return {
+            QJsonObject{{"id", "s-1"}, {"biz_id", kBiz}, {"ref", "QV10000001"}, {"items", lines}, {"total", 90001.3},
+                        {"discount", 1.25}, {"vat_amount", 6750.0375}, {"type", "split"},
+                        {"payments", QJsonArray{QJsonObject{{"mode", "cash"}, {"amount", 50000}},
+                                                QJsonObject{{"mode", "credit"}, {"amount", 40001.3}}}},
+                        {"customer_id", "c-1"}, {"customer_name", "Chi Ltd"}, {"location_id", "l-1"},
+                        {"location_name", "Ikeja"}, {"staff_id", "u-1"}, {"staff_name", "Ada"}, {"voided", 0},
+                        {"synced", 1}, {"created_at", kMarch}},
+            QJsonObject{{"id", "s-2"}, {"biz_id", kBiz}, {"ref", "QV10000002"}, {"items", ""}, {"total", 0},
+                        {"payments", "[]"}, {"customer_id", null}, {"customer_name", null}, {"location_id", null},
+                        {"location_name", null}, {"staff_id", "u-2"}, {"staff_name", null}, {"created_at", kMarchLater}},
+            QJsonObject{{"id", "s-3"}, {"biz_id", kBiz}, {"ref", "QV10000003"},
+                        {"items", QJsonArray{QJsonObject{{"id", "i-2"}, {"name", "Salt"}, {"qty", 3.0},
+                                                         {"price", -12.5}, {"total", 1e15}}}},
+                        {"total", 9007199254740993.0}, {"discount", -0.5}, {"vat_amount", 3.0}, {"type", "cash"},
+                        {"staff_id", "7"}, {"created_at", "2025-03-06T08:00:00"}},
+        };
+    }
+    if (table == QLatin1String("proforma_invoices")) {
+        return {
+            QJsonObject{{"id", "p-1"}, {"biz_id", kBiz}, {"ref", "PF-1"}, {"customer_name", "Chi Ltd"},
+                        {"customer_phone", "08030000001"},
+                        {"items", QJsonArray{QJsonObject{{"name", "Rice"}, {"qty", 3}, {"price", 0.1}, {"total", 9}},
+                                             QJsonObject{{"name", "Beans"}, {"price", 1500}}}},
+                        {"discount", 10.5}, {"tax_rate", 7.5}, {"valid_until", kMarchLater}, {"converted", 1},
+                        {"converted_sale_id", "s-1"}, {"created_at", kMarch}},
+            QJsonObject{{"id", "p-2"}, {"biz_id", kBiz}, {"ref", "PF-2"}, {"customer_name", ""},
+                        {"customer_phone", null}, {"items", ""}, {"valid_until", "2025-03-20"},
+                        {"converted_sale_id", null}, {"created_at", kMarchLater}},
+            QJsonObject{{"id", "p-3"}, {"biz_id", kBiz}, {"ref", "PF-3"}, {"customer_name", "Odd"},
+                        {"items", QJsonArray{QJsonObject{{"name", "Big"}, {"qty", 1e6}, {"price", 123456789.987}}}},
+                        {"discount", -1}, {"tax_rate", 100.0}, {"valid_until", kMarch}, {"converted", 2},
+                        {"created_at", "2025-03-04T23:59:59.999"}},
+        };
+    }
+    if (table == QLatin1String("combos")) {
+        return {
+            QJsonObject{{"id", "cb-1"}, {"biz_id", kBiz}, {"name", "breakfast"}, {"price", 2500.5}, {"active", 1},
+                        {"components", QJsonArray{QJsonObject{{"item_id", "i-1"}, {"name", "Bread"}, {"qty", 0.5},
+                                                              {"unit", "Loaf"}},
+                                                  QJsonObject{{"itemId", "i-2"}, {"name", "Tea"}, {"qty", 1}}}},
+                        {"created_at", kMarch}},
+            QJsonObject{{"id", "cb-2"}, {"biz_id", kBiz}, {"name", "Akara"}, {"active", 0}, {"components", ""},
+                        {"created_at", kMarchLater}},
+            QJsonObject{{"id", "cb-3"}, {"biz_id", kBiz}, {"name", "Zobo"}, {"price", -3.0}, {"active", 1},
+                        {"components", QJsonArray{QJsonObject{{"item_id", "i-3"}, {"qty", 1e-3}}}},
+                        {"created_at", kMarch}},
+        };
+    }
+    if (table == QLatin1String("dish_recipes")) {
+        return {
+            QJsonObject{{"id", "r-1"}, {"biz_id", kBiz}, {"finished_item_id", "i-9"}, {"finished_item_name", "jollof"},
+                        {"lines", QJsonArray{QJsonObject{{"item_id", "i-1"}, {"name", "Rice"}, {"qty", 0.25},
+                                                         {"unit", "kg"}}}},
+                        {"created_at", kMarch}, {"updated_at", kMarchLater}},
+            QJsonObject{{"id", "r-2"}, {"biz_id", kBiz}, {"finished_item_id", "i-8"}, {"lines", ""},
+                        {"created_at", kMarch}, {"updated_at", kMarch}},
+            QJsonObject{{"id", "r-3"}, {"biz_id", kBiz}, {"finished_item_id", "i-7"}, {"finished_item_name", "Egusi"},
+                        {"lines", QJsonArray{QJsonObject{{"item_id", "i-2"}, {"qty", 12345678.9}},
+                                             QJsonObject{{"item_id", "i-3"}, {"qty", -1}}}},
+                        {"created_at", kMarch}, {"updated_at", "2025-03-07"}},
+        };
+    }
+    if (table == QLatin1String("employees") || table == QLatin1String("payslips")) {
+        const QJsonArray pay{QJsonObject{{"name", "Transport"}, {"amount", 5000.5}},
+                             QJsonObject{{"name", "Housing"}, {"amount", 0.1}}};
+        if (table == QLatin1String("employees"))
+            return {
+                QJsonObject{{"id", "e-1"}, {"biz_id", kBiz}, {"name", "Bola"}, {"phone", "08030000002"},
+                            {"position", "Chef"}, {"is_active", 1}, {"date_joined", kMarch},
+                            {"linked_user_id", "u-1"}, {"pay_frequency", "weekly"}, {"basic_salary", 80000.75},
+                            {"allowances", pay}, {"deductions", QJsonArray{QJsonObject{{"name", "Loan"}, {"amount", 1}}}},
+                            {"commission_percent", 2.5}, {"tax_enabled", 1}, {"tax_percent", 7.5},
+                            {"last_paid_at", kMarchLater}, {"address", "3 Allen Ave"},
+                            {"emergency_contact_name", "Kemi"}, {"emergency_contact_phone", "0802"},
+                            {"id_number", "NIN-1"}, {"employment_type", "contract"}, {"photo_url", "p.png"},
+                            {"created_at", kMarch}, {"updated_at", kMarchLater}},
+                QJsonObject{{"id", "e-2"}, {"biz_id", kBiz}, {"name", "Ada"}, {"phone", null}, {"is_active", 0},
+                            {"date_joined", "2025-03-01"}, {"linked_user_id", null}, {"allowances", ""},
+                            {"deductions", "[]"}, {"last_paid_at", null}, {"created_at", kMarch},
+                            {"updated_at", kMarch}},
+                QJsonObject{{"id", "e-3"}, {"biz_id", kBiz}, {"name", "Zara"}, {"date_joined", kMarch},
+                            {"basic_salary", 1e12}, {"commission_percent", -0.0001}, {"tax_percent", 100.0},
+                            {"allowances", QJsonArray{QJsonObject{{"name", "Odd"}, {"amount", -12.345}}}},
+                            {"created_at", kMarch}, {"updated_at", kMarch}},
+            };
+        return {
+            QJsonObject{{"id", "ps-1"}, {"biz_id", kBiz}, {"employee_id", "e-1"}, {"employee_name", "Bola"},
+                        {"position", "Chef"}, {"period_start", kMarch}, {"period_end", kMarchLater},
+                        {"basic_salary", 80000.75}, {"allowances", pay}, {"commission_earned", 120.5},
+                        {"gross_pay", 85121.75}, {"deductions", QJsonArray{QJsonObject{{"name", "Loan"}, {"amount", 1}}}},
+                        {"tax_amount", 6384.13}, {"total_deductions", 6385.13}, {"net_pay", 78736.62},
+                        {"paid_at", kMarchLater}, {"paid", 0}, {"created_at", kMarch}},
+            QJsonObject{{"id", "ps-2"}, {"biz_id", kBiz}, {"employee_id", "e-2"}, {"employee_name", "Ada"},
+                        {"period_start", "2025-02-01"}, {"period_end", "2025-02-28"}, {"allowances", ""},
+                        {"deductions", ""}, {"paid_at", kMarch}, {"created_at", kMarch}},
+            QJsonObject{{"id", "ps-3"}, {"biz_id", kBiz}, {"employee_id", "e-3"}, {"employee_name", "Zara"},
+                        {"period_start", kMarch}, {"period_end", kMarch}, {"basic_salary", 1e12},
+                        {"net_pay", -0.01}, {"gross_pay", 3.0}, {"paid_at", "2025-03-06T00:00:00"}, {"paid", 1},
+                        {"created_at", kMarch}},
+        };
+    }
+    if (table == QLatin1String("students")) {
+        return {
+            QJsonObject{{"id", "st-1"}, {"biz_id", kBiz}, {"name", "Chidi"}, {"phone", "08030000003"},
+                        {"program", "Tailoring"}, {"status", "graduated"}, {"total_fee", 150000.5}, {"note", "Scholar"},
+                        {"payments", QJsonArray{QJsonObject{{"amount", 50000}, {"date", kMarch}},
+                                                QJsonObject{{"amount", 0.5}, {"date", "2025-03-07"}}}},
+                        {"attendance_dates", QJsonArray{"2025-03-05", "2025-03-06"}}, {"start_date", kMarch},
+                        {"created_at", kMarch}, {"updated_at", kMarchLater}},
+            QJsonObject{{"id", "st-2"}, {"biz_id", kBiz}, {"name", "Amaka"}, {"phone", null}, {"note", null},
+                        {"payments", ""}, {"attendance_dates", ""}, {"start_date", "2025-01-06"},
+                        {"created_at", kMarch}, {"updated_at", kMarch}},
+            QJsonObject{{"id", "st-3"}, {"biz_id", kBiz}, {"name", "Zainab"}, {"total_fee", -1e9},
+                        {"payments", QJsonArray{QJsonObject{{"amount", 1e-2}, {"date", kMarchLater}}}},
+                        {"attendance_dates", "[]"}, {"start_date", kMarch}, {"created_at", kMarch},
+                        {"updated_at", kMarch}},
+        };
+    }
+    if (table == QLatin1String("production_batches")) {
+        return {
+            QJsonObject{{"id", "pb-1"}, {"biz_id", kBiz}, {"batch_no", "B-1"}, {"finished_item_id", "i-9"},
+                        {"finished_item_name", "Bread"}, {"qty_produced", 120},
+                        {"materials", QJsonArray{QJsonObject{{"item_id", "i-1"}, {"name", "Flour"}, {"qty", 2.5},
+                                                             {"unit", "kg"}, {"cost_price", 900.5},
+                                                             {"total_cost", 2251.25}}}},
+                        {"materials_cost", 2251.25}, {"other_cost", 100.1}, {"note", "Night"}, {"staff_id", "u-1"},
+                        {"staff_name", "Ada"}, {"voided", 1}, {"created_at", kMarch}},
+            QJsonObject{{"id", "pb-2"}, {"biz_id", kBiz}, {"finished_item_id", "i-8"}, {"qty_produced", null},
+                        {"materials", ""}, {"note", null}, {"staff_id", null}, {"staff_name", null},
+                        {"created_at", kMarchLater}},
+            QJsonObject{{"id", "pb-3"}, {"biz_id", kBiz}, {"finished_item_id", "i-7"}, {"qty_produced", 0},
+                        {"materials", QJsonArray{QJsonObject{{"itemId", "i-2"}, {"qty", 1e-4}, {"costPrice", -3}}}},
+                        {"materials_cost", 1e13}, {"other_cost", 3.0}, {"created_at", "2025-03-01"}},
+        };
+    }
+    if (table == QLatin1String("waybills")) {
+        return {
+            QJsonObject{{"id", "w-1"}, {"biz_id", kBiz}, {"ref", "WB-1"}, {"from_location_id", "l-1"},
+                        {"from_supplier_name", "Dangote"}, {"to_location_id", "l-2"},
+                        {"items", QJsonArray{QJsonObject{{"item_id", "i-1"}, {"name", "Rice"}, {"qty", 4},
+                                                         {"unit", "Bag"}, {"cost_price", 40000.5}},
+                                             QJsonObject{{"name", "Loose"}, {"qty", 1}, {"cost_price", null}}}},
+                        {"status", "received"}, {"note", "Handle"}, {"staff_id", "u-1"}, {"staff_name", "Ada"},
+                        {"received_by_staff_id", "u-2"}, {"received_by_staff_name", "Bola"},
+                        {"received_at", kMarchLater}, {"created_at", kMarch}},
+            QJsonObject{{"id", "w-2"}, {"biz_id", kBiz}, {"ref", "WB-2"}, {"from_location_id", null},
+                        {"to_location_id", null}, {"items", ""}, {"staff_id", null}, {"staff_name", null},
+                        {"received_by_staff_id", null}, {"received_by_staff_name", null}, {"received_at", null},
+                        {"created_at", kMarchLater}},
+            QJsonObject{{"id", "w-3"}, {"biz_id", kBiz}, {"ref", "WB-3"},
+                        {"items", QJsonArray{QJsonObject{{"item_id", "i-2"}, {"qty", 2.0}, {"cost_price", -0.25}},
+                                             QJsonObject{{"item_id", "i-3"}, {"qty", 2147483647}, {"cost_price", 1e14}}}},
+                        {"created_at", "2025-03-06"}},
+        };
+    }
+    return {};
 }
 
 } // namespace
@@ -259,6 +474,163 @@ private slots:
             return POSSettings::fromJson(row).toJson();
         });
         QCOMPARE(settingsRows, settingsMaps);
+    }
+
+    // Each list that keeps lines in JSON text reads, straight from its
+    // rows, exactly the records its row maps gave.
+    void jsonListsReadAsTheirRowMaps_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("read");
+
+        QTest::newRow("sales of a period") << "sales" << "period";
+        QTest::newRow("sales of a period on a worker") << "sales" << "worker";
+        QTest::newRow("a page of sales") << "sales" << "page";
+        QTest::newRow("proformas") << "proforma_invoices" << "list";
+        QTest::newRow("combos") << "combos" << "list";
+        QTest::newRow("dish recipes") << "dish_recipes" << "list";
+        QTest::newRow("one dish recipe") << "dish_recipes" << "one";
+        QTest::newRow("employees") << "employees" << "list";
+        QTest::newRow("payslips") << "payslips" << "list";
+        QTest::newRow("students") << "students" << "list";
+        QTest::newRow("production runs") << "production_batches" << "list";
+        QTest::newRow("waybills") << "waybills" << "list";
+    }
+
+    void jsonListsReadAsTheirRowMaps()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, read);
+        const QList<QJsonObject> rows = fixtureRows(table);
+        QVERIFY(!rows.isEmpty());
+        for (const QJsonObject &row : rows)
+            sql().insert(table, row);
+
+        const DateTime from = DateTime::fromLocal(2025, 3, 1);
+        const DateTime to = DateTime::fromLocal(2025, 3, 31, 23, 59, 59, 999);
+        const QString sales = QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 AND created_at >= ? "
+                                             "AND created_at <= ? ORDER BY created_at DESC");
+        const QString salesPage =
+            QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 ORDER BY created_at DESC LIMIT ? OFFSET ?");
+        const QStringList saleLists{QStringLiteral("items"), QStringLiteral("payments")};
+        const QStringList payLists{QStringLiteral("allowances"), QStringLiteral("deductions")};
+        const QStringList lines{QStringLiteral("items")};
+
+        QJsonArray ours, before;
+        const QString key = table + u'/' + read;
+        if (key == QLatin1String("sales/period")) {
+            ours = rowForms(m_store->getSales(kBiz, from, to));
+            before = viaRowMaps<Sale>(sql(), sales, {kBiz, from.toIso(), to.toIso()}, saleLists);
+        } else if (key == QLatin1String("sales/worker")) {
+            ours = rowForms(waitTask(m_store->getSalesOffThread(kBiz, from, to)));
+            before = viaRowMaps<Sale>(sql(), sales, {kBiz, from.toIso(), to.toIso()}, saleLists);
+        } else if (key == QLatin1String("sales/page")) {
+            ours = rowForms(m_store->getSalesPage(kBiz, 2, 1));
+            before = viaRowMaps<Sale>(sql(), salesPage, {kBiz, 2, 1}, saleLists);
+        } else if (key == QLatin1String("proforma_invoices/list")) {
+            ours = rowForms(m_store->getProformas(kBiz));
+            before = viaRowMaps<ProformaInvoice>(
+                sql(), QStringLiteral("SELECT * FROM proforma_invoices WHERE biz_id = ? ORDER BY created_at DESC"),
+                {kBiz}, lines);
+        } else if (key == QLatin1String("combos/list")) {
+            ours = rowForms(m_store->getCombos(kBiz));
+            before = viaRowMaps<Combo>(sql(), QStringLiteral("SELECT * FROM combos ORDER BY LOWER(name)"), {},
+                                       {QStringLiteral("components")});
+        } else if (key == QLatin1String("dish_recipes/list")) {
+            ours = rowForms(m_store->getDishRecipes(kBiz));
+            before = viaRowMaps<DishRecipe>(
+                sql(), QStringLiteral("SELECT * FROM dish_recipes ORDER BY LOWER(finished_item_name)"), {},
+                {QStringLiteral("lines")});
+        } else if (key == QLatin1String("dish_recipes/one")) {
+            for (const QJsonObject &row : rows) {
+                const QString item = row.value(QStringLiteral("finished_item_id")).toString();
+                ours << m_store->getDishRecipeForItem(item).value().toJson();
+                for (const QJsonValue &recipe : viaRowMaps<DishRecipe>(
+                         sql(), QStringLiteral("SELECT * FROM dish_recipes WHERE finished_item_id = ?"), {item},
+                         {QStringLiteral("lines")}))
+                    before << recipe;
+            }
+        } else if (key == QLatin1String("employees/list")) {
+            ours = rowForms(m_store->getEmployees(kBiz));
+            before = viaRowMaps<Employee>(sql(), QStringLiteral("SELECT * FROM employees ORDER BY name"), {},
+                                          payLists);
+        } else if (key == QLatin1String("payslips/list")) {
+            ours = rowForms(m_store->getPayslips(kBiz));
+            before = viaRowMaps<Payslip>(sql(), QStringLiteral("SELECT * FROM payslips ORDER BY paid_at DESC"), {},
+                                         payLists);
+        } else if (key == QLatin1String("students/list")) {
+            ours = rowForms(m_store->getStudents(kBiz));
+            before = viaRowMaps<Student>(sql(), QStringLiteral("SELECT * FROM students ORDER BY name"), {},
+                                         {QStringLiteral("payments"), QStringLiteral("attendance_dates")});
+        } else if (key == QLatin1String("production_batches/list")) {
+            ours = rowForms(m_store->getProductionBatches(kBiz));
+            before = viaRowMaps<ProductionBatch>(
+                sql(), QStringLiteral("SELECT * FROM production_batches ORDER BY created_at DESC"), {},
+                {QStringLiteral("materials")});
+        } else if (key == QLatin1String("waybills/list")) {
+            ours = rowForms(m_store->getWaybills(kBiz));
+            before = viaRowMaps<Waybill>(sql(), QStringLiteral("SELECT * FROM waybills ORDER BY created_at DESC"), {},
+                                         lines);
+        } else {
+            QFAIL("no such read");
+        }
+        // Every row of the fixture is read (a page of two skips the newest).
+        QCOMPARE(ours.size(), read == QLatin1String("page") ? 2 : rows.size());
+        QCOMPARE(ours, before);
+    }
+
+    // A list column whose text is no list fails the read, as it did.
+    void aListColumnThatHoldsNoListFailsTheRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no JSON") << QStringLiteral("not json");
+        QTest::newRow("a map") << QStringLiteral("{\"id\":\"i-1\"}");
+        QTest::newRow("a list of texts") << QStringLiteral("[\"Rice\"]");
+    }
+
+    void aListColumnThatHoldsNoListFailsTheRead()
+    {
+        QFETCH(QString, text);
+        sql().insert(QStringLiteral("sales"), fixtureRows(QStringLiteral("sales")).first());
+        sql().exec(QStringLiteral("UPDATE sales SET items = ?"), {text});
+        QVERIFY_THROWS_EXCEPTION(ReadError, m_store->getSalesPage(kBiz, 50));
+        QVERIFY_THROWS_EXCEPTION(ReadError,
+                                 viaRowMaps<Sale>(sql(), QStringLiteral("SELECT * FROM sales"), {},
+                                                  {QStringLiteral("items"), QStringLiteral("payments")}));
+    }
+
+    // The business: its modules in JSON text and its form settings.
+    void businessReadsAsItsRowMap_data()
+    {
+        QTest::addColumn<QString>("modules");
+        QTest::addColumn<QString>("config");
+        QTest::newRow("modules and settings") << QStringLiteral("[\"pos\",\"payroll\"]")
+                                              << QStringLiteral("{\"brand\":true,\"size\":false}");
+        QTest::newRow("none") << QStringLiteral("[]") << QString();
+        QTest::newRow("modules as a map") << QStringLiteral("{\"pos\":true}") << QString();
+        QTest::newRow("modules no JSON") << QStringLiteral("pos") << QString();
+    }
+
+    void businessReadsAsItsRowMap()
+    {
+        QFETCH(QString, modules);
+        QFETCH(QString, config);
+        sql().insert(QStringLiteral("business"),
+                     QJsonObject{{"id", kBiz}, {"name", "Mama Put"}, {"type", "restaurant"}, {"modules", modules},
+                                 {"owner_user_id", "u-1"}, {"address", "2 Broad St"}, {"vat_enabled", 1},
+                                 {"vat_rate", 7.5}, {"stock_field_config", config}, {"allow_price_override", 1},
+                                 {"created_at", kMarch}, {"updated_at", kMarchLater}});
+        const Outcome ours = outcomeOf([this] { return m_store->getBusiness().value().toJson(); });
+        const Outcome before = outcomeOf([this] {
+            QJsonObject row = *sql().selectOne(QStringLiteral("SELECT * FROM business LIMIT 1"));
+            const QJsonDocument doc = QJsonDocument::fromJson(row.value(QStringLiteral("modules")).toString().toUtf8());
+            if (doc.isNull())
+                throw ReadError(QStringLiteral("modules"));
+            row.insert(QStringLiteral("modules"), doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
+            return Business::fromJson(row).toJson();
+        });
+        QCOMPARE(ours.first, before.first);
+        QCOMPARE(ours.second.isEmpty(), before.second.isEmpty());
     }
 };
 
