@@ -15,6 +15,10 @@
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/sale_recording.h"
+#include "shared/models/inventory_item.h"
+#include "shared/utils/helpers.h"
 #include "core/theme/theme.h"
 #include "features/sales/sales_list_rules.h"
 #include "features/sales/sales_list_screen.h"
@@ -133,6 +137,9 @@ struct Bench
     std::unique_ptr<AppStateNotifier> state;
     std::unique_ptr<SharedData> data;
     std::vector<double> m_rest; // the later batches of the last open
+    QString ownerId;
+
+    void refreshAfterSale(int runs);
 
     Bench()
     {
@@ -144,7 +151,7 @@ struct Bench
         }
         IdSource ids(kListsSeed);
         const QString bizId = ids.next();
-        const QString ownerId = ids.next();
+        ownerId = ids.next();
         seeded = seedFile(file, bizId, ownerId, kListsSeed + 1, SeedSizes::oneYear());
         store = std::make_unique<AppDatabase>(file);
         store->setApiClient(service.client.get());
@@ -262,6 +269,102 @@ struct Bench
     }
 };
 
+// The counter after a recorded sale: a sale of three stocked items at the
+// default branch through AppDatabase::recordSale (untimed, its push
+// finished untimed), then the refresh step and the reloads of the lists the
+// counter watches, on the event loop, until none is out of date. The two
+// steps take turns: refreshAll reads each written list whole, refreshChanged
+// reads the rows written. After the runs the lists must hold what a fresh
+// read of the file gives, or the program stops.
+void Bench::refreshAfterSale(int runs)
+{
+    SharedData &d = *data;
+    // The lists the counter's catalogue follows (checkoutui::followCatalogue).
+    const QList<SharedList *> watched{&d.finishedProductsProvider(), &d.inventoryProvider(), &d.servicesProvider(),
+                                      &d.combosProvider(), &d.employeesProvider(), &d.locationsProvider()};
+    QObject watcher;
+    int announced = 0;
+    for (SharedList *list : watched)
+        QObject::connect(list, &SharedValue::changed, &watcher, [&announced] { ++announced; });
+    for (SharedList *list : watched)
+        list->ensure();
+    d.scopedInventoryProvider().ensure();
+    const QList<SharedList *> made{&d.inventoryProvider(), &d.allBatchesProvider(), &d.scopedInventoryProvider(),
+                                   &d.finishedProductsProvider()};
+
+    // Items with stock for every sale of the run at the default branch.
+    const QString branch = seeded.locationIds.first();
+    QHash<QString, qint64> stock;
+    for (const InventoryBatch &batch : d.allBatchesProvider().value()) {
+        if (batch.locationId == branch)
+            stock[batch.itemId] += batch.qty;
+    }
+    QStringList items;
+    for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
+        if (it.value() >= 2 * runs)
+            items << it.key();
+    }
+    items.sort();
+    check(items.size() >= 3, "no stocked items for the sales");
+
+    std::vector<double> whole, rows;
+    int wholeBatches = 0;
+    for (int run = 0; run < 2 * runs; ++run) {
+        SaleRecording recording;
+        Sale &sale = recording.sale;
+        sale.id = generateId();
+        sale.bizId = data->businessProvider()->id;
+        sale.ref = generateRef();
+        sale.locationId = branch;
+        sale.staffId = ownerId;
+        sale.createdAt = nowLocal();
+        for (int n = 0; n < 3; ++n) {
+            SaleItem line;
+            line.id = items.at((run * 3 + n) % items.size());
+            line.name = QStringLiteral("Item");
+            line.qty = 1;
+            line.price = 1500;
+            line.total = 1500;
+            line.costPrice = 1000;
+            sale.items << line;
+            sale.total += line.total;
+            recording.stock.append({line.id, 1});
+        }
+        recording.received = sale.total;
+        recording.incomeDescription = QStringLiteral("Cash sale");
+        store->recordSale(recording);
+        waitUntil([] { return background::inFlight() == 0; });
+
+        const bool wholeStep = run % 2 == 0;
+        const double start = threadMs();
+        wholeStep ? d.refreshAll() : d.refreshChanged();
+        for (int turn = 0; turn < 10 && std::any_of(made.begin(), made.end(), [](SharedList *l) { return l->isStale(); });
+             ++turn)
+            QCoreApplication::processEvents();
+        const double ms = threadMs() - start;
+        check(std::none_of(made.begin(), made.end(), [](SharedList *l) { return l->isStale(); }),
+              "a watched list did not load again");
+        (wholeStep ? whole : rows).push_back(ms);
+        if (wholeStep)
+            wholeBatches = int(d.allBatchesProvider().current().size());
+    }
+    check(announced > 0, "the watched lists never changed");
+
+    SharedData fresh(*store, *service.client);
+    fresh.setAppState(state.get());
+    const QList<SharedList *> freshLists{&fresh.inventoryProvider(), &fresh.allBatchesProvider(),
+                                         &fresh.scopedInventoryProvider(), &fresh.finishedProductsProvider()};
+    for (int i = 0; i < made.size(); ++i) {
+        freshLists[i]->ensure();
+        check(made[i]->toJson() == freshLists[i]->toJson(), "a refreshed list differs from a fresh read");
+    }
+    const int itemCount = int(d.inventoryProvider().current().size());
+    g_figures.push_back({QStringLiteral("After a sale: refreshAll (items and batches whole)"), itemCount + wholeBatches,
+                         medianOf(whole), QStringLiteral("-")});
+    g_figures.push_back({QStringLiteral("After a sale: refreshChanged (the rows written)"), itemCount + wholeBatches,
+                         medianOf(rows), QStringLiteral("5 ms")});
+}
+
 void applyReversed()
 {
     QList<Sale> rows;
@@ -335,6 +438,7 @@ int main(int argc, char **argv)
             bench.salesTab(QString::number(target) + QStringLiteral(" sales today"), QStringLiteral("today"));
         }
         bench.salesTab(QStringLiteral("this month"), QStringLiteral("month"));
+        bench.refreshAfterSale(15);
         print();
         setClockForTesting(nullptr);
         return 0;

@@ -29,6 +29,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <initializer_list>
 #include <map>
@@ -201,6 +202,157 @@ QList<T> sortedByName(QList<T> rows)
 {
     std::stable_sort(rows.begin(), rows.end(), [](const T &a, const T &b) { return a.name < b.name; });
     return rows;
+}
+
+// More rows written than this since a list's last load: it reads whole.
+constexpr qsizetype kMostRowsPatched = 256;
+
+// A list of records keyed by id that, after writes of rows only
+// (SharedList::invalidateRows), puts the rows written since its last load
+// in place instead of reading whole. `patch` changes the held rows and
+// names the ids it touched (for the lists made from this one); it returns
+// false when it cannot tell, and the list reads whole. A patch that
+// touched nothing leaves the list as it was, without changed().
+template<typename T>
+class RowPatchedList final : public ComputedList<QList<T>>
+{
+public:
+    using Patch = std::function<bool(QList<T> &rows, quint64 since, QSet<QString> &touched)>;
+
+    RowPatchedList(QString name, QStringList tables, std::function<QList<T>()> compute,
+                   std::function<quint64()> counter, Patch patch)
+        : ComputedList<QList<T>>(std::move(name), std::move(tables), std::move(compute), counter),
+          m_counter(std::move(counter)), m_patch(std::move(patch))
+    {
+    }
+
+    // The ids the last load touched when it patched; nothing when it read
+    // whole (or failed).
+    const std::optional<QSet<QString>> &lastTouched() const { return m_lastTouched; }
+
+    // Ids touched in the lists this one is made from, gathered until its
+    // next load; an input read whole meanwhile makes it read whole.
+    QSet<QString> &pendingInputs() { return m_pendingInputs; }
+    void inputReadWhole() { m_inputReadWhole = true; }
+    void setPatch(Patch patch) { m_patch = std::move(patch); }
+
+protected:
+    void startLoad(quint64 generation) override
+    {
+        m_lastTouched.reset();
+        if (this->mayPatch()) {
+            QSet<QString> touched;
+            bool patched = false;
+            try {
+                patched = m_patch && m_patch(this->held(), this->loadedAt(), touched);
+            } catch (...) {
+                patched = false; // read whole below, which reports the failure
+            }
+            if (patched && !m_inputReadWhole) {
+                m_pendingInputs.clear();
+                const quint64 counter = m_counter();
+                m_inputReadWhole = false;
+                if (touched.isEmpty()) {
+                    this->finishUnchanged(generation, counter);
+                } else {
+                    m_lastTouched = std::move(touched);
+                    this->finish(generation, counter);
+                }
+                return;
+            }
+        }
+        m_pendingInputs.clear();
+        m_inputReadWhole = false;
+        ComputedList<QList<T>>::startLoad(generation);
+    }
+
+private:
+    std::function<quint64()> m_counter;
+    Patch m_patch;
+    std::optional<QSet<QString>> m_lastTouched;
+    QSet<QString> m_pendingInputs;
+    bool m_inputReadWhole = false;
+};
+
+// Lets `list` follow `input`: a patch of the input passes its touched ids
+// on and marks only rows out of date, anything else marks the whole list.
+template<typename T, typename U>
+void followRows(RowPatchedList<T> &list, AsyncList<QList<U>> &input)
+{
+    auto *patched = dynamic_cast<RowPatchedList<U> *>(&input);
+    QObject::connect(&input, &SharedValue::changed, &list, [&list, &input, patched] {
+        if (patched && input.status() == LoadStatus::loaded && patched->lastTouched()) {
+            list.pendingInputs().unite(*patched->lastTouched());
+            list.invalidateRows();
+        } else {
+            list.inputReadWhole();
+            list.invalidate();
+        }
+    });
+}
+
+// SQLite's order of text (BINARY: the UTF-8 bytes), which differs from
+// QString's only for characters beyond U+FFFF.
+int compareAsStored(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    const int common = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));
+    return common ? common : int(x.size() - y.size());
+}
+
+// Puts `fresh` into `rows` at their places in the order `compare` gives
+// (-1, 0, 1), each after the rows that `drop` removes. False when a row
+// compares equal to another: its place in a read of the whole list is not
+// known.
+template<typename T, typename Drop, typename Compare>
+bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare)
+{
+    rows.removeIf(drop);
+    for (const T &row : fresh) {
+        const auto at = std::lower_bound(rows.begin(), rows.end(), row,
+                                         [&compare](const T &a, const T &b) { return compare(a, b) < 0; });
+        if (at != rows.end() && compare(*at, row) == 0)
+            return false;
+        rows.insert(at, row);
+    }
+    return true;
+}
+
+template<typename T>
+int compareNames(const T &a, const T &b)
+{
+    return compareAsStored(a.name, b.name);
+}
+
+// The rows of a list ordered by name read again by id: the written ones
+// leave, those still in the list come back at their places.
+template<typename T, typename Read>
+bool patchByName(QList<T> &rows, const std::optional<QStringList> &written, QSet<QString> &touched, Read read)
+{
+    if (!written || written->size() > kMostRowsPatched)
+        return false;
+    if (written->isEmpty())
+        return true;
+    const QList<T> fresh = read(*written);
+    const QSet<QString> ids(written->begin(), written->end());
+    // Only rows that came, went or differ count as touched: a write rolled
+    // back, or of a row this list leaves out, changes nothing here.
+    QHash<QString, const T *> before;
+    for (const T &row : rows) {
+        if (ids.contains(row.id))
+            before.insert(row.id, &row);
+    }
+    for (const T &row : fresh) {
+        const T *old = before.take(row.id);
+        if (!old || old->toJson() != row.toJson())
+            touched.insert(row.id);
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        touched.insert(it.key());
+    if (touched.isEmpty())
+        return true;
+    return placeRows(rows, [&ids](const T &row) { return ids.contains(row.id); }, fresh, compareNames<T>);
 }
 
 } // namespace
@@ -390,7 +542,21 @@ AsyncList<V> &slotList(std::unique_ptr<SharedList> &slot, Make make)
 
 SharedRecords<InventoryItem> &SharedData::inventoryProvider()
 {
-    return TOVRA_BUSINESS_LIST(InventoryItem, inventory, ({QStringLiteral("inventory")}), m_store.getInventory(*bizId));
+    return slotList<QList<InventoryItem>>(m_lists->made[Lists::inventory], [this] {
+        return std::make_unique<RowPatchedList<InventoryItem>>(
+            QStringLiteral("inventory"), QStringList{QStringLiteral("inventory")},
+            [this]() -> QList<InventoryItem> {
+                const std::optional<QString> bizId = businessId();
+                return bizId ? m_store.getInventory(*bizId) : QList<InventoryItem>();
+            },
+            [this] { return m_store.changeCounter(); },
+            [this](QList<InventoryItem> &rows, quint64 since, QSet<QString> &touched) {
+                const std::optional<QString> bizId = businessId();
+                return bizId
+                       && patchByName(rows, m_store.rowsWrittenSince(QStringLiteral("inventory"), since), touched,
+                                      [&](const QStringList &ids) { return m_store.getInventoryRows(*bizId, ids); });
+            });
+    });
 }
 
 SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
@@ -398,31 +564,77 @@ SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
     auto &slot = m_lists->made[Lists::allBatches];
     if (!slot) {
         auto &locations = allLocationsProvider();
-        slot = std::make_unique<ComputedList<QList<InventoryBatch>>>(
+        // The location scope: the effective location's batches; for all
+        // locations, stock held in warehouses is left out, also that of
+        // inactive ones; batches without a location stay.
+        const auto keepInScope = [this](QList<InventoryBatch> &batches) {
+            if (m_effectiveLocation) {
+                batches = inLocation(std::move(batches), m_effectiveLocation);
+                return;
+            }
+            QSet<QString> warehouses;
+            for (const Location &location : allLocationsProvider().value()) {
+                if (location.isWarehouse())
+                    warehouses.insert(location.id);
+            }
+            if (!warehouses.isEmpty()) {
+                batches.removeIf([&warehouses](const InventoryBatch &batch) {
+                    return batch.locationId && warehouses.contains(*batch.locationId);
+                });
+            }
+        };
+        slot = std::make_unique<RowPatchedList<InventoryBatch>>(
             QStringLiteral("allBatches"),
             QStringList{QStringLiteral("inventory_batches"), QStringLiteral("inventory"), QStringLiteral("locations")},
-            [this]() -> QList<InventoryBatch> {
+            [this, keepInScope]() -> QList<InventoryBatch> {
                 const std::optional<QString> bizId = businessId();
                 if (!bizId)
                     return {};
                 QList<InventoryBatch> batches = m_store.getAllBatches(*bizId);
-                if (m_effectiveLocation)
-                    return inLocation(std::move(batches), m_effectiveLocation);
-                // All locations: stock held in warehouses is left out, also
-                // that of inactive ones; batches without a location stay.
-                QSet<QString> warehouses;
-                for (const Location &location : allLocationsProvider().value()) {
-                    if (location.isWarehouse())
-                        warehouses.insert(location.id);
-                }
-                if (!warehouses.isEmpty()) {
-                    batches.removeIf([&warehouses](const InventoryBatch &batch) {
-                        return batch.locationId && warehouses.contains(*batch.locationId);
-                    });
-                }
+                keepInScope(batches);
                 return batches;
             },
-            [this] { return m_store.changeCounter(); });
+            [this] { return m_store.changeCounter(); },
+            // Touches the ids of the items whose batches changed.
+            [this, keepInScope](QList<InventoryBatch> &rows, quint64 since, QSet<QString> &touched) {
+                const std::optional<QString> bizId = businessId();
+                if (!bizId || m_store.tableGeneration(QStringLiteral("locations")) > since)
+                    return false;
+                const std::optional<QStringList> batchIds =
+                    m_store.rowsWrittenSince(QStringLiteral("inventory_batches"), since);
+                const std::optional<QStringList> itemIds = m_store.rowsWrittenSince(QStringLiteral("inventory"), since);
+                if (!batchIds || !itemIds || batchIds->size() + itemIds->size() > kMostRowsPatched)
+                    return false;
+                if (batchIds->isEmpty() && itemIds->isEmpty())
+                    return true;
+                QList<InventoryBatch> fresh = m_store.getBatchRows(*bizId, *batchIds, *itemIds);
+                keepInScope(fresh);
+                const QSet<QString> written(batchIds->begin(), batchIds->end());
+                const QSet<QString> items(itemIds->begin(), itemIds->end());
+                // An item written may have changed nothing of its batches
+                // (a sale writes both): it is touched only when one changed.
+                QHash<QString, const InventoryBatch *> before;
+                for (const InventoryBatch &batch : rows) {
+                    if (written.contains(batch.id) || items.contains(batch.itemId))
+                        before.insert(batch.id, &batch);
+                }
+                for (const InventoryBatch &batch : fresh) {
+                    const InventoryBatch *old = before.take(batch.id);
+                    if (!old || old->toJson() != batch.toJson())
+                        touched.insert(batch.itemId);
+                }
+                for (const InventoryBatch *gone : std::as_const(before))
+                    touched.insert(gone->itemId);
+                return placeRows(
+                    rows,
+                    [&written, &items](const InventoryBatch &batch) {
+                        return written.contains(batch.id) || items.contains(batch.itemId);
+                    },
+                    fresh, [](const InventoryBatch &a, const InventoryBatch &b) {
+                        const int byItem = compareAsStored(a.itemId, b.itemId);
+                        return byItem ? byItem : compareAsStored(a.id, b.id);
+                    });
+            });
         connect(&locations, &SharedValue::changed, slot.get(), &SharedList::invalidate);
     }
     return static_cast<SharedRecords<InventoryBatch> &>(*slot);
@@ -525,7 +737,21 @@ SharedRecords<Debtor> &SharedData::debtorsProvider()
 
 SharedRecords<Customer> &SharedData::customersProvider()
 {
-    return TOVRA_BUSINESS_LIST(Customer, customers, ({QStringLiteral("customers")}), m_store.getCustomers(*bizId));
+    return slotList<QList<Customer>>(m_lists->made[Lists::customers], [this] {
+        return std::make_unique<RowPatchedList<Customer>>(
+            QStringLiteral("customers"), QStringList{QStringLiteral("customers")},
+            [this]() -> QList<Customer> {
+                const std::optional<QString> bizId = businessId();
+                return bizId ? m_store.getCustomers(*bizId) : QList<Customer>();
+            },
+            [this] { return m_store.changeCounter(); },
+            [this](QList<Customer> &rows, quint64 since, QSet<QString> &touched) {
+                const std::optional<QString> bizId = businessId();
+                return bizId
+                       && patchByName(rows, m_store.rowsWrittenSince(QStringLiteral("customers"), since), touched,
+                                      [&](const QStringList &ids) { return m_store.getCustomerRows(*bizId, ids); });
+            });
+    });
 }
 
 SharedRecords<Location> &SharedData::locationsProvider()
@@ -649,13 +875,59 @@ SharedRecords<AppUser> &SharedData::usersProvider()
     });
 }
 
+namespace {
+
+// The ids of `ids` whose rows in `before` and `after` differ, or are in
+// one only.
+QSet<QString> differingItems(const QList<InventoryItem> &before, const QList<InventoryItem> &after,
+                             const QSet<QString> &ids)
+{
+    QHash<QString, const InventoryItem *> old;
+    for (const InventoryItem &item : before) {
+        if (ids.contains(item.id))
+            old.insert(item.id, &item);
+    }
+    QSet<QString> differing;
+    for (const InventoryItem &item : after) {
+        const InventoryItem *was = old.take(item.id);
+        if (!was || was->toJson() != item.toJson())
+            differing.insert(item.id);
+    }
+    for (auto it = old.cbegin(); it != old.cend(); ++it)
+        differing.insert(it.key());
+    return differing;
+}
+
+// The rows of `from` whose ids `ids` names and that `keep` keeps, put back
+// into `rows` (ordered by name, stable: equal names in the order of `from`)
+// after those ids leave it; `touched` names the rows that differ.
+template<typename Keep>
+bool patchNamed(QList<InventoryItem> &rows, const QList<InventoryItem> &from, const QSet<QString> &ids,
+                QSet<QString> &touched, Keep keep)
+{
+    if (ids.size() > kMostRowsPatched)
+        return false;
+    QList<InventoryItem> fresh;
+    for (const InventoryItem &item : from) {
+        if (ids.contains(item.id) && keep(item))
+            fresh.append(item);
+    }
+    touched = differingItems(rows, fresh, ids);
+    if (touched.isEmpty())
+        return true;
+    return placeRows(rows, [&ids](const InventoryItem &item) { return ids.contains(item.id); }, fresh,
+                     [](const InventoryItem &a, const InventoryItem &b) { return QString::compare(a.name, b.name); });
+}
+
+} // namespace
+
 SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
 {
     auto &slot = m_lists->made[Lists::scopedInventory];
     if (!slot) {
         auto &items = inventoryProvider();
         auto &batches = allBatchesProvider();
-        slot = std::make_unique<ComputedList<QList<InventoryItem>>>(
+        auto list = std::make_unique<RowPatchedList<InventoryItem>>(
             QStringLiteral("scopedInventory"), unite({&items, &batches}),
             [this]() -> QList<InventoryItem> {
                 QList<InventoryItem> list = inventoryProvider().value();
@@ -668,9 +940,51 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
                 }
                 return list;
             },
-            [this] { return m_store.changeCounter(); });
-        connect(&items, &SharedValue::changed, slot.get(), &SharedList::invalidate);
-        connect(&batches, &SharedValue::changed, slot.get(), &SharedList::invalidate);
+            [this] { return m_store.changeCounter(); }, nullptr);
+        RowPatchedList<InventoryItem> *self = list.get();
+        // The items touched in either input are counted again; the others
+        // keep their places (the order is the items').
+        list->setPatch([this, self](QList<InventoryItem> &rows, quint64, QSet<QString> &touched) {
+            const QList<InventoryItem> &items = inventoryProvider().value();
+            const QList<InventoryBatch> &batches = allBatchesProvider().value();
+            const QSet<QString> ids = self->pendingInputs();
+            if (ids.size() > kMostRowsPatched)
+                return false;
+            if (ids.isEmpty())
+                return true;
+            QHash<QString, qint64> stock;
+            for (const InventoryBatch &batch : batches) {
+                if (ids.contains(batch.itemId))
+                    stock[batch.itemId] += batch.qty;
+            }
+            QList<InventoryItem> fresh;
+            for (const InventoryItem &item : items) {
+                if (!ids.contains(item.id))
+                    continue;
+                fresh.append(item);
+                if (!item.isSerialized)
+                    fresh.last().qty = static_cast<int>(stock.value(item.id, 0));
+            }
+            touched = differingItems(rows, fresh, ids);
+            if (touched.isEmpty())
+                return true;
+            rows.removeIf([&ids](const InventoryItem &item) { return ids.contains(item.id); });
+            qsizetype at = 0;
+            qsizetype next = 0;
+            for (const InventoryItem &item : items) {
+                if (!ids.contains(item.id)) {
+                    if (at >= rows.size() || rows.at(at).id != item.id)
+                        return false; // not the items' order: read whole
+                    ++at;
+                    continue;
+                }
+                rows.insert(at++, fresh.at(next++));
+            }
+            return at == rows.size();
+        });
+        followRows(*list, items);
+        followRows(*list, batches);
+        slot = std::move(list);
     }
     return static_cast<SharedRecords<InventoryItem> &>(*slot);
 }
@@ -680,15 +994,22 @@ SharedRecords<InventoryItem> &SharedData::finishedProductsProvider()
     auto &slot = m_lists->made[Lists::finishedProducts];
     if (!slot) {
         auto &scoped = scopedInventoryProvider();
-        slot = std::make_unique<ComputedList<QList<InventoryItem>>>(
+        auto list = std::make_unique<RowPatchedList<InventoryItem>>(
             QStringLiteral("finishedProducts"), scoped.tables(),
             [&scoped] {
                 QList<InventoryItem> items = scoped.value();
                 items.removeIf([](const InventoryItem &item) { return item.isRawMaterial; });
                 return sortedByName(std::move(items));
             },
-            [this] { return m_store.changeCounter(); });
-        connect(&scoped, &SharedValue::changed, slot.get(), &SharedList::invalidate);
+            [this] { return m_store.changeCounter(); }, nullptr);
+        RowPatchedList<InventoryItem> *self = list.get();
+        list->setPatch([&scoped, self](QList<InventoryItem> &rows, quint64, QSet<QString> &touched) {
+            const QList<InventoryItem> &from = scoped.value();
+            return patchNamed(rows, from, self->pendingInputs(), touched,
+                              [](const InventoryItem &item) { return !item.isRawMaterial; });
+        });
+        followRows(*list, scoped);
+        slot = std::move(list);
     }
     return static_cast<SharedRecords<InventoryItem> &>(*slot);
 }
@@ -698,15 +1019,22 @@ SharedRecords<InventoryItem> &SharedData::rawMaterialsProvider()
     auto &slot = m_lists->made[Lists::rawMaterials];
     if (!slot) {
         auto &items = inventoryProvider();
-        slot = std::make_unique<ComputedList<QList<InventoryItem>>>(
+        auto list = std::make_unique<RowPatchedList<InventoryItem>>(
             QStringLiteral("rawMaterials"), items.tables(),
             [&items] {
                 QList<InventoryItem> raw = items.value();
                 raw.removeIf([](const InventoryItem &item) { return !item.isRawMaterial; });
                 return sortedByName(std::move(raw));
             },
-            [this] { return m_store.changeCounter(); });
-        connect(&items, &SharedValue::changed, slot.get(), &SharedList::invalidate);
+            [this] { return m_store.changeCounter(); }, nullptr);
+        RowPatchedList<InventoryItem> *self = list.get();
+        list->setPatch([&items, self](QList<InventoryItem> &rows, quint64, QSet<QString> &touched) {
+            const QList<InventoryItem> &from = items.value();
+            return patchNamed(rows, from, self->pendingInputs(), touched,
+                              [](const InventoryItem &item) { return item.isRawMaterial; });
+        });
+        followRows(*list, items);
+        slot = std::move(list);
     }
     return static_cast<SharedRecords<InventoryItem> &>(*slot);
 }
@@ -783,11 +1111,23 @@ QList<SharedList *> SharedData::lists() const
 
 void SharedData::refreshAll()
 {
-    const auto refreshIfChanged = [this](SharedList *list) {
+    refresh(false);
+}
+
+void SharedData::refreshChanged()
+{
+    refresh(true);
+}
+
+void SharedData::refresh(bool rowsOnly)
+{
+    const auto refreshIfChanged = [this, rowsOnly](SharedList *list) {
         if (!list || list->isStale())
             return; // never read yet, or already marked: it loads on its next read
-        if (list->status() == LoadStatus::failed || changedSince(list->tables(), list->loadedAt()))
+        if (list->status() == LoadStatus::failed)
             list->invalidate();
+        else if (changedSince(list->tables(), list->loadedAt()))
+            rowsOnly ? list->invalidateRows() : list->invalidate();
     };
     for (int slot = 0; slot < Lists::invoices; ++slot) {
         SharedList *list = m_lists->made[slot].get();

@@ -11,9 +11,10 @@
 //     connect(&sales, &SharedValue::changed, this, [this, &sales] { m_model.apply(sales.current()); });
 //     m_model.apply(sales.value());   // loads on first use
 //
-// refreshAll() is the one refresh step after a change screens must see: a
+// refreshChanged() is the refresh step after a change screens must see: a
 // list loads again only when a table it reads was written since its last
-// load, so a refresh with nothing new reads nothing.
+// load, so a refresh with nothing new reads nothing, and the larger lists
+// read only the rows written. refreshAll() reads such lists whole.
 
 #include "core/providers/shared_value.h"
 
@@ -193,8 +194,17 @@ public:
     // written since its last load (the lists read from the service always),
     // and reloads the application state when its tables were written;
     // returns at once. Watched lists load again on the event loop, the
-    // others on their next read. Never throws.
+    // others on their next read. Never throws. For a new start of the data
+    // (signing in, a restore, another business): each list reads whole.
     void refreshAll();
+    // The same after a write of the store (a sale, an edit, a pull): the
+    // lists that can (items, batches, the items in scope, finished products
+    // and raw materials, customers) read again only the rows written since
+    // their last load and put them into place, so one sale does not read
+    // every item and batch again; the others read whole. A patched list
+    // holds what a whole read would, and says nothing when nothing of it
+    // changed.
+    void refreshChanged();
 
     // Every list made so far, in refresh order (tests, diagnostics).
     QList<SharedList *> lists() const;
@@ -206,7 +216,7 @@ Q_SIGNALS:
     void currentUserChanged();
     // effectiveLocationIdProvider() has a new value.
     void effectiveLocationChanged();
-    // Sales list and day book: refreshAll() ran (lists that read the store
+    // Sales list and day book: refreshAll() or refreshChanged() ran (lists that read the store
     // by period check tablesChangedSince themselves).
     void refreshed();
 
@@ -215,6 +225,7 @@ private:
 
     void onStateChanged();
     void applyScope();
+    void refresh(bool rowsOnly);
     std::optional<QString> businessId() const;
     bool changedSince(const QStringList &tables, quint64 generation) const;
 

@@ -23,6 +23,8 @@ void SharedList::ensure()
     const quint64 generation = ++m_generation;
     ++m_loads;
     const LoadStatus before = m_status;
+    m_patching = m_rowsOnly && m_hasValue && before == LoadStatus::loaded;
+    m_rowsOnly = false;
     m_status = LoadStatus::loading;
     // A list read while this one computes (one it is made from) announces
     // its new value meanwhile: this load already sees it.
@@ -31,9 +33,11 @@ void SharedList::ensure()
         startLoad(generation);
     } catch (...) {
         m_inLoad = false;
+        m_patching = false;
         throw;
     }
     m_inLoad = false;
+    m_patching = false;
     // A load that is still running (a server request) shows as loading, with
     // the last value kept; one that ended already has announced itself.
     if (generation == m_generation && m_status == LoadStatus::loading && before != LoadStatus::loading)
@@ -42,8 +46,20 @@ void SharedList::ensure()
 
 void SharedList::invalidate()
 {
+    markStale(false);
+}
+
+void SharedList::invalidateRows()
+{
+    markStale(true);
+}
+
+void SharedList::markStale(bool rowsOnly)
+{
     if (m_inLoad)
         return;
+    // Once anything else made it stale, the next load reads whole.
+    m_rowsOnly = rowsOnly && (m_stale ? m_rowsOnly : true);
     m_stale = true;
     if (m_reloadQueued || !isWatched())
         return;
@@ -67,6 +83,14 @@ void SharedList::finish(quint64 generation, quint64 changeCounter)
     m_error.clear();
     m_loadedAt = changeCounter;
     emit changed();
+}
+
+void SharedList::finishUnchanged(quint64 generation, quint64 changeCounter)
+{
+    if (!isCurrent(generation))
+        return;
+    m_status = LoadStatus::loaded;
+    m_loadedAt = changeCounter;
 }
 
 void SharedList::fail(quint64 generation, const QString &error)

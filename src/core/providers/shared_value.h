@@ -70,6 +70,9 @@ public:
     void ensure();
     // Forgets that the value is current.
     void invalidate();
+    // The same, after writes of rows only (nothing else changed since the
+    // last load): a list that can reads again only the rows written.
+    void invalidateRows();
 
     // The value as JSON (records by their row form), for comparisons.
     virtual QJsonValue toJson() const = 0;
@@ -84,9 +87,16 @@ protected:
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
     void finish(quint64 generation, quint64 changeCounter);
     void fail(quint64 generation, const QString &error);
+    // The end of a load that found nothing different: current again, no
+    // changed().
+    void finishUnchanged(quint64 generation, quint64 changeCounter);
+    // In startLoad: the list held a loaded value and was invalidated by
+    // invalidateRows() alone since.
+    bool mayPatch() const { return m_patching; }
 
 private:
     void reloadIfWatched();
+    void markStale(bool rowsOnly);
 
     QString m_name;
     QStringList m_tables;
@@ -95,6 +105,8 @@ private:
     bool m_stale = true;
     bool m_reloadQueued = false;
     bool m_inLoad = false;
+    bool m_rowsOnly = false; // only invalidateRows() since the last load
+    bool m_patching = false; // the load under way may patch
     QString m_error;
     int m_loads = 0;
     quint64 m_generation = 0;
@@ -164,6 +176,9 @@ protected:
         m_value = std::move(value);
         finish(generation, changeCounter);
     }
+
+    // The held value, for a load that patches it in place.
+    T &held() { return m_value; }
 
 private:
     T m_value{};

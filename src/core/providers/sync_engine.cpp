@@ -167,7 +167,7 @@ QCoro::Task<void> SyncEngine::pullRun()
     // of the user, changes or not (a changed role or permission shows).
     try {
         if (m_data)
-            m_data->refreshAll();
+            m_data->refreshChanged();
         m_state.refreshUser();
     } catch (const std::exception &e) {
         qCWarning(lcSync) << "refresh after pull failed:" << e.what();

@@ -56,6 +56,7 @@ struct Debtor;
 struct ExpenseHead;
 struct ExpenseRecord;
 struct IncomeRecord;
+struct InventoryBatch;
 struct InventoryCategory;
 struct InventoryItem;
 struct InventoryUnit;
@@ -132,6 +133,19 @@ public:
     // The tables written since `generation` (changeCounter() at the time),
     // by name; "*" when every table counts as written.
     QStringList tablesChangedSince(quint64 generation) const;
+    // The ids of the rows of `table` written since `generation` that are
+    // there now (each once, in no order), so that a list current at
+    // `generation` reads again only those; nothing when that cannot be told:
+    // a row was deleted, rows changed that the update hook did not see, or
+    // more rows were written since than the store remembers (a few
+    // thousand). `table` has an `id` column.
+    std::optional<QStringList> rowsWrittenSince(const QString &table, quint64 generation);
+    // The rows with these ids of the lists getInventory, getAllBatches (and
+    // the batches of the items `itemIds`) and getCustomers read, kept to what those lists hold, in their order
+    // (app_database_rows.cpp).
+    QList<InventoryItem> getInventoryRows(const QString &bizId, const QStringList &ids);
+    QList<InventoryBatch> getBatchRows(const QString &bizId, const QStringList &ids, const QStringList &itemIds);
+    QList<Customer> getCustomerRows(const QString &bizId, const QStringList &ids);
 
     // What the background work of this store keeps in memory (background.h).
     const std::shared_ptr<SyncState> &syncState() const { return m_sync; }

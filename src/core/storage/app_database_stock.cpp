@@ -105,7 +105,7 @@ QList<InventoryBatch> AppDatabase::getAllBatches(const QString &bizId)
 {
     return sql::records<InventoryBatch>(
         query(QStringLiteral("SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
-                              "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0"),
+                              "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0 ORDER BY b.item_id, b.id"),
                {bizId}));
 }
 

@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <sqlite3.h>
 
@@ -34,13 +36,14 @@ void rowChangedFunction(sqlite3_context *context, int argc, sqlite3_value **argv
 }
 
 // SQLite's update hook: one call per row inserted, updated or deleted in a
-// table of the connection, before the statement finishes. Only counts.
-void tableChangedHook(void *data, int, const char *database, const char *table, sqlite3_int64)
+// table of the connection, before the statement finishes. Only counts and
+// notes the row.
+void tableChangedHook(void *data, int operation, const char *database, const char *table, sqlite3_int64 rowid)
 {
     auto *state = static_cast<SyncState *>(data);
     ++state->hookCalls;
     if (database && table && qstrcmp(database, "main") == 0)
-        state->tableChanged(table);
+        state->tableChanged(table, operation == SQLITE_DELETE, rowid);
 }
 
 sqlite3 *handleOf(const QSqlDatabase &db)
@@ -66,7 +69,7 @@ void SyncState::rowChanged(const QString &key)
         it->generation = ++counter;
 }
 
-void SyncState::tableChanged(const char *table)
+void SyncState::tableChanged(const char *table, bool deleted, qint64 rowid)
 {
     if (marking)
         return;
@@ -75,6 +78,11 @@ void SyncState::tableChanged(const char *table)
     if (it == tableGenerations.end())
         it = tableGenerations.insert(QByteArray(table, length), 0);
     *it = ++tableCounter;
+    if (rowLog.size() >= rowLogLimit) {
+        rowLogForgotten = rowLog.front().generation;
+        rowLog.pop_front();
+    }
+    rowLog.push_back({tableCounter, it.key(), rowid, deleted});
 }
 
 void installChangeTracking(const QSqlDatabase &db, SyncState &state)
@@ -188,6 +196,36 @@ quint64 AppDatabase::tableGeneration(const QString &table) const
 {
     catchUpUnseenChanges();
     return std::max(m_sync->tableGenerations.value(table.toUtf8(), 0), m_sync->everythingGeneration);
+}
+
+std::optional<QStringList> AppDatabase::rowsWrittenSince(const QString &table, quint64 generation)
+{
+    catchUpUnseenChanges();
+    if (!sql::isIdentifier(table))
+        throw std::invalid_argument("not a table name");
+    if (m_sync->everythingGeneration > generation || m_sync->rowLogForgotten > generation)
+        return std::nullopt;
+    const QByteArray name = table.toUtf8();
+    QJsonArray rowids;
+    for (auto it = m_sync->rowLog.crbegin(); it != m_sync->rowLog.crend() && it->generation > generation; ++it) {
+        if (it->table != name)
+            continue;
+        // A deleted row no longer says which record it was.
+        if (it->deleted)
+            return std::nullopt;
+        rowids.append(it->rowid);
+    }
+    QStringList ids;
+    if (rowids.isEmpty())
+        return ids;
+    // A row written and then rolled back is not there any more; neither is
+    // it in a list read before it was written.
+    sql::Statement rows =
+        query(QStringLiteral("SELECT DISTINCT id FROM %1 WHERE rowid IN (SELECT value FROM json_each(?))").arg(table),
+              {QString::fromUtf8(QJsonDocument(rowids).toJson(QJsonDocument::Compact))});
+    while (rows.next())
+        ids.append(rows.query().value(0).toString());
+    return ids;
 }
 
 QStringList AppDatabase::tablesChangedSince(quint64 generation) const

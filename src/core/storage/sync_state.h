@@ -96,8 +96,23 @@ struct SyncState
     // gives the table its new value (SQLite's update hook on the
     // connection); a table never written since the store was made has none.
     // Marking rows synced is no change of their content and moves nothing.
-    void tableChanged(const char *table);
+    void tableChanged(const char *table, bool deleted = false, qint64 rowid = 0);
     QHash<QByteArray, quint64> tableGenerations;
+    // The latest row writes, oldest first, with the generation each gave its
+    // table: a list that was current at generation G reads again only the
+    // rows written after G (AppDatabase::rowsWrittenSince). Bounded: the
+    // oldest go once there are more than `rowLogLimit`, and `rowLogForgotten`
+    // is the newest generation that went.
+    struct RowWrite
+    {
+        quint64 generation = 0;
+        QByteArray table;
+        qint64 rowid = 0;
+        bool deleted = false;
+    };
+    static constexpr std::size_t rowLogLimit = 4096;
+    std::deque<RowWrite> rowLog;
+    quint64 rowLogForgotten = 0;
     quint64 tableCounter = 0;
     // Rows changed that the hook did not see (AppDatabase::changeCounter):
     // every table counts as changed at this generation.

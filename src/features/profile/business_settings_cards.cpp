@@ -136,7 +136,7 @@ void editBusinessAddress(QWidget *screen, SharedData &data, const Business &busi
             qCWarning(lcSettings) << "Could not save the address:" << e.what();
             co_return;
         }
-        data.refreshAll();
+        data.refreshChanged();
         if (self)
             reportSaved(screen, data.store(), QStringLiteral("Address saved"), businessInfoCall);
     });
@@ -202,7 +202,7 @@ void VatSettingsCard::save()
             qCWarning(lcSettings) << "Could not save VAT:" << e.what();
             throw AppError(failedToSave());
         }
-        m_data.refreshAll();
+        m_data.refreshChanged();
         TovraToast::show(this, QStringLiteral("VAT settings saved"), ToastType::Success);
         co_return;
     }, m_save);
@@ -250,7 +250,7 @@ void ToggleSettingsCard::toggleAndSave(bool value, std::function<QCoro::Task<voi
             co_return;
         }
         m_business = changed;
-        m_data.refreshAll();
+        m_data.refreshChanged();
         reportSaved(this, m_data.store(), savedText, businessSettingsCall);
     });
     // A tap while a save runs changes nothing.
@@ -323,7 +323,7 @@ void StockFieldSettingsCard::save()
         if (!self)
             co_return;
         m_business = m_business.copyWith({.stockFieldConfig = config});
-        m_data.refreshAll();
+        m_data.refreshChanged();
         reportSaved(this, m_data.store(), QStringLiteral("Stock field settings saved"), businessSettingsCall);
     }, m_save);
 }

@@ -90,7 +90,7 @@ void ChangePinSheet::save()
 
         try {
             store.changeMyPin(user->id, newPin, user->name);
-            m_data.refreshAll();
+            m_data.refreshChanged();
         } catch (const std::exception &e) {
             qCWarning(lcChangePin) << "Could not change the PIN:" << e.what();
             TovraToast::show(this, QStringLiteral("Failed to change PIN. Try again."), ToastType::Error);

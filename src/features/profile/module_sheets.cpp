@@ -120,7 +120,7 @@ QCoro::Task<void> ModuleSheet::change(QString key)
         const QStringList modules =
             adding ? profile::withModule(m_business.modules, key) : profile::withoutModule(m_business.modules, key);
         m_data.store().saveBusiness(m_business.copyWith({.modules = modules}));
-        m_data.refreshAll();
+        m_data.refreshChanged();
     } catch (const std::exception &e) {
         qCWarning(lcModules) << "Could not change the module" << key << ":" << e.what();
         failed = true;

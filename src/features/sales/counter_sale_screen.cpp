@@ -795,7 +795,7 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
         }
     } ends{self, this};
     const Sale sale = m_recorder->record(snapshot, SaleSetting::fromShared(m_data));
-    m_data.refreshAll();
+    m_data.refreshChanged();
     recorded(sale);
 }
 

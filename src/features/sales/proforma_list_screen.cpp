@@ -272,7 +272,7 @@ void ProformaListScreen::convert(const ProformaInvoice &proforma)
         // AppError (already converted, a discount above the subtotal) and
         // store failures become the action's error toast; nothing is kept.
         const Sale sale = convertProforma(store, proforma, *mode, context);
-        m_data.refreshAll();
+        m_data.refreshChanged();
         TovraToast::show(this, proformatext::converted(sale.total), ToastType::Success);
     });
 }

@@ -381,7 +381,7 @@ void ProformaSheet::generate()
             // Stored: a retry after a later failure replaces this one.
             m_draft.markStored(proforma);
             m_stored = proforma;
-            m_data.refreshAll();
+            m_data.refreshChanged();
             if (!edit)
                 m_document = proformaDocumentText(*business, proforma);
         } catch (...) {

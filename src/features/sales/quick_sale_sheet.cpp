@@ -523,7 +523,7 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
         rebuild();
         throw;
     }
-    m_data.refreshAll();
+    m_data.refreshChanged();
     m_cart.clear();
     m_customer.reset();
     m_busy = false;

@@ -304,7 +304,7 @@ void SalesScreen::voidSale(const Sale &sale)
                              ToastType::Error);
             co_return;
         }
-        m_data.refreshAll();
+        m_data.refreshChanged();
         TovraToast::show(this, QStringLiteral("Sale voided"), ToastType::Success);
     });
 }

@@ -13,7 +13,11 @@
 #include "shared/models/server_records.h"
 #include "support/sale_rows.h"
 #include "support/stock_rows.h"
+#include "support/wait_task.h"
+#include "core/storage/sale_recording.h"
+#include "core/storage/transaction.h"
 
+#include <QJsonArray>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlDriver>
@@ -201,6 +205,14 @@ QStringList staleLists(const SharedData &d)
     return names;
 }
 
+// The row of the list with that id (a default row when there is none).
+template<typename T>
+T byId(const QList<T> &rows, const QString &id)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(), [&id](const T &row) { return row.id == id; });
+    return it == rows.end() ? T() : *it;
+}
+
 QStringList sorted(QStringList list)
 {
     list.sort();
@@ -255,8 +267,97 @@ QList<std::pair<const char *, Operation>> storeWrites()
              f.sql().exec(QStringLiteral("DELETE FROM sales"));
              f.sql().exec(QStringLiteral("DELETE FROM inventory_batches"));
          }},
+        {"counter sale", [](StoreFixture &f) {
+             SaleRecording recording;
+             recording.sale = saleAt(f.bizId, kSaleNew, kBranch);
+             recording.sale.customerId = salerows::kCustomer;
+             recording.received = 100;
+             recording.incomeDescription = QStringLiteral("Sale");
+             recording.stock = {{salerows::kRice, 6}}; // empties the branch's batch, takes from none
+             recording.owed = 100;
+             f.db->recordSale(recording);
+         }},
+        {"restock", [](StoreFixture &f) {
+             f.db->addBatch(stockrows::batch(QStringLiteral("b-new"), QStringLiteral("item-flour"), 4, kOther));
+         }},
+        {"new item", [](StoreFixture &f) {
+             // Between the others by name, in stock at the branch.
+             f.db->upsertInventoryItem(stockrows::item(f.bizId, QStringLiteral("item-oil"), QStringLiteral("Oil"), 50));
+             f.db->addBatch(stockrows::batch(QStringLiteral("b-oil"), QStringLiteral("item-oil"), 2, kBranch));
+         }},
+        {"item renamed", [](StoreFixture &f) {
+             InventoryItem rice = *f.db->getInventoryItemById(salerows::kRice);
+             rice.name = QStringLiteral("Zobo rice");
+             f.db->upsertInventoryItem(rice);
+         }},
+        {"item named as another", [](StoreFixture &f) {
+             InventoryItem phone = *f.db->getInventoryItemById(salerows::kPhone);
+             phone.name = QStringLiteral("Rice");
+             f.db->upsertInventoryItem(phone);
+         }},
+        {"customer edited", [](StoreFixture &f) {
+             f.db->upsertCustomer(salerows::customer(f.bizId, QStringLiteral("c-2")));
+             Customer c = salerows::customer(f.bizId, salerows::kCustomer);
+             c.name = QStringLiteral("Zainab");
+             c.phone = QStringLiteral("08099999999");
+             f.db->upsertCustomer(c);
+         }},
+        {"customer deleted", [](StoreFixture &f) { f.db->deleteCustomer(salerows::kCustomer); }},
+        {"batch deleted", [](StoreFixture &f) {
+             f.sql().exec(QStringLiteral("DELETE FROM inventory_batches WHERE id = ?"), {QStringLiteral("b-branch")});
+         }},
+        {"pull of other computers' rows", [](StoreFixture &f) {
+             const QString t = QStringLiteral("2025-03-05T09:00:00.000");
+             f.fake.setCollection(
+                 QStringLiteral("/api/inventory/"),
+                 {QJsonObject{{"id", "item-beans"}, {"name", "Beans"}, {"category", "Food"}, {"unit", "Bag"},
+                              {"qty", 3}, {"cost_price", 10}, {"selling_price", 12}, {"low_alert", 1},
+                              {"created_at", t}, {"updated_at", t},
+                              {"batches", QJsonArray{QJsonObject{{"id", "b-beans"}, {"location", kBranch},
+                                                                 {"qty", 3}, {"created_at", t}, {"updated_at", t}}}}}});
+             f.fake.setCollection(QStringLiteral("/api/messaging/customers/"),
+                                  {QJsonObject{{"id", "c-pulled"}, {"name", "Bola"}, {"created_at", t},
+                                               {"updated_at", t}}});
+             QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+         }},
     };
 }
+
+// Every SQL text the store's connection runs while it lives.
+struct RunStatements
+{
+    explicit RunStatements(StoreFixture &f) : m_handle(handleOf(f))
+    {
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &RunStatements::traced, this);
+    }
+    ~RunStatements() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+
+    static sqlite3 *handleOf(StoreFixture &f)
+    {
+        const QVariant handle = f.sql().db().driver()->handle();
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    }
+    static int traced(unsigned, void *self, void *statement, void *)
+    {
+        static_cast<RunStatements *>(self)->texts.append(
+            QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))));
+        return 0;
+    }
+    // The statements run that read `table` without naming ids.
+    QStringList wholeReadsOf(const QString &table) const
+    {
+        QStringList found;
+        for (const QString &text : texts) {
+            if (text.startsWith(QLatin1String("SELECT")) && text.contains(QStringLiteral(" FROM ") + table + u' ')
+                && !text.contains(QLatin1String("json_each")) && !text.contains(QLatin1String("LIMIT")))
+                found.append(text);
+        }
+        return found;
+    }
+
+    sqlite3 *m_handle;
+    QStringList texts;
+};
 
 using Pick = std::function<SharedList &(SharedData &)>;
 
@@ -453,13 +554,20 @@ private Q_SLOTS:
 
     // After any write through the store, what a refresh shows is what a
     // fresh container shows.
+    // Both refresh steps: refreshChanged puts the rows written into the
+    // lists that can take them, and what it shows must be the same.
     void refreshShowsWhatAFreshLoadShows_data()
     {
         QTest::addColumn<Operation>("operation");
         QTest::addColumn<std::optional<QString>>("userLocation");
+        QTest::addColumn<bool>("rowsOnly");
         for (const auto &[name, operation] : storeWrites()) {
-            QTest::addRow("%s, all locations", name) << operation << std::optional<QString>();
-            QTest::addRow("%s, user at the branch", name) << operation << std::optional<QString>(kBranch);
+            for (const bool rowsOnly : {false, true}) {
+                const char *step = rowsOnly ? "rows written" : "whole lists";
+                QTest::addRow("%s, all locations, %s", name, step) << operation << std::optional<QString>() << rowsOnly;
+                QTest::addRow("%s, user at the branch, %s", name, step)
+                    << operation << std::optional<QString>(kBranch) << rowsOnly;
+            }
         }
     }
 
@@ -467,14 +575,17 @@ private Q_SLOTS:
     {
         QFETCH(Operation, operation);
         QFETCH(std::optional<QString>, userLocation);
+        QFETCH(bool, rowsOnly);
 
         Setup s(userLocation);
         readAll(*s.data);
         auto &watched = s.data->scopedInventoryProvider();
         QSignalSpy watching(&watched, &SharedValue::changed);
         operation(s.f);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(s.f.waitForBackground());
-        s.data->refreshAll();
+        rowsOnly ? s.data->refreshChanged() : s.data->refreshAll();
         QCoreApplication::processEvents();
         readAll(*s.data);
 
@@ -493,6 +604,107 @@ private Q_SLOTS:
                 continue; // left alone by the refresh
             QVERIFY2(refreshed[i]->toJson() == loaded[i]->toJson(), qPrintable(refreshed[i]->name()));
         }
+    }
+
+    // After a sale the lists of items and batches (watched, as the counter
+    // watches them) take the rows written, never a read of every item and
+    // batch; the lists made from them follow, and those the sale did not
+    // touch say nothing.
+    void refreshAfterASaleReadsOnlyTheRowsWritten()
+    {
+        Setup s;
+        readAll(*s.data);
+        s.data->refreshChanged();
+        QCoreApplication::processEvents();
+        auto &finished = s.data->finishedProductsProvider();
+        auto &raw = s.data->rawMaterialsProvider();
+        QSignalSpy finishedChanged(&finished, &SharedValue::changed);
+        QSignalSpy rawChanged(&raw, &SharedValue::changed);
+        const QJsonValue rawBefore = raw.toJson();
+
+        SaleRecording recording;
+        recording.sale = saleAt(s.f.bizId, kSaleNew, kBranch);
+        recording.received = 200;
+        recording.incomeDescription = QStringLiteral("Sale");
+        recording.stock = {{salerows::kRice, 2}};
+        s.f.db->recordSale(recording);
+        QVERIFY(s.f.waitForBackground());
+
+        RunStatements run(s.f);
+        s.data->refreshChanged();
+        QCoreApplication::processEvents();
+        readAll(*s.data);
+        QVERIFY2(run.wholeReadsOf(QStringLiteral("inventory")).isEmpty(),
+                 qPrintable(run.wholeReadsOf(QStringLiteral("inventory")).join('\n')));
+        QVERIFY2(run.wholeReadsOf(QStringLiteral("inventory_batches")).isEmpty(),
+                 qPrintable(run.wholeReadsOf(QStringLiteral("inventory_batches")).join('\n')));
+
+        QCOMPARE(finishedChanged.count(), 1);
+        QCOMPARE(rawChanged.count(), 0);
+        QCOMPARE(raw.toJson(), rawBefore);
+        // The branch, the other branch and no location; not the warehouses.
+        QCOMPARE(byId(finished.current(), salerows::kRice).qty, 5 - 2 + 7 + 2);
+    }
+
+    // A write rolled back leaves every list as it was, and the lists say
+    // nothing; so does a write of another business's rows.
+    void refreshAfterARollbackChangesNothing()
+    {
+        Setup s;
+        readAll(*s.data);
+        s.data->refreshChanged();
+        QCoreApplication::processEvents();
+        QHash<QString, QJsonValue> before;
+        for (SharedList *list : s.data->lists())
+            before.insert(list->name(), list->toJson());
+        QSignalSpy itemsChanged(&s.data->inventoryProvider(), &SharedValue::changed);
+        QSignalSpy batchesChanged(&s.data->allBatchesProvider(), &SharedValue::changed);
+        QSignalSpy customersChanged(&s.data->customersProvider(), &SharedValue::changed);
+
+        {
+            Transaction tx(*s.f.db);
+            InventoryItem rice = *s.f.db->getInventoryItemById(salerows::kRice);
+            rice.name = QStringLiteral("Brown rice");
+            s.f.db->upsertInventoryItem(rice);
+            s.f.db->addBatch(stockrows::batch(QStringLiteral("b-gone"), salerows::kRice, 40, kBranch));
+            s.f.db->upsertCustomer(salerows::customer(s.f.bizId, QStringLiteral("c-gone")));
+            s.f.sql().exec(QStringLiteral("UPDATE inventory_batches SET qty = 0 WHERE id = ?"),
+                           {QStringLiteral("b-other")});
+        } // not committed
+        s.f.db->upsertCustomer(salerows::customer(QStringLiteral("another-business"), QStringLiteral("c-else")));
+        QVERIFY(s.f.waitForBackground());
+
+        s.data->refreshChanged();
+        QCoreApplication::processEvents();
+        readAll(*s.data);
+        for (SharedList *list : s.data->lists()) {
+            if (list->name() == QLatin1String("invoices") || list->name() == QLatin1String("auditLog"))
+                continue;
+            QVERIFY2(list->toJson() == before.value(list->name()), qPrintable(list->name()));
+        }
+        QCOMPARE(itemsChanged.count(), 0);
+        QCOMPARE(batchesChanged.count(), 0);
+        QCOMPARE(customersChanged.count(), 0);
+    }
+
+    // More rows written than the store remembers: the lists read whole and
+    // still show what a fresh read shows.
+    void refreshAfterManyWritesReadsWhole()
+    {
+        Setup s;
+        readAll(*s.data);
+        for (int i = 0; i < 300; ++i)
+            s.f.sql().exec(QStringLiteral("UPDATE inventory SET low_alert = ? WHERE id = ?"), {i, salerows::kRice});
+        for (int i = 0; i < 5000; ++i)
+            s.f.sql().exec(QStringLiteral("UPDATE customers SET phone = ? WHERE id = ?"),
+                           {QString::number(i), salerows::kCustomer});
+        RunStatements run(s.f);
+        s.data->refreshChanged();
+        readAll(*s.data);
+        QCOMPARE(run.wholeReadsOf(QStringLiteral("customers")).size(), 1);
+        QCOMPARE(run.wholeReadsOf(QStringLiteral("inventory")).size(), 1);
+        QCOMPARE(byId(s.data->inventoryProvider().current(), salerows::kRice).lowAlert, 299);
+        QCOMPARE(byId(s.data->customersProvider().current(), salerows::kCustomer).phone, QStringLiteral("4999"));
     }
 
     // The location scope of the lists: an owner on all locations leaves the
