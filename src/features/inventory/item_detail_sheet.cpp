@@ -218,11 +218,28 @@ void ItemDetailSheet::loadUnits()
 
 void ItemDetailSheet::rebuild()
 {
-    ui::clearLayout(m_column);
-    QWidget *host = m_column->parentWidget();
+    // Reading a list may reload it, and its change calls here again: the
+    // sheet is built once more after this pass rather than inside it.
+    if (m_building) {
+        m_buildAgain = true;
+        return;
+    }
+    m_building = true;
+    do {
+        m_buildAgain = false;
+        build();
+    } while (m_buildAgain);
+    m_building = false;
+}
+
+void ItemDetailSheet::build()
+{
     SharedData &data = *m_args.data;
     // Loads the lists on first use.
     (void)data.scopedInventoryProvider().value();
+    const QList<InventoryBatch> allBatches = data.allBatchesProvider().value();
+    ui::clearLayout(m_column);
+    QWidget *host = m_column->parentWidget();
     const InventoryItem item = shownItem();
     const stockdetail::Access access = stockdetail::Access::of(data.currentUserProvider());
     const std::optional<Business> &business = data.businessProvider();
@@ -307,7 +324,7 @@ void ItemDetailSheet::rebuild()
         }
     } else {
         m_column->addWidget(detailui::section(QStringLiteral("STOCK BATCHES"), host));
-        const QList<InventoryBatch> batches = stockdetail::batchesOf(data.allBatchesProvider().value(), item.id);
+        const QList<InventoryBatch> batches = stockdetail::batchesOf(allBatches, item.id);
         if (batches.isEmpty()) {
             m_column->addWidget(
                 ui::label(QStringLiteral("No batches yet — add stock to create one."), QStringLiteral("detailLine"), host));

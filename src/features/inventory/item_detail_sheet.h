@@ -84,6 +84,7 @@ public:
 
 private:
     void rebuild();
+    void build();
     void loadUnits();
 
     ScreenArgs m_args;
@@ -93,4 +94,6 @@ private:
     Next m_next = Next::none;
     QString m_returnUnitId;
     QVBoxLayout *m_column = nullptr;
+    bool m_building = false;
+    bool m_buildAgain = false;
 };

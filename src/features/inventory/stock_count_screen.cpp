@@ -157,9 +157,25 @@ void StockCountScreen::refreshFigures()
 
 void StockCountScreen::showRows()
 {
-    ui::clearLayout(m_rows);
+    // Reading a list may reload it, and its change calls here again: the
+    // rows are built once more after this pass rather than inside it.
+    if (m_building) {
+        m_buildAgain = true;
+        return;
+    }
+    m_building = true;
+    do {
+        m_buildAgain = false;
+        buildRows();
+    } while (m_buildAgain);
+    m_building = false;
+}
+
+void StockCountScreen::buildRows()
+{
     const QList<Location> branches = stockcount::branches(m_data.allLocationsProvider().value());
     const QList<InventoryItem> shown = stockcount::shown(countableItems(), m_search->text());
+    ui::clearLayout(m_rows);
     if (branches.isEmpty())
         m_stack->setCurrentIndex(0);
     else if (shown.isEmpty())
@@ -252,6 +268,7 @@ void StockCountScreen::submit()
                 throw;
             }
             m_submit->setText(QStringLiteral("Submit Count"));
+            m_submit->setLoading(false);
             m_counts.clear();
             m_data.refreshAll();
             refreshFigures();

@@ -44,6 +44,7 @@ private:
     void showChips();
     void refreshFigures();
     void showRows();
+    void buildRows();
     void updateSubmit();
     QList<InventoryItem> countableItems() const;
 
@@ -60,4 +61,6 @@ private:
     QVBoxLayout *m_rows;
     AppButton *m_submit;
     QList<QPushButton *> m_chips;
+    bool m_building = false;
+    bool m_buildAgain = false;
 };

@@ -120,6 +120,12 @@ private slots:
         QTRY_VERIFY((result = screen.findChild<ConfirmDialog *>(QStringLiteral("countCompleteDialog"))) && result->isOpen());
         QCOMPARE(result->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
                  QStringLiteral("1 of 3 items matched — 33% accurate this count."));
+        // One row per item, however many lists reloaded after the count.
+        QTest::qWait(50);
+        int riceRows = 0;
+        for (QFrame *row : screen.findChildren<QFrame *>(QStringLiteral("countRow")))
+            riceRows += row->isVisible() ? 1 : 0;
+        QCOMPARE(riceRows, 1);
         shots::take(screen, QStringLiteral("stock_count_done"));
         QTest::mouseClick(result->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
