@@ -340,10 +340,10 @@ bool AddUnitsList::add(const Entry &entry, const InventoryItem &item, const std:
     unit.modelNo = entry.model.trimmed();
     unit.specs = entry.specs;
     unit.condition = entry.condition.toLower();
-    if (const auto cost = wholeNumber(entry.cost))
-        unit.costPrice = *cost;
-    if (const auto sell = wholeNumber(entry.sell))
-        unit.sellingPrice = *sell;
+    // The item's prices, shown rounded, stay exact while their text is unchanged.
+    const auto itemPrice = [](double price) { return price > 0 ? std::optional<double>(price) : std::nullopt; };
+    unit.costPrice = typedPrice(entry.cost, priceText(itemPrice(item.costPrice)), itemPrice(item.costPrice));
+    unit.sellingPrice = typedPrice(entry.sell, priceText(itemPrice(item.sellingPrice)), itemPrice(item.sellingPrice));
     unit.status = DeviceUnitStatus::inStock;
     unit.receivedAt = now;
     unit.createdAt = now;

@@ -226,6 +226,37 @@ private slots:
         QCOMPARE(stockdetail::typedPrice(QStringLiteral("900"), QStringLiteral("1250"), 1250.4), std::optional<double>(900));
     }
 
+    // Prepared units: a blank serial is refused; prefilled prices stay
+    // exact until changed; a retry stores only what is not stored yet.
+    void preparedUnits()
+    {
+        InventoryItem item = detailItem(QStringLiteral("i"), QStringLiteral("Laptop"));
+        item.costPrice = 1250.40;
+        const DateTime now = at("2025-06-01T10:00:00.000");
+        stockdetail::AddUnitsList list;
+        QVERIFY(!list.add({QStringLiteral("   "), {}, QStringLiteral("New"), {}, QStringLiteral("1250"), {}}, item,
+                          std::nullopt, now));
+        QVERIFY(list.add({QStringLiteral(" SN-1 "), QStringLiteral("M1"), QStringLiteral("Refurbished"), {},
+                          QStringLiteral("1250"), QString()},
+                         item, QStringLiteral("loc-a"), now));
+        QVERIFY(list.add({QStringLiteral("SN-1"), {}, QStringLiteral("Used"), {}, QStringLiteral("900"),
+                          QStringLiteral("1500")},
+                         item, std::nullopt, now));
+        const QList<DeviceUnit> &units = list.units();
+        QCOMPARE(units.size(), 2);
+        QVERIFY(units.at(0).id != units.at(1).id);
+        QCOMPARE(units.at(0).serialNo, QStringLiteral("SN-1"));
+        QCOMPARE(units.at(0).condition, QStringLiteral("refurbished"));
+        QCOMPARE(units.at(0).costPrice, std::optional<double>(1250.40));
+        QCOMPARE(units.at(0).sellingPrice, std::optional<double>());
+        QCOMPARE(units.at(1).costPrice, std::optional<double>(900));
+        QCOMPARE(units.at(1).sellingPrice, std::optional<double>(1500));
+        QCOMPARE(units.at(0).locationId, std::optional<QString>(QStringLiteral("loc-a")));
+        list.markStored(units.at(0).id);
+        QCOMPARE(list.pending().size(), 1);
+        QCOMPARE(list.pending().first().id, units.at(1).id);
+    }
+
     void transferQuantity_data()
     {
         QTest::addColumn<QString>("typed");
