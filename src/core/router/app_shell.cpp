@@ -334,17 +334,23 @@ void AppShell::runExpiryCheck()
         return;
     // Marked before it runs: a failing check is not repeated by this shell.
     m_expiryChecked = true;
+    if (!m_data)
+        return;
     SharedData &data = *m_data;
-    const std::optional<Business> &business = data.businessProvider();
     AppDatabase::ExpirySummary summary;
+    // Whatever fails ends the check quietly: no dialog.
     try {
+        const std::optional<Business> &business = data.businessProvider();
         summary = data.store().checkExpiringBatches(business ? business->id : QString());
+        data.notificationsProvider().invalidate();
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "expiry check failed:" << e.what();
         return;
+    } catch (...) {
+        qCWarning(lcShell) << "expiry check failed";
+        return;
     }
-    data.notificationsProvider().invalidate();
-    if (summary.expired > 0 || summary.expiring > 0)
+    if ((summary.expired > 0 || summary.expiring > 0) && isVisible())
         QCoro::connect(showExpiryAlertDialog(this, summary.expired, summary.expiring), this, [] {});
 }
 

@@ -431,8 +431,8 @@ public:
                      const std::optional<QString> &itemName = std::nullopt);
     // Moves part of a batch to a new batch at another location. Nothing
     // happens for a missing batch, a quantity below 1 or above the batch's,
-    // or the batch's own location.
-    void transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note);
+    // or the batch's own location; the answer says whether stock moved.
+    bool transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note);
     // Sets the item's stock at the location (everywhere when absent) to a
     // counted figure: the difference is taken first expiry first or added as
     // a new batch. Audited when actor and name are given.
@@ -444,10 +444,32 @@ public:
     // Writes off up to `qty` first expiry first, books its cost (batches
     // without a cost count at `fallbackCost`) as an "Inventory Loss" expense
     // and audits it. Returns the cost; 0 and nothing booked when no stock was
-    // taken.
+    // taken. `lostQty`, when given, receives the quantity really taken.
     double recordInventoryLoss(const QString &itemId, int qty, const QString &actorId, const QString &actorName,
                                const QString &bizId, double fallbackCost, const QString &itemName,
-                               const QString &note, const QString &reason);
+                               const QString &note, const QString &reason, int *lostQty = nullptr);
+
+    // One counted figure of a stock count.
+    struct CountedItem
+    {
+        QString itemId;
+        QString itemName;
+        int counted = 0;
+    };
+    struct StockCountOutcome
+    {
+        int matched = 0;
+        int corrected = 0;
+        int counted() const { return matched + corrected; }
+    };
+    // A stock count at one location, in one transaction: each item whose
+    // stock there differs from its count is set to the count (audited
+    // "stock_count_correction", "Stock count: old → new"), then one summary
+    // entry "stock_count" ("<n> item(s) counted, <c> variance(s)
+    // corrected"). Compares with what is stored at the location, whatever
+    // the application's scope.
+    StockCountOutcome submitStockCount(const QString &actorId, const QString &actorName, const QString &bizId,
+                                       const QString &locationId, const QList<CountedItem> &items);
 
     // --- stock movement log (app_database_stock.cpp) ---
 
@@ -499,8 +521,8 @@ public:
     void markUnitDamaged(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,
                          const std::optional<QString> &staffName);
     // Moves the unit; a sold or written-off unit is refused with AppError,
-    // an unknown unit does nothing.
-    void transferUnit(const QString &unitId, const QString &toLocationId, const QString &note,
+    // an unknown unit does nothing (the answer says whether it moved).
+    bool transferUnit(const QString &unitId, const QString &toLocationId, const QString &note,
                       const std::optional<QString> &staffId, const std::optional<QString> &staffName);
 
     // --- waybills (app_database_waybills.cpp) ---

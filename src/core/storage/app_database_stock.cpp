@@ -289,15 +289,15 @@ void AppDatabase::deleteBatch(const QString &batchId, const QString &itemId, con
     tx.commit();
 }
 
-void AppDatabase::transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note)
+bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note)
 {
     Transaction tx(*this);
     const auto row = selectOne(QStringLiteral("SELECT * FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
     if (!row)
-        return;
+        return false;
     const InventoryBatch source = InventoryBatch::fromJson(*row);
     if (qty <= 0 || source.qty < qty || source.locationId == toLocationId)
-        return;
+        return false;
     const bool sourceSynced = row->value(QStringLiteral("synced")).toInt() == 1;
     const DateTime now = nowLocal();
     exec(QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?"),
@@ -310,6 +310,7 @@ void AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
     recomputeItemQty(source.itemId);
     tellTransferred(*this, source, sourceSynced, moved, qty, note, bizIdForItem(source.itemId));
     tx.commit();
+    return true;
 }
 
 void AppDatabase::adjustWarehouseStock(const std::optional<QString> &actorId, const std::optional<QString> &actorName,
@@ -338,7 +339,8 @@ void AppDatabase::adjustWarehouseStock(const std::optional<QString> &actorId, co
 
 double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QString &actorId,
                                         const QString &actorName, const QString &bizId, double fallbackCost,
-                                        const QString &itemName, const QString &note, const QString &reason)
+                                        const QString &itemName, const QString &note, const QString &reason,
+                                        int *lostQty)
 {
     Transaction tx(*this);
     int lost = 0;
@@ -350,6 +352,8 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
         cost += take.taken * take.batch.costPrice.value_or(fallbackCost);
     }
     recomputeItemQty(itemId);
+    if (lostQty)
+        *lostQty = std::max(lost, 0);
     if (lost < 1) {
         tx.commit();
         return 0;

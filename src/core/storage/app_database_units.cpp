@@ -316,13 +316,13 @@ void AppDatabase::markUnitDamaged(const QString &unitId, const QString &itemId, 
     retireUnit(unitId, itemId, DeviceUnitStatus::damaged, staffId, staffName);
 }
 
-void AppDatabase::transferUnit(const QString &unitId, const QString &toLocationId, const QString &note,
+bool AppDatabase::transferUnit(const QString &unitId, const QString &toLocationId, const QString &note,
                                const std::optional<QString> &staffId, const std::optional<QString> &staffName)
 {
     Transaction tx(*this);
     const auto unit = getDeviceUnitById(unitId);
     if (!unit)
-        return;
+        return false;
     // A sold unit is with its customer; a written-off one is gone.
     if (unit->status == DeviceUnitStatus::sold || unit->status == DeviceUnitStatus::writtenOff)
         throw AppError(refusal(*unit, QStringLiteral("moved"), DeviceUnitStatus::inStock));
@@ -331,4 +331,5 @@ void AppDatabase::transferUnit(const QString &unitId, const QString &toLocationI
     addUnitEvent(unitId, QStringLiteral("transferred"), staffId, staffName, unit->locationId, toLocationId, note);
     tellUnitTransferred(*this, unitId, toLocationId, note, bizIdForItem(unit->itemId));
     tx.commit();
+    return true;
 }

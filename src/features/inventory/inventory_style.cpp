@@ -11,9 +11,57 @@ namespace inventoryStyle {
 
 using namespace theme;
 
+// The detail sheets' figure boxes, profit card, section labels, batch and
+// unit lines, and the stock count's chips and rows.
+QString detailRules()
+{
+    QString rules = QStringLiteral(R"(
+QFrame#statBox { background: %1; border-radius: 12px; }
+QFrame#statBox[kind="highlight"] { background: %2; }
+QLabel#statBoxLabel, QLabel#statBoxCaption { color: %3; font-size: 11px; background: transparent; }
+QLabel#statBoxValue { color: %4; font-size: 18px; font-weight: 800; background: transparent; }
+QLabel#statBoxValue[kind="red"], QLabel#batchText[kind="red"], QLabel#countVerdict[kind="red"] { color: %5; }
+QLabel#statBoxValue[kind="amber"], QLabel#batchText[kind="amber"] { color: %6; }
+QLabel#statBoxValue[kind="green"] { color: %7; }
+QFrame#profitCard { background: %8; border-radius: 14px; }
+QLabel#profitTitle, QLabel#profitSub { color: white; font-size: 12px; background: transparent; }
+QLabel#profitAmount { color: %6; font-size: 22px; font-weight: 900; background: transparent; }
+QLabel#marginChip { background: %2; color: %7; border-radius: 10px; padding: 3px 10px; font-size: 12px; font-weight: bold; }
+QLabel#detailSection { color: %3; font-size: 11px; font-weight: 800; }
+QLabel#detailName { color: %4; font-size: 20px; font-weight: 800; }
+QLabel#detailLine { color: %3; font-size: 13px; }
+QLabel#detailNote { color: %3; font-size: 12px; font-style: italic; }
+QFrame#batchRow { background: %1; border-radius: 10px; }
+QLabel#batchText { color: %3; font-size: 13px; font-weight: 600; background: transparent; }
+QToolButton#batchAction { background: white; color: %4; border: 1px solid %9; border-radius: 8px; font-size: 13px; }
+QToolButton#batchAction[kind="danger"] { color: %5; }
+QLabel#unitPill { border-radius: 8px; padding: 2px 8px; font-size: 11px; font-weight: bold; }
+QLabel#unitPill[unitStatus="green"] { color: %7; background: %10; }
+QLabel#unitPill[unitStatus="amber"] { color: %6; background: %11; }
+QLabel#unitPill[unitStatus="blue"] { color: %12; background: %13; }
+QLabel#unitPill[unitStatus="slate"] { color: %3; background: %14; }
+QLabel#unitPill[unitStatus="red"] { color: %5; background: %15; }
+QLabel#unitPill[unitStatus="grey"] { color: %16; background: %14; }
+QFrame#serialBox, QFrame#specsBox { background: %1; border-radius: 10px; }
+QPushButton#locationChip { background: white; color: %4; border: 1px solid %9; border-radius: 14px; padding: 6px 14px; font-size: 13px; }
+QPushButton#locationChip:checked { background: %8; color: white; border-color: %8; }
+QFrame#countRow { background: white; border: 1px solid %9; border-radius: 12px; }
+QLabel#countName { color: %4; font-size: 14px; font-weight: bold; }
+QLabel#countSystem { color: %3; font-size: 12px; }
+QLabel#countVerdict { font-size: 12px; font-weight: bold; }
+QLabel#countVerdict[kind="green"] { color: %17; }
+QLabel#countVerdict[kind="amber"] { color: %18; }
+)");
+    auto tint = [](QRgb c) { return cssAlpha(c, 31); };
+    return rules.arg(css(surface), css(detailHighlight), css(slate), css(text), css(error), css(accent), css(0xFF10B981),
+                     css(brand), css(border))
+        .arg(tint(0xFF10B981), tint(accent), css(0xFF0369A1), tint(0xFF0369A1), tint(slate), tint(error), css(hint),
+             css(success), css(detailExtra));
+}
+
 QString rules()
 {
-    return QString();
+    return theme::scopedRules(QStringLiteral("inventory"), detailRules());
 }
 
 } // namespace inventoryStyle

@@ -258,6 +258,20 @@ private Q_SLOTS:
         QVERIFY(!shell.findChild<ExpiryAlertDialog *>());
     }
 
+    // A check that fails (the batches cannot be read) ends quietly: the
+    // shell stays, no alert, and it is not tried again.
+    void failedExpiryCheckShowsNothing()
+    {
+        ShellFixture s;
+        s.f.sql().exec(QStringLiteral("DROP TABLE inventory_batches"));
+        AppShell &shell = s.showShell();
+        QTRY_VERIFY(shell.expiryChecked());
+        QTest::qWait(50);
+        QVERIFY(!shell.findChild<ExpiryAlertDialog *>());
+        QVERIFY(shell.isVisible());
+        QCOMPARE(s.f.db->getNotifications(s.f.bizId).size(), 0);
+    }
+
     void expiryAlertTexts()
     {
         QCOMPARE(ExpiryAlertDialog::titleFor(0), QStringLiteral("⏳ Expiry Alert"));

@@ -1,0 +1,454 @@
+#include "features/inventory/stock_detail_rules.h"
+
+#include "core/storage/app_database.h"
+#include "shared/models/app_user.h"
+#include "shared/models/location.h"
+#include "shared/models/waybill.h"
+#include "shared/utils/helpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace stockdetail {
+
+namespace {
+
+constexpr QRgb detailRed = 0xFFEF4444;
+constexpr QRgb detailAmber = 0xFFF59E0B;
+constexpr QRgb detailGreen = 0xFF10B981;
+constexpr QRgb detailSlate = 0xFF64748B;
+
+// A whole number of digits only (no sign, no point); none otherwise.
+std::optional<int> wholeNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (const QChar c : t) {
+        if (!c.isDigit())
+            return std::nullopt;
+    }
+    bool ok = false;
+    const int value = t.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+QString wholeText(double amount)
+{
+    return QString::number(qint64(std::llround(amount)));
+}
+
+} // namespace
+
+Access Access::of(const std::optional<AppUser> &user)
+{
+    Access access;
+    if (!user)
+        return access;
+    access.mayAdjust = user->has(PermissionKey::adjustStock);
+    access.mayEdit = user->has(PermissionKey::editInventoryItem);
+    access.mayRemove = user->has(PermissionKey::deleteInventoryItem);
+    return access;
+}
+
+QRgb stockColour(int qty, int lowAlert)
+{
+    if (qty == 0)
+        return detailRed;
+    if (qty > 0 && qty <= lowAlert)
+        return detailAmber;
+    return detailGreen;
+}
+
+QString detailLine(const InventoryItem &item)
+{
+    QStringList parts{item.category};
+    for (const QString &part : {item.brand, item.type, item.size, item.color}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    parts << QStringLiteral("per ") + item.unit;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString cartonLine(const InventoryItem &item)
+{
+    const int p = item.piecesPerCarton;
+    if (p <= 1)
+        return QString();
+    const int q = item.qty;
+    const int cartons = q / p;
+    const int rest = ((q % p) + p) % p;
+    return QStringLiteral("Comes in cartons of %1 — %2 carton(s) + %3 piece(s) in stock").arg(p).arg(cartons).arg(rest);
+}
+
+QList<InventoryBatch> batchesOf(const QList<InventoryBatch> &batches, const QString &itemId)
+{
+    QList<InventoryBatch> mine;
+    for (const InventoryBatch &b : batches) {
+        if (b.itemId == itemId)
+            mine << b;
+    }
+    std::stable_sort(mine.begin(), mine.end(), [](const InventoryBatch &a, const InventoryBatch &b) {
+        if (a.expiryDate.has_value() != b.expiryDate.has_value())
+            return a.expiryDate.has_value();
+        if (!a.expiryDate)
+            return false;
+        return a.expiryDate->toUsecsSinceEpoch() < b.expiryDate->toUsecsSinceEpoch();
+    });
+    return mine;
+}
+
+QString batchText(const InventoryBatch &batch, const QString &unit)
+{
+    const QString when =
+        batch.expiryDate ? QStringLiteral("Exp. ") + formatDate(*batch.expiryDate) : QStringLiteral("No expiry");
+    return QStringLiteral("%1 %2(s) — ").arg(batch.qty).arg(unit) + when;
+}
+
+QRgb batchColour(const InventoryBatch &batch)
+{
+    if (batch.isExpired())
+        return detailRed;
+    if (batch.isExpiringSoon())
+        return detailAmber;
+    return detailSlate;
+}
+
+QStringList lossReasons()
+{
+    return {QStringLiteral("Damaged"), QStringLiteral("Expired"), QStringLiteral("Lost/Stolen"), QStringLiteral("Other")};
+}
+
+int lossQuantity(const QString &typed, int shownQty)
+{
+    const int n = wholeNumber(typed).value_or(0);
+    return std::max(0, std::min(n, shownQty));
+}
+
+QString lossToast(int qty, const QString &unit, const QString &reason, double cost)
+{
+    return QStringLiteral("%1 %2(s) recorded as %3 (%4 loss)").arg(qty).arg(unit, reason, formatNaira(cost));
+}
+
+int editedBatchQty(const QString &typed, int oldQty)
+{
+    return wholeNumber(typed).value_or(oldQty);
+}
+
+EditItemForm editFormOf(const InventoryItem &item)
+{
+    EditItemForm f;
+    f.name = item.name;
+    f.category = item.category;
+    f.brand = item.brand;
+    f.description = item.description;
+    f.barcode = item.barcode;
+    f.type = item.type;
+    f.size = item.size;
+    f.color = item.color;
+    f.unit = item.unit.trimmed().isEmpty() ? QStringLiteral("Piece") : item.unit;
+    f.wholesale = item.wholesalePrice > 0 ? wholeText(item.wholesalePrice) : QString();
+    f.piecesPerCarton = item.piecesPerCarton > 1 ? QString::number(item.piecesPerCarton) : QString();
+    f.lowAlert = QString::number(item.lowAlert);
+    f.cost = wholeText(item.costPrice);
+    f.sell = wholeText(item.sellingPrice);
+    return f;
+}
+
+bool editFoldOpen(const InventoryItem &item)
+{
+    return !item.type.isEmpty() || !item.size.isEmpty() || !item.color.isEmpty() || item.piecesPerCarton > 1
+        || item.wholesalePrice > 0;
+}
+
+InventoryItem editedItem(const InventoryItem &stored, const EditItemForm &opened, const EditItemForm &form,
+                         const DateTime &now)
+{
+    InventoryItem item = stored;
+    item.name = form.name.trimmed();
+    item.category = form.category;
+    item.unit = form.unit;
+    item.brand = form.brand.trimmed();
+    item.type = form.type.trimmed();
+    item.size = form.size.trimmed();
+    item.color = form.color.trimmed();
+    item.barcode = form.barcode.trimmed();
+    item.description = form.description.trimmed();
+    item.piecesPerCarton = std::clamp(wholeNumber(form.piecesPerCarton).value_or(1), 1, 999999);
+    // A price shown rounded keeps its stored value until its text changes.
+    if (form.cost.trimmed() != opened.cost.trimmed()) {
+        if (const auto cost = wholeNumber(form.cost))
+            item.costPrice = *cost;
+    }
+    if (form.sell.trimmed() != opened.sell.trimmed()) {
+        if (const auto sell = wholeNumber(form.sell))
+            item.sellingPrice = *sell;
+    }
+    if (form.wholesale.trimmed() != opened.wholesale.trimmed())
+        item.wholesalePrice = wholeNumber(form.wholesale).value_or(0);
+    if (const auto low = wholeNumber(form.lowAlert))
+        item.lowAlert = *low;
+    item.updatedAt = now;
+    return item;
+}
+
+UnitStatusLook unitStatusLook(DeviceUnitStatus status)
+{
+    switch (status) {
+    case DeviceUnitStatus::inStock:
+        return {QStringLiteral("In Stock"), detailGreen};
+    case DeviceUnitStatus::reserved:
+        return {QStringLiteral("Reserved"), detailAmber};
+    case DeviceUnitStatus::sold:
+        return {QStringLiteral("Sold"), 0xFF0369A1};
+    case DeviceUnitStatus::returned:
+        return {QStringLiteral("Returned"), detailAmber};
+    case DeviceUnitStatus::inRepair:
+        return {QStringLiteral("In Repair"), detailAmber};
+    case DeviceUnitStatus::swappedOut:
+        return {QStringLiteral("Swapped Out"), detailSlate};
+    case DeviceUnitStatus::damaged:
+        return {QStringLiteral("Damaged"), detailRed};
+    case DeviceUnitStatus::writtenOff:
+        return {QStringLiteral("Written Off"), 0xFF94A3B8};
+    }
+    return {};
+}
+
+QList<UnitAction> unitActions(DeviceUnitStatus status, bool warehouseModule, bool mayAdjust, bool mayProcessReturns)
+{
+    QList<UnitAction> actions;
+    switch (status) {
+    case DeviceUnitStatus::inStock:
+        if (!mayAdjust)
+            break;
+        if (warehouseModule)
+            actions << UnitAction::transfer;
+        actions << UnitAction::markDamaged << UnitAction::writeOff;
+        break;
+    case DeviceUnitStatus::sold:
+        if (mayProcessReturns)
+            actions << UnitAction::processReturn;
+        break;
+    case DeviceUnitStatus::returned:
+    case DeviceUnitStatus::inRepair:
+        if (mayAdjust)
+            actions << UnitAction::putBack << UnitAction::writeOff;
+        break;
+    default:
+        break;
+    }
+    return actions;
+}
+
+QString unitActionLabel(UnitAction action)
+{
+    switch (action) {
+    case UnitAction::transfer:
+        return QStringLiteral("🏭 Transfer Location");
+    case UnitAction::markDamaged:
+        return QStringLiteral("Mark Damaged");
+    case UnitAction::writeOff:
+        return QStringLiteral("Write Off");
+    case UnitAction::putBack:
+        return QStringLiteral("Put Back In Stock");
+    case UnitAction::processReturn:
+        return QStringLiteral("Process Return / Swap");
+    }
+    return QString();
+}
+
+QString unitActionName(UnitAction action)
+{
+    switch (action) {
+    case UnitAction::transfer:
+        return QStringLiteral("unitTransfer");
+    case UnitAction::markDamaged:
+        return QStringLiteral("unitMarkDamaged");
+    case UnitAction::writeOff:
+        return QStringLiteral("unitWriteOff");
+    case UnitAction::putBack:
+        return QStringLiteral("unitPutBack");
+    case UnitAction::processReturn:
+        return QStringLiteral("unitProcessReturn");
+    }
+    return QString();
+}
+
+QString serialText(const DeviceUnit &unit)
+{
+    return unit.serialNo.isEmpty() ? QStringLiteral("(no serial)") : unit.serialNo;
+}
+
+QString unitSubLine(const DeviceUnit &unit)
+{
+    QStringList parts;
+    if (!unit.modelNo.isEmpty())
+        parts << unit.modelNo;
+    parts << unit.condition;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString specsLine(const DeviceSpecs &specs)
+{
+    QStringList parts;
+    for (const auto &spec : specs)
+        parts << spec.first + QStringLiteral(": ") + spec.second;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString eventText(const DeviceUnitEvent &event)
+{
+    QString text = QString(event.kind).replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (event.staffName && !event.staffName->isEmpty())
+        text += QStringLiteral(" — ") + *event.staffName;
+    return text;
+}
+
+QString priceText(const std::optional<double> &price)
+{
+    return price ? wholeText(*price) : QString();
+}
+
+std::optional<double> typedPrice(const QString &typed, const QString &openedText,
+                                 const std::optional<double> &original)
+{
+    if (typed.trimmed() == openedText.trimmed())
+        return original;
+    const auto value = wholeNumber(typed);
+    return value ? std::optional<double>(*value) : std::nullopt;
+}
+
+QStringList specPresets()
+{
+    return {QStringLiteral("RAM"),         QStringLiteral("Storage"), QStringLiteral("Processor"),
+            QStringLiteral("Screen Size"), QStringLiteral("Color"),   QStringLiteral("Battery")};
+}
+
+bool AddUnitsList::add(const Entry &entry, const InventoryItem &item, const std::optional<QString> &locationId,
+                       const DateTime &now)
+{
+    const QString serial = entry.serial.trimmed();
+    if (serial.isEmpty())
+        return false;
+    DeviceUnit unit;
+    unit.id = generateId();
+    unit.itemId = item.id;
+    unit.locationId = locationId;
+    unit.serialNo = serial;
+    unit.modelNo = entry.model.trimmed();
+    unit.specs = entry.specs;
+    unit.condition = entry.condition.toLower();
+    // The item's prices, shown rounded, stay exact while their text is unchanged.
+    const auto itemPrice = [](double price) { return price > 0 ? std::optional<double>(price) : std::nullopt; };
+    unit.costPrice = typedPrice(entry.cost, priceText(itemPrice(item.costPrice)), itemPrice(item.costPrice));
+    unit.sellingPrice = typedPrice(entry.sell, priceText(itemPrice(item.sellingPrice)), itemPrice(item.sellingPrice));
+    unit.status = DeviceUnitStatus::inStock;
+    unit.receivedAt = now;
+    unit.createdAt = now;
+    unit.updatedAt = now;
+    m_units << unit;
+    return true;
+}
+
+void AddUnitsList::remove(int index)
+{
+    if (index < 0 || index >= m_units.size())
+        return;
+    m_stored.remove(m_units.at(index).id);
+    m_units.removeAt(index);
+}
+
+QList<DeviceUnit> AddUnitsList::pending() const
+{
+    QList<DeviceUnit> out;
+    for (const DeviceUnit &unit : m_units) {
+        if (!m_stored.contains(unit.id))
+            out << unit;
+    }
+    return out;
+}
+
+QString preparedUnitLine(const DeviceUnit &unit)
+{
+    QStringList parts;
+    if (!unit.modelNo.isEmpty())
+        parts << unit.modelNo;
+    parts << unit.condition;
+    if (unit.sellingPrice)
+        parts << formatNaira(*unit.sellingPrice);
+    return parts.join(QStringLiteral(" · "));
+}
+
+DeviceUnit editedUnit(const DeviceUnit &unit, const QString &serial, const QString &model, const QString &condition,
+                      const DeviceSpecs &specs, const std::optional<double> &cost,
+                      const std::optional<double> &sell, const DateTime &now)
+{
+    DeviceUnit edited = unit;
+    edited.serialNo = serial.trimmed();
+    edited.modelNo = model.trimmed();
+    edited.condition = condition;
+    edited.specs = specs;
+    edited.costPrice = cost;
+    edited.sellingPrice = sell;
+    edited.updatedAt = now;
+    return edited;
+}
+
+QList<Location> transferDestinations(const QList<Location> &active, const std::optional<QString> &fromId)
+{
+    QList<Location> out;
+    for (const Location &l : active) {
+        if (l.isWarehouse() || (fromId && l.id == *fromId))
+            continue;
+        out << l;
+    }
+    return out;
+}
+
+QString locationName(const QList<Location> &locations, const std::optional<QString> &id, const QString &fallback)
+{
+    if (id) {
+        for (const Location &l : locations) {
+            if (l.id == *id)
+                return l.name;
+        }
+    }
+    return fallback;
+}
+
+std::optional<int> transferQuantity(const QString &typed, int max)
+{
+    const auto qty = wholeNumber(typed);
+    if (!qty || *qty <= 0 || *qty > max)
+        return std::nullopt;
+    return qty;
+}
+
+Waybill transferWaybill(const QString &bizId, const DateTime &now, const std::optional<QString> &fromId,
+                        const QString &toId, const QString &lineName, int qty, const QString &unit,
+                        const QString &note, const std::optional<AppUser> &user)
+{
+    Waybill waybill;
+    waybill.id = generateId();
+    waybill.bizId = bizId;
+    waybill.ref = AppDatabase::generateWaybillRef(now);
+    waybill.fromLocationId = fromId;
+    waybill.toLocationId = toId;
+    WaybillItem line;
+    line.name = lineName;
+    line.qty = qty;
+    line.unit = unit;
+    waybill.items = {line};
+    waybill.status = Waybill::statusInTransit;
+    waybill.note = note.trimmed();
+    if (user) {
+        waybill.staffId = user->id;
+        waybill.staffName = user->name;
+    }
+    waybill.createdAt = now;
+    return waybill;
+}
+
+} // namespace stockdetail

@@ -1,0 +1,269 @@
+#include "features/inventory/transfer_stock_sheet.h"
+
+#include "core/providers/shared_data.h"
+#include "core/storage/app_database.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/report_preview.h"
+#include "core/widgets/tovra_toast.h"
+#include "core/widgets/ui_helpers.h"
+#include "features/checkout/checkout_fields.h"
+#include "features/inventory/detail_widgets.h"
+#include "features/inventory/stock_detail_rules.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/location.h"
+#include "shared/models/waybill.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TransferStockSheet::TransferStockSheet(QWidget *from, const ScreenArgs &args, std::optional<InventoryBatch> batch,
+                                       std::optional<DeviceUnit> unit)
+    : BottomSheet(from, sheetShare::content), m_args(args), m_batch(std::move(batch)), m_unit(std::move(unit))
+{
+    setObjectName(QStringLiteral("transferSheet"));
+    checkoutui::styleSheetBody(body());
+    QVBoxLayout *column = nullptr;
+    QWidget *host = detailui::scopedHost(body(), &column);
+    contentLayout()->addWidget(host);
+
+    const QList<Location> active = m_args.data->locationsProvider().value();
+    column->addWidget(ui::label(QStringLiteral("Transfer Stock"), QStringLiteral("sheetTitle"), host));
+    column->addWidget(ui::label(
+        QStringLiteral("From ") + stockdetail::locationName(active, fromLocationId(), QStringLiteral("Current location")),
+        QStringLiteral("sheetSubtitle"), host));
+
+    if (m_batch) {
+        column->addWidget(ui::label(QStringLiteral("Quantity (max %1)").arg(m_batch->qty), QStringLiteral("detailSection"), host));
+        m_qty = new QLineEdit(QString::number(m_batch->qty), host);
+        m_qty->setObjectName(QStringLiteral("transferQty"));
+        m_qty->setPlaceholderText(QStringLiteral("Quantity to move"));
+        m_qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        column->addWidget(m_qty);
+    } else if (m_unit) {
+        auto *box = new QFrame(host);
+        box->setObjectName(QStringLiteral("serialBox"));
+        auto *boxRow = new QHBoxLayout(box);
+        boxRow->setContentsMargins(12, 10, 12, 10);
+        boxRow->addWidget(ui::label(stockdetail::serialText(*m_unit), QStringLiteral("countName"), box));
+        column->addWidget(box);
+    }
+
+    column->addWidget(ui::label(QStringLiteral("Destination"), QStringLiteral("detailSection"), host));
+    const QList<Location> destinations = stockdetail::transferDestinations(active, fromLocationId());
+    if (destinations.isEmpty()) {
+        auto *none = ui::label(QStringLiteral("No other active location yet — add one from Profile → Locations."),
+                               QStringLiteral("sheetNote"), host);
+        none->setObjectName(QStringLiteral("transferNoDestination"));
+        none->setWordWrap(true);
+        column->addWidget(none);
+    } else {
+        auto *chips = new QHBoxLayout;
+        chips->setSpacing(8);
+        for (const Location &l : destinations) {
+            auto *chip = new QPushButton(l.name, host);
+            chip->setObjectName(QStringLiteral("locationChip"));
+            chip->setProperty("locationId", l.id);
+            chip->setCheckable(true);
+            chip->setCursor(Qt::PointingHandCursor);
+            connect(chip, &QPushButton::clicked, this, [this, id = l.id] { choose(id); });
+            chips->addWidget(chip);
+            m_chips << chip;
+        }
+        chips->addStretch(1);
+        column->addLayout(chips);
+    }
+
+    column->addWidget(ui::label(QStringLiteral("Note (optional)"), QStringLiteral("detailSection"), host));
+    m_note = new QLineEdit(host);
+    m_note->setObjectName(QStringLiteral("transferNote"));
+    m_note->setPlaceholderText(QStringLiteral("e.g. restocking branch"));
+    column->addWidget(m_note);
+
+    m_submit = new AppButton(QStringLiteral("Transfer"), AppButtonVariant::primary, host);
+    m_submit->setObjectName(QStringLiteral("transferSubmit"));
+    m_submit->setButtonHeight(44);
+    m_submit->setEnabled(!destinations.isEmpty());
+    column->addWidget(m_submit);
+    setPrimaryButton(m_submit);
+    setInitialFocus(m_qty ? static_cast<QWidget *>(m_qty) : m_note);
+    connect(m_submit, &QPushButton::clicked, this, &TransferStockSheet::submit);
+}
+
+std::optional<QString> TransferStockSheet::fromLocationId() const
+{
+    if (m_batch)
+        return m_batch->locationId;
+    if (m_unit)
+        return m_unit->locationId;
+    return std::nullopt;
+}
+
+QString TransferStockSheet::note() const
+{
+    return m_note->text().trimmed();
+}
+
+void TransferStockSheet::choose(const QString &locationId)
+{
+    m_destination = locationId;
+    for (QPushButton *chip : m_chips)
+        chip->setChecked(chip->property("locationId").toString() == locationId);
+}
+
+void TransferStockSheet::submit()
+{
+    runAction(
+        this,
+        [this](QPointer<QWidget> self) -> QCoro::Task<> {
+            if (m_destination.isEmpty())
+                throw AppError(QStringLiteral("Choose a destination"));
+            const std::optional<AppUser> user = m_args.data->currentUserProvider();
+            AppDatabase &store = *m_args.store;
+            int qty = 1;
+            bool moved = false;
+            if (m_batch) {
+                const std::optional<int> typed = stockdetail::transferQuantity(m_qty->text(), m_batch->qty);
+                if (!typed)
+                    throw AppError(QStringLiteral("Enter a valid quantity (max %1)").arg(m_batch->qty));
+                qty = *typed;
+                moved = store.transferBatch(m_batch->id, m_destination, qty, note());
+            } else if (m_unit) {
+                moved = store.transferUnit(m_unit->id, m_destination, note(),
+                                           user ? std::optional<QString>(user->id) : std::nullopt,
+                                           user ? std::optional<QString>(user->name) : std::nullopt);
+            }
+            // The stock may have changed since the sheet opened: nothing moved is no success.
+            if (!moved)
+                throw AppError(QStringLiteral("Failed."));
+            m_args.data->refreshAll();
+            if (!self)
+                co_return;
+            m_moved = qty;
+            finish(true);
+            co_return;
+        },
+        m_submit);
+}
+
+namespace inventory {
+
+namespace {
+
+QCoro::Task<bool> askForWaybill(QWidget *window)
+{
+    auto *dialog = new ConfirmDialog(window, QStringLiteral("Generate a waybill?"),
+                                     QStringLiteral("A printable proof-of-transfer document with a signature line "
+                                                    "for whoever receives it."),
+                                     QStringLiteral("Generate"), false);
+    dialog->setObjectName(QStringLiteral("waybillOffer"));
+    dialog->cancelButton()->setText(QStringLiteral("Not now"));
+    const bool yes = co_await dialog->open();
+    dialog->deleteLater();
+    co_return yes;
+}
+
+struct TransferDone
+{
+    std::optional<QString> fromId;
+    QString toId;
+    int qty = 0;
+    QString note;
+    std::optional<InventoryBatch> batch;
+    std::optional<DeviceUnit> unit;
+};
+
+void offerWaybill(QWidget *window, ScreenArgs args, TransferDone done)
+{
+    runAction(window, [window, args, done](QPointer<QWidget> self) -> QCoro::Task<> {
+        const bool generate = co_await askForWaybill(window);
+        if (!self || !generate)
+            co_return;
+        SharedData &data = *args.data;
+        const std::optional<Business> business = data.businessProvider();
+        if (!business)
+            co_return;
+        const QList<Location> active = data.locationsProvider().value();
+        QString lineName = QStringLiteral("(item)");
+        QString unitName = QStringLiteral("Unit");
+        if (done.unit) {
+            lineName = done.unit->serialNo;
+        } else if (done.batch) {
+            for (const InventoryItem &item : data.inventoryProvider().value()) {
+                if (item.id == done.batch->itemId) {
+                    lineName = item.name;
+                    unitName = item.unit;
+                    break;
+                }
+            }
+        }
+        const Waybill waybill = stockdetail::transferWaybill(business->id, nowLocal(), done.fromId, done.toId, lineName,
+                                                             done.qty, unitName, done.note,
+                                                             data.currentUserProvider());
+        const QString failed = QStringLiteral("Could not generate waybill.");
+        try {
+            args.store->addWaybill(waybill);
+        } catch (const std::exception &) {
+            throw AppError(failed);
+        }
+        const QString unknown = QStringLiteral("Unknown");
+        const QString fromName = stockdetail::locationName(active, done.fromId, unknown);
+        const QString toName = stockdetail::locationName(active, done.toId, unknown);
+        bool shown = true;
+        try {
+            co_await showTransferWaybill(window, *business, waybill, fromName, toName);
+        } catch (const std::exception &) {
+            shown = false;
+        }
+        if (!shown)
+            throw AppError(failed);
+    });
+}
+
+} // namespace
+
+QCoro::Task<bool> transferStock(QWidget *from, ScreenArgs args, std::optional<InventoryBatch> batch,
+                                std::optional<DeviceUnit> unit)
+{
+    if (!from)
+        co_return false;
+    QPointer<QWidget> window(from->window());
+    auto *sheet = new TransferStockSheet(from, args, batch, unit);
+    const bool moved = co_await sheet->open();
+    TransferDone done{sheet->fromLocationId(), sheet->destination(), sheet->movedQty(), sheet->note(), batch, unit};
+    sheet->deleteLater();
+    if (!moved || !window)
+        co_return moved;
+    TovraToast::show(window, QStringLiteral("Stock transferred!"), ToastType::Success);
+    offerWaybill(window, args, done);
+    co_return true;
+}
+
+QCoro::Task<> showTransferWaybill(QWidget *from, const Business &business, const Waybill &waybill,
+                                  const QString &fromName, const QString &toName)
+{
+    // Until the printed waybill exists, the preview shows what it will say.
+    QStringList lines{business.name, QStringLiteral("WAYBILL"), QStringLiteral("Ref: ") + waybill.ref,
+                      formatDateTime(waybill.createdAt), QStringLiteral("FROM: ") + fromName,
+                      QStringLiteral("TO: ") + toName};
+    for (const WaybillItem &line : waybill.items)
+        lines << QStringLiteral("%1 — %2 %3").arg(line.name).arg(line.qty).arg(line.unit);
+    if (!waybill.note.isEmpty())
+        lines << QStringLiteral("Note: ") + waybill.note;
+    lines << QStringLiteral("Dispatched by: ") + waybill.staffName.value_or(QString());
+    const QString title = QStringLiteral("Waybill — ") + waybill.ref;
+    const QString fileName = QStringLiteral("Tovra_Waybill_") + waybill.ref;
+    const QString text = lines.join(QLatin1Char('\n'));
+    co_await showReportPreview(from, title, fileName, text);
+}
+
+} // namespace inventory

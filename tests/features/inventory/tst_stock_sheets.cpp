@@ -1,0 +1,416 @@
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/report_preview.h"
+#include "features/inventory/device_unit_sheets.h"
+#include "features/inventory/edit_item_sheet.h"
+#include "features/inventory/inventory_pages.h"
+#include "features/inventory/item_detail_sheet.h"
+#include "features/inventory/transfer_stock_sheet.h"
+#include "features/screens.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/finance.h"
+#include "shared/models/waybill.h"
+#include "stock_sheet_setup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace stocksheets;
+
+namespace {
+
+QAbstractButton *buttonNamed(QWidget *root, const QString &name)
+{
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
+        if ((b->objectName() == name || b->accessibleName() == name) && b->isVisible())
+            return b;
+    }
+    return nullptr;
+}
+
+bool clickNamed(QWidget *root, const QString &name)
+{
+    QAbstractButton *b = buttonNamed(root, name);
+    if (!b)
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    return true;
+}
+
+QStringList labelTexts(QWidget *root)
+{
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (l->isVisibleTo(root))
+            out << l->text();
+    }
+    return out;
+}
+
+QStringList auditActions(Setup &s)
+{
+    QStringList out;
+    for (const AuditLogEntry &e : s.f.db->getAuditLog(s.f.bizId))
+        out << e.action + QLatin1Char('|') + e.detail.value_or(QString());
+    return out;
+}
+
+} // namespace
+
+class TestStockSheets : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        registerAreaStyles();
+        theme::apply(*qApp);
+    }
+    void cleanup() { QTRY_COMPARE(runningActions(), 0); }
+
+    // The sheet of an item scoped to one branch: its figures, batches and
+    // a loss that names what was really written off when the stock shrank
+    // after the sheet opened.
+    void itemDetailLoss()
+    {
+        Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 5, kA, "2026-01-10T00:00:00.000", 100));
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-b"), kRice, 7, kB, nullptr, 100));
+        s.data->activeLocationProvider().set(kA);
+        bool done = false;
+        finishing(inventory::openItemDetail(&s.window, s.args(), s.item(kRice)), &done);
+        auto *sheet = waitFor<ItemDetailSheet>(s.window);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->shownItem().qty, 5);
+        const QStringList texts = labelTexts(sheet);
+        QVERIFY(texts.contains(QStringLiteral("STOCK BATCHES")));
+        QVERIFY(texts.contains(QStringLiteral("5 Pack(s) — Exp. 10 Jan 2026")));
+        QVERIFY(!texts.contains(QStringLiteral("7 Pack(s) — No expiry"))); // another branch's batch
+        QVERIFY(buttonNamed(sheet, QStringLiteral("batchTransfer")));
+        shoot(s.window, QStringLiteral("item_detail"));
+
+        // Elsewhere, the whole stock shrinks to 3 before the loss is recorded.
+        s.f.db->deleteBatch(QStringLiteral("b-b"), kRice);
+        InventoryBatch left = stockrows::batch(QStringLiteral("b-a"), kRice, 3, kA, "2026-01-10T00:00:00.000", 100);
+        s.f.db->updateBatch(left, s.f.ownerId, QStringLiteral("Ada"), s.f.bizId, QStringLiteral("Rice 50kg"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("detailRecordLoss")));
+        auto *dialog = waitFor<LossDialog>(s.window);
+        QVERIFY(dialog);
+        shoot(s.window, QStringLiteral("item_loss_dialog"));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("lossQty")), QStringLiteral("9"));
+        QVERIFY(clickNamed(dialog, QStringLiteral("lossRecord")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("3 Pack(s) recorded as Damaged (₦300 loss)"));
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 0);
+        double booked = 0;
+        for (const ExpenseRecord &e : s.f.db->getExpenses(s.f.bizId))
+            booked += e.amount;
+        QCOMPARE(booked, 300.0);
+        QVERIFY(clickNamed(sheet, QStringLiteral("detailClose")));
+        QTRY_VERIFY(done);
+    }
+
+    // Who sees what: without adjust_stock, edit or remove rights the
+    // batch lines have no buttons and the note stands in for the actions.
+    void itemDetailForACashier()
+    {
+        Setup s(UserRole::cashier, {});
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 5, kA));
+        bool done = false;
+        finishing(inventory::openItemDetail(&s.window, s.args(), s.item(kRice)), &done);
+        auto *sheet = waitFor<ItemDetailSheet>(s.window);
+        QVERIFY(sheet);
+        for (const char *name : {"detailRecordLoss", "batchEdit", "batchDelete", "batchTransfer", "detailEditItem",
+                                 "detailRemoveItem"})
+            QVERIFY2(!buttonNamed(sheet, QString::fromLatin1(name)), name);
+        QVERIFY(labelTexts(sheet).contains(QStringLiteral("Only the owner or a manager can edit or remove products.")));
+        QVERIFY(clickNamed(sheet, QStringLiteral("detailClose")));
+        QTRY_VERIFY(done);
+    }
+
+    // The edit form saves over the stored row: a branch's figure never
+    // replaces the total, and an untouched cost keeps its kobo.
+    void editItemKeepsTotalAndCost()
+    {
+        Setup s;
+        InventoryItem rice = s.f.db->getInventoryItemById(kRice).value();
+        rice.costPrice = 1250.40;
+        s.f.db->upsertInventoryItem(rice);
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 3, kA));
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-b"), kRice, 7, kB));
+        rice = s.f.db->getInventoryItemById(kRice).value();
+        rice.costPrice = 1250.40;
+        s.f.db->upsertInventoryItem(rice);
+        s.data->activeLocationProvider().set(kA);
+        QCOMPARE(s.item(kRice).qty, 3);
+
+        bool done = false;
+        finishing(inventory::openItemDetail(&s.window, s.args(), s.item(kRice)), &done);
+        auto *detail = waitFor<ItemDetailSheet>(s.window);
+        QVERIFY(detail);
+        QVERIFY(clickNamed(detail, QStringLiteral("detailEditItem")));
+        auto *edit = waitFor<EditItemSheet>(s.window);
+        QVERIFY(edit);
+        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editCost"))->text(), QStringLiteral("1250"));
+        shoot(s.window, QStringLiteral("edit_item"));
+        auto *name = edit->findChild<QLineEdit *>(QStringLiteral("editName"));
+        name->clear();
+        QVERIFY(clickNamed(edit, QStringLiteral("editSave")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Enter product name"));
+        QTest::keyClicks(name, QStringLiteral("Rice 25kg"));
+        QVERIFY(clickNamed(edit, QStringLiteral("editSave")));
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(s.toast(), QStringLiteral("Item updated!"));
+        const InventoryItem stored = s.f.db->getInventoryItemById(kRice).value();
+        QCOMPARE(stored.name, QStringLiteral("Rice 25kg"));
+        QCOMPARE(stored.qty, 10);
+        QCOMPARE(stored.costPrice, 1250.40);
+        QVERIFY(auditActions(s).join(QLatin1Char('\n')).contains(QStringLiteral("inventory_edit|")));
+    }
+
+    // A batch moved to another branch, then the waybill: stored with its
+    // reference and one line, and shown.
+    void transferBatchAndWaybill()
+    {
+        Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 8, kA, "2026-02-01T00:00:00.000", 100));
+        const InventoryBatch batch = s.f.db->getBatchesForItem(kRice).first();
+        std::optional<bool> moved;
+        answering(inventory::transferStock(&s.window, s.args(), batch, std::nullopt), &moved);
+        auto *sheet = waitFor<TransferStockSheet>(s.window);
+        QVERIFY(sheet);
+        // Only the other branch: never the source, never a warehouse.
+        const QList<QPushButton *> chips = sheet->findChildren<QPushButton *>(QStringLiteral("locationChip"));
+        QCOMPARE(chips.size(), 1);
+        QCOMPARE(chips.first()->property("locationId").toString(), kB);
+        QVERIFY(labelTexts(sheet).contains(QStringLiteral("From loc-a")));
+        shoot(s.window, QStringLiteral("transfer_stock"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Choose a destination"));
+        QTest::mouseClick(chips.first(), Qt::LeftButton);
+        auto *qty = sheet->findChild<QLineEdit *>(QStringLiteral("transferQty"));
+        qty->setText(QStringLiteral("2.5"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Enter a valid quantity (max 8)"));
+        qty->setText(QStringLiteral("3"));
+        sheet->findChild<QLineEdit *>(QStringLiteral("transferNote"))->setText(QStringLiteral(" for the weekend "));
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(moved, std::optional<bool>(true));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Stock transferred!"));
+        QCOMPARE(stockrows::batchQty(s.f, QStringLiteral("b-a")), 5);
+
+        auto *offer = waitFor<ConfirmDialog>(s.window, QStringLiteral("waybillOffer"));
+        QVERIFY(offer);
+        QCOMPARE(offer->cancelButton()->text(), QStringLiteral("Not now"));
+        shoot(s.window, QStringLiteral("transfer_waybill_offer"));
+        QTest::mouseClick(offer->confirmButton(), Qt::LeftButton);
+        auto *preview = waitFor<ReportPreviewPage>(s.window);
+        QVERIFY(preview);
+        const QList<Waybill> waybills = s.f.db->getWaybills(s.f.bizId);
+        QCOMPARE(waybills.size(), 1);
+        const Waybill &w = waybills.first();
+        QVERIFY(QRegularExpression(QStringLiteral("^WB-\\d{8}$")).match(w.ref).hasMatch());
+        QCOMPARE(w.fromLocationId, std::optional<QString>(kA));
+        QCOMPARE(w.toLocationId, std::optional<QString>(kB));
+        QCOMPARE(w.status, Waybill::statusInTransit);
+        QCOMPARE(w.note, QStringLiteral("for the weekend"));
+        QCOMPARE(w.staffName, std::optional<QString>(QStringLiteral("Bola")));
+        QCOMPARE(w.items.size(), 1);
+        QCOMPARE(w.items.first().name, QStringLiteral("Rice 50kg"));
+        QCOMPARE(w.items.first().qty, 3);
+        QCOMPARE(w.items.first().unit, QStringLiteral("Pack"));
+        QVERIFY(!w.items.first().itemId);
+        QCOMPARE(preview->title(), QStringLiteral("Waybill — ") + w.ref);
+        QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Waybill_") + w.ref);
+        Router::answer(preview);
+    }
+
+    // A transfer the store could not make (the batch shrank meanwhile) is a
+    // failure and keeps the sheet; "Not now" writes no waybill; a waybill
+    // that cannot be stored says so.
+    void transferFailuresAndRefusals()
+    {
+        Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 8, kA));
+        const InventoryBatch batch = s.f.db->getBatchesForItem(kRice).first();
+        std::optional<bool> moved;
+        answering(inventory::transferStock(&s.window, s.args(), batch, std::nullopt), &moved);
+        auto *sheet = waitFor<TransferStockSheet>(s.window);
+        QVERIFY(sheet);
+        sheet->choose(kB);
+        s.f.db->deleteBatch(QStringLiteral("b-a"), kRice);
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Failed."));
+        QVERIFY(sheet->isOpen());
+        QVERIFY(!moved);
+        sheet->finish(false);
+        QTRY_COMPARE(moved, std::optional<bool>(false));
+
+        // "Not now": moved, no waybill.
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-2"), kRice, 4, kA));
+        moved.reset();
+        answering(inventory::transferStock(&s.window, s.args(), s.f.db->getBatchesForItem(kRice).first(), std::nullopt),
+                  &moved);
+        sheet = waitFor<TransferStockSheet>(s.window);
+        sheet->choose(kB);
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(moved, std::optional<bool>(true));
+        auto *offer = waitFor<ConfirmDialog>(s.window, QStringLiteral("waybillOffer"));
+        QVERIFY(offer);
+        QTest::mouseClick(offer->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.f.db->getWaybills(s.f.bizId).size(), 0);
+
+        // Storing the waybill fails: its own message, the transfer stays.
+        s.f.sql().exec(QStringLiteral("CREATE TRIGGER no_waybills BEFORE INSERT ON waybills BEGIN "
+                                      "SELECT RAISE(ABORT, 'refused'); END"));
+        moved.reset();
+        answering(inventory::transferStock(&s.window, s.args(), s.f.db->getBatchesForItem(kRice, kB).first(),
+                                           std::nullopt),
+                  &moved);
+        sheet = waitFor<TransferStockSheet>(s.window);
+        sheet->choose(kA);
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(moved, std::optional<bool>(true));
+        offer = waitFor<ConfirmDialog>(s.window, QStringLiteral("waybillOffer"));
+        QTest::mouseClick(offer->confirmButton(), Qt::LeftButton);
+        // The toasts before it take their turns first.
+        QTRY_COMPARE_WITH_TIMEOUT(s.toast(), QStringLiteral("Could not generate waybill."), 20000);
+        QCOMPARE(s.f.db->availableQtyAtLocation(kRice, kA), 4);
+    }
+
+    // A failed save keeps the list; trying again stores only the units
+    // that were not stored yet.
+    void addUnitsRetryStoresOnlyTheRest()
+    {
+        Setup s;
+        auto *sheet = new AddUnitsSheet(&s.window, s.args(), s.item(kPhone));
+        bool done = false;
+        QCoro::connect(sheet->open(), &s.window, [&done](bool) { done = true; });
+        QTRY_VERIFY(sheet->isVisible());
+        auto *serial = sheet->findChild<QLineEdit *>(QStringLiteral("unitSerial"));
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("unitCost"))->text(), QStringLiteral("50000"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("unitAddToList")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Enter or scan a serial number"));
+        QTest::keyClicks(serial, QStringLiteral("  SN-1 "));
+        for (QPushButton *chip : sheet->findChildren<QPushButton *>(QStringLiteral("chip"))) {
+            if (chip->text() == QStringLiteral("+ RAM"))
+                QTest::mouseClick(chip, Qt::LeftButton);
+        }
+        sheet->findChild<QLineEdit *>(QStringLiteral("specValue"))->setText(QStringLiteral("8GB"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("unitAddToList")));
+        QTest::keyClicks(serial, QStringLiteral("BAD-2"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("unitAddToList")));
+        QCOMPARE(sheet->list().units().size(), 2);
+        QCOMPARE(sheet->list().units().first().serialNo, QStringLiteral("SN-1"));
+        QCOMPARE(sheet->list().units().first().specs, (DeviceSpecs{{QStringLiteral("RAM"), QStringLiteral("8GB")}}));
+        shoot(s.window, QStringLiteral("add_units"));
+
+        s.f.sql().exec(QStringLiteral("CREATE TRIGGER no_bad BEFORE INSERT ON device_units WHEN NEW.serial_no = 'BAD-2' "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("unitsSaveAll")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Failed to save units."));
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("device_units")), 1);
+        s.f.sql().exec(QStringLiteral("DROP TRIGGER no_bad"));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(clickNamed(sheet, QStringLiteral("unitsSaveAll")));
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(s.toast(), QStringLiteral("2 unit(s) added to Tecno Spark!"));
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("device_units")), 2);
+        // The first unit was received once, not again on the retry.
+        const QString first = sheet->list().units().first().id;
+        QCOMPARE(s.f.db->getUnitEvents(first).size(), 1);
+        QCOMPARE(stockrows::itemQty(s.f, kPhone), 2);
+        sheet->deleteLater();
+    }
+
+    // The unit detail of a unit in stock: a transfer, then an edit that
+    // keeps the new location; the edit sheet keeps an untouched own cost.
+    void unitTransferThenEdit()
+    {
+        Setup s;
+        DeviceUnit unit = s.unit(QStringLiteral("unit-1"), QStringLiteral("SN-77"), kA);
+        unit.costPrice = 48000.5;
+        s.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+        unit = s.f.db->getDeviceUnitById(QStringLiteral("unit-1")).value();
+        std::optional<bool> wantsReturn;
+        answering(inventory::openUnitDetail(&s.window, s.args(), s.item(kPhone), unit), &wantsReturn);
+        auto *detail = waitFor<UnitDetailSheet>(s.window);
+        QVERIFY(detail);
+        QStringList names;
+        for (AppButton *b : detail->actionButtons())
+            names << b->objectName();
+        QCOMPARE(names, (QStringList{"unitTransfer", "unitMarkDamaged", "unitWriteOff"}));
+        QVERIFY(labelTexts(detail).contains(QStringLiteral("received")));
+        shoot(s.window, QStringLiteral("unit_detail"));
+
+        QVERIFY(clickNamed(detail, QStringLiteral("unitTransfer")));
+        auto *transfer = waitFor<TransferStockSheet>(s.window);
+        QVERIFY(transfer);
+        transfer->choose(kB);
+        QVERIFY(clickNamed(transfer, QStringLiteral("transferSubmit")));
+        auto *offer = waitFor<ConfirmDialog>(s.window, QStringLiteral("waybillOffer"));
+        QVERIFY(offer);
+        QTest::mouseClick(offer->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(detail->unit().locationId, std::optional<QString>(kB));
+        QVERIFY(detail->isOpen());
+
+        QAbstractButton *editButton = nullptr;
+        QTRY_VERIFY((editButton = buttonNamed(detail, QStringLiteral("unitEdit"))));
+        QTest::mouseClick(editButton, Qt::LeftButton);
+        auto *edit = waitFor<EditUnitSheet>(s.window);
+        QVERIFY(edit);
+        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editUnitCost"))->text(), QStringLiteral("48001"));
+        shoot(s.window, QStringLiteral("edit_unit"));
+        auto *model = edit->findChild<QLineEdit *>(QStringLiteral("editUnitModel"));
+        model->setText(QStringLiteral("KF7"));
+        QVERIFY(clickNamed(edit, QStringLiteral("editUnitSave")));
+        QTRY_COMPARE(wantsReturn, std::optional<bool>(false));
+        const DeviceUnit stored = s.f.db->getDeviceUnitById(QStringLiteral("unit-1")).value();
+        QCOMPARE(stored.modelNo, QStringLiteral("KF7"));
+        QCOMPARE(stored.locationId, std::optional<QString>(kB));
+        QCOMPARE(stored.costPrice, std::optional<double>(48000.5));
+    }
+
+    // Unit actions need adjust_stock: without it an in-stock unit offers
+    // none, and a write-off started anyway is refused.
+    void unitActionsNeedAdjustStock()
+    {
+        Setup s(UserRole::cashier, {PermissionKey::processReturns});
+        s.f.db->addDeviceUnit(s.unit(QStringLiteral("unit-1"), QString(), kA), std::nullopt, std::nullopt);
+        std::optional<bool> wantsReturn;
+        answering(inventory::openUnitDetail(&s.window, s.args(), s.item(kPhone),
+                                            s.f.db->getDeviceUnitById(QStringLiteral("unit-1")).value()),
+                  &wantsReturn);
+        auto *detail = waitFor<UnitDetailSheet>(s.window);
+        QVERIFY(detail);
+        QVERIFY(detail->actionButtons().isEmpty());
+        QVERIFY(labelTexts(detail).contains(QStringLiteral("(no serial)")));
+        detail->finish(false);
+        QTRY_COMPARE(wantsReturn, std::optional<bool>(false));
+
+        // With adjust_stock the write-off goes through, once.
+        Setup owner;
+        owner.f.db->addDeviceUnit(owner.unit(QStringLiteral("unit-2"), QStringLiteral("SN-2"), kA), std::nullopt,
+                                  std::nullopt);
+        wantsReturn.reset();
+        answering(inventory::openUnitDetail(&owner.window, owner.args(), owner.item(kPhone),
+                                            owner.f.db->getDeviceUnitById(QStringLiteral("unit-2")).value()),
+                  &wantsReturn);
+        detail = waitFor<UnitDetailSheet>(owner.window);
+        QVERIFY(clickNamed(detail, QStringLiteral("unitWriteOff")));
+        QTRY_COMPARE(wantsReturn, std::optional<bool>(false));
+        QTRY_COMPARE(owner.toast(), QStringLiteral("Written off"));
+        QCOMPARE(owner.f.db->getDeviceUnitById(QStringLiteral("unit-2"))->status, DeviceUnitStatus::writtenOff);
+    }
+};
+
+QTEST_MAIN(TestStockSheets)
+#include "tst_stock_sheets.moc"
