@@ -477,15 +477,21 @@ void UnitDetailSheet::runStatusAction(stockdetail::UnitAction action)
                 throw AppError(QStringLiteral("You don't have permission to do that."));
             AppDatabase &store = *m_args.store;
             QString done;
-            if (action == stockdetail::UnitAction::putBack) {
-                store.restockUnit(m_unit.id, m_item.id, user->id, user->name);
-                done = QStringLiteral("Back in stock");
-            } else if (action == stockdetail::UnitAction::writeOff) {
-                store.writeOffUnit(m_unit.id, m_item.id, user->id, user->name);
-                done = QStringLiteral("Written off");
-            } else {
-                store.markUnitDamaged(m_unit.id, m_item.id, user->id, user->name);
-                done = QStringLiteral("Marked damaged");
+            try {
+                if (action == stockdetail::UnitAction::putBack) {
+                    store.restockUnit(m_unit.id, m_item.id, user->id, user->name);
+                    done = QStringLiteral("Back in stock");
+                } else if (action == stockdetail::UnitAction::writeOff) {
+                    store.writeOffUnit(m_unit.id, m_item.id, user->id, user->name);
+                    done = QStringLiteral("Written off");
+                } else {
+                    store.markUnitDamaged(m_unit.id, m_item.id, user->id, user->name);
+                    done = QStringLiteral("Marked damaged");
+                }
+            } catch (const AppError &) {
+                throw; // the store's own refusal says why
+            } catch (const std::exception &) {
+                throw AppError(QStringLiteral("Failed. Try again."));
             }
             m_args.data->refreshAll();
             if (!self)

@@ -42,6 +42,7 @@ QLabel#unitPill[unitStatus="blue"] { color: %12; background: %13; }
 QLabel#unitPill[unitStatus="slate"] { color: %3; background: %14; }
 QLabel#unitPill[unitStatus="red"] { color: %5; background: %15; }
 QLabel#unitPill[unitStatus="grey"] { color: %16; background: %14; }
+QPushButton#dateLine { background: white; color: %4; border: 1px solid %9; border-radius: 10px; padding: 12px 14px; text-align: left; font-size: 14px; }
 QFrame#serialBox, QFrame#specsBox { background: %1; border-radius: 10px; }
 QPushButton#locationChip { background: white; color: %4; border: 1px solid %9; border-radius: 14px; padding: 6px 14px; font-size: 13px; }
 QPushButton#locationChip:checked { background: %8; color: white; border-color: %8; }

@@ -130,8 +130,10 @@ BatchEditDialog::BatchEditDialog(QWidget *from, const InventoryBatch &batch)
     m_qty->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_qty));
     m_qty->setText(QString::number(batch.qty));
     contentLayout()->addWidget(m_qty);
+    body()->setProperty("styleScope", QStringLiteral("inventory"));
     m_date = new QPushButton(body());
-    m_date->setObjectName(QStringLiteral("linkButton"));
+    m_date->setObjectName(QStringLiteral("dateLine"));
+    m_date->setCursor(Qt::PointingHandCursor);
     m_date->setAccessibleName(QStringLiteral("batchExpiry"));
     contentLayout()->addWidget(m_date);
     connect(m_date, &QPushButton::clicked, this, [this] {

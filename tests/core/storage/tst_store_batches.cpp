@@ -327,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         f.fake.clearRequests();
 
-        f.db->transferBatch(batchId, target, qty, QStringLiteral("restock"));
+        QVERIFY(!f.db->transferBatch(batchId, target, qty, QStringLiteral("restock")));
         QVERIFY(f.waitForBackground());
         QCOMPARE(batchQty(f, QStringLiteral("b1")), 5);
         QCOMPARE(count(f, kBatches), 1);
@@ -351,7 +351,7 @@ private Q_SLOTS:
         if (!serviceAccepts)
             f.fake.scriptReply(QStringLiteral("/api/inventory/batches/b1/transfer/"), {.status = 500}, -1);
 
-        f.db->transferBatch(QStringLiteral("b1"), QStringLiteral("loc-b"), 3, QStringLiteral("to the shop"));
+        QVERIFY(f.db->transferBatch(QStringLiteral("b1"), QStringLiteral("loc-b"), 3, QStringLiteral("to the shop")));
         QVERIFY(f.waitForBackground());
 
         QCOMPARE(batchQty(f, QStringLiteral("b1")), 2);
@@ -455,9 +455,11 @@ private Q_SLOTS:
         f.db->addBatch(batch(QStringLiteral("b2"), kItem, 4, std::nullopt, "2026-06-01"));
         QVERIFY(f.waitForBackground());
 
+        int lost = -1;
         QCOMPARE(f.db->recordInventoryLoss(kItem, qty, f.ownerId, QStringLiteral("Ada"), f.bizId, 50, QStringLiteral("Rice"),
-                                           note, QStringLiteral("Damaged")),
+                                           note, QStringLiteral("Damaged"), &lost),
                  cost);
+        QCOMPARE(lost, std::min(qty, 7)); // what was really taken
         QVERIFY(f.waitForBackground());
 
         const auto expenses = f.db->getExpenses(f.bizId);
@@ -474,6 +476,42 @@ private Q_SLOTS:
         const auto told = bodiesTo(f, QStringLiteral("/api/inventory/%1/record-loss/").arg(kItem));
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first(), (QJsonObject{{"qty", std::min(qty, 7)}, {"reason", "Damaged"}, {"note", note}}));
+    }
+
+    // A count at one location: matching items are left alone, the others
+    // set to their count, and one summary entry, all in one step; a
+    // failure writes none of it.
+    void stockCountCorrectsOneLocation()
+    {
+        StoreFixture f;
+        const QString beans = QStringLiteral("item-beans");
+        f.db->upsertInventoryItem(item(f.bizId, kItem, QStringLiteral("Rice")));
+        f.db->upsertInventoryItem(item(f.bizId, beans, QStringLiteral("Beans")));
+        f.db->addBatch(batch(QStringLiteral("b1"), kItem, 10, QStringLiteral("loc-w")));
+        f.db->addBatch(batch(QStringLiteral("b2"), beans, 3, QStringLiteral("loc-w")));
+        f.db->addBatch(batch(QStringLiteral("b3"), beans, 8, QStringLiteral("loc-x")));
+        QVERIFY(f.waitForBackground());
+        const QList<AppDatabase::CountedItem> counted{{kItem, QStringLiteral("Rice"), 10},
+                                                      {beans, QStringLiteral("Beans"), 1}};
+
+        refuseInserts(f, QStringLiteral("audit_log"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, f.db->submitStockCount(f.ownerId, QStringLiteral("Ada"), f.bizId,
+                                                                         QStringLiteral("loc-w"), counted));
+        QCOMPARE(f.db->availableQtyAtLocation(beans, QStringLiteral("loc-w")), 3);
+        f.sql().exec(QStringLiteral("DROP TRIGGER refuse_audit_log"));
+
+        const AppDatabase::StockCountOutcome outcome =
+            f.db->submitStockCount(f.ownerId, QStringLiteral("Ada"), f.bizId, QStringLiteral("loc-w"), counted);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(outcome.matched, 1);
+        QCOMPARE(outcome.corrected, 1);
+        QCOMPARE(f.db->availableQtyAtLocation(kItem, QStringLiteral("loc-w")), 10);
+        QCOMPARE(f.db->availableQtyAtLocation(beans, QStringLiteral("loc-w")), 1);
+        QCOMPARE(f.db->availableQtyAtLocation(beans, QStringLiteral("loc-x")), 8);
+        QCOMPARE(lastAuditDetail(f, QStringLiteral("stock_count_correction")), QStringLiteral("Stock count: 3 → 1"));
+        QCOMPARE(lastAuditDetail(f, QStringLiteral("stock_count")),
+                 QStringLiteral("2 item(s) counted, 1 variance(s) corrected"));
+        QCOMPARE(count(f, QStringLiteral("audit_log")), 2);
     }
 
     void inventoryLossWithoutStockBooksNothing()

@@ -118,7 +118,7 @@ template<typename T>
 T *waitFor(QWidget &window, const QString &name = QString())
 {
     T *found = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         for (T *candidate : window.findChildren<T *>(name)) {
             if (candidate->isVisible())
                 found = candidate;

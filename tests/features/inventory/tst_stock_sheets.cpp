@@ -8,6 +8,7 @@
 #include "features/inventory/inventory_pages.h"
 #include "features/inventory/item_detail_sheet.h"
 #include "features/inventory/transfer_stock_sheet.h"
+#include "features/checkout/checkout_fields.h"
 #include "features/screens.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/finance.h"
@@ -132,6 +133,108 @@ private slots:
         QVERIFY(labelTexts(sheet).contains(QStringLiteral("Only the owner or a manager can edit or remove products.")));
         QVERIFY(clickNamed(sheet, QStringLiteral("detailClose")));
         QTRY_VERIFY(done);
+    }
+
+    // Batch edits keep what the dialog does not show; a deleted batch is
+    // emptied; a removed item is archived, each with its toast.
+    void batchEditDeleteAndRemove()
+    {
+        Setup s;
+        InventoryBatch b = stockrows::batch(QStringLiteral("b-a"), kRice, 6, kA, "2027-03-01T00:00:00.000", 90);
+        b.batchNo = QStringLiteral("LOT-7");
+        s.f.db->addBatch(b);
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-b"), kRice, 2, kA));
+        bool done = false;
+        finishing(inventory::openItemDetail(&s.window, s.args(), s.item(kRice)), &done);
+        auto *sheet = waitFor<ItemDetailSheet>(s.window);
+        QVERIFY(sheet);
+        QStringList lines;
+        for (QLabel *l : sheet->findChildren<QLabel *>(QStringLiteral("batchText")))
+            lines << l->text();
+        QCOMPARE(lines, (QStringList{QStringLiteral("6 Pack(s) — Exp. 1 Mar 2027"), QStringLiteral("2 Pack(s) — No expiry")}));
+
+        QVERIFY(clickNamed(sheet, QStringLiteral("batchEdit"))); // the first line's
+        auto *edit = waitFor<BatchEditDialog>(s.window);
+        QVERIFY(edit);
+        shoot(s.window, QStringLiteral("batch_edit_dialog"));
+        edit->findChild<QLineEdit *>(QStringLiteral("batchQty"))->clear();
+        edit->setExpiry(QDate(2027, 4, 2));
+        QVERIFY(clickNamed(edit, QStringLiteral("batchSave")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Batch updated"));
+        const InventoryBatch stored = s.f.db->getBatchesForItem(kRice).first();
+        QCOMPARE(stored.id, QStringLiteral("b-a"));
+        QCOMPARE(stored.qty, 6);
+        QCOMPARE(stored.expiryDate->date(), QDate(2027, 4, 2));
+        QCOMPARE(stored.batchNo, std::optional<QString>(QStringLiteral("LOT-7")));
+        QCOMPARE(stored.costPrice, std::optional<double>(90));
+        QCOMPARE(stored.locationId, std::optional<QString>(kA));
+
+        QAbstractButton *remove = nullptr;
+        QTRY_VERIFY((remove = buttonNamed(sheet, QStringLiteral("batchDelete"))));
+        QTest::mouseClick(remove, Qt::LeftButton);
+        auto *confirm = waitFor<ConfirmDialog>(s.window);
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(stockrows::batchQty(s.f, QStringLiteral("b-a")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(s.toast(), QStringLiteral("Batch deleted"), 10000);
+
+        QTRY_VERIFY((remove = buttonNamed(sheet, QStringLiteral("detailRemoveItem"))));
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTRY_VERIFY((confirm = waitFor<ConfirmDialog>(s.window)) && confirm->isOpen());
+        QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+                 QStringLiteral("\"Rice 50kg\" will be hidden from your stock list. Its history stays in the audit log "
+                                "and can be reviewed there — this is not permanent."));
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QTRY_COMPARE_WITH_TIMEOUT(s.toast(), QStringLiteral("\"Rice 50kg\" removed"), 10000);
+        QCOMPARE(s.f.db->getInventory(s.f.bizId).size(), 1); // only the phone is left
+    }
+
+    // A serialized item: its units with their status, "+ Add Units", no
+    // loss; a sold unit opened by a user with process_returns leads to the
+    // returns screen.
+    void itemDetailUnits()
+    {
+        Setup s;
+        s.f.db->addDeviceUnit(s.unit(QStringLiteral("unit-1"), QStringLiteral("SN-1"), kA), std::nullopt, std::nullopt);
+        s.f.db->addDeviceUnit(s.unit(QStringLiteral("unit-2"), QStringLiteral("SN-2"), kA), std::nullopt, std::nullopt);
+        s.f.sql().exec(QStringLiteral("UPDATE device_units SET status = 'sold' WHERE id = 'unit-2'"));
+        bool done = false;
+        finishing(inventory::openItemDetail(&s.window, s.args(), s.item(kPhone)), &done);
+        auto *sheet = waitFor<ItemDetailSheet>(s.window);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->units().size(), 2);
+        const QStringList texts = labelTexts(sheet);
+        QVERIFY(texts.contains(QStringLiteral("UNITS (2)")));
+        QVERIFY(texts.contains(QStringLiteral("In Stock")));
+        QVERIFY(texts.contains(QStringLiteral("Sold")));
+        QVERIFY(buttonNamed(sheet, QStringLiteral("detailAddUnits")));
+        QVERIFY(!buttonNamed(sheet, QStringLiteral("detailRecordLoss")));
+        shoot(s.window, QStringLiteral("item_detail_units"));
+
+        RowTile *sold = nullptr;
+        for (RowTile *tile : sheet->findChildren<RowTile *>()) {
+            if (tile->isVisible() && tile->findChild<QLabel *>(QStringLiteral("rowTitle"))->text() == QStringLiteral("SN-2"))
+                sold = tile;
+        }
+        QVERIFY(sold);
+        ItemDetailSheet::Next next = ItemDetailSheet::Next::none;
+        QString returnUnit;
+        connect(sheet, &BottomSheet::finished, this, [&next, &returnUnit, sheet] {
+            next = sheet->next();
+            returnUnit = sheet->returnUnitId();
+        });
+        QTest::mouseClick(sold, Qt::LeftButton);
+        auto *unitSheet = waitFor<UnitDetailSheet>(s.window);
+        QVERIFY(unitSheet);
+        QStringList names;
+        for (AppButton *b : unitSheet->actionButtons())
+            names << b->objectName();
+        QCOMPARE(names, QStringList{QStringLiteral("unitProcessReturn")});
+        QTest::mouseClick(unitSheet->actionButtons().first(), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QVERIFY(next == ItemDetailSheet::Next::returns);
+        QCOMPARE(returnUnit, QStringLiteral("unit-2"));
     }
 
     // The edit form saves over the stored row: a branch's figure never
