@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The restore of a whole business: the local tables are emptied and refilled
@@ -174,6 +175,48 @@ const std::vector<ListStep> &listSteps()
 // thread paint and the next pages arrive.
 constexpr std::chrono::milliseconds kRestoreSlice{20};
 
+// While the restore writes, each commit is not flushed to the disk
+// (synchronous=NORMAL keeps the file whole, only the last commits can be
+// lost on a power cut); the level the connection had comes back at the
+// end. Commits stay in order, so a restore cut short still finds its record
+// (written before, removed last) at the next start and runs again.
+class RelaxedFlush
+{
+public:
+    explicit RelaxedFlush(AppDatabase &database) : m_sql(database)
+    {
+        m_level = m_sql.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+        if (m_level > 1)
+            m_sql.exec(QStringLiteral("PRAGMA synchronous = 1"));
+    }
+    ~RelaxedFlush()
+    {
+        if (m_level <= 1)
+            return;
+        try {
+            m_sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_level));
+        } catch (const std::exception &e) {
+            qWarning() << "restore: the flush level could not be set back:" << e.what();
+        }
+    }
+    RelaxedFlush(const RelaxedFlush &) = delete;
+    RelaxedFlush &operator=(const RelaxedFlush &) = delete;
+
+private:
+    StoreSql m_sql;
+    int m_level = 0;
+};
+
+// Objects mapped at a time: the next part is mapped off this thread while
+// this one is written.
+constexpr qsizetype kMapPart = 2000;
+
+QFuture<QList<remote_rows::MappedObject>> mapPart(const QList<QJsonObject> &objects, qsizetype from,
+                                                   remote_rows::ListMapper map, const remote_rows::Context &context)
+{
+    return QtConcurrent::run(&remote_rows::mapList, objects.mid(from, kMapPart), map, context);
+}
+
 QString restoredObjectId(const QJsonObject &object)
 {
     const QJsonValue id = object.value(QStringLiteral("id"));
@@ -304,6 +347,8 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
         setMeta(DeviceSettings::restoreBegun,
                 QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
     }
+    std::optional<RelaxedFlush> relaxed;
+    relaxed.emplace(*this);
     try {
         storeRestoredAccount(business, user, pinHash, afterServerReset);
     } catch (...) {
@@ -366,43 +411,48 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
         if (objects.isEmpty())
             continue;
 
-        QFuture<QList<remote_rows::MappedObject>> mapping =
-            QtConcurrent::run(&remote_rows::mapList, objects, step.map, context);
-        const QList<remote_rows::MappedObject> mapped = co_await mapping;
-
-        // Written in slices, each committed, so the interface keeps
-        // painting; which rows wait for their push is read again after
-        // each pause.
+        // Mapped part by part off this thread, the next part while this
+        // one is written; written in slices, each committed, so the
+        // interface keeps painting. Which rows wait for their push is read
+        // again after each pause.
         bool whole = true;
         remote_rows::ListWriter writer(sql, context);
-        qsizetype next = 0;
-        while (next < mapped.size()) {
-            QElapsedTimer slice;
-            slice.start();
-            Transaction tx(*this);
-            writer.forgetWaiting();
-            for (; next < mapped.size() && slice.elapsed() < kRestoreSlice.count(); ++next) {
-                remote_rows::MappedObject one = mapped.at(next);
-                try {
-                    if (!one.error.isEmpty())
-                        throw remote_rows::ReadError(one.error);
-                    if (step.namesFinishedItem)
-                        remote_rows::nameFinishedItem(sql, one.rows.first());
-                    writer.writeObject(one.rows);
-                } catch (const std::exception &error) {
-                    qWarning() << "restore: left out" << kind << restoredObjectId(objects.at(next)) << ":"
-                               << error.what();
-                    whole = false;
+        QFuture<QList<remote_rows::MappedObject>> mapping = mapPart(objects, 0, step.map, context);
+        for (qsizetype from = 0; from < objects.size(); from += kMapPart) {
+            const QList<remote_rows::MappedObject> mapped = co_await mapping;
+            if (from + kMapPart < objects.size())
+                mapping = mapPart(objects, from + kMapPart, step.map, context);
+            qsizetype next = 0;
+            while (next < mapped.size()) {
+                QElapsedTimer slice;
+                slice.start();
+                Transaction tx(*this);
+                writer.forgetWaiting();
+                for (; next < mapped.size() && slice.elapsed() < kRestoreSlice.count(); ++next) {
+                    remote_rows::MappedObject one = mapped.at(next);
+                    try {
+                        if (!one.error.isEmpty())
+                            throw remote_rows::ReadError(one.error);
+                        if (step.namesFinishedItem)
+                            remote_rows::nameFinishedItem(sql, one.rows.first());
+                        writer.writeObject(one.rows);
+                    } catch (const std::exception &error) {
+                        qWarning() << "restore: left out" << kind << restoredObjectId(objects.at(from + next))
+                                   << ":" << error.what();
+                        whole = false;
+                    }
                 }
+                tx.commit();
+                if (next < mapped.size() || from + kMapPart < objects.size())
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             }
-            tx.commit();
-            if (next < mapped.size())
-                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }
         if (!whole)
             incomplete << kind;
     }
 
+    // The last commit is flushed as the connection's own were.
+    relaxed.reset();
     exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});
     co_return incomplete;
 }

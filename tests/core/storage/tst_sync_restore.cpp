@@ -598,6 +598,37 @@ private Q_SLOTS:
         QCOMPARE(f.db->getBusiness()->id, f.bizId);
     }
 
+    // The restore writes without flushing each commit to the disk; the
+    // connection's own level comes back when it ends, whole, with a list
+    // refused, or stopped by records that have not reached the cloud.
+    void flushLevelComesBackAfterTheRestore_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("whole") << "whole";
+        QTest::newRow("a list refused") << "refused";
+        QTest::newRow("stopped by a waiting record") << "stopped";
+    }
+    void flushLevelComesBackAfterTheRestore()
+    {
+        QFETCH(QString, ending);
+        StoreFixture f;
+        seedLists(f);
+        const int level = f.sql().scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+        QCOMPARE(level, 2);
+        if (ending == QLatin1String("refused"))
+            f.fake.scriptReply(QStringLiteral("/api/sales/"), {.status = 500}, -1, "GET");
+        if (ending == QLatin1String("stopped")) {
+            f.sql().exec(QStringLiteral("INSERT INTO income (id, biz_id, description, category, amount, date, synced, "
+                                        "created_at) VALUES ('in-wait', ?, 'Tips', 'Other', 5, ?, 0, ?)"),
+                         {f.bizId, kT, kT});
+            f.fake.scriptReply(QStringLiteral("/api/finance/income/"), {.status = 503}, -1, "POST");
+            QVERIFY(!failureOf(Restore(f).start()).isEmpty());
+        } else {
+            Restore(f).run();
+        }
+        QCOMPARE(f.sql().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), level);
+    }
+
     // The signed-in account is stored with its PIN hashed and as already
     // sent: it verifies, it is not pushed again, no digits wait anywhere.
     void restoredPinIsHashedAndNotPending()
