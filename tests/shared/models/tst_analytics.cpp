@@ -522,6 +522,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("thisMonth");
         QTest::addColumn<QString>("title"); // empty: no insight
         QTest::newRow("rise under 1,000") << 4000.0 << 4900.0 << "";
+        QTest::newRow("rise under 25 %") << 5000.0 << 6000.0 << "";
         QTest::newRow("exactly 25 %") << 4000.0 << 5000.0 << "Rent spending is up 25%";
         QTest::newRow("rounded to a whole") << 4000.0 << 5030.0 << "Rent spending is up 26%";
         QTest::newRow("nothing last month") << 0.0 << 5000.0 << "";
