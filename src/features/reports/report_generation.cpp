@@ -1,6 +1,8 @@
 #include "features/reports/report_generation.h"
 
+#include "core/reports/period_report_documents.h"
 #include "core/storage/app_database.h"
+#include "core/widgets/on_worker.h"
 #include "core/widgets/report_preview.h"
 #include "shared/utils/app_error.h"
 
@@ -9,6 +11,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 
 QString ReportJob::title() const
 {
@@ -23,54 +26,48 @@ QString ReportJob::fileName() const
 
 namespace {
 
-QString reportSummaryText(AppDatabase &store, const ReportJob &job)
+// Reads the report's figures now (the interface thread) and answers the
+// layout of its document, which owns a copy of them and runs on a worker.
+std::function<QByteArray()> gatherReportLayout(AppDatabase &store, const ReportJob &job)
 {
     const ReportRequest &r = job.request;
-    ReportHeader header;
     if (job.cascaded) {
+        CascadedReportData data;
         switch (job.type) {
-        case ReportType::salesReport:
-            header = gatherCascadedSales(store, r).header;
-            break;
         case ReportType::profitLoss:
-            header = gatherCascadedProfitLoss(store, r).header;
+            data = gatherCascadedProfitLoss(store, r);
             break;
         case ReportType::cashFlow:
-            header = gatherCascadedCashFlow(store, r).header;
-            break;
-        default:
-            header = gatherCascadedStock(store, r).header;
-            break;
-        }
-    } else {
-        switch (job.type) {
-        case ReportType::salesReport:
-            header = gatherSalesReport(store, r).header;
-            break;
-        case ReportType::profitLoss:
-            header = gatherProfitLoss(store, r).header;
-            break;
-        case ReportType::cashFlow:
-            header = gatherCashFlow(store, r).header;
-            break;
-        case ReportType::customerReport:
-            header = gatherCustomerReport(store, r).header;
+            data = gatherCascadedCashFlow(store, r);
             break;
         case ReportType::stockReport:
-            header = gatherStockReport(store, r).header;
+            data = gatherCascadedStock(store, r);
             break;
-        case ReportType::expenseReport:
-            header = gatherExpenseReport(store, r).header;
-            break;
-        case ReportType::productionReport:
-            header = gatherProductionReport(store, r).header;
-            break;
-        case ReportType::posReport:
-            header = gatherPosReport(store, r).header;
+        default:
+            data = gatherCascadedSales(store, r);
             break;
         }
+        return [data] { return cascadedReportPdf(data); };
     }
-    return header.title + QLatin1Char('\n') + header.periodText;
+    switch (job.type) {
+    case ReportType::salesReport:
+        return [data = gatherSalesReport(store, r)] { return salesReportPdf(data); };
+    case ReportType::profitLoss:
+        return [data = gatherProfitLoss(store, r)] { return profitLossPdf(data); };
+    case ReportType::cashFlow:
+        return [data = gatherCashFlow(store, r)] { return cashFlowPdf(data); };
+    case ReportType::customerReport:
+        return [data = gatherCustomerReport(store, r)] { return customerReportPdf(data); };
+    case ReportType::stockReport:
+        return [data = gatherStockReport(store, r)] { return stockReportPdf(data); };
+    case ReportType::expenseReport:
+        return [data = gatherExpenseReport(store, r)] { return expenseReportPdf(data); };
+    case ReportType::productionReport:
+        return [data = gatherProductionReport(store, r)] { return productionReportPdf(data); };
+    case ReportType::posReport:
+        break;
+    }
+    return [data = gatherPosReport(store, r)] { return posReportPdf(data); };
 }
 
 } // namespace
@@ -80,13 +77,14 @@ QCoro::Task<void> generateReport(QWidget *from, AppDatabase &store, ReportJob jo
     QPointer<QWidget> self(from);
     const QString title = job.title();
     const QString fileName = job.fileName();
-    QString text;
+    QByteArray pdf;
     try {
-        text = reportSummaryText(store, job);
+        std::function<QByteArray()> layout = gatherReportLayout(store, job);
+        pdf = co_await onWorker(std::move(layout));
     } catch (const std::exception &) {
         throw AppError(QStringLiteral("Failed to generate report. Try again."));
     }
     if (!self)
         co_return;
-    co_await showReportPreview(from, title, fileName, text);
+    co_await showPdfPreview(from, pdf, title, fileName);
 }

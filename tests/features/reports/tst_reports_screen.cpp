@@ -289,6 +289,9 @@ private Q_SLOTS:
         QTRY_VERIFY((preview = screen.findChild<ReportPreviewPage *>()) && preview->isVisible());
         QCOMPARE(preview->title(), QStringLiteral("Monthly Sales Report"));
         QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Sales_Monthly_20250315"));
+        QVERIFY(preview->pageCount() >= 1);
+        QVERIFY(preview->text().contains(QStringLiteral("Sales Report")));
+        QVERIFY(preview->text().contains(QStringLiteral("Allen")));
         QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
 
