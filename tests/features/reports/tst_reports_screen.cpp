@@ -4,6 +4,7 @@
 #include "core/widgets/report_preview.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/reports/date_range_sheet.h"
+#include "features/reports/report_generation.h"
 #include "features/reports/reports_rules.h"
 #include "features/reports/reports_screen.h"
 #include "shared/models/app_user.h"
@@ -183,6 +184,13 @@ private Q_SLOTS:
         QCOMPARE(choices.periodCaption(ReportPeriod::custom), QStringLiteral("Custom Range"));
         QVERIFY(!choices.rangeInUse());
         QCOMPARE(choices.range(), std::optional<ReportRange>(march));
+
+        // A report across locations is marked in its title and file name.
+        ReportJob job;
+        job.type = ReportType::profitLoss;
+        job.cascaded = true;
+        QCOMPARE(job.title(), QStringLiteral("Profit & Loss (Cascaded) — Monthly"));
+        QCOMPARE(job.fileName(), QStringLiteral("Tovra_PL_Statement_20250315_Cascaded"));
 
         ReportChoices bare;
         bare.choosePeriod(ReportPeriod::custom);
