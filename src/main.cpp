@@ -1,6 +1,7 @@
 #include "core/api/api_client.h"
 #include "core/api/push_sync.h"
 #include "core/router/router.h"
+#include "core/reports/report_fonts.h"
 #include "core/storage/app_database.h"
 #include "features/start/app_window.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
     sinceStart.start();
     QApplication app(argc, argv);
     prepareApplication(app);
+    pdf::loadFonts();
 
     // The trusted roots are read on a worker from now on, while the window
     // is made, not by the first store operation that tells the service.

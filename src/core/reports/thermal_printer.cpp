@@ -1,5 +1,9 @@
 #include "core/reports/thermal_printer.h"
 
+#include "core/reports/pdf_print.h"
+#include "core/reports/receipt_document.h"
+#include "core/widgets/on_worker.h"
+
 #include "core/storage/app_database.h"
 #include "core/storage/device_settings.h"
 #include "core/storage/transaction.h"
@@ -10,6 +14,9 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+
+#include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
@@ -82,6 +89,20 @@ int paperWidthMm(AppDatabase &store)
 void setPaperWidthMm(AppDatabase &store, int width)
 {
     store.setMeta(DeviceSettings::thermalPrinterWidthMm, QString::number(width));
+}
+
+QCoro::Task<void> printReceipt(QWidget *parent, AppDatabase &store, const Business &business, const Sale &sale)
+{
+    QPointer<QWidget> guard(parent);
+    const int width = paperWidthMm(store);
+    const pdf::ReceiptData data = pdf::gatherReceipt(store, business, sale);
+    const QString job = pdf::receiptFileName(sale.ref);
+    // GCC 12: the job is a named local, never a temporary in the co_await.
+    auto layout = [data, width] { return pdf::narrowReceiptPdf(data, width); };
+    const QByteArray bytes = co_await onWorker(std::move(layout));
+    if (!guard)
+        co_return;
+    pdf::printRollDocument(guard, bytes, job, width);
 }
 
 QCoro::Task<PairedDevices> listPairedDevices()

@@ -13,6 +13,9 @@
 #include <optional>
 
 class AppDatabase;
+class QWidget;
+struct Business;
+struct Sale;
 
 struct ThermalPrinterInfo
 {
@@ -40,6 +43,14 @@ void setPairedPrinter(AppDatabase &store, const ThermalPrinterInfo &printer);
 // 80 when exactly "80" is saved, else 58.
 int paperWidthMm(AppDatabase &store);
 void setPaperWidthMm(AppDatabase &store, int width);
+
+// Prints the sale's roll receipt at the saved paper width through the
+// system print dialog, where the user picks the printer (the saved
+// Bluetooth printer is only remembered): a page as wide as the paper, as
+// tall as the receipt, no margins. Throws AppError("Printing was
+// cancelled.") when the dialog is cancelled; a failure to read or lay out
+// reaches the caller.
+QCoro::Task<void> printReceipt(QWidget *parent, AppDatabase &store, const Business &business, const Sale &sale);
 
 // The Bluetooth devices paired with this computer, in the order the
 // platform lists them. Takes a few seconds where there is an adapter.

@@ -338,6 +338,9 @@ public:
                                const std::optional<QString> &invoiceId = std::nullopt);
     // Newest first.
     QList<CustomerPayment> getCustomerPayments(const QString &customerId);
+    // The payments of all the business's customers made from `from` to `to`
+    // (both included), newest first, in one read.
+    QList<CustomerPayment> getCustomerPayments(const QString &bizId, const DateTime &from, const DateTime &to);
     // Oldest first.
     QList<CustomerPayment> getPaymentsForInvoice(const QString &invoiceId);
     // Newest first.
@@ -354,6 +357,9 @@ public:
     void savePOSSettings(const POSSettings &settings);
     // Newest first, voided ones included.
     QList<POSTransaction> getPOSTransactions(const QString &bizId);
+    // The same, created from `from` to `to` (both included), with no limit:
+    // every transaction of a report's period.
+    QList<POSTransaction> getPOSTransactions(const QString &bizId, const DateTime &from, const DateTime &to);
     // Inserts the transaction (an id already used fails) and pushes it in the
     // background. Float and commission income are the caller's.
     void addPOSTransaction(const POSTransaction &transaction);
@@ -583,6 +589,8 @@ public:
 
     // Newest first, voided and pending runs included.
     QList<ProductionBatch> getProductionBatches(const QString &bizId, int limit = 50000);
+    // Every run created from `from` to `to` (both included), newest first.
+    QList<ProductionBatch> getProductionBatches(const QString &bizId, const DateTime &from, const DateTime &to);
     // Starts a run: every material is checked at the location, then taken
     // (whole units, rounded up), all or nothing (InsufficientMaterialException
     // on a shortfall). With `qtyProduced` the output is stocked at once;
@@ -712,6 +720,9 @@ public:
     QList<ProductReturn> getProductReturns(const QString &bizId, int limit = 100);
     // Returns of units of the business's items, newest first, at most `limit`.
     QList<DeviceReturn> getDeviceReturns(const QString &bizId, int limit = 100);
+    // Every return created from `from` to `to` (both included), newest first.
+    QList<ProductReturn> getProductReturns(const QString &bizId, const DateTime &from, const DateTime &to);
+    QList<DeviceReturn> getDeviceReturns(const QString &bizId, const DateTime &from, const DateTime &to);
     // What was already brought back (returned or exchanged) from that line.
     int getReturnedQtyForSaleItem(const QString &saleId, int lineIndex);
     // A sold unit brought back: "refund", "swap", "repair_hold" or

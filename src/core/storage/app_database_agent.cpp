@@ -17,23 +17,6 @@ namespace {
 
 const QString kTransactions = QStringLiteral("pos_transactions");
 
-QString transactionTypeLabel(const QString &type)
-{
-    if (type == POSTransaction::typeTransfer)
-        return QStringLiteral("Transfer");
-    if (type == POSTransaction::typeCardTransfer)
-        return QStringLiteral("Card Transfer");
-    if (type == POSTransaction::typeWithdrawal)
-        return QStringLiteral("Withdrawal");
-    if (type == POSTransaction::typeAtm)
-        return QStringLiteral("ATM Withdrawal");
-    if (type == POSTransaction::typeAirtime)
-        return QStringLiteral("Airtime/Data");
-    if (type == POSTransaction::typeBills)
-        return QStringLiteral("Bill Payment");
-    return type;
-}
-
 // The lists a business starts with, in the order they are written.
 QStringList seededOptions(const QString &kind)
 {
@@ -79,6 +62,14 @@ QList<POSTransaction> AppDatabase::getPOSTransactions(const QString &bizId)
         {bizId}));
 }
 
+QList<POSTransaction> AppDatabase::getPOSTransactions(const QString &bizId, const DateTime &from, const DateTime &to)
+{
+    return sql::records<POSTransaction>(query(QStringLiteral("SELECT * FROM pos_transactions WHERE biz_id = ? "
+                                                             "AND created_at >= ? AND created_at <= ? "
+                                                             "ORDER BY created_at DESC"),
+                                              {bizId, from.toIso(), to.toIso()}));
+}
+
 void AppDatabase::addPOSTransaction(const POSTransaction &transaction)
 {
     Transaction tx(*this);
@@ -114,7 +105,7 @@ void AppDatabase::voidPOSTransaction(const QString &id, const QString &actorId, 
     voidIncome(deriveRelatedId(t.id), actorId, actorName);
 
     addAuditLog(QStringLiteral("pos_void"), actorId, actorName, t.bizId,
-                QStringLiteral("Voided ") + transactionTypeLabel(t.type) + QStringLiteral(" of ") + formatNaira(t.amount)
+                QStringLiteral("Voided ") + POSTransaction::typeLabel(t.type) + QStringLiteral(" of ") + formatNaira(t.amount)
                     + QStringLiteral(" (commission ") + formatNaira(t.commission) + QStringLiteral(")"),
                 QStringLiteral("pos_transaction"), t.ref, t.locationId);
     tx.commit();

@@ -177,6 +177,15 @@ QList<CustomerPayment> AppDatabase::getCustomerPayments(const QString &customerI
         QStringLiteral("SELECT * FROM customer_payments WHERE customer_id = ? ORDER BY created_at DESC"), {customerId}));
 }
 
+QList<CustomerPayment> AppDatabase::getCustomerPayments(const QString &bizId, const DateTime &from, const DateTime &to)
+{
+    return sql::records<CustomerPayment>(query(QStringLiteral("SELECT p.* FROM customer_payments p "
+                                                              "JOIN customers c ON c.id = p.customer_id "
+                                                              "WHERE c.biz_id = ? AND p.created_at >= ? AND p.created_at <= ? "
+                                                              "ORDER BY p.created_at DESC"),
+                                               {bizId, from.toIso(), to.toIso()}));
+}
+
 QList<CustomerPayment> AppDatabase::getPaymentsForInvoice(const QString &invoiceId)
 {
     return sql::records<CustomerPayment>(query(

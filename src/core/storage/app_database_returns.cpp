@@ -114,6 +114,24 @@ QList<DeviceReturn> AppDatabase::getDeviceReturns(const QString &bizId, int limi
                {bizId, std::max(limit, 0)}));
 }
 
+QList<ProductReturn> AppDatabase::getProductReturns(const QString &bizId, const DateTime &from, const DateTime &to)
+{
+    return sql::records<ProductReturn>(query(QStringLiteral("SELECT * FROM product_returns WHERE biz_id = ? "
+                                                            "AND created_at >= ? AND created_at <= ? "
+                                                            "ORDER BY created_at DESC"),
+                                             {bizId, from.toIso(), to.toIso()}));
+}
+
+QList<DeviceReturn> AppDatabase::getDeviceReturns(const QString &bizId, const DateTime &from, const DateTime &to)
+{
+    return sql::records<DeviceReturn>(query(QStringLiteral("SELECT r.* FROM device_returns r "
+                                                           "JOIN device_units u ON u.id = r.original_unit_id "
+                                                           "JOIN inventory i ON i.id = u.item_id "
+                                                           "WHERE i.biz_id = ? AND r.created_at >= ? AND r.created_at <= ? "
+                                                           "ORDER BY r.created_at DESC"),
+                                            {bizId, from.toIso(), to.toIso()}));
+}
+
 int AppDatabase::getReturnedQtyForSaleItem(const QString &saleId, int lineIndex)
 {
     return scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM product_returns "

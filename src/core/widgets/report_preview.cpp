@@ -1,64 +1,226 @@
 #include "core/widgets/report_preview.h"
 
+#include "core/reports/pdf_print.h"
+#include "core/reports/report_blocks.h"
 #include "core/router/router.h"
-#include "core/theme/theme.h"
-#include "core/widgets/desktop_max_width.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/on_worker.h"
 #include "core/widgets/screen_page.h"
+#include "shared/utils/app_error.h"
 
+#include <QAction>
+#include <QBuffer>
+#include <QComboBox>
 #include <QCoro/QCoroTask>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPdfView>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
-ReportPreviewPage::ReportPreviewPage(const QString &title, const QString &fileName, const QString &text,
+namespace {
+
+std::function<QString(const QString &)> &saveDialogHook()
+{
+    static std::function<QString(const QString &)> hook;
+    return hook;
+}
+
+// How far a double-click zooms in.
+constexpr double previewZoomIn = 2.0;
+
+} // namespace
+
+ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &title, const QString &fileName,
                                      QWidget *parent)
-    : QWidget(parent), m_title(title), m_fileName(fileName), m_text(new QPlainTextEdit)
+    : QWidget(parent),
+      m_pdf(pdfBytes),
+      m_title(title),
+      m_fileName(fileName),
+      m_buffer(new QBuffer(this)),
+      m_document(new QPdfDocument(this)),
+      m_view(new QPdfView),
+      m_format(new QComboBox),
+      m_orientation(new QPushButton)
 {
     setObjectName(QStringLiteral("reportPreview"));
     auto *page = new ScreenPage(title, this);
     page->setBackVisible(true);
     connect(page, &ScreenPage::backRequested, this, [this] { Router::answer(this); });
+    QAction *print = page->addBarAction(QStringLiteral("previewPrint"), QStringLiteral("🖨️"), QStringLiteral("Print"));
+    QAction *shareAction =
+        page->addBarAction(QStringLiteral("previewShare"), QStringLiteral("📤"), QStringLiteral("Share"));
+    connect(print, &QAction::triggered, this, [this] { printDocument(false); });
+    connect(shareAction, &QAction::triggered, this, [this] { share(); });
+
+    m_buffer->setData(m_pdf);
+    pdf::loadPdf(*m_document, *m_buffer);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 12, 16, 16);
-    column->setSpacing(8);
-    auto *fileLabel = new QLabel(fileName + QStringLiteral(".pdf"));
-    fileLabel->setObjectName(QStringLiteral("previewNote"));
-    m_text->setObjectName(QStringLiteral("previewText"));
-    m_text->setReadOnly(true);
-    m_text->setPlainText(text);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    m_text->setFont(mono);
-    auto *note = new QLabel(laterNote());
-    note->setObjectName(QStringLiteral("previewNote"));
-    note->setWordWrap(true);
-    column->addWidget(fileLabel);
-    column->addWidget(m_text, 1);
-    column->addWidget(note);
-    // A document reads at the width of a sheet, also on a wide window.
-    page->setBody(new DesktopMaxWidth(body, theme::sheetMaxWidth));
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *hint = new QLabel(QStringLiteral("🔍 Double-tap a page to zoom in — double-tap again to zoom back out"));
+    hint->setObjectName(QStringLiteral("previewHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+
+    m_view->setObjectName(QStringLiteral("previewView"));
+    m_view->setDocument(m_document);
+    m_view->setPageMode(QPdfView::PageMode::MultiPage);
+    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    m_view->setPageSpacing(12);
+    m_view->setDocumentMargins(QMargins(24, 16, 24, 16));
+    m_view->viewport()->installEventFilter(this);
+    column->addWidget(m_view, 1);
+
+    // The page view's own bar: print in the chosen format, share, the format, the orientation.
+    auto *actions = new QFrame;
+    actions->setObjectName(QStringLiteral("previewActions"));
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    auto *viewPrint = new QPushButton(QStringLiteral("🖨️ Print"));
+    viewPrint->setObjectName(QStringLiteral("viewPrint"));
+    auto *viewShare = new QPushButton(QStringLiteral("📤 Share"));
+    viewShare->setObjectName(QStringLiteral("viewShare"));
+    m_format->setObjectName(QStringLiteral("pageFormat"));
+    m_format->addItems({QStringLiteral("A4"), QStringLiteral("Letter")});
+    m_orientation->setObjectName(QStringLiteral("orientationToggle"));
+    m_orientation->setCheckable(true);
+    m_orientation->setText(QStringLiteral("Portrait"));
+    connect(m_orientation, &QPushButton::toggled, this, [this](bool landscape) {
+        m_orientation->setText(landscape ? QStringLiteral("Landscape") : QStringLiteral("Portrait"));
+    });
+    connect(viewPrint, &QPushButton::clicked, this, [this] { printDocument(true); });
+    connect(viewShare, &QPushButton::clicked, this, [this] { share(); });
+    row->addWidget(viewPrint);
+    row->addWidget(viewShare);
+    row->addWidget(m_format);
+    row->addWidget(m_orientation);
+    row->addStretch(1);
+    auto *whatsApp = new AppButton(QStringLiteral("💬 Share / WhatsApp"), AppButtonVariant::accent);
+    whatsApp->setObjectName(QStringLiteral("shareWhatsApp"));
+    whatsApp->setFullWidth(false);
+    whatsApp->setButtonHeight(44);
+    connect(whatsApp, &QPushButton::clicked, this, [this] { share(); });
+    row->addWidget(whatsApp);
+    column->addWidget(actions);
+    page->setBody(body);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
 }
 
-QString ReportPreviewPage::text() const
+ReportPreviewPage::~ReportPreviewPage()
 {
-    return m_text->toPlainText();
+    // The view lets go of the document before the document goes.
+    m_view->setDocument(nullptr);
 }
 
-QString ReportPreviewPage::laterNote()
+int ReportPreviewPage::pageCount() const
 {
-    return QStringLiteral("Printing, sharing and the PDF document come in a later version.");
+    return m_document->pageCount();
+}
+
+QString ReportPreviewPage::text() const
+{
+    QStringList pages;
+    for (int p = 0; p < m_document->pageCount(); ++p)
+        pages << m_document->getAllText(p).text();
+    return pages.join(QLatin1Char('\n'));
+}
+
+void ReportPreviewPage::setSaveDialogHook(std::function<QString(const QString &)> hook)
+{
+    saveDialogHook() = std::move(hook);
+}
+
+bool ReportPreviewPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        if (m_view->zoomMode() == QPdfView::ZoomMode::FitToWidth) {
+            m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+            m_view->setZoomFactor(previewZoomIn);
+        } else {
+            m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReportPreviewPage::printDocument(bool fromView)
+{
+    const QPageLayout::Orientation orientation =
+        fromView && m_orientation->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    const QPageLayout layout = fromView && m_format->currentIndex() == 1 ? pdf::letterPrintLayout(orientation)
+                                                                          : pdf::a4PrintLayout(orientation);
+    const QString job = fromView ? m_fileName + QStringLiteral(".pdf") : QStringLiteral("Document");
+    runAction(this, [this, layout, job](QPointer<QWidget>) -> QCoro::Task<> {
+        pdf::printDocument(this, m_pdf, job, layout);
+        co_return;
+    });
+}
+
+void ReportPreviewPage::share()
+{
+    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+        const QString name = m_fileName + QStringLiteral(".pdf");
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString suggested = QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name);
+        QString chosen = saveDialogHook()
+                             ? saveDialogHook()(suggested)
+                             : QFileDialog::getSaveFileName(this, QStringLiteral("Share"), suggested,
+                                                            QStringLiteral("PDF document (*.pdf)"));
+        if (!self || chosen.isEmpty())
+            co_return;
+        if (!chosen.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            chosen += QStringLiteral(".pdf");
+        const QByteArray bytes = m_pdf;
+        auto write = [chosen, bytes] {
+            QSaveFile file(chosen);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        };
+        const bool saved = co_await onWorker(std::move(write));
+        if (!saved)
+            throw AppError(QStringLiteral("The file could not be saved."));
+    });
+}
+
+QCoro::Task<void> showPdfPreview(QWidget *from, const QByteArray &pdf, const QString &title, const QString &fileName)
+{
+    if (!from)
+        co_return;
+    co_await Router::openPage(from, new ReportPreviewPage(pdf, title, fileName));
 }
 
 QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const QString &fileName,
                                     const QString &text)
 {
-    if (!from)
+    QPointer<QWidget> self(from);
+    auto layout = [title, text] {
+        pdf::Document doc(pdf::PageFormat::a4(40));
+        doc.add(pdf::text(title, {.size = 14, .bold = true, .colour = pdf::colour::primary}));
+        doc.add(pdf::gap(8));
+        QList<pdf::BlockPtr> lines;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            lines.append(pdf::text(line, {.size = 10}));
+        doc.add(pdf::column(lines));
+        return doc.save();
+    };
+    const QByteArray bytes = co_await onWorker(std::move(layout));
+    if (!self)
         co_return;
-    co_await Router::openPage(from, new ReportPreviewPage(title, fileName, text));
+    co_await showPdfPreview(self, bytes, title, fileName);
 }

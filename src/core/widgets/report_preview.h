@@ -1,37 +1,75 @@
 #pragma once
 
-// The preview of a generated document (receipt, invoice, proforma invoice):
-// for now a page with the document's title, its file name and its text,
-// saying that printing, sharing and the PDF come later. It is stacked over
-// the screen that asked for it (on the current tab's stack) and the call
-// completes when the user goes back.
+// The one preview of every PDF document (receipts, invoices, reports, label
+// sheets): the pages one under the other, a double-click zooms in and back
+// out; "Print" in the bar (A4, 2 cm margins, job "Document"), "Share" in the
+// bar and "💬 Share / WhatsApp" save the file under the document's name, and
+// the page view's own bar prints with the chosen page format. The document
+// is never laid out again. A page without a route, stacked over the screen
+// that asks for it; the call completes when the user goes back.
 //
-//     co_await showReportPreview(this, title, fileName, text);
+//     auto layout = [data] { return receiptPdf(data); };
+//     const QByteArray bytes = co_await onWorker(std::move(layout));
+//     if (!self) co_return;
+//     co_await showPdfPreview(this, bytes, title, pdf::receiptFileName(sale.ref));
 //     if (!self) co_return;
 
+#include <QByteArray>
 #include <QWidget>
 
 #include <QCoro/QCoroFwd>
 
-class QPlainTextEdit;
-class ScreenPage;
+#include <functional>
+
+class QBuffer;
+class QComboBox;
+class QPdfDocument;
+class QPdfView;
+class QPushButton;
 
 class ReportPreviewPage : public QWidget
 {
     Q_OBJECT
 public:
-    ReportPreviewPage(const QString &title, const QString &fileName, const QString &text, QWidget *parent = nullptr);
+    // `fileName` without ".pdf".
+    ReportPreviewPage(const QByteArray &pdf, const QString &title, const QString &fileName, QWidget *parent = nullptr);
+    ~ReportPreviewPage() override;
+
     QString title() const { return m_title; }
     QString fileName() const { return m_fileName; }
+    QByteArray pdf() const { return m_pdf; }
+    int pageCount() const;
+    // The document's text, page after page.
     QString text() const;
+    QPdfView *view() const { return m_view; }
 
-    static QString laterNote();
+    // Where "Share" saves on this desktop: tests answer the save dialog
+    // here (the suggested path in, the chosen one out, empty to cancel).
+    // Empty: the system's save dialog.
+    static void setSaveDialogHook(std::function<QString(const QString &suggested)> hook);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void printDocument(bool fromView);
+    void share();
+
+    QByteArray m_pdf;
     QString m_title;
     QString m_fileName;
-    QPlainTextEdit *m_text;
+    QBuffer *m_buffer;
+    QPdfDocument *m_document;
+    QPdfView *m_view;
+    QComboBox *m_format;
+    QPushButton *m_orientation;
 };
 
+// Opens the preview of `pdf` over `from` and completes when it is closed.
+QCoro::Task<void> showPdfPreview(QWidget *from, const QByteArray &pdf, const QString &title,
+                                 const QString &fileName);
+
+// A document that has no layout of its own yet: its text, line by line, on
+// A4 pages in the same preview.
 QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const QString &fileName,
                                     const QString &text);

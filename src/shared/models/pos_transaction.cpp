@@ -175,3 +175,20 @@ QJsonObject PosOption::toJson() const
         {"name", name},
     };
 }
+
+QString POSTransaction::typeLabel(const QString &type)
+{
+    if (type == typeTransfer)
+        return QStringLiteral("Transfer");
+    if (type == typeCardTransfer)
+        return QStringLiteral("Card Transfer");
+    if (type == typeWithdrawal)
+        return QStringLiteral("Withdrawal");
+    if (type == typeAtm)
+        return QStringLiteral("ATM Withdrawal");
+    if (type == typeAirtime)
+        return QStringLiteral("Airtime/Data");
+    if (type == typeBills)
+        return QStringLiteral("Bill Payment");
+    return type;
+}

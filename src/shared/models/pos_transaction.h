@@ -40,6 +40,10 @@ struct POSTransaction
     bool voided = false;
     DateTime createdAt;
 
+    // "Transfer", "Card Transfer", "Withdrawal", "ATM Withdrawal",
+    // "Airtime/Data", "Bill Payment"; an unknown type is its own text.
+    static QString typeLabel(const QString &type);
+
     static POSTransaction fromJson(const QJsonObject &json);
 
     static POSTransaction fromFields(const jsonread::FieldSource &src);

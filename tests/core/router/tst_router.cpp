@@ -8,6 +8,7 @@
 #include "core/widgets/app_footer_nav.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/placeholder_screen.h"
+#include "core/reports/pdf_layout.h"
 #include "core/widgets/report_preview.h"
 #include "support/screen_shots.h"
 #include "support/account_rows.h"
@@ -275,8 +276,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(r.view.get()));
         r.router.go(QStringLiteral("/sales"));
         AppShell *shell = r.router.shell();
-        auto *page = new ReportPreviewPage(QStringLiteral("Receipt — ₦10,000"), QStringLiteral("Tovra_Receipt_QV-1"),
-                                           QStringLiteral("Ada Stores\nRice 50kg  x1  ₦10,000"));
+        pdf::Document doc(pdf::PageFormat::a4(40));
+        doc.add(pdf::text(QStringLiteral("Ada Stores\nRice 50kg  x1  ₦10,000")));
+        auto *page = new ReportPreviewPage(doc.save(), QStringLiteral("Receipt — ₦10,000"),
+                                           QStringLiteral("Tovra_Receipt_QV-1"));
         const auto inTab = openAndKeep(r.router, page);
         shootAt(r.view.get(), QStringLiteral("preview_in_sales_tab"), {1280, 800});
         shootAt(r.view.get(), QStringLiteral("preview_in_sales_tab"), {780, 700});

@@ -9,8 +9,12 @@
 #include <QJsonArray>
 #include <QTest>
 
-using namespace stockrows;
-using namespace salerows;
+// Named one by one: a unity batch may put a file after this one whose own
+// helpers share a name with another of these.
+using salerows::breakWrites;
+using salerows::sale;
+using salerows::serviceLine;
+using stockrows::bodiesTo;
 
 namespace {
 

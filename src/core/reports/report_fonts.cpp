@@ -1,0 +1,33 @@
+#include "core/reports/report_fonts.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <mutex>
+
+// Resources of a static library are registered by hand.
+static void registerReportFontResource()
+{
+    Q_INIT_RESOURCE(report_fonts);
+}
+
+namespace pdf {
+
+void loadFonts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerReportFontResource();
+        const QStringList files{QStringLiteral(":/fonts/DejaVuSans.ttf"), QStringLiteral(":/fonts/DejaVuSans-Bold.ttf"),
+                                QStringLiteral(":/fonts/DejaVuSans-Oblique.ttf")};
+        for (const QString &file : files)
+            QFontDatabase::addApplicationFont(file);
+    });
+}
+
+QString fontFamily()
+{
+    return QStringLiteral("DejaVu Sans");
+}
+
+} // namespace pdf

@@ -1,0 +1,90 @@
+#include "features/reports/report_generation.h"
+
+#include "core/reports/period_report_documents.h"
+#include "core/storage/app_database.h"
+#include "core/widgets/on_worker.h"
+#include "core/widgets/report_preview.h"
+#include "shared/utils/app_error.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+QString ReportJob::title() const
+{
+    return reportPreviewTitle(type, request.period, request.rangeInUse(), cascaded);
+}
+
+QString ReportJob::fileName() const
+{
+    return reportFilename(type, request.period, request.rangeInUse())
+           + (cascaded ? QStringLiteral("_Cascaded") : QString());
+}
+
+namespace {
+
+// Reads the report's figures now (the interface thread) and answers the
+// layout of its document, which owns a copy of them and runs on a worker.
+std::function<QByteArray()> gatherReportLayout(AppDatabase &store, const ReportJob &job)
+{
+    const ReportRequest &r = job.request;
+    if (job.cascaded) {
+        CascadedReportData data;
+        switch (job.type) {
+        case ReportType::profitLoss:
+            data = gatherCascadedProfitLoss(store, r);
+            break;
+        case ReportType::cashFlow:
+            data = gatherCascadedCashFlow(store, r);
+            break;
+        case ReportType::stockReport:
+            data = gatherCascadedStock(store, r);
+            break;
+        default:
+            data = gatherCascadedSales(store, r);
+            break;
+        }
+        return [data] { return cascadedReportPdf(data); };
+    }
+    switch (job.type) {
+    case ReportType::salesReport:
+        return [data = gatherSalesReport(store, r)] { return salesReportPdf(data); };
+    case ReportType::profitLoss:
+        return [data = gatherProfitLoss(store, r)] { return profitLossPdf(data); };
+    case ReportType::cashFlow:
+        return [data = gatherCashFlow(store, r)] { return cashFlowPdf(data); };
+    case ReportType::customerReport:
+        return [data = gatherCustomerReport(store, r)] { return customerReportPdf(data); };
+    case ReportType::stockReport:
+        return [data = gatherStockReport(store, r)] { return stockReportPdf(data); };
+    case ReportType::expenseReport:
+        return [data = gatherExpenseReport(store, r)] { return expenseReportPdf(data); };
+    case ReportType::productionReport:
+        return [data = gatherProductionReport(store, r)] { return productionReportPdf(data); };
+    case ReportType::posReport:
+        break;
+    }
+    return [data = gatherPosReport(store, r)] { return posReportPdf(data); };
+}
+
+} // namespace
+
+QCoro::Task<void> generateReport(QWidget *from, AppDatabase &store, ReportJob job)
+{
+    QPointer<QWidget> self(from);
+    const QString title = job.title();
+    const QString fileName = job.fileName();
+    QByteArray pdf;
+    try {
+        std::function<QByteArray()> layout = gatherReportLayout(store, job);
+        pdf = co_await onWorker(std::move(layout));
+    } catch (const std::exception &) {
+        throw AppError(QStringLiteral("Failed to generate report. Try again."));
+    }
+    if (!self)
+        co_return;
+    co_await showPdfPreview(from, pdf, title, fileName);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Making a period report from the reports screen's choices: its figures are
+// gathered from the store on the interface thread, the document is laid out
+// and saved on a worker, and the preview opens over the screen.
+
+#include "core/reports/period_report_data.h"
+
+#include <QCoro/QCoroFwd>
+
+class QWidget;
+
+struct ReportJob
+{
+    ReportRequest request;
+    ReportType type = ReportType::salesReport;
+    // A section per location with a grand total (all locations only).
+    bool cascaded = false;
+
+    QString title() const;
+    // reportFilename, with "_Cascaded" for a report across locations.
+    QString fileName() const;
+};
+
+// Completes when the preview is closed. Whatever fails (a store read, the
+// layout, the saving) is thrown as the AppError "Failed to generate report.
+// Try again.".
+QCoro::Task<void> generateReport(QWidget *from, AppDatabase &store, ReportJob job);

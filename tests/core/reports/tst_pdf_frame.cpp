@@ -1,0 +1,246 @@
+// The layout layer and the report frame, read back as a reader would:
+// pages and sizes through QtPdf, text and fonts through poppler, bars
+// through zbar.
+
+#include "core/reports/ean13.h"
+#include "core/reports/pdf_layout.h"
+#include "core/reports/report_blocks.h"
+#include "pdf_read.h"
+
+#include <QtTest>
+
+namespace {
+
+pdf::HeaderInfo frameHeader()
+{
+    pdf::HeaderInfo info;
+    info.businessName = QStringLiteral("Ada Stores");
+    info.address = QStringLiteral("12 Broad Street, Lagos");
+    info.phone = QStringLiteral("08012345678");
+    info.title = QStringLiteral("Monthly Sales Report");
+    info.period = QStringLiteral("Month: Dec 2026");
+    return info;
+}
+
+// Lines of `page` that hold `needle`.
+int countIn(const QString &page, const QString &needle)
+{
+    return int(page.count(needle));
+}
+
+} // namespace
+
+class TestPdfFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void moneyAndRates_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("signedText");
+        QTest::newRow("grouped and rounded") << 1234567.6 << "1,234,568" << "1,234,568";
+        QTest::newRow("negative drops its sign") << -1234.4 << "1,234" << "(1,234)";
+        QTest::newRow("rounds up a group") << 999999.7 << "1,000,000" << "1,000,000";
+        QTest::newRow("zero") << 0.0 << "0" << "0";
+        QTest::newRow("loss in brackets") << -2500.0 << "2,500" << "(2,500)";
+    }
+    void moneyAndRates()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, plain);
+        QFETCH(QString, signedText);
+        QCOMPARE(pdf::naira(amount), plain);
+        QCOMPARE(pdf::signedNaira(amount), signedText);
+    }
+
+    void rateText()
+    {
+        QCOMPARE(pdf::rateText(7.0), QStringLiteral("7"));
+        QCOMPARE(pdf::rateText(7.5), QStringLiteral("7.5"));
+        QCOMPARE(pdf::rateText(0.125), QStringLiteral("0.125"));
+    }
+
+    void fileNames()
+    {
+        QCOMPARE(pdf::receiptFileName(QStringLiteral("QV12345678ABC")), QStringLiteral("Tovra_Receipt_QV12345678ABC"));
+        QCOMPARE(pdf::barcodeLabelsFileName(1765432100123), QStringLiteral("Tovra_Barcode_Labels_1765432100123"));
+        // A reference a file name cannot hold stays readable.
+        QCOMPARE(pdf::fileName(QStringLiteral("Waybill"), QStringLiteral("WB/12:3")), QStringLiteral("Tovra_Waybill_WB-12-3"));
+    }
+
+    void ean13CheckDigits_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("known number") << "4006381333931" << true;
+        QTest::newRow("another known number") << "5901234123457" << true;
+        QTest::newRow("check digit of a lone 2") << "2000000000008" << true;
+        QTest::newRow("in-store prefix") << "2012345678903" << true;
+        QTest::newRow("wrong check digit") << "4006381333932" << false;
+        QTest::newRow("twelve digits") << "400638133393" << false;
+        QTest::newRow("a letter") << "40063813339A1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void ean13CheckDigits()
+    {
+        QFETCH(QString, digits);
+        QFETCH(bool, valid);
+        QCOMPARE(pdf::isEan13(digits), valid);
+        if (!valid)
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pdf::ean13Modules(digits));
+    }
+
+    // The symbol of 5901234123457 as the standard's tables give it: first
+    // digit 5 sets the left half to L G G L L G.
+    void ean13ModulePattern()
+    {
+        const QString expected = QStringLiteral("101"
+                                                "0001011" "0100111" "0110011" "0010011" "0111101" "0011101"
+                                                "01010"
+                                                "1100110" "1101100" "1000010" "1011100" "1001110" "1000100"
+                                                "101");
+        QCOMPARE(pdf::ean13Modules(QStringLiteral("5901234123457")), expected);
+        // A first digit of 0 keeps every left digit in the L code.
+        QVERIFY(pdf::ean13Modules(QStringLiteral("0012345678905")).startsWith(QStringLiteral("101" "0001101" "0011001" "0010011")));
+    }
+
+    // Drawn bars are read back by a scanner's decoder.
+    void ean13BarsDecode()
+    {
+        const QStringList codes{QStringLiteral("4006381333931"), QStringLiteral("5901234123457"),
+                                QStringLiteral("2012345678903")};
+        pdf::Document doc(pdf::PageFormat::a4(40));
+        for (const QString &code : codes)
+            doc.add({pdf::aligned(pdf::box(pdf::ean13(code), {.width = 175}), pdf::Align::left), pdf::gap(60)});
+        const QImage page = pdfread::render(doc.save(), 0, 150, QStringLiteral("doc_ean13"));
+        QVERIFY(!page.isNull());
+        QStringList decoded = pdfread::decodeEan13(page);
+        decoded.sort();
+        QStringList expected = codes;
+        expected.sort();
+        QCOMPARE(decoded, expected);
+    }
+
+    // The embedded font writes the signs the standard fonts lack as themselves.
+    void embeddedFontHasTheSigns()
+    {
+        const QString signs = QStringLiteral("₦1,500 — Paid… ✓ ⚠");
+        pdf::Document doc(pdf::PageFormat::a4(40));
+        doc.add(pdf::text(signs, {.size = 12}));
+        doc.add(pdf::text(QStringLiteral("Bold ✓"), {.size = 12, .bold = true}));
+        doc.add(pdf::text(QStringLiteral("Italic —"), {.size = 12, .italic = true}));
+        const QByteArray bytes = doc.save();
+        QVERIFY(pdfread::popplerText(bytes).contains(signs));
+        QVERIFY(pdfread::pages(bytes).value(0).text.contains(signs));
+        const QString fonts = pdfread::fonts(bytes);
+        QVERIFY2(fonts.contains(QStringLiteral("DejaVuSans")), qPrintable(fonts));
+        QVERIFY2(fonts.contains(QStringLiteral("DejaVuSans-Bold")), qPrintable(fonts));
+        QVERIFY2(fonts.contains(QStringLiteral("DejaVuSans-Oblique")), qPrintable(fonts));
+        // Every font is embedded (pdffonts' "emb" column).
+        for (const QString &line : fonts.split(QLatin1Char('\n')).mid(2))
+            if (!line.trimmed().isEmpty())
+                QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));
+    }
+
+    // A long table flows over pages: the header and the footer on every
+    // page, the table's header row on the first only, the page numbers
+    // with the count, every row once.
+    void tableSplitsAcrossPagesInTheFrame()
+    {
+        pdf::Document doc = pdf::reportDocument(frameHeader());
+        doc.add(pdf::summaryCard({{QStringLiteral("Total Sales"), QStringLiteral("1,500,000"), QStringLiteral("120 sales"), true},
+                                  {QStringLiteral("Profit"), QStringLiteral("300,000"), std::nullopt, false}}));
+        doc.add(pdf::sectionTitle(QStringLiteral("Sales ledger")));
+        pdf::Table table = pdf::reportTable({3, 1, 1.5}, {pdf::Align::left, pdf::Align::centre, pdf::Align::right},
+                                            {QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Amount")});
+        const int rows = 120;
+        for (int i = 1; i <= rows; ++i)
+            table.addTextRow({QStringLiteral("Row item %1").arg(i, 3, 10, QLatin1Char('0')), QString::number(i),
+                              pdf::naira(i * 1000.0)});
+        doc.add(table.block());
+        doc.add(pdf::plRow(QStringLiteral("Total"), pdf::naira(7260000), {.isTotal = true}));
+        doc.add(pdf::netBar(QStringLiteral("NET PROFIT"), pdf::signedNaira(-2500), false));
+        const QByteArray bytes = doc.save();
+        const QList<pdfread::Page> pages = pdfread::pages(bytes);
+        QVERIFY(pages.size() >= 3);
+        QCOMPARE(doc.pageCount(), int(pages.size()));
+        QString all;
+        for (int p = 0; p < pages.size(); ++p) {
+            const QString &text = pages[p].text;
+            QCOMPARE(pages[p].size.toSize(), QSize(595, 842));
+            QVERIFY(text.contains(QStringLiteral("Ada Stores")));
+            QVERIFY(text.contains(QStringLiteral("Monthly Sales Report")));
+            QVERIFY(text.contains(QStringLiteral("Generated: ")));
+            QVERIFY(text.contains(QStringLiteral("Generated by Tovra · ")));
+            QVERIFY2(text.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())), qPrintable(text));
+            QCOMPARE(countIn(text, QStringLiteral("ITEM")), p == 0 ? 1 : 0);
+            all += text;
+        }
+        for (int i = 1; i <= rows; ++i)
+            QCOMPARE(countIn(all, QStringLiteral("Row item %1").arg(i, 3, 10, QLatin1Char('0'))), 1);
+        QVERIFY2(pdfread::popplerText(bytes).contains(QStringLiteral("SALES LEDGER")), qPrintable(pdfread::popplerText(bytes)));
+        QVERIFY(pages.first().text.contains(QStringLiteral("TOTAL SALES")));
+        QVERIFY(pages.last().text.contains(QStringLiteral("(2,500)")));
+        pdfread::render(bytes, 0, 72, QStringLiteral("doc_frame_page1"));
+        pdfread::render(bytes, 1, 72, QStringLiteral("doc_frame_page2"));
+    }
+
+    // Empty optional lines leave nothing; given location lines show.
+    void headerLinesByCase()
+    {
+        pdf::HeaderInfo bare;
+        bare.businessName = QStringLiteral("Bare Shop");
+        bare.address = QString();
+        bare.title = QStringLiteral("Cash Flow");
+        bare.period = QStringLiteral("Date: 15 Dec 2026");
+        bare.locationPhone = QStringLiteral("0809 999 0000");
+        pdf::Document doc = pdf::reportDocument(bare);
+        doc.add(pdf::text(QStringLiteral("Body")));
+        const QStringList lines = pdfread::popplerLines(doc.save());
+        const QString joined = lines.join(QLatin1Char('\n'));
+        QVERIFY(joined.contains(QStringLiteral("Cash Flow")));
+        QVERIFY(joined.contains(QStringLiteral("0809 999 0000")));
+        QVERIFY(joined.contains(QStringLiteral("Date: 15 Dec 2026")));
+        // The phone line of the location comes right under the title; the
+        // business has no address or phone lines: only the name at the left.
+        const int title = int(lines.indexOf(QRegularExpression(QStringLiteral(".*Cash Flow$"))));
+        QVERIFY(title >= 0);
+        QVERIFY(lines.value(title + 1).endsWith(QStringLiteral("0809 999 0000")));
+        QVERIFY(lines.value(title + 1).startsWith(QStringLiteral("0809")));
+    }
+
+    // A roll page is as wide as the paper (to the nearest point) and as tall as its content.
+    void rollPageWidths_data()
+    {
+        QTest::addColumn<int>("mm");
+        QTest::addColumn<double>("width");
+        QTest::newRow("58 mm") << 58 << 164.41;
+        QTest::newRow("80 mm") << 80 << 226.77;
+    }
+    void rollPageWidths()
+    {
+        QFETCH(int, mm);
+        QFETCH(double, width);
+        const auto build = [mm](int lines) {
+            pdf::Document doc(pdf::PageFormat::roll(mm));
+            for (int i = 0; i < lines; ++i)
+                doc.add(pdf::text(QStringLiteral("Line %1").arg(i), {.size = 8}));
+            return doc.save();
+        };
+        const QList<pdfread::Page> shortRoll = pdfread::pages(build(5));
+        const QList<pdfread::Page> longRoll = pdfread::pages(build(200));
+        QCOMPARE(shortRoll.size(), 1);
+        QCOMPARE(longRoll.size(), 1);
+        // Qt's PDF writer keeps page sizes in whole points.
+        QVERIFY2(qAbs(shortRoll.first().size.width() - width) <= 0.5, qPrintable(QString::number(shortRoll.first().size.width())));
+        QVERIFY(qAbs(longRoll.first().size.width() - width) <= 0.5);
+        QVERIFY(longRoll.first().size.height() > shortRoll.first().size.height() * 10);
+        QVERIFY(longRoll.first().size.height() > 841.89);
+        QVERIFY(longRoll.first().text.contains(QStringLiteral("Line 199")));
+    }
+};
+
+QTEST_MAIN(TestPdfFrame)
+#include "tst_pdf_frame.moc"

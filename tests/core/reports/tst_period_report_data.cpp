@@ -1,0 +1,518 @@
+#include "core/reports/period_report_data.h"
+#include "core/storage/transaction.h"
+#include "shared/models/customer.h"
+#include "shared/models/device_unit.h"
+#include "shared/models/finance.h"
+#include "shared/models/pos_transaction.h"
+#include "shared/models/production_batch.h"
+#include "support/sale_rows.h"
+
+#include <QTest>
+
+using salerows::customer;
+using salerows::kPhone;
+using salerows::kRice;
+using salerows::phoneUnit;
+using salerows::sale;
+using salerows::stockLine;
+using stockrows::addLocation;
+using stockrows::batch;
+using stockrows::item;
+
+namespace {
+
+// Saturday 15 March 2025: the month runs from the 1st, the week from Sunday 9.
+const char *const kReportNow = "2025-03-15T10:00:00.000";
+const QString kNorth = QStringLiteral("loc-north");
+const QString kSouth = QStringLiteral("loc-south");
+const QString kDepot = QStringLiteral("loc-depot");
+
+Business reportBusiness(const StoreFixture &f)
+{
+    Business b;
+    b.id = f.bizId;
+    b.name = QStringLiteral("Mama Put Stores");
+    b.address = QStringLiteral("12 Allen Avenue, Ikeja");
+    return b;
+}
+
+ReportRequest monthRequest(const StoreFixture &f, std::optional<QString> locationId = std::nullopt, bool owner = true)
+{
+    ReportRequest r;
+    r.business = reportBusiness(f);
+    r.period = ReportPeriod::month;
+    r.locationId = locationId;
+    r.owner = owner;
+    return r;
+}
+
+void addBranches(StoreFixture &f)
+{
+    addLocation(f, kNorth, true);
+    addLocation(f, kSouth);
+    addLocation(f, kDepot, false, Location::typeWarehouse);
+}
+
+Sale placedSale(StoreFixture &f, const char *created, const std::optional<QString> &locationId,
+                const QList<SaleItem> &lines, const QString &type = PaymentMode::cash)
+{
+    Sale s = sale(f.bizId, generateId(), lines, type, created);
+    s.locationId = locationId;
+    return s;
+}
+
+POSTransaction deskTxn(StoreFixture &f, const char *created, const std::optional<QString> &locationId, double amount,
+                       double commission, const QString &type = POSTransaction::typeWithdrawal, bool voided = false)
+{
+    POSTransaction t;
+    t.id = generateId();
+    t.bizId = f.bizId;
+    t.ref = t.id.left(8);
+    t.type = type;
+    t.amount = amount;
+    t.commission = commission;
+    t.locationId = locationId;
+    t.staffId = QStringLiteral("staff-9");
+    t.voided = voided;
+    t.createdAt = at(created);
+    return t;
+}
+
+template<typename Record>
+Record money(StoreFixture &f, const char *date, double amount, const QString &category,
+             const std::optional<QString> &locationId = std::nullopt)
+{
+    Record r;
+    r.id = generateId();
+    r.bizId = f.bizId;
+    r.locationId = locationId;
+    r.description = category + QStringLiteral(" entry");
+    r.category = category;
+    r.amount = amount;
+    r.date = at(date);
+    r.createdAt = r.date;
+    return r;
+}
+
+void addProductReturns(StoreFixture &f, int count, double costEach, const char *from)
+{
+    Transaction tx(*f.db);
+    for (int i = 0; i < count; ++i) {
+        ProductReturn r;
+        r.id = generateId();
+        r.bizId = f.bizId;
+        r.itemId = kRice;
+        r.itemName = QStringLiteral("Rice");
+        r.costReversed = costEach;
+        r.createdAt = at(from).addSecs(i * 60);
+        f.sql().insert(QStringLiteral("product_returns"), r.toJson());
+    }
+    tx.commit();
+}
+
+} // namespace
+
+class TestPeriodReportData : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { fixClock(at(kReportNow)); }
+    void cleanup() { setClockForTesting(nullptr); }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QDate>("start"); // invalid: no range
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        const QDate none;
+        QTest::newRow("monthly sales") << int(ReportType::salesReport) << int(ReportPeriod::month) << none << none
+                                       << "Tovra_Sales_Monthly_20250315" << "Monthly Sales Report";
+        QTest::newRow("custom statement") << int(ReportType::profitLoss) << int(ReportPeriod::custom)
+                                          << QDate(2025, 3, 1) << QDate(2025, 3, 31)
+                                          << "Tovra_PL_Statement_20250301-20250331"
+                                          << "Profit & Loss — Custom (1 Mar 2025 — 31 Mar 2025)";
+        QTest::newRow("cash flow") << int(ReportType::cashFlow) << int(ReportPeriod::year) << none << none
+                                   << "Tovra_Cash_Flow_20250315" << "Cash Flow — Yearly";
+        QTest::newRow("debts") << int(ReportType::customerReport) << int(ReportPeriod::today) << none << none
+                               << "Tovra_Customer_Debt_Report_20250315" << "Customer / Debt Report — Daily";
+        QTest::newRow("stock with a range") << int(ReportType::stockReport) << int(ReportPeriod::custom)
+                                            << QDate(2025, 1, 5) << QDate(2025, 2, 6)
+                                            << "Tovra_Stock_Inventory_List_20250105-20250206" << "Stock / Inventory List";
+        QTest::newRow("weekly expenses") << int(ReportType::expenseReport) << int(ReportPeriod::week) << none << none
+                                         << "Tovra_Expenses_Weekly_20250315" << "Expenses Report — Weekly";
+        QTest::newRow("production") << int(ReportType::productionReport) << int(ReportPeriod::month) << none << none
+                                    << "Tovra_Production_Report_20250315" << "Production Report — Monthly";
+        QTest::newRow("agent desk") << int(ReportType::posReport) << int(ReportPeriod::today) << none << none
+                                    << "Tovra_POS_Transactions_Daily_20250315" << "POS Transaction Report — Daily";
+    }
+    void fileNames()
+    {
+        QFETCH(int, type);
+        QFETCH(int, period);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        const std::optional<ReportRange> range =
+            start.isValid() ? std::optional<ReportRange>(ReportRange{start, end}) : std::nullopt;
+        QCOMPARE(reportFilename(ReportType(type), ReportPeriod(period), range), name);
+        QCOMPARE(reportPreviewTitle(ReportType(type), ReportPeriod(period), range, false), title);
+    }
+
+    void periodTexts_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("today") << "2025-03-15T10:00:00" << int(ReportPeriod::today) << "Date: 15 Mar 2025";
+        QTest::newRow("week, Saturday") << "2025-03-15T10:00:00" << int(ReportPeriod::week)
+                                        << "Week of 9 Mar 2025 — 15 Mar 2025";
+        QTest::newRow("week, Sunday") << "2025-03-16T00:00:00" << int(ReportPeriod::week)
+                                      << "Week of 16 Mar 2025 — 16 Mar 2025";
+        QTest::newRow("month") << "2025-03-15T10:00:00" << int(ReportPeriod::month) << "Month: Mar 2025";
+        QTest::newRow("year") << "2025-03-15T10:00:00" << int(ReportPeriod::year) << "Year: 2025";
+        QTest::newRow("custom, no range") << "2025-03-15T10:00:00" << int(ReportPeriod::custom) << "Custom Range";
+    }
+    void periodTexts()
+    {
+        QFETCH(QString, now);
+        QFETCH(int, period);
+        QFETCH(QString, text);
+        fixClock(*DateTime::parse(now));
+        QCOMPARE(periodLabel(ReportPeriod(period), std::nullopt), text);
+        const ReportRange range{QDate(2025, 3, 1), QDate(2025, 3, 7)};
+        QCOMPARE(periodLabel(ReportPeriod(period), range), QStringLiteral("1 Mar 2025 — 7 Mar 2025"));
+    }
+
+    // A range of one day holds that whole day and nothing else.
+    void rangeHoldsWholeDays()
+    {
+        const ReportRange day{QDate(2025, 3, 1), QDate(2025, 3, 1)};
+        QVERIFY(periodMatches(at("2025-03-01T00:00:00.000"), ReportPeriod::custom, day));
+        QVERIFY(periodMatches(at("2025-03-01T23:59:59.999"), ReportPeriod::custom, day));
+        QVERIFY(!periodMatches(at("2025-03-02T00:00:00.000"), ReportPeriod::custom, day));
+        QVERIFY(!periodMatches(at("2025-02-28T23:59:59.999"), ReportPeriod::custom, day));
+        QVERIFY(!periodMatches(at("2025-03-15T09:00:00.000"), ReportPeriod::custom, std::nullopt));
+        QVERIFY(periodMatches(at("2025-03-15T00:00:00.000"), ReportPeriod::today, std::nullopt));
+        QVERIFY(!periodMatches(at("2025-03-16T00:00:00.000"), ReportPeriod::year, std::nullopt));
+        const ReportWindow nothing = reportWindow(ReportPeriod::custom, std::nullopt);
+        QVERIFY(nothing.from > nothing.to);
+    }
+
+    // A location's sales report: its own sales and its own agent desk only.
+    void salesReportOfALocation()
+    {
+        StoreFixture f;
+        addBranches(f);
+        Sale split = placedSale(f, "2025-03-14T09:00:00.000", kNorth,
+                                {stockLine(kRice, 2, 2500, 1000), stockLine(QStringLiteral("oil"), 1, 2000, 900),
+                                 stockLine(QStringLiteral("salt"), 3, 1000, 100)},
+                                PaymentMode::split);
+        split.payments = {{PaymentMode::cash, 6000}, {PaymentMode::credit, 4000}};
+        f.db->addSale(split);
+        Sale credit = placedSale(f, "2025-03-01T00:00:00.000", kNorth, {stockLine(kRice, 1, 3000, 1000)},
+                                 PaymentMode::credit);
+        credit.staffName.reset();
+        f.db->addSale(credit);
+        f.db->addSale(placedSale(f, "2025-03-10T10:00:00.000", kSouth, {stockLine(kRice, 1, 7777, 0)}));
+        f.db->addSale(placedSale(f, "2025-02-28T23:59:59.999", kNorth, {stockLine(kRice, 1, 8888, 0)}));
+        f.db->addPOSTransaction(deskTxn(f, "2025-03-12T10:00:00.000", kNorth, 10000, 150));
+        f.db->addPOSTransaction(deskTxn(f, "2025-03-12T11:00:00.000", kSouth, 10000, 999));
+        f.db->addPOSTransaction(deskTxn(f, "2025-03-12T12:00:00.000", kNorth, 10000, 500,
+                                        POSTransaction::typeWithdrawal, true));
+
+        const SalesReportData data = gatherSalesReport(*f.db, monthRequest(f, kNorth));
+        QCOMPARE(data.salesCount, 2);
+        QCOMPARE(data.cashTotal, 6000.0);
+        QCOMPARE(data.creditTotal, 7000.0);
+        QCOMPARE(data.totalRevenue, 13000.0);
+        QCOMPARE(data.agentCommission, std::optional<double>(150));
+        QCOMPARE(data.agentTransactions, std::optional<int>(1));
+        QCOMPARE(data.staff.size(), 2);
+        QCOMPARE(data.staff[0].staff, QStringLiteral("Bola"));
+        QCOMPARE(data.staff[0].amount, 6000.0); // money received: the credit part is not counted
+        QCOMPARE(data.staff[1].staff, QStringLiteral("staff-1"));
+        QCOMPARE(data.topItems.first().name, kRice);
+        QCOMPARE(data.topItems.first().qty, 3);
+        QCOMPARE(data.ledger.size(), 2);
+        QCOMPARE(data.ledger[0].itemsText, kRice + QStringLiteral(" ×2, oil ×1…"));
+        QCOMPARE(data.ledger[0].payments.size(), 2);
+        QCOMPARE(data.ledger[1].itemsText, kRice + QStringLiteral(" ×1"));
+        QCOMPARE(data.header.title, QStringLiteral("Sales Report"));
+        QCOMPARE(data.header.periodText, QStringLiteral("Month: Mar 2025"));
+
+        QVERIFY(gatherSalesReport(*f.db, monthRequest(f, kNorth, false)).staff.isEmpty());
+        const SalesReportData all = gatherSalesReport(*f.db, monthRequest(f));
+        QCOMPARE(all.salesCount, 3);
+        QCOMPARE(all.agentCommission, std::optional<double>(1149));
+    }
+
+    // A month at a loss, with more returns than the newest-first list holds:
+    // every return of the period lowers the cost of goods.
+    void profitAndLossWithALoss()
+    {
+        StoreFixture f;
+        addBranches(f);
+        f.db->addSale(placedSale(f, "2025-03-03T10:00:00.000", kNorth, {stockLine(kRice, 10, 10000, 7120)}));
+        f.db->addSale(placedSale(f, "2025-02-03T10:00:00.000", kNorth, {stockLine(kRice, 10, 10000, 1)}));
+        addProductReturns(f, 120, 10, "2025-03-05T10:00:00.000");
+        addProductReturns(f, 5, 1000, "2025-02-05T10:00:00.000");
+        f.db->addExpense(money<ExpenseRecord>(f, "2025-03-04T00:00:00.000", 30000, QStringLiteral("Rent"), kNorth));
+        f.db->addExpense(money<ExpenseRecord>(f, "2025-03-06T00:00:00.000", 10000, QStringLiteral("Fuel"), kNorth));
+        f.db->addExpense(money<ExpenseRecord>(f, "2025-03-07T00:00:00.000", 5000, QStringLiteral("Rent"), kNorth));
+        f.db->addExpense(money<ExpenseRecord>(f, "2025-03-07T00:00:00.000", 90000, ExpenseRecord::categoryPosFloat, kNorth));
+        f.db->addExpense(money<ExpenseRecord>(f, "2025-03-07T00:00:00.000", 4444, QStringLiteral("Rent")));
+        f.db->addIncome(money<IncomeRecord>(f, "2025-03-08T00:00:00.000", 100000, IncomeRecord::categorySales, kNorth));
+        f.db->addIncome(money<IncomeRecord>(f, "2025-03-08T00:00:00.000", 2000, QStringLiteral("Hall hire"), kNorth));
+
+        const ProfitLossData pnl = gatherProfitLoss(*f.db, monthRequest(f, kNorth));
+        QCOMPARE(pnl.salesRevenue, 100000.0);
+        QCOMPARE(pnl.otherIncome, 2000.0);
+        QCOMPARE(pnl.costOfGoods, 71200.0 - 1200);
+        QCOMPARE(pnl.totalRevenue(), 102000.0);
+        QCOMPARE(pnl.grossProfit(), 32000.0);
+        const QList<ReportAmount> expected = {{QStringLiteral("Rent"), 35000}, {QStringLiteral("Fuel"), 10000}};
+        QCOMPARE(pnl.expensesByCategory, expected);
+        QCOMPARE(pnl.netProfit(), -13000.0);
+        QVERIFY(pnl.netMargin() < 0);
+        QCOMPARE(pnl.header.title, QStringLiteral("Statement of Profit & Loss"));
+
+        // Cash flow of the same location: every category, the float too;
+        // nothing recorded without a location.
+        const CashFlowData cash = gatherCashFlow(*f.db, monthRequest(f, kNorth));
+        QCOMPARE(cash.cashSales, 100000.0);
+        QCOMPARE(cash.otherIncome, 2000.0);
+        QCOMPARE(cash.totalOut(), 135000.0);
+        QCOMPARE(cash.net(), -33000.0);
+    }
+
+    // A location's stock: plain items by their batches there, serialized
+    // items by their units in stock there.
+    void stockReportAtALocation()
+    {
+        StoreFixture f;
+        addBranches(f);
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("zebra"), QStringLiteral("Zebra crisps"), 100));
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("apple"), QStringLiteral("apple juice"), 50));
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("bread"), QStringLiteral("Bread"), 400));
+        f.db->addBatch(batch(QStringLiteral("b1"), QStringLiteral("zebra"), 12, kNorth));
+        f.db->addBatch(batch(QStringLiteral("b2"), QStringLiteral("zebra"), 30, kSouth));
+        f.db->addBatch(batch(QStringLiteral("b3"), QStringLiteral("apple"), 5, kNorth));
+        f.db->addBatch(batch(QStringLiteral("b4"), QStringLiteral("bread"), 8, kSouth));
+        InventoryItem phone = item(f.bizId, kPhone, QStringLiteral("Galaxy A15"), 150000);
+        phone.isSerialized = true;
+        f.db->upsertInventoryItem(phone);
+        for (const char *id : {"u1", "u2", "u3"}) {
+            DeviceUnit unit = phoneUnit(QString::fromLatin1(id));
+            unit.locationId = QString::fromLatin1(id) == u"u3" ? kSouth : kNorth;
+            f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+        }
+        f.db->addDeviceUnit(phoneUnit(QStringLiteral("u4"), DeviceUnitStatus::sold), std::nullopt, std::nullopt);
+
+        const StockReportData north = gatherStockReport(*f.db, monthRequest(f, kNorth));
+        QStringList names;
+        for (const ReportStockLine &line : north.lines)
+            names << line.name + QLatin1Char('=') + QString::number(line.qty);
+        QCOMPARE(names, QStringList({"Bread=0", "Galaxy A15=2", "Zebra crisps=12", "apple juice=5"}));
+        QCOMPARE(north.out.size(), 1);
+        QCOMPARE(north.out[0].name, QStringLiteral("Bread"));
+        QCOMPARE(north.low.size(), 2); // two phones and five juices, both at or under the alert of 5
+        QCOMPARE(north.totalUnits(), 19);
+        QCOMPARE(north.valueAtCost(), 2 * 150000.0 + 12 * 100 + 5 * 50);
+        QCOMPARE(north.header.periodText, QStringLiteral("As of 15 Mar 2025"));
+
+        const StockReportData all = gatherStockReport(*f.db, monthRequest(f));
+        QCOMPARE(all.totalUnits(), 42 + 5 + 8 + 3);
+    }
+
+    // Two branches and a warehouse: a section per branch, one for what
+    // belongs to no branch, and a grand total of the whole business.
+    void cascadedReportsCoverTheWholeBusiness()
+    {
+        StoreFixture f;
+        addBranches(f);
+        f.db->addSale(placedSale(f, "2025-03-10T10:00:00.000", kNorth, {stockLine(kRice, 1, 5000, 2000)}));
+        f.db->addSale(placedSale(f, "2025-03-11T10:00:00.000", std::nullopt, {stockLine(kRice, 1, 3000, 1000)}));
+        f.db->addSale(placedSale(f, "2025-03-11T10:00:00.000", kDepot, {stockLine(kRice, 1, 1000, 500)},
+                                 PaymentMode::credit));
+        f.db->addPOSTransaction(deskTxn(f, "2025-03-12T10:00:00.000", kSouth, 10000, 150));
+        f.db->addExpense(money<ExpenseRecord>(f, "2025-03-04T00:00:00.000", 9000, QStringLiteral("Rent"), kNorth));
+        f.db->addIncome(money<IncomeRecord>(f, "2025-03-08T00:00:00.000", 5000, IncomeRecord::categorySales, kNorth));
+        addProductReturns(f, 1, 2000, "2025-03-13T10:00:00.000");
+
+        const CascadedReportData sales = gatherCascadedSales(*f.db, monthRequest(f));
+        QCOMPARE(sales.sections.size(), 3);
+        QCOMPARE(sales.sections[0].name, kNorth);
+        QCOMPARE(sales.sections[1].name, kSouth);
+        QCOMPARE(sales.sections[1].figure(QStringLiteral("Transactions")), std::optional<double>(0));
+        QCOMPARE(sales.sections[1].figure(QStringLiteral("POS Commission")), std::optional<double>(150));
+        QCOMPARE(sales.sections[2].name, noBranchSectionName());
+        QCOMPARE(sales.sections[2].figure(QStringLiteral("Total Revenue")), std::optional<double>(4000));
+        QCOMPARE(sales.grand(QStringLiteral("Total Revenue")), std::optional<double>(9000));
+        QCOMPARE(sales.grand(QStringLiteral("Credit Sales")), std::optional<double>(1000));
+        QCOMPARE(sales.grand(QStringLiteral("Transactions")), std::optional<double>(3));
+        QCOMPARE(sales.header.title, QStringLiteral("Sales Report — Cascaded"));
+
+        const CascadedReportData pnl = gatherCascadedProfitLoss(*f.db, monthRequest(f));
+        QCOMPARE(pnl.sections[0].figure(QStringLiteral("COGS")), std::optional<double>(2000));
+        QCOMPARE(pnl.sections[0].figure(QStringLiteral("Net Profit")), std::optional<double>(-6000));
+        QCOMPARE(pnl.grand(QStringLiteral("Revenue")), std::optional<double>(9150));
+        QCOMPARE(pnl.grand(QStringLiteral("COGS")), std::optional<double>(3500 - 2000));
+        QCOMPARE(pnl.grand(QStringLiteral("Net Profit")), std::optional<double>(9150 - 1500 - 9000));
+
+        const CascadedReportData cash = gatherCascadedCashFlow(*f.db, monthRequest(f));
+        QCOMPARE(cash.sections.size(), 2); // nothing without a branch: no section for it
+        QCOMPARE(cash.grand(QStringLiteral("Net Cash Flow")), std::optional<double>(-4000));
+
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("bread"), QStringLiteral("Bread"), 400));
+        f.db->addBatch(batch(QStringLiteral("b1"), QStringLiteral("bread"), 3, kSouth));
+        const CascadedReportData stock = gatherCascadedStock(*f.db, monthRequest(f));
+        QCOMPARE(stock.sections.size(), 3);
+        QCOMPARE(stock.sections[0].name, kDepot);
+        QCOMPARE(stock.sections[0].figure(QStringLiteral("Out of Stock")), std::optional<double>(1));
+        QCOMPARE(stock.sections[2].figure(QStringLiteral("Low Stock")), std::optional<double>(1));
+        QCOMPARE(stock.grand(QStringLiteral("Products")), std::optional<double>(1));
+        QCOMPARE(stock.grand(QStringLiteral("Stock Value (Cost)")), std::optional<double>(1200));
+    }
+
+    void customerDebtReport()
+    {
+        StoreFixture f;
+        auto debtorAt = [&](const QString &id, const QString &name, double owed, std::optional<int> daysAgo,
+                            std::optional<QString> phone) {
+            Customer c = customer(f.bizId, id, owed);
+            c.name = name;
+            c.phone = phone;
+            if (daysAgo)
+                c.debtSince = at(kReportNow).addDays(-*daysAgo);
+            f.db->upsertCustomer(c);
+        };
+        debtorAt(QStringLiteral("c1"), QStringLiteral("Ada"), 5000, 30, QStringLiteral("0803"));
+        debtorAt(QStringLiteral("c2"), QStringLiteral("Bayo"), 7000, 60, std::nullopt);
+        debtorAt(QStringLiteral("c3"), QStringLiteral("Chi"), 1000, std::nullopt, std::nullopt);
+        debtorAt(QStringLiteral("c4"), QStringLiteral("Dayo"), 0, std::nullopt, std::nullopt);
+        int n = 0;
+        for (const auto &[who, when] : QList<std::pair<QString, const char *>>{
+                 {QStringLiteral("c4"), "2025-03-14T10:00:00.000"},
+                 {QStringLiteral("c1"), "2025-03-02T10:00:00.000"},
+                 {QStringLiteral("c1"), "2025-02-20T10:00:00.000"}}) {
+            CustomerPayment p;
+            p.id = QStringLiteral("pay-%1").arg(++n);
+            p.customerId = who;
+            p.amount = 1500;
+            p.mode = QStringLiteral("transfer");
+            p.createdAt = at(when);
+            f.sql().insert(QStringLiteral("customer_payments"), p.toJson());
+        }
+
+        const CustomerReportData data = gatherCustomerReport(*f.db, monthRequest(f));
+        QCOMPARE(data.debtors.size(), 3);
+        QCOMPARE(data.debtors[0].name, QStringLiteral("Bayo"));
+        QCOMPARE(data.debtors[0].status, QStringLiteral("Critical"));
+        QCOMPARE(data.debtors[1].status, QStringLiteral("Warning"));
+        QCOMPARE(data.debtors[2].name, QStringLiteral("Chi"));
+        QCOMPARE(data.debtors[2].status, QStringLiteral("Fresh"));
+        QCOMPARE(data.debtors[2].days, 0);
+        QCOMPARE(data.buckets[0].customers, 1);
+        QCOMPARE(data.buckets[2].amount, 7000.0);
+        QCOMPARE(data.totalOutstanding, 13000.0);
+        QCOMPARE(data.payments.size(), 2);
+        QCOMPARE(data.payments[0].customerName, QStringLiteral("Dayo"));
+        QCOMPARE(data.paymentsReceived, 3000.0);
+    }
+
+    void expenseReportByDateAndLocation()
+    {
+        StoreFixture f;
+        addBranches(f);
+        ExpenseRecord late = money<ExpenseRecord>(f, "2025-03-31T08:00:00.000", 3000, QStringLiteral("Rent"), kNorth);
+        late.date = at("2025-03-02T08:00:00.000"); // dated inside, entered afterwards
+        f.db->addExpense(late);
+        ExpenseRecord early = money<ExpenseRecord>(f, "2025-02-27T08:00:00.000", 8000, QStringLiteral("Rent"), kNorth);
+        early.createdAt = at("2025-03-02T08:00:00.000"); // entered inside, dated before
+        f.db->addExpense(early);
+        f.db->addExpense(money<ExpenseRecord>(f, "2025-03-05T08:00:00.000", 5000, QStringLiteral("rent"), kNorth));
+        f.db->addExpense(money<ExpenseRecord>(f, "2025-03-06T08:00:00.000", 500, QStringLiteral("Fuel")));
+
+        const ExpenseReportData north = gatherExpenseReport(*f.db, monthRequest(f, kNorth));
+        QCOMPARE(north.total, 8000.0);
+        QCOMPARE(north.categories.size(), 2);
+        QCOMPARE(north.categories[0], (ReportAmount{QStringLiteral("rent"), 5000}));
+        QCOMPARE(north.lines.first().date, at("2025-03-05T08:00:00.000"));
+        QCOMPARE(gatherExpenseReport(*f.db, monthRequest(f)).total, 8500.0);
+    }
+
+    void productionReportOfThePeriod()
+    {
+        StoreFixture f;
+        auto run = [&](const QString &no, const char *created, std::optional<int> qty, bool voided, const QString &itemId,
+                       double materials) {
+            ProductionBatch b;
+            b.id = generateId();
+            b.bizId = f.bizId;
+            b.batchNo = no;
+            b.finishedItemId = itemId;
+            b.finishedItemName = itemId.toUpper();
+            b.qtyProduced = qty;
+            b.materialsCost = materials;
+            b.otherCost = 500;
+            b.voided = voided;
+            b.createdAt = at(created);
+            QJsonObject row = b.toJson();
+            row.insert(QStringLiteral("materials"), QStringLiteral("[]"));
+            f.sql().insert(QStringLiteral("production_batches"), row);
+        };
+        run(QStringLiteral("B1"), "2025-03-02T10:00:00.000", 10, false, QStringLiteral("bread"), 4500);
+        run(QStringLiteral("B2"), "2025-03-05T10:00:00.000", 0, false, QStringLiteral("cake"), 1000);
+        run(QStringLiteral("B3"), "2025-03-06T10:00:00.000", std::nullopt, false, QStringLiteral("bread"), 9999);
+        run(QStringLiteral("B4"), "2025-03-07T10:00:00.000", 5, true, QStringLiteral("bread"), 9999);
+        run(QStringLiteral("B0"), "2025-02-07T10:00:00.000", 5, false, QStringLiteral("bread"), 9999);
+        f.db->addSale(placedSale(f, "2025-03-08T10:00:00.000", std::nullopt,
+                                 {stockLine(QStringLiteral("bread"), 4, 1000, 600), stockLine(QStringLiteral("milk"), 1, 500, 0)}));
+
+        const ProductionReportData data = gatherProductionReport(*f.db, monthRequest(f));
+        QCOMPARE(data.runs.size(), 4);
+        QCOMPARE(data.runs[0].status, QStringLiteral("Voided"));
+        QCOMPARE(data.runs[1].status, QStringLiteral("Awaiting Output"));
+        QCOMPARE(data.runs[2].costPerUnit(), 0.0);
+        QCOMPARE(data.runs[3].costPerUnit(), 500.0);
+        QCOMPARE(data.unitsProduced, 10);
+        QCOMPARE(data.productionCost(), 6500.0);
+        QCOMPARE(data.products.size(), 2);
+        QCOMPARE(data.products[0].name, QStringLiteral("BREAD"));
+        QCOMPARE(data.products[0].unitsSold, 4);
+        QCOMPARE(data.products[0].marginPercent(), 40.0);
+        QCOMPARE(data.products[1].revenue, 0.0);
+        QCOMPARE(data.grossProfit(), 1600.0);
+    }
+
+    void posReportByTypeAndStaff()
+    {
+        StoreFixture f;
+        POSTransaction named = deskTxn(f, "2025-03-10T10:00:00.000", std::nullopt, 20000, 200);
+        named.staffName = QStringLiteral("Tunde");
+        named.subType = QStringLiteral("MTN");
+        f.db->addPOSTransaction(named);
+        f.db->addPOSTransaction(deskTxn(f, "2025-03-11T10:00:00.000", std::nullopt, 500, 300, QStringLiteral("lottery")));
+        f.db->addPOSTransaction(deskTxn(f, "2025-03-12T10:00:00.000", std::nullopt, 9000, 900,
+                                        POSTransaction::typeAirtime, true));
+        const PosReportData owner = gatherPosReport(*f.db, monthRequest(f));
+        QCOMPARE(owner.lines.size(), 2);
+        QCOMPARE(owner.lines[0].typeLabel, QStringLiteral("lottery"));
+        QCOMPARE(owner.lines[1].detail, std::optional<QString>(QStringLiteral("MTN")));
+        QCOMPARE(owner.types.size(), 2);
+        QCOMPARE(owner.types[0].label, QStringLiteral("lottery"));
+        QCOMPARE(owner.types[1].label, QStringLiteral("Withdrawal"));
+        QCOMPARE(owner.staff.size(), 2);
+        QCOMPARE(owner.staff[0].staff, QStringLiteral("staff-9"));
+        QCOMPARE(owner.volume, 20500.0);
+        QCOMPARE(owner.commission, 500.0);
+        QVERIFY(gatherPosReport(*f.db, monthRequest(f, std::nullopt, false)).staff.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPeriodReportData)
+#include "tst_period_report_data.moc"
