@@ -182,7 +182,7 @@ void AppDatabase::open()
 void AppDatabase::exec(const QString &statement, const QVariantList &args)
 {
     db();
-    m_connection->statements.exec(statement, args);
+    m_connection->statements.write(statement, args);
 }
 
 void AppDatabase::execNamed(const QString &statement, const QVariantMap &args)

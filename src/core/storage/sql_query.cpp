@@ -2,8 +2,12 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -256,6 +260,88 @@ int Statement::numRowsAffected() const
     return m_query->numRowsAffected();
 }
 
+// SQLite's statements of a connection, one per text, for statements whose
+// rows are not read.
+struct RawStatements
+{
+    sqlite3 *db = nullptr;
+    std::unordered_map<QString, sqlite3_stmt *> kept;
+
+    ~RawStatements()
+    {
+        for (auto &entry : kept)
+            sqlite3_finalize(entry.second);
+    }
+};
+
+namespace {
+
+sqlite3 *sqliteHandleOf(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        throw std::runtime_error("database is not open");
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw std::runtime_error("the database connection is not SQLite");
+    sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!raw)
+        throw std::runtime_error("database is not open");
+    return raw;
+}
+
+[[noreturn]] void failRaw(sqlite3 *db)
+{
+    throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// Binds one value the way Qt's SQLite driver does (a null text or bytes is
+// NULL; whole numbers, reals and flags as numbers; text as UTF-16; anything
+// else as its text), so a row written here holds what the driver would
+// have stored.
+int bindLikeQt(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString *text = static_cast<const QString *>(value.constData());
+        if (text->isNull())
+            return sqlite3_bind_null(statement, index);
+        return sqlite3_bind_text16(statement, index, text->utf16(), int(text->size() * sizeof(QChar)),
+                                   SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray *bytes = static_cast<const QByteArray *>(value.constData());
+        if (bytes->isNull())
+            return sqlite3_bind_null(statement, index);
+        return sqlite3_bind_blob(statement, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::QDateTime: {
+        const QDateTime time = value.toDateTime();
+        if (!time.isValid())
+            return sqlite3_bind_null(statement, index);
+        const QString text = time.toString(Qt::ISODateWithMs);
+        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+    }
+}
+
+} // namespace
+
 StatementCache::StatementCache(const QSqlDatabase &db)
     : m_db(db)
 {
@@ -269,6 +355,55 @@ StatementCache::~StatementCache()
 void StatementCache::clear()
 {
     m_entries.clear();
+    m_raw.reset();
+}
+
+int StatementCache::size() const
+{
+    return int(m_entries.size() + (m_raw ? m_raw->kept.size() : 0));
+}
+
+void StatementCache::write(const QString &statement, const QVariantList &args)
+{
+    if (!m_raw) {
+        m_raw = std::make_unique<RawStatements>();
+        m_raw->db = sqliteHandleOf(m_db);
+    }
+    sqlite3 *db = m_raw->db;
+    sqlite3_stmt *kept = nullptr;
+    const auto it = m_raw->kept.find(statement);
+    if (it != m_raw->kept.end()) {
+        kept = it->second;
+    } else {
+        if (sqlite3_prepare16_v3(db, statement.utf16(), int(statement.size() * sizeof(QChar)),
+                                 SQLITE_PREPARE_PERSISTENT, &kept, nullptr)
+            != SQLITE_OK) {
+            sqlite3_finalize(kept);
+            failRaw(db);
+        }
+        if (!kept) // only a comment or white space
+            return;
+        m_raw->kept.emplace(statement, kept);
+    }
+    // The statement is left reset and without values whichever way this ends.
+    struct Reset
+    {
+        sqlite3_stmt *statement;
+        ~Reset()
+        {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    } reset{kept};
+    if (sqlite3_bind_parameter_count(kept) != args.size())
+        throw std::runtime_error("Parameter count mismatch");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (bindLikeQt(kept, int(i) + 1, args.at(i)) != SQLITE_OK)
+            failRaw(db);
+    }
+    const int rc = sqlite3_step(kept);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        failRaw(db);
 }
 
 Statement StatementCache::take(const QString &statement, const QString &signature)

@@ -66,6 +66,7 @@ bool isIdentifier(const QString &name);
 // ---------------------------------------------------------------------------
 
 class StatementCache;
+struct RawStatements;
 
 // A statement taken from the cache, executed, and given back (finished, so it
 // holds no read transaction or lock) when the object goes. A text that is
@@ -108,9 +109,14 @@ public:
     // failures throw std::runtime_error with SQLite's message.
     Statement exec(const QString &statement, const QVariantList &args);
     Statement execNamed(const QString &statement, const QVariantMap &args);
+    // Runs a statement whose rows nobody reads (a write, a savepoint) with
+    // positional values, on SQLite's own statement kept for the connection:
+    // each value is bound as Qt's driver binds it, so what is stored is the
+    // same, without the driver's work per call.
+    void write(const QString &statement, const QVariantList &args);
 
     // Statements kept (prepared once, not counting fresh ones).
-    int size() const { return int(m_entries.size()); }
+    int size() const;
     // Drops every statement; the connection must not be in use.
     void clear();
 
@@ -121,6 +127,7 @@ private:
 
     QSqlDatabase m_db;
     std::unordered_map<QString, std::unique_ptr<Statement::Entry>> m_entries;
+    std::unique_ptr<RawStatements> m_raw;
 };
 
 // ---------------------------------------------------------------------------
