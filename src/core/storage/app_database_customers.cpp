@@ -120,7 +120,10 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
     QList<RowRef> linked;
     if (customerWasSynced)
         linked << RowRef{kCustomers, customerId};
-    background::push(*this, kCredits, creditId, customerCreditPushPayload(creditId, amount, saleId, saleRef),
+    background::pushRecord(*this, kCredits, creditId,
+                     [creditId, amount, saleId, saleRef] {
+                         return customerCreditPushPayload(creditId, amount, saleId, saleRef);
+                     },
                      [customerId](ApiClient &client, QJsonObject payload) {
                          return client.pushCustomerCredit(customerId, std::move(payload));
                      },

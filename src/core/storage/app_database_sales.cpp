@@ -59,7 +59,7 @@ QList<Sale> salesOf(const QSqlDatabase &db, const QString &statement, const QVar
 
 void pushSale(AppDatabase &db, const Sale &sale)
 {
-    background::push(db, kSales, sale.id, salePushPayload(sale), &ApiClient::pushSale);
+    background::pushRecord(db, kSales, sale.id, [sale] { return salePushPayload(sale); }, &ApiClient::pushSale);
 }
 
 void pushProforma(AppDatabase &db, const ProformaInvoice &proforma)
