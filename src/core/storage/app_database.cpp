@@ -197,6 +197,12 @@ sql::Statement AppDatabase::query(const QString &statement, const QVariantList &
     return m_connection->statements.exec(statement, args);
 }
 
+sql::RawRows AppDatabase::rows(const QString &statement, const QVariantList &args)
+{
+    db();
+    return m_connection->statements.rows(statement, args);
+}
+
 QList<QJsonObject> AppDatabase::select(const QString &statement, const QVariantList &args)
 {
     sql::Statement rows = query(statement, args);

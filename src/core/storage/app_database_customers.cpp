@@ -194,5 +194,5 @@ QList<Invoice> AppDatabase::getInvoices(const QString &bizId)
 QList<Debtor> AppDatabase::getDebtors(const QString &bizId)
 {
     return sql::records<Debtor>(
-        query(QStringLiteral("SELECT * FROM debtors WHERE biz_id = ? ORDER BY total_owed DESC"), {bizId}), {"payments"});
+        rows(QStringLiteral("SELECT * FROM debtors WHERE biz_id = ? ORDER BY total_owed DESC"), {bizId}), {"payments"});
 }

@@ -99,7 +99,7 @@ void sortByLowerName(QList<Record> &records, QString Record::*name)
 QList<Combo> AppDatabase::getCombos(const QString &bizId)
 {
     QList<Combo> combos =
-        sql::records<Combo>(query(QStringLiteral("SELECT * FROM combos WHERE biz_id = ?"), {bizId}), {"components"});
+        sql::records<Combo>(rows(QStringLiteral("SELECT * FROM combos WHERE biz_id = ?"), {bizId}), {"components"});
     sortByLowerName(combos, &Combo::name);
     return combos;
 }
@@ -156,7 +156,7 @@ void AppDatabase::sellComboItem(const Combo &combo, int qty, const std::optional
 QList<DishRecipe> AppDatabase::getDishRecipes(const QString &bizId)
 {
     QList<DishRecipe> recipes =
-        sql::records<DishRecipe>(query(QStringLiteral("SELECT * FROM dish_recipes WHERE biz_id = ?"), {bizId}), {"lines"});
+        sql::records<DishRecipe>(rows(QStringLiteral("SELECT * FROM dish_recipes WHERE biz_id = ?"), {bizId}), {"lines"});
     sortByLowerName(recipes, &DishRecipe::finishedItemName);
     return recipes;
 }

@@ -262,15 +262,21 @@ int Statement::numRowsAffected() const
 
 // SQLite's statements of a connection, one per text, for statements whose
 // rows are not read.
+struct RawEntry
+{
+    sqlite3_stmt *statement = nullptr;
+    bool busy = false; // its rows are being read
+};
+
 struct RawStatements
 {
     sqlite3 *db = nullptr;
-    std::unordered_map<QString, sqlite3_stmt *> kept;
+    std::unordered_map<QString, RawEntry> kept;
 
     ~RawStatements()
     {
         for (auto &entry : kept)
-            sqlite3_finalize(entry.second);
+            sqlite3_finalize(entry.second.statement);
     }
 };
 
@@ -292,6 +298,19 @@ sqlite3 *sqliteHandleOf(const QSqlDatabase &db)
 [[noreturn]] void failRaw(sqlite3 *db)
 {
     throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// A new statement of SQLite's own; null for a text of only comments.
+sqlite3_stmt *prepareRaw(sqlite3 *db, const QString &statement, unsigned flags)
+{
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare16_v3(db, statement.utf16(), int(statement.size() * sizeof(QChar)), flags, &prepared,
+                             nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        failRaw(db);
+    }
+    return prepared;
 }
 
 // Binds one value the way Qt's SQLite driver does (a null text or bytes is
@@ -340,7 +359,87 @@ int bindLikeQt(sqlite3_stmt *statement, int index, const QVariant &value)
     }
 }
 
+void bindAllLikeQt(sqlite3 *db, sqlite3_stmt *statement, const QVariantList &args)
+{
+    if (sqlite3_bind_parameter_count(statement) != args.size())
+        throw std::runtime_error("Parameter count mismatch");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (bindLikeQt(statement, int(i) + 1, args.at(i)) != SQLITE_OK)
+            failRaw(db);
+    }
+}
+
 } // namespace
+
+RawRows::RawRows(sqlite3_stmt *statement, RawEntry *kept)
+    : m_statement(statement), m_kept(kept)
+{
+}
+
+RawRows::RawRows(RawRows &&other) noexcept
+    : m_statement(std::exchange(other.m_statement, nullptr)), m_kept(std::exchange(other.m_kept, nullptr))
+{
+}
+
+RawRows::~RawRows()
+{
+    if (!m_statement)
+        return;
+    if (m_kept) {
+        // Reset, so it holds no read snapshot, and without values.
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        m_kept->busy = false;
+    } else {
+        sqlite3_finalize(m_statement);
+    }
+}
+
+bool RawRows::next()
+{
+    if (!m_statement)
+        return false;
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        failRaw(sqlite3_db_handle(m_statement));
+    return false;
+}
+
+RawRows readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &args)
+{
+    sqlite3 *handle = sqliteHandleOf(db);
+    RawRows rows(prepareRaw(handle, statement, 0), nullptr);
+    if (rows.m_statement)
+        bindAllLikeQt(handle, rows.m_statement, args);
+    return rows;
+}
+
+RawRows StatementCache::rows(const QString &statement, const QVariantList &args)
+{
+    if (!m_raw) {
+        m_raw = std::make_unique<RawStatements>();
+        m_raw->db = sqliteHandleOf(m_db);
+    }
+    sqlite3 *db = m_raw->db;
+    auto it = m_raw->kept.find(statement);
+    if (it == m_raw->kept.end()) {
+        sqlite3_stmt *prepared = prepareRaw(db, statement, SQLITE_PREPARE_PERSISTENT);
+        if (!prepared)
+            return RawRows(nullptr, nullptr);
+        it = m_raw->kept.emplace(statement, RawEntry{prepared, false}).first;
+    }
+    RawEntry &entry = it->second;
+    // Still being read by an outer caller: a statement of its own leaves
+    // the outer rows alone.
+    RawRows out = entry.busy ? RawRows(prepareRaw(db, statement, 0), nullptr) : RawRows(entry.statement, &entry);
+    if (out.m_kept)
+        entry.busy = true;
+    if (out.m_statement)
+        bindAllLikeQt(db, out.m_statement, args);
+    return out;
+}
 
 StatementCache::StatementCache(const QSqlDatabase &db)
     : m_db(db)
@@ -365,45 +464,10 @@ int StatementCache::size() const
 
 void StatementCache::write(const QString &statement, const QVariantList &args)
 {
-    if (!m_raw) {
-        m_raw = std::make_unique<RawStatements>();
-        m_raw->db = sqliteHandleOf(m_db);
-    }
-    sqlite3 *db = m_raw->db;
-    sqlite3_stmt *kept = nullptr;
-    const auto it = m_raw->kept.find(statement);
-    if (it != m_raw->kept.end()) {
-        kept = it->second;
-    } else {
-        if (sqlite3_prepare16_v3(db, statement.utf16(), int(statement.size() * sizeof(QChar)),
-                                 SQLITE_PREPARE_PERSISTENT, &kept, nullptr)
-            != SQLITE_OK) {
-            sqlite3_finalize(kept);
-            failRaw(db);
-        }
-        if (!kept) // only a comment or white space
-            return;
-        m_raw->kept.emplace(statement, kept);
-    }
-    // The statement is left reset and without values whichever way this ends.
-    struct Reset
-    {
-        sqlite3_stmt *statement;
-        ~Reset()
-        {
-            sqlite3_reset(statement);
-            sqlite3_clear_bindings(statement);
-        }
-    } reset{kept};
-    if (sqlite3_bind_parameter_count(kept) != args.size())
-        throw std::runtime_error("Parameter count mismatch");
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (bindLikeQt(kept, int(i) + 1, args.at(i)) != SQLITE_OK)
-            failRaw(db);
-    }
-    const int rc = sqlite3_step(kept);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        failRaw(db);
+    // Stepped once to its end (or its first row, which nobody reads) and
+    // reset when `rows` goes, whichever way this ends.
+    RawRows rows = this->rows(statement, args);
+    rows.next();
 }
 
 Statement StatementCache::take(const QString &statement, const QString &signature)
@@ -461,8 +525,17 @@ Statement StatementCache::execNamed(const QString &statement, const QVariantMap 
 // Row fields
 // ---------------------------------------------------------------------------
 
+RowFields::RowFields(sqlite3_stmt *statement, std::initializer_list<const char *> jsonText)
+    : m_statement(statement), m_jsonText(jsonText)
+{
+    const int count = statement ? sqlite3_column_count(statement) : 0;
+    m_columns.reserve(count);
+    for (int i = 0; i < count; ++i)
+        m_columns << QString::fromUtf8(sqlite3_column_name(statement, i));
+}
+
 RowFields::RowFields(const QSqlQuery &query, std::initializer_list<const char *> jsonText)
-    : m_query(query), m_jsonText(jsonText)
+    : m_query(&query), m_jsonText(jsonText)
 {
     const QSqlRecord record = query.record();
     m_columns.reserve(record.count());
@@ -499,13 +572,38 @@ RowFields::Slot RowFields::slot(const char *key) const
     return found;
 }
 
+namespace {
+
+// A column of the current row as the driver gives it (QSQLiteResult): an
+// integer as qint64, a real as double, text as a QString (from SQLite's
+// UTF-16), bytes as QByteArray, NULL as a null value.
+QVariant rawColumn(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return QVariant(QString(static_cast<const QChar *>(sqlite3_column_text16(statement, column)),
+                                sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
+    }
+}
+
+} // namespace
+
 jsonread::Value RowFields::find(jsonread::Keys keys) const
 {
     for (const char *key : keys) {
         const Slot s = slot(key);
         if (s.column < 0)
             continue;
-        const QVariant value = m_query.value(s.column);
+        const QVariant value = m_statement ? rawColumn(m_statement, s.column) : m_query->value(s.column);
         if (s.jsonText) {
             // As the store decodes such a column before reading a row map:
             // the column is taken even when it holds nothing.
