@@ -182,7 +182,7 @@ void AppDatabase::open()
 void AppDatabase::exec(const QString &statement, const QVariantList &args)
 {
     db();
-    m_connection->statements.exec(statement, args);
+    m_connection->statements.write(statement, args);
 }
 
 void AppDatabase::execNamed(const QString &statement, const QVariantMap &args)
@@ -195,6 +195,12 @@ sql::Statement AppDatabase::query(const QString &statement, const QVariantList &
 {
     db();
     return m_connection->statements.exec(statement, args);
+}
+
+sql::RawRows AppDatabase::rows(const QString &statement, const QVariantList &args)
+{
+    db();
+    return m_connection->statements.rows(statement, args);
 }
 
 QList<QJsonObject> AppDatabase::select(const QString &statement, const QVariantList &args)

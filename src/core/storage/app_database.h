@@ -73,6 +73,7 @@ struct SyncState;
 
 namespace sql {
 class Statement;
+class RawRows;
 }
 
 // The local store: every record of the business on this computer lives in
@@ -1020,6 +1021,10 @@ private:
     // The executed statement, for reading its rows as records:
     //     return sql::records<Customer>(query(QStringLiteral("SELECT ..."), {bizId}));
     sql::Statement query(const QString &statement, const QList<QVariant> &args = {});
+    // The same on SQLite's own statement, for the lists read most: records
+    // come straight from its columns (sql::records), without the driver's
+    // copy of each row.
+    sql::RawRows rows(const QString &statement, const QList<QVariant> &args = {});
 
     // Statements kept prepared on the open connection (0 when closed).
     int cachedStatements() const;

@@ -74,8 +74,9 @@ void AppDatabase::addPOSTransaction(const POSTransaction &transaction)
 {
     Transaction tx(*this);
     insert(kTransactions, transaction.toJson());
-    background::push(*this, kTransactions, transaction.id, posTransactionPushPayload(transaction),
-                     &ApiClient::pushPOSTransaction);
+    background::pushRecord(*this, kTransactions, transaction.id,
+                           [transaction] { return posTransactionPushPayload(transaction); },
+                           &ApiClient::pushPOSTransaction);
     tx.commit();
 }
 

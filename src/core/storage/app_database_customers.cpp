@@ -120,7 +120,10 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
     QList<RowRef> linked;
     if (customerWasSynced)
         linked << RowRef{kCustomers, customerId};
-    background::push(*this, kCredits, creditId, customerCreditPushPayload(creditId, amount, saleId, saleRef),
+    background::pushRecord(*this, kCredits, creditId,
+                     [creditId, amount, saleId, saleRef] {
+                         return customerCreditPushPayload(creditId, amount, saleId, saleRef);
+                     },
                      [customerId](ApiClient &client, QJsonObject payload) {
                          return client.pushCustomerCredit(customerId, std::move(payload));
                      },
@@ -200,5 +203,5 @@ QList<Invoice> AppDatabase::getInvoices(const QString &bizId)
 QList<Debtor> AppDatabase::getDebtors(const QString &bizId)
 {
     return sql::records<Debtor>(
-        query(QStringLiteral("SELECT * FROM debtors WHERE biz_id = ? ORDER BY total_owed DESC"), {bizId}), {"payments"});
+        rows(QStringLiteral("SELECT * FROM debtors WHERE biz_id = ? ORDER BY total_owed DESC"), {bizId}), {"payments"});
 }

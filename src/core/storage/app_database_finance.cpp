@@ -50,7 +50,8 @@ QList<IncomeRecord> AppDatabase::getIncome(const QString &bizId)
 void AppDatabase::addIncome(const IncomeRecord &record)
 {
     insert(kIncome, record.toJson());
-    background::push(*this, kIncome, record.id, incomePushPayload(record), &ApiClient::pushIncome);
+    background::pushRecord(*this, kIncome, record.id, [record] { return incomePushPayload(record); },
+                           &ApiClient::pushIncome);
 }
 
 void AppDatabase::voidIncome(const QString &id, const QString &actorId, const QString &actorName)

@@ -64,7 +64,7 @@ void AppDatabase::upsertInventoryItem(const InventoryItem &item, const std::opti
                                       const std::optional<QString> &actorName)
 {
     Transaction tx(*this);
-    const auto stored = selectOne(QStringLiteral("SELECT * FROM inventory WHERE id = ? LIMIT 1"), {item.id});
+    const auto stored = getInventoryItemById(item.id);
     const QJsonObject row = item.toJson();
     if (stored) {
         // Only the columns of the item's form are rewritten: replacing the
@@ -87,13 +87,14 @@ void AppDatabase::upsertInventoryItem(const InventoryItem &item, const std::opti
     }
 
     if (stored && actorId && actorName) {
-        const QString detail = describeItemEdit(InventoryItem::fromJson(*stored), item);
+        const QString detail = describeItemEdit(*stored, item);
         if (!detail.isEmpty())
             addAuditLog(QStringLiteral("inventory_edit"), *actorId, *actorName, item.bizId, detail,
                         QStringLiteral("inventory"), item.name);
     }
 
-    background::push(*this, kInventory, item.id, inventoryItemPushPayload(item), &ApiClient::pushInventoryItem);
+    background::pushRecord(*this, kInventory, item.id, [item] { return inventoryItemPushPayload(item); },
+                           &ApiClient::pushInventoryItem);
     tx.commit();
 }
 

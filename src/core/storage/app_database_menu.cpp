@@ -20,6 +20,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -88,8 +89,17 @@ QList<ItemNeed> needsByItem(const QList<ComboComponent> &components, int n)
 template <typename Record>
 void sortByLowerName(QList<Record> &records, QString Record::*name)
 {
-    std::stable_sort(records.begin(), records.end(),
-                     [name](const Record &a, const Record &b) { return (a.*name).toLower() < (b.*name).toLower(); });
+    // Each name lowered once, not once per comparison.
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        keys.emplace_back((records.at(i).*name).toLower(), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<Record> sorted;
+    sorted.reserve(records.size());
+    for (const auto &key : keys)
+        sorted << std::move(records[key.second]);
+    records = std::move(sorted);
 }
 
 } // namespace
@@ -99,7 +109,7 @@ void sortByLowerName(QList<Record> &records, QString Record::*name)
 QList<Combo> AppDatabase::getCombos(const QString &bizId)
 {
     QList<Combo> combos =
-        sql::records<Combo>(query(QStringLiteral("SELECT * FROM combos WHERE biz_id = ?"), {bizId}), {"components"});
+        sql::records<Combo>(rows(QStringLiteral("SELECT * FROM combos WHERE biz_id = ?"), {bizId}), {"components"});
     sortByLowerName(combos, &Combo::name);
     return combos;
 }
@@ -156,7 +166,7 @@ void AppDatabase::sellComboItem(const Combo &combo, int qty, const std::optional
 QList<DishRecipe> AppDatabase::getDishRecipes(const QString &bizId)
 {
     QList<DishRecipe> recipes =
-        sql::records<DishRecipe>(query(QStringLiteral("SELECT * FROM dish_recipes WHERE biz_id = ?"), {bizId}), {"lines"});
+        sql::records<DishRecipe>(rows(QStringLiteral("SELECT * FROM dish_recipes WHERE biz_id = ?"), {bizId}), {"lines"});
     sortByLowerName(recipes, &DishRecipe::finishedItemName);
     return recipes;
 }

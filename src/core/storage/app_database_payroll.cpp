@@ -54,7 +54,7 @@ constexpr std::initializer_list<const char *> kPayListColumns = {"allowances", "
 QList<Employee> AppDatabase::getEmployees(const QString &bizId)
 {
     return sql::records<Employee>(
-        query(QStringLiteral("SELECT * FROM employees WHERE biz_id = ? ORDER BY name ASC"), {bizId}), kPayListColumns);
+        rows(QStringLiteral("SELECT * FROM employees WHERE biz_id = ? ORDER BY name ASC"), {bizId}), kPayListColumns);
 }
 
 void AppDatabase::upsertEmployee(const Employee &employee)
@@ -70,7 +70,7 @@ void AppDatabase::upsertEmployee(const Employee &employee)
 QList<Payslip> AppDatabase::getPayslips(const QString &bizId)
 {
     return sql::records<Payslip>(
-        query(QStringLiteral("SELECT * FROM payslips WHERE biz_id = ? ORDER BY paid_at DESC"), {bizId}), kPayListColumns);
+        rows(QStringLiteral("SELECT * FROM payslips WHERE biz_id = ? ORDER BY paid_at DESC"), {bizId}), kPayListColumns);
 }
 
 Payslip AppDatabase::generatePayslip(const Employee &employee, const QString &bizId)
@@ -134,7 +134,7 @@ void AppDatabase::confirmPayslipPaid(const Payslip &payslip, const Employee &emp
 QList<Student> AppDatabase::getStudents(const QString &bizId)
 {
     return sql::records<Student>(
-        query(QStringLiteral("SELECT * FROM students WHERE biz_id = ? ORDER BY name ASC"), {bizId}),
+        rows(QStringLiteral("SELECT * FROM students WHERE biz_id = ? ORDER BY name ASC"), {bizId}),
         {"payments", "attendance_dates"});
 }
 

@@ -67,7 +67,7 @@ const QString kQtyMustBePositive = QStringLiteral("Quantity produced must be gre
 QList<ProductionBatch> AppDatabase::getProductionBatches(const QString &bizId, int limit)
 {
     return sql::records<ProductionBatch>(
-        query(QStringLiteral("SELECT * FROM production_batches WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
+        rows(QStringLiteral("SELECT * FROM production_batches WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
               {bizId, limit}),
         kRunJsonColumns);
 }

@@ -43,23 +43,22 @@ const QString kSalesPageStatement = QStringLiteral(
 // The sale's columns that hold JSON text (its lines and payment parts).
 constexpr std::initializer_list<const char *> kSaleJsonColumns = {"items", "payments"};
 
-QList<Sale> salesOf(sql::Statement statement)
+QList<Sale> salesOf(sql::RawRows rows)
 {
-    return sql::records<Sale>(std::move(statement), kSaleJsonColumns);
+    return sql::records<Sale>(std::move(rows), kSaleJsonColumns);
 }
 
 // The sales of a statement run on a connection of its own (a worker's).
 QList<Sale> salesOf(const QSqlDatabase &db, const QString &statement, const QVariantList &args)
 {
-    QSqlQuery query = sql::exec(db, statement, args);
-    return sql::records<Sale>(query, kSaleJsonColumns);
+    return salesOf(sql::readRows(db, statement, args));
 }
 
 // --- what the service is told (one place per kind of call) ---
 
 void pushSale(AppDatabase &db, const Sale &sale)
 {
-    background::push(db, kSales, sale.id, salePushPayload(sale), &ApiClient::pushSale);
+    background::pushRecord(db, kSales, sale.id, [sale] { return salePushPayload(sale); }, &ApiClient::pushSale);
 }
 
 void pushProforma(AppDatabase &db, const ProformaInvoice &proforma)
@@ -78,14 +77,14 @@ void pushService(AppDatabase &db, const Service &service)
 
 QList<Sale> AppDatabase::getSales(const QString &bizId, const DateTime &from, const DateTime &to)
 {
-    return salesOf(query(QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 "
+    return salesOf(rows(QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 "
                                         "AND created_at >= ? AND created_at <= ? ORDER BY created_at DESC"),
                          {bizId, from.toIso(), to.toIso()}));
 }
 
 QList<Sale> AppDatabase::getSalesPage(const QString &bizId, int limit, int offset)
 {
-    return salesOf(query(kSalesPageStatement, {bizId, std::max(limit, 0), std::max(offset, 0)}));
+    return salesOf(rows(kSalesPageStatement, {bizId, std::max(limit, 0), std::max(offset, 0)}));
 }
 
 namespace {
@@ -339,7 +338,7 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
 QList<ProformaInvoice> AppDatabase::getProformas(const QString &bizId, int limit)
 {
     return sql::records<ProformaInvoice>(
-        query(QStringLiteral("SELECT * FROM proforma_invoices WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
+        rows(QStringLiteral("SELECT * FROM proforma_invoices WHERE biz_id = ? ORDER BY created_at DESC LIMIT ?"),
               {bizId, std::max(limit, 0)}),
         {"items"});
 }

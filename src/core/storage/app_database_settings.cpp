@@ -44,7 +44,7 @@ void AppDatabase::clearSession()
 
 std::optional<Business> AppDatabase::getBusiness()
 {
-    return sql::firstRecord<Business>(query(QStringLiteral("SELECT * FROM business LIMIT 1")), {"modules"});
+    return sql::firstRecord<Business>(rows(QStringLiteral("SELECT * FROM business LIMIT 1")), {"modules"});
 }
 
 void AppDatabase::saveBusiness(const Business &business)

@@ -117,7 +117,7 @@ QList<InventoryBatch> AppDatabase::getBatchesForItem(const QString &itemId, cons
         statement += QStringLiteral(" AND location_id = ?");
         args << *locationId;
     }
-    return sql::records<InventoryBatch>(query(statement + kFefoOrder, args));
+    return sql::records<InventoryBatch>(rows(statement + kFefoOrder, args));
 }
 
 int AppDatabase::availableQtyAtLocation(const QString &itemId, const std::optional<QString> &locationId)
@@ -155,17 +155,27 @@ void AppDatabase::updateInventoryQty(const QString &itemId, int qty)
 
 void AppDatabase::recomputeItemQty(const QString &itemId)
 {
-    const auto sums = selectOne(
-        QStringLiteral("SELECT COALESCE(SUM(qty), 0) AS total, "
-                       "COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty * cost_price END), 0) AS costed_value, "
-                       "COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty END), 0) AS costed_qty "
-                       "FROM inventory_batches WHERE item_id = ?"),
-        {itemId});
-    updateInventoryQty(itemId, sums->value(QStringLiteral("total")).toInt());
-    const double costedQty = sums->value(QStringLiteral("costed_qty")).toDouble();
+    int total = 0;
+    double costedValue = 0;
+    double costedQty = 0;
+    {
+        // An aggregate always gives its one row.
+        sql::Statement sums = query(
+            QStringLiteral("SELECT COALESCE(SUM(qty), 0) AS total, "
+                           "COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty * cost_price END), 0) AS costed_value, "
+                           "COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty END), 0) AS costed_qty "
+                           "FROM inventory_batches WHERE item_id = ?"),
+            {itemId});
+        if (sums.next()) {
+            total = sums.query().value(0).toInt();
+            costedValue = sums.query().value(1).toDouble();
+            costedQty = sums.query().value(2).toDouble();
+        }
+    }
+    updateInventoryQty(itemId, total);
     if (costedQty > 0) {
         exec(QStringLiteral("UPDATE inventory SET cost_price = ?, synced = 0 WHERE id = ?"),
-             {sums->value(QStringLiteral("costed_value")).toDouble() / costedQty, itemId});
+             {costedValue / costedQty, itemId});
     }
 }
 

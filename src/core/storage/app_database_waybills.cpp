@@ -69,7 +69,7 @@ Waybill newWaybill(const QString &bizId, const DateTime &now, const QString &not
 QList<Waybill> AppDatabase::getWaybills(const QString &bizId)
 {
     return sql::records<Waybill>(
-        query(QStringLiteral("SELECT * FROM waybills WHERE biz_id = ? ORDER BY created_at DESC LIMIT 500"), {bizId}),
+        rows(QStringLiteral("SELECT * FROM waybills WHERE biz_id = ? ORDER BY created_at DESC LIMIT 500"), {bizId}),
         kWaybillJsonColumns);
 }
 

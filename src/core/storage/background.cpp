@@ -80,6 +80,8 @@ struct PushJob
     QList<std::pair<QString, QString>> rows;
     QList<std::shared_ptr<Watch>> watches;
     QJsonObject payload;
+    // Builds the payload when it is sent (the map of pushRecord).
+    std::function<QJsonObject()> makePayload;
     Send send;
     bool changesOnly = false;
     bool rowWasSynced = false;
@@ -138,6 +140,8 @@ QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, s
     bool ok = false;
     try {
         try {
+            if (job->makePayload)
+                job->payload = std::exchange(job->makePayload, nullptr)();
             co_await job->send(database->api(), job->payload);
         } catch (const std::exception &error) {
             // An answer that the service holds this row already: an earlier
@@ -435,11 +439,31 @@ std::shared_ptr<PushJob> makeJob(AppDatabase &database, const QString &table, co
 
 namespace background {
 
+namespace {
+
+void registerPush(AppDatabase &database, const std::shared_ptr<PushJob> &job);
+
+} // namespace
+
 void push(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload, Send send,
           PushOptions options)
 {
+    registerPush(database, makeJob(database, table, id, std::move(payload), std::move(send), std::move(options)));
+}
+
+void pushRecord(AppDatabase &database, const QString &table, const QString &id,
+                std::function<QJsonObject()> payload, Send send, PushOptions options)
+{
+    const auto job = makeJob(database, table, id, QJsonObject(), std::move(send), std::move(options));
+    job->makePayload = std::move(payload);
+    registerPush(database, job);
+}
+
+namespace {
+
+void registerPush(AppDatabase &database, const std::shared_ptr<PushJob> &job)
+{
     const std::shared_ptr<SyncState> &state = database.syncState();
-    const auto job = makeJob(database, table, id, std::move(payload), std::move(send), std::move(options));
     if (!database.inTransaction())
         state->openPushes.clear(); // left by transactions that rolled back
     else if (!job->changesOnly) {
@@ -464,6 +488,8 @@ void push(AppDatabase &database, const QString &table, const QString &id, QJsonO
             state->openPushes.erase(it);
     });
 }
+
+} // namespace
 
 QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJsonObject payload, Send send,
                           PushOptions options)

@@ -54,6 +54,12 @@ struct PushOptions
 void push(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload, Send send,
           PushOptions options = {});
 
+// The same push with its map built from the record when it is sent rather
+// than inside the store call (`payload` holds a copy of the record and calls
+// its builder of core/api/push_payloads).
+void pushRecord(AppDatabase &database, const QString &table, const QString &id,
+                std::function<QJsonObject()> payload, Send send, PushOptions options = {});
+
 // The same push, awaited (the retry queue pushes one row at a time): it
 // waits behind a push of the row on its way, follows the same marking rule,
 // and ends when the row is marked, or throws what the send or the marking

@@ -2,8 +2,12 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -256,6 +260,187 @@ int Statement::numRowsAffected() const
     return m_query->numRowsAffected();
 }
 
+// SQLite's statements of a connection, one per text, for statements whose
+// rows are not read.
+struct RawEntry
+{
+    sqlite3_stmt *statement = nullptr;
+    bool busy = false; // its rows are being read
+};
+
+struct RawStatements
+{
+    sqlite3 *db = nullptr;
+    std::unordered_map<QString, RawEntry> kept;
+
+    ~RawStatements()
+    {
+        for (auto &entry : kept)
+            sqlite3_finalize(entry.second.statement);
+    }
+};
+
+namespace {
+
+sqlite3 *sqliteHandleOf(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        throw std::runtime_error("database is not open");
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw std::runtime_error("the database connection is not SQLite");
+    sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!raw)
+        throw std::runtime_error("database is not open");
+    return raw;
+}
+
+[[noreturn]] void failRaw(sqlite3 *db)
+{
+    throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// A new statement of SQLite's own; null for a text of only comments.
+sqlite3_stmt *prepareRaw(sqlite3 *db, const QString &statement, unsigned flags)
+{
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare16_v3(db, statement.utf16(), int(statement.size() * sizeof(QChar)), flags, &prepared,
+                             nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        failRaw(db);
+    }
+    return prepared;
+}
+
+// Binds one value the way Qt's SQLite driver does (a null text or bytes is
+// NULL; whole numbers, reals and flags as numbers; text as UTF-16; anything
+// else as its text), so a row written here holds what the driver would
+// have stored.
+int bindLikeQt(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString *text = static_cast<const QString *>(value.constData());
+        if (text->isNull())
+            return sqlite3_bind_null(statement, index);
+        return sqlite3_bind_text16(statement, index, text->utf16(), int(text->size() * sizeof(QChar)),
+                                   SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray *bytes = static_cast<const QByteArray *>(value.constData());
+        if (bytes->isNull())
+            return sqlite3_bind_null(statement, index);
+        return sqlite3_bind_blob(statement, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::QDateTime: {
+        const QDateTime time = value.toDateTime();
+        if (!time.isValid())
+            return sqlite3_bind_null(statement, index);
+        const QString text = time.toString(Qt::ISODateWithMs);
+        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+    }
+}
+
+void bindAllLikeQt(sqlite3 *db, sqlite3_stmt *statement, const QVariantList &args)
+{
+    if (sqlite3_bind_parameter_count(statement) != args.size())
+        throw std::runtime_error("Parameter count mismatch");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (bindLikeQt(statement, int(i) + 1, args.at(i)) != SQLITE_OK)
+            failRaw(db);
+    }
+}
+
+} // namespace
+
+RawRows::RawRows(sqlite3_stmt *statement, RawEntry *kept)
+    : m_statement(statement), m_kept(kept)
+{
+}
+
+RawRows::RawRows(RawRows &&other) noexcept
+    : m_statement(std::exchange(other.m_statement, nullptr)), m_kept(std::exchange(other.m_kept, nullptr))
+{
+}
+
+RawRows::~RawRows()
+{
+    if (!m_statement)
+        return;
+    if (m_kept) {
+        // Reset, so it holds no read snapshot, and without values.
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        m_kept->busy = false;
+    } else {
+        sqlite3_finalize(m_statement);
+    }
+}
+
+bool RawRows::next()
+{
+    if (!m_statement)
+        return false;
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        failRaw(sqlite3_db_handle(m_statement));
+    return false;
+}
+
+RawRows readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &args)
+{
+    sqlite3 *handle = sqliteHandleOf(db);
+    RawRows rows(prepareRaw(handle, statement, 0), nullptr);
+    if (rows.m_statement)
+        bindAllLikeQt(handle, rows.m_statement, args);
+    return rows;
+}
+
+RawRows StatementCache::rows(const QString &statement, const QVariantList &args)
+{
+    if (!m_raw) {
+        m_raw = std::make_unique<RawStatements>();
+        m_raw->db = sqliteHandleOf(m_db);
+    }
+    sqlite3 *db = m_raw->db;
+    auto it = m_raw->kept.find(statement);
+    if (it == m_raw->kept.end()) {
+        sqlite3_stmt *prepared = prepareRaw(db, statement, SQLITE_PREPARE_PERSISTENT);
+        if (!prepared)
+            return RawRows(nullptr, nullptr);
+        it = m_raw->kept.emplace(statement, RawEntry{prepared, false}).first;
+    }
+    RawEntry &entry = it->second;
+    // Still being read by an outer caller: a statement of its own leaves
+    // the outer rows alone.
+    RawRows out = entry.busy ? RawRows(prepareRaw(db, statement, 0), nullptr) : RawRows(entry.statement, &entry);
+    if (out.m_kept)
+        entry.busy = true;
+    if (out.m_statement)
+        bindAllLikeQt(db, out.m_statement, args);
+    return out;
+}
+
 StatementCache::StatementCache(const QSqlDatabase &db)
     : m_db(db)
 {
@@ -269,6 +454,20 @@ StatementCache::~StatementCache()
 void StatementCache::clear()
 {
     m_entries.clear();
+    m_raw.reset();
+}
+
+int StatementCache::size() const
+{
+    return int(m_entries.size() + (m_raw ? m_raw->kept.size() : 0));
+}
+
+void StatementCache::write(const QString &statement, const QVariantList &args)
+{
+    // Stepped once to its end (or its first row, which nobody reads) and
+    // reset when `rows` goes, whichever way this ends.
+    RawRows rows = this->rows(statement, args);
+    rows.next();
 }
 
 Statement StatementCache::take(const QString &statement, const QString &signature)
@@ -326,8 +525,17 @@ Statement StatementCache::execNamed(const QString &statement, const QVariantMap 
 // Row fields
 // ---------------------------------------------------------------------------
 
+RowFields::RowFields(sqlite3_stmt *statement, std::initializer_list<const char *> jsonText)
+    : m_statement(statement), m_jsonText(jsonText)
+{
+    const int count = statement ? sqlite3_column_count(statement) : 0;
+    m_columns.reserve(count);
+    for (int i = 0; i < count; ++i)
+        m_columns << QString::fromUtf8(sqlite3_column_name(statement, i));
+}
+
 RowFields::RowFields(const QSqlQuery &query, std::initializer_list<const char *> jsonText)
-    : m_query(query), m_jsonText(jsonText)
+    : m_query(&query), m_jsonText(jsonText)
 {
     const QSqlRecord record = query.record();
     m_columns.reserve(record.count());
@@ -364,13 +572,38 @@ RowFields::Slot RowFields::slot(const char *key) const
     return found;
 }
 
+namespace {
+
+// A column of the current row as the driver gives it (QSQLiteResult): an
+// integer as qint64, a real as double, text as a QString (from SQLite's
+// UTF-16), bytes as QByteArray, NULL as a null value.
+QVariant rawColumn(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return QVariant(QString(static_cast<const QChar *>(sqlite3_column_text16(statement, column)),
+                                sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
+    }
+}
+
+} // namespace
+
 jsonread::Value RowFields::find(jsonread::Keys keys) const
 {
     for (const char *key : keys) {
         const Slot s = slot(key);
         if (s.column < 0)
             continue;
-        const QVariant value = m_query.value(s.column);
+        const QVariant value = m_statement ? rawColumn(m_statement, s.column) : m_query->value(s.column);
         if (s.jsonText) {
             // As the store decodes such a column before reading a row map:
             // the column is taken even when it holds nothing.

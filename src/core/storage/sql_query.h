@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <optional>
+
+struct sqlite3_stmt;
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +68,38 @@ bool isIdentifier(const QString &name);
 // ---------------------------------------------------------------------------
 
 class StatementCache;
+struct RawStatements;
+struct RawEntry;
+
+// An executed statement of SQLite's own (not the driver's), stepped row by
+// row: sql::records reads each row's columns straight from it, as the
+// driver would have given them. A kept statement is reset and given back
+// when the object goes; one of its own is finalized.
+class RawRows
+{
+public:
+    RawRows(RawRows &&other) noexcept;
+    RawRows &operator=(RawRows &&) = delete;
+    RawRows(const RawRows &) = delete;
+    ~RawRows();
+
+    sqlite3_stmt *statement() const { return m_statement; }
+    // The next row; false at the end; a failure half-way throws.
+    bool next();
+
+private:
+    friend class StatementCache;
+    friend RawRows readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &args);
+    RawRows(sqlite3_stmt *statement, RawEntry *kept);
+
+    sqlite3_stmt *m_statement = nullptr;
+    RawEntry *m_kept = nullptr; // null: the statement is this object's own
+};
+
+// Runs a statement on its own SQLite statement on `db` (a connection
+// without a statement cache, e.g. a worker's), values bound as the driver
+// binds them.
+RawRows readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &args);
 
 // A statement taken from the cache, executed, and given back (finished, so it
 // holds no read transaction or lock) when the object goes. A text that is
@@ -108,9 +142,17 @@ public:
     // failures throw std::runtime_error with SQLite's message.
     Statement exec(const QString &statement, const QVariantList &args);
     Statement execNamed(const QString &statement, const QVariantMap &args);
+    // Runs a statement whose rows nobody reads (a write, a savepoint) with
+    // positional values, on SQLite's own statement kept for the connection:
+    // each value is bound as Qt's driver binds it, so what is stored is the
+    // same, without the driver's work per call.
+    void write(const QString &statement, const QVariantList &args);
+    // Runs a statement whose rows are read as records, on SQLite's own kept
+    // statement (a fresh one while the kept one is still being read).
+    RawRows rows(const QString &statement, const QVariantList &args);
 
     // Statements kept (prepared once, not counting fresh ones).
-    int size() const { return int(m_entries.size()); }
+    int size() const;
     // Drops every statement; the connection must not be in use.
     void clear();
 
@@ -121,6 +163,7 @@ private:
 
     QSqlDatabase m_db;
     std::unordered_map<QString, std::unique_ptr<Statement::Entry>> m_entries;
+    std::unique_ptr<RawStatements> m_raw;
 };
 
 // ---------------------------------------------------------------------------
@@ -136,6 +179,7 @@ class RowFields final : public jsonread::FieldSource
 {
 public:
     explicit RowFields(const QSqlQuery &query, std::initializer_list<const char *> jsonText = {});
+    explicit RowFields(sqlite3_stmt *statement, std::initializer_list<const char *> jsonText = {});
 
     jsonread::Value find(jsonread::Keys keys) const override;
 
@@ -148,7 +192,8 @@ private:
     };
     Slot slot(const char *key) const;
 
-    const QSqlQuery &m_query;
+    const QSqlQuery *m_query = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
     QStringList m_columns;
     std::vector<const char *> m_jsonText;
     // Keys seen so far, in the order the reader asks for them; the next
@@ -179,6 +224,25 @@ template <typename Record>
 QList<Record> records(Statement statement, std::initializer_list<const char *> jsonText = {})
 {
     return records<Record>(statement.query(), jsonText);
+}
+
+template <typename Record>
+QList<Record> records(RawRows rows, std::initializer_list<const char *> jsonText = {})
+{
+    QList<Record> out;
+    const RowFields fields(rows.statement(), jsonText);
+    while (rows.next())
+        out << Record::fromFields(fields);
+    return out;
+}
+
+template <typename Record>
+std::optional<Record> firstRecord(RawRows rows, std::initializer_list<const char *> jsonText = {})
+{
+    const RowFields fields(rows.statement(), jsonText);
+    if (!rows.next())
+        return std::nullopt;
+    return Record::fromFields(fields);
 }
 
 // The first row as a record, or nothing when there is none.

@@ -1,5 +1,6 @@
 #include "core/storage/sql_query.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
@@ -91,6 +92,74 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, sql::exec(m_db, QStringLiteral("SELECT * FROM missing")));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, sql::select(m_db, QStringLiteral("SELEC 1")));
+    }
+
+    // A write on SQLite's own kept statement stores each value exactly as
+    // the driver's binding does (its kind and its bytes), whatever the column.
+    void keptWritesStoreWhatTheDriverStores_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("invalid") << QVariant();
+        QTest::newRow("null text") << QVariant(QString());
+        QTest::newRow("empty text") << QVariant(QStringLiteral(""));
+        QTest::newRow("text") << QVariant(QStringLiteral("Ọ̀kà ₦1,500 \u00e9\u4e2d 😀"));
+        QTest::newRow("whole number") << QVariant(qint64(9007199254740993));
+        QTest::newRow("negative int") << QVariant(-7);
+        QTest::newRow("unsigned") << QVariant(4000000000u);
+        QTest::newRow("flag") << QVariant(true);
+        QTest::newRow("real") << QVariant(1500.75);
+        QTest::newRow("whole real") << QVariant(1500.0);
+        QTest::newRow("bytes") << QVariant(QByteArray("a\0b", 3));
+        QTest::newRow("null bytes") << QVariant(QByteArray());
+        QTest::newRow("time") << QVariant(QDateTime(QDate(2025, 3, 5), QTime(9, 15, 0, 120)));
+        QTest::newRow("other kind") << QVariant(QStringList{QStringLiteral("a")});
+    }
+
+    void keptWritesStoreWhatTheDriverStores()
+    {
+        QFETCH(QVariant, value);
+        sql::exec(m_db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kinds (via TEXT, t TEXT, i INTEGER, r REAL, "
+                                       "n NUMERIC, b BLOB, x)"));
+        sql::exec(m_db, QStringLiteral("DELETE FROM kinds"));
+        const QString insert = QStringLiteral("INSERT INTO kinds VALUES (?, ?, ?, ?, ?, ?, ?)");
+        {
+            sql::StatementCache kept(m_db);
+            kept.write(insert, {QStringLiteral("kept"), value, value, value, value, value, value});
+            kept.write(insert, {QStringLiteral("kept again"), value, value, value, value, value, value});
+        }
+        sql::exec(m_db, insert, {QStringLiteral("driver"), value, value, value, value, value, value});
+        const QString columns = QStringLiteral("typeof(t), quote(t), typeof(i), quote(i), typeof(r), quote(r), "
+                                               "typeof(n), quote(n), typeof(b), quote(b), typeof(x), quote(x)");
+        const auto stored = [&](const char *via) {
+            auto row = sql::selectOne(m_db, QStringLiteral("SELECT %1 FROM kinds WHERE via = ?").arg(columns),
+                                      {QLatin1String(via)});
+            return row ? *row : QJsonObject();
+        };
+        QVERIFY(!stored("driver").isEmpty());
+        QCOMPARE(stored("kept"), stored("driver"));
+        QCOMPARE(stored("kept again"), stored("driver"));
+    }
+
+    void keptWritesFailWithSQLitesTextAndStayUsable()
+    {
+        sql::StatementCache kept(m_db);
+        const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+        kept.write(insert, {QStringLiteral("a"), QStringLiteral("Rice")});
+        try {
+            kept.write(insert, {QStringLiteral("a"), QStringLiteral("Beans")});
+            QFAIL("a duplicate key was accepted");
+        } catch (const std::runtime_error &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("UNIQUE constraint failed")), e.what());
+        }
+        // Too few or too many values never run with a value of an earlier call.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, kept.write(insert, {QStringLiteral("b")}));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 kept.write(insert, {QStringLiteral("b"), QStringLiteral("x"), QStringLiteral("y")}));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, kept.write(QStringLiteral("INSERT INTO missing VALUES (?)"), {1}));
+        kept.write(insert, {QStringLiteral("b"), QStringLiteral("Beans")});
+        QCOMPARE(sql::scalar(m_db, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM t ORDER BY id)"))
+                     .toString(),
+                 QStringLiteral("Rice,Beans"));
     }
 
     void insertOrReplaceStoresRowMaps()

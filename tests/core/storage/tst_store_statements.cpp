@@ -315,6 +315,8 @@ private slots:
         QTest::newRow("row maps") << 2;
         QTest::newRow("one row map") << 3;
         QTest::newRow("one value") << 4;
+        QTest::newRow("one record of SQLite's own statement") << 5;
+        QTest::newRow("records of SQLite's own statement") << 6;
     }
 
     void aReadLeavesNoSnapshotOpen()
@@ -329,6 +331,19 @@ private slots:
         case 3: QVERIFY(sql().selectOne(QStringLiteral("SELECT * FROM locations"))); break;
         case 4: QCOMPARE(sql().scalar(QStringLiteral("SELECT name FROM locations ORDER BY name")).toString(),
                          QStringLiteral("Ikeja")); break;
+        case 5:
+            for (const QString &id : {QStringLiteral("b-1"), QStringLiteral("b-2")})
+                sql().exec(QStringLiteral("INSERT INTO business (id, name, owner_user_id, created_at, updated_at) "
+                                          "VALUES (?, 'Shop', 'u-1', '2025-01-02T08:00:00.000', "
+                                          "'2025-01-02T08:00:00.000')"),
+                           {id});
+            QVERIFY(m_store->getBusiness());
+            break;
+        case 6:
+            for (const QJsonObject &row : fixtureRows(QStringLiteral("combos")))
+                sql().insert(QStringLiteral("combos"), row);
+            QCOMPARE(m_store->getCombos(kBiz).size(), 3);
+            break;
         }
 
         const QString name = QStringLiteral("checkpoint-%1").arg(m_files);
