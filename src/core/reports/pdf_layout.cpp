@@ -565,6 +565,9 @@ void Canvas::drawText(const QRectF &area, const QString &text, const TextStyle &
     const QRectF target = toDevice(area);
     int flags = int(qtAlign(style.align) | Qt::AlignTop);
     if (style.singleLine) {
+        // A line too long for its width starts at the left and is cut at the right.
+        if (textWidth(text, style) > area.width())
+            flags = int(Qt::AlignLeft | Qt::AlignTop);
         flags |= Qt::TextSingleLine;
         m_painter->setClipRect(target);
     } else {
