@@ -189,8 +189,8 @@ private:
 class SpreadBlock final : public Block
 {
 public:
-    SpreadBlock(BlockPtr left, BlockPtr right, double spacing)
-        : m_left(std::move(left)), m_right(std::move(right)), m_spacing(spacing)
+    SpreadBlock(BlockPtr left, BlockPtr right, double spacing, double rightShare)
+        : m_left(std::move(left)), m_right(std::move(right)), m_spacing(spacing), m_rightShare(rightShare)
     {
     }
     double height(const Canvas &canvas, double width) const override
@@ -216,7 +216,7 @@ public:
 private:
     std::pair<double, double> widths(const Canvas &canvas, double width) const
     {
-        const double rw = m_right ? m_right->naturalWidth(canvas, width) : 0;
+        const double rw = m_right ? m_right->naturalWidth(canvas, width * std::clamp(m_rightShare, 0.0, 1.0)) : 0;
         const double lw = std::max(0.0, width - rw - (m_left && m_right ? m_spacing : 0));
         return {lw, rw};
     }
@@ -224,6 +224,7 @@ private:
     BlockPtr m_left;
     BlockPtr m_right;
     double m_spacing;
+    double m_rightShare;
 };
 
 class FlowBlock final : public Block
@@ -565,6 +566,9 @@ void Canvas::drawText(const QRectF &area, const QString &text, const TextStyle &
     const QRectF target = toDevice(area);
     int flags = int(qtAlign(style.align) | Qt::AlignTop);
     if (style.singleLine) {
+        // A line too long for its width starts at the left and is cut at the right.
+        if (textWidth(text, style) > area.width())
+            flags = int(Qt::AlignLeft | Qt::AlignTop);
         flags |= Qt::TextSingleLine;
         m_painter->setClipRect(target);
     } else {
@@ -656,9 +660,9 @@ BlockPtr aligned(const BlockPtr &block, Align align)
     return std::make_shared<AlignedBlock>(block, align);
 }
 
-BlockPtr spread(const BlockPtr &left, const BlockPtr &right, double spacing)
+BlockPtr spread(const BlockPtr &left, const BlockPtr &right, double spacing, double rightShare)
 {
-    return std::make_shared<SpreadBlock>(left, right, spacing);
+    return std::make_shared<SpreadBlock>(left, right, spacing, rightShare);
 }
 
 BlockPtr spreadText(const QString &left, const QString &right, const TextStyle &style)

@@ -153,9 +153,10 @@ BlockPtr rule(double thickness, QRgb colour, double band = 16);
 BlockPtr column(const QList<BlockPtr> &blocks);
 // Blocks one under the other, each as wide as it needs, aligned within the width.
 BlockPtr aligned(const BlockPtr &block, Align align);
-// Two blocks side by side, tops aligned: `right` as wide as it needs, `left`
-// the rest. Either may be null.
-BlockPtr spread(const BlockPtr &left, const BlockPtr &right, double spacing = 8);
+// Two blocks side by side, tops aligned: `right` as wide as it needs (at
+// most `rightShare` of the width, wrapping beyond), `left` the rest. Either
+// may be null.
+BlockPtr spread(const BlockPtr &left, const BlockPtr &right, double spacing = 8, double rightShare = 1.0);
 // Two texts at the two ends of one row, in one style (either may be empty).
 BlockPtr spreadText(const QString &left, const QString &right, const TextStyle &style);
 // Blocks left to right at their natural widths, wrapping onto further lines.

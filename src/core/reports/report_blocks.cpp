@@ -65,7 +65,8 @@ BlockPtr pageHeader(const HeaderInfo &info)
     right.append(text(QStringLiteral("Generated: ") + formatDate(nowLocal()),
                       {.size = 9, .colour = colour::text4, .align = Align::right}));
 
-    return column({spread(column(left), column(right), 12), gap(6), rule(1.5, colour::accent, 1.5), gap(4)});
+    // The title side wraps beyond 55 % of the width, so the business name keeps its room.
+    return column({spread(column(left), column(right), 12, 0.55), gap(6), rule(1.5, colour::accent, 1.5), gap(4)});
 }
 
 BlockPtr pageFooter(int page, int pageCount)

@@ -252,7 +252,7 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QLabel#previewHint { background: %1; color: %2; font-size: 13px; font-weight: bold; padding: 8px; }
 QPdfView#previewView { background: %3; border: none; }
 QFrame#previewActions { background: white; border: none; border-top: 1px solid %4; }
-QFrame#previewActions QPushButton, QFrame#previewActions QComboBox { color: %2; font-size: 13px; padding: 4px 10px; }
+QFrame#previewActions QComboBox { color: %2; font-size: 14px; padding: 4px 10px; }
 )");
     preview = preview.arg(css(0xFFFEF3C7), css(text), css(0xFFE5E7EB), css(border));
     return sheet + more + cards + bars + preview;

@@ -36,6 +36,8 @@ std::function<QString(const QString &)> &saveDialogHook()
 
 // How far a double-click zooms in.
 constexpr double previewZoomIn = 2.0;
+// Pages fitted to the width are at most this wide, as in a document reader.
+constexpr int previewPageMaxWidth = 860;
 
 } // namespace
 
@@ -49,7 +51,7 @@ ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &
       m_document(new QPdfDocument(this)),
       m_view(new QPdfView),
       m_format(new QComboBox),
-      m_orientation(new QPushButton)
+      m_orientation(new AppButton(QString(), AppButtonVariant::ghost))
 {
     setObjectName(QStringLiteral("reportPreview"));
     auto *page = new ScreenPage(title, this);
@@ -89,12 +91,17 @@ ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &
     auto *row = new QHBoxLayout(actions);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
-    auto *viewPrint = new QPushButton(QStringLiteral("🖨️ Print"));
+    auto *viewPrint = new AppButton(QStringLiteral("🖨️ Print"), AppButtonVariant::ghost);
     viewPrint->setObjectName(QStringLiteral("viewPrint"));
-    auto *viewShare = new QPushButton(QStringLiteral("📤 Share"));
+    auto *viewShare = new AppButton(QStringLiteral("📤 Share"), AppButtonVariant::ghost);
     viewShare->setObjectName(QStringLiteral("viewShare"));
+    for (AppButton *button : {viewPrint, viewShare, m_orientation}) {
+        button->setFullWidth(false);
+        button->setButtonHeight(40);
+    }
     m_format->setObjectName(QStringLiteral("pageFormat"));
     m_format->addItems({QStringLiteral("A4"), QStringLiteral("Letter")});
+    m_format->setMinimumHeight(40);
     m_orientation->setObjectName(QStringLiteral("orientationToggle"));
     m_orientation->setCheckable(true);
     m_orientation->setText(QStringLiteral("Portrait"));
@@ -148,6 +155,10 @@ void ReportPreviewPage::setSaveDialogHook(std::function<QString(const QString &)
 
 bool ReportPreviewPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        const int side = std::max(24, (m_view->viewport()->width() - previewPageMaxWidth) / 2);
+        m_view->setDocumentMargins(QMargins(side, 16, side, 16));
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         if (m_view->zoomMode() == QPdfView::ZoomMode::FitToWidth) {
             m_view->setZoomMode(QPdfView::ZoomMode::Custom);

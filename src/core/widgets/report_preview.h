@@ -21,6 +21,7 @@
 
 #include <functional>
 
+class AppButton;
 class QBuffer;
 class QComboBox;
 class QPdfDocument;
@@ -62,7 +63,7 @@ private:
     QPdfDocument *m_document;
     QPdfView *m_view;
     QComboBox *m_format;
-    QPushButton *m_orientation;
+    AppButton *m_orientation;
 };
 
 // Opens the preview of `pdf` over `from` and completes when it is closed.

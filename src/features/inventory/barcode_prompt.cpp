@@ -15,11 +15,11 @@ BarcodeEntryDialog::BarcodeEntryDialog(QWidget *from)
     auto *title = new QLabel(QStringLiteral("Scan or Enter Barcode"));
     title->setObjectName(QStringLiteral("dialogTitle"));
     m_field->setObjectName(QStringLiteral("barcodeField"));
-    m_field->setPlaceholderText(QStringLiteral("Barcode"));
+    m_field->setPlaceholderText(QStringLiteral("Scan with your barcode scanner, or type it"));
     auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost);
     cancel->setObjectName(QStringLiteral("barcodeCancel"));
-    auto *add = new AppButton(QStringLiteral("Add"), AppButtonVariant::primary);
-    add->setObjectName(QStringLiteral("barcodeAdd"));
+    auto *add = new AppButton(QStringLiteral("Look Up"), AppButtonVariant::primary);
+    add->setObjectName(QStringLiteral("barcodeLookUp"));
     for (AppButton *button : {cancel, add}) {
         button->setFullWidth(false);
         button->setButtonHeight(44);

@@ -1,8 +1,9 @@
 #pragma once
 
-// "Scan or Enter Barcode": one field that a keyboard-wedge scanner types
-// into (it ends with Enter, which answers). Answers the trimmed text, or
-// nothing when the text is blank or the dialog is closed.
+// "Scan or Enter Barcode": one field, focused at once, that a
+// keyboard-wedge scanner types into (it ends with Enter, which answers as
+// "Look Up" does). Answers the trimmed text, or nothing when the text is
+// blank, on "Cancel" or when the dialog is dismissed.
 
 #include <QCoro/QCoroFwd>
 #include <QString>

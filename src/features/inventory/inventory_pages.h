@@ -17,8 +17,11 @@ namespace inventory {
 // its batches, losses, units, edit and transfer.
 QCoro::Task<void> openItemDetail(QWidget *from, const ScreenArgs &args, const InventoryItem &item);
 
-// A sheet of barcode labels for `items` (each with a barcode), opened in the
-// document preview. Refuses an empty list before any document is made.
+// A sheet of barcode labels for `items` (each with an EAN-13 barcode), made
+// on a worker and opened in the document preview ("Barcode Labels"); returns
+// when the preview closes, or at once when the screen went away meanwhile.
+// Shows its own error toast: for an empty list (before any document is
+// made) and when the sheet cannot be made. Throws nothing.
 QCoro::Task<void> printBarcodeLabels(QWidget *from, const ScreenArgs &args, const QList<InventoryItem> &items);
 
 } // namespace inventory

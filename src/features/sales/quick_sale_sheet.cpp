@@ -534,16 +534,15 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
     if (!self || !business)
         co_return;
     QPointer<QWidget> beneath = parentWidget();
+    AppDatabase &store = m_data.store();
     if (choice == receipt::Choice::receipt || choice == receipt::Choice::invoice) {
         finish(true);
         if (choice == receipt::Choice::receipt)
-            co_await receipt::shareReceipt(beneath, *business, sale);
+            co_await receipt::shareReceipt(beneath, store, *business, sale);
         else
             co_await receipt::shareInvoice(beneath, *business, sale);
         co_return;
     }
-    if (choice == receipt::Choice::print)
-        receipt::printReceipt(this, *business, sale);
     finish(true);
     TovraToast::show(beneath, formatNaira(sale.total) + QStringLiteral(" sale recorded! ✓"), ToastType::Success);
     const double owed = CheckoutMath::owed(mode, sale.total, parts);
@@ -553,6 +552,15 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
             if (beneath)
                 TovraToast::show(beneath, text, ToastType::Info);
         });
+    }
+    if (choice == receipt::Choice::print && beneath) {
+        // The sheet has closed: what printing says is shown over the screen beneath.
+        try {
+            co_await receipt::printReceipt(beneath, store, *business, sale);
+        } catch (...) {
+            if (beneath)
+                TovraToast::show(beneath, failureText(std::current_exception()), ToastType::Error);
+        }
     }
 }
 

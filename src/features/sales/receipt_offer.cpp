@@ -1,6 +1,11 @@
 #include "features/sales/receipt_offer.h"
 
+#include "core/reports/receipt_document.h"
+#include "core/reports/thermal_printer.h"
 #include "core/theme/theme.h"
+#include "core/widgets/on_worker.h"
+#include "core/widgets/report_preview.h"
+#include "shared/utils/app_error.h"
 #include "shared/models/business.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
@@ -145,10 +150,24 @@ bool hasSerials(const Sale &sale)
     return false;
 }
 
-QCoro::Task<void> shareReceipt(QWidget *from, const Business &business, const Sale &sale)
+QCoro::Task<void> shareReceipt(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale)
 {
-    const QString title = QStringLiteral("Receipt — ") + formatNaira(sale.total);
-    co_await showDocument(from, title, business, sale);
+    QPointer<QWidget> self(from);
+    if (!self)
+        co_return;
+    QByteArray bytes;
+    try {
+        const pdf::ReceiptData data = pdf::gatherReceipt(store, business, sale);
+        auto layout = [data] { return pdf::receiptPdf(data); };
+        bytes = co_await onWorker(std::move(layout));
+    } catch (...) {
+        throw AppError(QStringLiteral("Could not generate receipt."));
+    }
+    if (!self)
+        co_return;
+    const QString title = pdf::receiptTitle(sale.total);
+    const QString file = pdf::receiptFileName(sale.ref);
+    co_await showPdfPreview(self, bytes, title, file);
 }
 
 QCoro::Task<void> shareInvoice(QWidget *from, const Business &business, const Sale &sale)
@@ -157,9 +176,12 @@ QCoro::Task<void> shareInvoice(QWidget *from, const Business &business, const Sa
     co_await showDocument(from, title, business, sale);
 }
 
-void printReceipt(QWidget *from, const Business &, const Sale &)
+QCoro::Task<void> printReceipt(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale)
 {
-    TovraToast::show(from, QStringLiteral("Printing comes later."), ToastType::Info);
+    QPointer<QWidget> self(from);
+    co_await ThermalPrinterService::printReceipt(from, store, business, sale);
+    if (self)
+        TovraToast::show(self, QStringLiteral("Printed!"), ToastType::Success);
 }
 
 QCoro::Task<Choice> askAfterSale(QWidget *from, const Sale &sale)
@@ -200,7 +222,7 @@ ReceiptOfferBar *ReceiptOfferBar::current(QWidget *window)
     return window ? window->findChild<ReceiptOfferBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, const Business &business, const Sale &sale)
+ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale)
 {
     if (!from)
         return nullptr;
@@ -210,7 +232,7 @@ ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, const Business &business, 
         old->deleteLater();
         old->setParent(nullptr);
     }
-    auto *bar = new ReceiptOfferBar(window, business, sale);
+    auto *bar = new ReceiptOfferBar(window, store, business, sale);
     bar->place();
     bar->QFrame::show();
     bar->raise();
@@ -218,7 +240,7 @@ ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, const Business &business, 
     return bar;
 }
 
-ReceiptOfferBar::ReceiptOfferBar(QWidget *window, const Business &business, const Sale &sale)
+ReceiptOfferBar::ReceiptOfferBar(QWidget *window, AppDatabase &store, const Business &business, const Sale &sale)
     : QFrame(window), m_text(new QLabel(this)), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("receiptOffer"));
@@ -254,9 +276,13 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, const Business &business, cons
     };
     QPushButton *print = addAction(QStringLiteral("🖨️"), QStringLiteral("receiptPrint"), QStringLiteral("Print Receipt"));
     QPointer<QWidget> host(window);
-    connect(print, &QPushButton::clicked, window, [host, shared] {
-        if (host)
-            receipt::printReceipt(host, shared->first, shared->second);
+    AppDatabase *db = &store;
+    connect(print, &QPushButton::clicked, window, [host, shared, db] {
+        if (!host)
+            return;
+        runAction(host, [shared, db](QPointer<QWidget> self) -> QCoro::Task<> {
+            co_await receipt::printReceipt(self, *db, shared->first, shared->second);
+        });
     });
     if (receipt::hasSerials(sale)) {
         QPushButton *invoice =
@@ -270,13 +296,13 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, const Business &business, cons
         });
     }
     QPushButton *share = addAction(QStringLiteral("Receipt"), QStringLiteral("receiptShare"), QString());
-    connect(share, &QPushButton::clicked, window, [this, host, shared] {
+    connect(share, &QPushButton::clicked, window, [this, host, shared, db] {
         hide();
         deleteLater();
         if (!host)
             return;
-        runAction(host, [shared](QPointer<QWidget> self) -> QCoro::Task<> {
-            co_await receipt::shareReceipt(self, shared->first, shared->second);
+        runAction(host, [shared, db](QPointer<QWidget> self) -> QCoro::Task<> {
+            co_await receipt::shareReceipt(self, *db, shared->first, shared->second);
         });
     });
 }

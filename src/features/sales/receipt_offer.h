@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+class AppDatabase;
 class QLabel;
 class QTimer;
 struct Business;
@@ -26,13 +27,15 @@ QString successText(const Sale &sale);
 // Whether some line carries a serial number (the invoice is offered then).
 bool hasSerials(const Sale &sale);
 
-// The receipt and invoice documents of a sale, shown with their title
-// ("Receipt — ₦3,000", "Invoice — ₦3,000"), and the roll receipt. Small
-// versions until the document builders exist: a dialog of what was
-// recorded; printing says it comes later.
-QCoro::Task<void> shareReceipt(QWidget *from, const Business &business, const Sale &sale);
+// The A4 receipt in the document preview ("Receipt — ₦3,000",
+// "Tovra_Receipt_<ref>"); a failure to make it is "Could not generate
+// receipt.". Run from an action.
+QCoro::Task<void> shareReceipt(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale);
+// The invoice of a sale with serial numbers, titled "Invoice — ₦3,000".
 QCoro::Task<void> shareInvoice(QWidget *from, const Business &business, const Sale &sale);
-void printReceipt(QWidget *from, const Business &business, const Sale &sale);
+// The roll receipt through the print dialog, then "Printed!"; a cancelled
+// dialog throws "Printing was cancelled.". Run from an action.
+QCoro::Task<void> printReceipt(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale);
 
 // The answers of the quick sale's success dialog.
 enum class Choice { done, print, invoice, receipt };
@@ -51,8 +54,8 @@ public:
     static std::chrono::milliseconds displayTime();
     static void setDisplayTime(std::chrono::milliseconds time);
 
-    // Shows the offer of `sale` on the window of `from`.
-    static ReceiptOfferBar *show(QWidget *from, const Business &business, const Sale &sale);
+    // Shows the offer of `sale` on the window of `from`; its documents read `store`.
+    static ReceiptOfferBar *show(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale);
     // The bar shown on `window`, if any.
     static ReceiptOfferBar *current(QWidget *window);
 
@@ -62,7 +65,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    ReceiptOfferBar(QWidget *window, const Business &business, const Sale &sale);
+    ReceiptOfferBar(QWidget *window, AppDatabase &store, const Business &business, const Sale &sale);
     void place();
 
     QLabel *m_text;

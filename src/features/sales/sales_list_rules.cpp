@@ -161,47 +161,6 @@ QString voidMessage(const Sale &sale)
            + QStringLiteral(" sale as voided. It will no longer count toward totals.");
 }
 
-QString receiptText(const QString &businessName, const Sale &sale)
-{
-    QStringList lines;
-    lines << businessName << QStringLiteral("RECEIPT") << QStringLiteral("Ref: ") + sale.ref
-          << formatDateTime(sale.createdAt);
-    if (sale.customerName && !sale.customerName->isEmpty())
-        lines << QStringLiteral("Customer: ") + *sale.customerName;
-    if (sale.staffName)
-        lines << QStringLiteral("Served by: ") + *sale.staffName;
-    lines << QString();
-    for (const SaleItem &line : sale.items) {
-        lines << (line.name + QStringLiteral(" ×") + QString::number(line.qty)).leftJustified(28, QLatin1Char(' '))
-                     + formatNaira(line.total).rightJustified(14, QLatin1Char(' '));
-        if (line.serialNo)
-            lines << QStringLiteral("  S/N ") + *line.serialNo;
-    }
-    lines << QString(42, QLatin1Char('-'));
-    if (sale.discount > 0)
-        lines << QStringLiteral("Discount").leftJustified(28, QLatin1Char(' '))
-                     + formatNaira(sale.discount).rightJustified(14, QLatin1Char(' '));
-    if (sale.vatAmount > 0)
-        lines << QStringLiteral("VAT").leftJustified(28, QLatin1Char(' '))
-                     + formatNaira(sale.vatAmount).rightJustified(14, QLatin1Char(' '));
-    lines << QStringLiteral("TOTAL").leftJustified(28, QLatin1Char(' '))
-                 + formatNaira(sale.total).rightJustified(14, QLatin1Char(' '))
-          << QStringLiteral("Paid: ") + paymentTypeLabel(sale.type);
-    for (const SalePayment &part : sale.payments)
-        lines << QStringLiteral("  ") + paymentTypeLabel(part.mode) + QStringLiteral(" ") + formatNaira(part.amount);
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString receiptTitle(const Sale &sale)
-{
-    return QStringLiteral("Receipt — ") + formatNaira(sale.total);
-}
-
-QString receiptFilename(const Sale &sale)
-{
-    return QStringLiteral("Tovra_Receipt_") + sale.ref;
-}
-
 QString withoutExceptionPrefix(QString message)
 {
     const qsizetype at = message.indexOf(QStringLiteral("Exception: "));

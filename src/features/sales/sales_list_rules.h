@@ -63,12 +63,6 @@ QString badgeText(const Sale &sale);
 QString badgeKind(const QString &type);
 // The void question's text.
 QString voidMessage(const Sale &sale);
-// The receipt of a sale as text, for the preview (the business's name on
-// top, the lines, the total and how it was paid).
-QString receiptText(const QString &businessName, const Sale &sale);
-// "Receipt — ₦1,000" and "Tovra_Receipt_QV...".
-QString receiptTitle(const Sale &sale);
-QString receiptFilename(const Sale &sale);
 // A failure's text without its first "Exception: ".
 QString withoutExceptionPrefix(QString message);
 

@@ -1,5 +1,7 @@
 #include "features/sales/sales_list_screen.h"
 
+#include "features/sales/receipt_offer.h"
+
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
@@ -268,10 +270,8 @@ void SalesScreen::runCardAction(int row, const QString &action)
     if (row < 0 || row >= m_model->rowCount())
         return;
     const Sale sale = m_model->at(row);
-    if (action == QStringLiteral("print"))
-        openReceipt(sale, true);
-    else if (action == QStringLiteral("receipt"))
-        openReceipt(sale, false);
+    if (action == QStringLiteral("print") || action == QStringLiteral("receipt"))
+        openReceipt(sale);
     else if (action == QStringLiteral("void"))
         voidSale(sale);
 }
@@ -309,24 +309,13 @@ void SalesScreen::voidSale(const Sale &sale)
     });
 }
 
-void SalesScreen::openReceipt(const Sale &sale, bool forPrinting)
+void SalesScreen::openReceipt(const Sale &sale)
 {
-    runAction(this, [this, sale, forPrinting](QPointer<QWidget> self) -> QCoro::Task<> {
+    // Print and the receipt both open the A4 receipt, which prints from the preview.
+    runAction(this, [this, sale](QPointer<QWidget>) -> QCoro::Task<> {
         const auto business = m_data.businessProvider();
         if (!business)
             co_return;
-        QString text;
-        try {
-            text = saleslist::receiptText(business->name, sale);
-        } catch (...) {
-            TovraToast::show(this, QStringLiteral("Could not generate receipt."), ToastType::Error);
-            co_return;
-        }
-        // The roll printer comes later: printing shows the same receipt.
-        const QString title = saleslist::receiptTitle(sale);
-        const QString file = saleslist::receiptFilename(sale);
-        Q_UNUSED(forPrinting);
-        co_await showReportPreview(this, title, file, text);
-        Q_UNUSED(self);
+        co_await receipt::shareReceipt(this, m_data.store(), *business, sale);
     });
 }

@@ -57,7 +57,7 @@ private:
     CardContent cardOf(const Sale &sale) const;
     void runCardAction(int row, const QString &action);
     void voidSale(const Sale &sale);
-    void openReceipt(const Sale &sale, bool forPrinting);
+    void openReceipt(const Sale &sale);
     static QCoro::Task<void> read(QPointer<SalesScreen> self, quint64 generation, QString bizId,
                               std::optional<QString> locationId, QString period);
     void takeRead(quint64 generation, QList<Sale> sales, const QString &failure);

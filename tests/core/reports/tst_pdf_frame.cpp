@@ -211,6 +211,20 @@ private slots:
         QVERIFY(lines.value(title + 1).startsWith(QStringLiteral("0809")));
     }
 
+    // A title longer than its side wraps there; the business name keeps its room.
+    void longTitleWrapsBesideTheName()
+    {
+        pdf::HeaderInfo info = frameHeader();
+        info.businessName = QStringLiteral("Mama Chidi Provisions and Sons");
+        info.title = QStringLiteral("POS Transaction Report — Monthly (1 Dec 2026 — 31 Dec 2026) for every branch");
+        pdf::Document doc = pdf::reportDocument(info);
+        doc.add(pdf::text(QStringLiteral("Body")));
+        const QString text = pdfread::popplerText(doc.save());
+        QVERIFY2(text.contains(QStringLiteral("Mama Chidi Provisions")), qPrintable(text));
+        for (const QString &word : info.title.split(QLatin1Char(' ')))
+            QVERIFY2(text.contains(word), qPrintable(word));
+    }
+
     // A roll page is as wide as the paper (to the nearest point) and as tall as its content.
     void rollPageWidths_data()
     {

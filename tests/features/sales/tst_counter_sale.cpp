@@ -1,4 +1,5 @@
 #include "core/providers/shared_data.h"
+#include "core/reports/pdf_print.h"
 #include "core/theme/theme.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/sales/counter_sale_cart.h"
@@ -11,6 +12,7 @@
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/screen_page.h"
+#include "core/widgets/report_preview.h"
 #include "core/widgets/tovra_toast.h"
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
@@ -18,6 +20,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -349,6 +355,7 @@ private Q_SLOTS:
     void theReceiptBarShowsItsWholeSentence()
     {
         QFETCH(QSize, size);
+        Till till;
         QWidget window;
         window.resize(size);
         window.show();
@@ -358,7 +365,7 @@ private Q_SLOTS:
         sale.type = PaymentMode::split;
         sale.total = 2000;
         sale.payments = {SalePayment{PaymentMode::cash, 2000}, SalePayment{PaymentMode::credit, 0}};
-        ReceiptOfferBar *bar = ReceiptOfferBar::show(&window, vatBusiness(false), sale);
+        ReceiptOfferBar *bar = ReceiptOfferBar::show(&window, *till.f.db, vatBusiness(false), sale);
         QVERIFY(bar);
         const QString sentence = QStringLiteral("₦2,000 paid + ₦0 credit to walk-in customer recorded!");
         QCOMPARE(bar->text(), sentence);
@@ -372,6 +379,56 @@ private Q_SLOTS:
         if (size.width() >= 1024)
             QVERIFY(text->width() >= text->fontMetrics().horizontalAdvance(sentence));
         shots::save(window, QStringLiteral("receipt_bar_split_%1x%2").arg(size.width()).arg(size.height()));
+    }
+
+    // The bar's print goes to the roll printer through the print dialog
+    // ("Printed!", or the cancel's own sentence); its receipt opens the A4
+    // receipt in the preview.
+    void theReceiptBarPrintsAndOpensTheReceipt()
+    {
+        Till till;
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Sale sale;
+        sale.id = QStringLiteral("s-2");
+        sale.ref = QStringLiteral("QV55501234XYZ");
+        sale.total = 2000;
+        sale.items = {SaleItem{}};
+        sale.items[0].name = QStringLiteral("Rice");
+        sale.items[0].qty = 5;
+        sale.items[0].price = 400;
+        sale.items[0].total = 2000;
+        sale.createdAt = DateTime::fromLocal(2025, 3, 5, 9, 7);
+        const auto toast = [&] { return ToastHost::forWindow(&window)->currentMessage(); };
+        QTemporaryDir out;
+        bool answer = true;
+        pdf::setPrintDialogHook([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out.filePath(QStringLiteral("roll.pdf")));
+            return answer;
+        });
+        ReceiptOfferBar *bar = ReceiptOfferBar::show(&window, *till.f.db, vatBusiness(false), sale);
+        QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("receiptPrint")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(toast(), QStringLiteral("Printed!"));
+        QVERIFY(QFile::exists(out.filePath(QStringLiteral("roll.pdf"))));
+        answer = false;
+        QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("receiptPrint")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(toast(), QStringLiteral("Printing was cancelled."));
+        pdf::setPrintDialogHook({});
+
+        QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("receiptShare")), Qt::LeftButton);
+        ReportPreviewPage *preview = nullptr;
+        QTRY_VERIFY((preview = window.findChild<ReportPreviewPage *>()) && preview->isVisible());
+        QCOMPARE(preview->title(), QStringLiteral("Receipt — ₦2,000"));
+        QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Receipt_QV55501234XYZ"));
+        QVERIFY(preview->text().contains(QStringLiteral("Ref: QV55501234XYZ")));
+        QVERIFY(preview->text().contains(QStringLiteral("Thank you for your business!")));
+        QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
     }
 
     // With warehouses a tap is limited by the stock of the branch the sale

@@ -1,3 +1,4 @@
+#include "core/reports/pdf_print.h"
 #include "core/providers/cart.h"
 #include "core/providers/shared_data.h"
 #include "core/theme/theme.h"
@@ -15,6 +16,10 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QLineEdit>
+#include <QFile>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace stockrows;
@@ -156,6 +161,53 @@ private Q_SLOTS:
                  QStringLiteral("Cash sale"));
         QVERIFY(shop.data->cartProvider().isEmpty());
         QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("₦25,800 sale recorded! ✓"));
+        sheet->deleteLater();
+    }
+
+    // "🖨️ Print" after the sale: the sheet closes on the recorded sale and
+    // the roll receipt goes to the print dialog; a cancelled dialog says so.
+    void payCashThenPrint_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("printed") << true << "Printed!";
+        QTest::newRow("cancelled") << false << "Printing was cancelled.";
+    }
+    void payCashThenPrint()
+    {
+        QFETCH(bool, print);
+        QFETCH(QString, toast);
+        Shop shop;
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTemporaryDir out;
+        QPageLayout offered;
+        pdf::setPrintDialogHook([&](QPrinter &printer) {
+            offered = printer.pageLayout();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out.filePath(QStringLiteral("roll.pdf")));
+            return print;
+        });
+        auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
+        bool closed = false;
+        connect(sheet, &BottomSheet::finished, this, [&closed] { closed = true; });
+        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QCoreApplication::processEvents();
+        click(sheet, QStringLiteral("tile_") + kRice);
+        click(sheet, QStringLiteral("payCashButton"));
+        QWidget *printButton = nullptr;
+        QTRY_VERIFY((printButton = window.findChild<QWidget *>(QStringLiteral("salePrint"))) && printButton->isVisible());
+        QTest::mouseClick(printButton, Qt::LeftButton);
+        QTRY_VERIFY(closed);
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), toast);
+        pdf::setPrintDialogHook({});
+        QCOMPARE(shop.f.db->getSalesPage(shop.f.bizId, 10, 0).size(), 1);
+        // The roll is 58 mm wide unless 80 mm is saved.
+        QVERIFY(qAbs(offered.fullRect(QPageLayout::Millimeter).width() - 58) < 0.01);
+        QCOMPARE(QFile::exists(out.filePath(QStringLiteral("roll.pdf"))), print);
         sheet->deleteLater();
     }
 

@@ -384,6 +384,9 @@ private Q_SLOTS:
         QCOMPARE(preview->title(), QStringLiteral("Receipt — ₦10,000"));
         QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Receipt_QV-") + uuid(2));
         QVERIFY(preview->text().contains(QStringLiteral("Ada Stores")));
+        // The A4 receipt itself, not a page of text.
+        QVERIFY(preview->text().contains(QStringLiteral("Thank you for your business!")));
+        QCOMPARE(preview->pageCount(), 1);
         QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
     }

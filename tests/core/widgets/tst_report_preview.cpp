@@ -1,0 +1,186 @@
+// The one document preview: every page shown, double-click zoom, print from
+// the bar (A4, "Document") and from the page view's bar (the chosen
+// format), share as a file with the document's name, and a cancelled print.
+
+#include "core/reports/pdf_layout.h"
+#include "core/reports/pdf_print.h"
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+#include "core/widgets/report_preview.h"
+#include "core/widgets/tovra_toast.h"
+#include "support/screen_shots.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QPdfView>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QByteArray threePageDocument()
+{
+    pdf::Document doc(pdf::PageFormat::a4(40));
+    for (int page = 1; page <= 3; ++page) {
+        doc.add(pdf::text(QStringLiteral("Ada Stores — page body %1").arg(page), {.size = 16, .bold = true}));
+        doc.add(pdf::text(QStringLiteral("Rice 50kg ×2 ₦8,000"), {.size = 11}));
+        doc.add(pdf::pageBreak());
+    }
+    return doc.save();
+}
+
+// A window with the preview laid over it, open until the test closes it.
+struct PreviewWindow
+{
+    QWidget window;
+    QByteArray bytes = threePageDocument();
+    std::optional<QCoro::Task<void>> shown;
+    ReportPreviewPage *page = nullptr;
+
+    PreviewWindow()
+    {
+        window.resize(1280, 800);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        shown.emplace(showPdfPreview(&window, bytes, QStringLiteral("Receipt — ₦10,000"),
+                                     QStringLiteral("Tovra_Receipt_QV123")));
+        page = window.findChild<ReportPreviewPage *>();
+    }
+    ~PreviewWindow()
+    {
+        pdf::setPrintDialogHook({});
+        ReportPreviewPage::setSaveDialogHook({});
+    }
+    QString toast() { return ToastHost::forWindow(&window)->currentMessage(); }
+};
+
+} // namespace
+
+class TestReportPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { theme::apply(*qApp); }
+
+    void showsEveryPageAndZoomsOnDoubleClick()
+    {
+        PreviewWindow w;
+        QVERIFY(w.page);
+        QTRY_VERIFY(w.page->isVisible());
+        QCOMPARE(w.page->pageCount(), 3);
+        for (int p = 1; p <= 3; ++p)
+            QVERIFY(w.page->text().contains(QStringLiteral("page body %1").arg(p)));
+        QCOMPARE(w.page->title(), QStringLiteral("Receipt — ₦10,000"));
+        QPdfView *view = w.page->view();
+        QCOMPARE(view->pageMode(), QPdfView::PageMode::MultiPage);
+        QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
+        QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::Custom);
+        QVERIFY(view->zoomFactor() > 1);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
+        QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+        // The page view renders on its own threads: give it time.
+        shots::take(w.window, QStringLiteral("report_preview"), {QSize(1280, 800), QSize(1024, 700)}, 800);
+
+        QTest::mouseClick(w.page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
+        QTRY_VERIFY(w.shown->isReady());
+        QVERIFY(!w.window.findChild<ReportPreviewPage *>() || !w.window.findChild<ReportPreviewPage *>()->isVisible());
+    }
+
+    // The bar prints A4 with 2 cm margins as "Document"; the page view's
+    // own bar prints in the format chosen there, as the file's name. The
+    // pages printed are the document's, whatever the format.
+    void printsFromBothBars()
+    {
+        PreviewWindow w;
+        QTRY_VERIFY(w.page && w.page->isVisible());
+        QTemporaryDir out;
+        QPageLayout offered;
+        QString job;
+        int prints = 0;
+        pdf::setPrintDialogHook([&](QPrinter &printer) {
+            offered = printer.pageLayout();
+            job = printer.docName();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out.filePath(QStringLiteral("print%1.pdf").arg(++prints)));
+            return true;
+        });
+        w.page->findChild<QAction *>(QStringLiteral("previewPrint"))->trigger();
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(job, QStringLiteral("Document"));
+        QCOMPARE(offered.pageSize().id(), QPageSize::A4);
+        QCOMPARE(offered.orientation(), QPageLayout::Portrait);
+        QVERIFY(qAbs(offered.margins(QPageLayout::Millimeter).left() - 20) < 0.01);
+        QFile first(out.filePath(QStringLiteral("print1.pdf")));
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QVERIFY(first.size() > 1000);
+
+        w.page->findChild<QComboBox *>(QStringLiteral("pageFormat"))->setCurrentIndex(1);
+        QTest::mouseClick(w.page->findChild<QPushButton *>(QStringLiteral("orientationToggle")), Qt::LeftButton);
+        QTest::mouseClick(w.page->findChild<QPushButton *>(QStringLiteral("viewPrint")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(job, QStringLiteral("Tovra_Receipt_QV123.pdf"));
+        QCOMPARE(offered.pageSize().id(), QPageSize::Letter);
+        QCOMPARE(offered.orientation(), QPageLayout::Landscape);
+        QCOMPARE(prints, 2);
+        // The preview itself keeps the document as it was built.
+        QCOMPARE(w.page->pdf(), w.bytes);
+
+        pdf::setPrintDialogHook([](QPrinter &) { return false; });
+        w.page->findChild<QAction *>(QStringLiteral("previewPrint"))->trigger();
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(w.toast(), QStringLiteral("Printing was cancelled."));
+        QTest::mouseClick(w.page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
+        QTRY_VERIFY(w.shown->isReady());
+    }
+
+    // "Share" in the bar and "Share / WhatsApp" both save the same bytes
+    // under the document's name; a cancelled dialog writes nothing.
+    void sharesAsAFileWithTheDocumentsName_data()
+    {
+        QTest::addColumn<bool>("fromBar");
+        QTest::newRow("bar") << true;
+        QTest::newRow("share / whatsapp") << false;
+    }
+    void sharesAsAFileWithTheDocumentsName()
+    {
+        QFETCH(bool, fromBar);
+        PreviewWindow w;
+        QTRY_VERIFY(w.page && w.page->isVisible());
+        QTemporaryDir out;
+        QString suggested;
+        ReportPreviewPage::setSaveDialogHook([&](const QString &offer) {
+            suggested = offer;
+            return out.filePath(QStringLiteral("chosen"));
+        });
+        const auto share = [&] {
+            if (fromBar)
+                w.page->findChild<QAction *>(QStringLiteral("previewShare"))->trigger();
+            else
+                QTest::mouseClick(w.page->findChild<QPushButton *>(QStringLiteral("shareWhatsApp")), Qt::LeftButton);
+            QTRY_COMPARE(runningActions(), 0);
+        };
+        share();
+        QVERIFY(suggested.endsWith(QStringLiteral("/Tovra_Receipt_QV123.pdf")));
+        QFile saved(out.filePath(QStringLiteral("chosen.pdf")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), w.bytes);
+
+        ReportPreviewPage::setSaveDialogHook([&](const QString &) { return QString(); });
+        QVERIFY(QFile::remove(saved.fileName()));
+        share();
+        QVERIFY(!QFile::exists(saved.fileName()));
+        QVERIFY(w.toast().isEmpty());
+        QTest::mouseClick(w.page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
+        QTRY_VERIFY(w.shown->isReady());
+    }
+};
+
+QTEST_MAIN(TestReportPreview)
+#include "tst_report_preview.moc"
