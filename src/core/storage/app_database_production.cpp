@@ -74,13 +74,11 @@ QList<ProductionBatch> AppDatabase::getProductionBatches(const QString &bizId, i
 
 QList<ProductionBatch> AppDatabase::getProductionBatches(const QString &bizId, const DateTime &from, const DateTime &to)
 {
-    QList<ProductionBatch> runs;
-    for (const QJsonObject &row : select(QStringLiteral("SELECT * FROM production_batches WHERE biz_id = ? "
-                                                        "AND created_at >= ? AND created_at <= ? "
-                                                        "ORDER BY created_at DESC"),
-                                         {bizId, from.toIso(), to.toIso()}))
-        runs << runFromRow(row);
-    return runs;
+    return sql::records<ProductionBatch>(rows(QStringLiteral("SELECT * FROM production_batches WHERE biz_id = ? "
+                                                             "AND created_at >= ? AND created_at <= ? "
+                                                             "ORDER BY created_at DESC"),
+                                              {bizId, from.toIso(), to.toIso()}),
+                                         kRunJsonColumns);
 }
 
 // Materials go back to stock at the business's default location: a run
