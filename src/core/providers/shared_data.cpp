@@ -291,6 +291,35 @@ void followRows(RowPatchedList<T> &list, AsyncList<QList<U>> &input)
     });
 }
 
+// The ids a patch looks for while it goes through a long list: a few are
+// compared one by one, which costs less than hashing every row's id.
+class IdFilter
+{
+public:
+    template<typename Ids>
+    explicit IdFilter(const Ids &ids)
+    {
+        if (ids.size() <= kFew)
+            m_few = QList<QString>(ids.begin(), ids.end());
+        else
+            m_many = QSet<QString>(ids.begin(), ids.end());
+        m_size = ids.size();
+    }
+    bool contains(const QString &id) const
+    {
+        if (m_size > kFew)
+            return m_many.contains(id);
+        return std::any_of(m_few.begin(), m_few.end(), [&id](const QString &one) { return one == id; });
+    }
+    qsizetype size() const { return m_size; }
+
+private:
+    static constexpr qsizetype kFew = 16;
+    QList<QString> m_few;
+    QSet<QString> m_many;
+    qsizetype m_size = 0;
+};
+
 // SQLite's order of text (BINARY: the UTF-8 bytes), which differs from
 // QString's only for characters beyond U+FFFF.
 int compareAsStored(const QString &a, const QString &b)
@@ -335,7 +364,7 @@ bool patchByName(QList<T> &rows, const std::optional<QStringList> &written, QSet
     if (written->isEmpty())
         return true;
     const QList<T> fresh = read(*written);
-    const QSet<QString> ids(written->begin(), written->end());
+    const IdFilter ids(*written);
     // Only rows that came, went or differ count as touched: a write rolled
     // back, or of a row this list leaves out, changes nothing here.
     QHash<QString, const T *> before;
@@ -609,8 +638,8 @@ SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
                     return true;
                 QList<InventoryBatch> fresh = m_store.getBatchRows(*bizId, *batchIds, *itemIds);
                 keepInScope(fresh);
-                const QSet<QString> written(batchIds->begin(), batchIds->end());
-                const QSet<QString> items(itemIds->begin(), itemIds->end());
+                const IdFilter written(*batchIds);
+                const IdFilter items(*itemIds);
                 // An item written may have changed nothing of its batches
                 // (a sale writes both): it is touched only when one changed.
                 QHash<QString, const InventoryBatch *> before;
@@ -647,8 +676,72 @@ SharedRecords<Service> &SharedData::servicesProvider()
 
 SharedRecords<Sale> &SharedData::salesProvider()
 {
-    return TOVRA_BUSINESS_LIST(Sale, sales, ({QStringLiteral("sales")}),
-                               inLocation(m_store.getSalesPage(*bizId, recentSalesLimit), m_effectiveLocation));
+    return slotList<QList<Sale>>(m_lists->made[Lists::sales], [this] {
+        return std::make_unique<RowPatchedList<Sale>>(
+            QStringLiteral("sales"), QStringList{QStringLiteral("sales")},
+            [this]() -> QList<Sale> {
+                const std::optional<QString> bizId = businessId();
+                return bizId ? inLocation(m_store.getSalesPage(*bizId, recentSalesLimit), m_effectiveLocation)
+                             : QList<Sale>();
+            },
+            [this] { return m_store.changeCounter(); },
+            [this](QList<Sale> &rows, quint64 since, QSet<QString> &touched) {
+                return patchRecentSales(rows, since, touched);
+            });
+    });
+}
+
+// The newest sales after writes of sale rows: new and changed sales come in
+// at their places and the oldest leave past the edge of the newest
+// `recentSalesLimit`. A sale voided or deleted lets an older one in, which
+// only a whole read finds; so does a time shared at the edge.
+bool SharedData::patchRecentSales(QList<Sale> &rows, quint64 since, QSet<QString> &touched)
+{
+    const std::optional<QString> bizId = businessId();
+    const std::optional<QStringList> written = m_store.rowsWrittenSince(QStringLiteral("sales"), since);
+    if (!bizId || !written || written->size() > kMostRowsPatched)
+        return false;
+    if (written->isEmpty())
+        return true;
+    const std::optional<QString> edge = m_store.saleTimeAt(*bizId, recentSalesLimit - 1);
+    if (edge && m_store.saleTimeAt(*bizId, recentSalesLimit) == edge)
+        return false;
+    const auto inWindow = [&edge](const Sale &sale) { return !edge || compareAsStored(sale.createdAt.toIso(), *edge) >= 0; };
+    QList<Sale> fresh;
+    for (const Sale &sale : m_store.getSaleRows(*written)) {
+        if (sale.bizId != *bizId)
+            continue;
+        if (sale.voided)
+            return false;
+        if (inWindow(sale))
+            fresh.append(sale);
+    }
+    fresh = inLocation(std::move(fresh), m_effectiveLocation);
+    const IdFilter ids(*written);
+    QHash<QString, const Sale *> before;
+    for (const Sale &sale : rows) {
+        if (ids.contains(sale.id))
+            before.insert(sale.id, &sale);
+    }
+    for (const Sale &sale : fresh) {
+        const Sale *old = before.take(sale.id);
+        if (!old || old->toJson() != sale.toJson())
+            touched.insert(sale.id);
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        touched.insert(it.key());
+    const bool placed = placeRows(rows, [&ids](const Sale &sale) { return ids.contains(sale.id); }, fresh,
+                                  [](const Sale &a, const Sale &b) {
+                                      return compareAsStored(b.createdAt.toIso(), a.createdAt.toIso());
+                                  });
+    if (!placed)
+        return false;
+    // The oldest leave past the edge.
+    for (qsizetype i = rows.size() - 1; i >= 0 && !inWindow(rows.at(i)); --i) {
+        touched.insert(rows.at(i).id);
+        rows.removeAt(i);
+    }
+    return true;
 }
 
 SharedRecords<DeviceReturn> &SharedData::deviceReturnsProvider()
@@ -880,7 +973,7 @@ namespace {
 // The ids of `ids` whose rows in `before` and `after` differ, or are in
 // one only.
 QSet<QString> differingItems(const QList<InventoryItem> &before, const QList<InventoryItem> &after,
-                             const QSet<QString> &ids)
+                             const IdFilter &ids)
 {
     QHash<QString, const InventoryItem *> old;
     for (const InventoryItem &item : before) {
@@ -902,11 +995,12 @@ QSet<QString> differingItems(const QList<InventoryItem> &before, const QList<Inv
 // into `rows` (ordered by name, stable: equal names in the order of `from`)
 // after those ids leave it; `touched` names the rows that differ.
 template<typename Keep>
-bool patchNamed(QList<InventoryItem> &rows, const QList<InventoryItem> &from, const QSet<QString> &ids,
+bool patchNamed(QList<InventoryItem> &rows, const QList<InventoryItem> &from, const QSet<QString> &idSet,
                 QSet<QString> &touched, Keep keep)
 {
-    if (ids.size() > kMostRowsPatched)
+    if (idSet.size() > kMostRowsPatched)
         return false;
+    const IdFilter ids(idSet);
     QList<InventoryItem> fresh;
     for (const InventoryItem &item : from) {
         if (ids.contains(item.id) && keep(item))
@@ -947,11 +1041,11 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
         list->setPatch([this, self](QList<InventoryItem> &rows, quint64, QSet<QString> &touched) {
             const QList<InventoryItem> &items = inventoryProvider().value();
             const QList<InventoryBatch> &batches = allBatchesProvider().value();
-            const QSet<QString> ids = self->pendingInputs();
-            if (ids.size() > kMostRowsPatched)
+            if (self->pendingInputs().size() > kMostRowsPatched)
                 return false;
-            if (ids.isEmpty())
+            if (self->pendingInputs().isEmpty())
                 return true;
+            const IdFilter ids(self->pendingInputs());
             QHash<QString, qint64> stock;
             for (const InventoryBatch &batch : batches) {
                 if (ids.contains(batch.itemId))
