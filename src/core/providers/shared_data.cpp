@@ -337,8 +337,36 @@ int compareAsStored(const QString &a, const QString &b)
 template<typename T, typename Drop, typename Compare>
 bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare)
 {
-    rows.removeIf(drop);
+    // A row read again whose place cannot have moved (the same key, strictly
+    // between its neighbours) is replaced where it is; the list then moves
+    // nothing, which is the usual case (a quantity, a balance).
+    QHash<QString, qsizetype> dropped;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (drop(rows.at(i)))
+            dropped.insert(rows.at(i).id, i);
+    }
+    QList<T> moving;
     for (const T &row : fresh) {
+        const auto it = dropped.constFind(row.id);
+        if (it != dropped.cend()) {
+            const qsizetype i = it.value();
+            if (compare(rows.at(i), row) == 0 && (i == 0 || compare(rows.at(i - 1), row) < 0)
+                && (i + 1 == rows.size() || compare(row, rows.at(i + 1)) < 0)) {
+                rows[i] = row;
+                dropped.erase(it);
+                continue;
+            }
+        }
+        moving.append(row);
+    }
+    if (!dropped.isEmpty()) {
+        QSet<qsizetype> gone;
+        for (const qsizetype i : std::as_const(dropped))
+            gone.insert(i);
+        qsizetype index = 0;
+        rows.removeIf([&gone, &index](const T &) { return gone.contains(index++); });
+    }
+    for (const T &row : moving) {
         const auto at = std::lower_bound(rows.begin(), rows.end(), row,
                                          [&compare](const T &a, const T &b) { return compare(a, b) < 0; });
         if (at != rows.end() && compare(*at, row) == 0)
@@ -1062,6 +1090,22 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
             touched = differingItems(rows, fresh, ids);
             if (touched.isEmpty())
                 return true;
+            // The same items as before, in the same places: each counted
+            // item is replaced where it is.
+            if (rows.size() == items.size()) {
+                qsizetype next = 0;
+                bool inPlace = true;
+                for (qsizetype i = 0; i < items.size() && inPlace; ++i) {
+                    if (!ids.contains(items.at(i).id))
+                        continue;
+                    inPlace = next < fresh.size() && rows.at(i).id == items.at(i).id;
+                    if (inPlace)
+                        rows[i] = fresh.at(next++);
+                }
+                if (inPlace && next == fresh.size())
+                    return true;
+                return false; // half replaced: read whole
+            }
             rows.removeIf([&ids](const InventoryItem &item) { return ids.contains(item.id); });
             qsizetype at = 0;
             qsizetype next = 0;
