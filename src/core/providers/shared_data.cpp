@@ -331,11 +331,12 @@ int compareAsStored(const QString &a, const QString &b)
 }
 
 // Puts `fresh` into `rows` at their places in the order `compare` gives
-// (-1, 0, 1), each after the rows that `drop` removes. False when a row
-// compares equal to another: its place in a read of the whole list is not
-// known.
-template<typename T, typename Drop, typename Compare>
-bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare)
+// (-1, 0, 1), each after the rows that `drop` removes, and calls
+// `changed(old, now)` for each row that came (old null), went (now null) or
+// differs. False when a row compares equal to another: its place in a read
+// of the whole list is not known.
+template<typename T, typename Drop, typename Compare, typename Changed>
+bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare, Changed changed)
 {
     // A row read again whose place cannot have moved (the same key, strictly
     // between its neighbours) is replaced where it is; the list then moves
@@ -346,23 +347,31 @@ bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare
             dropped.insert(rows.at(i).id, i);
     }
     QList<T> moving;
+    QSet<qsizetype> gone;
     for (const T &row : fresh) {
         const auto it = dropped.constFind(row.id);
-        if (it != dropped.cend()) {
-            const qsizetype i = it.value();
-            if (compare(rows.at(i), row) == 0 && (i == 0 || compare(rows.at(i - 1), row) < 0)
-                && (i + 1 == rows.size() || compare(row, rows.at(i + 1)) < 0)) {
-                rows[i] = row;
-                dropped.erase(it);
-                continue;
-            }
+        if (it == dropped.cend()) {
+            changed(static_cast<const T *>(nullptr), &row);
+            moving.append(row);
+            continue;
         }
+        const qsizetype i = it.value();
+        dropped.erase(it);
+        if (rows.at(i).toJson() != row.toJson())
+            changed(&rows.at(i), &row);
+        if (compare(rows.at(i), row) == 0 && (i == 0 || compare(rows.at(i - 1), row) < 0)
+            && (i + 1 == rows.size() || compare(row, rows.at(i + 1)) < 0)) {
+            rows[i] = row;
+            continue;
+        }
+        gone.insert(i);
         moving.append(row);
     }
-    if (!dropped.isEmpty()) {
-        QSet<qsizetype> gone;
-        for (const qsizetype i : std::as_const(dropped))
-            gone.insert(i);
+    for (const qsizetype i : std::as_const(dropped)) {
+        changed(&rows.at(i), static_cast<const T *>(nullptr));
+        gone.insert(i);
+    }
+    if (!gone.isEmpty()) {
         qsizetype index = 0;
         rows.removeIf([&gone, &index](const T &) { return gone.contains(index++); });
     }
@@ -374,6 +383,13 @@ bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare
         rows.insert(at, row);
     }
     return true;
+}
+
+// `touched` gathers the ids of the rows that came, went or differ.
+template<typename T>
+auto touchedIds(QSet<QString> &touched)
+{
+    return [&touched](const T *old, const T *now) { touched.insert(now ? now->id : old->id); };
 }
 
 template<typename T>
@@ -395,21 +411,8 @@ bool patchByName(QList<T> &rows, const std::optional<QStringList> &written, QSet
     const IdFilter ids(*written);
     // Only rows that came, went or differ count as touched: a write rolled
     // back, or of a row this list leaves out, changes nothing here.
-    QHash<QString, const T *> before;
-    for (const T &row : rows) {
-        if (ids.contains(row.id))
-            before.insert(row.id, &row);
-    }
-    for (const T &row : fresh) {
-        const T *old = before.take(row.id);
-        if (!old || old->toJson() != row.toJson())
-            touched.insert(row.id);
-    }
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        touched.insert(it.key());
-    if (touched.isEmpty())
-        return true;
-    return placeRows(rows, [&ids](const T &row) { return ids.contains(row.id); }, fresh, compareNames<T>);
+    return placeRows(rows, [&ids](const T &row) { return ids.contains(row.id); }, fresh, compareNames<T>,
+                     touchedIds<T>(touched));
 }
 
 } // namespace
@@ -670,26 +673,20 @@ SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
                 const IdFilter items(*itemIds);
                 // An item written may have changed nothing of its batches
                 // (a sale writes both): it is touched only when one changed.
-                QHash<QString, const InventoryBatch *> before;
-                for (const InventoryBatch &batch : rows) {
-                    if (written.contains(batch.id) || items.contains(batch.itemId))
-                        before.insert(batch.id, &batch);
-                }
-                for (const InventoryBatch &batch : fresh) {
-                    const InventoryBatch *old = before.take(batch.id);
-                    if (!old || old->toJson() != batch.toJson())
-                        touched.insert(batch.itemId);
-                }
-                for (const InventoryBatch *gone : std::as_const(before))
-                    touched.insert(gone->itemId);
                 return placeRows(
                     rows,
                     [&written, &items](const InventoryBatch &batch) {
                         return written.contains(batch.id) || items.contains(batch.itemId);
                     },
-                    fresh, [](const InventoryBatch &a, const InventoryBatch &b) {
+                    fresh,
+                    [](const InventoryBatch &a, const InventoryBatch &b) {
                         const int byItem = compareAsStored(a.itemId, b.itemId);
                         return byItem ? byItem : compareAsStored(a.id, b.id);
+                    },
+                    [&touched](const InventoryBatch *old, const InventoryBatch *now) {
+                        touched.insert(now ? now->itemId : old->itemId);
+                        if (old && now)
+                            touched.insert(old->itemId);
                     });
             });
         connect(&locations, &SharedValue::changed, slot.get(), &SharedList::invalidate);
@@ -746,22 +743,10 @@ bool SharedData::patchRecentSales(QList<Sale> &rows, quint64 since, QSet<QString
     }
     fresh = inLocation(std::move(fresh), m_effectiveLocation);
     const IdFilter ids(*written);
-    QHash<QString, const Sale *> before;
-    for (const Sale &sale : rows) {
-        if (ids.contains(sale.id))
-            before.insert(sale.id, &sale);
-    }
-    for (const Sale &sale : fresh) {
-        const Sale *old = before.take(sale.id);
-        if (!old || old->toJson() != sale.toJson())
-            touched.insert(sale.id);
-    }
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        touched.insert(it.key());
-    const bool placed = placeRows(rows, [&ids](const Sale &sale) { return ids.contains(sale.id); }, fresh,
-                                  [](const Sale &a, const Sale &b) {
-                                      return compareAsStored(b.createdAt.toIso(), a.createdAt.toIso());
-                                  });
+    const bool placed = placeRows(
+        rows, [&ids](const Sale &sale) { return ids.contains(sale.id); }, fresh,
+        [](const Sale &a, const Sale &b) { return compareAsStored(b.createdAt.toIso(), a.createdAt.toIso()); },
+        touchedIds<Sale>(touched));
     if (!placed)
         return false;
     // The oldest leave past the edge.
@@ -1034,11 +1019,10 @@ bool patchNamed(QList<InventoryItem> &rows, const QList<InventoryItem> &from, co
         if (ids.contains(item.id) && keep(item))
             fresh.append(item);
     }
-    touched = differingItems(rows, fresh, ids);
-    if (touched.isEmpty())
-        return true;
-    return placeRows(rows, [&ids](const InventoryItem &item) { return ids.contains(item.id); }, fresh,
-                     [](const InventoryItem &a, const InventoryItem &b) { return QString::compare(a.name, b.name); });
+    return placeRows(
+        rows, [&ids](const InventoryItem &item) { return ids.contains(item.id); }, fresh,
+        [](const InventoryItem &a, const InventoryItem &b) { return QString::compare(a.name, b.name); },
+        touchedIds<InventoryItem>(touched));
 }
 
 } // namespace
