@@ -21,6 +21,7 @@
 #include "shared/utils/helpers.h"
 #include "core/theme/theme.h"
 #include "features/sales/sales_list_rules.h"
+#include "features/sales/counter_sale_screen.h"
 #include "features/sales/sales_list_screen.h"
 #include "features/screens.h"
 #include "shared/models/sale.h"
@@ -139,7 +140,7 @@ struct Bench
     std::vector<double> m_rest; // the later batches of the last open
     QString ownerId;
 
-    void refreshAfterSale(int runs);
+    void refreshAfterSale(int runs, bool withScreen);
 
     Bench()
     {
@@ -276,9 +277,24 @@ struct Bench
 // steps take turns: refreshAll reads each written list whole, refreshChanged
 // reads the rows written. After the runs the lists must hold what a fresh
 // read of the file gives, or the program stops.
-void Bench::refreshAfterSale(int runs)
+void Bench::refreshAfterSale(int runs, bool withScreen)
 {
     SharedData &d = *data;
+    // With the counter shown, its catalogue's rebuild on the lists' news is
+    // counted too.
+    std::unique_ptr<CounterSaleScreen> counter;
+    if (withScreen) {
+        ScreenArgs args;
+        args.appState = state.get();
+        args.data = data.get();
+        args.store = store.get();
+        args.api = service.client.get();
+        counter = std::make_unique<CounterSaleScreen>(args);
+        counter->resize(1280, 800);
+        counter->show();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    }
     // The lists the counter's catalogue follows (checkoutui::followCatalogue).
     const QList<SharedList *> watched{&d.finishedProductsProvider(), &d.inventoryProvider(), &d.servicesProvider(),
                                       &d.combosProvider(), &d.employeesProvider(), &d.locationsProvider()};
@@ -341,6 +357,11 @@ void Bench::refreshAfterSale(int runs)
         for (int turn = 0; turn < 10 && std::any_of(made.begin(), made.end(), [](SharedList *l) { return l->isStale(); });
              ++turn)
             QCoreApplication::processEvents();
+        if (counter) {
+            // The catalogue rebuilds once on a zero timer after the news.
+            QCoreApplication::processEvents();
+            counter->grab();
+        }
         const double ms = threadMs() - start;
         check(std::none_of(made.begin(), made.end(), [](SharedList *l) { return l->isStale(); }),
               "a watched list did not load again");
@@ -359,10 +380,11 @@ void Bench::refreshAfterSale(int runs)
         check(made[i]->toJson() == freshLists[i]->toJson(), "a refreshed list differs from a fresh read");
     }
     const int itemCount = int(d.inventoryProvider().current().size());
-    g_figures.push_back({QStringLiteral("After a sale: refreshAll (items and batches whole)"), itemCount + wholeBatches,
+    const QString where = withScreen ? QStringLiteral(", counter shown") : QString();
+    g_figures.push_back({QStringLiteral("After a sale: refreshAll (whole lists)") + where, itemCount + wholeBatches,
                          medianOf(whole), QStringLiteral("-")});
-    g_figures.push_back({QStringLiteral("After a sale: refreshChanged (the rows written)"), itemCount + wholeBatches,
-                         medianOf(rows), QStringLiteral("5 ms")});
+    g_figures.push_back({QStringLiteral("After a sale: refreshChanged (rows written)") + where,
+                         itemCount + wholeBatches, medianOf(rows), withScreen ? QStringLiteral("-") : QStringLiteral("5 ms")});
 }
 
 void applyReversed()
@@ -424,6 +446,16 @@ int main(int argc, char **argv)
         registerAreaStyles();
         theme::apply(app);
         setClockForTesting([] { return kNow; });
+        // "refresh": the refresh after a sale only.
+        const bool refreshOnly = argc > 1 && qstrcmp(argv[1], "refresh") == 0;
+        if (refreshOnly) {
+            Bench bench;
+            bench.refreshAfterSale(15, false);
+            bench.refreshAfterSale(5, true);
+            print();
+            setClockForTesting(nullptr);
+            return 0;
+        }
         applyReversed();
 
         std::printf("seeding one year (60,000 sales)...\n");
@@ -438,7 +470,8 @@ int main(int argc, char **argv)
             bench.salesTab(QString::number(target) + QStringLiteral(" sales today"), QStringLiteral("today"));
         }
         bench.salesTab(QStringLiteral("this month"), QStringLiteral("month"));
-        bench.refreshAfterSale(15);
+        bench.refreshAfterSale(15, false);
+        bench.refreshAfterSale(5, true);
         print();
         setClockForTesting(nullptr);
         return 0;

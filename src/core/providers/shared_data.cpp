@@ -291,6 +291,35 @@ void followRows(RowPatchedList<T> &list, AsyncList<QList<U>> &input)
     });
 }
 
+// The ids a patch looks for while it goes through a long list: a few are
+// compared one by one, which costs less than hashing every row's id.
+class IdFilter
+{
+public:
+    template<typename Ids>
+    explicit IdFilter(const Ids &ids)
+    {
+        if (ids.size() <= kFew)
+            m_few = QList<QString>(ids.begin(), ids.end());
+        else
+            m_many = QSet<QString>(ids.begin(), ids.end());
+        m_size = ids.size();
+    }
+    bool contains(const QString &id) const
+    {
+        if (m_size > kFew)
+            return m_many.contains(id);
+        return std::any_of(m_few.begin(), m_few.end(), [&id](const QString &one) { return one == id; });
+    }
+    qsizetype size() const { return m_size; }
+
+private:
+    static constexpr qsizetype kFew = 16;
+    QList<QString> m_few;
+    QSet<QString> m_many;
+    qsizetype m_size = 0;
+};
+
 // SQLite's order of text (BINARY: the UTF-8 bytes), which differs from
 // QString's only for characters beyond U+FFFF.
 int compareAsStored(const QString &a, const QString &b)
@@ -302,14 +331,51 @@ int compareAsStored(const QString &a, const QString &b)
 }
 
 // Puts `fresh` into `rows` at their places in the order `compare` gives
-// (-1, 0, 1), each after the rows that `drop` removes. False when a row
-// compares equal to another: its place in a read of the whole list is not
-// known.
-template<typename T, typename Drop, typename Compare>
-bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare)
+// (-1, 0, 1), each after the rows that `drop` removes, and calls
+// `changed(old, now)` for each row that came (old null), went (now null) or
+// differs. False when a row compares equal to another: its place in a read
+// of the whole list is not known.
+template<typename T, typename Drop, typename Compare, typename Changed>
+bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare, Changed changed)
 {
-    rows.removeIf(drop);
+    // A row read again whose place cannot have moved (the same key, strictly
+    // between its neighbours) is replaced where it is; the list then moves
+    // nothing, which is the usual case (a quantity, a balance).
+    QHash<QString, qsizetype> dropped;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (drop(rows.at(i)))
+            dropped.insert(rows.at(i).id, i);
+    }
+    QList<T> moving;
+    QSet<qsizetype> gone;
     for (const T &row : fresh) {
+        const auto it = dropped.constFind(row.id);
+        if (it == dropped.cend()) {
+            changed(static_cast<const T *>(nullptr), &row);
+            moving.append(row);
+            continue;
+        }
+        const qsizetype i = it.value();
+        dropped.erase(it);
+        if (rows.at(i).toJson() != row.toJson())
+            changed(&rows.at(i), &row);
+        if (compare(rows.at(i), row) == 0 && (i == 0 || compare(rows.at(i - 1), row) < 0)
+            && (i + 1 == rows.size() || compare(row, rows.at(i + 1)) < 0)) {
+            rows[i] = row;
+            continue;
+        }
+        gone.insert(i);
+        moving.append(row);
+    }
+    for (const qsizetype i : std::as_const(dropped)) {
+        changed(&rows.at(i), static_cast<const T *>(nullptr));
+        gone.insert(i);
+    }
+    if (!gone.isEmpty()) {
+        qsizetype index = 0;
+        rows.removeIf([&gone, &index](const T &) { return gone.contains(index++); });
+    }
+    for (const T &row : moving) {
         const auto at = std::lower_bound(rows.begin(), rows.end(), row,
                                          [&compare](const T &a, const T &b) { return compare(a, b) < 0; });
         if (at != rows.end() && compare(*at, row) == 0)
@@ -317,6 +383,13 @@ bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare
         rows.insert(at, row);
     }
     return true;
+}
+
+// `touched` gathers the ids of the rows that came, went or differ.
+template<typename T>
+auto touchedIds(QSet<QString> &touched)
+{
+    return [&touched](const T *old, const T *now) { touched.insert(now ? now->id : old->id); };
 }
 
 template<typename T>
@@ -335,24 +408,11 @@ bool patchByName(QList<T> &rows, const std::optional<QStringList> &written, QSet
     if (written->isEmpty())
         return true;
     const QList<T> fresh = read(*written);
-    const QSet<QString> ids(written->begin(), written->end());
+    const IdFilter ids(*written);
     // Only rows that came, went or differ count as touched: a write rolled
     // back, or of a row this list leaves out, changes nothing here.
-    QHash<QString, const T *> before;
-    for (const T &row : rows) {
-        if (ids.contains(row.id))
-            before.insert(row.id, &row);
-    }
-    for (const T &row : fresh) {
-        const T *old = before.take(row.id);
-        if (!old || old->toJson() != row.toJson())
-            touched.insert(row.id);
-    }
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        touched.insert(it.key());
-    if (touched.isEmpty())
-        return true;
-    return placeRows(rows, [&ids](const T &row) { return ids.contains(row.id); }, fresh, compareNames<T>);
+    return placeRows(rows, [&ids](const T &row) { return ids.contains(row.id); }, fresh, compareNames<T>,
+                     touchedIds<T>(touched));
 }
 
 } // namespace
@@ -609,30 +669,24 @@ SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
                     return true;
                 QList<InventoryBatch> fresh = m_store.getBatchRows(*bizId, *batchIds, *itemIds);
                 keepInScope(fresh);
-                const QSet<QString> written(batchIds->begin(), batchIds->end());
-                const QSet<QString> items(itemIds->begin(), itemIds->end());
+                const IdFilter written(*batchIds);
+                const IdFilter items(*itemIds);
                 // An item written may have changed nothing of its batches
                 // (a sale writes both): it is touched only when one changed.
-                QHash<QString, const InventoryBatch *> before;
-                for (const InventoryBatch &batch : rows) {
-                    if (written.contains(batch.id) || items.contains(batch.itemId))
-                        before.insert(batch.id, &batch);
-                }
-                for (const InventoryBatch &batch : fresh) {
-                    const InventoryBatch *old = before.take(batch.id);
-                    if (!old || old->toJson() != batch.toJson())
-                        touched.insert(batch.itemId);
-                }
-                for (const InventoryBatch *gone : std::as_const(before))
-                    touched.insert(gone->itemId);
                 return placeRows(
                     rows,
                     [&written, &items](const InventoryBatch &batch) {
                         return written.contains(batch.id) || items.contains(batch.itemId);
                     },
-                    fresh, [](const InventoryBatch &a, const InventoryBatch &b) {
+                    fresh,
+                    [](const InventoryBatch &a, const InventoryBatch &b) {
                         const int byItem = compareAsStored(a.itemId, b.itemId);
                         return byItem ? byItem : compareAsStored(a.id, b.id);
+                    },
+                    [&touched](const InventoryBatch *old, const InventoryBatch *now) {
+                        touched.insert(now ? now->itemId : old->itemId);
+                        if (old && now)
+                            touched.insert(old->itemId);
                     });
             });
         connect(&locations, &SharedValue::changed, slot.get(), &SharedList::invalidate);
@@ -647,8 +701,60 @@ SharedRecords<Service> &SharedData::servicesProvider()
 
 SharedRecords<Sale> &SharedData::salesProvider()
 {
-    return TOVRA_BUSINESS_LIST(Sale, sales, ({QStringLiteral("sales")}),
-                               inLocation(m_store.getSalesPage(*bizId, recentSalesLimit), m_effectiveLocation));
+    return slotList<QList<Sale>>(m_lists->made[Lists::sales], [this] {
+        return std::make_unique<RowPatchedList<Sale>>(
+            QStringLiteral("sales"), QStringList{QStringLiteral("sales")},
+            [this]() -> QList<Sale> {
+                const std::optional<QString> bizId = businessId();
+                return bizId ? inLocation(m_store.getSalesPage(*bizId, recentSalesLimit), m_effectiveLocation)
+                             : QList<Sale>();
+            },
+            [this] { return m_store.changeCounter(); },
+            [this](QList<Sale> &rows, quint64 since, QSet<QString> &touched) {
+                return patchRecentSales(rows, since, touched);
+            });
+    });
+}
+
+// The newest sales after writes of sale rows: new and changed sales come in
+// at their places and the oldest leave past the edge of the newest
+// `recentSalesLimit`. A sale voided or deleted lets an older one in, which
+// only a whole read finds; so does a time shared at the edge.
+bool SharedData::patchRecentSales(QList<Sale> &rows, quint64 since, QSet<QString> &touched)
+{
+    const std::optional<QString> bizId = businessId();
+    const std::optional<QStringList> written = m_store.rowsWrittenSince(QStringLiteral("sales"), since);
+    if (!bizId || !written || written->size() > kMostRowsPatched)
+        return false;
+    if (written->isEmpty())
+        return true;
+    const std::optional<QString> edge = m_store.saleTimeAt(*bizId, recentSalesLimit - 1);
+    if (edge && m_store.saleTimeAt(*bizId, recentSalesLimit) == edge)
+        return false;
+    const auto inWindow = [&edge](const Sale &sale) { return !edge || compareAsStored(sale.createdAt.toIso(), *edge) >= 0; };
+    QList<Sale> fresh;
+    for (const Sale &sale : m_store.getSaleRows(*written)) {
+        if (sale.bizId != *bizId)
+            continue;
+        if (sale.voided)
+            return false;
+        if (inWindow(sale))
+            fresh.append(sale);
+    }
+    fresh = inLocation(std::move(fresh), m_effectiveLocation);
+    const IdFilter ids(*written);
+    const bool placed = placeRows(
+        rows, [&ids](const Sale &sale) { return ids.contains(sale.id); }, fresh,
+        [](const Sale &a, const Sale &b) { return compareAsStored(b.createdAt.toIso(), a.createdAt.toIso()); },
+        touchedIds<Sale>(touched));
+    if (!placed)
+        return false;
+    // The oldest leave past the edge.
+    for (qsizetype i = rows.size() - 1; i >= 0 && !inWindow(rows.at(i)); --i) {
+        touched.insert(rows.at(i).id);
+        rows.removeAt(i);
+    }
+    return true;
 }
 
 SharedRecords<DeviceReturn> &SharedData::deviceReturnsProvider()
@@ -880,7 +986,7 @@ namespace {
 // The ids of `ids` whose rows in `before` and `after` differ, or are in
 // one only.
 QSet<QString> differingItems(const QList<InventoryItem> &before, const QList<InventoryItem> &after,
-                             const QSet<QString> &ids)
+                             const IdFilter &ids)
 {
     QHash<QString, const InventoryItem *> old;
     for (const InventoryItem &item : before) {
@@ -902,21 +1008,21 @@ QSet<QString> differingItems(const QList<InventoryItem> &before, const QList<Inv
 // into `rows` (ordered by name, stable: equal names in the order of `from`)
 // after those ids leave it; `touched` names the rows that differ.
 template<typename Keep>
-bool patchNamed(QList<InventoryItem> &rows, const QList<InventoryItem> &from, const QSet<QString> &ids,
+bool patchNamed(QList<InventoryItem> &rows, const QList<InventoryItem> &from, const QSet<QString> &idSet,
                 QSet<QString> &touched, Keep keep)
 {
-    if (ids.size() > kMostRowsPatched)
+    if (idSet.size() > kMostRowsPatched)
         return false;
+    const IdFilter ids(idSet);
     QList<InventoryItem> fresh;
     for (const InventoryItem &item : from) {
         if (ids.contains(item.id) && keep(item))
             fresh.append(item);
     }
-    touched = differingItems(rows, fresh, ids);
-    if (touched.isEmpty())
-        return true;
-    return placeRows(rows, [&ids](const InventoryItem &item) { return ids.contains(item.id); }, fresh,
-                     [](const InventoryItem &a, const InventoryItem &b) { return QString::compare(a.name, b.name); });
+    return placeRows(
+        rows, [&ids](const InventoryItem &item) { return ids.contains(item.id); }, fresh,
+        [](const InventoryItem &a, const InventoryItem &b) { return QString::compare(a.name, b.name); },
+        touchedIds<InventoryItem>(touched));
 }
 
 } // namespace
@@ -947,11 +1053,11 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
         list->setPatch([this, self](QList<InventoryItem> &rows, quint64, QSet<QString> &touched) {
             const QList<InventoryItem> &items = inventoryProvider().value();
             const QList<InventoryBatch> &batches = allBatchesProvider().value();
-            const QSet<QString> ids = self->pendingInputs();
-            if (ids.size() > kMostRowsPatched)
+            if (self->pendingInputs().size() > kMostRowsPatched)
                 return false;
-            if (ids.isEmpty())
+            if (self->pendingInputs().isEmpty())
                 return true;
+            const IdFilter ids(self->pendingInputs());
             QHash<QString, qint64> stock;
             for (const InventoryBatch &batch : batches) {
                 if (ids.contains(batch.itemId))
@@ -968,6 +1074,22 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
             touched = differingItems(rows, fresh, ids);
             if (touched.isEmpty())
                 return true;
+            // The same items as before, in the same places: each counted
+            // item is replaced where it is.
+            if (rows.size() == items.size()) {
+                qsizetype next = 0;
+                bool inPlace = true;
+                for (qsizetype i = 0; i < items.size() && inPlace; ++i) {
+                    if (!ids.contains(items.at(i).id))
+                        continue;
+                    inPlace = next < fresh.size() && rows.at(i).id == items.at(i).id;
+                    if (inPlace)
+                        rows[i] = fresh.at(next++);
+                }
+                if (inPlace && next == fresh.size())
+                    return true;
+                return false; // half replaced: read whole
+            }
             rows.removeIf([&ids](const InventoryItem &item) { return ids.contains(item.id); });
             qsizetype at = 0;
             qsizetype next = 0;

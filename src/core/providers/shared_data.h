@@ -19,6 +19,7 @@
 #include "core/providers/shared_value.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -199,7 +200,7 @@ public:
     void refreshAll();
     // The same after a write of the store (a sale, an edit, a pull): the
     // lists that can (items, batches, the items in scope, finished products
-    // and raw materials, customers) read again only the rows written since
+    // and raw materials, customers, the newest sales) read again only the rows written since
     // their last load and put them into place, so one sale does not read
     // every item and batch again; the others read whole. A patched list
     // holds what a whole read would, and says nothing when nothing of it
@@ -226,6 +227,7 @@ private:
     void onStateChanged();
     void applyScope();
     void refresh(bool rowsOnly);
+    bool patchRecentSales(QList<Sale> &rows, quint64 since, QSet<QString> &touched);
     std::optional<QString> businessId() const;
     bool changedSince(const QStringList &tables, quint64 generation) const;
 

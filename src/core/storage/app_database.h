@@ -147,6 +147,12 @@ public:
     QList<InventoryItem> getInventoryRows(const QString &bizId, const QStringList &ids);
     QList<InventoryBatch> getBatchRows(const QString &bizId, const QStringList &ids, const QStringList &itemIds);
     QList<Customer> getCustomerRows(const QString &bizId, const QStringList &ids);
+    // The sales with these ids, whatever their business or state, in no
+    // order.
+    QList<Sale> getSaleRows(const QStringList &ids);
+    // The stored time of the sale at `offset` in getSalesPage's order
+    // (0: the newest), nothing when there are not that many.
+    std::optional<QString> saleTimeAt(const QString &bizId, int offset);
 
     // What the background work of this store keeps in memory (background.h).
     const std::shared_ptr<SyncState> &syncState() const { return m_sync; }

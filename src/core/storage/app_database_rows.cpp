@@ -1,12 +1,14 @@
 // The rows of a shared list by id: what a list reads again after a write,
 // instead of the whole list. Each statement keeps to what the list's own
 // read holds (app_database_inventory.cpp, app_database_stock.cpp,
-// app_database_customers.cpp) and orders as it does.
+// app_database_customers.cpp) and orders as it does; saleTimeAt gives the
+// edge of the newest sales getSalesPage reads (app_database_sales.cpp).
 
 #include "core/storage/app_database.h"
 #include "core/storage/sql_query.h"
 #include "shared/models/customer.h"
 #include "shared/models/inventory_item.h"
+#include "shared/models/sale.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +16,8 @@
 namespace {
 
 // The ids as one JSON text, read back by json_each: one statement for any
-// number of ids.
+// number of ids. The statements start from the ids (CROSS JOIN keeps that
+// order), so each row is found by its key, never by a scan of the list.
 QString idArray(const QStringList &ids)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
@@ -27,9 +30,9 @@ QList<InventoryItem> AppDatabase::getInventoryRows(const QString &bizId, const Q
     if (ids.isEmpty())
         return {};
     return sql::records<InventoryItem>(
-        query(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 "
-                             "AND id IN (SELECT value FROM json_each(?)) ORDER BY name ASC"),
-              {bizId, idArray(ids)}));
+        query(QStringLiteral("SELECT i.* FROM json_each(?) j CROSS JOIN inventory i ON i.id = j.value "
+                             "WHERE i.biz_id = ? AND i.archived = 0 ORDER BY i.name ASC"),
+              {idArray(ids), bizId}));
 }
 
 QList<InventoryBatch> AppDatabase::getBatchRows(const QString &bizId, const QStringList &ids,
@@ -38,11 +41,14 @@ QList<InventoryBatch> AppDatabase::getBatchRows(const QString &bizId, const QStr
     if (ids.isEmpty() && itemIds.isEmpty())
         return {};
     return sql::records<InventoryBatch>(
-        query(QStringLiteral("SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+        query(QStringLiteral("SELECT b.* FROM json_each(?) j CROSS JOIN inventory_batches b ON b.id = j.value "
+                             "CROSS JOIN inventory i ON i.id = b.item_id "
                              "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0 "
-                             "AND (b.id IN (SELECT value FROM json_each(?)) "
-                             "OR b.item_id IN (SELECT value FROM json_each(?))) ORDER BY b.item_id, b.id"),
-              {bizId, idArray(ids), idArray(itemIds)}));
+                             "UNION "
+                             "SELECT b.* FROM json_each(?) j CROSS JOIN inventory_batches b ON b.item_id = j.value "
+                             "CROSS JOIN inventory i ON i.id = b.item_id "
+                             "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0 ORDER BY item_id, id"),
+              {idArray(ids), bizId, idArray(itemIds), bizId}));
 }
 
 QList<Customer> AppDatabase::getCustomerRows(const QString &bizId, const QStringList &ids)
@@ -50,7 +56,25 @@ QList<Customer> AppDatabase::getCustomerRows(const QString &bizId, const QString
     if (ids.isEmpty())
         return {};
     return sql::records<Customer>(
-        query(QStringLiteral("SELECT * FROM customers WHERE biz_id = ? AND id IN (SELECT value FROM json_each(?)) "
-                             "ORDER BY name ASC"),
-              {bizId, idArray(ids)}));
+        query(QStringLiteral("SELECT c.* FROM json_each(?) j CROSS JOIN customers c ON c.id = j.value "
+                             "WHERE c.biz_id = ? ORDER BY c.name ASC"),
+              {idArray(ids), bizId}));
+}
+
+std::optional<QString> AppDatabase::saleTimeAt(const QString &bizId, int offset)
+{
+    const QVariant time = scalar(QStringLiteral("SELECT created_at FROM sales WHERE biz_id = ? AND voided = 0 "
+                                                "ORDER BY created_at DESC LIMIT 1 OFFSET ?"),
+                                 {bizId, std::max(offset, 0)});
+    return time.isValid() && !time.isNull() ? std::optional<QString>(time.toString()) : std::nullopt;
+}
+
+QList<Sale> AppDatabase::getSaleRows(const QStringList &ids)
+{
+    QList<Sale> sales;
+    for (const QString &id : ids) {
+        if (std::optional<Sale> sale = getSaleById(id))
+            sales.append(std::move(*sale));
+    }
+    return sales;
 }

@@ -221,7 +221,7 @@ std::optional<QStringList> AppDatabase::rowsWrittenSince(const QString &table, q
     // A row written and then rolled back is not there any more; neither is
     // it in a list read before it was written.
     sql::Statement rows =
-        query(QStringLiteral("SELECT DISTINCT id FROM %1 WHERE rowid IN (SELECT value FROM json_each(?))").arg(table),
+        query(QStringLiteral("SELECT DISTINCT t.id FROM json_each(?) j CROSS JOIN %1 t ON t.rowid = j.value").arg(table),
               {QString::fromUtf8(QJsonDocument(rowids).toJson(QJsonDocument::Compact))});
     while (rows.next())
         ids.append(rows.query().value(0).toString());

@@ -205,6 +205,12 @@ QStringList staleLists(const SharedData &d)
     return names;
 }
 
+// The id of the n-th of many seeded sales.
+QString seededSaleId(int n)
+{
+    return QStringLiteral("5a1e0000-0000-4000-8000-%1").arg(n + 1000, 12, 10, QLatin1Char('0'));
+}
+
 // The row of the list with that id (a default row when there is none).
 template<typename T>
 T byId(const QList<T> &rows, const QString &id)
@@ -685,6 +691,70 @@ private Q_SLOTS:
         QCOMPARE(itemsChanged.count(), 0);
         QCOMPARE(batchesChanged.count(), 0);
         QCOMPARE(customersChanged.count(), 0);
+    }
+
+    // The newest sales take a sale written at its place and let the oldest
+    // go past the edge; a void, which lets an older sale in, reads whole.
+    void newestSalesTakeTheRowsWritten_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<bool>("readsWhole");
+        // The seeded sales are an hour apart; these come between or after.
+        const auto saleOn = [](StoreFixture &f, const QString &id, int minutes) {
+            Sale sale = saleAt(f.bizId, id, kBranch);
+            sale.createdAt = DateTime::fromLocal(2025, 1, 1, 8, 0, 0, 0).addSecs(qint64(minutes) * 60);
+            f.db->addSale(sale);
+        };
+        QTest::newRow("newest sale") << Operation([saleOn](StoreFixture &f) { saleOn(f, QStringLiteral("s-newest"), 300 * 60); })
+                                     << false;
+        QTest::newRow("sale between others") << Operation([saleOn](StoreFixture &f) {
+            saleOn(f, QStringLiteral("s-between"), 150 * 60 + 30);
+        }) << false;
+        QTest::newRow("sale past the edge") << Operation([saleOn](StoreFixture &f) {
+            saleOn(f, QStringLiteral("s-oldest"), 1);
+        }) << false;
+        QTest::newRow("sale voided") << Operation([](StoreFixture &f) {
+            f.db->voidSale(seededSaleId(100), QStringLiteral("u-1"), QStringLiteral("User"));
+        }) << true;
+    }
+
+    void newestSalesTakeTheRowsWritten()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(bool, readsWhole);
+
+        Setup s;
+        // More sales than the list holds, each at a time of its own.
+        for (int day = 0; day < SharedData::recentSalesLimit + 5; ++day) {
+            Sale sale = saleAt(s.f.bizId, seededSaleId(day), day % 2 ? kBranch : kOther);
+            sale.createdAt = DateTime::fromLocal(2025, 1, 1, 8, 0, 0, 0).addSecs(qint64(day) * 3600);
+            s.f.db->addSale(sale);
+        }
+        QVERIFY(s.f.waitForBackground());
+        auto &sales = s.data->salesProvider();
+        QSignalSpy watching(&sales, &SharedValue::changed);
+        s.data->refreshChanged();
+        QCOMPARE(sales.value().size(), SharedData::recentSalesLimit);
+
+        operation(s.f);
+        QVERIFY(s.f.waitForBackground());
+        RunStatements run(s.f);
+        s.data->refreshChanged();
+        sales.value();
+        QStringList pageReads;
+        for (const QString &text : run.texts) {
+            // The page of the newest (its limit bound), not the edge's probe.
+            if (text.contains(QLatin1String(" FROM sales ")) && text.contains(QLatin1String("LIMIT"))
+                && !text.contains(QLatin1String("LIMIT 1")))
+                pageReads << text;
+        }
+        QCOMPARE(!pageReads.isEmpty(), readsWhole);
+
+        SharedData fresh(*s.f.db, *s.f.api);
+        fresh.setAppState(s.state.get());
+        QCOMPARE(sales.current().size(), SharedData::recentSalesLimit);
+        fresh.salesProvider().value();
+        QVERIFY(sales.toJson() == fresh.salesProvider().toJson());
     }
 
     // More rows written than the store remembers: the lists read whole and
