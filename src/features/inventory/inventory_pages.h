@@ -15,10 +15,10 @@ namespace inventory {
 
 // The item detail sheet of `item` (the in-scope item of the stock list):
 // its batches, losses, units, edit and transfer.
-QCoro::Task<> openItemDetail(QWidget *from, const ScreenArgs &args, const InventoryItem &item);
+QCoro::Task<void> openItemDetail(QWidget *from, const ScreenArgs &args, const InventoryItem &item);
 
 // A sheet of barcode labels for `items` (each with a barcode), opened in the
 // document preview. Refuses an empty list before any document is made.
-QCoro::Task<> printBarcodeLabels(QWidget *from, const ScreenArgs &args, const QList<InventoryItem> &items);
+QCoro::Task<void> printBarcodeLabels(QWidget *from, const ScreenArgs &args, const QList<InventoryItem> &items);
 
 } // namespace inventory

@@ -1,0 +1,73 @@
+// The style rules only the home dashboard uses, added to the application
+// style sheet by the area's registration.
+
+#include "core/theme/theme.h"
+#include "features/home/home_style.h"
+#include "features/screens.h"
+
+#include <QString>
+
+namespace homeStyle {
+
+using namespace theme;
+
+QString rules()
+{
+    const QString sheet = QStringLiteral(R"(
+QWidget#homeColumn { background: %1; }
+QFrame#homeHeader { background: %2; }
+QFrame#homeHeader QLabel { background: transparent; }
+QLabel#homeModules { color: rgba(255,255,255,150); font-size: 12px; }
+QLabel#homeBusinessName { color: white; font-size: 18px; font-weight: bold; }
+QToolButton#homeHeaderButton { background: rgba(255,255,255,30); border: none; border-radius: 10px;
+    font-size: 16px; }
+QToolButton#homeHeaderButton:hover { background: rgba(255,255,255,55); }
+QToolButton#homeAvatar { background: %3; color: %2; border: none; border-radius: %4px;
+    font-size: 14px; font-weight: bold; }
+QLabel#homeBadge { background: %5; color: white; border-radius: 8px; font-size: 10px; font-weight: bold; }
+QFrame#homeStrip { background: %6; }
+QFrame#homeStrip QLabel { background: transparent; }
+QLabel#homeStripTitle { color: rgba(255,255,255,150); font-size: 11px; font-weight: bold; }
+QLabel#homeStripAmount { color: %3; font-size: 30px; font-weight: bold; }
+QLabel#homeStripCaption { color: rgba(255,255,255,150); font-size: 12px; }
+QPushButton#homeSell { background: %3; color: %2; border: none; border-radius: 12px; padding: 10px 18px;
+    font-size: 15px; font-weight: bold; }
+QFrame#homeCard { background: white; border: 1px solid %7; border-radius: %8px; }
+QFrame#homeCard QLabel { background: transparent; border: none; }
+QLabel#homeGreeting { color: %9; font-size: 16px; font-weight: bold; }
+QLabel#homeSoFar { color: %10; font-size: 13px; }
+QPushButton#homeBigButton { color: white; border: none; border-radius: 14px; font-size: 16px;
+    font-weight: bold; }
+QPushButton#homeBigButton[kind="sale"] { background: %3; }
+QPushButton#homeBigButton[kind="agent"] { background: %11; }
+QToolButton#homeQuickButton { background: white; color: %9; border: 1px solid %7; border-radius: 12px;
+    font-size: 12px; font-weight: bold; padding: 8px 4px; }
+QToolButton#homeQuickButton:hover { border-color: %3; }
+QLabel#homeTip { background: %12; border: 1px solid %13; border-radius: 12px; color: %14;
+    font-style: italic; font-size: 13px; padding: 12px; }
+QLabel#stockHead { color: white; font-size: 11px; font-weight: bold; }
+QWidget#stockHeadRow { background: %2; border-top-left-radius: %8px; border-top-right-radius: %8px; }
+QWidget#stockRow { background: white; border-bottom: 1px solid %7; }
+QWidget#stockRow[alt="true"] { background: %15; }
+QLabel#stockName { color: %9; font-size: 13px; }
+QLabel#stockQty { font-size: 13px; font-weight: bold; color: %17; }
+QLabel#stockQty[rank="out"] { color: %5; }
+QLabel#stockQty[rank="low"] { color: %3; }
+QLabel#stockPrice { color: %9; font-size: 13px; }
+QLabel#stockMore { color: %16; font-size: 12px; padding: 8px; }
+QScrollArea#homeScroll { background: %1; border: none; }
+)");
+    return sheet.arg(css(surface), css(headerBand), css(amber))
+        .arg(avatar / 2)
+        .arg(css(red), css(stripBand), css(border))
+        .arg(radiusCard)
+        .arg(css(text), css(ghostText), css(agentBlue), css(tipFill), css(tipBorder), css(tipText), css(rowAlt),
+             css(hint), css(green));
+}
+
+} // namespace homeStyle
+
+void registerHomeStyles()
+{
+    theme::addAreaRules(QStringLiteral("home"), homeStyle::rules());
+}
