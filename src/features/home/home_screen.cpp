@@ -12,6 +12,7 @@
 #include "features/home/home_cards.h"
 #include "features/home/home_rules.h"
 #include "features/home/home_style.h"
+#include "features/home/location_switcher.h"
 #include "features/sales/quick_sale_sheet.h"
 #include "features/sales/sales_list_parts.h"
 #include "features/sales/sales_list_rules.h"
@@ -264,6 +265,15 @@ void HomeScreen::rebuild()
         *business, *user, data.unreadNotifCountProvider().value(),
         [this] { push(QStringLiteral("/notifications")); }, [this] { push(QStringLiteral("/profile")); },
         [this] { push(QStringLiteral("/analytics")); }, [this] { push(QStringLiteral("/connect")); }));
+
+    // 2. The location switcher, when there is a choice.
+    auto *switcherBox = new QWidget;
+    auto *switcherLayout = new QVBoxLayout(switcherBox);
+    switcherLayout->setContentsMargins(16, 10, 16, 10);
+    auto *bar = new LocationSwitcherBar(data);
+    switcherLayout->addWidget(bar);
+    switcherBox->setVisible(!bar->isHidden());
+    m_columnLayout->addWidget(switcherBox);
 
     // 3. The today strip.
     const double cashToday = cashTotal(paidToday) + (flags.pos ? agentCommission : 0.0);

@@ -55,6 +55,16 @@ QLabel#stockQty[rank="out"] { color: %5; }
 QLabel#stockQty[rank="low"] { color: %3; }
 QLabel#stockPrice { color: %9; font-size: 13px; }
 QLabel#stockMore { color: %16; font-size: 12px; padding: 8px; }
+QFrame#locationSwitcher { background: white; border: 1px solid %7; border-radius: 12px; }
+QFrame#locationSwitcher QLabel { background: transparent; border: none; }
+QLabel#switcherCaption { color: %10; font-size: 12px; }
+QLabel#switcherLabel { color: %9; font-size: 14px; font-weight: bold; }
+QLabel#switcherChevron { color: %16; font-size: 14px; }
+QPushButton#switcherRow { background: white; color: %9; border: none; border-radius: 10px; text-align: left;
+    padding: 12px 14px; font-size: 14px; }
+QPushButton#switcherRow:hover { background: %15; }
+QPushButton#switcherRow[selected="true"] { font-weight: bold; color: %2; }
+QLabel#sheetDivider { background: %7; max-height: 1px; min-height: 1px; }
 QScrollArea#homeScroll { background: %1; border: none; }
 )");
     return sheet.arg(css(surface), css(headerBand), css(amber))

@@ -189,7 +189,9 @@ private Q_SLOTS:
 
     void emptyDayForAManager()
     {
-        HomeSetup s({"services"}, UserRole::manager);
+        HomeSetup s({"services", "warehouse"}, UserRole::manager);
+        stockrows::addLocation(s.f, QStringLiteral("Ikeja Branch"), true);
+        stockrows::addLocation(s.f, QStringLiteral("Central Depot"), false, Location::typeWarehouse);
         s.start();
         HomeScreen screen(s.args());
         screen.resize(1024, 700);
@@ -201,6 +203,8 @@ private Q_SLOTS:
         QCOMPARE(tileTexts(&screen, "debtCollectedTile"), QStringList{"(no tile)"});
         QCOMPARE(tileTexts(&screen, "firstTile"), (QStringList{"Menu Items", "0", "active services"}));
         QVERIFY(!all.contains(QStringLiteral("SELL ₦")));
+        QVERIFY(all.contains(QStringLiteral("Operating as")));
+        QVERIFY(all.contains(QStringLiteral("All Locations")));
         QVERIFY(all.contains(QStringLiteral("Good morning, Bola 👋")) || all.contains(QStringLiteral("Good afternoon, Bola 👋")) ||
                 all.contains(QStringLiteral("Good evening, Bola 👋")));
         shots::take(screen, QStringLiteral("home_services_manager"));
