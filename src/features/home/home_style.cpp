@@ -65,6 +65,26 @@ QPushButton#switcherRow { background: white; color: %9; border: none; border-rad
 QPushButton#switcherRow:hover { background: %15; }
 QPushButton#switcherRow[selected="true"] { font-weight: bold; color: %2; }
 QLabel#sheetDivider { background: %7; max-height: 1px; min-height: 1px; }
+QLabel#locationsNote { color: %10; font-size: 13px; }
+QFrame#locationCard { background: white; border: 1px solid %7; border-radius: %8px; }
+QFrame#locationCard QLabel { background: transparent; border: none; }
+QLabel#locationTile { background: %1; border-radius: 10px; font-size: 20px; }
+QLabel#locationName { color: %9; font-size: 15px; font-weight: bold; }
+QLabel#locationName[inactive="true"] { color: %18; }
+QLabel#locationLine { color: %18; font-size: 12px; }
+QLabel#locationChevron { color: %16; font-size: 22px; }
+QLabel#locationBadge { border-radius: 6px; padding: 2px 6px; font-size: 10px; font-weight: bold;
+    background: %20; color: %18; }
+QLabel#locationBadge[kind="warehouse"] { background: %12; color: %14; }
+QLabel#locationBadge[kind="default"] { background: %2; color: white; }
+QLabel#locationBadge[kind="inactive"] { background: %19; color: %5; }
+QPushButton#locationAction { background: %20; color: %9; border: none; border-radius: 12px; padding: 6px 12px;
+    font-size: 12px; font-weight: 600; }
+QPushButton#locationAction:hover { background: %13; }
+QPushButton#locationTypeChip { background: white; color: %9; border: 1px solid %7; border-radius: 10px;
+    padding: 10px; font-size: 14px; font-weight: 600; }
+QPushButton#locationTypeChip[selected="true"] { background: %2; color: white; border-color: %2; }
+QLabel#locationTypeNote, QLabel#locationActiveNote { color: %18; font-size: 12px; }
 QScrollArea#homeScroll { background: %1; border: none; }
 )");
     return sheet.arg(css(surface), css(headerBand), css(amber))
@@ -72,7 +92,7 @@ QScrollArea#homeScroll { background: %1; border: none; }
         .arg(css(red), css(stripBand), css(border))
         .arg(radiusCard)
         .arg(css(text), css(ghostText), css(agentBlue), css(tipFill), css(tipBorder), css(tipText), css(rowAlt),
-             css(hint), css(green));
+             css(hint), css(green), css(slate), css(redFill), css(ghost));
 }
 
 } // namespace homeStyle

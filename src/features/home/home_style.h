@@ -10,6 +10,7 @@ namespace homeStyle {
 inline constexpr QRgb headerBand = 0xFF1E1B4B;  // the header, the stock table's header row
 inline constexpr QRgb stripBand = 0xFF2D2A5E;   // the today strip
 inline constexpr QRgb red = 0xFFEF4444;
+inline constexpr QRgb redFill = 0xFFFEE2E2;   // the "INACTIVE" badge
 inline constexpr QRgb amber = 0xFFF59E0B;
 inline constexpr QRgb green = 0xFF10B981;
 inline constexpr QRgb slate = 0xFF64748B;
