@@ -85,6 +85,18 @@ QPushButton#locationTypeChip { background: white; color: %9; border: 1px solid %
     padding: 10px; font-size: 14px; font-weight: 600; }
 QPushButton#locationTypeChip[selected="true"] { background: %2; color: white; border-color: %2; }
 QLabel#locationTypeNote, QLabel#locationActiveNote { color: %18; font-size: 12px; }
+QWidget#hubColumn { background: %1; }
+QFrame#hubCard { background: white; border: 1px solid %7; border-radius: %8px; }
+QFrame#hubCard[kind="info"] { background: %12; border-color: %13; }
+QFrame#hubCard[kind="stock"] { background: %2; border-color: %2; }
+QFrame#hubCard QLabel { background: transparent; border: none; }
+QLabel#hubEmoji { font-size: 24px; }
+QLabel#hubTitle { color: %9; font-size: 16px; font-weight: bold; }
+QLabel#hubLine { color: %18; font-size: 13px; }
+QLabel#hubChevron { color: %16; font-size: 22px; }
+QFrame#hubCard[kind="info"] QLabel#hubTitle { color: %14; }
+QFrame#hubCard[kind="stock"] QLabel#hubTitle, QFrame#hubCard[kind="stock"] QLabel#hubLine,
+QFrame#hubCard[kind="stock"] QLabel#hubChevron { color: white; }
 QScrollArea#homeScroll { background: %1; border: none; }
 )");
     return sheet.arg(css(surface), css(headerBand), css(amber))

@@ -1,11 +1,11 @@
 #include "features/home/location_switcher.h"
+#include "features/home/warehouse_hub.h"
 
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
 #include "core/widgets/bottom_sheet.h"
-#include "core/widgets/placeholder_screen.h"
 #include "core/widgets/ui_helpers.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
@@ -186,9 +186,6 @@ void LocationSwitcherBar::showPicker()
         sheet->deleteLater();
         if (!self || !warehouseChosen)
             co_return;
-        // The warehouse's hub: a titled page until the hub itself is built.
-        auto *hub = new PlaceholderScreen(warehouseChosen->name);
-        hub->setObjectName(QStringLiteral("warehouseHub"));
-        QCoro::connect(Router::openPage(this, hub), this, [](const QVariant &) {});
+        openWarehouseHub(this, m_data, *warehouseChosen);
     });
 }

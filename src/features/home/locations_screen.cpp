@@ -7,13 +7,13 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/desktop_max_width.h"
-#include "core/widgets/placeholder_screen.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/toggle_switch.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/home/location_switcher.h"
+#include "features/home/warehouse_hub.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/utils/app_error.h"
@@ -359,9 +359,7 @@ void LocationsScreen::rebuild()
             actions->setContentsMargins(56, 4, 0, 0);
             if (location.isWarehouse()) {
                 actions->addWidget(quickAction(QStringLiteral("🏭 Open Hub"), [this, location] {
-                    auto *hub = new PlaceholderScreen(location.name);
-                    hub->setObjectName(QStringLiteral("warehouseHub"));
-                    QCoro::connect(Router::openPage(this, hub), this, [](const QVariant &) {});
+                    openWarehouseHub(this, m_data, location);
                 }));
             } else {
                 actions->addWidget(quickAction(QStringLiteral("📍 Operate as"), [this, location] { operateAs(location); }));

@@ -5,6 +5,9 @@
 #include "core/widgets/toggle_switch.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/home/locations_screen.h"
+#include "features/home/warehouse_hub.h"
+#include "core/router/router.h"
+#include "core/widgets/screen_page.h"
 #include "features/screens.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
@@ -179,6 +182,55 @@ private Q_SLOTS:
             return ids;
         };
         QTRY_VERIFY2(shown() == (QStringList{"", "l-yaba"}), qPrintable(shown().join(","))); // the reports card, then the own location
+    }
+
+    // The hub: restricted for a user bound elsewhere; its audit card passes
+    // the whole warehouse to the audit trail.
+    void warehouseHub_data()
+    {
+        QTest::addColumn<QString>("boundTo");
+        QTest::addColumn<bool>("restricted");
+        QTest::newRow("free to work everywhere") << "" << false;
+        QTest::newRow("bound to this warehouse") << "l-depot" << false;
+        QTest::newRow("bound to a branch") << "l-yaba" << true;
+    }
+    void warehouseHub()
+    {
+        QFETCH(QString, boundTo);
+        QFETCH(bool, restricted);
+        LocationsSetup s(boundTo.isEmpty() ? std::nullopt : std::optional<QString>(boundTo));
+        auto router = s.makeRouter();
+        registerScreens(*router);
+        const std::unique_ptr<QWidget> view(router->view());
+        view->resize(1024, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        router->go(QStringLiteral("/menu"));
+        const Location depot = *s.f.db->getLocationById("l-depot");
+        openWarehouseHub(router->currentScreen(), *s.data, depot);
+        WarehouseHubScreen *hub = nullptr;
+        QTRY_VERIFY((hub = qobject_cast<WarehouseHubScreen *>(router->currentScreen())));
+        QCOMPARE(hub->restricted(), restricted);
+        QCOMPARE(hub->findChild<ScreenPage *>()->title(), QStringLiteral("Central Depot"));
+        shots::take(*view, restricted ? QStringLiteral("warehouse_hub_restricted") : QStringLiteral("warehouse_hub"));
+        if (restricted) {
+            QVERIFY(hub->findChild<QWidget *>("hubCard") == nullptr);
+            return;
+        }
+        QStringList lines;
+        for (QLabel *l : hub->findChildren<QLabel *>("hubLine"))
+            lines << l->text();
+        QCOMPARE(lines.value(0), QStringLiteral("Holds and supplies stock to branches — not itself a selling point. "
+                                                "12 Allen Avenue"));
+        QWidget *audit = nullptr;
+        for (QWidget *card : hub->findChildren<QWidget *>("hubCard"))
+            if (card->accessibleName() == QStringLiteral("Audit Trail"))
+                audit = card;
+        QVERIFY(audit);
+        QTest::mouseClick(audit, Qt::LeftButton);
+        QTRY_COMPARE(router->location(), QStringLiteral("/audit-log"));
+        QTRY_VERIFY(router->currentScreen()->findChild<ScreenPage *>());
+        QCOMPARE(router->currentScreen()->findChild<ScreenPage *>()->title(), QStringLiteral("Audit Trail — Central Depot"));
     }
 
     // Add: an empty name is refused; a full one is stored, listed, not
