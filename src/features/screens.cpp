@@ -9,6 +9,7 @@ void registerScreens(Router &router)
     registerSalesArea(router);
     registerInventoryArea(router);
     registerReportsArea(router);
+    registerHomeArea(router);
 }
 
 void registerAreaStyles()
@@ -20,4 +21,5 @@ void registerAreaStyles()
     registerSalesStyles();
     registerInventoryStyles();
     registerReportsStyles();
+    registerHomeStyles();
 }

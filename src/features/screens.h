@@ -23,6 +23,7 @@ void registerMenuArea(Router &router);
 void registerSalesArea(Router &router);
 void registerInventoryArea(Router &router);
 void registerReportsArea(Router &router);
+void registerHomeArea(Router &router);
 
 // Every area's own style rules, in the same order as registerScreens()
 // adds them: for screens built without the router (the tests).
@@ -37,3 +38,4 @@ void registerSalesStyles();      // with the checkout sheets' rules
 void registerCheckoutStyles();
 void registerInventoryStyles();
 void registerReportsStyles();
+void registerHomeStyles();

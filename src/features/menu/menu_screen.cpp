@@ -7,6 +7,7 @@
 #include "shared/models/business.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/placeholder_screen.h"
+#include "features/home/warehouse_hub.h"
 #include "core/widgets/screen_page.h"
 
 #include <QCoro/QCoroTask>
@@ -230,11 +231,7 @@ void MenuScreen::open(const MenuEntry &entry)
 
 void MenuScreen::openWarehouseHub(const Location &warehouse)
 {
-    // The warehouse's own hub belongs to the locations area; until it is
-    // there the hub is a titled placeholder.
-    auto *hub = new PlaceholderScreen(warehouse.name);
-    hub->setObjectName(QStringLiteral("warehouseHub"));
-    QCoro::connect(Router::openPage(this, hub), this, [](const QVariant &) {});
+    ::openWarehouseHub(this, m_data, warehouse);
 }
 
 #include "menu_screen.moc"

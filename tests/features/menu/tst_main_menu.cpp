@@ -3,6 +3,8 @@
 #include "core/theme/theme.h"
 #include "features/menu/menu_rules.h"
 #include "features/menu/menu_screen.h"
+#include "features/home/warehouse_hub.h"
+#include "core/widgets/screen_page.h"
 #include "features/screens.h"
 #include "menu_setup.h"
 #include "core/widgets/placeholder_screen.h"
@@ -199,10 +201,10 @@ private Q_SLOTS:
         QVERIFY(menu);
         QCOMPARE(describe(menu->entries()).mid(0, 2), (QStringList{"[WAREHOUSE]", "Main Store"}));
         tap(menu->findChild<QWidget *>(QStringLiteral("menuTileWarehouse")));
-        auto *hub = qobject_cast<PlaceholderScreen *>(router.currentScreen());
+        auto *hub = qobject_cast<WarehouseHubScreen *>(router.currentScreen());
         QVERIFY(hub);
         QCOMPARE(hub->objectName(), QStringLiteral("warehouseHub"));
-        QCOMPARE(hub->title(), QStringLiteral("Main Store"));
+        QCOMPARE(hub->findChild<ScreenPage *>()->title(), QStringLiteral("Main Store"));
         QVERIFY(hub->isVisible());
         // On the Menu tab's own stack, under the shell's tabs.
         QVERIFY(router.shell());

@@ -1,0 +1,115 @@
+// The style rules only the home dashboard uses, added to the application
+// style sheet by the area's registration.
+
+#include "core/theme/theme.h"
+#include "features/home/home_style.h"
+#include "features/screens.h"
+
+#include <QString>
+
+namespace homeStyle {
+
+using namespace theme;
+
+QString rules()
+{
+    const QString sheet = QStringLiteral(R"(
+QWidget#homeColumn { background: %1; }
+QFrame#homeHeader { background: %2; }
+QFrame#homeHeader QLabel { background: transparent; }
+QLabel#homeModules { color: rgba(255,255,255,150); font-size: 12px; }
+QLabel#homeBusinessName { color: white; font-size: 18px; font-weight: bold; }
+QToolButton#homeHeaderButton { background: rgba(255,255,255,30); border: none; border-radius: 10px;
+    font-size: 16px; }
+QToolButton#homeHeaderButton:hover { background: rgba(255,255,255,55); }
+QToolButton#homeAvatar { background: %3; color: %2; border: none; border-radius: %4px;
+    font-size: 14px; font-weight: bold; }
+QLabel#homeBadge { background: %5; color: white; border-radius: 8px; font-size: 10px; font-weight: bold; }
+QFrame#homeStrip { background: %6; }
+QFrame#homeStrip QLabel { background: transparent; }
+QLabel#homeStripTitle { color: rgba(255,255,255,150); font-size: 11px; font-weight: bold; }
+QLabel#homeStripAmount { color: %3; font-size: 30px; font-weight: bold; }
+QLabel#homeStripCaption { color: rgba(255,255,255,150); font-size: 12px; }
+QPushButton#homeSell { background: %3; color: %2; border: none; border-radius: 12px; padding: 10px 18px;
+    font-size: 15px; font-weight: bold; }
+QFrame#homeCard { background: white; border: 1px solid %7; border-radius: %8px; }
+QFrame#homeCard QLabel { background: transparent; border: none; }
+QLabel#homeGreeting { color: %9; font-size: 16px; font-weight: bold; }
+QLabel#homeSoFar { color: %10; font-size: 13px; }
+QPushButton#homeBigButton { color: white; border: none; border-radius: 14px; font-size: 16px;
+    font-weight: bold; }
+QPushButton#homeBigButton[kind="sale"] { background: %3; }
+QPushButton#homeBigButton[kind="agent"] { background: %11; }
+QToolButton#homeQuickButton { background: white; color: %9; border: 1px solid %7; border-radius: 12px;
+    font-size: 12px; font-weight: bold; padding: 8px 4px; }
+QToolButton#homeQuickButton:hover { border-color: %3; }
+QLabel#homeTip { background: %12; border: 1px solid %13; border-radius: 12px; color: %14;
+    font-style: italic; font-size: 13px; padding: 12px; }
+QLabel#stockHead { color: white; font-size: 11px; font-weight: bold; }
+QWidget#stockHeadRow { background: %2; border-top-left-radius: %8px; border-top-right-radius: %8px; }
+QWidget#stockRow { background: white; border-bottom: 1px solid %7; }
+QWidget#stockRow[alt="true"] { background: %15; }
+QLabel#stockName { color: %9; font-size: 13px; }
+QLabel#stockQty { font-size: 13px; font-weight: bold; color: %17; }
+QLabel#stockQty[rank="out"] { color: %5; }
+QLabel#stockQty[rank="low"] { color: %3; }
+QLabel#stockPrice { color: %9; font-size: 13px; }
+QLabel#stockMore { color: %16; font-size: 12px; padding: 8px; }
+QFrame#locationSwitcher { background: white; border: 1px solid %7; border-radius: 12px; }
+QFrame#locationSwitcher QLabel { background: transparent; border: none; }
+QLabel#switcherCaption { color: %10; font-size: 12px; }
+QLabel#switcherLabel { color: %9; font-size: 14px; font-weight: bold; }
+QLabel#switcherChevron { color: %16; font-size: 14px; }
+QPushButton#switcherRow { background: white; color: %9; border: none; border-radius: 10px; text-align: left;
+    padding: 12px 14px; font-size: 14px; }
+QPushButton#switcherRow:hover { background: %15; }
+QPushButton#switcherRow[selected="true"] { font-weight: bold; color: %2; }
+QLabel#sheetDivider { background: %7; max-height: 1px; min-height: 1px; }
+QLabel#locationsNote { color: %10; font-size: 13px; }
+QFrame#locationCard { background: white; border: 1px solid %7; border-radius: %8px; }
+QFrame#locationCard QLabel { background: transparent; border: none; }
+QLabel#locationTile { background: %1; border-radius: 10px; font-size: 20px; }
+QLabel#locationName { color: %9; font-size: 15px; font-weight: bold; }
+QLabel#locationName[inactive="true"] { color: %18; }
+QLabel#locationLine { color: %18; font-size: 12px; }
+QLabel#locationChevron { color: %16; font-size: 22px; }
+QLabel#locationBadge { border-radius: 6px; padding: 2px 6px; font-size: 10px; font-weight: bold;
+    background: %20; color: %18; }
+QLabel#locationBadge[kind="warehouse"] { background: %12; color: %14; }
+QLabel#locationBadge[kind="default"] { background: %2; color: white; }
+QLabel#locationBadge[kind="inactive"] { background: %19; color: %5; }
+QPushButton#locationAction { background: %20; color: %9; border: none; border-radius: 12px; padding: 6px 12px;
+    font-size: 12px; font-weight: 600; }
+QPushButton#locationAction:hover { background: %13; }
+QPushButton#locationTypeChip { background: white; color: %9; border: 1px solid %7; border-radius: 10px;
+    padding: 10px; font-size: 14px; font-weight: 600; }
+QPushButton#locationTypeChip[selected="true"] { background: %2; color: white; border-color: %2; }
+QLabel#locationTypeNote, QLabel#locationActiveNote { color: %18; font-size: 12px; }
+QWidget#hubColumn { background: %1; }
+QFrame#hubCard { background: white; border: 1px solid %7; border-radius: %8px; }
+QFrame#hubCard[kind="info"] { background: %12; border-color: %13; }
+QFrame#hubCard[kind="stock"] { background: %2; border-color: %2; }
+QFrame#hubCard QLabel { background: transparent; border: none; }
+QLabel#hubEmoji { font-size: 24px; }
+QLabel#hubTitle { color: %9; font-size: 16px; font-weight: bold; }
+QLabel#hubLine { color: %18; font-size: 13px; }
+QLabel#hubChevron { color: %16; font-size: 22px; }
+QFrame#hubCard[kind="info"] QLabel#hubTitle { color: %14; }
+QFrame#hubCard[kind="stock"] QLabel#hubTitle, QFrame#hubCard[kind="stock"] QLabel#hubLine,
+QFrame#hubCard[kind="stock"] QLabel#hubChevron { color: white; }
+QScrollArea#homeScroll { background: %1; border: none; }
+)");
+    return sheet.arg(css(surface), css(headerBand), css(amber))
+        .arg(avatar / 2)
+        .arg(css(red), css(stripBand), css(border))
+        .arg(radiusCard)
+        .arg(css(text), css(ghostText), css(agentBlue), css(tipFill), css(tipBorder), css(tipText), css(rowAlt),
+             css(hint), css(green), css(slate), css(redFill), css(ghost));
+}
+
+} // namespace homeStyle
+
+void registerHomeStyles()
+{
+    theme::addAreaRules(QStringLiteral("home"), homeStyle::rules());
+}

@@ -1,0 +1,270 @@
+#include "core/router/router.h"
+#include "core/theme/theme.h"
+#include "core/widgets/stat_card.h"
+#include "core/widgets/tovra_toast.h"
+#include "features/home/home_screen.h"
+#include "features/sales/quick_sale_sheet.h"
+#include "features/screens.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/customer.h"
+#include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/pos_transaction.h"
+#include "support/sale_rows.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
+#include "support/stock_rows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// All the texts a widget shows, in layout order.
+QStringList homeTexts(const QWidget *root)
+{
+    QStringList out;
+    for (const QLabel *label : root->findChildren<QLabel *>())
+        if (!label->isHidden())
+            out << label->text();
+    return out;
+}
+
+QStringList tileTexts(const QWidget *screen, const QString &name)
+{
+    for (const StatCard *tile : screen->findChildren<StatCard *>())
+        if (tile->property("tile").toString() == name)
+            return homeTexts(tile);
+    return {QStringLiteral("(no tile)")};
+}
+
+// Today at the given time, in the store's text form.
+QByteArray todayAt(int hour, int minute = 0)
+{
+    return DateTime::fromDate(QDate::currentDate()).addSecs(hour * 3600 + minute * 60).toIso().toUtf8();
+}
+
+struct HomeSetup : ScreenFixture
+{
+    HomeSetup(const QStringList &modules, UserRole role, const QString &type = QStringLiteral("pharmacy"))
+    {
+        Business b;
+        b.id = f.bizId;
+        b.name = QStringLiteral("Ada Stores Ikeja");
+        b.type = type;
+        b.modules = modules;
+        b.ownerUserId = QStringLiteral("u-1");
+        b.createdAt = at("2025-01-02T09:30:00");
+        b.updatedAt = b.createdAt;
+        f.db->saveBusiness(b);
+        AppUser u;
+        u.id = QStringLiteral("u-1");
+        u.bizId = f.bizId;
+        u.name = QStringLiteral("Bola Adeyemi");
+        u.phone = QStringLiteral("08031110001");
+        u.role = role;
+        u.permissions = defaultRolePermissions().value(role);
+        u.createdAt = b.createdAt;
+        f.db->saveUser(u);
+        f.db->setSession(u.id);
+    }
+
+    // Today: a cash sale of 5,000, a credit sale of 3,000 and a split sale of
+    // 3,000 (2,000 cash, 1,000 credit); yesterday a cash sale of 9,000; one
+    // agent transaction today with 150 commission; customers owing 3,000 and
+    // 1,000; a debt repayment of 2,500 today and one yesterday.
+    void seedDay()
+    {
+        using namespace salerows;
+        const QByteArray nine = todayAt(9), ten = todayAt(10), eleven = todayAt(11);
+        const QByteArray yesterday =
+            DateTime::fromDate(QDate::currentDate().addDays(-1)).addSecs(15 * 3600).toIso().toUtf8();
+        f.db->addSale(sale(f.bizId, "s-cash", {stockLine(kRice, 2, 2500, 1500)}, PaymentMode::cash, nine.constData()));
+        f.db->addSale(sale(f.bizId, "s-credit", {stockLine(kRice, 1, 3000, 1500)}, PaymentMode::credit, ten.constData()));
+        Sale split = sale(f.bizId, "s-split", {stockLine(kRice, 1, 3000, 1500)}, PaymentMode::split, eleven.constData());
+        split.payments = {SalePayment{PaymentMode::cash, 2000}, SalePayment{PaymentMode::credit, 1000}};
+        f.db->addSale(split);
+        f.db->addSale(sale(f.bizId, "s-old", {stockLine(kRice, 3, 3000, 1500)}, PaymentMode::cash, yesterday.constData()));
+
+        POSTransaction txn;
+        txn.id = "pos-1";
+        txn.bizId = f.bizId;
+        txn.ref = "POS-1";
+        txn.type = POSTransaction::typeTransfer;
+        txn.amount = 10000;
+        txn.commission = 150;
+        txn.staffId = "u-1";
+        txn.createdAt = at(todayAt(12).constData());
+        f.db->addPOSTransaction(txn);
+
+        Customer a = customer(f.bizId, "c-1", 3000);
+        a.debtSince = at("2025-03-01T09:00:00");
+        f.db->upsertCustomer(a);
+        Customer b = customer(f.bizId, "c-2", 1000);
+        b.name = "Tunde";
+        b.debtSince = a.debtSince;
+        f.db->upsertCustomer(b);
+        f.db->upsertCustomer(customer(f.bizId, "c-3", 0));
+
+        for (const auto &[id, when] : {std::pair{"inc-1", DateTime::fromDate(QDate::currentDate()).addSecs(13 * 3600)},
+                                       std::pair{"inc-2", DateTime::fromDate(QDate::currentDate()).addSecs(-3600)}}) {
+            IncomeRecord r;
+            r.id = id;
+            r.bizId = f.bizId;
+            r.category = IncomeRecord::categoryCreditReceived;
+            r.description = "Debt payment";
+            r.amount = 2500;
+            r.date = when;
+            r.createdAt = when;
+            f.db->addIncome(r);
+        }
+    }
+
+    void seedStock(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            InventoryItem item = stockrows::item(f.bizId, QStringLiteral("it-%1").arg(i, 2, 10, QLatin1Char('0')),
+                                                 QStringLiteral("Product %1").arg(i), 500);
+            f.db->upsertInventoryItem(item);
+            const int qty = i % 4 == 0 ? 0 : (i % 4 == 1 ? 3 : 40);
+            if (qty > 0)
+                f.db->addBatch(stockrows::batch(QStringLiteral("b-%1").arg(i), item.id, qty, std::nullopt, nullptr, 500));
+        }
+    }
+};
+
+} // namespace
+
+class TestHomeScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        theme::apply(*qApp);
+        registerAreaStyles();
+    }
+
+    void figuresOfTheDay()
+    {
+        HomeSetup s({"inventory", "pos"}, UserRole::owner);
+        s.seedDay();
+        s.seedStock(12);
+        s.start();
+        HomeScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QTRY_VERIFY(!screen.reading());
+        QTRY_COMPARE(tileTexts(&screen, "owedTile").value(1), QStringLiteral("₦4,000"));
+
+        const QStringList all = homeTexts(&screen);
+        // Cash taken: 5,000 + the split's 2,000 + 150 commission.
+        QVERIFY2(all.contains(QStringLiteral("₦7,150")), qPrintable(all.join(" | ")));
+        QVERIFY(all.contains(QStringLiteral("2 sales · 1 POS")));
+        QVERIFY(all.contains(QStringLiteral("🛒 💳")));
+        QVERIFY(all.contains(QStringLiteral("So far today: ₦11,000 across 3 sales.")));
+        QVERIFY(all.contains(QStringLiteral("+4 more items — tap Stock tab to see all")));
+        QCOMPARE(tileTexts(&screen, "firstTile"), (QStringList{"Stock Items", "12", "🔴 3 out of stock"}));
+        QCOMPARE(tileTexts(&screen, "owedTile"), (QStringList{"Customers Owe", "₦4,000", "2 customers"}));
+        QCOMPARE(tileTexts(&screen, "daySalesTile"), (QStringList{"Day Sales", "₦11,000", "goods sold today"}));
+        QCOMPARE(tileTexts(&screen, "transactionsTile"), (QStringList{"Transactions", "3", "sales today"}));
+        QCOMPARE(tileTexts(&screen, "debtCollectedTile"),
+                 (QStringList{"Debt Collected Today", "₦2,500", "from customer repayments, not new sales"}));
+        // The owner sees the selling price column.
+        QVERIFY(all.contains(QStringLiteral("SELL ₦")));
+        shots::take(screen, QStringLiteral("home_owner"));
+
+        // A sale recorded elsewhere shows after the refresh step.
+        using namespace salerows;
+        const QByteArray later = todayAt(14);
+        s.f.db->addSale(sale(s.f.bizId, "s-more", {stockLine(kRice, 1, 1000, 500)}, PaymentMode::cash, later.constData()));
+        s.data->refreshAll();
+        QTRY_COMPARE(tileTexts(&screen, "transactionsTile").value(1), QStringLiteral("4"));
+        QTRY_VERIFY(homeTexts(&screen).contains(QStringLiteral("₦8,150")));
+    }
+
+    void emptyDayForAManager()
+    {
+        HomeSetup s({"services", "warehouse"}, UserRole::manager);
+        stockrows::addLocation(s.f, QStringLiteral("Ikeja Branch"), true);
+        stockrows::addLocation(s.f, QStringLiteral("Central Depot"), false, Location::typeWarehouse);
+        s.start();
+        HomeScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QTRY_VERIFY(!screen.reading());
+        QTRY_VERIFY(homeTexts(&screen).contains(QStringLiteral("0 transactions")));
+        const QStringList all = homeTexts(&screen);
+        QVERIFY(all.contains(QStringLiteral("No sales recorded yet today.")));
+        QCOMPARE(tileTexts(&screen, "debtCollectedTile"), QStringList{"(no tile)"});
+        QCOMPARE(tileTexts(&screen, "firstTile"), (QStringList{"Menu Items", "0", "active services"}));
+        QVERIFY(!all.contains(QStringLiteral("SELL ₦")));
+        QVERIFY(all.contains(QStringLiteral("Operating as")));
+        QVERIFY(all.contains(QStringLiteral("All Locations")));
+        QVERIFY(all.contains(QStringLiteral("Good morning, Bola 👋")) || all.contains(QStringLiteral("Good afternoon, Bola 👋")) ||
+                all.contains(QStringLiteral("Good evening, Bola 👋")));
+        shots::take(screen, QStringLiteral("home_services_manager"));
+    }
+
+    // "💰 Sell" and "Record Sale" reach the till by the modules; the bell
+    // shows "9+" from 10 unread.
+    void sellOpensTheTill_data()
+    {
+        QTest::addColumn<QStringList>("modules");
+        QTest::addColumn<QString>("opens"); // a route, "sheet" or "toast"
+        QTest::addColumn<bool>("recordSale");
+        QTest::addColumn<bool>("agentButton");
+        QTest::newRow("inventory: the counter") << QStringList{"inventory"} << "/counter" << true << false;
+        QTest::newRow("inventory and services: the quick sale")
+            << QStringList{"inventory", "services", "pos"} << "sheet" << true << true;
+        QTest::newRow("services: the quick sale") << QStringList{"services"} << "sheet" << true << false;
+        QTest::newRow("agent desk only") << QStringList{"pos"} << "/pos" << false << true;
+        QTest::newRow("nothing set up") << QStringList{} << "toast" << false << false;
+    }
+    void sellOpensTheTill()
+    {
+        QFETCH(QStringList, modules);
+        QFETCH(QString, opens);
+        HomeSetup s(modules, UserRole::owner);
+        s.start();
+        auto router = s.makeRouter();
+        QWidget window;
+        window.resize(1280, 800);
+        auto *screen = new HomeScreen(s.args(router.get()), &window);
+        screen->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!screen->reading());
+
+        QList<QPushButton *> big;
+        for (QPushButton *b : screen->findChildren<QPushButton *>("homeBigButton"))
+            big << b;
+        const auto hasBig = [&big](const QString &label) {
+            return std::any_of(big.begin(), big.end(), [&](QPushButton *b) { return b->accessibleName() == label; });
+        };
+        QTEST(hasBig("Record Sale"), "recordSale");
+        QTEST(hasBig("POS Transaction"), "agentButton");
+
+        auto *sell = screen->findChild<QPushButton *>("homeSell");
+        QVERIFY(sell);
+        QTest::mouseClick(sell, Qt::LeftButton);
+        if (opens == QStringLiteral("sheet")) {
+            QuickSaleSheet *sheet = nullptr;
+            QTRY_VERIFY((sheet = window.findChild<QuickSaleSheet *>()) && sheet->isVisible());
+            shots::save(window, QStringLiteral("home_quick_sale_open"));
+            sheet->finish(false);
+        } else if (opens == QStringLiteral("toast")) {
+            QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(),
+                         QStringLiteral("Set up your inventory or service menu first."));
+        } else {
+            QTRY_COMPARE(router->location(), opens);
+        }
+    }
+};
+
+QTEST_MAIN(TestHomeScreen)
+#include "tst_home_screen.moc"
