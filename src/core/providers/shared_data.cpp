@@ -1,5 +1,7 @@
 #include "core/providers/shared_data.h"
 
+#include "core/providers/stock_scope.h"
+
 #include "core/api/api_client.h"
 #include "core/providers/app_state.h"
 #include "core/providers/cart.h"
@@ -406,21 +408,16 @@ SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
                 if (!bizId)
                     return {};
                 QList<InventoryBatch> batches = m_store.getAllBatches(*bizId);
-                if (m_effectiveLocation)
-                    return inLocation(std::move(batches), m_effectiveLocation);
                 // All locations: stock held in warehouses is left out, also
                 // that of inactive ones; batches without a location stay.
                 QSet<QString> warehouses;
-                for (const Location &location : allLocationsProvider().value()) {
-                    if (location.isWarehouse())
-                        warehouses.insert(location.id);
+                if (!m_effectiveLocation) {
+                    for (const Location &location : allLocationsProvider().value()) {
+                        if (location.isWarehouse())
+                            warehouses.insert(location.id);
+                    }
                 }
-                if (!warehouses.isEmpty()) {
-                    batches.removeIf([&warehouses](const InventoryBatch &batch) {
-                        return batch.locationId && warehouses.contains(*batch.locationId);
-                    });
-                }
-                return batches;
+                return stockscope::inScope(std::move(batches), m_effectiveLocation, warehouses);
             },
             [this] { return m_store.changeCounter(); });
         connect(&locations, &SharedValue::changed, slot.get(), &SharedList::invalidate);
@@ -658,15 +655,7 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
         slot = std::make_unique<ComputedList<QList<InventoryItem>>>(
             QStringLiteral("scopedInventory"), unite({&items, &batches}),
             [this]() -> QList<InventoryItem> {
-                QList<InventoryItem> list = inventoryProvider().value();
-                QHash<QString, qint64> stock;
-                for (const InventoryBatch &batch : allBatchesProvider().value())
-                    stock[batch.itemId] += batch.qty;
-                for (InventoryItem &item : list) {
-                    if (!item.isSerialized)
-                        item.qty = static_cast<int>(stock.value(item.id, 0));
-                }
-                return list;
+                return stockscope::scopedItems(inventoryProvider().value(), allBatchesProvider().value());
             },
             [this] { return m_store.changeCounter(); });
         connect(&items, &SharedValue::changed, slot.get(), &SharedList::invalidate);
