@@ -227,11 +227,19 @@ PickerChip *NamePicker::chip(const QString &name) const
 
 void NamePicker::rebuild()
 {
-    ui::clearLayout(m_chips->layout());
+    // Reading the list may load it, and a load signals a change: the names
+    // are read before anything is cleared, and a rebuild inside one is
+    // left to the outer one.
+    if (m_rebuilding)
+        return;
+    m_rebuilding = true;
     QSet<QString> custom;
     for (const auto &[name, id] : customNames(m_data, m_kind))
         custom.insert(name);
-    for (const QString &name : names()) {
+    const QStringList shown = names();
+    m_rebuilding = false;
+    ui::clearLayout(m_chips->layout());
+    for (const QString &name : shown) {
         auto *chip = new PickerChip(name, m_chips);
         chip->setObjectName(QStringLiteral("chip_") + name);
         ui::setKind(chip, QStringLiteral("pickerChip"));

@@ -91,6 +91,7 @@ private:
     QString m_value;
     QWidget *m_chips = nullptr;
     QPushButton *m_newChip = nullptr;
+    bool m_rebuilding = false;
 };
 
 // A row of small grey chips offering texts already used; hidden while it

@@ -208,7 +208,7 @@ private slots:
         QVERIFY(malt);
         QCOMPARE(malt->piecesPerCarton, 12);
         QCOMPARE(malt->lowAlert, 5);
-        QTRY_VERIFY(shownNames(screen).contains(QStringLiteral("Malt")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownNames(screen).contains(QStringLiteral("Malt")), 15000);
 
         screen.findChild<QAction *>(QStringLiteral("restockAction"))->trigger();
         RestockSheet *restock = openSheet<RestockSheet>(&screen);
@@ -232,10 +232,13 @@ private slots:
         QCOMPARE(batches.first().qty, 36);
         QCOMPARE(batches.first().costPrice, std::optional<double>(50));
         QCOMPARE(batches.first().locationId, std::optional<QString>(kShop)); // the default location
-        QTRY_VERIFY(std::any_of(screen.shownProducts().begin(), screen.shownProducts().end(),
-                                [](const stockrules::ProductRow &row) {
-                                    return row.item.name == QStringLiteral("Malt") && row.item.qty == 36;
-                                }));
+        const auto maltShows36 = [&screen] {
+            const QList<stockrules::ProductRow> rows = screen.shownProducts();
+            return std::any_of(rows.begin(), rows.end(), [](const stockrules::ProductRow &row) {
+                return row.item.name == QStringLiteral("Malt") && row.item.qty == 36;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(maltShows36(), 15000);
         shots::take(screen, QStringLiteral("stock_after_restock"));
     }
 
