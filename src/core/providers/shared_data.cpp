@@ -1,5 +1,7 @@
 #include "core/providers/shared_data.h"
 
+#include "core/providers/stock_scope.h"
+
 #include "core/api/api_client.h"
 #include "core/providers/app_state.h"
 #include "core/providers/cart.h"
@@ -628,20 +630,14 @@ SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
         // locations, stock held in warehouses is left out, also that of
         // inactive ones; batches without a location stay.
         const auto keepInScope = [this](QList<InventoryBatch> &batches) {
-            if (m_effectiveLocation) {
-                batches = inLocation(std::move(batches), m_effectiveLocation);
-                return;
-            }
             QSet<QString> warehouses;
-            for (const Location &location : allLocationsProvider().value()) {
-                if (location.isWarehouse())
-                    warehouses.insert(location.id);
+            if (!m_effectiveLocation) {
+                for (const Location &location : allLocationsProvider().value()) {
+                    if (location.isWarehouse())
+                        warehouses.insert(location.id);
+                }
             }
-            if (!warehouses.isEmpty()) {
-                batches.removeIf([&warehouses](const InventoryBatch &batch) {
-                    return batch.locationId && warehouses.contains(*batch.locationId);
-                });
-            }
+            batches = stockscope::inScope(std::move(batches), m_effectiveLocation, warehouses);
         };
         slot = std::make_unique<RowPatchedList<InventoryBatch>>(
             QStringLiteral("allBatches"),
@@ -1036,15 +1032,7 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
         auto list = std::make_unique<RowPatchedList<InventoryItem>>(
             QStringLiteral("scopedInventory"), unite({&items, &batches}),
             [this]() -> QList<InventoryItem> {
-                QList<InventoryItem> list = inventoryProvider().value();
-                QHash<QString, qint64> stock;
-                for (const InventoryBatch &batch : allBatchesProvider().value())
-                    stock[batch.itemId] += batch.qty;
-                for (InventoryItem &item : list) {
-                    if (!item.isSerialized)
-                        item.qty = static_cast<int>(stock.value(item.id, 0));
-                }
-                return list;
+                return stockscope::scopedItems(inventoryProvider().value(), allBatchesProvider().value());
             },
             [this] { return m_store.changeCounter(); }, nullptr);
         RowPatchedList<InventoryItem> *self = list.get();

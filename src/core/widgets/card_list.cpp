@@ -393,8 +393,9 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const QRectF card = QRectF(cardRect).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(card, theme::radiusCard, theme::radiusCard);
-    painter->fillPath(path, QColor::fromRgba(theme::white));
-    painter->setPen(QPen(QColor::fromRgba(focused ? theme::accent : theme::border), focused ? 2 : 1));
+    painter->fillPath(path, QColor::fromRgba(content.fill ? content.fill : theme::white));
+    const QRgb outline = focused ? theme::accent : (content.outline ? content.outline : theme::border);
+    painter->setPen(QPen(QColor::fromRgba(outline), focused ? std::max<qreal>(2, content.outlineWidth) : content.outlineWidth));
     painter->drawPath(path);
 
     if (!content.glyph.isEmpty()) {

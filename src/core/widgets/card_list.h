@@ -73,6 +73,9 @@ struct CardAction
 
 struct CardContent
 {
+    QRgb fill = 0;       // the card's fill; 0: white
+    QRgb outline = 0;    // its border; 0: the theme's border
+    qreal outlineWidth = 1;
     QString glyph;       // empty: no glyph column
     bool dot = false;    // the unread dot
     QList<CardLine> lines;

@@ -60,9 +60,65 @@ QLabel#countVerdict[kind="amber"] { color: %18; }
              css(success), css(detailExtra));
 }
 
+// The stock screen, the services, the product sheets and the stock table.
+QString stockRules()
+{
+    QString sheet = QStringLiteral(R"(
+QWidget#stockColumn, QWidget#servicesColumn, QWidget#stockTableColumn, QScrollArea#serviceScroll,
+QScrollArea#serviceScroll > QWidget > QWidget, QScrollArea#stockChipScroll, QScrollArea#serviceChipScroll,
+QScrollArea#stockChipScroll > QWidget > QWidget, QScrollArea#serviceChipScroll > QWidget > QWidget {
+    background: transparent; border: none; }
+QLabel#stockBanner { border-radius: 10px; padding: 8px 12px; font-size: 12px; font-weight: 600; }
+QLabel#stockBanner[kind="critical"] { background: %1; border: 1px solid %2; color: %3; }
+QLabel#stockBanner[kind="warning"] { background: %4; border: 1px solid %5; color: %6; }
+QPushButton#productionStrip { background: %4; border: 1px solid %5; color: %6; border-radius: 10px;
+    padding: 8px 12px; font-size: 12px; font-weight: 600; text-align: left; }
+QPushButton[kind="stockChip"], QPushButton[kind="pickerChip"] { background: white; color: %7; border: 1px solid %8;
+    border-radius: 18px; padding: 0px 14px; min-height: 34px; font-size: 13px; font-weight: 600; }
+QPushButton[kind="pickerChip"] { min-height: 30px; border-radius: 15px; padding: 0px 12px; }
+QPushButton[kind="stockChip"]:checked, QPushButton[kind="pickerChip"]:checked { background: %9; color: white;
+    border-color: %9; }
+QPushButton[kind="newChip"] { background: white; color: %10; border: 1px solid %10; border-radius: 15px;
+    padding: 0px 12px; min-height: 30px; font-size: 13px; font-weight: 700; }
+QPushButton[kind="suggestChip"] { background: %11; color: %7; border: none; border-radius: 12px;
+    padding: 4px 10px; font-size: 12px; }
+QPushButton[kind="formChip"] { background: %11; color: %7; border: none; border-radius: 14px; padding: 6px 12px;
+    font-size: 12px; }
+QPushButton[kind="formChip"]:checked { background: %9; color: white; }
+QPushButton#filterPill { background: white; color: %7; border: 1px solid %8; border-radius: 18px; min-height: 34px;
+    padding: 0px 12px; font-size: 14px; font-weight: 700; }
+QPushButton#filterPill[active="true"] { background: %9; color: white; border-color: %9; }
+QPushButton#importLink, QPushButton#foldToggle, QPushButton#changeItem, QPushButton#clearFilters,
+QPushButton#expiryTile { background: transparent; border: none; color: %9; font-size: 13px; font-weight: 600;
+    padding: 4px 0px; text-align: left; }
+QPushButton#importLink { text-align: center; }
+QPushButton#expiryTile { background: %11; border-radius: 10px; padding: 12px 14px; color: %7; }
+QLabel#filterCaption, QLabel#formCaption { color: %12; font-size: 11px; font-weight: 800; }
+QLabel#stockNone { color: %12; font-size: 14px; }
+QFrame#serviceTile { background: white; border: 2px solid %8; border-radius: 16px; }
+QLabel#serviceEmoji { font-size: 28px; }
+QLabel#serviceName { color: %13; font-size: 13px; font-weight: 700; }
+QLabel#servicePrice { color: %10; font-size: 13px; font-weight: 800; }
+QLabel#serviceInactive { color: %12; font-size: 11px; }
+QLineEdit#serviceEmojiField { font-size: 24px; }
+QFrame#serialBox { background: %11; border-radius: 12px; }
+QFrame#serialBox[kind="tracked"] { background: %4; border: 1px solid %5; }
+QLabel#serialHeading { color: %13; font-size: 13px; font-weight: 800; }
+QLabel#serialNote, QLabel#serialHint { color: %12; font-size: 12px; }
+QLabel#summaryLine { color: %12; font-size: 12px; }
+QTableView#stockTable { background: white; border: 1px solid %8; border-radius: 10px; gridline-color: %8;
+    font-size: 13px; }
+QTableView#stockTable QHeaderView::section { background: %9; color: white; font-weight: bold; border: none;
+    padding: 8px 10px; }
+)");
+    return sheet.arg(css(criticalFill), css(criticalBorder), css(criticalText), css(warningFill), css(warningBorder),
+                     css(warningText), css(ghostText), css(border), css(brand))
+        .arg(css(accent), css(ghost), css(slate), css(text));
+}
+
 QString rules()
 {
-    return theme::scopedRules(QStringLiteral("inventory"), detailRules());
+    return theme::scopedRules(QStringLiteral("inventory"), detailRules()) + stockRules();
 }
 
 } // namespace inventoryStyle

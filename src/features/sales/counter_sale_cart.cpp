@@ -1,5 +1,7 @@
 #include "features/sales/counter_sale_cart.h"
 
+#include "features/inventory/catalogue_rules.h"
+
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/device_unit.h"
@@ -244,24 +246,16 @@ QList<InventoryItem> CounterSaleCart::inStock(const QList<InventoryItem> &produc
 
 QStringList CounterSaleCart::categories(const QList<InventoryItem> &inStock)
 {
-    QStringList out{allCategories};
-    for (const InventoryItem &item : inStock)
-        if (!out.contains(item.category))
-            out << item.category;
-    return out;
+    return catalogue::categoryOptions(inStock);
 }
 
 QList<InventoryItem> CounterSaleCart::shown(const QList<InventoryItem> &inStock, const QString &category,
                                             const QString &search)
 {
     QList<InventoryItem> out;
-    const QString needle = search.toLower();
     for (const InventoryItem &item : inStock) {
-        if (category != allCategories && item.category != category)
-            continue;
-        if (!needle.isEmpty() && !item.name.toLower().contains(needle))
-            continue;
-        out << item;
+        if (catalogue::inCategory(item, category) && catalogue::nameMatches(item.name, search))
+            out << item;
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const InventoryItem &a, const InventoryItem &b) { return a.name < b.name; });

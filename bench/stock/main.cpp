@@ -1,0 +1,290 @@
+// The stock screens on the business of one year (5,000 items, about 20,000
+// batches): the stock screen ("/stock") opening and a keystroke of its
+// search, and the same for the stock table ("/stock-table"). Each figure is
+// interface-thread work: the CPU time of the main thread
+// (CLOCK_THREAD_CPUTIME_ID), so the read that runs on a worker and the waits
+// for it are not counted, while building the screen, taking the read,
+// filtering, laying the cards or rows out and drawing a frame are. For
+// comparison the table also shows what reading the items and batches on the
+// interface thread would cost. Every run checks its own work (the rows shown
+// against the store's own read). See bench/README.md.
+
+#include "seed.h"
+#include "store_side.h"
+
+#include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
+#include "core/router/router.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "core/widgets/card_list.h"
+#include "features/inventory/stock_reader.h"
+#include "features/inventory/stock_rules.h"
+#include "features/inventory/stock_screen.h"
+#include "features/inventory/stock_table_screen.h"
+#include "features/screens.h"
+#include "shared/models/inventory_item.h"
+#include "shared/utils/date_time.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t kStockSeed = 20251215;
+const DateTime kNow = DateTime::fromLocal(2024, 12, 31, 20, 0, 0, 0);
+
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok)
+        throw std::runtime_error(what);
+}
+
+// Runs the event loop until `done`, or throws after 60 s; the loop sleeps
+// while it waits, so waiting costs this thread nothing.
+void waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake;
+    wake.start(20);
+    while (!done()) {
+        QThread::currentThread()->eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
+        check(timer.elapsed() < 60000, "timed out waiting for the screen");
+    }
+}
+
+struct Figure
+{
+    QString operation;
+    int rows = 0;
+    double ms = 0;
+    QString goal;
+};
+
+std::vector<Figure> g_figures;
+
+struct Bench
+{
+    SignedInService service;
+    QTemporaryDir dir;
+    QString file;
+    Seeded seeded;
+    std::unique_ptr<AppDatabase> store;
+    std::unique_ptr<AppStateNotifier> state;
+    std::unique_ptr<SharedData> data;
+    QList<InventoryItem> scoped; // the store's own read, for the checks
+
+    Bench()
+    {
+        check(dir.isValid(), "no temporary directory");
+        file = dir.filePath(QStringLiteral("tovra.db"));
+        {
+            AppDatabase schemaOnly(file);
+            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
+        }
+        IdSource ids(kStockSeed);
+        const QString bizId = ids.next();
+        const QString ownerId = ids.next();
+        seeded = seedFile(file, bizId, ownerId, kStockSeed + 1, SeedSizes::oneYear());
+        store = std::make_unique<AppDatabase>(file);
+        store->setApiClient(service.client.get());
+        store->setSession(ownerId);
+        state = std::make_unique<AppStateNotifier>(*store);
+        state->init();
+        data = std::make_unique<SharedData>(*store, *service.client);
+        data->setAppState(state.get());
+        check(data->businessProvider().has_value(), "no business after the seed");
+        scoped = data->scopedInventoryProvider().value();
+    }
+
+    ScreenArgs args() const
+    {
+        ScreenArgs a;
+        a.appState = state.get();
+        a.data = data.get();
+        a.store = store.get();
+        a.api = service.client.get();
+        return a;
+    }
+
+    int expectedProducts(const QString &search) const
+    {
+        int n = 0;
+        for (const InventoryItem &item : scoped)
+            n += !item.isRawMaterial && item.name.contains(search, Qt::CaseInsensitive);
+        return n;
+    }
+
+    // What reading the stock on the interface thread would cost.
+    void readOnThisThread()
+    {
+        std::vector<double> items, batches;
+        int itemRows = 0, batchRows = 0;
+        const QString bizId = data->businessProvider()->id;
+        for (int run = 0; run < 5; ++run) {
+            double start = threadMs();
+            itemRows = int(store->getInventory(bizId).size());
+            items.push_back(threadMs() - start);
+            start = threadMs();
+            batchRows = int(store->getAllBatches(bizId).size());
+            batches.push_back(threadMs() - start);
+        }
+        g_figures.push_back({QStringLiteral("(getInventory on the interface thread)"), itemRows, medianOf(items),
+                             QStringLiteral("-")});
+        g_figures.push_back({QStringLiteral("(getAllBatches on the interface thread)"), batchRows, medianOf(batches),
+                             QStringLiteral("-")});
+    }
+
+    double openStock(std::unique_ptr<StockScreen> &screen)
+    {
+        const double start = threadMs();
+        screen = std::make_unique<StockScreen>(args());
+        screen->resize(1280, 800);
+        screen->show();
+        waitUntil([&] { return screen->reader().hasValue() && !screen->reader().reading(); });
+        QCoreApplication::processEvents();
+        auto *list = screen->findChild<CardList *>(QStringLiteral("stockList"));
+        list->doItemsLayout();
+        const QImage frame = screen->grab().toImage();
+        const double ms = threadMs() - start;
+        check(!frame.isNull(), "no frame");
+        check(list->model()->rowCount() == expectedProducts({}), "the stock list does not show every product");
+        return ms;
+    }
+
+    double stockKey(StockScreen &screen, int key)
+    {
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("stockSearch"));
+        auto *list = screen.findChild<CardList *>(QStringLiteral("stockList"));
+        const double start = threadMs();
+        QTest::keyClick(search, Qt::Key(key));
+        QCoreApplication::processEvents();
+        list->doItemsLayout();
+        const QImage frame = screen.grab().toImage();
+        const double ms = threadMs() - start;
+        check(!frame.isNull(), "no frame");
+        check(list->model()->rowCount() == expectedProducts(search->text()), "the search shows other products");
+        return ms;
+    }
+
+    double openTable(std::unique_ptr<StockTableScreen> &screen)
+    {
+        const double start = threadMs();
+        screen = std::make_unique<StockTableScreen>(args());
+        screen->resize(1280, 800);
+        screen->show();
+        waitUntil([&] { return screen->reader().hasValue() && !screen->reader().reading(); });
+        QCoreApplication::processEvents();
+        const QImage frame = screen->grab().toImage();
+        const double ms = threadMs() - start;
+        check(!frame.isNull(), "no frame");
+        check(screen->model()->rowCount() == expectedProducts({}), "the table does not show every product");
+        return ms;
+    }
+
+    double tableKey(StockTableScreen &screen, int key)
+    {
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("stockTableSearch"));
+        const double start = threadMs();
+        QTest::keyClick(search, Qt::Key(key));
+        QCoreApplication::processEvents();
+        const QImage frame = screen.grab().toImage();
+        const double ms = threadMs() - start;
+        check(!frame.isNull(), "no frame");
+        check(screen.model()->rowCount() == expectedProducts(search->text()), "the table's search shows other rows");
+        return ms;
+    }
+
+    void run(int runs = 5)
+    {
+        const int products = expectedProducts({});
+        std::vector<double> opens, keys, tableOpens, tableKeys;
+        for (int i = 0; i < runs; ++i) {
+            std::unique_ptr<StockScreen> screen;
+            opens.push_back(openStock(screen));
+            keys.push_back(stockKey(*screen, Qt::Key_A));
+            keys.push_back(stockKey(*screen, Qt::Key_N));
+            keys.push_back(stockKey(*screen, Qt::Key_Backspace));
+            keys.push_back(stockKey(*screen, Qt::Key_Backspace));
+            screen.reset();
+            QCoreApplication::processEvents();
+
+            std::unique_ptr<StockTableScreen> table;
+            tableOpens.push_back(openTable(table));
+            tableKeys.push_back(tableKey(*table, Qt::Key_A));
+            tableKeys.push_back(tableKey(*table, Qt::Key_N));
+            tableKeys.push_back(tableKey(*table, Qt::Key_Backspace));
+            tableKeys.push_back(tableKey(*table, Qt::Key_Backspace));
+            table.reset();
+            QCoreApplication::processEvents();
+        }
+        g_figures.push_back({QStringLiteral("Stock screen: open"), products, medianOf(opens), QStringLiteral("100 ms")});
+        g_figures.push_back({QStringLiteral("Stock screen: keystroke of the search"), products, medianOf(keys),
+                             QStringLiteral("16 ms")});
+        g_figures.push_back({QStringLiteral("Stock table: open"), products, medianOf(tableOpens), QStringLiteral("100 ms")});
+        g_figures.push_back({QStringLiteral("Stock table: keystroke of the search"), products, medianOf(tableKeys),
+                             QStringLiteral("16 ms")});
+    }
+};
+
+void print()
+{
+    std::printf("\n%-52s %7s %12s %9s %12s\n", "operation (interface-thread work)", "rows", "median", "goal",
+                "us per row");
+    for (const Figure &f : g_figures)
+        std::printf("%-52s %7d %9.2f ms %9s %12.1f\n", f.operation.toUtf8().constData(), f.rows, f.ms,
+                    f.goal.toUtf8().constData(), f.rows ? f.ms * 1000 / f.rows : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    try {
+        registerAreaStyles();
+        theme::apply(app);
+        setClockForTesting([] { return kNow; });
+        std::printf("seeding one year (5,000 items, 20,000 batches)...\n");
+        std::fflush(stdout);
+        Bench bench;
+        bench.readOnThisThread();
+        bench.run();
+        print();
+        setClockForTesting(nullptr);
+        return 0;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_stock: %s\n", error.what());
+        return 1;
+    }
+}

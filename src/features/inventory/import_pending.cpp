@@ -1,0 +1,24 @@
+#include "core/router/router.h"
+
+#include <QCoro/QCoroTask>
+#include "core/widgets/placeholder_screen.h"
+#include "features/inventory/stock_sheets.h"
+
+#include <QPointer>
+
+namespace inventory {
+
+QCoro::Task<> openImportInventory(QWidget *from, const ScreenArgs &)
+{
+    auto *page = new PlaceholderScreen(QStringLiteral("Import Inventory"));
+    page->setObjectName(QStringLiteral("importInventoryPage"));
+    page->setBackVisible(true);
+    QPointer<PlaceholderScreen> guard(page);
+    QObject::connect(page, &PlaceholderScreen::backRequested, page, [guard] {
+        if (guard)
+            Router::answer(guard);
+    });
+    co_await Router::openPage(from, page);
+}
+
+} // namespace inventory

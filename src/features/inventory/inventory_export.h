@@ -1,0 +1,47 @@
+#pragma once
+
+// The item list as a CSV file that the import reads back: a header line,
+// then one line of 13 fields per item, each line ending in "\n", UTF-8
+// without a byte-order mark. A field that holds a double quote, a comma or
+// a line break is quoted, its quotes doubled.
+
+#include <QCoro/QCoroFwd>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class QDate;
+struct InventoryItem;
+
+namespace inventoryexport {
+
+// "Name,Category,Brand,Type,Size,Color,Barcode,Pieces Per Carton,Unit,Qty,Cost Price,Selling Price,Low Alert".
+QString header();
+// The whole file's text, items in the given order.
+QString csvText(const QList<InventoryItem> &items);
+// The UTF-8 bytes of csvText.
+QByteArray csvBytes(const QList<InventoryItem> &items);
+// One field as written: quoted when it must be.
+QString field(const QString &text);
+// A decimal amount in its shortest form that reads back the same, with a
+// decimal point even when whole ("1500.0", "99.5").
+QString decimal(double value);
+// "Tovra_Inventory_" and the date as yyyy-MM-dd, then ".csv".
+QString fileName(const QDate &date);
+// The business name and " — Inventory Export".
+QString subject(const QString &businessName);
+
+// Where the file goes: asks the user (a save dialog, starting at the file
+// name); an empty answer is a cancel. Tests answer in its place.
+using SaveTarget = std::function<QString(QWidget *from, const QString &suggestedName, const QString &subject)>;
+void setSaveTargetForTesting(SaveTarget target);
+
+// Writes the items' file where the user chooses. Completes with the path
+// written, or an empty text when the user cancelled; a write that fails
+// throws its reason.
+QCoro::Task<QString> exportInventoryCsv(QWidget *from, QList<InventoryItem> items, QString businessName);
+
+} // namespace inventoryexport

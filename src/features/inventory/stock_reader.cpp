@@ -1,0 +1,110 @@
+#include "features/inventory/stock_reader.h"
+
+#include <QCoro/QCoroTask>
+
+#include "core/providers/shared_data.h"
+#include "core/providers/stock_scope.h"
+#include "core/storage/app_database.h"
+#include "core/widgets/on_worker.h"
+#include "shared/models/business.h"
+#include "shared/models/location.h"
+
+
+namespace {
+
+// The tables whose writes change what the stock screens show.
+const QStringList &stockTables()
+{
+    static const QStringList tables{QStringLiteral("inventory"), QStringLiteral("inventory_batches"),
+                                    QStringLiteral("locations")};
+    return tables;
+}
+
+} // namespace
+
+StockReader::StockReader(SharedData &data, QObject *parent) : QObject(parent), m_data(data)
+{
+    connect(&m_data, &SharedData::refreshed, this, &StockReader::reloadIfChanged);
+    connect(&m_data, &SharedData::businessChanged, this, [this] {
+        m_hasValue = false;
+        reload();
+    });
+    connect(&m_data, &SharedData::effectiveLocationChanged, this, &StockReader::reload);
+}
+
+void StockReader::reloadIfChanged()
+{
+    if (!m_hasValue && reading())
+        return; // the first read is on its way
+    const QStringList written = m_data.store().tablesChangedSince(m_loadedAt);
+    for (const QString &table : stockTables()) {
+        if (written.contains(table)) {
+            reload();
+            return;
+        }
+    }
+}
+
+void StockReader::reload()
+{
+    m_loadedAt = m_data.store().changeCounter();
+    const quint64 generation = ++m_generation;
+    const auto &business = m_data.businessProvider();
+    if (!business) {
+        take(generation, {}, QString());
+        return;
+    }
+    const std::optional<QString> location = m_data.effectiveLocationIdProvider();
+    QSet<QString> warehouses;
+    if (!location) {
+        try {
+            for (const Location &place : m_data.allLocationsProvider().value()) {
+                if (place.isWarehouse())
+                    warehouses.insert(place.id);
+            }
+        } catch (...) {
+        }
+    }
+    read(QPointer<StockReader>(this), generation, business->id, location, warehouses);
+}
+
+QCoro::Task<void> StockReader::read(QPointer<StockReader> self, quint64 generation, QString bizId,
+                                    std::optional<QString> location, QSet<QString> warehouses)
+{
+    StockView view;
+    QString failure;
+    try {
+        // GCC 12: every value a co_await takes is a local first, never a
+        // temporary of the expression (it would be destroyed twice).
+        auto reading = self->m_data.store().getStockOffThread(bizId);
+        auto lists = co_await reading;
+        std::function<StockView()> work = [lists = std::move(lists), location, warehouses]() mutable {
+            StockView out;
+            out.batches = stockscope::inScope(std::move(lists.second), location, warehouses);
+            out.scoped = stockscope::scopedItems(std::move(lists.first), out.batches);
+            out.overview = stockrules::overview(stockrules::stockData(out.scoped, out.batches));
+            return out;
+        };
+        auto working = onWorker(std::move(work));
+        view = co_await working;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("the stock could not be read");
+    }
+    if (self)
+        self->take(generation, std::move(view), failure);
+}
+
+void StockReader::take(quint64 generation, StockView view, const QString &failure)
+{
+    if (generation != m_generation)
+        return; // a later read is on its way
+    m_taken = generation;
+    m_failure = failure;
+    if (failure.isEmpty()) {
+        m_view = std::move(view);
+        m_hasValue = true;
+    }
+    emit changed();
+}

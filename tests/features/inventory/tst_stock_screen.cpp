@@ -1,0 +1,508 @@
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/card_list.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/list_state_view.h"
+#include "core/widgets/screen_page.h"
+#include "core/widgets/segment_toggle.h"
+#include "core/widgets/toggle_switch.h"
+#include "core/widgets/tovra_toast.h"
+#include "features/inventory/inventory_export.h"
+#include "features/inventory/new_product_sheet.h"
+#include "features/inventory/product_form_controls.h"
+#include "features/inventory/restock_sheet.h"
+#include "features/inventory/service_form_sheet.h"
+#include "features/inventory/stock_reader.h"
+#include "features/inventory/stock_screen.h"
+#include "features/inventory/stock_table_screen.h"
+#include "features/screens.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
+#include "shared/models/menu.h"
+#include "support/record_rows.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
+#include "support/stock_rows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kShop = QStringLiteral("loc-shop");
+const QString kMain = QStringLiteral("loc-main");
+
+// A shop with stock and services, its owner (or another role) signed in.
+struct StockSetup : ScreenFixture
+{
+    explicit StockSetup(UserRole role = UserRole::owner, const QStringList &modules = {QStringLiteral("inventory"),
+                                                                                       QStringLiteral("services")})
+    {
+        Business b;
+        b.id = f.bizId;
+        b.name = QStringLiteral("Ada Stores");
+        b.type = QStringLiteral("retail");
+        b.modules = modules;
+        b.ownerUserId = f.ownerId;
+        b.createdAt = at("2025-01-02T09:30:00.000");
+        b.updatedAt = b.createdAt;
+        f.db->saveBusiness(b);
+        stockrows::addLocation(f, kShop, true);
+        stockrows::addLocation(f, kMain);
+        addItem(QStringLiteral("i-rice"), QStringLiteral("Rice 5kg"), 20, QStringLiteral("Grains"));
+        addItem(QStringLiteral("i-basmati"), QStringLiteral("Basmati RICE"), 0, QStringLiteral("Grains"));
+        addItem(QStringLiteral("i-beans"), QStringLiteral("Beans"), 2, QStringLiteral("Grains"));
+        addItem(QStringLiteral("i-syrup"), QStringLiteral("Cough Syrup"), 10, QStringLiteral("Pharmacy"), "2025-03-12T00:00:00.000");
+
+        AppUser u;
+        u.id = QStringLiteral("u-1");
+        u.bizId = f.bizId;
+        u.name = QStringLiteral("Bola");
+        u.phone = QStringLiteral("08030000009");
+        u.role = role;
+        u.createdAt = at("2025-01-02T09:30:00.000");
+        f.db->saveUser(u);
+        f.db->setSession(u.id);
+        start();
+    }
+
+    void addItem(const QString &id, const QString &name, int qty, const QString &category, const char *expiry = nullptr)
+    {
+        InventoryItem item = stockrows::item(f.bizId, id, name, 100);
+        item.category = category;
+        f.db->upsertInventoryItem(item);
+        if (qty > 0)
+            f.db->addBatch(stockrows::batch(id + QStringLiteral("-b"), id, qty, kShop, expiry, 100));
+    }
+};
+
+bool readDone(StockReader &reader)
+{
+    return reader.hasValue() && !reader.reading();
+}
+
+QStringList shownNames(const StockScreen &screen)
+{
+    QStringList out;
+    for (const stockrules::ProductRow &row : screen.shownProducts())
+        out << row.item.name;
+    return out;
+}
+
+QString toastOn(QWidget *window)
+{
+    return ToastHost::forWindow(window->window())->currentMessage();
+}
+
+template<typename Sheet>
+Sheet *openSheet(QWidget *window)
+{
+    Sheet *sheet = nullptr;
+    if (!QTest::qWaitFor([&] { return (sheet = window->findChild<Sheet *>()) && sheet->isVisible(); }, 5000))
+        return nullptr;
+    return sheet;
+}
+
+void click(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestStockScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerAreaStyles();
+        theme::apply(*qApp);
+        ToastHost::setDisplayTime(std::chrono::milliseconds(200));
+        fixClock(at("2025-03-10T14:00:00.000"));
+    }
+    void cleanupTestCase() { setClockForTesting(nullptr); }
+
+    // The list, its banners, search and chips, and the switch to the
+    // services and back keeping the search.
+    void productsView()
+    {
+        StockSetup s;
+        StockScreen screen(s.args());
+        screen.show();
+        QTRY_VERIFY(readDone(screen.reader()));
+        shots::take(screen, QStringLiteral("stock"));
+        QCOMPARE(shownNames(screen), (QStringList{QStringLiteral("Basmati RICE"), QStringLiteral("Beans"),
+                                                  QStringLiteral("Cough Syrup"), QStringLiteral("Rice 5kg")}));
+        const auto banner = [&screen](const QString &name) {
+            for (QLabel *label : screen.findChildren<QLabel *>(QStringLiteral("stockBanner")))
+                if (label->accessibleName() == name)
+                    return label->isVisible() ? label->text() : QString();
+            return QString();
+        };
+        QCOMPARE(banner(QStringLiteral("stockLevelBanner")), QStringLiteral("🔴 Out of stock: Basmati RICE"));
+        QCOMPARE(banner(QStringLiteral("expiryBanner")), QStringLiteral("⏳ Expiring soon: Cough Syrup"));
+        auto *pill = screen.findChild<QPushButton *>(QStringLiteral("filterPill"));
+        QVERIFY(pill && pill->isVisible()); // a batch has an expiry date
+
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("stockSearch"));
+        QTest::keyClicks(search, QStringLiteral("ric"));
+        QCOMPARE(shownNames(screen), (QStringList{QStringLiteral("Basmati RICE"), QStringLiteral("Rice 5kg")}));
+        click(screen.findChild<QPushButton *>(QStringLiteral("category_Pharmacy")));
+        QVERIFY(shownNames(screen).isEmpty());
+        auto *state = screen.findChild<ListStateView *>();
+        QCOMPARE(state->state(), ListStateView::State::empty);
+        // Products exist: no import link under the empty state.
+        QVERIFY(!screen.findChild<QPushButton *>(QStringLiteral("importLink"))->isVisible());
+        click(screen.findChild<QPushButton *>(QStringLiteral("category_All")));
+
+        screen.setView(StockScreen::servicesView);
+        QCOMPARE(screen.findChild<ScreenPage *>()->title(), QStringLiteral("Service Menu"));
+        shots::take(screen, QStringLiteral("stock_services"));
+        screen.setView(StockScreen::productsView);
+        QCOMPARE(screen.filters().search, QStringLiteral("ric"));
+        QCOMPARE(shownNames(screen).size(), 2);
+        QVERIFY(screen.findChild<QAction *>(QStringLiteral("stockCountAction"))->isVisible());
+    }
+
+    // The main road: add a product, restock it by the carton, see it in
+    // the stock list with its new quantity.
+    void addProductRestockAndSee()
+    {
+        StockSetup s;
+        StockScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(readDone(screen.reader()));
+
+        screen.findChild<QAction *>(QStringLiteral("newProductAction"))->trigger();
+        NewProductSheet *sheet = openSheet<NewProductSheet>(&screen);
+        QVERIFY(sheet);
+        shots::save(screen, QStringLiteral("stock_new_product_1280x800"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("productName")), QStringLiteral("Malt"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("costPrice")), QStringLiteral("50"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("sellingPrice")), QStringLiteral("80"));
+        click(sheet->findChild<QPushButton *>(QStringLiteral("foldToggle")));
+        QVERIFY(sheet->moreOptionsOpen());
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("piecesPerCarton")), QStringLiteral("12"));
+        shots::save(screen, QStringLiteral("stock_new_product_open_1280x800"));
+        click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"Malt\" added!"));
+        QVERIFY(!sheet->isVisible());
+        const auto malt = s.f.db->findItemByName(s.f.bizId, QStringLiteral("malt"));
+        QVERIFY(malt);
+        QCOMPARE(malt->piecesPerCarton, 12);
+        QCOMPARE(malt->lowAlert, 5);
+        QTRY_VERIFY_WITH_TIMEOUT(shownNames(screen).contains(QStringLiteral("Malt")), 15000);
+
+        screen.findChild<QAction *>(QStringLiteral("restockAction"))->trigger();
+        RestockSheet *restock = openSheet<RestockSheet>(&screen);
+        QVERIFY(restock);
+        QTest::keyClicks(restock->findChild<QLineEdit *>(QStringLiteral("restockSearch")), QStringLiteral("malt"));
+        QCOMPARE(restock->listed().size(), 1);
+        shots::save(screen, QStringLiteral("stock_restock_picker_1280x800"));
+        click(restock->findChild<QWidget *>(QStringLiteral("restockItem_") + malt->id));
+        QVERIFY(restock->selected());
+        QCOMPARE(restock->entryMode(), RestockSheet::cartons);
+        // No quantity: refused, nothing written.
+        click(restock->findChild<AppButton *>(QStringLiteral("addToStock")));
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("Select an item and enter a quantity"));
+        QTest::keyClicks(restock->findChild<QLineEdit *>(QStringLiteral("restockQty")), QStringLiteral("3"));
+        QTest::keyClicks(restock->findChild<QLineEdit *>(QStringLiteral("restockCost")), QStringLiteral("600"));
+        shots::save(screen, QStringLiteral("stock_restock_form_1280x800"));
+        click(restock->findChild<AppButton *>(QStringLiteral("addToStock")));
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("36 Piece(s) added to Malt!"));
+        const QList<InventoryBatch> batches = s.f.db->getBatchesForItem(malt->id);
+        QCOMPARE(batches.size(), 1);
+        QCOMPARE(batches.first().qty, 36);
+        QCOMPARE(batches.first().costPrice, std::optional<double>(50));
+        QCOMPARE(batches.first().locationId, std::optional<QString>(kShop)); // the default location
+        const auto maltShows36 = [&screen] {
+            const QList<stockrules::ProductRow> rows = screen.shownProducts();
+            return std::any_of(rows.begin(), rows.end(), [](const stockrules::ProductRow &row) {
+                return row.item.name == QStringLiteral("Malt") && row.item.qty == 36;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(maltShows36(), 15000);
+        shots::take(screen, QStringLiteral("stock_after_restock"));
+    }
+
+    // A name in use asks first; "Add to Existing" without a quantity is
+    // refused, for a serialized item it goes on to its units; "Create
+    // Separate" makes a second item.
+    void existingName()
+    {
+        StockSetup s;
+        InventoryItem phone = stockrows::item(s.f.bizId, QStringLiteral("i-phone"), QStringLiteral("Phone X"), 100);
+        phone.isSerialized = true;
+        s.f.db->upsertInventoryItem(phone);
+        StockScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(readDone(screen.reader()));
+
+        const auto answer = [&screen](const QString &button) {
+            QWidget *dialog = nullptr;
+            QTRY_VERIFY((dialog = screen.findChild<QWidget *>(QStringLiteral("existingItemDialog")))
+                        && dialog->isVisible());
+            click(dialog->findChild<AppButton *>(button));
+        };
+        const int batchesBefore = stockrows::count(s.f, QStringLiteral("inventory_batches"));
+
+        auto *sheet = new NewProductSheet(&screen, s.args());
+        sheet->open();
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("productName")), QStringLiteral("  rice 5KG "));
+        click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
+        answer(QStringLiteral("existingAdd"));
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("Enter the opening quantity to add"));
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_batches")), batchesBefore);
+
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("openingQty")), QStringLiteral("4"));
+        click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
+        answer(QStringLiteral("existingSeparate"));
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"rice 5KG\" added!"));
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("LOWER(name) = 'rice 5kg'")), 2);
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_batches")), batchesBefore + 1);
+        delete sheet;
+
+        sheet = new NewProductSheet(&screen, s.args());
+        sheet->open();
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("productName")), QStringLiteral("phone x"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("openingQty")), QStringLiteral("5"));
+        click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
+        answer(QStringLiteral("existingAdd"));
+        QTRY_VERIFY(!sheet->isVisible());
+        QCOMPARE(sheet->addUnitsFor(), std::optional<QString>(phone.id));
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_batches"), QStringLiteral("item_id = ?"), {phone.id}), 0);
+        delete sheet;
+
+        // A blank name asks nothing.
+        sheet = new NewProductSheet(&screen, s.args());
+        sheet->open();
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("productName")), QStringLiteral("   "));
+        click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("Enter product name"));
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("existingItemDialog")) ||
+                !screen.findChild<QWidget *>(QStringLiteral("existingItemDialog"))->isVisible());
+        delete sheet;
+    }
+
+    // The service form: a blank name is refused; a new service is added;
+    // an edit that leaves the price untouched keeps its kobo.
+    void serviceForm()
+    {
+        StockSetup s;
+        Service stored;
+        stored.id = QStringLiteral("svc-1");
+        stored.bizId = s.f.bizId;
+        stored.name = QStringLiteral("Braids");
+        stored.category = QStringLiteral("Hair");
+        stored.price = 1250.40;
+        stored.costPrice = 300;
+        stored.color = QStringLiteral("#FF0000");
+        stored.createdAt = at("2024-05-01T10:00:00.000");
+        s.f.db->upsertService(stored);
+        StockScreen screen(s.args());
+        screen.setView(StockScreen::servicesView);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.shownServices().size(), 1);
+
+        screen.findChild<QAction *>(QStringLiteral("addServiceAction"))->trigger();
+        ServiceFormSheet *sheet = openSheet<ServiceFormSheet>(&screen);
+        QVERIFY(sheet);
+        QVERIFY(!sheet->activeSwitch());
+        shots::save(screen, QStringLiteral("stock_service_form_1280x800"));
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("   "));
+        click(sheet->saveButton());
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("Enter service name"));
+        QVERIFY(sheet->isVisible());
+        sheet->nameField()->setText(QStringLiteral("Haircut"));
+        click(sheet->findChild<QPushButton *>(QStringLiteral("serviceCategory_Hair")));
+        QCOMPARE(sheet->categoryField()->text(), QStringLiteral("Hair"));
+        QTest::keyClicks(sheet->priceField(), QStringLiteral("1500"));
+        click(sheet->saveButton());
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"Haircut\" added!"));
+        QTRY_COMPARE(screen.shownServices().size(), 2);
+
+        auto *edit = new ServiceFormSheet(&screen, *s.data, stored);
+        edit->open();
+        QCOMPARE(edit->priceField()->text(), QStringLiteral("1250"));
+        edit->activeSwitch()->click();
+        click(edit->saveButton());
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"Braids\" updated!"));
+        Service saved;
+        for (const Service &service : s.f.db->getServices(s.f.bizId))
+            if (service.id == stored.id)
+                saved = service;
+        QCOMPARE(saved.price, 1250.40);
+        QCOMPARE(saved.costPrice, 300.0);
+        QCOMPARE(saved.color, QStringLiteral("#FF0000"));
+        QCOMPARE(saved.createdAt, stored.createdAt);
+        QVERIFY(!saved.active);
+        delete edit;
+        QTRY_COMPARE(screen.shownServices().size(), 2); // an inactive service stays, dimmed
+        shots::take(screen, QStringLiteral("stock_services_filled"));
+    }
+
+    // Filling in barcodes under a location scope: two different new codes,
+    // and each item keeps its stored quantity of all locations.
+    void generateMissingBarcodes()
+    {
+        StockSetup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-main"), QStringLiteral("i-rice"), 7, kMain));
+        InventoryItem coded = stockrows::item(s.f.bizId, QStringLiteral("i-coded"), QStringLiteral("Coded"), 10);
+        coded.barcode = QStringLiteral("2000000000015");
+        s.f.db->upsertInventoryItem(coded);
+        s.data->activeLocationProvider().set(kShop);
+        StockScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(readDone(screen.reader()));
+        QCOMPARE(stockrows::itemQty(s.f, QStringLiteral("i-rice")), 27);
+
+        screen.findChild<QAction *>(QStringLiteral("generateBarcodesAction"))->trigger();
+        ConfirmDialog *ask = nullptr;
+        QTRY_VERIFY((ask = screen.findChild<ConfirmDialog *>()) && ask->isVisible());
+        click(ask->confirmButton());
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("Generated 4 barcodes!"));
+        ConfirmDialog *print = nullptr;
+        QTRY_VERIFY((print = screen.findChild<ConfirmDialog *>()) && print != ask && print->isVisible());
+        QCOMPARE(print->cancelButton()->text(), QStringLiteral("Later"));
+        click(print->cancelButton());
+        QTRY_COMPARE(runningActions(), 0);
+
+        QSet<QString> codes;
+        for (const InventoryItem &item : s.f.db->getInventory(s.f.bizId)) {
+            QVERIFY2(!item.barcode.isEmpty(), qPrintable(item.name));
+            codes.insert(item.barcode);
+        }
+        QCOMPARE(codes.size(), 5);
+        QCOMPARE(stockrows::itemQty(s.f, QStringLiteral("i-rice")), 27);
+        QCOMPARE(stockrows::itemQty(s.f, QStringLiteral("i-coded")), 0);
+        // No audit entry for a barcode alone.
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("audit_log"), QStringLiteral("action = 'inventory_edit'")), 0);
+    }
+
+    // The unit picker: removing a custom unit deletes its first record; the
+    // selected one falls back to "Piece" once no record carries it.
+    void unitPicker()
+    {
+        StockSetup s;
+        const auto addUnit = [&s](const QString &id, const QString &name) {
+            InventoryUnit unit;
+            unit.id = id;
+            unit.bizId = s.f.bizId;
+            unit.name = name;
+            unit.createdAt = at("2025-01-02T09:30:00.000");
+            s.f.db->addInventoryUnit(unit);
+        };
+        addUnit(QStringLiteral("u1"), QStringLiteral("Crate"));
+        addUnit(QStringLiteral("u2"), QStringLiteral("Crate"));
+        QWidget window;
+        window.resize(1024, 700);
+        auto *picker = new NamePicker(NamePicker::Kind::unit, *s.data, {}, &window);
+        picker->setGeometry(10, 10, 900, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        picker->setValue(QStringLiteral("Sachet"));
+        QCOMPARE(picker->names().last(), QStringLiteral("Sachet"));
+        QCOMPARE(picker->names().count(QStringLiteral("Crate")), 1);
+        click(picker->chip(QStringLiteral("Crate")));
+        QCOMPARE(picker->value(), QStringLiteral("Crate"));
+
+        const auto removeCrate = [&] {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5));
+            QApplication::sendEvent(picker->chip(QStringLiteral("Crate")), &menu);
+            ConfirmDialog *ask = nullptr;
+            QTRY_VERIFY((ask = window.findChild<ConfirmDialog *>()) && ask->isVisible());
+            QCOMPARE(ask->confirmButton()->text(), QStringLiteral("Remove"));
+            click(ask->confirmButton());
+            QTRY_COMPARE(runningActions(), 0);
+            QTRY_VERIFY(!window.findChild<ConfirmDialog *>()); // gone once answered
+        };
+        removeCrate();
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_units")), 1);
+        QVERIFY(picker->chip(QStringLiteral("Crate")));
+        QCOMPARE(picker->value(), QStringLiteral("Piece"));
+        click(picker->chip(QStringLiteral("Crate")));
+        removeCrate();
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_units")), 0);
+        QVERIFY(!picker->chip(QStringLiteral("Crate")));
+        QCOMPARE(picker->value(), QStringLiteral("Piece"));
+        // A default unit has no long press.
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5));
+        QApplication::sendEvent(picker->chip(QStringLiteral("Kg")), &menu);
+        QTest::qWait(50);
+        QVERIFY(!window.findChild<ConfirmDialog *>());
+    }
+
+    void stockTable_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("owner") << int(UserRole::owner) << 12;
+        QTest::newRow("manager") << int(UserRole::manager) << 10;
+        QTest::newRow("cashier") << int(UserRole::cashier) << 10;
+    }
+    void stockTable()
+    {
+        QFETCH(int, role);
+        QFETCH(int, columns);
+        StockSetup s{UserRole(role)};
+        StockTableScreen screen(s.args());
+        if (role == int(UserRole::owner))
+            shots::take(screen, QStringLiteral("stock_table"));
+        else
+            screen.show();
+        QTRY_VERIFY(readDone(screen.reader()));
+        QCOMPARE(screen.model()->columnCount(), columns);
+        QCOMPARE(screen.model()->rowCount(), 4);
+        QCOMPARE(screen.summary(), QStringLiteral("4 products · 1 out of stock · 1 low stock"));
+        QTest::keyClicks(screen.findChild<QLineEdit *>(QStringLiteral("stockTableSearch")), QStringLiteral("beans"));
+        QCOMPARE(screen.summary(), QStringLiteral("1 product · 0 out of stock · 1 low stock"));
+        if (role != int(UserRole::owner))
+            return;
+
+        // The export writes the listed rows where the user chose.
+        QTemporaryDir dir;
+        QString suggested;
+        inventoryexport::setSaveTargetForTesting([&](QWidget *, const QString &name, const QString &) {
+            suggested = name;
+            return dir.filePath(name);
+        });
+        screen.findChild<QAction *>(QStringLiteral("exportAction"))->trigger();
+        QTRY_COMPARE(runningActions(), 0);
+        inventoryexport::setSaveTargetForTesting({});
+        QCOMPARE(suggested, QStringLiteral("Tovra_Inventory_2025-03-10.csv"));
+        QFile file(dir.filePath(suggested));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), inventoryexport::csvBytes(screen.model()->rows()));
+
+        QTest::keyClicks(screen.findChild<QLineEdit *>(QStringLiteral("stockTableSearch")), QStringLiteral("zzz"));
+        QCOMPARE(screen.model()->rowCount(), 0);
+        QCOMPARE(screen.summary(), QString());
+    }
+};
+
+QTEST_MAIN(TestStockScreen)
+#include "tst_stock_screen.moc"
