@@ -10,6 +10,7 @@
 #include "features/checkout/checkout_fields.h"
 #include "features/checkout/device_spec_rows.h"
 #include "features/inventory/detail_widgets.h"
+#include "features/inventory/stock_sheets.h"
 #include "features/inventory/transfer_stock_sheet.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
@@ -243,7 +244,7 @@ void AddUnitsSheet::saveAll()
                 }
                 m_list.markStored(unit.id);
             }
-            m_args.data->refreshAll();
+            m_args.data->refreshChanged();
             if (!self)
                 co_return;
             const QString done =
@@ -493,7 +494,7 @@ void UnitDetailSheet::runStatusAction(stockdetail::UnitAction action)
             } catch (const std::exception &) {
                 throw AppError(QStringLiteral("Failed. Try again."));
             }
-            m_args.data->refreshAll();
+            m_args.data->refreshChanged();
             if (!self)
                 co_return;
             QWidget *window = this->window();
@@ -527,7 +528,7 @@ void UnitDetailSheet::edit()
         sheet->deleteLater();
         if (!self || !saved)
             co_return;
-        m_args.data->refreshAll();
+        m_args.data->refreshChanged();
         finish(true);
     });
 }
@@ -541,6 +542,23 @@ QCoro::Task<> openAddUnits(QWidget *from, ScreenArgs args, InventoryItem item)
     auto *sheet = new AddUnitsSheet(from, args, item);
     co_await sheet->open();
     sheet->deleteLater();
+}
+
+QCoro::Task<> openAddUnits(QWidget *from, const ScreenArgs &args, QString itemId)
+{
+    // The item as stored (all locations), read when the sheet opens.
+    std::optional<InventoryItem> item;
+    try {
+        item = args.store->getInventoryItemById(itemId);
+    } catch (const std::exception &) {
+        TovraToast::show(from, QStringLiteral("Failed."), ToastType::Error);
+        co_return;
+    }
+    if (!item) {
+        TovraToast::show(from, QStringLiteral("This item is no longer in stock records."), ToastType::Error);
+        co_return;
+    }
+    co_await openAddUnits(from, args, *item);
 }
 
 QCoro::Task<bool> openUnitDetail(QWidget *from, ScreenArgs args, InventoryItem item, DeviceUnit unit)

@@ -234,7 +234,7 @@ void EditItemSheet::save()
                 const InventoryItem edited = stockdetail::editedItem(stored, m_opened, form(), nowLocal());
                 m_args.store->upsertInventoryItem(edited, user ? std::optional<QString>(user->id) : std::nullopt,
                                                   user ? std::optional<QString>(user->name) : std::nullopt);
-                m_args.data->refreshAll();
+                m_args.data->refreshChanged();
             } catch (const std::exception &) {
                 throw AppError(QStringLiteral("Failed."));
             }

@@ -429,7 +429,7 @@ void ItemDetailSheet::recordLoss()
         int lost = 0;
         const double cost = m_args.store->recordInventoryLoss(item.id, n, user->id, user->name, item.bizId,
                                                               item.costPrice, item.name, note, reason, &lost);
-        m_args.data->refreshAll();
+        m_args.data->refreshChanged();
         if (!self)
             co_return;
         if (lost < 1)
@@ -454,7 +454,7 @@ void ItemDetailSheet::removeItem()
         if (!user)
             co_return;
         m_args.store->archiveInventoryItem(item.id, user->id, user->name);
-        m_args.data->refreshAll();
+        m_args.data->refreshChanged();
         if (!self)
             co_return;
         QWidget *window = this->window();
@@ -482,7 +482,7 @@ void ItemDetailSheet::editBatch(const InventoryBatch &batch)
         edited.updatedAt = nowLocal();
         const InventoryItem item = shownItem();
         m_args.store->updateBatch(edited, user->id, user->name, item.bizId, item.name);
-        m_args.data->refreshAll();
+        m_args.data->refreshChanged();
         if (!self)
             co_return;
         TovraToast::show(this, QStringLiteral("Batch updated"), ToastType::Success);
@@ -503,7 +503,7 @@ void ItemDetailSheet::deleteBatch(const InventoryBatch &batch)
             co_return;
         const InventoryItem item = shownItem();
         m_args.store->deleteBatch(batch.id, batch.itemId, user->id, user->name, item.bizId, item.name);
-        m_args.data->refreshAll();
+        m_args.data->refreshChanged();
         if (!self)
             co_return;
         TovraToast::show(this, QStringLiteral("Batch deleted"), ToastType::Success);
@@ -542,7 +542,7 @@ void ItemDetailSheet::openUnit(const DeviceUnit &unit)
             co_return;
         }
         loadUnits();
-        m_args.data->refreshAll();
+        m_args.data->refreshChanged();
     });
 }
 

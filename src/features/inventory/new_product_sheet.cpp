@@ -431,10 +431,10 @@ void NewProductSheet::save()
                         m_data.store().addBatch(productform::newBatch(existing->id, qty, m_cost->amount(), m_location,
                                                                       m_expiry, nowLocal()));
                     } catch (...) {
-                        m_data.refreshAll();
+                        m_data.refreshChanged();
                         throw AppError(QStringLiteral("Failed."));
                     }
-                    m_data.refreshAll();
+                    m_data.refreshChanged();
                     finish(true);
                     TovraToast::show(this,
                                      QStringLiteral("Added stock to \"") + existing->name + QLatin1Char('"'),
@@ -450,10 +450,10 @@ void NewProductSheet::save()
                                                                  m_mode, item.costPrice, m_location, m_expiry, now))
                     m_data.store().addBatch(*batch);
             } catch (...) {
-                m_data.refreshAll();
+                m_data.refreshChanged();
                 throw AppError(QStringLiteral("Failed."));
             }
-            m_data.refreshAll();
+            m_data.refreshChanged();
             if (m_mode == productform::SerialMode::full)
                 m_addUnitsFor = item.id;
             finish(true);

@@ -295,10 +295,10 @@ void RestockSheet::confirm()
                     productform::newBatch(item.id, entry.qty, entry.cost, m_location, m_expiry, nowLocal()),
                     supplier);
             } catch (...) {
-                m_data.refreshAll();
+                m_data.refreshChanged();
                 throw AppError(QStringLiteral("Failed."));
             }
-            m_data.refreshAll();
+            m_data.refreshChanged();
             finish(true);
             TovraToast::show(this, stockrules::restockToast(entry.qty, item.unit, item.name), ToastType::Success);
             co_return;

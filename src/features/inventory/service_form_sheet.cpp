@@ -150,11 +150,11 @@ void ServiceFormSheet::submit()
                 input.active = m_active ? m_active->isChecked() : true;
                 const Service saved = stockrules::serviceFrom(input, m_service, business->id);
                 m_data.store().upsertService(saved);
-                m_data.refreshAll();
+                m_data.refreshChanged();
                 finish(true);
                 TovraToast::show(this, stockrules::serviceSavedToast(saved.name, isEdit()), ToastType::Success);
             } catch (...) {
-                m_data.refreshAll();
+                m_data.refreshChanged();
                 m_save->setText(isEdit() ? QStringLiteral("Save Changes") : QStringLiteral("Add Service"));
                 throw AppError(QStringLiteral("Failed."));
             }

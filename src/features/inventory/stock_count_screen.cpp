@@ -270,7 +270,7 @@ void StockCountScreen::submit()
             m_submit->setText(QStringLiteral("Submit Count"));
             m_submit->setLoading(false);
             m_counts.clear();
-            m_data.refreshAll();
+            m_data.refreshChanged();
             refreshFigures();
             showRows();
             const QString result = stockcount::resultText(outcome.matched, outcome.counted());

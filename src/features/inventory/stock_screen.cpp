@@ -736,11 +736,11 @@ void StockScreen::generateMissingBarcodes()
             }
         } catch (...) {
             // What was saved keeps its code; the list shows it.
-            m_data.refreshAll();
+            m_data.refreshChanged();
             TovraToast::show(this, QStringLiteral("Failed."), ToastType::Error);
             co_return;
         }
-        m_data.refreshAll();
+        m_data.refreshChanged();
         TovraToast::show(this, stockrules::generatedToast(int(labelled.size())), ToastType::Success);
         const QString printTitle = QStringLiteral("Print labels now?");
         const QString printText = stockrules::printQuestion(int(labelled.size()));

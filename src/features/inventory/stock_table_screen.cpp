@@ -250,6 +250,6 @@ void StockTableScreen::exportRows()
                 TovraToast::show(this, QStringLiteral("Failed."), ToastType::Error);
         }
         if (self)
-            m_data.refreshAll();
+            m_data.refreshChanged();
     });
 }

@@ -145,7 +145,7 @@ void TransferStockSheet::submit()
             // The stock may have changed since the sheet opened: nothing moved is no success.
             if (!moved)
                 throw AppError(QStringLiteral("Failed."));
-            m_args.data->refreshAll();
+            m_args.data->refreshChanged();
             if (!self)
                 co_return;
             m_moved = qty;
