@@ -798,7 +798,7 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
 void CounterSaleScreen::recorded(const Sale &sale)
 {
     if (const auto &business = m_data.businessProvider())
-        ReceiptOfferBar::show(this, *business, sale);
+        ReceiptOfferBar::show(this, m_data.store(), *business, sale);
     m_cart.resetAfterSale();
     m_cartPanelOpen = false;
     rebuild();

@@ -1,6 +1,7 @@
 #include "features/sales/receipt_offer.h"
 
 #include "core/theme/theme.h"
+#include "features/reports/business_document_pages.h"
 #include "shared/models/business.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
@@ -151,10 +152,9 @@ QCoro::Task<void> shareReceipt(QWidget *from, const Business &business, const Sa
     co_await showDocument(from, title, business, sale);
 }
 
-QCoro::Task<void> shareInvoice(QWidget *from, const Business &business, const Sale &sale)
+QCoro::Task<void> shareInvoice(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale)
 {
-    const QString title = QStringLiteral("Invoice — ") + formatNaira(sale.total);
-    co_await showDocument(from, title, business, sale);
+    co_await bizdocs::showInvoice(from, store, business, sale);
 }
 
 void printReceipt(QWidget *from, const Business &, const Sale &)
@@ -200,7 +200,7 @@ ReceiptOfferBar *ReceiptOfferBar::current(QWidget *window)
     return window ? window->findChild<ReceiptOfferBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, const Business &business, const Sale &sale)
+ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale)
 {
     if (!from)
         return nullptr;
@@ -210,7 +210,7 @@ ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, const Business &business, 
         old->deleteLater();
         old->setParent(nullptr);
     }
-    auto *bar = new ReceiptOfferBar(window, business, sale);
+    auto *bar = new ReceiptOfferBar(window, store, business, sale);
     bar->place();
     bar->QFrame::show();
     bar->raise();
@@ -218,7 +218,7 @@ ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, const Business &business, 
     return bar;
 }
 
-ReceiptOfferBar::ReceiptOfferBar(QWidget *window, const Business &business, const Sale &sale)
+ReceiptOfferBar::ReceiptOfferBar(QWidget *window, AppDatabase &store, const Business &business, const Sale &sale)
     : QFrame(window), m_text(new QLabel(this)), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("receiptOffer"));
@@ -261,11 +261,12 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, const Business &business, cons
     if (receipt::hasSerials(sale)) {
         QPushButton *invoice =
             addAction(QStringLiteral("📄"), QStringLiteral("receiptInvoice"), QStringLiteral("Share Invoice"));
-        connect(invoice, &QPushButton::clicked, window, [host, shared] {
+        AppDatabase *db = &store;
+        connect(invoice, &QPushButton::clicked, window, [host, shared, db] {
             if (!host)
                 return;
-            runAction(host, [shared](QPointer<QWidget> self) -> QCoro::Task<> {
-                co_await receipt::shareInvoice(self, shared->first, shared->second);
+            runAction(host, [shared, db](QPointer<QWidget> self) -> QCoro::Task<> {
+                co_await receipt::shareInvoice(self, *db, shared->first, shared->second);
             });
         });
     }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+class AppDatabase;
 class QLabel;
 class QTimer;
 struct Business;
@@ -31,7 +32,8 @@ bool hasSerials(const Sale &sale);
 // versions until the document builders exist: a dialog of what was
 // recorded; printing says it comes later.
 QCoro::Task<void> shareReceipt(QWidget *from, const Business &business, const Sale &sale);
-QCoro::Task<void> shareInvoice(QWidget *from, const Business &business, const Sale &sale);
+// The invoice is the PDF document (owner's phone and the like read from `store`).
+QCoro::Task<void> shareInvoice(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale);
 void printReceipt(QWidget *from, const Business &business, const Sale &sale);
 
 // The answers of the quick sale's success dialog.
@@ -52,7 +54,7 @@ public:
     static void setDisplayTime(std::chrono::milliseconds time);
 
     // Shows the offer of `sale` on the window of `from`.
-    static ReceiptOfferBar *show(QWidget *from, const Business &business, const Sale &sale);
+    static ReceiptOfferBar *show(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale);
     // The bar shown on `window`, if any.
     static ReceiptOfferBar *current(QWidget *window);
 
@@ -62,7 +64,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    ReceiptOfferBar(QWidget *window, const Business &business, const Sale &sale);
+    ReceiptOfferBar(QWidget *window, AppDatabase &store, const Business &business, const Sale &sale);
     void place();
 
     QLabel *m_text;
