@@ -768,6 +768,9 @@ private Q_SLOTS:
             QCOMPARE(size.toSize(), QSize(595, 842));
         QVERIFY(compact(pdf.pages.first()).contains(compact(first)));
         QVERIFY(compact(pdf.pages.last()).contains(compact(QString(last).replace(QStringLiteral("%1"), QString::number(pdf.pages.size())))));
+        // Every page says which of how many it is.
+        for (qsizetype i = 0; i < pdf.pages.size(); ++i)
+            QVERIFY(compact(pdf.pages[i]).contains(compact(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pdf.pages.size()))));
         const QString all = pdf.all();
         for (const QString &name : names)
             QCOMPARE(all.count(name + QLatin1Char(' ')), 1);
