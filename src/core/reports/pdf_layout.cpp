@@ -524,6 +524,8 @@ QFont Canvas::font(const TextStyle &style) const
     f.setBold(style.bold);
     f.setItalic(style.italic);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: a reader of the PDF would find "ﬀ" in "Staff".
+    f.setStyleStrategy(QFont::PreferNoShaping);
     if (style.letterSpacing != 0)
         f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing * m_scale);
     return f;

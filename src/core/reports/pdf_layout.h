@@ -26,7 +26,8 @@
 //
 //     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
 //         const ReceiptData data = gatherReceipt(m_store, business, sale);   // interface thread
-//         const QByteArray bytes = co_await onWorker([data] { return receiptPdf(data); });
+//         auto layout = [data] { return receiptPdf(data); };           // GCC 12: a named local,
+//         const QByteArray bytes = co_await onWorker(std::move(layout)); // never a temporary here
 //         if (!self) co_return;
 //         co_await showPdfPreview(this, bytes, title, pdf::receiptFileName(sale.ref));
 //     });

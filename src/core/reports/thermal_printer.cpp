@@ -97,7 +97,9 @@ QCoro::Task<void> printReceipt(QWidget *parent, AppDatabase &store, const Busine
     const int width = paperWidthMm(store);
     const pdf::ReceiptData data = pdf::gatherReceipt(store, business, sale);
     const QString job = pdf::receiptFileName(sale.ref);
-    const QByteArray bytes = co_await onWorker([data, width] { return pdf::narrowReceiptPdf(data, width); });
+    // GCC 12: the job is a named local, never a temporary in the co_await.
+    auto layout = [data, width] { return pdf::narrowReceiptPdf(data, width); };
+    const QByteArray bytes = co_await onWorker(std::move(layout));
     if (!guard)
         co_return;
     pdf::printRollDocument(guard, bytes, job, width);

@@ -3,7 +3,11 @@
 // Slow work off the interface thread: a PIN hash, an import, decoding a
 // large reply.
 //
-//     const QByteArray hash = co_await onWorker([pin, salt] { return hashPin(pin, salt); });
+//     auto job = [pin, salt] { return hashPin(pin, salt); };
+//     const QByteArray hash = co_await onWorker(std::move(job));
+//
+// GCC 12 destroys a lambda written inside the co_await twice (its captures
+// are freed twice): name it first, as above.
 //
 // The function runs on Qt's global thread pool and the coroutine carries on
 // on the interface thread with its result; what it throws is thrown there,

@@ -188,10 +188,11 @@ void ReportPreviewPage::share()
         if (!chosen.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             chosen += QStringLiteral(".pdf");
         const QByteArray bytes = m_pdf;
-        const bool saved = co_await onWorker([chosen, bytes] {
+        auto write = [chosen, bytes] {
             QSaveFile file(chosen);
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-        });
+        };
+        const bool saved = co_await onWorker(std::move(write));
         if (!saved)
             throw AppError(QStringLiteral("The file could not be saved."));
     });
@@ -208,7 +209,7 @@ QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const Q
                                     const QString &text)
 {
     QPointer<QWidget> self(from);
-    const QByteArray bytes = co_await onWorker([title, text] {
+    auto layout = [title, text] {
         pdf::Document doc(pdf::PageFormat::a4(40));
         doc.add(pdf::text(title, {.size = 14, .bold = true, .colour = pdf::colour::primary}));
         doc.add(pdf::gap(8));
@@ -217,7 +218,8 @@ QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const Q
             lines.append(pdf::text(line, {.size = 10}));
         doc.add(pdf::column(lines));
         return doc.save();
-    });
+    };
+    const QByteArray bytes = co_await onWorker(std::move(layout));
     if (!self)
         co_return;
     co_await showPdfPreview(self, bytes, title, fileName);

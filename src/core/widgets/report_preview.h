@@ -8,7 +8,8 @@
 // is never laid out again. A page without a route, stacked over the screen
 // that asks for it; the call completes when the user goes back.
 //
-//     const QByteArray bytes = co_await onWorker([data] { return receiptPdf(data); });
+//     auto layout = [data] { return receiptPdf(data); };
+//     const QByteArray bytes = co_await onWorker(std::move(layout));
 //     if (!self) co_return;
 //     co_await showPdfPreview(this, bytes, title, pdf::receiptFileName(sale.ref));
 //     if (!self) co_return;
