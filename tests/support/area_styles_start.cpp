@@ -16,13 +16,15 @@ const bool areaStylesAtProgramStart = (registerAreaStyles(), true);
 // worker.
 #include "core/reports/report_fonts.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace {
 
 void registerDocumentFontAtStart()
 {
-    pdf::loadFonts();
+    // Only programs with a font database: the tests without a GUI have none.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        pdf::loadFonts();
 }
 
 } // namespace
