@@ -10,3 +10,23 @@ namespace {
 const bool areaStylesAtProgramStart = (registerAreaStyles(), true);
 
 } // namespace
+
+// The documents' font is registered on the interface thread as the
+// application's start does it, before any test lays a document out on a
+// worker.
+#include "core/reports/report_fonts.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+void registerDocumentFontAtStart()
+{
+    // Only programs with a font database: the tests without a GUI have none.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        pdf::loadFonts();
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerDocumentFontAtStart)

@@ -6,7 +6,7 @@
 #include "core/theme/theme.h"
 #include "features/sales/sales_style.h"
 #include "features/sales/proforma_conversion.h"
-#include "features/sales/proforma_document.h"
+#include "features/reports/business_document_pages.h"
 #include "features/sales/proforma_rules.h"
 #include "features/sales/proforma_sheet.h"
 #include "features/sales/sales_list_parts.h"
@@ -239,10 +239,7 @@ void ProformaListScreen::viewShare(const ProformaInvoice &proforma)
         const auto business = m_data.businessProvider();
         if (!business)
             co_return;
-        const QString text = proformaDocumentText(*business, proforma);
-        const QString title = proformatext::documentTitle(proforma);
-        const QString file = proformatext::filename(proforma.ref);
-        co_await showReportPreview(this, title, file, text);
+        co_await bizdocs::showProforma(this, m_data.store(), *business, proforma);
     });
 }
 

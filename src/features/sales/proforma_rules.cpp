@@ -1,5 +1,7 @@
 #include "features/sales/proforma_rules.h"
 
+#include "core/reports/report_blocks.h"
+
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
@@ -164,7 +166,7 @@ QString documentTitle(const ProformaInvoice &proforma)
 
 QString filename(const QString &ref)
 {
-    return QStringLiteral("Tovra_Proforma_") + ref;
+    return pdf::fileName(QStringLiteral("Proforma"), ref);
 }
 
 QString convertQuestion(const ProformaInvoice &proforma)

@@ -3,11 +3,12 @@
 #include "core/widgets/chip_flow.h"
 
 #include "core/providers/shared_data.h"
+#include "core/reports/business_documents.h"
+#include "features/reports/business_document_pages.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "features/sales/sales_style.h"
 #include "features/checkout/checkout_fields.h"
-#include "features/sales/proforma_document.h"
 #include "features/sales/sales_list_parts.h"
 #include "shared/models/business.h"
 #include "shared/models/inventory_item.h"
@@ -302,7 +303,7 @@ void ProformaSheet::generate()
 {
     if (actionRunning(this))
         return;
-    runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> {
+    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         const auto &business = m_data.businessProvider();
         ProformaInvoice proforma;
         try {
@@ -325,8 +326,6 @@ void ProformaSheet::generate()
             m_draft.markStored(proforma);
             m_stored = proforma;
             m_data.refreshChanged();
-            if (!edit)
-                m_document = proformaDocumentText(*business, proforma);
         } catch (...) {
             TovraToast::show(this,
                              edit ? QStringLiteral("Failed to update proforma. Try again.")
@@ -334,6 +333,28 @@ void ProformaSheet::generate()
                              ToastType::Error);
             setBusy(false);
             co_return;
+        }
+        // A new proforma's document is made while the sheet is still open,
+        // so a failure leaves it open to try again.
+        if (!edit) {
+            bool failed = false;
+            try {
+                const bizdocs::ProformaDocument doc = bizdocs::proformaDocument(m_data.store(), *business, proforma);
+                const std::function<QByteArray()> layout = [doc] { return bizdocs::proformaPdf(doc); };
+                const QByteArray pdf = co_await bizdocs::layOutOnWorker(layout);
+                if (!self)
+                    co_return;
+                m_document = pdf;
+            } catch (...) {
+                failed = true;
+            }
+            if (!self)
+                co_return;
+            if (failed) {
+                TovraToast::show(this, QStringLiteral("Failed to generate proforma. Try again."), ToastType::Error);
+                setBusy(false);
+                co_return;
+            }
         }
         setBusy(false);
         finish(true);
@@ -363,7 +384,7 @@ QCoro::Task<void> openProformaSheet(QWidget *from, SharedData &data, std::option
     auto *sheet = new ProformaSheet(from, data, edited);
     const bool done = co_await sheet->open();
     const std::optional<ProformaInvoice> stored = sheet->stored();
-    const QString text = sheet->document();
+    const QByteArray pdf = sheet->document();
     sheet->deleteLater();
     if (!done || !stored || !opener)
         co_return;
@@ -373,5 +394,5 @@ QCoro::Task<void> openProformaSheet(QWidget *from, SharedData &data, std::option
     }
     const QString title = proformatext::documentTitle(*stored);
     const QString file = proformatext::filename(stored->ref);
-    co_await showReportPreview(opener, title, file, text);
+    co_await showPdfPreview(opener, pdf, title, file);
 }

@@ -10,6 +10,7 @@
 #include "features/sales/proforma_rules.h"
 #include "core/widgets/bottom_sheet.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroFwd>
 
 #include <optional>
@@ -30,8 +31,8 @@ public:
     ProformaDraft &draft() { return m_draft; }
     // The proforma stored by the main button (the last one, after a retry).
     const std::optional<ProformaInvoice> &stored() const { return m_stored; }
-    // The document of a new proforma, made before the sheet closed.
-    const QString &document() const { return m_document; }
+    // The PDF of a new proforma, made before the sheet closed.
+    const QByteArray &document() const { return m_document; }
     // Named "generateButton".
     AppButton *mainButton() const { return m_main; }
     // Tests: the pickers' chips and the line box are rebuilt from the draft.
@@ -48,7 +49,7 @@ private:
     ProformaDraft m_draft;
     std::optional<ProformaInvoice> m_stored;
     QString m_itemSearch;
-    QString m_document;
+    QByteArray m_document;
 
     QLineEdit *m_name = nullptr;
     QLineEdit *m_phone = nullptr;

@@ -540,7 +540,7 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
         if (choice == receipt::Choice::receipt)
             co_await receipt::shareReceipt(beneath, store, *business, sale);
         else
-            co_await receipt::shareInvoice(beneath, *business, sale);
+            co_await receipt::shareInvoice(beneath, m_data.store(), *business, sale);
         co_return;
     }
     finish(true);

@@ -6,6 +6,7 @@
 #include "core/widgets/on_worker.h"
 #include "core/widgets/report_preview.h"
 #include "shared/utils/app_error.h"
+#include "features/reports/business_document_pages.h"
 #include "shared/models/business.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
@@ -170,10 +171,9 @@ QCoro::Task<void> shareReceipt(QWidget *from, AppDatabase &store, const Business
     co_await showPdfPreview(self, bytes, title, file);
 }
 
-QCoro::Task<void> shareInvoice(QWidget *from, const Business &business, const Sale &sale)
+QCoro::Task<void> shareInvoice(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale)
 {
-    const QString title = QStringLiteral("Invoice — ") + formatNaira(sale.total);
-    co_await showDocument(from, title, business, sale);
+    co_await bizdocs::showInvoice(from, store, business, sale);
 }
 
 QCoro::Task<void> printReceipt(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale)
@@ -287,11 +287,12 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, AppDatabase &store, const Busi
     if (receipt::hasSerials(sale)) {
         QPushButton *invoice =
             addAction(QStringLiteral("📄"), QStringLiteral("receiptInvoice"), QStringLiteral("Share Invoice"));
-        connect(invoice, &QPushButton::clicked, window, [host, shared] {
+        AppDatabase *db = &store;
+        connect(invoice, &QPushButton::clicked, window, [host, shared, db] {
             if (!host)
                 return;
-            runAction(host, [shared](QPointer<QWidget> self) -> QCoro::Task<> {
-                co_await receipt::shareInvoice(self, shared->first, shared->second);
+            runAction(host, [shared, db](QPointer<QWidget> self) -> QCoro::Task<> {
+                co_await receipt::shareInvoice(self, *db, shared->first, shared->second);
             });
         });
     }

@@ -31,8 +31,10 @@ bool hasSerials(const Sale &sale);
 // "Tovra_Receipt_<ref>"); a failure to make it is "Could not generate
 // receipt.". Run from an action.
 QCoro::Task<void> shareReceipt(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale);
-// The invoice of a sale with serial numbers, titled "Invoice — ₦3,000".
-QCoro::Task<void> shareInvoice(QWidget *from, const Business &business, const Sale &sale);
+// The invoice of a sale as a PDF in the document preview ("Invoice — ₦3,000";
+// the owner's phone and the like read from `store`); a failure to make it is
+// "Could not generate invoice.". Run from an action.
+QCoro::Task<void> shareInvoice(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale);
 // The roll receipt through the print dialog, then "Printed!"; a cancelled
 // dialog throws "Printing was cancelled.". Run from an action.
 QCoro::Task<void> printReceipt(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale);

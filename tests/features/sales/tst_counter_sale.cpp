@@ -5,6 +5,7 @@
 #include "features/sales/counter_sale_cart.h"
 #include "features/sales/counter_sale_screen.h"
 #include "features/sales/receipt_offer.h"
+#include "core/widgets/report_preview.h"
 #include "shared/models/business.h"
 #include "shared/models/employee.h"
 #include "shared/models/menu.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace stockrows;
@@ -340,6 +342,51 @@ private Q_SLOTS:
         QVERIFY(screen.cart().isEmpty());
         QVERIFY(!screen.isPaying());
         shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_after_sale"));
+    }
+
+    // A sale with a serial number offers its invoice: the PDF opens in the
+    // preview with its title and file name, the device details and the
+    // discount and VAT lines that bring the lines to the total.
+    void theInvoiceOfASerialSaleOpensInThePreview()
+    {
+        Till t;
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Sale sale;
+        sale.id = QStringLiteral("s-inv");
+        sale.ref = QStringLiteral("QV-INV-1");
+        SaleItem phone;
+        phone.id = QStringLiteral("item-phone");
+        phone.name = QStringLiteral("Tecno Spark");
+        phone.qty = 1;
+        phone.price = 100000;
+        phone.total = 100000;
+        phone.serialNo = QStringLiteral("356A");
+        phone.modelNo = QStringLiteral("X2");
+        sale.items = {phone};
+        sale.discount = 5000;
+        sale.vatAmount = 7125;
+        sale.total = 102125;
+        sale.createdAt = at("2025-03-05T14:07:00.000");
+        ReceiptOfferBar *bar = ReceiptOfferBar::show(&window, *t.f.db, vatBusiness(true), sale);
+        QVERIFY(bar);
+        auto *invoice = bar->findChild<QPushButton *>(QStringLiteral("receiptInvoice"));
+        QVERIFY(invoice);
+        QTest::mouseClick(invoice, Qt::LeftButton);
+        ReportPreviewPage *preview = nullptr;
+        QTRY_VERIFY((preview = window.findChild<ReportPreviewPage *>()) && preview->isVisible());
+        QCOMPARE(preview->title(), QStringLiteral("Invoice — ₦102,125"));
+        QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Invoice_QV-INV-1"));
+        const QString text = preview->text().simplified();
+        for (const QString &line : {QStringLiteral("INVOICE"), QStringLiteral("SN: 356A · X2"),
+                                    QStringLiteral("Subtotal: 100,000"), QStringLiteral("Discount: -5,000"),
+                                    QStringLiteral("+7,125"), QStringLiteral("TOTAL: 102,125")})
+            QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" in ") + text));
+        shots::save(window, QStringLiteral("invoice_preview_1280x800"));
+        QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
     }
 
     // The sentence of the receipt bar is never cut: a split sale to a

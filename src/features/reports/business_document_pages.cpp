@@ -1,0 +1,114 @@
+#include "features/reports/business_document_pages.h"
+
+#include "core/reports/business_documents.h"
+#include "core/reports/report_fonts.h"
+#include "core/widgets/on_worker.h"
+#include "core/widgets/report_preview.h"
+#include "shared/models/business.h"
+#include "shared/models/customer.h"
+#include "shared/models/payslip.h"
+#include "shared/models/sale.h"
+#include "shared/models/waybill.h"
+#include "shared/utils/app_error.h"
+
+#include <QPointer>
+#include <optional>
+#include <QWidget>
+
+namespace {
+
+// Lays `document` out on a worker and opens it in the preview over `from`.
+// A document that cannot be gathered or laid out becomes `failure`.
+template<typename Document, typename Gather, typename Layout>
+QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layout, QString failure)
+{
+    QPointer<QWidget> self(from);
+    std::optional<Document> document;
+    try {
+        document = gather();
+    } catch (...) {
+        throw AppError(failure);
+    }
+    QByteArray pdf;
+    bool failed = false;
+    try {
+        const Document copy = *document;
+        const std::function<QByteArray()> job = [copy, layout] { return layout(copy); };
+        pdf = co_await bizdocs::layOutOnWorker(job);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        throw AppError(failure);
+    if (!self)
+        co_return;
+    const QString title = document->title();
+    const QString fileName = document->fileName();
+    co_await showPdfPreview(self, pdf, title, fileName);
+}
+
+} // namespace
+
+namespace bizdocs {
+
+QCoro::Task<QByteArray> layOutOnWorker(std::function<QByteArray()> layout)
+{
+    pdf::loadFonts();
+    co_return co_await onWorker(std::move(layout));
+}
+
+// Texts and functions go into locals before the co_await (GCC 12).
+
+QCoro::Task<void> showInvoice(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale)
+{
+    const QString failure = QStringLiteral("Could not generate invoice.");
+    const auto gather = [&] { return invoiceDocument(store, business, sale); };
+    co_await openBusinessDocument<InvoiceDocument>(from, gather, &invoicePdf, failure);
+}
+
+QCoro::Task<void> showProforma(QWidget *from, AppDatabase &store, const Business &business,
+                               const ProformaInvoice &proforma, const QString &failure)
+{
+    const auto gather = [&] { return proformaDocument(store, business, proforma); };
+    co_await openBusinessDocument<ProformaDocument>(from, gather, &proformaPdf, failure);
+}
+
+QCoro::Task<void> showPaymentReceipt(QWidget *from, AppDatabase &store, const Business &business,
+                                     const Customer &customer, const QString &invoiceRef,
+                                     const CustomerPayment &payment)
+{
+    const QString failure = QStringLiteral("Could not generate receipt.");
+    const auto gather = [&] { return paymentReceiptDocument(store, business, customer, invoiceRef, payment); };
+    co_await openBusinessDocument<PaymentReceiptDocument>(from, gather, &paymentReceiptPdf, failure);
+}
+
+QCoro::Task<void> showWaybill(QWidget *from, AppDatabase &store, const Business &business, const Waybill &waybill,
+                              const QString &failure)
+{
+    const auto gather = [&] { return waybillDocument(store, business, waybill); };
+    co_await openBusinessDocument<WaybillDocument>(from, gather, &waybillPdf, failure);
+}
+
+QCoro::Task<void> showStockMovementReport(QWidget *from, const StockMovementDocument &document)
+{
+    const QString failure = QStringLiteral("Export failed. Try again.");
+    const auto gather = [&] { return document; };
+    co_await openBusinessDocument<StockMovementDocument>(from, gather, &stockMovementPdf, failure);
+}
+
+QCoro::Task<void> showPayslip(QWidget *from, const Business &business, const Payslip &payslip)
+{
+    const QString failure = QStringLiteral("Could not generate payslip.");
+    const auto gather = [&] { return payslipDocument(business, payslip); };
+    co_await openBusinessDocument<PayslipDocument>(from, gather, &payslipPdf, failure);
+}
+
+QCoro::Task<void> showPayrollReport(QWidget *from, AppDatabase &store, const Business &business,
+                                    const QList<Payslip> &payslips, const QString &period)
+{
+    const QString failure = QStringLiteral("Could not generate report.");
+    const auto gather = [&] { return payrollReportDocument(store, business, payslips, period); };
+    co_await openBusinessDocument<PayrollReportDocument>(from, gather, &payrollReportPdf, failure);
+}
+
+} // namespace bizdocs
