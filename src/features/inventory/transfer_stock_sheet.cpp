@@ -1,4 +1,5 @@
 #include "features/inventory/transfer_stock_sheet.h"
+#include "features/reports/business_document_pages.h"
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
@@ -192,7 +193,6 @@ void offerWaybill(QWidget *window, ScreenArgs args, TransferDone done)
         const std::optional<Business> business = data.businessProvider();
         if (!business)
             co_return;
-        const QList<Location> active = data.locationsProvider().value();
         QString lineName = QStringLiteral("(item)");
         QString unitName = QStringLiteral("Unit");
         if (done.unit) {
@@ -215,17 +215,7 @@ void offerWaybill(QWidget *window, ScreenArgs args, TransferDone done)
         } catch (const std::exception &) {
             throw AppError(failed);
         }
-        const QString unknown = QStringLiteral("Unknown");
-        const QString fromName = stockdetail::locationName(active, done.fromId, unknown);
-        const QString toName = stockdetail::locationName(active, done.toId, unknown);
-        bool shown = true;
-        try {
-            co_await showTransferWaybill(window, *business, waybill, fromName, toName);
-        } catch (const std::exception &) {
-            shown = false;
-        }
-        if (!shown)
-            throw AppError(failed);
+        co_await bizdocs::showWaybill(window, *args.store, *business, waybill, failed);
     });
 }
 
@@ -246,24 +236,6 @@ QCoro::Task<bool> transferStock(QWidget *from, ScreenArgs args, std::optional<In
     TovraToast::show(window, QStringLiteral("Stock transferred!"), ToastType::Success);
     offerWaybill(window, args, done);
     co_return true;
-}
-
-QCoro::Task<> showTransferWaybill(QWidget *from, const Business &business, const Waybill &waybill,
-                                  const QString &fromName, const QString &toName)
-{
-    // Until the printed waybill exists, the preview shows what it will say.
-    QStringList lines{business.name, QStringLiteral("WAYBILL"), QStringLiteral("Ref: ") + waybill.ref,
-                      formatDateTime(waybill.createdAt), QStringLiteral("FROM: ") + fromName,
-                      QStringLiteral("TO: ") + toName};
-    for (const WaybillItem &line : waybill.items)
-        lines << QStringLiteral("%1 — %2 %3").arg(line.name).arg(line.qty).arg(line.unit);
-    if (!waybill.note.isEmpty())
-        lines << QStringLiteral("Note: ") + waybill.note;
-    lines << QStringLiteral("Dispatched by: ") + waybill.staffName.value_or(QString());
-    const QString title = QStringLiteral("Waybill — ") + waybill.ref;
-    const QString fileName = QStringLiteral("Tovra_Waybill_") + waybill.ref;
-    const QString text = lines.join(QLatin1Char('\n'));
-    co_await showReportPreview(from, title, fileName, text);
 }
 
 } // namespace inventory

@@ -61,9 +61,5 @@ namespace inventory {
 QCoro::Task<bool> transferStock(QWidget *from, ScreenArgs args, std::optional<InventoryBatch> batch,
                                 std::optional<DeviceUnit> unit);
 
-// The waybill of a transfer as a document, over the window of `from`: the
-// one place that turns a stored transfer waybill into what is printed.
-QCoro::Task<void> showTransferWaybill(QWidget *from, const Business &business, const Waybill &waybill,
-                                  const QString &fromName, const QString &toName);
 
 } // namespace inventory
