@@ -49,6 +49,37 @@ struct ScreenFixture
         state.reset();
     }
 
+    // Saves the fixture's business, "Ada Stores", of `type` with `modules`.
+    void saveBusiness(const QString &type, const QStringList &modules, const QString &ownerId,
+                      const DateTime &createdAt)
+    {
+        Business b;
+        b.id = f.bizId;
+        b.name = QStringLiteral("Ada Stores");
+        b.type = type;
+        b.modules = modules;
+        b.ownerUserId = ownerId;
+        b.createdAt = createdAt;
+        b.updatedAt = b.createdAt;
+        f.db->saveBusiness(b);
+    }
+
+    // Saves "Bola" (u-1) of the fixture's business with `role` and
+    // `permissions`, and opens a session for them.
+    void signIn(UserRole role, const QStringList &permissions, const QString &phone, const DateTime &createdAt)
+    {
+        AppUser u;
+        u.id = QStringLiteral("u-1");
+        u.bizId = f.bizId;
+        u.name = QStringLiteral("Bola");
+        u.phone = phone;
+        u.role = role;
+        u.permissions = permissions;
+        u.createdAt = createdAt;
+        f.db->saveUser(u);
+        f.db->setSession(u.id);
+    }
+
     // The application state (read from the store's session), the shared
     // lists following it, and the sync engine (not started).
     void start()

@@ -4,9 +4,9 @@
 #include "core/storage/background.h"
 #include "core/storage/schema.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/sqlite_direct.h"
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,16 +46,7 @@ void tableChangedHook(void *data, int operation, const char *database, const cha
         state->tableChanged(table, operation == SQLITE_DELETE, rowid);
 }
 
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw std::runtime_error("the database connection is not SQLite");
-    sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!raw)
-        throw std::runtime_error("the database connection is not open");
-    return raw;
-}
+using sqlite_direct::handleOf;
 
 } // namespace
 

@@ -1,16 +1,16 @@
 #include "core/storage/prepared_rows.h"
 
+#include "core/storage/sqlite_direct.h"
+
 #include "shared/models/json_read.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 
 #include <sqlite3.h>
 
-#include <cmath>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -23,68 +23,8 @@ struct PreparedEntry
     std::vector<QByteArray> columns; // names, by position
 };
 
-sqlite3 *connectionHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw std::runtime_error("the database connection is not SQLite");
-    sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!raw)
-        throw std::runtime_error("database is not open");
-    return raw;
-}
-
-[[noreturn]] void failOn(sqlite3 *db)
-{
-    throw std::runtime_error(sqlite3_errmsg(db));
-}
-
-// As sql::toSqlValue binds a JSON value.
-void bindJson(sqlite3 *db, sqlite3_stmt *s, int index, const QJsonValue &value)
-{
-    int rc = SQLITE_OK;
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        rc = sqlite3_bind_null(s, index);
-        break;
-    case QJsonValue::Bool:
-        rc = sqlite3_bind_int64(s, index, value.toBool() ? 1 : 0);
-        break;
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        constexpr double limit = 9007199254740992.0; // 2^53
-        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < limit)
-            rc = sqlite3_bind_int64(s, index, value.toInteger());
-        else
-            rc = sqlite3_bind_double(s, index, d);
-        break;
-    }
-    case QJsonValue::String: {
-        const QString text = value.toString();
-        rc = sqlite3_bind_text16(s, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-        break;
-    }
-    case QJsonValue::Array: {
-        const QByteArray text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-        rc = sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QJsonValue::Object: {
-        const QByteArray text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-        rc = sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    }
-    if (rc != SQLITE_OK)
-        failOn(db);
-}
-
-QString columnText(sqlite3_stmt *s, int column)
-{
-    const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(s, column));
-    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(s, column) / 2) : QString();
-}
+using sqlite_direct::columnText;
+using sqlite_direct::failOn;
 
 QJsonValue columnJson(sqlite3_stmt *s, int column)
 {
@@ -193,8 +133,10 @@ struct PreparedRows::Statements
     sqlite3_stmt *bound(const QString &text, const QJsonValue *values, int count)
     {
         sqlite3_stmt *s = prepared(text).statement;
-        for (int i = 0; i < count; ++i)
-            bindJson(db, s, i + 1, values[i]);
+        for (int i = 0; i < count; ++i) {
+            if (sqlite_direct::bindJson(s, i + 1, values[i]) != SQLITE_OK)
+                failOn(db);
+        }
         return s;
     }
 
@@ -209,7 +151,7 @@ struct PreparedRows::Statements
 
 PreparedRows::PreparedRows(const QSqlDatabase &db) : m_statements(std::make_unique<Statements>())
 {
-    m_statements->db = connectionHandle(db);
+    m_statements->db = sqlite_direct::handleOf(db);
 }
 
 PreparedRows::~PreparedRows() = default;
@@ -278,10 +220,7 @@ bool PreparedRows::Row::holds(int column, const QJsonValue &mapped) const
             return false;
         // As the value is bound: whole numbers as integers.
         const double d = mapped.toDouble();
-        constexpr double limit = 9007199254740992.0; // 2^53
-        const double bound = std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < limit
-            ? double(mapped.toInteger())
-            : d;
+        const double bound = sqlite_direct::storesAsInteger(d) ? double(mapped.toInteger()) : d;
         return sqlite3_column_double(s, column) == bound;
     }
     case QJsonValue::String:

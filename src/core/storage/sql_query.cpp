@@ -1,15 +1,15 @@
 #include "core/storage/sql_query.h"
 
+#include "core/storage/sqlite_direct.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
 
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -131,8 +131,7 @@ QVariant toSqlValue(const QJsonValue &value)
         const double d = value.toDouble();
         // Whole numbers go in as integers so that a quantity stays an
         // INTEGER and a text column does not receive "5.0".
-        constexpr double limit = 9007199254740992.0; // 2^53: every whole double below is exact
-        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < limit)
+        if (sqlite_direct::storesAsInteger(d))
             return QVariant(value.toInteger());
         return QVariant(d);
     }
@@ -282,23 +281,7 @@ struct RawStatements
 
 namespace {
 
-sqlite3 *sqliteHandleOf(const QSqlDatabase &db)
-{
-    if (!db.isOpen())
-        throw std::runtime_error("database is not open");
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw std::runtime_error("the database connection is not SQLite");
-    sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!raw)
-        throw std::runtime_error("database is not open");
-    return raw;
-}
-
-[[noreturn]] void failRaw(sqlite3 *db)
-{
-    throw std::runtime_error(sqlite3_errmsg(db));
-}
+using sqlite_direct::failOn;
 
 // A new statement of SQLite's own; null for a text of only comments.
 sqlite3_stmt *prepareRaw(sqlite3 *db, const QString &statement, unsigned flags)
@@ -308,55 +291,9 @@ sqlite3_stmt *prepareRaw(sqlite3 *db, const QString &statement, unsigned flags)
                              nullptr)
         != SQLITE_OK) {
         sqlite3_finalize(prepared);
-        failRaw(db);
+        failOn(db);
     }
     return prepared;
-}
-
-// Binds one value the way Qt's SQLite driver does (a null text or bytes is
-// NULL; whole numbers, reals and flags as numbers; text as UTF-16; anything
-// else as its text), so a row written here holds what the driver would
-// have stored.
-int bindLikeQt(sqlite3_stmt *statement, int index, const QVariant &value)
-{
-    if (value.isNull())
-        return sqlite3_bind_null(statement, index);
-    switch (value.typeId()) {
-    case QMetaType::QString: {
-        const QString *text = static_cast<const QString *>(value.constData());
-        if (text->isNull())
-            return sqlite3_bind_null(statement, index);
-        return sqlite3_bind_text16(statement, index, text->utf16(), int(text->size() * sizeof(QChar)),
-                                   SQLITE_STATIC);
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray *bytes = static_cast<const QByteArray *>(value.constData());
-        if (bytes->isNull())
-            return sqlite3_bind_null(statement, index);
-        return sqlite3_bind_blob(statement, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        return sqlite3_bind_int(statement, index, value.toInt());
-    case QMetaType::Double:
-        return sqlite3_bind_double(statement, index, value.toDouble());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(statement, index, value.toLongLong());
-    case QMetaType::QDateTime: {
-        const QDateTime time = value.toDateTime();
-        if (!time.isValid())
-            return sqlite3_bind_null(statement, index);
-        const QString text = time.toString(Qt::ISODateWithMs);
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)),
-                                   SQLITE_TRANSIENT);
-    }
-    default: {
-        const QString text = value.toString();
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)),
-                                   SQLITE_TRANSIENT);
-    }
-    }
 }
 
 void bindAllLikeQt(sqlite3 *db, sqlite3_stmt *statement, const QVariantList &args)
@@ -364,8 +301,8 @@ void bindAllLikeQt(sqlite3 *db, sqlite3_stmt *statement, const QVariantList &arg
     if (sqlite3_bind_parameter_count(statement) != args.size())
         throw std::runtime_error("Parameter count mismatch");
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (bindLikeQt(statement, int(i) + 1, args.at(i)) != SQLITE_OK)
-            failRaw(db);
+        if (sqlite_direct::bindVariant(statement, int(i) + 1, args.at(i)) != SQLITE_OK)
+            failOn(db);
     }
 }
 
@@ -403,13 +340,13 @@ bool RawRows::next()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        failRaw(sqlite3_db_handle(m_statement));
+        failOn(sqlite3_db_handle(m_statement));
     return false;
 }
 
 RawRows readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &args)
 {
-    sqlite3 *handle = sqliteHandleOf(db);
+    sqlite3 *handle = sqlite_direct::handleOf(db);
     RawRows rows(prepareRaw(handle, statement, 0), nullptr);
     if (rows.m_statement)
         bindAllLikeQt(handle, rows.m_statement, args);
@@ -420,7 +357,7 @@ RawRows StatementCache::rows(const QString &statement, const QVariantList &args)
 {
     if (!m_raw) {
         m_raw = std::make_unique<RawStatements>();
-        m_raw->db = sqliteHandleOf(m_db);
+        m_raw->db = sqlite_direct::handleOf(m_db);
     }
     sqlite3 *db = m_raw->db;
     auto it = m_raw->kept.find(statement);
@@ -590,8 +527,7 @@ QVariant rawColumn(sqlite3_stmt *statement, int column)
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
                                    sqlite3_column_bytes(statement, column)));
     default:
-        return QVariant(QString(static_cast<const QChar *>(sqlite3_column_text16(statement, column)),
-                                sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
+        return QVariant(sqlite_direct::columnText(statement, column));
     }
 }
 

@@ -220,18 +220,7 @@ void ItemDetailSheet::loadUnits()
 
 void ItemDetailSheet::rebuild()
 {
-    // Reading a list may reload it, and its change calls here again: the
-    // sheet is built once more after this pass rather than inside it.
-    if (m_building) {
-        m_buildAgain = true;
-        return;
-    }
-    m_building = true;
-    do {
-        m_buildAgain = false;
-        build();
-    } while (m_buildAgain);
-    m_building = false;
+    m_rebuild.run([this] { build(); });
 }
 
 void ItemDetailSheet::build()

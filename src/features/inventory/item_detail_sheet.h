@@ -6,6 +6,7 @@
 
 #include "core/router/router.h"
 #include "core/widgets/bottom_sheet.h"
+#include "core/widgets/rebuild_guard.h"
 #include "shared/models/device_unit.h"
 #include "shared/models/inventory_item.h"
 
@@ -94,6 +95,5 @@ private:
     Next m_next = Next::none;
     QString m_returnUnitId;
     QVBoxLayout *m_column = nullptr;
-    bool m_building = false;
-    bool m_buildAgain = false;
+    RebuildGuard m_rebuild;
 };

@@ -1,6 +1,7 @@
 #include "features/inventory/stock_count_rules.h"
 
 #include "shared/models/location.h"
+#include "shared/utils/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,16 +72,7 @@ QHash<QString, int> figuresAt(const QList<InventoryBatch> &allBatches, const std
 
 std::optional<int> countOf(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    for (const QChar c : t) {
-        if (!c.isDigit())
-            return std::nullopt;
-    }
-    bool ok = false;
-    const int value = t.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    return digitsNumber(text);
 }
 
 Verdict verdict(int system, const QString &typed)

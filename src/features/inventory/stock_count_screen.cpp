@@ -157,18 +157,7 @@ void StockCountScreen::refreshFigures()
 
 void StockCountScreen::showRows()
 {
-    // Reading a list may reload it, and its change calls here again: the
-    // rows are built once more after this pass rather than inside it.
-    if (m_building) {
-        m_buildAgain = true;
-        return;
-    }
-    m_building = true;
-    do {
-        m_buildAgain = false;
-        buildRows();
-    } while (m_buildAgain);
-    m_building = false;
+    m_rebuild.run([this] { buildRows(); });
 }
 
 void StockCountScreen::buildRows()

@@ -4,6 +4,7 @@
 // there, and the differences corrected in one step.
 
 #include "core/router/router.h"
+#include "core/widgets/rebuild_guard.h"
 
 #include <QHash>
 #include <QList>
@@ -61,6 +62,5 @@ private:
     QVBoxLayout *m_rows;
     AppButton *m_submit;
     QList<QPushButton *> m_chips;
-    bool m_building = false;
-    bool m_buildAgain = false;
+    RebuildGuard m_rebuild;
 };

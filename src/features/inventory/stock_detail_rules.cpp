@@ -5,6 +5,7 @@
 #include "shared/models/location.h"
 #include "shared/models/waybill.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,21 +18,6 @@ constexpr QRgb detailRed = 0xFFEF4444;
 constexpr QRgb detailAmber = 0xFFF59E0B;
 constexpr QRgb detailGreen = 0xFF10B981;
 constexpr QRgb detailSlate = 0xFF64748B;
-
-// A whole number of digits only (no sign, no point); none otherwise.
-std::optional<int> wholeNumber(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    for (const QChar c : t) {
-        if (!c.isDigit())
-            return std::nullopt;
-    }
-    bool ok = false;
-    const int value = t.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
 
 QString wholeText(double amount)
 {
@@ -122,7 +108,7 @@ QStringList lossReasons()
 
 int lossQuantity(const QString &typed, int shownQty)
 {
-    const int n = wholeNumber(typed).value_or(0);
+    const int n = digitsNumber(typed).value_or(0);
     return std::max(0, std::min(n, shownQty));
 }
 
@@ -133,7 +119,7 @@ QString lossToast(int qty, const QString &unit, const QString &reason, double co
 
 int editedBatchQty(const QString &typed, int oldQty)
 {
-    return wholeNumber(typed).value_or(oldQty);
+    return digitsNumber(typed).value_or(oldQty);
 }
 
 EditItemForm editFormOf(const InventoryItem &item)
@@ -175,19 +161,19 @@ InventoryItem editedItem(const InventoryItem &stored, const EditItemForm &opened
     item.color = form.color.trimmed();
     item.barcode = form.barcode.trimmed();
     item.description = form.description.trimmed();
-    item.piecesPerCarton = std::clamp(wholeNumber(form.piecesPerCarton).value_or(1), 1, 999999);
+    item.piecesPerCarton = std::clamp(digitsNumber(form.piecesPerCarton).value_or(1), 1, 999999);
     // A price shown rounded keeps its stored value until its text changes.
     if (form.cost.trimmed() != opened.cost.trimmed()) {
-        if (const auto cost = wholeNumber(form.cost))
+        if (const auto cost = digitsNumber(form.cost))
             item.costPrice = *cost;
     }
     if (form.sell.trimmed() != opened.sell.trimmed()) {
-        if (const auto sell = wholeNumber(form.sell))
+        if (const auto sell = digitsNumber(form.sell))
             item.sellingPrice = *sell;
     }
     if (form.wholesale.trimmed() != opened.wholesale.trimmed())
-        item.wholesalePrice = wholeNumber(form.wholesale).value_or(0);
-    if (const auto low = wholeNumber(form.lowAlert))
+        item.wholesalePrice = digitsNumber(form.wholesale).value_or(0);
+    if (const auto low = digitsNumber(form.lowAlert))
         item.lowAlert = *low;
     item.updatedAt = now;
     return item;
@@ -316,7 +302,7 @@ std::optional<double> typedPrice(const QString &typed, const QString &openedText
 {
     if (typed.trimmed() == openedText.trimmed())
         return original;
-    const auto value = wholeNumber(typed);
+    const auto value = digitsNumber(typed);
     return value ? std::optional<double>(*value) : std::nullopt;
 }
 
@@ -420,7 +406,7 @@ QString locationName(const QList<Location> &locations, const std::optional<QStri
 
 std::optional<int> transferQuantity(const QString &typed, int max)
 {
-    const auto qty = wholeNumber(typed);
+    const auto qty = digitsNumber(typed);
     if (!qty || *qty <= 0 || *qty > max)
         return std::nullopt;
     return qty;

@@ -72,6 +72,16 @@ QPushButton *reportCardButton(const ReportCard &card)
     return button;
 }
 
+// A section of the form under its caps label: the layout its contents go in.
+QVBoxLayout *reportsSectionLayout(QWidget *section, const QString &title)
+{
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, reportsStyle::sectionGap, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(ui::label(title, QStringLiteral("reportsSectionLabel")));
+    return layout;
+}
+
 } // namespace
 
 ReportsScreen::ReportsScreen(const ScreenArgs &args, QWidget *parent)
@@ -127,10 +137,7 @@ void ReportsScreen::buildBody()
     }
 
     m_locationSection = new QWidget;
-    auto *locationLayout = new QVBoxLayout(m_locationSection);
-    locationLayout->setContentsMargins(0, reportsStyle::sectionGap, 0, 0);
-    locationLayout->setSpacing(8);
-    locationLayout->addWidget(ui::label(QStringLiteral("LOCATION"), QStringLiteral("reportsSectionLabel")));
+    auto *locationLayout = reportsSectionLayout(m_locationSection, QStringLiteral("LOCATION"));
     m_locationChipBox = new QWidget;
     new ChipFlowLayout(8, m_locationChipBox);
     locationLayout->addWidget(m_locationChipBox);
@@ -144,10 +151,7 @@ void ReportsScreen::buildBody()
     col->addWidget(m_locationSection);
 
     m_periodSection = new QWidget;
-    auto *periodLayout = new QVBoxLayout(m_periodSection);
-    periodLayout->setContentsMargins(0, reportsStyle::sectionGap, 0, 0);
-    periodLayout->setSpacing(8);
-    periodLayout->addWidget(ui::label(QStringLiteral("PERIOD"), QStringLiteral("reportsSectionLabel")));
+    auto *periodLayout = reportsSectionLayout(m_periodSection, QStringLiteral("PERIOD"));
     auto *chipBox = new QWidget;
     auto *chips = new ChipFlowLayout(8, chipBox);
     for (ReportPeriod period : reportPeriods()) {

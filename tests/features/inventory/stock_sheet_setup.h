@@ -6,14 +6,18 @@
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
+#include "core/theme/theme.h"
 #include "core/widgets/tovra_toast.h"
+#include "features/screens.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/device_unit.h"
+#include "support/sale_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QTest>
 #include <QWidget>
@@ -23,8 +27,8 @@ namespace stocksheets {
 inline const QString kA = QStringLiteral("loc-a");
 inline const QString kB = QStringLiteral("loc-b");
 inline const QString kW = QStringLiteral("loc-w");
-inline const QString kRice = QStringLiteral("item-rice");
-inline const QString kPhone = QStringLiteral("item-phone");
+using salerows::kPhone;
+using salerows::kRice;
 
 struct Setup : ScreenFixture
 {
@@ -33,15 +37,7 @@ struct Setup : ScreenFixture
     explicit Setup(UserRole role = UserRole::owner, const QStringList &permissions = {},
                    const QStringList &modules = {QStringLiteral("inventory"), QStringLiteral("warehouse")})
     {
-        Business b;
-        b.id = f.bizId;
-        b.name = QStringLiteral("Ada Stores");
-        b.type = QStringLiteral("devices");
-        b.modules = modules;
-        b.ownerUserId = f.ownerId;
-        b.createdAt = at("2025-01-02T09:30:00.000");
-        b.updatedAt = b.createdAt;
-        f.db->saveBusiness(b);
+        saveBusiness(QStringLiteral("devices"), modules, f.ownerId, at("2025-01-02T09:30:00.000"));
         stockrows::addLocation(f, kA, true);
         stockrows::addLocation(f, kB);
         stockrows::addLocation(f, kW, false, Location::typeWarehouse);
@@ -50,17 +46,7 @@ struct Setup : ScreenFixture
         phone.isSerialized = true;
         phone.unit = QStringLiteral("Piece");
         f.db->upsertInventoryItem(phone);
-
-        AppUser u;
-        u.id = QStringLiteral("u-1");
-        u.bizId = f.bizId;
-        u.name = QStringLiteral("Bola");
-        u.phone = QStringLiteral("08030000009");
-        u.role = role;
-        u.permissions = permissions;
-        u.createdAt = at("2025-01-02T09:30:00.000");
-        f.db->saveUser(u);
-        f.db->setSession(u.id);
+        signIn(role, permissions, QStringLiteral("08030000009"), at("2025-01-02T09:30:00.000"));
         start();
         window.resize(1280, 800);
         window.show();
@@ -92,6 +78,14 @@ struct Setup : ScreenFixture
         return f.db->getInventoryItemById(id).value();
     }
 };
+
+// The look the screens have in the application: the areas' rules and the
+// theme. For each program's initTestCase.
+inline void styleScreens()
+{
+    registerAreaStyles();
+    theme::apply(*qApp);
+}
 
 // Runs `task` to its end in the background of the test; `*done` turns true.
 inline QCoro::Task<> finishing(QCoro::Task<> task, bool *done)

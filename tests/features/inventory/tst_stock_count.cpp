@@ -66,11 +66,7 @@ class TestStockCount : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        registerAreaStyles();
-        theme::apply(*qApp);
-    }
+    void initTestCase() { styleScreens(); }
     void cleanup() { QTRY_COMPARE(runningActions(), 0); }
 
     // Counting branch B while the application is scoped to A: B's own

@@ -69,11 +69,7 @@ class TestStockSheets : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        registerAreaStyles();
-        theme::apply(*qApp);
-    }
+    void initTestCase() { styleScreens(); }
     void cleanup() { QTRY_COMPARE(runningActions(), 0); }
 
     // The sheet of an item scoped to one branch: its figures, batches and

@@ -46,29 +46,13 @@ struct ReportsSetup : ScreenFixture
     ReportsSetup(UserRole role, const QStringList &permissions, const QStringList &modules,
                  const QList<Location> &locations = {})
     {
-        Business b;
-        b.id = f.bizId;
-        b.name = QStringLiteral("Ada Stores");
-        b.type = QStringLiteral("pharmacy");
-        b.modules = modules;
-        b.ownerUserId = QStringLiteral("u-1");
-        b.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 30);
-        b.updatedAt = b.createdAt;
-        f.db->saveBusiness(b);
+        const DateTime created = DateTime::fromLocal(2025, 1, 2, 9, 30);
+        saveBusiness(QStringLiteral("pharmacy"), modules, QStringLiteral("u-1"), created);
         for (Location l : locations) {
             l.bizId = f.bizId;
             f.db->upsertLocation(l);
         }
-        AppUser u;
-        u.id = QStringLiteral("u-1");
-        u.bizId = f.bizId;
-        u.name = QStringLiteral("Bola");
-        u.phone = QStringLiteral("08031110001");
-        u.role = role;
-        u.permissions = permissions;
-        u.createdAt = b.createdAt;
-        f.db->saveUser(u);
-        f.db->setSession(u.id);
+        signIn(role, permissions, QStringLiteral("08031110001"), created);
         start();
     }
 };

@@ -21,31 +21,14 @@ struct Setup : ScreenFixture
 {
     explicit Setup(UserRole role = UserRole::owner, const QStringList &permissions = {})
     {
-        Business b;
-        b.id = f.bizId;
-        b.name = QStringLiteral("Ada Stores");
-        b.type = QStringLiteral("retail");
-        b.modules = {QStringLiteral("inventory"), QStringLiteral("services")};
-        b.ownerUserId = f.ownerId;
-        b.createdAt = at("2025-01-02T09:30:00.000");
-        b.updatedAt = b.createdAt;
-        f.db->saveBusiness(b);
+        saveBusiness(QStringLiteral("retail"), {QStringLiteral("inventory"), QStringLiteral("services")}, f.ownerId,
+                     at("2025-01-02T09:30:00.000"));
         stockrows::addLocation(f, salerows::kShop, true);
         stockrows::addLocation(f, salerows::kMain);
         f.db->upsertInventoryItem(stockrows::item(f.bizId, salerows::kRice, QStringLiteral("Rice 50kg"), 100));
         f.db->addBatch(stockrows::batch(QStringLiteral("b-shop"), salerows::kRice, 10, salerows::kShop));
         f.db->upsertCustomer(salerows::customer(f.bizId, salerows::kCustomer));
-
-        AppUser u;
-        u.id = QStringLiteral("u-1");
-        u.bizId = f.bizId;
-        u.name = QStringLiteral("Bola");
-        u.phone = QStringLiteral("08030000009");
-        u.role = role;
-        u.permissions = permissions;
-        u.createdAt = at("2025-01-02T09:30:00.000");
-        f.db->saveUser(u);
-        f.db->setSession(u.id);
+        signIn(role, permissions, QStringLiteral("08030000009"), at("2025-01-02T09:30:00.000"));
         start();
     }
 };
