@@ -66,7 +66,34 @@ void seedDemoRecords(FakeService &service, const QString &ownerId)
                                        {QStringLiteral("is_default"), true},
                                        {QStringLiteral("is_active"), true},
                                        {QStringLiteral("created_at"), created},
+                                       {QStringLiteral("updated_at"), created}},
+                           // A second branch, empty at first: stock can be
+                           // moved there and the lists scoped to it.
+                           QJsonObject{{QStringLiteral("id"), demoId("location", 2)},
+                                       {QStringLiteral("name"), QStringLiteral("Lekki Branch")},
+                                       {QStringLiteral("address"), QStringLiteral("3 Admiralty Way, Lekki")},
+                                       {QStringLiteral("phone"), QStringLiteral("08098765432")},
+                                       {QStringLiteral("type"), QStringLiteral("branch")},
+                                       {QStringLiteral("is_default"), false},
+                                       {QStringLiteral("is_active"), true},
+                                       {QStringLiteral("created_at"), created},
                                        {QStringLiteral("updated_at"), created}}});
+
+    // Priced services without stock.
+    const auto service_ = [&](int n, const char *name, const char *emoji, double price) {
+        return QJsonObject{{QStringLiteral("id"), demoId("service", n)},
+                           {QStringLiteral("name"), QString::fromUtf8(name)},
+                           {QStringLiteral("emoji"), QString::fromUtf8(emoji)},
+                           {QStringLiteral("category"), QStringLiteral("Repairs")},
+                           {QStringLiteral("price"), price},
+                           {QStringLiteral("cost_price"), 0},
+                           {QStringLiteral("color"), QStringLiteral("#1E1B4B")},
+                           {QStringLiteral("active"), true},
+                           {QStringLiteral("created_at"), created}};
+    };
+    service.setCollection(QStringLiteral("/api/inventory/services/"),
+                          {service_(1, "Screen repair", "\U0001F4F1", 15000),
+                           service_(2, "Phone charging", "\U0001F50C", 200)});
 
     // A cashier who signs in with her own PIN.
     FakeService::Account cashier;

@@ -811,7 +811,8 @@ private Q_SLOTS:
 
         const auto rows = [&](const QString &statement) { return f.sql().scalar(statement).toInt(); };
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM users")), 2);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM locations")), 1);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM locations")), 2);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM services")), 2);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory")), 9);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory_batches")), 12);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'in_stock'")), 3);
@@ -913,7 +914,7 @@ private Q_SLOTS:
 
         const QString item = QStringLiteral("demo-item-1");
         const QString shop = QStringLiteral("demo-location-1");
-        const QString store = QStringLiteral("back-store");
+        const QString store = QStringLiteral("demo-location-2");
         const QString atLocation =
             QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM inventory_batches WHERE item_id = ? AND location_id = ?");
         const int before = f.sql().scalar(atLocation, {item, shop}).toInt();
