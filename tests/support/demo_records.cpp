@@ -3,6 +3,7 @@
 #include "support/fake_service.h"
 
 #include "shared/utils/date_time.h"
+#include "shared/utils/helpers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -46,6 +47,12 @@ QString text(const char *value)
 QString demoId(const char *kind, int n)
 {
     return QStringLiteral("demo-%1-%2").arg(QLatin1String(kind)).arg(n);
+}
+
+// Twelve digits and their check digit: codes a scanner and a label accept.
+QString ean13(const QString &twelveDigits)
+{
+    return twelveDigits + QString::number(helpers_detail::ean13CheckDigit(twelveDigits));
 }
 
 } // namespace
@@ -159,7 +166,7 @@ void seedDemoRecords(FakeService &service, const QString &ownerId)
                       {QStringLiteral("name"), text(d.name)},
                       {QStringLiteral("category"), text(d.category)},
                       {QStringLiteral("brand"), text(d.brand)},
-                      {QStringLiteral("barcode"), QStringLiteral("20000000%1").arg(n, 5, 10, QLatin1Char('0'))},
+                      {QStringLiteral("barcode"), ean13(QStringLiteral("2000000%1").arg(n, 5, 10, QLatin1Char('0')))},
                       {QStringLiteral("unit"), text(d.unit)},
                       {QStringLiteral("qty"), d.qty1 + d.qty2},
                       {QStringLiteral("cost_price"), d.cost},

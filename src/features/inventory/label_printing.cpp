@@ -1,4 +1,5 @@
 #include "core/reports/barcode_labels.h"
+#include "core/reports/ean13.h"
 #include "core/reports/report_blocks.h"
 #include "core/widgets/on_worker.h"
 #include "core/widgets/report_preview.h"
@@ -24,8 +25,19 @@ QCoro::Task<> printBarcodeLabels(QWidget *from, const ScreenArgs &, const QList<
     }
     QList<pdf::LabelItem> labels;
     labels.reserve(items.size());
-    for (const InventoryItem &item : items)
+    for (const InventoryItem &item : items) {
+        // Labels carry EAN-13 bars: a code typed in another form (a shop's
+        // own code, a 12-digit one) cannot be drawn, so say which item.
+        if (!pdf::isEan13(item.barcode)) {
+            TovraToast::show(self,
+                             QStringLiteral("\"%1\" has the barcode %2, which is not a 13-digit EAN code, so its label "
+                                            "can't be printed.")
+                                 .arg(item.name, item.barcode),
+                             ToastType::Error);
+            co_return;
+        }
         labels.append({item.name, item.barcode, item.sellingPrice});
+    }
     QByteArray bytes;
     try {
         auto layout = [labels] { return pdf::barcodeLabelsPdf(labels); };

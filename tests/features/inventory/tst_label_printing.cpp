@@ -126,7 +126,8 @@ private slots:
         QTest::addColumn<bool>("empty");
         QTest::addColumn<QString>("toast");
         QTest::newRow("no items") << true << "No items with a barcode to print.";
-        QTest::newRow("a barcode that is no EAN-13 number") << false << "Could not generate labels.";
+        QTest::newRow("a barcode that is no EAN-13 number")
+            << false << "\"Label item 02\" has the barcode 12345, which is not a 13-digit EAN code, so its label can't be printed.";
     }
     void refusalsAndFailuresShowAToast()
     {
