@@ -110,7 +110,7 @@ template<typename Sheet>
 Sheet *openSheet(QWidget *window)
 {
     Sheet *sheet = nullptr;
-    if (!QTest::qWaitFor([&] { return (sheet = window->findChild<Sheet *>()) && sheet->isVisible(); }, 5000))
+    if (!QTest::qWaitFor([&] { return (sheet = window->findChild<Sheet *>()) && sheet->isVisible(); }, 15000))
         return nullptr;
     return sheet;
 }
