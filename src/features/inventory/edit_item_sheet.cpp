@@ -1,4 +1,5 @@
 #include "features/inventory/edit_item_sheet.h"
+#include "features/inventory/product_form_controls.h"
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
@@ -14,7 +15,6 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
-#include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,21 +48,6 @@ AffixField *editNumber(const QString &name, const QString &hint, const QString &
     return field;
 }
 
-// A stand-in for the product form's chip pickers: the known names to pick
-// from, and any other typed in.
-QComboBox *namePicker(const QString &name, const QStringList &names, const QString &current, QWidget *parent)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(true);
-    QStringList all = names;
-    if (!all.contains(current))
-        all.prepend(current);
-    box->addItems(all);
-    box->setCurrentText(current);
-    return box;
-}
-
 QWidget *fieldPair(QWidget *a, QWidget *b, QWidget *parent)
 {
     auto *host = new QWidget(parent);
@@ -88,18 +73,14 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
     QWidget *host = column->parentWidget();
     SharedData &data = *m_args.data;
 
-    QStringList categories;
-    for (const InventoryCategory &c : data.inventoryCategoriesProvider().value())
-        categories << c.name;
-    QStringList units;
-    for (const InventoryUnit &u : data.inventoryUnitsProvider().value())
-        units << u.name;
     const std::optional<Business> &business = data.businessProvider();
     const QMap<QString, bool> upFront = business ? resolveStockFieldConfig(*business) : QMap<QString, bool>();
 
     column->addWidget(ui::label(QStringLiteral("Edit ") + item.name, QStringLiteral("sheetTitle"), host));
     m_name = editField(QStringLiteral("editName"), QStringLiteral("Product name"), m_opened.name, host);
-    m_category = namePicker(QStringLiteral("editCategory"), categories, m_opened.category, host);
+    m_category = new NamePicker(NamePicker::Kind::category, data, {}, host);
+    m_category->setObjectName(QStringLiteral("editCategory"));
+    m_category->setValue(m_opened.category);
     m_brand = editField(QStringLiteral("editBrand"), QStringLiteral("Brand (optional)"), m_opened.brand, host);
     m_description = new QPlainTextEdit(m_opened.description, host);
     m_description->setObjectName(QStringLiteral("editDescription"));
@@ -135,7 +116,9 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
     m_pieces = editNumber(QStringLiteral("editPiecesPerCarton"),
                           QStringLiteral("Pieces per carton (e.g. 24 — leave blank if sold as-is)"),
                           m_opened.piecesPerCarton, false, host);
-    m_unit = namePicker(QStringLiteral("editUnit"), units, m_opened.unit, host);
+    m_unit = new NamePicker(NamePicker::Kind::unit, data, {}, host);
+    m_unit->setObjectName(QStringLiteral("editUnit"));
+    m_unit->setValue(m_opened.unit);
     m_low = editNumber(QStringLiteral("editLowAlert"), QStringLiteral("Low alert"), m_opened.lowAlert, false, host);
     m_cost = editNumber(QStringLiteral("editCost"), QStringLiteral("Cost"), m_opened.cost, true, host);
     m_sell = editNumber(QStringLiteral("editSell"), QStringLiteral("Sell"), m_opened.sell, true, host);
@@ -197,14 +180,14 @@ stockdetail::EditItemForm EditItemSheet::form() const
 {
     stockdetail::EditItemForm f;
     f.name = m_name->text();
-    f.category = m_category->currentText().trimmed();
+    f.category = m_category->value().trimmed();
     f.brand = m_brand->text();
     f.description = m_description->toPlainText();
     f.barcode = m_barcode->text();
     f.type = m_type->text();
     f.size = m_size->text();
     f.color = m_color->text();
-    f.unit = m_unit->currentText().trimmed();
+    f.unit = m_unit->value().trimmed();
     f.wholesale = m_wholesale->text();
     f.piecesPerCarton = m_pieces->text();
     f.lowAlert = m_low->text();

@@ -13,7 +13,7 @@
 
 class AffixField;
 class AppButton;
-class QComboBox;
+class NamePicker;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -41,7 +41,7 @@ private:
     stockdetail::EditItemForm m_opened;
     bool m_foldOpen = false;
     QLineEdit *m_name;
-    QComboBox *m_category;
+    NamePicker *m_category;
     QLineEdit *m_brand;
     QPlainTextEdit *m_description;
     QLineEdit *m_barcode;
@@ -50,7 +50,7 @@ private:
     QLineEdit *m_color;
     AffixField *m_wholesale;
     AffixField *m_pieces;
-    QComboBox *m_unit;
+    NamePicker *m_unit;
     AffixField *m_low;
     AffixField *m_cost;
     AffixField *m_sell;

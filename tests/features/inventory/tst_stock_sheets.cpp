@@ -5,6 +5,7 @@
 #include "core/widgets/report_preview.h"
 #include "features/inventory/device_unit_sheets.h"
 #include "features/inventory/edit_item_sheet.h"
+#include "features/inventory/product_form_controls.h"
 #include "features/inventory/inventory_pages.h"
 #include "features/inventory/item_detail_sheet.h"
 #include "features/inventory/transfer_stock_sheet.h"
@@ -258,6 +259,19 @@ private slots:
         QVERIFY(edit);
         QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editCost"))->text(), QStringLiteral("1250"));
         shoot(s.window, QStringLiteral("edit_item"));
+        // The unit is the product form's chip picker: another chip picked is
+        // the unit saved.
+        auto *unitPicker = edit->findChild<NamePicker *>(QStringLiteral("editUnit"));
+        QVERIFY(unitPicker);
+        QCOMPARE(unitPicker->value(), rice.unit);
+        QString otherUnit;
+        for (const QString &unitName : unitPicker->names()) {
+            if (unitName != rice.unit && otherUnit.isEmpty())
+                otherUnit = unitName;
+        }
+        QVERIFY(!otherUnit.isEmpty());
+        QTest::mouseClick(unitPicker->chip(otherUnit), Qt::LeftButton);
+        QCOMPARE(unitPicker->value(), otherUnit);
         auto *name = edit->findChild<QLineEdit *>(QStringLiteral("editName"));
         name->clear();
         QVERIFY(clickNamed(edit, QStringLiteral("editSave")));
@@ -270,6 +284,7 @@ private slots:
         QCOMPARE(stored.name, QStringLiteral("Rice 25kg"));
         QCOMPARE(stored.qty, 10);
         QCOMPARE(stored.costPrice, 1250.40);
+        QCOMPARE(stored.unit, otherUnit);
         QVERIFY(auditActions(s).join(QLatin1Char('\n')).contains(QStringLiteral("inventory_edit|")));
     }
 
