@@ -403,6 +403,10 @@ private Q_SLOTS:
         QCOMPARE(scroll->value(), place);
         QVERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + id));
         QVERIFY(!badgeOf() || !badgeOf()->isVisible());
+        // Far down the list every row in view has its tiles, at both sizes.
+        shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_long_catalogue_1280x800"));
+        shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_long_catalogue_1024x700"));
+        QVERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + id));
     }
 
     // A sale with a serial number offers its invoice: the PDF opens in the
