@@ -289,11 +289,24 @@ void Bench::refreshAfterSale(int runs, bool withScreen)
         args.data = data.get();
         args.store = store.get();
         args.api = service.client.get();
-        counter = std::make_unique<CounterSaleScreen>(args);
-        counter->resize(1280, 800);
-        counter->show();
-        for (int turn = 0; turn < 5; ++turn)
-            QCoreApplication::processEvents();
+        // The counter's open: made, shown at 1280x800 and painted once, a
+        // few times over (the last one stays for the sales below).
+        std::vector<double> opens;
+        for (int open = 0; open < 5; ++open) {
+            const double start = threadMs();
+            counter = std::make_unique<CounterSaleScreen>(args);
+            counter->resize(1280, 800);
+            counter->show();
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            counter->grab();
+            opens.push_back(threadMs() - start);
+            if (open < 4)
+                counter.reset();
+        }
+        g_figures.push_back({QStringLiteral("Counter open (shown, one frame)"),
+                             int(d.finishedProductsProvider().current().size()), medianOf(opens),
+                             QStringLiteral("100 ms")});
     }
     // The lists the counter's catalogue follows (checkoutui::followCatalogue).
     const QList<SharedList *> watched{&d.finishedProductsProvider(), &d.inventoryProvider(), &d.servicesProvider(),

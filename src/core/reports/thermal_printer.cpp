@@ -3,6 +3,7 @@
 
 #include "core/reports/pdf_print.h"
 #include "core/reports/receipt_document.h"
+#include "shared/models/sale.h"
 #include "core/widgets/on_worker.h"
 
 #include "core/storage/app_database.h"

@@ -1,5 +1,9 @@
 #include "core/widgets/product_grid.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QScrollBar>
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,11 +68,40 @@ void ProductGrid::addTile(QWidget *tile)
     updateGeometry();
 }
 
+void ProductGrid::setTiles(int count, TileFactory factory)
+{
+    clear();
+    m_factory = std::move(factory);
+    m_tiles.fill(nullptr, std::max(0, count));
+    updateGeometry();
+    fillVisible();
+}
+
 void ProductGrid::clear()
 {
+    m_factory = nullptr;
     qDeleteAll(m_tiles);
     m_tiles.clear();
     updateGeometry();
+}
+
+int ProductGrid::madeCount() const
+{
+    return int(std::count_if(m_tiles.begin(), m_tiles.end(), [](QWidget *tile) { return tile != nullptr; }));
+}
+
+QWidget *ProductGrid::ensureTile(int index)
+{
+    if (index < 0 || index >= m_tiles.size())
+        return nullptr;
+    if (!m_tiles.at(index) && m_factory) {
+        QWidget *tile = m_factory(index);
+        tile->setParent(this);
+        tile->setGeometry(m_delegate.tileRect(index, width()));
+        tile->show();
+        m_tiles[index] = tile;
+    }
+    return m_tiles.at(index);
 }
 
 int ProductGrid::heightForWidth(int width) const
@@ -86,10 +119,71 @@ void ProductGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place();
+    fillVisible();
+}
+
+void ProductGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fillVisible();
+}
+
+bool ProductGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize)
+        fillVisible();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProductGrid::followScrollArea()
+{
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *up = parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(up);
+    if (area == m_area)
+        return;
+    if (m_area) {
+        m_area->viewport()->removeEventFilter(this);
+        disconnect(m_area->verticalScrollBar(), nullptr, this, nullptr);
+    }
+    m_area = area;
+    if (m_area) {
+        m_area->viewport()->installEventFilter(this);
+        connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisible(); });
+    }
+}
+
+void ProductGrid::fillVisible()
+{
+    if (!m_factory || m_tiles.isEmpty())
+        return;
+    followScrollArea();
+    if (!m_area) {
+        for (int i = 0; i < m_tiles.size(); ++i)
+            ensureTile(i);
+        return;
+    }
+    // The viewport in this widget's coordinates, with one more screen below
+    // and half a screen above, so a short scroll finds its tiles made.
+    const QWidget *viewport = m_area->viewport();
+    const int top = mapFrom(viewport, QPoint(0, 0)).y();
+    const int screen = std::max(viewport->height(), 1);
+    const int from = top - screen / 2;
+    const int to = top + 2 * screen;
+    const int columns = m_delegate.columns(width());
+    const double rowHeight = m_delegate.tileSize(width()).height() + m_delegate.spacing;
+    if (rowHeight <= 0)
+        return;
+    const int firstRow = std::max(0, int(std::floor(from / rowHeight)));
+    const int lastRow = std::max(firstRow, int(std::floor(to / rowHeight)));
+    const int last = std::min(int(m_tiles.size()), (lastRow + 1) * columns);
+    for (int i = firstRow * columns; i < last; ++i)
+        ensureTile(i);
 }
 
 void ProductGrid::place()
 {
     for (int i = 0; i < m_tiles.size(); ++i)
-        m_tiles.at(i)->setGeometry(m_delegate.tileRect(i, width()));
+        if (QWidget *tile = m_tiles.at(i))
+            tile->setGeometry(m_delegate.tileRect(i, width()));
 }

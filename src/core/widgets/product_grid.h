@@ -5,9 +5,14 @@
 // columns share the width equally with 10 between columns and rows; each
 // tile is childAspectRatio times as wide as it is high.
 
+#include <QPointer>
 #include <QRect>
 #include <QSizeF>
 #include <QWidget>
+
+#include <functional>
+
+class QAbstractScrollArea;
 
 struct ProductGridDelegate
 {
@@ -28,19 +33,33 @@ struct ProductGridDelegate
 ProductGridDelegate productGridDelegate(double childAspectRatio, int maxTileWidth);
 
 // A widget that places its tiles by a delegate; put it in a scroll area
-// (its height follows its width).
+// (its height follows its width). Tiles given by a count and a factory are
+// made only for the rows in or near the scroll area's viewport, and more as
+// it scrolls or grows, so a long catalogue costs what is on screen.
 class ProductGrid : public QWidget
 {
     Q_OBJECT
 public:
+    using TileFactory = std::function<QWidget *(int index)>;
+
     explicit ProductGrid(ProductGridDelegate delegate, QWidget *parent = nullptr);
 
     const ProductGridDelegate &delegate() const { return m_delegate; }
     // Takes the tile; tiles keep the order they were added in.
     void addTile(QWidget *tile);
+    // Deletes every tile, then holds `count` places whose tiles `factory`
+    // makes when they come near the viewport (all of them at once outside
+    // a scroll area).
+    void setTiles(int count, TileFactory factory);
     // Deletes every tile.
     void clear();
+    // One entry per place; null where the tile is not made yet.
     const QList<QWidget *> &tiles() const { return m_tiles; }
+    int count() const { return int(m_tiles.size()); }
+    // The tiles made so far.
+    int madeCount() const;
+    // The tile at `index`, made now if it was not yet (null out of range).
+    QWidget *ensureTile(int index);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -48,10 +67,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
+    // Makes the tiles of the rows in and near the viewport.
+    void fillVisible();
+    void followScrollArea();
 
     ProductGridDelegate m_delegate;
     QList<QWidget *> m_tiles;
+    TileFactory m_factory;
+    QPointer<QAbstractScrollArea> m_area;
 };

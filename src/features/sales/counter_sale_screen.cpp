@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -390,8 +391,10 @@ void CounterSaleScreen::rebuildCatalogue()
     m_modeHolder->setVisible(anyWholesale);
     m_modeToggle->setSelected(m_cart.wholesale ? QStringLiteral("Wholesale") : QStringLiteral("Retail"));
 
-    // Grid.
-    m_grid->clear();
+    // Grid: the tiles are made as they come into view; the place in the
+    // list stays across a rebuild (after a sale, a tap, the lists' news).
+    QScrollBar *scroll = m_gridScroll->verticalScrollBar();
+    const int scrolled = scroll->value();
     m_emptyLabel->clear();
     const QList<Service> services = CounterSaleCart::shownServices(m_data.servicesProvider().value(), m_serviceQuery);
     const qsizetype activeServices =
@@ -403,12 +406,13 @@ void CounterSaleScreen::rebuildCatalogue()
             m_emptyLabel->setText(QStringLiteral("📦\n") +
                                   (m_search.isEmpty() ? QStringLiteral("No products in stock")
                                                       : QStringLiteral("No products match \"%1\"").arg(m_search)));
-        for (const InventoryItem &item : shown) {
+        m_grid->setTiles(int(shown.size()), [this, shown](int index) -> QWidget * {
+            const InventoryItem &item = shown.at(index);
             const QString id = item.id;
             auto *tile = CatalogueTile::forItem(this, item, item.priceFor(m_cart.wholesale), [this, id] { tapItem(id); });
             tile->setInCart(m_cart.countOf(item.id));
-            m_grid->addTile(tile);
-        }
+            return tile;
+        });
     } else if (combosTab) {
         QList<Combo> active;
         for (const Combo &combo : combos)
@@ -416,28 +420,31 @@ void CounterSaleScreen::rebuildCatalogue()
                 active << combo;
         if (active.isEmpty())
             m_emptyLabel->setText(QStringLiteral("No combos yet."));
-        for (const Combo &combo : active) {
+        m_grid->setTiles(int(active.size()), [this, active](int index) -> QWidget * {
+            const Combo &combo = active.at(index);
             const QString id = combo.id;
             auto *tile = CatalogueTile::forNamed(this, QStringLiteral("🍱"), combo.name, combo.price,
                                                  [this, id] { tapCombo(id); });
             tile->setObjectName(QStringLiteral("tile_") + combo.id);
             const auto line = m_cart.line(combo.id);
             tile->setInCart(line ? line->qty : 0);
-            m_grid->addTile(tile);
-        }
+            return tile;
+        });
     } else {
         if (services.isEmpty())
             m_emptyLabel->setText(QStringLiteral("No services yet."));
-        for (const Service &service : services) {
+        m_grid->setTiles(int(services.size()), [this, services](int index) -> QWidget * {
+            const Service &service = services.at(index);
             const QString id = service.id;
             auto *tile = CatalogueTile::forNamed(this, service.emoji, service.name, service.price,
                                                  [this, id] { tapService(id); });
             tile->setObjectName(QStringLiteral("tile_") + service.id);
             const auto line = m_cart.line(service.id);
             tile->setInCart(line ? line->qty : 0);
-            m_grid->addTile(tile);
-        }
+            return tile;
+        });
     }
+    scroll->setValue(scrolled);
     m_emptyLabel->setVisible(!m_emptyLabel->text().isEmpty());
 }
 
@@ -805,7 +812,14 @@ void CounterSaleScreen::recorded(const Sale &sale)
         ReceiptOfferBar::show(this, m_data.store(), *business, sale);
     m_cart.resetAfterSale();
     m_cartPanelOpen = false;
-    rebuild();
+    // The catalogue is made again once the refreshed lists arrive (stock has
+    // changed); until then only its badges follow the emptied cart.
+    rebuildHeader();
+    for (QWidget *tile : m_grid->tiles())
+        if (auto *shown = dynamic_cast<CatalogueTile *>(tile))
+            shown->setInCart(0);
+    rebuildCart();
+    rebuildCheckout();
     m_searchField->setFocus();
 }
 

@@ -279,7 +279,7 @@ void QuickSaleSheet::rebuildCatalogue()
     const QList<Service> allServices = CounterSaleCart::shownServices(m_data.servicesProvider().value(), QString());
     m_serviceSearch->setVisible(servicesTab && allServices.size() > 6);
 
-    m_grid->clear();
+    // The tiles are made as they come into view.
     m_emptyLabel->clear();
     const auto inCart = [this](const QString &productId) {
         qint64 sum = 0;
@@ -292,31 +292,36 @@ void QuickSaleSheet::rebuildCatalogue()
         const QList<InventoryItem> shown = quicksale::products(m_data.finishedProductsProvider().value(), m_search);
         if (shown.isEmpty())
             m_emptyLabel->setText(QStringLiteral("No items in stock"));
-        for (const InventoryItem &item : shown) {
+        m_grid->setTiles(int(shown.size()), [this, shown, inCart](int index) -> QWidget * {
+            const InventoryItem &item = shown.at(index);
             auto *tile = CatalogueTile::forItem(this, item, item.priceFor(m_wholesale), [this, item] { tapItem(item); });
             tile->setInCart(inCart(item.id));
-            m_grid->addTile(tile);
-        }
+            return tile;
+        });
     } else if (combosTab) {
-        for (const Combo &combo : active) {
+        m_grid->setTiles(int(active.size()), [this, active, inCart](int index) -> QWidget * {
+            const Combo &combo = active.at(index);
             auto *tile = CatalogueTile::forNamed(this, QStringLiteral("🍱"), combo.name, combo.price, [this, combo] {
                 m_cart.add(CounterSaleCart::comboLine(combo, m_data.inventoryProvider().value()));
             });
             tile->setObjectName(QStringLiteral("tile_") + combo.id);
             tile->setInCart(inCart(combo.id));
-            m_grid->addTile(tile);
-        }
+            return tile;
+        });
     } else if (servicesTab) {
         const QList<Service> services = CounterSaleCart::shownServices(m_data.servicesProvider().value(), m_serviceQuery);
-        for (const Service &service : services) {
+        m_grid->setTiles(int(services.size()), [this, services, inCart](int index) -> QWidget * {
+            const Service &service = services.at(index);
             auto *tile = CatalogueTile::forNamed(this, service.emoji, service.name, service.price, [this, service] {
                 m_cart.add(CounterSaleCart::serviceLine(
                     service, CounterSaleCart::performerFor(m_data.employeesProvider().value(), m_data.currentUserProvider())));
             });
             tile->setObjectName(QStringLiteral("tile_") + service.id);
             tile->setInCart(inCart(service.id));
-            m_grid->addTile(tile);
-        }
+            return tile;
+        });
+    } else {
+        m_grid->clear();
     }
     m_emptyLabel->setVisible(!m_emptyLabel->text().isEmpty());
 }

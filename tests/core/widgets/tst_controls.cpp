@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -546,6 +547,65 @@ private slots:
         QCOMPARE(grid.heightForWidth(700), grid.delegate().tileRect(6, 700).bottom() + 1);
         grid.clear();
         QCOMPARE(grid.heightForWidth(700), 0);
+    }
+
+    // A long grid in a scroll area makes the tiles of the rows on screen
+    // (and a little beyond) only, makes more as it scrolls, and places each
+    // where the delegate says.
+    void gridMakesTilesAsTheyComeIntoView()
+    {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *grid = new ProductGrid(productGridDelegate(0.9, 130), page);
+        column->addWidget(grid);
+        column->addStretch(1);
+        area.setWidget(page);
+        area.resize(900, 600);
+        int made = 0;
+        grid->setTiles(5000, [&made](int index) {
+            ++made;
+            auto *tile = new QLabel(QString::number(index));
+            tile->setObjectName(QStringLiteral("tile_%1").arg(index));
+            return tile;
+        });
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(area.verticalScrollBar()->maximum() > 0);
+        QCOMPARE(grid->count(), 5000);
+        QCOMPARE(grid->heightForWidth(grid->width()), grid->delegate().heightFor(5000, grid->width()));
+        // About a screenful: the rows in view and the next screen.
+        const int columns = grid->delegate().columns(grid->width());
+        const int rowHeight = grid->delegate().tileRect(columns, grid->width()).top();
+        const int screenful = columns * (600 / rowHeight + 1);
+        QVERIFY2(made >= screenful && made <= 4 * screenful, qPrintable(QString::number(made)));
+        QCOMPARE(grid->madeCount(), made);
+        QVERIFY(grid->findChild<QLabel *>(QStringLiteral("tile_0"))->isVisible());
+        QVERIFY(!grid->findChild<QLabel *>(QStringLiteral("tile_4999")));
+
+        // Scrolled to the end: the last rows are made and placed.
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        auto *last = grid->findChild<QLabel *>(QStringLiteral("tile_4999"));
+        QVERIFY(last);
+        QCOMPARE(last->geometry(), grid->delegate().tileRect(4999, grid->width()));
+        QVERIFY(grid->madeCount() <= 8 * screenful);
+        // Any tile can be made on demand; a narrower grid places what it made again.
+        QCOMPARE(grid->ensureTile(2500)->objectName(), QStringLiteral("tile_2500"));
+        QCOMPARE(grid->ensureTile(5000), nullptr);
+        area.resize(500, 600);
+        QTRY_COMPARE(grid->tiles().at(2500)->geometry(), grid->delegate().tileRect(2500, grid->width()));
+        QVERIFY(grid->delegate().columns(grid->width()) < columns);
+
+        // New tiles replace the old ones; the count follows.
+        made = 0;
+        grid->setTiles(3, [&made](int index) {
+            ++made;
+            return new QLabel(QString::number(index));
+        });
+        QTRY_COMPARE(grid->madeCount(), 3);
+        QVERIFY(!grid->findChild<QLabel *>(QStringLiteral("tile_0")));
+        QCOMPARE(grid->heightForWidth(500), grid->delegate().heightFor(3, 500));
     }
 
     void footerTabs_data()

@@ -14,6 +14,8 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/report_preview.h"
+#include "core/storage/transaction.h"
+#include "core/widgets/product_grid.h"
 #include "core/widgets/tovra_toast.h"
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -342,6 +346,67 @@ private Q_SLOTS:
         QVERIFY(screen.cart().isEmpty());
         QVERIFY(!screen.isPaying());
         shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_after_sale"));
+    }
+
+    // A long catalogue makes the tiles on screen only; a tile far down,
+    // made by scrolling, sells; the place in the list stays through the
+    // rebuilds after a tap and after a sale.
+    void aLongCatalogueMakesItsTilesAsItScrolls()
+    {
+        TillFixture till({QStringLiteral("inventory")});
+        const int count = 600;
+        {
+            Transaction tx(*till.f.db);
+            for (int i = 0; i < count; ++i) {
+                const QString id = QStringLiteral("item-%1").arg(i, 4, 10, QLatin1Char('0'));
+                till.f.db->upsertInventoryItem(item(till.f.bizId, id, QStringLiteral("Item ") + id.mid(5), 100));
+                till.f.db->addBatch(batch(QStringLiteral("b-") + id, id, 5, kMain, nullptr, 100));
+            }
+            tx.commit();
+        }
+        till.f.waitForBackground();
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *grid = screen.findChild<ProductGrid *>(QStringLiteral("catalogueGrid"));
+        QScrollBar *scroll = screen.findChild<QScrollArea *>(QStringLiteral("catalogueScroll"))->verticalScrollBar();
+        QTRY_COMPARE(grid->count(), count);
+        QTRY_VERIFY(scroll->maximum() > 0);
+        const int screenful = grid->madeCount();
+        QVERIFY2(screenful > 0 && screenful < 150, qPrintable(QString::number(screenful)));
+
+        scroll->setValue(scroll->maximum());
+        QWidget *far = grid->tiles().last();
+        QVERIFY(far);
+        QVERIFY(grid->madeCount() < 2 * screenful + 20);
+        const QString id = far->objectName().mid(QStringLiteral("tile_").size());
+        QVERIFY(id.startsWith(QStringLiteral("item-")));
+        const int end = scroll->value();
+        tap(&screen, far->objectName());
+        QCOMPARE(screen.cart().count(), 1);
+        QCOMPARE(screen.cart().countOf(id), 1);
+        QCOMPARE(scroll->value(), end);
+        QVERIFY(grid->madeCount() < 2 * screenful + 20);
+        const auto badgeOf = [&] {
+            QWidget *tile = screen.findChild<QWidget *>(QStringLiteral("tile_") + id);
+            return tile ? tile->findChild<QLabel *>(QStringLiteral("tileBadge")) : nullptr;
+        };
+        QVERIFY(badgeOf() && badgeOf()->isVisible());
+
+        const int place = scroll->value();
+        tap(&screen, QStringLiteral("payCashButton"));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(screen.cart().isEmpty());
+        QCOMPARE(itemQty(till.f, id), 4);
+        QTest::qWait(50); // the lists' news and the catalogue made again
+        QCOMPARE(scroll->value(), place);
+        QVERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + id));
+        QVERIFY(!badgeOf() || !badgeOf()->isVisible());
+        // Far down the list every row in view has its tiles, at both sizes.
+        shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_long_catalogue_1280x800"));
+        shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_long_catalogue_1024x700"));
+        QVERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + id));
     }
 
     // A sale with a serial number offers its invoice: the PDF opens in the
