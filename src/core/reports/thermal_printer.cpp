@@ -1,5 +1,4 @@
 #include "core/reports/thermal_printer.h"
-#include "shared/models/sale.h"
 
 #include "core/reports/pdf_print.h"
 #include "core/reports/receipt_document.h"
