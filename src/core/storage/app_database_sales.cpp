@@ -89,8 +89,6 @@ QList<Sale> AppDatabase::getSalesPage(const QString &bizId, int limit, int offse
 
 namespace {
 
-QAtomicInteger<quint64> g_salesReaders;
-
 // What a read on a worker hands back: the rows, or why they could not be
 // read (an exception does not cross the thread as itself).
 struct SalesRead
@@ -103,26 +101,9 @@ struct SalesRead
 // calling (worker) thread.
 SalesRead readSalesFile(const QString &filePath, const std::function<QList<Sale>(const QSqlDatabase &)> &read)
 {
-    const QString name = QStringLiteral("tovra_sales_reader_%1").arg(++g_salesReaders);
     SalesRead out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(filePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            out.error = db.lastError().text();
-        } else {
-            try {
-                out.sales = read(db);
-            } catch (const std::exception &error) {
-                out.error = QString::fromUtf8(error.what());
-            } catch (...) {
-                out.error = QStringLiteral("the sales could not be read");
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
+    out.error = sql::readOnOwnConnection(filePath, QStringLiteral("the sales"),
+                                         [&out, &read](const QSqlDatabase &db) { out.sales = read(db); });
     return out;
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-QAtomicInteger<quint64> g_stockReaders;
-
 using StockLists = std::pair<QList<InventoryItem>, QList<InventoryBatch>>;
 
 struct StockListsRead
@@ -39,35 +37,18 @@ QList<Record> recordsOf(const QSqlDatabase &db, const QString &statement, const 
 // (worker) thread's own.
 StockListsRead readStockFile(const QString &filePath, const QString &bizId)
 {
-    const QString name = QStringLiteral("tovra_stock_reader_%1").arg(++g_stockReaders);
     StockListsRead out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(filePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            out.error = db.lastError().text();
-        } else {
-            try {
-                sql::exec(db, QStringLiteral("BEGIN"));
-                out.lists.first = recordsOf<InventoryItem>(
-                    db, QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 ORDER BY name ASC"),
-                    bizId);
-                out.lists.second = recordsOf<InventoryBatch>(
-                    db,
-                    QStringLiteral("SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
-                                   "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0"),
-                    bizId);
-                sql::exec(db, QStringLiteral("COMMIT"));
-            } catch (const std::exception &error) {
-                out.error = QString::fromUtf8(error.what());
-            } catch (...) {
-                out.error = QStringLiteral("the stock could not be read");
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
+    out.error = sql::readOnOwnConnection(filePath, QStringLiteral("the stock"), [&out, &bizId](const QSqlDatabase &db) {
+        sql::exec(db, QStringLiteral("BEGIN"));
+        out.lists.first = recordsOf<InventoryItem>(
+            db, QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 ORDER BY name ASC"), bizId);
+        out.lists.second = recordsOf<InventoryBatch>(
+            db,
+            QStringLiteral("SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+                           "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0"),
+            bizId);
+        sql::exec(db, QStringLiteral("COMMIT"));
+    });
     return out;
 }
 

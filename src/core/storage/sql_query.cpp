@@ -2,6 +2,7 @@
 
 #include "core/storage/sqlite_direct.h"
 
+#include <QAtomicInteger>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QDateTime>
@@ -558,3 +559,30 @@ jsonread::Value RowFields::find(jsonread::Keys keys) const
 }
 
 } // namespace sql
+
+std::optional<QString> sql::readOnOwnConnection(const QString &filePath, const QString &what,
+                                                const std::function<void(const QSqlDatabase &)> &read)
+{
+    static QAtomicInteger<quint64> readers;
+    const QString name = QStringLiteral("tovra_reader_%1").arg(++readers);
+    std::optional<QString> error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(filePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            try {
+                read(db);
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            } catch (...) {
+                error = QStringLiteral("%1 could not be read").arg(what);
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}

@@ -11,6 +11,7 @@
 
 #include "shared/models/json_read.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,13 @@ namespace sql {
 QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantList &args = {});
 // Named (":name") values; a key may be written with or without the colon.
 QSqlQuery execNamed(const QSqlDatabase &db, const QString &statement, const QVariantMap &args);
+
+// Runs `read` on a read-only connection of its own to the file at
+// `filePath`, opened on the calling (worker) thread and removed afterwards.
+// Answers why the read failed (the connection could not open, or `read`
+// threw; `what` names it then), or nothing.
+std::optional<QString> readOnOwnConnection(const QString &filePath, const QString &what,
+                                           const std::function<void(const QSqlDatabase &)> &read);
 
 // The current row of a query as column name -> value (SQL NULL -> JSON null,
 // integers stay whole numbers, text stays text: jsonread::Value::fromVariant).
