@@ -146,7 +146,7 @@ private Q_SLOTS:
 
         screen.setDay(QDate(2025, 3, 3));
         QTRY_VERIFY(!screen.reading());
-        QVERIFY(screen.findChild<EmptyState *>(QStringLiteral("dayBookEmpty"))->isVisible());
+        QTRY_VERIFY(screen.findChild<EmptyState *>(QStringLiteral("dayBookEmpty"))->isVisible());
         shots::save(screen, QStringLiteral("day_book_empty_1280x800"));
         screen.resize(1024, 700);
         QCoreApplication::processEvents();
