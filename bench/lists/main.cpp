@@ -43,6 +43,8 @@
 #include <QTimer>
 #include <QAbstractEventDispatcher>
 
+#include "screen_timing.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -56,50 +58,7 @@ constexpr std::uint64_t kListsSeed = 20250305;
 // The last day of the seeded year is "today".
 const DateTime kNow = DateTime::fromLocal(2024, 12, 31, 20, 0, 0, 0);
 
-double threadMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void check(bool ok, const char *what)
-{
-    if (!ok)
-        throw std::runtime_error(what);
-}
-
-// Runs the event loop until `done`, or throws after 60 s. The loop sleeps
-// until an event comes (as the application's does), so waiting for the
-// worker costs this thread nothing.
-void waitUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake; // a check every 20 ms at the latest
-    wake.start(20);
-    while (!done()) {
-        QThread::currentThread()->eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
-        check(timer.elapsed() < 60000, "timed out waiting for the screen");
-    }
-}
-
-struct Figure
-{
-    QString operation;
-    int rows = 0;
-    double ms = 0;
-    QString goal;
-};
-
-std::vector<Figure> g_figures;
+using namespace screenbench;
 
 // Copies `count` sales of other days to today (new ids, their own times of
 // day), straight through SQL on a connection of the benchmark's own.
@@ -261,11 +220,11 @@ struct Bench
             screen.reset();
             QCoreApplication::processEvents();
         }
-        g_figures.push_back({QStringLiteral("Sales tab, ") + label + QStringLiteral(": open"), rows, medianOf(opens),
+        figures().push_back({QStringLiteral("Sales tab, ") + label + QStringLiteral(": open"), rows, medianOf(opens),
                              QStringLiteral("100 ms")});
-        g_figures.push_back({QStringLiteral("  then the cards below, a batch per turn"), rows, medianOf(m_rest),
+        figures().push_back({QStringLiteral("  then the cards below, a batch per turn"), rows, medianOf(m_rest),
                              QStringLiteral("-")});
-        g_figures.push_back({QStringLiteral("Sales tab, ") + label + QStringLiteral(": keystroke of the search"), rows,
+        figures().push_back({QStringLiteral("Sales tab, ") + label + QStringLiteral(": keystroke of the search"), rows,
                              medianOf(keys), QStringLiteral("16 ms")});
     }
 };
@@ -304,7 +263,7 @@ void Bench::refreshAfterSale(int runs, bool withScreen)
             if (open < 4)
                 counter.reset();
         }
-        g_figures.push_back({QStringLiteral("Counter open (shown, one frame)"),
+        figures().push_back({QStringLiteral("Counter open (shown, one frame)"),
                              int(d.finishedProductsProvider().current().size()), medianOf(opens),
                              QStringLiteral("100 ms")});
     }
@@ -394,9 +353,9 @@ void Bench::refreshAfterSale(int runs, bool withScreen)
     }
     const int itemCount = int(d.inventoryProvider().current().size());
     const QString where = withScreen ? QStringLiteral(", counter shown") : QString();
-    g_figures.push_back({QStringLiteral("After a sale: refreshAll (whole lists)") + where, itemCount + wholeBatches,
+    figures().push_back({QStringLiteral("After a sale: refreshAll (whole lists)") + where, itemCount + wholeBatches,
                          medianOf(whole), QStringLiteral("-")});
-    g_figures.push_back({QStringLiteral("After a sale: refreshChanged (rows written)") + where,
+    figures().push_back({QStringLiteral("After a sale: refreshChanged (rows written)") + where,
                          itemCount + wholeBatches, medianOf(rows), withScreen ? QStringLiteral("-") : QStringLiteral("5 ms")});
 }
 
@@ -435,19 +394,10 @@ void applyReversed()
         viewed.push_back(threadMs() - startViewed);
         check(view.currentIndex().row() == 4989, "the current row did not follow its key");
     }
-    g_figures.push_back({QStringLiteral("KeyedListModel::apply, 5,000 rows reversed"), 5000, medianOf(plain),
+    figures().push_back({QStringLiteral("KeyedListModel::apply, 5,000 rows reversed"), 5000, medianOf(plain),
                          QStringLiteral("10 ms")});
-    g_figures.push_back({QStringLiteral("  the same with a view holding the current row"), 5000, medianOf(viewed),
+    figures().push_back({QStringLiteral("  the same with a view holding the current row"), 5000, medianOf(viewed),
                          QStringLiteral("10 ms")});
-}
-
-void print()
-{
-    std::printf("\n%-52s %7s %12s %9s %12s\n", "operation (interface-thread work)", "rows", "median", "goal",
-                "us per row");
-    for (const Figure &f : g_figures)
-        std::printf("%-52s %7d %9.2f ms %9s %12.1f\n", f.operation.toUtf8().constData(), f.rows, f.ms,
-                    f.goal.toUtf8().constData(), f.rows ? f.ms * 1000 / f.rows : 0.0);
 }
 
 } // namespace
@@ -465,7 +415,7 @@ int main(int argc, char **argv)
             Bench bench;
             bench.refreshAfterSale(15, false);
             bench.refreshAfterSale(5, true);
-            print();
+            printFigures();
             setClockForTesting(nullptr);
             return 0;
         }
@@ -485,7 +435,7 @@ int main(int argc, char **argv)
         bench.salesTab(QStringLiteral("this month"), QStringLiteral("month"));
         bench.refreshAfterSale(15, false);
         bench.refreshAfterSale(5, true);
-        print();
+        printFigures();
         setClockForTesting(nullptr);
         return 0;
     } catch (const std::exception &error) {

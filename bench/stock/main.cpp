@@ -37,6 +37,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "screen_timing.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -49,49 +51,7 @@ namespace {
 constexpr std::uint64_t kStockSeed = 20251215;
 const DateTime kNow = DateTime::fromLocal(2024, 12, 31, 20, 0, 0, 0);
 
-double threadMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void check(bool ok, const char *what)
-{
-    if (!ok)
-        throw std::runtime_error(what);
-}
-
-// Runs the event loop until `done`, or throws after 60 s; the loop sleeps
-// while it waits, so waiting costs this thread nothing.
-void waitUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(20);
-    while (!done()) {
-        QThread::currentThread()->eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
-        check(timer.elapsed() < 60000, "timed out waiting for the screen");
-    }
-}
-
-struct Figure
-{
-    QString operation;
-    int rows = 0;
-    double ms = 0;
-    QString goal;
-};
-
-std::vector<Figure> g_figures;
+using namespace screenbench;
 
 struct Bench
 {
@@ -159,9 +119,9 @@ struct Bench
             batchRows = int(store->getAllBatches(bizId).size());
             batches.push_back(threadMs() - start);
         }
-        g_figures.push_back({QStringLiteral("(getInventory on the interface thread)"), itemRows, medianOf(items),
+        figures().push_back({QStringLiteral("(getInventory on the interface thread)"), itemRows, medianOf(items),
                              QStringLiteral("-")});
-        g_figures.push_back({QStringLiteral("(getAllBatches on the interface thread)"), batchRows, medianOf(batches),
+        figures().push_back({QStringLiteral("(getAllBatches on the interface thread)"), batchRows, medianOf(batches),
                              QStringLiteral("-")});
     }
 
@@ -248,23 +208,14 @@ struct Bench
             table.reset();
             QCoreApplication::processEvents();
         }
-        g_figures.push_back({QStringLiteral("Stock screen: open"), products, medianOf(opens), QStringLiteral("100 ms")});
-        g_figures.push_back({QStringLiteral("Stock screen: keystroke of the search"), products, medianOf(keys),
+        figures().push_back({QStringLiteral("Stock screen: open"), products, medianOf(opens), QStringLiteral("100 ms")});
+        figures().push_back({QStringLiteral("Stock screen: keystroke of the search"), products, medianOf(keys),
                              QStringLiteral("16 ms")});
-        g_figures.push_back({QStringLiteral("Stock table: open"), products, medianOf(tableOpens), QStringLiteral("100 ms")});
-        g_figures.push_back({QStringLiteral("Stock table: keystroke of the search"), products, medianOf(tableKeys),
+        figures().push_back({QStringLiteral("Stock table: open"), products, medianOf(tableOpens), QStringLiteral("100 ms")});
+        figures().push_back({QStringLiteral("Stock table: keystroke of the search"), products, medianOf(tableKeys),
                              QStringLiteral("16 ms")});
     }
 };
-
-void print()
-{
-    std::printf("\n%-52s %7s %12s %9s %12s\n", "operation (interface-thread work)", "rows", "median", "goal",
-                "us per row");
-    for (const Figure &f : g_figures)
-        std::printf("%-52s %7d %9.2f ms %9s %12.1f\n", f.operation.toUtf8().constData(), f.rows, f.ms,
-                    f.goal.toUtf8().constData(), f.rows ? f.ms * 1000 / f.rows : 0.0);
-}
 
 } // namespace
 
@@ -280,7 +231,7 @@ int main(int argc, char **argv)
         Bench bench;
         bench.readOnThisThread();
         bench.run();
-        print();
+        printFigures();
         setClockForTesting(nullptr);
         return 0;
     } catch (const std::exception &error) {

@@ -1,0 +1,62 @@
+#include "screen_timing.h"
+
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+namespace screenbench {
+
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok)
+        throw std::runtime_error(what);
+}
+
+void waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake; // a check every 20 ms at the latest
+    wake.start(20);
+    while (!done()) {
+        QThread::currentThread()->eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
+        check(timer.elapsed() < 60000, "timed out waiting for the screen");
+    }
+}
+
+std::vector<Figure> &figures()
+{
+    static std::vector<Figure> all;
+    return all;
+}
+
+void printFigures()
+{
+    std::printf("\n%-52s %7s %12s %9s %12s\n", "operation (interface-thread work)", "rows", "median", "goal",
+                "us per row");
+    for (const Figure &f : figures())
+        std::printf("%-52s %7d %9.2f ms %9s %12.1f\n", f.operation.toUtf8().constData(), f.rows, f.ms,
+                    f.goal.toUtf8().constData(), f.rows ? f.ms * 1000 / f.rows : 0.0);
+}
+
+} // namespace screenbench
