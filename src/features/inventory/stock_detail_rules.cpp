@@ -1,6 +1,7 @@
 #include "features/inventory/stock_detail_rules.h"
 
 #include "core/storage/app_database.h"
+#include "features/inventory/product_form_rules.h"
 #include "shared/models/app_user.h"
 #include "shared/models/location.h"
 #include "shared/models/waybill.h"
@@ -161,7 +162,7 @@ InventoryItem editedItem(const InventoryItem &stored, const EditItemForm &opened
     item.color = form.color.trimmed();
     item.barcode = form.barcode.trimmed();
     item.description = form.description.trimmed();
-    item.piecesPerCarton = std::clamp(digitsNumber(form.piecesPerCarton).value_or(1), 1, 999999);
+    item.piecesPerCarton = productform::piecesPerCarton(form.piecesPerCarton);
     // A price shown rounded keeps its stored value until its text changes.
     if (form.cost.trimmed() != opened.cost.trimmed()) {
         if (const auto cost = digitsNumber(form.cost))
