@@ -10,6 +10,11 @@ void registerScreens(Router &router)
     registerInventoryArea(router);
     registerReportsArea(router);
     registerHomeArea(router);
+    registerReturnsArea(router);
+    registerWarehouseArea(router);
+    registerCustomersArea(router);
+    registerAccountsArea(router);
+    registerAgentDeskArea(router);
 }
 
 void registerAreaStyles()
@@ -22,4 +27,9 @@ void registerAreaStyles()
     registerInventoryStyles();
     registerReportsStyles();
     registerHomeStyles();
+    registerReturnsStyles();
+    registerWarehouseStyles();
+    registerCustomersStyles();
+    registerAccountsStyles();
+    registerAgentDeskStyles();
 }

@@ -24,6 +24,11 @@ void registerSalesArea(Router &router);
 void registerInventoryArea(Router &router);
 void registerReportsArea(Router &router);
 void registerHomeArea(Router &router);
+void registerReturnsArea(Router &router);
+void registerWarehouseArea(Router &router);
+void registerCustomersArea(Router &router);
+void registerAccountsArea(Router &router);
+void registerAgentDeskArea(Router &router);
 
 // Every area's own style rules, in the same order as registerScreens()
 // adds them: for screens built without the router (the tests).
@@ -39,3 +44,8 @@ void registerCheckoutStyles();
 void registerInventoryStyles();
 void registerReportsStyles();
 void registerHomeStyles();
+void registerReturnsStyles();
+void registerWarehouseStyles();
+void registerCustomersStyles();
+void registerAccountsStyles();
+void registerAgentDeskStyles();

@@ -327,4 +327,10 @@ void seedDemoRecords(FakeService &service, const QString &ownerId)
                                        {QStringLiteral("location"), locationId},
                                        {QStringLiteral("voided"), false},
                                        {QStringLiteral("created_at"), expenseDay}}});
+
+    seedDemoReturns(service, ownerId);
+    seedDemoWarehouse(service, ownerId);
+    seedDemoCustomers(service, ownerId);
+    seedDemoAccounts(service, ownerId);
+    seedDemoAgentDesk(service, ownerId);
 }

@@ -9,3 +9,11 @@ class QString;
 // owing), a cashier, and a few days of sales with their income and some
 // expenses. `ownerId` is the owner account made by seedDemoBusiness.
 void seedDemoRecords(FakeService &service, const QString &ownerId);
+
+// Each area's own demo records, added after the shop's (support/demo_<area>.cpp),
+// reading the shop's records from `service` where they need them.
+void seedDemoReturns(FakeService &service, const QString &ownerId);   // returned goods and an exchange to look back on
+void seedDemoWarehouse(FakeService &service, const QString &ownerId);   // a warehouse with stock, a shipment on its way to the shop and stock events
+void seedDemoCustomers(FakeService &service, const QString &ownerId);   // promotions, invoices and payments
+void seedDemoAccounts(FakeService &service, const QString &ownerId);   // expense heads, more expenses and suppliers
+void seedDemoAgentDesk(FakeService &service, const QString &ownerId);   // the agent desk: its settings, options, a closed day and transactions

@@ -4,9 +4,9 @@
 #include "core/router/router.h"
 #include "core/widgets/action.h"
 #include "core/widgets/empty_state.h"
-#include "core/widgets/placeholder_screen.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/ui_helpers.h"
+#include "features/warehouse/warehouse_pages.h"
 #include "shared/models/app_user.h"
 
 #include <QCoro/QCoroTask>
@@ -97,11 +97,8 @@ void WarehouseHubScreen::rebuild()
     layout->addWidget(new HubCard(QStringLiteral("info"), QStringLiteral("🏭"), tr("Warehouse"), about, {}));
     layout->addWidget(new HubCard(QStringLiteral("stock"), QStringLiteral("📦"), tr("Manage Stock"),
                                   tr("Receive goods, dispatch to a branch, movement log"), [this] {
-                                      // The warehouse's own stock screen comes with the
-                                      // warehouse stock work; until then a titled page.
-                                      auto *stock = new PlaceholderScreen(tr("Manage Stock"));
-                                      stock->setObjectName(QStringLiteral("warehouseStock"));
-                                      QCoro::connect(Router::openPage(this, stock), this, [](const QVariant &) {});
+                                      QCoro::connect(warehouse::openWarehouseInventory(this, m_data, m_warehouse),
+                                                     this, [] {});
                                   }));
     layout->addWidget(new HubCard(QStringLiteral("audit"), QStringLiteral("📋"), tr("Audit Trail"),
                                   tr("This warehouse only"), [this] {
