@@ -15,6 +15,11 @@ void registerScreens(Router &router)
     registerCustomersArea(router);
     registerAccountsArea(router);
     registerAgentDeskArea(router);
+    registerStaffArea(router);
+    registerProductionArea(router);
+    registerRestaurantArea(router);
+    registerAssistantArea(router);
+    registerMarketingArea(router);
 }
 
 void registerAreaStyles()
@@ -32,4 +37,9 @@ void registerAreaStyles()
     registerCustomersStyles();
     registerAccountsStyles();
     registerAgentDeskStyles();
+    registerStaffStyles();
+    registerProductionStyles();
+    registerRestaurantStyles();
+    registerAssistantStyles();
+    registerMarketingStyles();
 }

@@ -29,6 +29,11 @@ void registerWarehouseArea(Router &router);
 void registerCustomersArea(Router &router);
 void registerAccountsArea(Router &router);
 void registerAgentDeskArea(Router &router);
+void registerStaffArea(Router &router);
+void registerProductionArea(Router &router);
+void registerRestaurantArea(Router &router);
+void registerAssistantArea(Router &router);
+void registerMarketingArea(Router &router);
 
 // Every area's own style rules, in the same order as registerScreens()
 // adds them: for screens built without the router (the tests).
@@ -49,3 +54,8 @@ void registerWarehouseStyles();
 void registerCustomersStyles();
 void registerAccountsStyles();
 void registerAgentDeskStyles();
+void registerStaffStyles();
+void registerProductionStyles();
+void registerRestaurantStyles();
+void registerAssistantStyles();
+void registerMarketingStyles();

@@ -333,4 +333,7 @@ void seedDemoRecords(FakeService &service, const QString &ownerId)
     seedDemoCustomers(service, ownerId);
     seedDemoAccounts(service, ownerId);
     seedDemoAgentDesk(service, ownerId);
+    seedDemoStaff(service, ownerId);
+    seedDemoProduction(service, ownerId);
+    seedDemoRestaurant(service, ownerId);
 }

@@ -17,3 +17,6 @@ void seedDemoWarehouse(FakeService &service, const QString &ownerId);   // a war
 void seedDemoCustomers(FakeService &service, const QString &ownerId);   // promotions, invoices and payments
 void seedDemoAccounts(FakeService &service, const QString &ownerId);   // expense heads, more expenses and suppliers
 void seedDemoAgentDesk(FakeService &service, const QString &ownerId);   // the agent desk: its settings, options, a closed day and transactions
+void seedDemoStaff(FakeService &service, const QString &ownerId);   // staff with logins and positions, employees, a paid payroll and students
+void seedDemoProduction(FakeService &service, const QString &ownerId);   // raw materials, a recipe and production runs
+void seedDemoRestaurant(FakeService &service, const QString &ownerId);   // a menu with dishes, ingredients and a combo

@@ -1,0 +1,11 @@
+#include "support/demo_records.h"
+
+#include "support/fake_service.h"
+
+#include <QString>
+
+void seedDemoRestaurant(FakeService &service, const QString &ownerId)
+{
+    (void)service;
+    (void)ownerId;
+}
