@@ -468,15 +468,15 @@ private slots:
         QCOMPARE(parseFailure(book.bytes(), QStringLiteral("xlsx")), importreader::unreadableWorkbookMessage());
     }
 
-    // A workbook written by a spreadsheet program, kept under tests/data
-    // with the rows it must give (one line per row: its number, then its
-    // name, qty, cost, selling price and expiry).
+    // Each workbook written by a spreadsheet program or library, kept under
+    // tests/data with the rows it must give (one line per row: its number,
+    // then its name, qty, cost, selling price and expiry).
     void realWorkbooks()
     {
         const QString folder = QFINDTESTDATA("../../data");
         const QStringList books = QDir(folder).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
         if (folder.isEmpty() || books.isEmpty())
-            QSKIP("no workbook written by a spreadsheet program under tests/data");
+            QSKIP("no workbook under tests/data: tests/data/make_import_workbook.py writes one with openpyxl");
         for (const QString &name : books) {
             QFile file(QDir(folder).filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
