@@ -153,11 +153,11 @@ ImportInventoryScreen::ImportInventoryScreen(const ScreenArgs &args, QWidget *pa
     ui::setKind(m_fixing, QStringLiteral("fixing"));
     header->addWidget(m_fixing);
     header->addStretch(1);
-    auto *change = new QPushButton(QStringLiteral("Change file"));
-    change->setObjectName(QStringLiteral("importChange"));
-    change->setCursor(Qt::PointingHandCursor);
-    connect(change, &QPushButton::clicked, this, &ImportInventoryScreen::pickFile);
-    header->addWidget(change);
+    m_change = new QPushButton(QStringLiteral("Change file"));
+    m_change->setObjectName(QStringLiteral("importChange"));
+    m_change->setCursor(Qt::PointingHandCursor);
+    connect(m_change, &QPushButton::clicked, this, &ImportInventoryScreen::pickFile);
+    header->addWidget(m_change);
     previewLayout->addLayout(header);
     m_model = new KeyedListModel<ImportRow>(
         [](const ImportRow &row) { return QString::number(row.rowNumber); },
@@ -262,6 +262,13 @@ void ImportInventoryScreen::pickFile()
         m_reading = false;
         m_rows = rows;
         showState();
+        // The keyboard goes on from what comes next: the import, or another file.
+        if (view() == View::intro)
+            m_choose->setFocus(Qt::TabFocusReason);
+        else if (m_confirm->isEnabledByCaller())
+            m_confirm->setFocus(Qt::TabFocusReason);
+        else
+            m_change->setFocus(Qt::TabFocusReason);
         if (!failure.isEmpty())
             TovraToast::show(this, failure, ToastType::Error);
     });

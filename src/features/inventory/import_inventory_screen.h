@@ -63,5 +63,6 @@ private:
     KeyedListModel<ImportRow> *m_model = nullptr;
     CardList *m_list = nullptr;
     AppButton *m_confirm = nullptr;
+    QPushButton *m_change = nullptr;
     QLabel *m_progress = nullptr;
 };

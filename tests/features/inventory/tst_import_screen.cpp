@@ -267,9 +267,10 @@ private slots:
         auto *confirm = screen->findChild<AppButton *>(QStringLiteral("importConfirm"));
         QCOMPARE(confirm->text(), QStringLiteral("Import 3 Products"));
         QVERIFY(confirm->isEnabledByCaller());
+        QVERIFY(confirm->hasFocus());
         shoot(s.window, QStringLiteral("import_preview"));
 
-        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTest::keyClick(confirm, Qt::Key_Return); // the keyboard imports as the button does
         QTRY_VERIFY(done);
         QCOMPARE(s.toast(), QStringLiteral("2 new products added, 1 restocked!"));
         QVERIFY(!s.window.findChild<ImportInventoryScreen *>() || !s.window.findChild<ImportInventoryScreen *>()->isVisible());
