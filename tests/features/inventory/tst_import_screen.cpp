@@ -397,6 +397,13 @@ private slots:
         for (int i = 0; i < count; ++i)
             csv += "Item " + QByteArray::number(i) + ",2,10\n";
         answers.openPath = writeFile(dir, QStringLiteral("long.csv"), csv);
+        // Each stored batch costs a little work, so that no machine imports
+        // the whole file before the window's first repaint.
+        s.f.sql().exec(QStringLiteral("CREATE TABLE slow_rows (x INTEGER)"));
+        for (int i = 0; i < 40; ++i)
+            s.f.sql().exec(QStringLiteral("INSERT INTO slow_rows VALUES (?)"), {i});
+        s.f.sql().exec(QStringLiteral("CREATE TRIGGER slow_batches AFTER INSERT ON inventory_batches BEGIN "
+                                      "SELECT count(*) FROM slow_rows a, slow_rows b, slow_rows c; END"));
         bool done = false;
         ImportInventoryScreen *screen = openScreen(s, &done);
         QVERIFY(click(screen, QStringLiteral("importChoose")));
