@@ -475,8 +475,8 @@ private slots:
     {
         const QString folder = QFINDTESTDATA("../../data");
         const QStringList books = QDir(folder).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
-        if (folder.isEmpty() || books.isEmpty())
-            QSKIP("no workbook under tests/data: tests/data/make_import_workbook.py writes one with openpyxl");
+        // tests/data/make_import_workbook.py wrote them with openpyxl.
+        QVERIFY2(!folder.isEmpty() && !books.isEmpty(), "the workbooks under tests/data are missing");
         for (const QString &name : books) {
             QFile file(QDir(folder).filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
