@@ -26,6 +26,7 @@ public:
     QString openPath;
     QString savePath;
     QStringList titles;
+    QStringList suggestedPaths; // what each save dialog started at
     // The addresses opened, in order; `openSucceeds` is what the launcher
     // reports.
     QList<QUrl> opened;
@@ -54,9 +55,10 @@ private:
             m_owner->titles << title;
             return m_owner->openPath;
         }
-        QString saveFile(QWidget *, const QString &title, const QString &, const QString &) override
+        QString saveFile(QWidget *, const QString &title, const QString &suggestedPath, const QString &) override
         {
             m_owner->titles << title;
+            m_owner->suggestedPaths << suggestedPath;
             return m_owner->savePath;
         }
 

@@ -3,36 +3,19 @@
 #include <QCoro/QCoroTask>
 
 #include "core/widgets/on_worker.h"
+#include "core/widgets/platform_services.h"
 #include "shared/models/inventory_item.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFileDialog>
 #include <QSaveFile>
-#include <QStandardPaths>
+
+#include <functional>
 
 #include <cmath>
 
 namespace inventoryexport {
-
-namespace {
-
-SaveTarget g_saveTarget;
-
-QString askWhere(QWidget *from, const QString &suggestedName, const QString &subject)
-{
-    if (g_saveTarget)
-        return g_saveTarget(from, suggestedName, subject);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return QFileDialog::getSaveFileName(from, subject, QDir(folder).filePath(suggestedName),
-                                        QStringLiteral("CSV files (*.csv)"));
-}
-
-} // namespace
 
 QString header()
 {
@@ -104,14 +87,10 @@ QString subject(const QString &businessName)
     return businessName + QStringLiteral(" — Inventory Export");
 }
 
-void setSaveTargetForTesting(SaveTarget target)
-{
-    g_saveTarget = std::move(target);
-}
-
 QCoro::Task<QString> exportInventoryCsv(QWidget *from, QList<InventoryItem> items, QString businessName)
 {
-    const QString path = askWhere(from, fileName(nowLocal().date()), subject(businessName));
+    const QString path = platform::fileDialogs().saveFile(from, subject(businessName), fileName(nowLocal().date()),
+                                                          QStringLiteral("CSV files (*.csv)"));
     if (path.isEmpty())
         co_return QString();
     // Building and writing thousands of lines is the worker's.

@@ -10,8 +10,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 class QWidget;
 class QDate;
 struct InventoryItem;
@@ -34,13 +32,9 @@ QString fileName(const QDate &date);
 // The business name and " — Inventory Export".
 QString subject(const QString &businessName);
 
-// Where the file goes: asks the user (a save dialog, starting at the file
-// name); an empty answer is a cancel. Tests answer in its place.
-using SaveTarget = std::function<QString(QWidget *from, const QString &suggestedName, const QString &subject)>;
-void setSaveTargetForTesting(SaveTarget target);
-
-// Writes the items' file where the user chooses. Completes with the path
-// written, or an empty text when the user cancelled; a write that fails
+// Writes the items' file where the user chooses (the machine's save dialog,
+// titled with the subject and starting at the file name). Completes with the
+// path written, or an empty text when the user cancelled; a write that fails
 // throws its reason.
 QCoro::Task<QString> exportInventoryCsv(QWidget *from, QList<InventoryItem> items, QString businessName);
 

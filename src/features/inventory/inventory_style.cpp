@@ -2,6 +2,7 @@
 // by the area's registration.
 
 #include "core/theme/theme.h"
+#include "features/inventory/import_style.h"
 #include "features/inventory/inventory_style.h"
 #include "features/screens.h"
 
@@ -118,7 +119,8 @@ QTableView#stockTable QHeaderView::section { background: %9; color: white; font-
 
 QString rules()
 {
-    return theme::scopedRules(QStringLiteral("inventory"), detailRules()) + stockRules();
+    return theme::scopedRules(QStringLiteral("inventory"), detailRules()) + stockRules()
+           + theme::scopedRules(QStringLiteral("import"), importStyle::rules());
 }
 
 } // namespace inventoryStyle

@@ -23,6 +23,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/location.h"
 #include "shared/models/menu.h"
+#include "support/platform_answers.h"
 #include "support/record_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
@@ -485,16 +486,13 @@ private slots:
 
         // The export writes the listed rows where the user chose.
         QTemporaryDir dir;
-        QString suggested;
-        inventoryexport::setSaveTargetForTesting([&](QWidget *, const QString &name, const QString &) {
-            suggested = name;
-            return dir.filePath(name);
-        });
+        PlatformAnswers answers;
+        answers.savePath = dir.filePath(QStringLiteral("stock.csv"));
         screen.findChild<QAction *>(QStringLiteral("exportAction"))->trigger();
         QTRY_COMPARE(runningActions(), 0);
-        inventoryexport::setSaveTargetForTesting({});
-        QCOMPARE(suggested, QStringLiteral("Tovra_Inventory_2025-03-10.csv"));
-        QFile file(dir.filePath(suggested));
+        QCOMPARE(answers.suggestedPaths, QStringList{QStringLiteral("Tovra_Inventory_2025-03-10.csv")});
+        QCOMPARE(answers.titles, QStringList{QStringLiteral("Ada Stores — Inventory Export")});
+        QFile file(answers.savePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), inventoryexport::csvBytes(screen.model()->rows()));
 

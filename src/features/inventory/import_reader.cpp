@@ -1,0 +1,402 @@
+#include "features/inventory/import_reader.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace importreader {
+
+namespace {
+
+const QChar kQuote = QLatin1Char('"');
+
+// A whole number: an optional sign, then digits.
+std::optional<qint64> readWhole(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!whole.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+// A decimal number: a sign, digits with an optional fraction, an optional
+// exponent. Infinity, not-a-number and hexadecimal are not numbers here.
+std::optional<double> readDecimal(const QString &text)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> asInt(std::optional<qint64> value)
+{
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*value);
+}
+
+QString notWhole(const QString &label, const QString &text)
+{
+    return label + QLatin1Char(' ') + kQuote + text + kQuote + QStringLiteral(" isn't a whole number");
+}
+
+QString notNumber(const QString &label, const QString &text)
+{
+    return label + QLatin1Char(' ') + kQuote + text + kQuote + QStringLiteral(" isn't a number");
+}
+
+// A calendar date from numbers that may lie beyond their range: they carry
+// into the following (or previous) months and years.
+std::optional<QDate> carriedDate(qint64 year, qint64 month, qint64 day)
+{
+    constexpr qint64 reach = 1000000;
+    if (year < 1 || year > 9999 || std::llabs(month) > reach || std::llabs(day) > reach)
+        return std::nullopt;
+    const QDate date = QDate(int(year), 1, 1).addMonths(int(month - 1)).addDays(day - 1);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return std::nullopt;
+    return date;
+}
+
+std::optional<QDate> isoDate(const QString &text)
+{
+    // yyyy-MM-dd (dashes optional), then an optional time and zone.
+    static const QRegularExpression iso(
+        QStringLiteral("^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+                       "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+                       "( ?[zZ]| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
+    const QRegularExpressionMatch m = iso.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<QDate> date =
+        carriedDate(m.captured(1).toLongLong(), m.captured(2).toLongLong(), m.captured(3).toLongLong());
+    if (!date)
+        return std::nullopt;
+    // The time of day may carry into the next day (24:00), and a zone moves
+    // the moment to its UTC date.
+    qint64 seconds = m.captured(4).toLongLong() * 3600 + m.captured(5).toLongLong() * 60 + m.captured(6).toLongLong();
+    if (!m.captured(9).isEmpty()) {
+        const qint64 offset = m.captured(10).toLongLong() * 3600 + m.captured(11).toLongLong() * 60;
+        seconds += m.captured(9) == QLatin1String("-") ? offset : -offset;
+    }
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const QDate moved = date->addDays(days);
+    if (!moved.isValid())
+        return std::nullopt;
+    return moved;
+}
+
+QString cellText(const SheetRow &row, int column)
+{
+    if (column < 0 || column >= row.cells.size() || !row.cells.at(column))
+        return QString();
+    return row.cells.at(column)->trimmed();
+}
+
+bool blankRow(const SheetRow &row)
+{
+    for (const std::optional<QString> &cell : row.cells) {
+        if (cell && !cell->trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+ImportRow readRow(const SheetRow &row, const QHash<QString, int> &columns)
+{
+    auto field = [&](const char *key) { return cellText(row, columns.value(QLatin1String(key), -1)); };
+    ImportRow out;
+    out.rowNumber = row.number;
+    out.name = field("name");
+    if (out.name.isEmpty()) {
+        out.error = QStringLiteral("Missing product name");
+        return out;
+    }
+    out.category = field("category");
+    if (out.category.isEmpty())
+        out.category = QStringLiteral("Uncategorized");
+    out.brand = field("brand");
+    out.type = field("type");
+    out.size = field("size");
+    out.color = field("color");
+    out.barcode = field("barcode");
+    out.unit = field("unit");
+    if (out.unit.isEmpty())
+        out.unit = QStringLiteral("Unit");
+
+    QStringList problems; // in the order the row reports them
+    const QString qty = field("qty");
+    if (!qty.isEmpty()) {
+        std::optional<int> value = asInt(readWhole(qty));
+        if (!value) {
+            const std::optional<double> decimal = readDecimal(qty);
+            if (decimal && std::fabs(*decimal) < 2147483647.0)
+                value = int(std::round(*decimal)); // halves away from zero
+        }
+        if (value)
+            out.qty = *value;
+        else
+            problems << notWhole(QStringLiteral("Qty"), qty);
+    }
+    auto price = [&](const QString &text, const QString &label, double *target) {
+        if (text.isEmpty())
+            return;
+        QString plain = text;
+        plain.remove(QLatin1Char(','));
+        if (const std::optional<double> value = readDecimal(plain))
+            *target = *value;
+        else
+            problems << notNumber(label, text);
+    };
+    price(field("cost"), QStringLiteral("Cost price"), &out.costPrice);
+    price(field("sell"), QStringLiteral("Selling price"), &out.sellingPrice);
+    const QString lowAlert = field("low_alert");
+    if (!lowAlert.isEmpty()) {
+        if (const std::optional<int> value = asInt(readWhole(lowAlert)))
+            out.lowAlert = *value;
+        else
+            problems << notWhole(QStringLiteral("Low alert"), lowAlert);
+    }
+    const QString perCarton = field("pieces_per_carton");
+    if (!perCarton.isEmpty()) {
+        if (const std::optional<int> value = asInt(readWhole(perCarton)))
+            out.piecesPerCarton = std::max(1, *value);
+        else
+            problems << notWhole(QStringLiteral("Pieces per carton"), perCarton);
+    }
+    out.expiryDate = parseDate(field("expiry"));
+    if (!problems.isEmpty())
+        out.error = problems.first();
+    return out;
+}
+
+} // namespace
+
+QString unsupportedTypeMessage(const QString &extension)
+{
+    return QStringLiteral("Unsupported file type \".") + extension
+           + QStringLiteral("\" — please choose a CSV or Excel file.");
+}
+
+QString unreadableWorkbookMessage()
+{
+    return QStringLiteral(
+        "Couldn't read that Excel file — old .xls files aren't supported. Please save it as .xlsx or .csv and try "
+        "again.");
+}
+
+QString noSheetsMessage()
+{
+    return QStringLiteral("That Excel file has no sheets.");
+}
+
+QString emptyFileMessage()
+{
+    return QStringLiteral("That file is empty.");
+}
+
+QString missingNameColumnMessage()
+{
+    return QStringLiteral("Couldn't find a \"Name\" column. The first row must be a header with a \"Name\" column — "
+                          "download the sample template for the expected format.");
+}
+
+QString noRowsMessage()
+{
+    return QStringLiteral("No product rows found below the header.");
+}
+
+QList<SheetRow> readCsv(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw std::runtime_error("the file is not UTF-8 text");
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    QList<SheetRow> rows;
+    SheetRow row;
+    QString cell;
+    bool quoted = false;    // inside a quoted part of the cell
+    bool rowOpen = false;   // something of the current row has been read
+    auto endCell = [&] {
+        row.cells.append(cell);
+        cell.clear();
+    };
+    auto endRow = [&] {
+        endCell();
+        row.number = int(rows.size()) + 1;
+        rows.append(std::move(row));
+        row = SheetRow();
+        rowOpen = false;
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == kQuote) {
+                if (i + 1 < n && text.at(i + 1) == kQuote) {
+                    cell += kQuote;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cell += c;
+            }
+            continue;
+        }
+        rowOpen = true;
+        if (c == kQuote && cell.isEmpty())
+            quoted = true;
+        else if (c == QLatin1Char(','))
+            endCell();
+        else if (c == QLatin1Char('\n'))
+            endRow();
+        else
+            cell += c; // a quote inside an unquoted cell stays as it is
+    }
+    // A last line without its line end (or an unclosed quote, which runs to
+    // the end of the file).
+    if (rowOpen || quoted || !row.cells.isEmpty())
+        endRow();
+    return rows;
+}
+
+const QList<std::pair<QString, QStringList>> &headerAliases()
+{
+    static const QList<std::pair<QString, QStringList>> aliases{
+        {QStringLiteral("name"),
+         {QStringLiteral("name"), QStringLiteral("product name"), QStringLiteral("product"), QStringLiteral("item"),
+          QStringLiteral("item name")}},
+        {QStringLiteral("category"), {QStringLiteral("category"), QStringLiteral("cat")}},
+        {QStringLiteral("brand"), {QStringLiteral("brand"), QStringLiteral("manufacturer")}},
+        {QStringLiteral("type"), {QStringLiteral("type"), QStringLiteral("form"), QStringLiteral("dosage form")}},
+        {QStringLiteral("size"), {QStringLiteral("size")}},
+        {QStringLiteral("color"), {QStringLiteral("color"), QStringLiteral("colour")}},
+        {QStringLiteral("barcode"),
+         {QStringLiteral("barcode"), QStringLiteral("upc"), QStringLiteral("ean"), QStringLiteral("sku")}},
+        {QStringLiteral("pieces_per_carton"),
+         {QStringLiteral("pieces per carton"), QStringLiteral("pieces/carton"), QStringLiteral("pcs per carton"),
+          QStringLiteral("carton size")}},
+        {QStringLiteral("unit"), {QStringLiteral("unit"), QStringLiteral("units"), QStringLiteral("uom")}},
+        {QStringLiteral("qty"),
+         {QStringLiteral("qty"), QStringLiteral("quantity"), QStringLiteral("stock"), QStringLiteral("qty in stock"),
+          QStringLiteral("opening qty"), QStringLiteral("opening stock")}},
+        {QStringLiteral("cost"),
+         {QStringLiteral("cost price"), QStringLiteral("cost"), QStringLiteral("buying price"),
+          QStringLiteral("unit cost")}},
+        {QStringLiteral("sell"),
+         {QStringLiteral("selling price"), QStringLiteral("sell price"), QStringLiteral("sell"),
+          QStringLiteral("price"), QStringLiteral("unit price")}},
+        {QStringLiteral("low_alert"),
+         {QStringLiteral("low alert"), QStringLiteral("low stock alert"), QStringLiteral("reorder level"),
+          QStringLiteral("low_alert")}},
+        {QStringLiteral("expiry"),
+         {QStringLiteral("expiry date"), QStringLiteral("expiry"), QStringLiteral("expires"),
+          QStringLiteral("exp date")}},
+    };
+    return aliases;
+}
+
+QHash<QString, int> findColumns(const QList<std::optional<QString>> &header)
+{
+    QStringList names;
+    names.reserve(header.size());
+    for (const std::optional<QString> &cell : header)
+        names << (cell ? cell->trimmed().toLower() : QString());
+    QHash<QString, int> columns;
+    for (const auto &[key, aliases] : headerAliases()) {
+        for (const QString &alias : aliases) {
+            const int at = int(names.indexOf(alias));
+            if (at >= 0) {
+                columns.insert(key, at);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+QList<ImportRow> parseRows(const QList<SheetRow> &rows)
+{
+    if (rows.isEmpty())
+        throw ImportParseError(emptyFileMessage());
+    const QHash<QString, int> columns = findColumns(rows.first().cells);
+    if (!columns.contains(QStringLiteral("name")))
+        throw ImportParseError(missingNameColumnMessage());
+    QList<ImportRow> out;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (!blankRow(rows.at(i)))
+            out.append(readRow(rows.at(i), columns));
+    }
+    if (out.isEmpty())
+        throw ImportParseError(noRowsMessage());
+    return out;
+}
+
+QList<ImportRow> parseInventoryFile(const QByteArray &bytes, const QString &extension)
+{
+    const QString kind = extension.toLower();
+    if (kind == QLatin1String("csv"))
+        return parseRows(readCsv(bytes));
+    if (kind == QLatin1String("xlsx") || kind == QLatin1String("xls"))
+        return parseRows(readXlsx(bytes));
+    throw ImportParseError(unsupportedTypeMessage(kind));
+}
+
+std::optional<QDate> parseDate(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (const std::optional<QDate> iso = isoDate(trimmed))
+        return iso;
+    static const QRegularExpression separators(QStringLiteral("[/.-]"));
+    const QStringList parts = trimmed.split(separators);
+    if (parts.size() != 3)
+        return std::nullopt;
+    qint64 numbers[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<qint64> value = readWhole(parts.at(i).trimmed());
+        if (!value)
+            return std::nullopt;
+        numbers[i] = *value;
+    }
+    qint64 year = numbers[2];
+    if (year <= 99)
+        year += 2000;
+    // Month first when it can be a month (the American order), else the day.
+    if (numbers[0] <= 12)
+        return carriedDate(year, numbers[0], numbers[1]);
+    return carriedDate(year, numbers[1], numbers[0]);
+}
+
+QString templateCsv()
+{
+    return QStringLiteral(
+        "Name,Category,Brand,Type,Size,Color,Barcode,Pieces Per Carton,Unit,Qty,Cost Price,Selling Price,Low "
+        "Alert,Expiry Date\n"
+        "Coca-Cola 50cl,Drinks,Coca-Cola,,,,6001240733303,24,Bottle,48,150,250,10,\n"
+        "Rice (Bag),Provisions,,,,,,,Bag,10,32000,38000,2,2027-01-01\n"
+        "Paracetamol 500mg,Analgesics,Panadol,Tablet,,,,,Pack,20,800,1200,5,2027-06-01\n"
+        "Ankara Gown,Clothes,Zara,,M,Blue,,,Piece,5,8000,15000,2,\n");
+}
+
+} // namespace importreader

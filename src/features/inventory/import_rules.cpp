@@ -1,0 +1,201 @@
+#include "features/inventory/import_rules.h"
+
+#include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
+#include "features/inventory/import_reader.h"
+#include "features/inventory/product_form_rules.h"
+#include "shared/models/inventory_item.h"
+#include "shared/utils/date_time.h"
+#include "shared/utils/helpers.h"
+
+#include <cmath>
+
+namespace importrules {
+
+namespace {
+
+// "1 new product", "2 new products".
+QString counted(int count, const QString &singular)
+{
+    return QString::number(count) + QLatin1Char(' ') + singular + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString wholeNaira(double amount)
+{
+    return QString::number(std::llround(amount));
+}
+
+} // namespace
+
+QList<ImportRow> readyRows(const QList<ImportRow> &rows)
+{
+    QList<ImportRow> ready;
+    for (const ImportRow &row : rows) {
+        if (row.valid())
+            ready.append(row);
+    }
+    return ready;
+}
+
+int readyCount(const QList<ImportRow> &rows)
+{
+    return int(std::count_if(rows.cbegin(), rows.cend(), [](const ImportRow &row) { return row.valid(); }));
+}
+
+QString readyText(int count)
+{
+    return QString::number(count) + QStringLiteral(" ready");
+}
+
+QString needFixingText(int count)
+{
+    return QString::number(count) + QStringLiteral(" need fixing");
+}
+
+QString importButtonText(int ready)
+{
+    if (ready < 1)
+        return QStringLiteral("No valid rows to import");
+    return QStringLiteral("Import ") + counted(ready, QStringLiteral("Product"));
+}
+
+QString importingText(int done, int total)
+{
+    return QStringLiteral("Importing ") + QString::number(done) + QStringLiteral(" of ") + QString::number(total)
+           + QStringLiteral("…");
+}
+
+QString fileTitle(const QString &fileName)
+{
+    return fileName.isEmpty() ? QStringLiteral("Imported file") : fileName;
+}
+
+QString extensionOf(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.mid(dot + 1);
+}
+
+QString rowTitle(const ImportRow &row)
+{
+    if (row.valid())
+        return row.name;
+    QString title = QStringLiteral("Row ") + QString::number(row.rowNumber);
+    if (!row.name.isEmpty())
+        title += QStringLiteral(" — ") + row.name;
+    return title;
+}
+
+QString rowDetail(const ImportRow &row)
+{
+    if (!row.valid())
+        return *row.error;
+    QStringList parts{row.category};
+    for (const QString &text : {row.brand, row.type, row.size, row.color, row.barcode}) {
+        if (!text.isEmpty())
+            parts << text;
+    }
+    if (row.piecesPerCarton > 1)
+        parts << QString::number(row.piecesPerCarton) + QStringLiteral("/carton");
+    parts << QString::number(row.qty) + QLatin1Char(' ') + row.unit + QStringLiteral("(s)");
+    parts << QStringLiteral("Cost ₦") + wholeNaira(row.costPrice);
+    parts << QStringLiteral("Sell ₦") + wholeNaira(row.sellingPrice);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString auditDetail(const Outcome &outcome, int rows)
+{
+    QString detail = counted(outcome.added, QStringLiteral("new product")) + QStringLiteral(", ")
+                     + QString::number(outcome.restocked) + QStringLiteral(" restocked");
+    if (outcome.skipped() > 0)
+        detail += QStringLiteral(", ") + QString::number(outcome.skipped()) + QStringLiteral(" skipped");
+    return detail + QStringLiteral(" from ") + counted(rows, QStringLiteral("row"));
+}
+
+QString successText(const Outcome &outcome)
+{
+    QString text = counted(outcome.added, QStringLiteral("new product")) + QStringLiteral(" added, ")
+                   + QString::number(outcome.restocked) + QStringLiteral(" restocked");
+    text += QLatin1Char('!');
+    if (outcome.skippedSerialized > 0)
+        text += QLatin1Char(' ') + QString::number(outcome.skippedSerialized)
+                + QStringLiteral(" skipped: items tracked by serial number take their units one by one.");
+    if (outcome.skippedNegative > 0)
+        text += QLatin1Char(' ') + QString::number(outcome.skippedNegative)
+                + QStringLiteral(" skipped: a negative quantity adds no stock.");
+    return text;
+}
+
+QString stoppedText(int done, int total)
+{
+    return QStringLiteral("The import stopped after ") + QString::number(done) + QStringLiteral(" of ")
+           + counted(total, QStringLiteral("row")) + QStringLiteral(". Those are saved; the rest are still listed.");
+}
+
+} // namespace importrules
+
+InventoryImporter::InventoryImporter(AppDatabase &store, QString bizId, const QList<InventoryItem> &items)
+    : m_store(store), m_bizId(std::move(bizId))
+{
+    // Of two items with one name the later in the list wins.
+    for (const InventoryItem &item : items)
+        m_known.insert(item.name.trimmed().toLower(), {item.id, item.isSerialized});
+}
+
+void InventoryImporter::importRow(const ImportRow &row)
+{
+    if (!row.valid())
+        return;
+    const DateTime now = nowLocal();
+    const QString key = row.name.trimmed().toLower();
+    const auto found = m_known.constFind(key);
+    if (found != m_known.constEnd() && found->serialized) {
+        // Its units are entered one by one, never as a quantity.
+        ++m_outcome.skippedSerialized;
+        return;
+    }
+    if (found != m_known.constEnd() && row.qty < 0) {
+        ++m_outcome.skippedNegative;
+        return;
+    }
+    Transaction tx(m_store);
+    QString itemId;
+    if (found == m_known.constEnd()) {
+        InventoryItem item;
+        item.id = generateId();
+        item.bizId = m_bizId;
+        item.name = row.name;
+        item.category = row.category;
+        item.brand = row.brand;
+        item.type = row.type;
+        item.size = row.size;
+        item.color = row.color;
+        item.barcode = row.barcode;
+        item.piecesPerCarton = row.piecesPerCarton;
+        item.unit = row.unit;
+        item.qty = 0;
+        item.costPrice = row.costPrice;
+        item.sellingPrice = row.sellingPrice;
+        item.lowAlert = row.lowAlert;
+        item.createdAt = now;
+        item.updatedAt = now;
+        m_store.upsertInventoryItem(item); // no actor: a new item is no edit
+        itemId = item.id;
+    } else {
+        itemId = found->id;
+    }
+    if (row.qty > 0) {
+        const std::optional<double> cost = row.costPrice > 0 ? std::optional<double>(row.costPrice) : std::nullopt;
+        const std::optional<DateTime> expiry =
+            row.expiryDate ? std::optional<DateTime>(DateTime::fromDate(*row.expiryDate)) : std::nullopt;
+        m_store.addBatch(productform::newBatch(itemId, row.qty, cost, std::nullopt, expiry, now));
+    }
+    tx.commit();
+    // Counted, and known to the rows after it, only once it is stored.
+    if (found == m_known.constEnd()) {
+        m_known.insert(key, {itemId, false});
+        ++m_outcome.added;
+    } else {
+        ++m_outcome.restocked;
+    }
+}

@@ -1,0 +1,447 @@
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "features/inventory/import_inventory_screen.h"
+#include "features/inventory/import_reader.h"
+#include "features/inventory/import_rules.h"
+#include "features/inventory/stock_sheets.h"
+#include "shared/models/audit_log_entry.h"
+#include "support/platform_answers.h"
+
+#include "stock_sheet_setup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace stocksheets;
+
+namespace {
+
+QList<ImportRow> rowsOf(const QByteArray &csv)
+{
+    return importreader::parseInventoryFile(csv, QStringLiteral("csv"));
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file");
+    return path;
+}
+
+std::optional<InventoryItem> itemNamed(Setup &s, const QString &name)
+{
+    return s.f.db->findItemByName(s.f.bizId, name);
+}
+
+int batchesOf(Setup &s, const QString &itemId)
+{
+    return stockrows::count(s.f, QStringLiteral("inventory_batches"), QStringLiteral("item_id = ?"), {itemId});
+}
+
+QStringList auditOf(Setup &s, const QString &action)
+{
+    QStringList out;
+    for (const AuditLogEntry &e : s.f.db->getAuditLog(s.f.bizId)) {
+        if (e.action == action)
+            out << e.entityName.value_or(QString()) + QLatin1Char('|') + e.detail.value_or(QString());
+    }
+    return out;
+}
+
+// Refuses to store a batch of 13: a write that breaks part-way.
+void refuseBatchesOf13(Setup &s)
+{
+    s.f.sql().exec(QStringLiteral("CREATE TRIGGER refuse_13 BEFORE INSERT ON inventory_batches "
+                                  "WHEN NEW.qty = 13 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+}
+
+ImportInventoryScreen *openScreen(Setup &s, bool *done)
+{
+    finishing(inventory::openImportInventory(&s.window, s.args()), done);
+    return waitFor<ImportInventoryScreen>(s.window);
+}
+
+bool click(QWidget *parent, const QString &name)
+{
+    for (QPushButton *button : parent->findChildren<QPushButton *>(name)) {
+        if (button->isVisible()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString textOf(QWidget *parent, const QString &name)
+{
+    if (auto *button = parent->findChild<QPushButton *>(name))
+        return button->text();
+    return parent->findChild<QLabel *>(name)->text();
+}
+
+// The page as it is this moment at both sizes, without turning the event
+// loop (which would let the running import go on).
+void grabNow(QWidget &window, const QString &name)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+        window.resize(size);
+        for (QWidget *page : window.findChildren<ImportInventoryScreen *>())
+            page->setGeometry(window.rect());
+        window.grab().save(
+            QDir(shots::folder()).filePath(QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+    }
+}
+
+} // namespace
+
+class TestImportScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { styleScreens(); }
+    void cleanup() { QTRY_COMPARE(runningActions(), 0); }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("got");
+        QTest::addColumn<QString>("expected");
+        const QList<ImportRow> rows = rowsOf(
+            "Name,Brand,Size,Barcode,Pieces Per Carton,Unit,Qty,Cost,Price\n"
+            "Milo,Nestle,,123,12,Tin,24,1499.6,2000\n"
+            "Salt,,,,1,,3,,\n"
+            "Sugar,,,,,,lots,,\n"
+            ",,,,,,1,,\n");
+        importrules::Outcome one{1, 0, 0, 0};
+        importrules::Outcome many{3, 2, 1, 2};
+        QTest::newRow("button one") << importrules::importButtonText(1) << "Import 1 Product";
+        QTest::newRow("button many") << importrules::importButtonText(12) << "Import 12 Products";
+        QTest::newRow("button none") << importrules::importButtonText(0) << "No valid rows to import";
+        QTest::newRow("importing") << importrules::importingText(3, 10) << "Importing 3 of 10…";
+        QTest::newRow("ready") << importrules::readyText(0) << "0 ready";
+        QTest::newRow("fixing") << importrules::needFixingText(2) << "2 need fixing";
+        QTest::newRow("no file name") << importrules::fileTitle(QString()) << "Imported file";
+        QTest::newRow("extension") << importrules::extensionOf(QStringLiteral("stock.2025.CSV")) << "CSV";
+        QTest::newRow("no extension") << importrules::extensionOf(QStringLiteral("stock")) << "stock";
+        QTest::newRow("ready title") << importrules::rowTitle(rows.at(0)) << "Milo";
+        QTest::newRow("ready detail") << importrules::rowDetail(rows.at(0))
+                                      << "Uncategorized · Nestle · 123 · 12/carton · 24 Tin(s) · Cost ₦1500 · Sell ₦2000";
+        QTest::newRow("plain detail") << importrules::rowDetail(rows.at(1))
+                                      << "Uncategorized · 3 Unit(s) · Cost ₦0 · Sell ₦0";
+        QTest::newRow("fix title") << importrules::rowTitle(rows.at(2)) << "Row 4 — Sugar";
+        QTest::newRow("fix detail") << importrules::rowDetail(rows.at(2)) << "Qty \"lots\" isn't a whole number";
+        QTest::newRow("fix title nameless") << importrules::rowTitle(rows.at(3)) << "Row 5";
+        QTest::newRow("success one") << importrules::successText(one) << "1 new product added, 0 restocked!";
+        QTest::newRow("success skipped")
+            << importrules::successText(many)
+            << "3 new products added, 2 restocked! 1 skipped: items tracked by serial number take their units one "
+               "by one. 2 skipped: a negative quantity adds no stock.";
+        QTest::newRow("audit one") << importrules::auditDetail(one, 1) << "1 new product, 0 restocked from 1 row";
+        QTest::newRow("audit skipped") << importrules::auditDetail(many, 8)
+                                       << "3 new products, 2 restocked, 3 skipped from 8 rows";
+        QTest::newRow("stopped") << importrules::stoppedText(2, 5)
+                                 << "The import stopped after 2 of 5 rows. Those are saved; the rest are still listed.";
+    }
+    void texts()
+    {
+        QFETCH(QString, got);
+        QFETCH(QString, expected);
+        QCOMPARE(got, expected);
+    }
+
+    // New names make items (the first of two equal names makes it, the
+    // second adds stock to it); a name already in stock adds a batch there,
+    // except to an item counted unit by unit or with a negative quantity;
+    // an archived item is not matched.
+    void importerRows()
+    {
+        Setup s;
+        InventoryItem old = stockrows::item(s.f.bizId, QStringLiteral("old"), QStringLiteral("Old Stock"));
+        s.f.db->upsertInventoryItem(old);
+        s.f.db->archiveInventoryItem(old.id, s.f.ownerId, QStringLiteral("Ada"));
+        const QList<ImportRow> rows = rowsOf("Name,Qty,Cost Price,Selling Price,Expiry Date,Category\n"
+                                             "Garri,10,500,800,2027-06-01,Food\n"
+                                             "GARRI ,5,0,900,,Food\n"
+                                             "  rice 50KG ,4,120,,,\n"
+                                             "Tecno Spark,3,50000,,,\n"
+                                             "Rice 50kg,-2,,,,\n"
+                                             "Beans,0,100,,,\n"
+                                             "Yam,-5,,,,\n"
+                                             "Old Stock,2,,,,\n"
+                                             "Bad,x,,,,\n");
+        const int auditBefore = int(s.f.db->getAuditLog(s.f.bizId).size());
+        InventoryImporter importer(*s.f.db, s.f.bizId, s.data->inventoryProvider().value());
+        for (const ImportRow &row : rows)
+            importer.importRow(row);
+        const importrules::Outcome outcome = importer.outcome();
+        QCOMPARE(outcome.added, 4);
+        QCOMPARE(outcome.restocked, 2);
+        QCOMPARE(outcome.skippedSerialized, 1);
+        QCOMPARE(outcome.skippedNegative, 1);
+
+        const InventoryItem garri = itemNamed(s, QStringLiteral("Garri")).value();
+        QCOMPARE(garri.name, QStringLiteral("Garri"));
+        QCOMPARE(garri.category, QStringLiteral("Food"));
+        QCOMPARE(garri.sellingPrice, 800.0); // the second row's price is not applied
+        QCOMPARE(garri.qty, 15);
+        QCOMPARE(garri.costPrice, 500.0); // only the batch with a cost counts
+        QCOMPARE(batchesOf(s, garri.id), 2);
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_batches"),
+                                  QStringLiteral("item_id = ? AND cost_price IS NULL AND expiry_date IS NULL "
+                                                 "AND qty = 5 AND location_id = ?"),
+                                  {garri.id, kA}),
+                 1);
+        QCOMPARE(s.f.sql().scalar(QStringLiteral("SELECT substr(expiry_date, 1, 10) FROM inventory_batches "
+                                                 "WHERE item_id = ? AND qty = 10"),
+                                  {garri.id})
+                     .toString(),
+                 QStringLiteral("2027-06-01"));
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 4);
+        QCOMPARE(batchesOf(s, kRice), 1);
+        QCOMPARE(batchesOf(s, kPhone), 0);
+        QCOMPARE(itemNamed(s, QStringLiteral("Beans"))->qty, 0);
+        QCOMPARE(batchesOf(s, itemNamed(s, QStringLiteral("Beans"))->id), 0);
+        QCOMPARE(batchesOf(s, itemNamed(s, QStringLiteral("Yam"))->id), 0);
+        QCOMPARE(itemNamed(s, QStringLiteral("Old Stock"))->qty, 2);
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name = 'Old Stock'")), 2);
+        QVERIFY(!itemNamed(s, QStringLiteral("Bad")));
+        // A new item is no edit of one: the rows write no audit entry.
+        QCOMPARE(int(s.f.db->getAuditLog(s.f.bizId).size()), auditBefore);
+    }
+
+    // A write that fails part-way leaves the rows before it whole and
+    // nothing of its own row, not even the new item; the row is not taken
+    // for stored by the rows after it.
+    void importerBrokenWrite()
+    {
+        Setup s;
+        refuseBatchesOf13(s);
+        const QList<ImportRow> rows = rowsOf("Name,Qty,Cost\nMilk,1,100\nSugar,13,50\nSugar,2,50\n");
+        InventoryImporter importer(*s.f.db, s.f.bizId, s.data->inventoryProvider().value());
+        importer.importRow(rows.at(0));
+        QVERIFY_THROWS_EXCEPTION(std::exception, importer.importRow(rows.at(1)));
+        QCOMPARE(importer.outcome().added, 1);
+        QVERIFY(!itemNamed(s, QStringLiteral("Sugar")));
+        const InventoryItem milk = itemNamed(s, QStringLiteral("Milk")).value();
+        QCOMPARE(milk.qty, 1);
+        QCOMPARE(batchesOf(s, milk.id), 1);
+        importer.importRow(rows.at(2));
+        QCOMPARE(importer.outcome().added, 2);
+        QCOMPARE(itemNamed(s, QStringLiteral("Sugar"))->qty, 2);
+    }
+
+    // The main road: the introduction, a file chosen, its rows looked over,
+    // the ready ones imported; the page closes with its toast, and the
+    // import is in the audit trail under the file's name.
+    void importFromTheScreen()
+    {
+        Setup s;
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        answers.openPath = writeFile(dir, QStringLiteral("my products.csv"),
+                                     "Name,Category,Qty,Cost Price,Selling Price\n"
+                                     "Garri,Food,10,500,800\n"
+                                     "Rice 50kg,Food,3,110,\n"
+                                     "Sugar,Food,ten,,\n"
+                                     "Milo,Drinks,0,900,1200\n");
+        bool done = false;
+        ImportInventoryScreen *screen = openScreen(s, &done);
+        QVERIFY(screen);
+        QCOMPARE(screen->view(), ImportInventoryScreen::View::intro);
+        shoot(s.window, QStringLiteral("import_intro"));
+        QVERIFY(click(screen, QStringLiteral("importChoose")));
+        QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        QCOMPARE(answers.titles, QStringList{QStringLiteral("Choose a product list")});
+        QCOMPARE(screen->fileName(), QStringLiteral("my products.csv"));
+        QCOMPARE(screen->rows().size(), 4);
+        QCOMPARE(textOf(screen, QStringLiteral("importFile")), QStringLiteral("my products.csv"));
+        QStringList chips;
+        for (QLabel *chip : screen->findChildren<QLabel *>(QStringLiteral("importChip")))
+            chips << chip->text() + (chip->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+        QCOMPARE(chips, QStringList({QStringLiteral("3 ready"), QStringLiteral("1 need fixing")}));
+        auto *confirm = screen->findChild<AppButton *>(QStringLiteral("importConfirm"));
+        QCOMPARE(confirm->text(), QStringLiteral("Import 3 Products"));
+        QVERIFY(confirm->isEnabledByCaller());
+        QVERIFY(confirm->hasFocus());
+        shoot(s.window, QStringLiteral("import_preview"));
+
+        QTest::keyClick(confirm, Qt::Key_Return); // the keyboard imports as the button does
+        QTRY_VERIFY(done);
+        QCOMPARE(s.toast(), QStringLiteral("2 new products added, 1 restocked!"));
+        QVERIFY(!s.window.findChild<ImportInventoryScreen *>() || !s.window.findChild<ImportInventoryScreen *>()->isVisible());
+        QCOMPARE(auditOf(s, QStringLiteral("inventory_bulk_import")),
+                 QStringList{QStringLiteral("my products.csv|2 new products, 1 restocked from 3 rows")});
+        QCOMPARE(itemNamed(s, QStringLiteral("Garri"))->qty, 10);
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 3);
+        QVERIFY(itemNamed(s, QStringLiteral("Milo")));
+        QVERIFY(!itemNamed(s, QStringLiteral("Sugar")));
+        // The shared lists have the new items.
+        bool listed = false;
+        for (const InventoryItem &item : s.data->inventoryProvider().value())
+            listed = listed || item.name == QLatin1String("Garri");
+        QVERIFY(listed);
+    }
+
+    // A file that cannot be read says why and leaves the introduction;
+    // a cancelled dialog changes nothing.
+    void unreadableFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("type") << "items.txt" << QByteArray("Name\nRice\n")
+                              << "Unsupported file type \".txt\" — please choose a CSV or Excel file.";
+        QTest::newRow("not utf-8") << "items.csv" << QByteArray("Name\nCaf\xE9\n") << "Couldn't read that file.";
+        QTest::newRow("no name column") << "items.csv" << QByteArray("Product_Name\nRice\n")
+                                        << importreader::missingNameColumnMessage();
+        QTest::newRow("not a workbook") << "items.xlsx" << QByteArray("PK nothing") << importreader::unreadableWorkbookMessage();
+        QTest::newRow("cancelled") << "" << QByteArray() << "";
+    }
+    void unreadableFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, toast);
+        Setup s;
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        if (!name.isEmpty())
+            answers.openPath = writeFile(dir, name, bytes);
+        bool done = false;
+        ImportInventoryScreen *screen = openScreen(s, &done);
+        QVERIFY(click(screen, QStringLiteral("importChoose")));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(answers.titles.size(), 1);
+        QCOMPARE(s.toast(), toast);
+        QCOMPARE(screen->view(), ImportInventoryScreen::View::intro);
+        QCOMPARE(screen->rows().size(), 0);
+        QCOMPARE(textOf(screen, QStringLiteral("importChoose")), QStringLiteral("📂 Choose CSV or Excel File"));
+        QVERIFY(!screen->findChild<AppButton *>(QStringLiteral("importChoose"))->isLoading());
+        QVERIFY(!done);
+    }
+
+    // Nothing ready: the button says so and does nothing.
+    void nothingReady()
+    {
+        Setup s;
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        answers.openPath = writeFile(dir, QStringLiteral("bad.csv"), "Name,Qty\n,1\nRice,many\n");
+        bool done = false;
+        ImportInventoryScreen *screen = openScreen(s, &done);
+        QVERIFY(click(screen, QStringLiteral("importChoose")));
+        QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        auto *confirm = screen->findChild<AppButton *>(QStringLiteral("importConfirm"));
+        QCOMPARE(confirm->text(), QStringLiteral("No valid rows to import"));
+        QVERIFY(!confirm->isEnabledByCaller());
+        QCOMPARE(textOf(screen, QStringLiteral("importChip")), QStringLiteral("0 ready"));
+        screen->confirmImport();
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        QCOMPARE(auditOf(s, QStringLiteral("inventory_bulk_import")), QStringList());
+        QVERIFY(!done);
+    }
+
+    // A write that fails during the import: the error says how far it got,
+    // the preview comes back with the rows not yet written, and a second
+    // try imports those.
+    void importStopsPartWay()
+    {
+        Setup s;
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        answers.openPath = writeFile(dir, QStringLiteral("stock.csv"),
+                                     "Name,Qty\nMilk,1\nSugar,13\nSalt,2\nBad,x\n");
+        refuseBatchesOf13(s);
+        bool done = false;
+        ImportInventoryScreen *screen = openScreen(s, &done);
+        QVERIFY(click(screen, QStringLiteral("importChoose")));
+        QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        QVERIFY(click(screen, QStringLiteral("importConfirm")));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.toast(), importrules::stoppedText(1, 3));
+        QCOMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        QStringList left;
+        for (const ImportRow &row : screen->rows())
+            left << row.name;
+        QCOMPARE(left, QStringList({QStringLiteral("Sugar"), QStringLiteral("Salt"), QStringLiteral("Bad")}));
+        QCOMPARE(textOf(screen, QStringLiteral("importConfirm")), QStringLiteral("Import 2 Products"));
+        QVERIFY(itemNamed(s, QStringLiteral("Milk")));
+        QVERIFY(!itemNamed(s, QStringLiteral("Sugar")));
+        QCOMPARE(auditOf(s, QStringLiteral("inventory_bulk_import")),
+                 QStringList{QStringLiteral("stock.csv|1 new product, 0 restocked from 1 row")});
+        shoot(s.window, QStringLiteral("import_stopped"));
+
+        s.f.sql().exec(QStringLiteral("DROP TRIGGER refuse_13"));
+        QVERIFY(click(screen, QStringLiteral("importConfirm")));
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(s.toast(), QStringLiteral("2 new products added, 0 restocked!")); // after the error's turn
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name = 'Milk'")), 1);
+        QCOMPARE(itemNamed(s, QStringLiteral("Sugar"))->qty, 13);
+    }
+
+    // A long import shows its count while it runs, goes on when the page is
+    // left, and then touches nothing of the page.
+    void importGoesOnWhenLeft()
+    {
+        Setup s;
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        QByteArray csv = "Name,Qty,Cost\n";
+        constexpr int count = 300;
+        for (int i = 0; i < count; ++i)
+            csv += "Item " + QByteArray::number(i) + ",2,10\n";
+        answers.openPath = writeFile(dir, QStringLiteral("long.csv"), csv);
+        // Each stored batch costs a little work, so that no machine imports
+        // the whole file before the window's first repaint.
+        s.f.sql().exec(QStringLiteral("CREATE TABLE slow_rows (x INTEGER)"));
+        for (int i = 0; i < 40; ++i)
+            s.f.sql().exec(QStringLiteral("INSERT INTO slow_rows VALUES (?)"), {i});
+        s.f.sql().exec(QStringLiteral("CREATE TRIGGER slow_batches AFTER INSERT ON inventory_batches BEGIN "
+                                      "SELECT count(*) FROM slow_rows a, slow_rows b, slow_rows c; END"));
+        bool done = false;
+        ImportInventoryScreen *screen = openScreen(s, &done);
+        QVERIFY(click(screen, QStringLiteral("importChoose")));
+        QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        QVERIFY(click(screen, QStringLiteral("importConfirm")));
+        QCOMPARE(screen->view(), ImportInventoryScreen::View::importing);
+        auto *progress = screen->findChild<QLabel *>(QStringLiteral("importProgress"));
+        QTRY_VERIFY(progress->text() != QStringLiteral("Importing 0 of 300…"));
+        QVERIFY(progress->text().startsWith(QStringLiteral("Importing ")));
+        grabNow(s.window, QStringLiteral("import_importing"));
+        QVERIFY(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name LIKE 'Item %'")) < count);
+
+        screen->findChild<QToolButton *>(QStringLiteral("titleBarBack"))->click();
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name LIKE 'Item %'")), count);
+        QCOMPARE(auditOf(s, QStringLiteral("inventory_bulk_import")),
+                 QStringList{QStringLiteral("long.csv|300 new products, 0 restocked from 300 rows")});
+        QVERIFY(!s.window.findChild<ImportInventoryScreen *>());
+    }
+
+    void templateSaved()
+    {
+        Setup s;
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        answers.savePath = dir.filePath(QStringLiteral("template.csv"));
+        bool done = false;
+        ImportInventoryScreen *screen = openScreen(s, &done);
+        QVERIFY(click(screen, QStringLiteral("importTemplate")));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(answers.titles, QStringList{QStringLiteral("Tovra — Bulk Import Template")});
+        QFile file(answers.savePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), importreader::templateCsv().toUtf8());
+        QCOMPARE(screen->view(), ImportInventoryScreen::View::intro);
+    }
+};
+
+QTEST_MAIN(TestImportScreen)
+#include "tst_import_screen.moc"
