@@ -33,16 +33,12 @@ QLabel *exchangeSection(const QString &text, QWidget *parent)
     return ui::label(text, QStringLiteral("returnsSection"), parent);
 }
 
-std::pair<QLabel *, QLabel *> summaryRow(QVBoxLayout *column, const QString &label, QWidget *parent, bool total)
+std::pair<QLabel *, QLabel *> summaryRow(QVBoxLayout *column, const QString &label, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
     auto *left = ui::label(label, QStringLiteral("summaryLabel"), parent);
     auto *right = ui::label(QString(), QStringLiteral("summaryValue"), parent);
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (total) {
-        ui::setStyleProperty(left, "total", true);
-        ui::setStyleProperty(right, "total", true);
-    }
     row->addWidget(left, 1);
     row->addWidget(right);
     column->addLayout(row);
@@ -169,10 +165,10 @@ ExchangeScreen::ExchangeScreen(const ScreenArgs &args, const ExchangeOrder &trad
     auto *sumCol = new QVBoxLayout(m_summary);
     sumCol->setContentsMargins(14, 12, 14, 12);
     sumCol->setSpacing(6);
-    m_replacementValue = summaryRow(sumCol, QStringLiteral("Replacement value"), m_summary, false).second;
-    m_creditValue = summaryRow(sumCol, QStringLiteral("Trade-in credit"), m_summary, false).second;
+    m_replacementValue = summaryRow(sumCol, QStringLiteral("Replacement value"), m_summary).second;
+    m_creditValue = summaryRow(sumCol, QStringLiteral("Trade-in credit"), m_summary).second;
     sumCol->addWidget(returnsui::rule(m_summary));
-    const auto balance = summaryRow(sumCol, QString(), m_summary, true);
+    const auto balance = summaryRow(sumCol, QString(), m_summary);
     m_balanceLabel = balance.first;
     m_balanceLabel->setObjectName(QStringLiteral("balanceLabel"));
     m_balanceValue = balance.second;

@@ -48,14 +48,13 @@ KindTile::KindTile(const QString &kind, const QString &label, const QString &emo
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 10, 8, 10);
     column->setSpacing(4);
-    auto *glyph = ui::label(emoji, QStringLiteral("kindEmoji"), this);
-    glyph->setAlignment(Qt::AlignCenter);
+    m_glyph = ui::label(emoji, QStringLiteral("kindEmoji"), this);
+    m_glyph->setAlignment(Qt::AlignCenter);
     m_label = ui::label(label, QStringLiteral("kindLabel"), this);
     m_label->setAlignment(Qt::AlignCenter);
-    column->addWidget(glyph);
+    column->addWidget(m_glyph);
     column->addWidget(m_label);
-    ui::setStyleProperty(this, "selected", false);
-    ui::setStyleProperty(m_label, "selected", false);
+    setSelected(false);
 }
 
 void KindTile::setSelected(bool selected)
@@ -63,6 +62,7 @@ void KindTile::setSelected(bool selected)
     m_selected = selected;
     ui::setStyleProperty(this, "selected", selected);
     ui::setStyleProperty(m_label, "selected", selected);
+    ui::setStyleProperty(m_glyph, "selected", selected);
 }
 
 namespace returnsui {

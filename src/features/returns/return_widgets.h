@@ -44,6 +44,7 @@ public:
 
 private:
     QString m_kind;
+    QLabel *m_glyph;
     QLabel *m_label;
     bool m_selected = false;
 };

@@ -35,7 +35,7 @@ QString rules()
 QWidget#returnsColumn, QWidget#exchangeColumn, QScrollArea#returnsScroll, QScrollArea#returnsScroll > QWidget > QWidget,
 QScrollArea#exchangeScroll, QScrollArea#exchangeScroll > QWidget > QWidget, QScrollArea#outcomeScroll,
 QScrollArea#outcomeScroll > QWidget > QWidget { background: transparent; border: none; }
-QLabel#returnsCaption { color: %1; font-size: 12px; }
+QLabel#returnsCaption, QLabel#qtyLeft { color: %1; font-size: 12px; }
 QLabel#returnsHeading { color: %2; font-size: 15px; font-weight: 800; }
 QLabel#returnsSection { color: %1; font-size: 11px; font-weight: 800; }
 QLabel#returnsEmptyLine { color: %1; font-size: 13px; }
@@ -62,7 +62,7 @@ QFrame#kindTile:focus { border-color: %4; }
 QFrame#kindTile[selected="true"] { background: %6; border-color: %6; }
 QLabel#kindEmoji { font-size: 20px; background: transparent; }
 QLabel#kindLabel { color: %2; font-size: 11px; font-weight: 900; background: transparent; }
-QLabel#kindLabel[selected="true"] { color: white; }
+QLabel#kindLabel[selected="true"], QLabel#kindEmoji[selected="true"] { color: white; }
 QPushButton#reasonChip, QPushButton#payChip { background: %7; color: %8; border: 1px solid %3; border-radius: 14px;
     padding: 6px 12px; font-size: 12px; }
 QPushButton#reasonChip:checked, QPushButton#payChip:checked { background: %6; color: white; border-color: %6; }
@@ -71,8 +71,9 @@ QFrame#restockBox[off="true"] { background: %9; border-color: %10; }
 QLabel#restockTitle { color: %2; font-size: 14px; font-weight: bold; background: transparent; }
 QLabel#restockCaption { color: %1; font-size: 12px; background: transparent; }
 QFrame#summaryBox { background: %7; border: none; border-radius: 12px; }
-QLabel#summaryLabel, QLabel#summaryValue { color: %8; font-size: 14px; background: transparent; }
-QLabel#summaryLabel[total="true"], QLabel#summaryValue[total="true"] { color: %2; font-size: 16px; font-weight: 900; }
+QLabel#summaryLabel, QLabel#summaryValue, QLabel#balanceLabel, QLabel#balanceValue { color: %8; font-size: 14px;
+    background: transparent; }
+QLabel#balanceLabel, QLabel#balanceValue { color: %2; font-size: 16px; font-weight: 900; }
 QPushButton#changeReplacement { background: transparent; border: none; color: %4; font-size: 13px; font-weight: 700; }
 QPushButton#qtyMinus, QPushButton#qtyPlus { background: white; color: %2; border: 1px solid %3; border-radius: 10px; min-width: 36px;
     min-height: 36px; font-size: 18px; font-weight: bold; }
