@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -213,6 +214,7 @@ ExchangeScreen::ExchangeScreen(const ScreenArgs &args, const ExchangeOrder &trad
     scroll->setObjectName(QStringLiteral("exchangeScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(new DesktopMaxWidth(column, returnsStyle::maxWidth));
     page->setBody(scroll);
     auto *layout = new QVBoxLayout(this);
@@ -225,6 +227,16 @@ ExchangeScreen::ExchangeScreen(const ScreenArgs &args, const ExchangeOrder &trad
 }
 
 ExchangeScreen::~ExchangeScreen() = default;
+
+void ExchangeScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // After the opener has placed the page (and given it the focus).
+    QTimer::singleShot(0, m_search, [this] {
+        if (!m_replacement)
+            m_search->setFocus();
+    });
+}
 
 double ExchangeScreen::typedTradeIn() const
 {

@@ -46,6 +46,9 @@ public:
     int quantityCap() const { return m_cap; }
     void confirm();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showResults();
     void showChoice();

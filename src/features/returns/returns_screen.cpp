@@ -133,6 +133,7 @@ DeviceReturnScreen::DeviceReturnScreen(const ScreenArgs &args, QWidget *parent)
     col->addWidget(m_search);
 
     auto *resultsScroll = checkoutui::scrollList(QStringLiteral("returnsScroll"), 8, inner, &m_results);
+    resultsScroll->setFocusPolicy(Qt::NoFocus); // Tab goes from the field to the rows
     m_resultsHost = resultsScroll;
     col->addWidget(resultsScroll, 1);
 
@@ -171,6 +172,7 @@ DeviceReturnScreen::DeviceReturnScreen(const ScreenArgs &args, QWidget *parent)
     m_outcome->setObjectName(QStringLiteral("outcomeScroll"));
     m_outcome->setWidgetResizable(true);
     m_outcome->setFrameShape(QFrame::NoFrame);
+    m_outcome->setFocusPolicy(Qt::NoFocus);
     m_views->addWidget(m_outcome);
 
     m_page->showFooter(m_data, args.router);
@@ -198,6 +200,13 @@ DeviceReturnScreen::DeviceReturnScreen(const ScreenArgs &args, QWidget *parent)
 }
 
 DeviceReturnScreen::~DeviceReturnScreen() = default;
+
+void DeviceReturnScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_view == View::search)
+        m_search->setFocus();
+}
 
 const QList<returns::LogRow> &DeviceReturnScreen::logRows() const
 {

@@ -53,6 +53,9 @@ public:
     // Opens the sale line picker and takes the line chosen.
     void pickFromSale();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void search(const QString &typed);
     void showResults();

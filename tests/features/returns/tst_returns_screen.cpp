@@ -341,6 +341,7 @@ private Q_SLOTS:
         QCOMPARE(tradeIn->text(), QStringLiteral("200000"));
 
         auto *search = child<QLineEdit>(*exchange, "replacementSearch");
+        QTRY_VERIFY(search->hasFocus());
         QTest::keyClicks(search, "ABC");
         QCOMPARE(rows(*exchange, "replacementRow").size(), 1);
         QTest::mouseClick(rows(*exchange, "replacementRow").first(), Qt::LeftButton);
@@ -421,6 +422,7 @@ private Q_SLOTS:
         auto *screen = qobject_cast<DeviceReturnScreen *>(router.currentScreen());
         QVERIFY(screen);
         QCOMPARE(screen->view(), DeviceReturnScreen::View::search);
+        QTRY_VERIFY(child<QLineEdit>(*screen, "returnsSearch")->hasFocus());
         const int depth = router.depth();
         QTest::keyClicks(child<QLineEdit>(*screen, "returnsSearch"), "SN-u1");
         QTest::mouseClick(rows(*screen, "unitResult").first(), Qt::LeftButton);
