@@ -50,7 +50,7 @@ const QList<Route> &routes()
             r("/notifications", "Notifications"),
             r("/expenses", "Expenses"),
             r("/audit-log", "Audit Log", K::location),
-            r("/returns", "Device Returns"),
+            r("/returns", "Returns & Damages", K::text),
         };
     }();
     return table;

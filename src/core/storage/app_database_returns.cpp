@@ -74,6 +74,14 @@ QString deviceReturnDetail(const QString &kind, double refund, const QString &re
     return withReason(QStringLiteral("Held for repair"), reason);
 }
 
+// A refund pays money back; a negative one (or no number at all) would
+// book income as a refund and raise what the customer owes.
+void refuseNegativeRefund(double amount)
+{
+    if (!(amount >= 0))
+        throw AppError(QStringLiteral("A refund can't be less than 0"));
+}
+
 // A sale's refunds never add up to more than it took.
 void refuseRefundBeyondSale(const Sale &sale, double refundedBefore, double amount)
 {
@@ -171,6 +179,7 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
     const auto effect = effectOf(r.kind);
     if (!effect)
         throw AppError(QStringLiteral("This kind of return is not offered."));
+    refuseNegativeRefund(r.refundAmount);
 
     Transaction tx(*this);
     const auto unit = getDeviceUnitById(r.unitId);
@@ -262,6 +271,7 @@ void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
 {
     if (r.qty < 1)
         throw AppError(QStringLiteral("Quantity must be greater than 0"));
+    refuseNegativeRefund(r.refundAmount);
 
     Transaction tx(*this);
     const DateTime now = nowLocal();

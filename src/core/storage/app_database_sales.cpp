@@ -170,7 +170,7 @@ void AppDatabase::addSale(const Sale &sale)
 void AppDatabase::recordSale(const SaleRecording &recording)
 {
     const Sale &sale = recording.sale;
-    const QString note = QStringLiteral("Sale ") + sale.ref;
+    const QString note = recording.stockNote.isEmpty() ? QStringLiteral("Sale ") + sale.ref : recording.stockNote;
     Transaction tx(*this);
     addSale(sale);
     if (recording.received > 0) {

@@ -21,6 +21,8 @@ struct SaleRecording
     // Item id and quantity taken first expiry first at the sale's
     // location (kind "sold", note "Sale <ref>").
     QList<std::pair<QString, int>> stock;
+    // The note of that stock taken; empty: "Sale <ref>".
+    QString stockNote;
     // Unit id and item id of units sold from stock.
     QList<std::pair<QString, QString>> units;
     // Combos sold and how many of each.

@@ -87,6 +87,18 @@ SaleRoad SaleRoad::quickSale(std::function<void(const Sale &)> onSaleRecorded)
     return road;
 }
 
+SaleRoad SaleRoad::exchange(const QString &replacementName)
+{
+    SaleRoad road;
+    road.failureMessage = QStringLiteral("Failed. Try again.");
+    road.incomeDescription = [replacementName](const QString &, const std::optional<Customer> &) {
+        return QStringLiteral("Exchange — received ") + replacementName;
+    };
+    road.vatFree = true;
+    road.stockNotePrefix = QStringLiteral("Exchange ");
+    return road;
+}
+
 SaleRecorder::SaleRecorder(AppDatabase &store, SaleRoad road) : m_store(store), m_road(std::move(road)) {}
 
 void SaleRecorder::checkCart(const QList<CartItem> &lines, double discount) const
@@ -108,7 +120,8 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
         &*setting.business, setting.user->locationId, setting.selectedLocationId, setting.effectiveLocationId,
         setting.locations);
     const std::optional<QString> &locationId = where.id;
-    const CheckoutFigures figures = CheckoutMath::figures(snapshot.lines, snapshot.discount, &*setting.business);
+    const CheckoutFigures figures =
+        CheckoutMath::figures(snapshot.lines, snapshot.discount, m_road.vatFree ? nullptr : &*setting.business);
 
     Sale sale;
     sale.id = snapshot.saleId.isEmpty() ? generateId() : snapshot.saleId;
@@ -157,6 +170,8 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
         }
         sale.items = CheckoutMath::saleLines(snapshot.lines, snapshot.captured, setting.inventory);
         recording.sale = sale;
+        if (!m_road.stockNotePrefix.isEmpty())
+            recording.stockNote = m_road.stockNotePrefix + sale.ref;
         recording.received = CheckoutMath::received(snapshot.mode, sale.total, snapshot.parts);
         recording.incomeDescription =
             m_road.incomeDescription ? m_road.incomeDescription(snapshot.mode, snapshot.customer) : QString();

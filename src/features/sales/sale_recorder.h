@@ -80,9 +80,17 @@ struct SaleRoad
     std::function<QString(const QString &mode, const std::optional<Customer> &customer)> incomeDescription;
     // Told of every recorded sale once it is stored; what it throws is dropped.
     std::function<void(const Sale &)> afterSale;
+    // No VAT on the sale, whatever the business's switch.
+    bool vatFree = false;
+    // The note of the stock it takes, followed by the sale's reference;
+    // empty: "Sale ".
+    QString stockNotePrefix;
 
     static SaleRoad counterSale();
     static SaleRoad quickSale(std::function<void(const Sale &)> onSaleRecorded = {});
+    // The sale of an exchange's replacement: no VAT, its income described
+    // as "Exchange — received <item>", its stock noted "Exchange <ref>".
+    static SaleRoad exchange(const QString &replacementName);
 };
 
 class SaleRecorder

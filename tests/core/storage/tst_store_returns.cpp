@@ -6,6 +6,8 @@
 #include "shared/utils/app_error.h"
 
 #include <QJsonArray>
+
+#include <cmath>
 #include <QTest>
 
 using namespace stockrows;
@@ -261,6 +263,43 @@ private Q_SLOTS:
         QCOMPARE(ret.costReversed, 0.0);
         QCOMPARE(count(f, QStringLiteral("expenses")), 0);
         QCOMPARE(lastAuditDetail(f, QStringLiteral("device_return")), QStringLiteral("Refunded"));
+    }
+
+    // A negative refund (or one that is not a number) is refused before
+    // anything is written: it would book money in as a refund and put it on
+    // the customer's credit.
+    void aNegativeRefundIsRefused_data()
+    {
+        QTest::addColumn<bool>("unit");
+        QTest::addColumn<double>("refund");
+        QTest::newRow("unit, negative") << true << -5000.0;
+        QTest::newRow("unit, not a number") << true << std::nan("");
+        QTest::newRow("goods, negative") << false << -1.0;
+    }
+
+    void aNegativeRefundIsRefused()
+    {
+        QFETCH(bool, unit);
+        QFETCH(double, refund);
+
+        StoreFixture f;
+        const Sale s = unit ? seedPhoneSale(f, PaymentMode::credit, 200000) : seedRiceSale(f, PaymentMode::credit, 5050);
+        const double owed = customerOwed(f, kCustomer);
+        try {
+            if (unit)
+                f.db->processReturn(unitReturn(QStringLiteral("refund"), s, refund));
+            else
+                f.db->recordProductReturn(riceReturn(s, 1, refund, true));
+            QFAIL("a negative refund went through");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("A refund can't be less than 0"));
+        }
+        QCOMPARE(count(f, QStringLiteral("device_returns")), 0);
+        QCOMPARE(count(f, QStringLiteral("product_returns")), 0);
+        QCOMPARE(count(f, QStringLiteral("expenses")), 0);
+        QCOMPARE(customerOwed(f, kCustomer), owed);
+        if (unit)
+            QCOMPARE(unitStatus(f, QStringLiteral("u1")), QStringLiteral("sold"));
     }
 
     // A serial written down at the till for an item stocked by batch can

@@ -1,0 +1,448 @@
+#include "features/returns/exchange_screen.h"
+#include "features/returns/return_forms.h"
+#include "features/returns/return_widgets.h"
+#include "features/returns/returns_screen.h"
+
+#include "core/providers/shared_data.h"
+#include "core/router/router.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/screen_page.h"
+#include "core/widgets/tovra_toast.h"
+#include "features/checkout/checkout_fields.h"
+#include "features/screens.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/device_unit.h"
+#include "shared/models/finance.h"
+#include "support/record_rows.h"
+#include "support/sale_rows.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
+#include "support/stock_rows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+
+using namespace salerows;
+
+namespace {
+
+// A phone shop: a sale of unit u1 (200,000) and 3 bags of rice (1,500 each),
+// one bag of which already came back; u2 and u3 in stock; 3 bags on the
+// shelf. Rice carries the barcode "RICE-ABC".
+struct ReturnsSetup : ScreenFixture
+{
+    Sale sold;
+    QStringList toasts;
+
+    explicit ReturnsSetup(UserRole role = UserRole::owner, const QStringList &permissions = {})
+    {
+        saveBusiness(QStringLiteral("devices"), {QStringLiteral("inventory")}, f.ownerId, at("2025-01-02T09:30:00.000"));
+        stockrows::addLocation(f, kMain, true);
+        InventoryItem phone = stockrows::item(f.bizId, kPhone, QStringLiteral("Galaxy A15"), 150000);
+        phone.isSerialized = true;
+        phone.sellingPrice = 200000;
+        phone.unit = QStringLiteral("Piece");
+        f.db->upsertInventoryItem(phone);
+        for (const char *id : {"u1", "u2", "u3"})
+            f.db->addDeviceUnit(phoneUnit(QString::fromLatin1(id)), {}, {});
+        InventoryItem rice = stockrows::item(f.bizId, kRice, QStringLiteral("Rice 50kg"), 400);
+        rice.sellingPrice = 1500;
+        rice.barcode = QStringLiteral("RICE-ABC");
+        rice.unit = QStringLiteral("Bag");
+        f.db->upsertInventoryItem(rice);
+        f.db->addBatch(stockrows::batch(QStringLiteral("b-rice"), kRice, 3, kMain, nullptr, 400));
+
+        sold = sale(f.bizId, QStringLiteral("5a1e0000-0000-4000-8000-0000000000a1"),
+                    {unitLine(kPhone, QStringLiteral("u1"), 200000, 140000), stockLine(kRice, 3, 1500, 400)});
+        sold.items[1].name = QStringLiteral("Rice 50kg");
+        sold.customerName = QStringLiteral("Mama Chidi");
+        sold.createdAt = nowLocal();
+        f.db->addSale(sold);
+        f.db->sellDeviceUnit(QStringLiteral("u1"), kPhone, sold.id, {}, {});
+        AppDatabase::ProductReturnRequest back;
+        back.bizId = f.bizId;
+        back.itemId = kRice;
+        back.itemName = QStringLiteral("Rice 50kg");
+        back.saleId = sold.id;
+        back.lineIndex = 1;
+        back.qty = 1;
+        back.reason = QStringLiteral("Torn bag");
+        back.staffName = QStringLiteral("Bola");
+        f.db->recordProductReturn(back);
+
+        signIn(role, permissions, QStringLiteral("08030000009"), at("2025-01-02T09:30:00.000"));
+        start();
+    }
+
+    void watchToasts(QWidget &window)
+    {
+        QObject::connect(ToastHost::forWindow(&window), &ToastHost::shown, [this](const QString &m) { toasts << m; });
+    }
+
+    QString unitStatus(const QString &id)
+    {
+        return f.value(QStringLiteral("device_units"), id, QStringLiteral("status")).toString();
+    }
+};
+
+template<typename T>
+T *child(QWidget &w, const char *name)
+{
+    return w.findChild<T *>(QString::fromLatin1(name));
+}
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+// The rows shown (rows added to a shown list appear, and are laid out, a
+// turn of the event loop later).
+QList<TapRow *> rows(QWidget &w, const char *name)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QList<TapRow *> out;
+    for (TapRow *row : w.findChildren<TapRow *>(QString::fromLatin1(name)))
+        if (row->isVisibleTo(&w))
+            out << row;
+    return out;
+}
+
+// The first label of that name not taken away (rebuilt lists hide theirs).
+QLabel *shownLabel(QWidget &w, const char *name)
+{
+    QCoreApplication::processEvents();
+    for (QLabel *label : w.findChildren<QLabel *>(QString::fromLatin1(name)))
+        if (!label->isHidden())
+            return label;
+    return nullptr;
+}
+
+KindTile *tile(QWidget &w, const QString &kind)
+{
+    for (KindTile *t : w.findChildren<KindTile *>())
+        if (t->kind() == kind && t->isVisibleTo(&w))
+            return t;
+    return nullptr;
+}
+
+// Opens the sale picker, opens the sale and picks its line `line`.
+void pickLine(QWidget &screen, int line)
+{
+    QTest::mouseClick(child<AppButton>(screen, "findSaleButton"), Qt::LeftButton);
+    QWidget *header = nullptr;
+    QTRY_VERIFY((header = screen.findChild<QWidget *>(QStringLiteral("saleCardHeader"))));
+    QTest::mouseClick(header, Qt::LeftButton);
+    QTRY_COMPARE(screen.findChildren<QWidget *>(QStringLiteral("saleLine")).size(), 2);
+    QTest::mouseClick(screen.findChildren<QWidget *>(QStringLiteral("saleLine"))[line], Qt::LeftButton);
+}
+
+} // namespace
+
+class TestReturnsScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerAreaStyles();
+        theme::apply(*qApp);
+        ToastHost::setDisplayTime(std::chrono::milliseconds(30));
+    }
+
+    void withoutTheReturnsPermissionOnlyTheLockShows()
+    {
+        ReturnsSetup s(UserRole::cashier);
+        DeviceReturnScreen screen(s.args(nullptr, QStringLiteral("/returns"), QStringLiteral("u1")));
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.view(), DeviceReturnScreen::View::restricted);
+        QVERIFY(child<EmptyState>(screen, "returnsRestricted")->isVisible());
+        QVERIFY(!child<QLineEdit>(screen, "returnsSearch"));
+        QVERIFY(!screen.findChild<UnitOutcomeForm *>());
+    }
+
+    // The search: two characters at least, units of every status by serial,
+    // goods by name or by barcode as typed; the log shows while the field
+    // is empty.
+    void theSearchFindsUnitsAndGoods()
+    {
+        ReturnsSetup s(UserRole::cashier, {PermissionKey::processReturns});
+        DeviceReturnScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(child<QLineEdit>(screen, "returnsSearch")->hasFocus());
+        QCOMPARE(screen.logRows().size(), 1);
+        QCOMPARE(screen.logRows().first().title, QStringLiteral("1 × Rice 50kg — Torn bag"));
+        shots::take(screen, QStringLiteral("returns_search"));
+        screen.resize(1280, 800);
+
+        auto *search = child<QLineEdit>(screen, "returnsSearch");
+        auto *log = child<QWidget>(screen, "returnsLogState");
+        QVERIFY(log->isVisible());
+        QTest::keyClicks(search, "S");
+        QVERIFY(!log->isVisible());
+        QVERIFY(rows(screen, "unitResult").isEmpty());
+        QVERIFY(!shownLabel(screen, "noResults"));
+        typeInto(search, QString());
+        QVERIFY(log->isVisible());
+
+        QTest::keyClicks(search, "SN-u");
+        QCOMPARE(rows(screen, "unitResult").size(), 3);
+        QVERIFY(rows(screen, "productResult").isEmpty()); // the phone is found by its units only
+        typeInto(search, QStringLiteral("RICE-ABC"));
+        QCOMPARE(rows(screen, "productResult").size(), 1);
+        typeInto(search, QStringLiteral("rice-abc"));
+        QVERIFY(rows(screen, "productResult").isEmpty());
+        QVERIFY(shownLabel(screen, "noResults"));
+
+        typeInto(search, QStringLiteral("SN-u2"));
+        QCOMPARE(rows(screen, "unitResult").size(), 1);
+        QTest::mouseClick(rows(screen, "unitResult").first(), Qt::LeftButton);
+        QCOMPARE(screen.view(), DeviceReturnScreen::View::unit);
+        QTRY_COMPARE(shownLabel(screen, "nothingText")->text(),
+                     QStringLiteral("SN-u2 is currently \"In Stock\" — nothing to return."));
+        screen.findChild<ScreenPage *>()->backButton()->click();
+        QCOMPARE(screen.view(), DeviceReturnScreen::View::search);
+        QCOMPARE(search->text(), QStringLiteral("SN-u2"));
+    }
+
+    // Found through its sale, a unit is refunded; an amount that is not a
+    // number of 0 or more is refused and nothing is recorded.
+    void findTheSaleAndRefundTheUnit()
+    {
+        ReturnsSetup s;
+        DeviceReturnScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        s.watchToasts(screen);
+        pickLine(screen, 0);
+        QTRY_COMPARE(screen.view(), DeviceReturnScreen::View::unit);
+        QVERIFY(screen.findChild<UnitOutcomeForm *>());
+        auto *refund = child<QLineEdit>(screen, "refundField");
+        QCOMPARE(refund->text(), QStringLiteral("200000"));
+        auto *confirm = child<AppButton>(screen, "confirmReturn");
+        QCOMPARE(confirm->text(), QStringLiteral("Confirm Refund"));
+        QTest::mouseClick(screen.findChildren<QPushButton *>(QStringLiteral("reasonChip"))[0], Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(screen, "reasonField")->text(), QStringLiteral("Defective"));
+        shots::take(screen, QStringLiteral("returns_unit_form"));
+        screen.resize(1280, 800);
+
+        for (const QString &bad : {QStringLiteral("abc"), QStringLiteral("-5"), QString()}) {
+            typeInto(refund, bad);
+            QTest::mouseClick(confirm, Qt::LeftButton);
+            QTRY_COMPARE(s.toasts.size(), 1);
+            QCOMPARE(s.toasts.takeFirst(), QStringLiteral("Enter a refund amount of 0 or more"));
+        }
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("device_returns")), 0);
+        QCOMPARE(s.unitStatus(QStringLiteral("u1")), QStringLiteral("sold"));
+
+        // A swap needs its replacement.
+        QTest::mouseClick(tile(screen, QStringLiteral("swap")), Qt::LeftButton);
+        QCOMPARE(rows(screen, "replacementUnit").size(), 2);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(s.toasts.size(), 1);
+        QCOMPARE(s.toasts.takeFirst(), QStringLiteral("Pick a replacement unit"));
+
+        QTest::mouseClick(tile(screen, QStringLiteral("refund")), Qt::LeftButton);
+        typeInto(refund, QStringLiteral("50000"));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(s.toasts.size(), 1);
+        QCOMPARE(s.toasts.takeFirst(), QStringLiteral("Refund recorded"));
+        const QList<DeviceReturn> returns = s.f.db->getDeviceReturns(s.f.bizId);
+        QCOMPARE(returns.size(), 1);
+        QCOMPARE(returns.first().refundAmount, 50000.0);
+        QCOMPARE(returns.first().reason, QStringLiteral("Defective"));
+        QCOMPARE(returns.first().staffName, std::optional<QString>(QStringLiteral("Bola")));
+        QCOMPARE(s.unitStatus(QStringLiteral("u1")), QStringLiteral("returned"));
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("expenses")), 1);
+    }
+
+    // Goods picked from their sale know what is left of the line as the
+    // form opens; the refund follows the quantity until it is typed.
+    void goodsFromTheSaleKnowWhatIsLeft()
+    {
+        ReturnsSetup s;
+        DeviceReturnScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        s.watchToasts(screen);
+        pickLine(screen, 1);
+        QTRY_COMPARE(screen.view(), DeviceReturnScreen::View::product);
+        // Known before the form shows: no turn of the event loop needed.
+        QCOMPARE(child<QLabel>(screen, "qtyLeft")->text(), QStringLiteral("2 left on that sale"));
+        auto *qty = child<QLineEdit>(screen, "qtyField");
+        auto *refund = child<QLineEdit>(screen, "refundField");
+        QCOMPARE(refund->text(), QStringLiteral("1500"));
+        typeInto(qty, QStringLiteral("2"));
+        QCOMPARE(refund->text(), QStringLiteral("3000"));
+        shots::take(screen, QStringLiteral("returns_product_form"));
+        screen.resize(1280, 800);
+
+        auto *confirm = child<AppButton>(screen, "confirmReturn");
+        typeInto(qty, QStringLiteral("3"));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(s.toasts.size(), 1);
+        QCOMPARE(s.toasts.takeFirst(), QStringLiteral("Only 2 left on that sale"));
+        typeInto(qty, QStringLiteral("2.5"));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(s.toasts.size(), 1);
+        QCOMPARE(s.toasts.takeFirst(), QStringLiteral("Enter how many came back"));
+
+        typeInto(refund, QStringLiteral("2500"));
+        typeInto(qty, QStringLiteral("2"));
+        QCOMPARE(refund->text(), QStringLiteral("2500")); // typed: no longer follows
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(s.toasts.size(), 1);
+        QCOMPARE(s.toasts.takeFirst(), QStringLiteral("Return recorded"));
+        QCOMPARE(s.f.db->getReturnedQtyForSaleItem(s.sold.id, 1), 3);
+        QCOMPARE(s.f.db->getProductReturns(s.f.bizId).first().refundAmount, 2500.0);
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 5); // restocked
+    }
+
+    // A sold unit traded for goods: the exchange screen finds the
+    // replacement by its barcode as typed, caps its quantity at the stock
+    // and records everything once confirmed.
+    void exchangeAUnitForGoods()
+    {
+        ReturnsSetup s;
+        DeviceReturnScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        s.watchToasts(screen);
+        QTest::keyClicks(child<QLineEdit>(screen, "returnsSearch"), "SN-u1");
+        QTest::mouseClick(rows(screen, "unitResult").first(), Qt::LeftButton);
+        QTest::mouseClick(tile(screen, QStringLiteral("exchange")), Qt::LeftButton);
+        auto *confirm = child<AppButton>(screen, "confirmReturn");
+        QCOMPARE(confirm->text(), QStringLiteral("Choose the Replacement Item →"));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        ExchangeScreen *exchange = nullptr;
+        QTRY_VERIFY((exchange = screen.findChild<ExchangeScreen *>()));
+        QTRY_VERIFY(exchange->isVisible());
+        auto *tradeIn = child<QLineEdit>(*exchange, "tradeInField");
+        QCOMPARE(tradeIn->text(), QStringLiteral("200000"));
+
+        auto *search = child<QLineEdit>(*exchange, "replacementSearch");
+        QTRY_VERIFY(search->hasFocus());
+        QTest::keyClicks(search, "ABC");
+        QCOMPARE(rows(*exchange, "replacementRow").size(), 1);
+        QTest::mouseClick(rows(*exchange, "replacementRow").first(), Qt::LeftButton);
+        QCOMPARE(exchange->quantityCap(), 3);
+        auto *plus = child<QPushButton>(*exchange, "qtyPlus");
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(plus, Qt::LeftButton);
+        QCOMPARE(exchange->replacementQty(), 3);
+        QVERIFY(!plus->isEnabled());
+        QCOMPARE(child<QLabel>(*exchange, "balanceLabel")->text(), QStringLiteral("Refund to customer"));
+        QCOMPARE(child<QLabel>(*exchange, "balanceValue")->text(), QStringLiteral("₦195,500"));
+        typeInto(tradeIn, QStringLiteral("4000"));
+        QCOMPARE(child<QLabel>(*exchange, "balanceLabel")->text(), QStringLiteral("Customer pays"));
+        QCOMPARE(child<QLabel>(*exchange, "balanceValue")->text(), QStringLiteral("₦500"));
+        for (QPushButton *chip : exchange->findChildren<QPushButton *>(QStringLiteral("payChip")))
+            if (chip->property("mode").toString() == PaymentMode::transfer)
+                QTest::mouseClick(chip, Qt::LeftButton);
+        shots::take(screen, QStringLiteral("exchange_screen"));
+        screen.resize(1280, 800);
+
+        QTest::mouseClick(child<AppButton>(*exchange, "confirmExchange"), Qt::LeftButton);
+        QTRY_VERIFY(s.toasts.contains(QStringLiteral("Exchange complete")));
+        QTRY_VERIFY(!screen.findChild<ExchangeScreen *>());
+        const QList<DeviceReturn> returns = s.f.db->getDeviceReturns(s.f.bizId);
+        QCOMPARE(returns.size(), 1);
+        QCOMPARE(returns.first().kind, QStringLiteral("exchange"));
+        const std::optional<Sale> sale = s.f.db->findSale(*returns.first().exchangeSaleId);
+        QVERIFY(sale);
+        QCOMPARE(sale->total, 500.0);
+        QCOMPARE(sale->type, PaymentMode::transfer);
+        QCOMPARE(sale->discount, 4000.0);
+        QCOMPARE(s.unitStatus(QStringLiteral("u1")), QStringLiteral("returned"));
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 0);
+    }
+
+    // Leaving the exchange with its back arrow records nothing and keeps
+    // the form as it was.
+    void leavingTheExchangeRecordsNothing()
+    {
+        ReturnsSetup s;
+        DeviceReturnScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::keyClicks(child<QLineEdit>(screen, "returnsSearch"), "SN-u1");
+        QTest::mouseClick(rows(screen, "unitResult").first(), Qt::LeftButton);
+        typeInto(child<QLineEdit>(screen, "refundField"), QStringLiteral("150000"));
+        QTest::mouseClick(tile(screen, QStringLiteral("exchange")), Qt::LeftButton);
+        QTest::mouseClick(child<AppButton>(screen, "confirmReturn"), Qt::LeftButton);
+        ExchangeScreen *exchange = nullptr;
+        QTRY_VERIFY((exchange = screen.findChild<ExchangeScreen *>()));
+        QCOMPARE(child<QLineEdit>(*exchange, "tradeInField")->text(), QStringLiteral("150000"));
+        exchange->findChild<ScreenPage *>()->backButton()->click();
+        QTRY_VERIFY(!screen.findChild<ExchangeScreen *>());
+        QCOMPARE(screen.findChild<UnitOutcomeForm *>()->kind(), QStringLiteral("exchange"));
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("device_returns")), 0);
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("sales")), 1);
+    }
+
+    // The menu's tile leads to the screen; from a unit's detail the screen
+    // opens on that unit and its back arrow closes it; a unit reached by
+    // search goes back to the search.
+    void theMenuAndAUnitsDetailLeadHere()
+    {
+        ReturnsSetup s;
+        const std::unique_ptr<Router> routerOwner = s.makeRouter();
+        Router &router = *routerOwner;
+        registerScreens(router);
+        const std::unique_ptr<QWidget> viewOwner(router.view());
+        viewOwner->resize(1280, 800);
+        viewOwner->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewOwner.get()));
+        router.go(QStringLiteral("/menu"));
+        QWidget *tileWidget = nullptr;
+        QTRY_VERIFY((tileWidget = viewOwner->findChild<QWidget *>(QStringLiteral("menuTile_returns"))));
+        QTest::mouseClick(tileWidget, Qt::LeftButton, {}, tileWidget->rect().center());
+        QTRY_COMPARE(router.location(), QStringLiteral("/returns"));
+        auto *screen = qobject_cast<DeviceReturnScreen *>(router.currentScreen());
+        QVERIFY(screen);
+        QCOMPARE(screen->view(), DeviceReturnScreen::View::search);
+        QTRY_VERIFY(child<QLineEdit>(*screen, "returnsSearch")->hasFocus());
+        const int depth = router.depth();
+        QTest::keyClicks(child<QLineEdit>(*screen, "returnsSearch"), "SN-u1");
+        QTest::mouseClick(rows(*screen, "unitResult").first(), Qt::LeftButton);
+        QCOMPARE(screen->view(), DeviceReturnScreen::View::unit);
+        screen->findChild<ScreenPage *>()->backButton()->click();
+        QCOMPARE(screen->view(), DeviceReturnScreen::View::search);
+        QCOMPARE(router.depth(), depth);
+        screen->findChild<ScreenPage *>()->backButton()->click();
+        QTRY_COMPARE(router.location(), QStringLiteral("/menu"));
+
+        // As the unit detail's "return" pushes it.
+        router.push(QStringLiteral("/returns"), QStringLiteral("u1"));
+        screen = qobject_cast<DeviceReturnScreen *>(router.currentScreen());
+        QVERIFY(screen);
+        QCOMPARE(screen->view(), DeviceReturnScreen::View::unit);
+        QVERIFY(screen->findChild<UnitOutcomeForm *>());
+        screen->findChild<ScreenPage *>()->backButton()->click();
+        QTRY_COMPARE(router.location(), QStringLiteral("/menu"));
+    }
+};
+
+QTEST_MAIN(TestReturnsScreen)
+#include "tst_returns_screen.moc"
