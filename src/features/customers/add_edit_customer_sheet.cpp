@@ -115,7 +115,7 @@ AddEditCustomerSheet::AddEditCustomerSheet(QWidget *from, AppDatabase &store, Sh
     m_note->setPlaceholderText(QStringLiteral("Note (optional)"));
     m_note->setPlainText(customer ? customer->note.value_or(QString()) : QString());
     m_note->setTabChangesFocus(true);
-    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 2 + 24);
+    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 2 + 32);
     layout->addWidget(m_note);
 
     const QString type = customer && customer->customerType == Customer::typeWholesale ? QStringLiteral("Wholesale")

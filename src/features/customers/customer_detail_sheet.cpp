@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -142,6 +143,7 @@ void CustomerDetailSheet::build()
     m_message->setObjectName(QStringLiteral("customerMessage"));
     m_message->setPlaceholderText(QStringLiteral("Type a message…"));
     m_message->setPlainText(smsrules::greeting(m_customer.name));
+    m_message->moveCursor(QTextCursor::End); // typing goes on after the greeting
     m_message->setTabChangesFocus(true);
     m_message->setFixedHeight(m_message->fontMetrics().lineSpacing() * 3 + 24);
     column->addWidget(m_message);

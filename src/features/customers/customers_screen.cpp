@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 CustomersScreen::CustomersScreen(const ScreenArgs &args, QWidget *parent)
@@ -96,7 +97,14 @@ CustomersScreen::CustomersScreen(const ScreenArgs &args, QWidget *parent)
     connect(&m_data.customersProvider(), &SharedValue::changed, this, &CustomersScreen::showList);
     connect(&m_data, &SharedData::businessChanged, this, &CustomersScreen::showList);
     showList();
-    m_search->setFocus();
+}
+
+void CustomersScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The search takes the keyboard once the screen is up (a push shows it
+    // after it was made).
+    QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(); });
 }
 
 CustomersScreen::~CustomersScreen() = default;

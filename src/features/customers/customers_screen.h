@@ -29,6 +29,9 @@ public:
     // The customers shown, in their order.
     QList<Customer> shown() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showList();
     void openDetail(const Customer &customer);

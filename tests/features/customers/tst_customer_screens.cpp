@@ -158,6 +158,7 @@ private slots:
         CustomersScreen screen(s.args());
         showAt(screen);
         QCOMPARE(screen.shown().size(), 3);
+        QTRY_VERIFY(screen.findChild<QLineEdit *>("customerSearch")->hasFocus());
         auto *filter = screen.findChild<SegmentToggle *>("customerTypeFilter");
         QVERIFY(filter->isVisible());
         shots::take(screen, "customers");
@@ -235,6 +236,7 @@ private slots:
         auto *message = sheet->findChild<QPlainTextEdit *>("customerMessage");
         auto *sms = sheet->findChild<AppButton *>("sendSmsButton");
         QCOMPARE(message->toPlainText(), QStringLiteral("Hi Ada Obi, "));
+        QCOMPARE(message->textCursor().position(), message->toPlainText().size());
         shots::take(screen, "customer_detail");
 
         // The stub provider "sends" nothing: not announced as sent.
