@@ -823,8 +823,8 @@ private Q_SLOTS:
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM sales")), 5);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income")), 4);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 2);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), 4);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'unpaid'")), 1);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), 7);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'unpaid'")), 2);
         QCOMPARE(f.sql().scalar(QStringLiteral("SELECT total_owed FROM customers WHERE id = 'demo-customer-1'")).toDouble(),
                  3300.0);
         // Nothing of it goes back to the service.
