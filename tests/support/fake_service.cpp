@@ -668,6 +668,8 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
         }
         return json(200, m_settings);
     }
+    if (auto messaging = serveMessaging(request))
+        return *messaging;
     if (auto shaped = serveShaped(request))
         return *shaped;
     if (auto stock = serveStock(request))
@@ -859,6 +861,136 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
     return json(200, QJsonObject{{QStringLiteral("ok"), true}});
 }
 
+namespace {
+
+const QString kSmsUsagePath = QStringLiteral("/api/messaging/sms-usage/");
+
+qint64 wholeNumber(const QJsonObject &o, const char *key, qint64 fallback)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? qint64(v.toDouble()) : fallback;
+}
+
+} // namespace
+
+QJsonObject FakeService::smsUsage() const
+{
+    const QJsonObject kept = m_objects.value(kSmsUsagePath);
+    const qint64 quota = wholeNumber(kept, "quota", 50);
+    const qint64 used = wholeNumber(kept, "used", 0);
+    return {{QStringLiteral("used"), used},
+            {QStringLiteral("quota"), quota},
+            {QStringLiteral("remaining"), std::max<qint64>(quota - used, 0)},
+            {QStringLiteral("provider"), kept.value(QLatin1String("provider")).toString(QStringLiteral("stub"))}};
+}
+
+void FakeService::countSmsSent(qint64 count)
+{
+    QJsonObject kept = m_objects.value(kSmsUsagePath);
+    kept.insert(QStringLiteral("used"), wholeNumber(kept, "used", 0) + count);
+    m_objects.insert(kSmsUsagePath, kept);
+}
+
+QList<QJsonObject> FakeService::campaignRecipients(const QString &segment, const QJsonObject &params) const
+{
+    const QString itemName = params.value(QLatin1String("item_name")).toVariant().toString().trimmed().toLower();
+    bool daysOk = false;
+    const qint64 days = params.value(QLatin1String("days")).toVariant().toString().toLongLong(&daysOk);
+    const DateTime quietSince = nowLocal().addDays(-int(daysOk ? days : 30));
+    const QList<QJsonObject> sales = m_collections.value(QStringLiteral("/api/sales/"));
+    QList<QJsonObject> out;
+    for (const QJsonObject &customer : m_collections.value(QStringLiteral("/api/messaging/customers/"))) {
+        if (!customer.value(QLatin1String("marketing_consent")).toBool()
+            || customer.value(QLatin1String("phone")).toString().isEmpty())
+            continue;
+        const QString id = customer.value(QLatin1String("id")).toString();
+        bool boughtItem = false;
+        QString lastPurchase;
+        for (const QJsonObject &sale : sales) {
+            if (sale.value(QLatin1String("voided")).toBool()
+                || sale.value(QLatin1String("customer")).toString() != id)
+                continue;
+            lastPurchase = std::max(lastPurchase, sale.value(QLatin1String("created_at")).toString());
+            for (const QJsonValue &line : sale.value(QLatin1String("items")).toArray()) {
+                if (!itemName.isEmpty()
+                    && line.toObject().value(QLatin1String("name")).toString().toLower().contains(itemName))
+                    boughtItem = true;
+            }
+        }
+        if (segment == QLatin1String("item") && !boughtItem)
+            continue;
+        if (segment == QLatin1String("inactive") && !lastPurchase.isEmpty() && lastPurchase >= quietSince.toIso())
+            continue;
+        out.append(customer);
+    }
+    return out;
+}
+
+std::optional<FakeService::Reply> FakeService::serveMessaging(const Request &request)
+{
+    const QString &path = request.path;
+    const QByteArray &method = request.method;
+    // Text messages go out within the month's quota; the service keeps the
+    // count. Without a real provider ("stub") a message counts as sent but
+    // never leaves the service, and the replies say so.
+    if (path == kSmsUsagePath && method == "GET")
+        return json(200, smsUsage());
+    if (path == QLatin1String("/api/messaging/send-sms/") && method == "POST") {
+        const QJsonObject usage = smsUsage();
+        const qint64 quota = usage.value(QLatin1String("quota")).toInteger();
+        if (usage.value(QLatin1String("remaining")).toInteger() <= 0)
+            return json(200, QJsonObject{{QStringLiteral("sent"), false},
+                                         {QStringLiteral("blocked"), true},
+                                         {QStringLiteral("quota"), quota}});
+        countSmsSent(1);
+        const QString provider = usage.value(QLatin1String("provider")).toString();
+        return json(200, QJsonObject{{QStringLiteral("sent"), true},
+                                     {QStringLiteral("blocked"), false},
+                                     {QStringLiteral("quota"), quota},
+                                     {QStringLiteral("provider"), provider},
+                                     {QStringLiteral("delivered"), provider != QLatin1String("stub")}});
+    }
+    const QString campaigns = QStringLiteral("/api/messaging/campaigns/");
+    if (path == QLatin1String("/api/messaging/campaigns/preview/") && method == "GET") {
+        QJsonObject params;
+        for (const QString &key : {QStringLiteral("item_name"), QStringLiteral("days")}) {
+            if (const auto value = request.queryValue(key))
+                params.insert(key, *value);
+        }
+        const QString segment = request.queryValue(QStringLiteral("segment")).value_or(QStringLiteral("all"));
+        return json(200, QJsonObject{{QStringLiteral("count"), qint64(campaignRecipients(segment, params).size())}});
+    }
+    if (path == campaigns && method == "GET") {
+        // Newest first, as the service lists them.
+        QJsonArray list;
+        const QList<QJsonObject> kept = m_collections.value(campaigns);
+        for (auto it = kept.crbegin(); it != kept.crend(); ++it)
+            list.append(*it);
+        return json(200, list);
+    }
+    if (path == campaigns && method == "POST") {
+        QJsonObject campaign = request.jsonObject();
+        const QString segment = campaign.value(QLatin1String("segment")).toString(QStringLiteral("all"));
+        const qint64 recipients =
+            campaignRecipients(segment, campaign.value(QLatin1String("segment_params")).toObject()).size();
+        const QJsonObject usage = smsUsage();
+        const qint64 sent = std::min(recipients, usage.value(QLatin1String("remaining")).toInteger());
+        countSmsSent(sent);
+        const QJsonObject counts{{QStringLiteral("recipient_count"), recipients},
+                                 {QStringLiteral("sent_count"), sent},
+                                 {QStringLiteral("blocked_count"), recipients - sent},
+                                 {QStringLiteral("failed_count"), 0},
+                                 {QStringLiteral("provider"), usage.value(QLatin1String("provider"))}};
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            campaign.insert(it.key(), *it);
+        campaign.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        campaign.insert(QStringLiteral("created_at"), nowLocal().toIso());
+        addToCollection(campaigns, campaign);
+        return json(201, counts);
+    }
+    return std::nullopt;
+}
+
 std::optional<FakeService::Reply> FakeService::serveShaped(const Request &request)
 {
     const QString &path = request.path;
@@ -866,7 +998,7 @@ std::optional<FakeService::Reply> FakeService::serveShaped(const Request &reques
     static const QStringList keptObjects{
         QStringLiteral("/api/marketing/profile/"),        QStringLiteral("/api/marketing/stats/"),
         QStringLiteral("/api/marketing/ai-usage/"),       QStringLiteral("/api/marketing/readiness-score/"),
-        QStringLiteral("/api/marketing/business-context/"), QStringLiteral("/api/messaging/sms-usage/"),
+        QStringLiteral("/api/marketing/business-context/"),
     };
     const QString profile = QStringLiteral("/api/marketing/profile/");
     if (keptObjects.contains(path) && method == "GET")
@@ -881,25 +1013,6 @@ std::optional<FakeService::Reply> FakeService::serveShaped(const Request &reques
         m_objects.insert(profile, kept);
         return json(200, kept);
     }
-    const QString campaigns = QStringLiteral("/api/messaging/campaigns/");
-    if (path == campaigns && method == "GET") {
-        QJsonArray list;
-        for (const QJsonObject &o : m_collections.value(campaigns))
-            list.append(o);
-        return json(200, list);
-    }
-    if (path == campaigns && method == "POST") {
-        QJsonObject campaign = request.jsonObject();
-        campaign.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
-        campaign.insert(QStringLiteral("created_at"), nowLocal().toIso());
-        addToCollection(campaigns, campaign);
-        return json(201, QJsonObject{{QStringLiteral("sent_count"), 0},
-                                     {QStringLiteral("blocked_count"), 0},
-                                     {QStringLiteral("failed_count"), 0},
-                                     {QStringLiteral("recipient_count"), 0}});
-    }
-    if (path == QLatin1String("/api/messaging/campaigns/preview/") && method == "GET")
-        return json(200, QJsonObject{{QStringLiteral("count"), 0}});
     if (path == QLatin1String("/api/marketing/upload-image/") && method == "POST") {
         QString name = QStringLiteral("upload.bin");
         const qsizetype at = request.body.indexOf("filename=\"");

@@ -53,10 +53,18 @@ class QTcpSocket;
 // "/api/inventory/units/<id>/sell/" marks the unit sold; a batch added to the
 // batches collection by hand joins its item's list when the list is read.
 // A few paths answer in the shape their reader needs: the marketing profile
-// and the usage, statistics and score objects (kept objects, empty at
-// first; setObject fills them), the campaign list (a bare list), the
-// campaign preview ({"count"}), the image upload ({"url"}), the generated
-// video ({"video_url"}) and the generated calendar week (a bare list).
+// and the statistics and score objects (kept objects, empty at first;
+// setObject fills them), the image upload ({"url"}), the generated video
+// ({"video_url"}) and the generated calendar week (a bare list).
+// Text messages behave as the service's: the usage ({"used", "quota",
+// "remaining", "provider"}; setObject of "/api/messaging/sms-usage/" sets
+// "used", "quota" (50) and "provider" ("stub": no real provider)), a text
+// message sent within the quota or "blocked", and campaigns to the kept
+// customers who consented and have a phone ("all"; "item": bought a line
+// whose name holds "item_name"; "inactive": no purchase in "days", 30),
+// with their preview ({"count"}), their counts (the quota blocks the rest)
+// and the history (a bare list, newest first). Under the "stub" provider
+// replies carry "provider": "stub" (and a text message "delivered": false).
 class FakeService : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -209,6 +217,10 @@ private:
     Reply page(const Request &request);
     Reply serveCollection(const Request &request);
     std::optional<Reply> serveShaped(const Request &request);
+    std::optional<Reply> serveMessaging(const Request &request);
+    QJsonObject smsUsage() const;
+    void countSmsSent(qint64 count);
+    QList<QJsonObject> campaignRecipients(const QString &segment, const QJsonObject &params) const;
     std::optional<Reply> serveStock(const Request &request);
     QJsonObject accountJson(const Account &account) const;
     void respond(QTcpSocket *socket, const Reply &reply);

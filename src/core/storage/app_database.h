@@ -327,8 +327,15 @@ public:
     // Writes the whole row from the record (balance and debt start included,
     // pending again) and pushes the customer's own fields in the background.
     void upsertCustomer(const Customer &customer);
+    // The customer form's save: the customer's own fields (name, phone,
+    // e-mail, note, type, consent, updated_at) over the stored row, whose
+    // balance and debt start stay as credits and payments left them; a
+    // customer not stored yet is written whole. Returns the row as stored
+    // and pushes it in the background.
+    Customer saveCustomerDetails(const Customer &customer);
     // Removes the customer only; its credits, invoices and payments stay.
-    // Nothing is sent.
+    // Nothing is sent. A customer who still owes is refused (AppError
+    // naming what is owed).
     void deleteCustomer(const QString &id);
     // Moves the customer's balance by a signed amount (never below 0) and
     // logs the movement. A positive amount opens an invoice with the
@@ -339,10 +346,16 @@ public:
                            const std::optional<QString> &saleRef = std::nullopt);
     // Stores the payment, lowers the customer's balance by its full amount
     // (never below 0) and, when `invoiceId` names an invoice, adds it to what
-    // was paid there, capped at the invoice's total. Applied at once, then
-    // pushed in the background.
-    void recordCustomerPayment(const CustomerPayment &payment,
+    // was paid there. Applied at once, then pushed in the background.
+    // Refused (AppError) for a voided invoice and for more than is owed (the
+    // invoice's balance, or without one the customer's). A payment whose id
+    // is already stored changes nothing and returns false.
+    bool recordCustomerPayment(const CustomerPayment &payment,
                                const std::optional<QString> &invoiceId = std::nullopt);
+    // A payment received from a customer (against payment.invoiceId, when
+    // set) with its income, in one transaction: both or nothing. A retry
+    // with the payment's id already stored changes nothing and returns false.
+    bool receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income);
     // Newest first.
     QList<CustomerPayment> getCustomerPayments(const QString &customerId);
     // The payments of all the business's customers made from `from` to `to`
@@ -680,6 +693,8 @@ public:
     QList<Sale> getSales(const QString &bizId, const DateTime &from, const DateTime &to);
     // One page of the sales that are not voided, newest first.
     QList<Sale> getSalesPage(const QString &bizId, int limit, int offset = 0);
+    // The sales of one customer that are not voided, newest first.
+    QList<Sale> getCustomerSales(const QString &bizId, const QString &customerId);
     // getSales for the interface thread: read on a read-only connection of
     // its own on a worker thread, so a period of thousands of sales never
     // holds the screen. Fails with the read's error.

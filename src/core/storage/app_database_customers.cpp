@@ -4,7 +4,9 @@
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
 #include "shared/models/customer.h"
+#include "shared/models/finance.h"
 #include "core/storage/background.h"
+#include "shared/utils/app_error.h"
 #include "shared/models/json_read.h"
 #include "shared/utils/helpers.h"
 
@@ -64,9 +66,46 @@ void AppDatabase::upsertCustomer(const Customer &customer)
     tx.commit();
 }
 
+Customer AppDatabase::saveCustomerDetails(const Customer &customer)
+{
+    Transaction tx(*this);
+    const auto row = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"), {customer.id});
+    if (!row) {
+        upsertCustomer(customer);
+        tx.commit();
+        return customer;
+    }
+    // The balance and the debt's start belong to credits and payments: what
+    // they wrote while the form was open stays.
+    Customer stored = Customer::fromJson(*row);
+    stored.name = customer.name;
+    stored.phone = customer.phone;
+    stored.email = customer.email;
+    stored.note = customer.note;
+    stored.customerType = customer.customerType;
+    stored.marketingConsent = customer.marketingConsent;
+    stored.updatedAt = customer.updatedAt;
+    exec(QStringLiteral("UPDATE customers SET name = ?, phone = ?, email = ?, note = ?, customer_type = ?, "
+                        "marketing_consent = ?, updated_at = ?, synced = 0 WHERE id = ?"),
+         {stored.name, optionalText(stored.phone), optionalText(stored.email), optionalText(stored.note),
+          stored.customerType, stored.marketingConsent ? 1 : 0, stored.updatedAt.toIso(), stored.id});
+    background::push(*this, kCustomers, stored.id, customerPushPayload(stored), &ApiClient::pushCustomer);
+    tx.commit();
+    return stored;
+}
+
 void AppDatabase::deleteCustomer(const QString &id)
 {
+    Transaction tx(*this);
+    const auto row = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"), {id});
+    if (row) {
+        const Customer customer = Customer::fromJson(*row);
+        if (customer.totalOwed > 0)
+            throw AppError(QStringLiteral("%1 still owes %2. Record their payment before removing them.")
+                               .arg(customer.name, formatNaira(customer.totalOwed)));
+    }
     exec(QStringLiteral("DELETE FROM customers WHERE id = ?"), {id});
+    tx.commit();
 }
 
 void AppDatabase::addCustomerCredit(const QString &customerId, const std::optional<QString> &saleId, double amount,
@@ -131,15 +170,39 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
     tx.commit();
 }
 
-void AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const std::optional<QString> &invoiceId)
+bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const std::optional<QString> &invoiceId)
 {
     Transaction tx(*this);
+    // A retry of a payment already taken (the same id) changes nothing.
+    if (scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE id = ?"), {payment.id}).toInt() > 0)
+        return false;
+
+    const auto customerRow = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"),
+                                       {payment.customerId});
+    const auto invoiceRow = invoiceId
+        ? selectOne(QStringLiteral("SELECT * FROM invoices WHERE id = ? LIMIT 1"), {*invoiceId})
+        : std::nullopt;
+    // What is owed bounds what is taken, so no money is booked that no debt
+    // accounts for: the invoice's balance, else the customer's.
+    constexpr double halfKobo = 0.005;
+    if (invoiceRow) {
+        const Invoice invoice = Invoice::fromJson(*invoiceRow);
+        if (invoice.status == Invoice::statusVoided)
+            throw AppError(QStringLiteral("This invoice was voided, so it takes no payments."));
+        if (payment.amount > invoice.balance() + halfKobo)
+            throw AppError(QStringLiteral("That is more than the %1 still owed on this invoice. Enter %1 or less.")
+                               .arg(formatNaira(invoice.balance())));
+    } else if (customerRow) {
+        const Customer customer = Customer::fromJson(*customerRow);
+        if (payment.amount > customer.totalOwed + halfKobo)
+            throw AppError(QStringLiteral("That is more than the %1 %2 owes. Enter %1 or less.")
+                               .arg(formatNaira(customer.totalOwed), customer.name));
+    }
+
     insertOrReplace(kPayments, payment.toJson());
     const DateTime now = nowLocal();
     QList<RowRef> linked;
 
-    const auto customerRow = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"),
-                                       {payment.customerId});
     if (customerRow) {
         const Customer customer = Customer::fromJson(*customerRow);
         const double balance = std::max(customer.totalOwed - payment.amount, 0.0);
@@ -153,11 +216,8 @@ void AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
     }
 
     if (invoiceId) {
-        const auto invoiceRow = selectOne(QStringLiteral("SELECT * FROM invoices WHERE id = ? LIMIT 1"), {*invoiceId});
         if (invoiceRow) {
             const Invoice invoice = Invoice::fromJson(*invoiceRow);
-            // An overpayment stops at the invoice's total; the customer's
-            // balance above still drops by the whole amount.
             const double paid = std::max(0.0, std::min(invoice.amountPaid + payment.amount, invoice.total));
             exec(QStringLiteral("UPDATE invoices SET amount_paid = ?, status = ?, updated_at = ?, synced = 0 "
                                 "WHERE id = ?"),
@@ -172,6 +232,17 @@ void AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
                      },
                      {.alsoMark = linked});
     tx.commit();
+    return true;
+}
+
+bool AppDatabase::receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income)
+{
+    Transaction tx(*this);
+    if (!recordCustomerPayment(payment, payment.invoiceId))
+        return false;
+    addIncome(income);
+    tx.commit();
+    return true;
 }
 
 QList<CustomerPayment> AppDatabase::getCustomerPayments(const QString &customerId)

@@ -87,6 +87,13 @@ QList<Sale> AppDatabase::getSalesPage(const QString &bizId, int limit, int offse
     return salesOf(rows(kSalesPageStatement, {bizId, std::max(limit, 0), std::max(offset, 0)}));
 }
 
+QList<Sale> AppDatabase::getCustomerSales(const QString &bizId, const QString &customerId)
+{
+    return salesOf(rows(QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND customer_id = ? AND voided = 0 "
+                                       "ORDER BY created_at DESC LIMIT 50000"),
+                        {bizId, customerId}));
+}
+
 namespace {
 
 // What a read on a worker hands back: the rows, or why they could not be

@@ -8,14 +8,18 @@
 #include "shared/models/customer.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/tovra_toast.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,6 +63,27 @@ QString CustomerFormRules::savedText(const QString &name)
     return QStringLiteral("\"") + name + QStringLiteral("\" saved!");
 }
 
+namespace {
+
+// The consent row: a tap anywhere on it toggles the box.
+class ConsentRow : public QWidget
+{
+public:
+    ConsentRow(QCheckBox *box, QWidget *parent) : QWidget(parent), m_box(box) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_box->toggle();
+    }
+
+private:
+    QCheckBox *m_box;
+};
+
+} // namespace
+
 AddEditCustomerSheet::AddEditCustomerSheet(QWidget *from, AppDatabase &store, SharedData &data,
                                            const std::optional<Customer> &customer)
     : BottomSheet(from, sheetShare::content), m_store(store), m_data(data)
@@ -67,7 +92,7 @@ AddEditCustomerSheet::AddEditCustomerSheet(QWidget *from, AppDatabase &store, Sh
         m_editing = std::make_unique<Customer>(*customer);
     checkoutui::styleSheetBody(body());
     auto *layout = contentLayout();
-    layout->addWidget(checkoutui::label(customer ? QStringLiteral("Edit Customer") : QStringLiteral("New Customer"),
+    layout->addWidget(checkoutui::label(customer ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer"),
                                         QStringLiteral("sheetTitle"), body()));
 
     const auto field = [this, layout](const QString &objectName, const QString &hint, const QString &text) {
@@ -78,28 +103,45 @@ AddEditCustomerSheet::AddEditCustomerSheet(QWidget *from, AppDatabase &store, Sh
         layout->addWidget(edit);
         return edit;
     };
-    m_name = field(QStringLiteral("customerName"), QStringLiteral("Name"), customer ? customer->name : QString());
-    m_phone = field(QStringLiteral("customerPhone"), QStringLiteral("Phone (optional)"),
+    m_name = field(QStringLiteral("customerName"), QStringLiteral("Full name"), customer ? customer->name : QString());
+    m_phone = field(QStringLiteral("customerPhone"), QStringLiteral("Phone (e.g. 08012345678)"),
                     customer ? customer->phone.value_or(QString()) : QString());
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_email = field(QStringLiteral("customerEmail"), QStringLiteral("E-mail (optional)"),
+    m_email = field(QStringLiteral("customerEmail"), QStringLiteral("Email (optional)"),
                     customer ? customer->email.value_or(QString()) : QString());
-    m_note = field(QStringLiteral("customerNote"), QStringLiteral("Note (optional)"),
-                   customer ? customer->note.value_or(QString()) : QString());
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_note = new QPlainTextEdit(body());
+    m_note->setObjectName(QStringLiteral("customerNote"));
+    m_note->setPlaceholderText(QStringLiteral("Note (optional)"));
+    m_note->setPlainText(customer ? customer->note.value_or(QString()) : QString());
+    m_note->setTabChangesFocus(true);
+    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 2 + 32);
+    layout->addWidget(m_note);
 
-    const QString type = customer ? customer->customerType : Customer::typeRetail;
-    m_type = new SegmentToggle({Customer::typeRetail, Customer::typeWholesale}, type, body());
+    const QString type = customer && customer->customerType == Customer::typeWholesale ? QStringLiteral("Wholesale")
+                                                                                      : QStringLiteral("Retail");
+    m_type = new SegmentToggle({QStringLiteral("Retail"), QStringLiteral("Wholesale")}, type, body());
     m_type->setObjectName(QStringLiteral("customerType"));
     connect(m_type, &SegmentToggle::changed, m_type, &SegmentToggle::setSelected);
     layout->addWidget(m_type);
 
-    m_consent = new QCheckBox(QStringLiteral("Agrees to receive promotions"), body());
+    m_consent = new QCheckBox(body());
     m_consent->setObjectName(QStringLiteral("customerConsent"));
     m_consent->setChecked(customer && customer->marketingConsent);
-    layout->addWidget(m_consent);
+    auto *consentRow = new ConsentRow(m_consent, body());
+    consentRow->setObjectName(QStringLiteral("customerConsentRow"));
+    auto *consentLayout = new QHBoxLayout(consentRow);
+    consentLayout->setContentsMargins(0, 4, 0, 4);
+    consentLayout->addWidget(m_consent, 0, Qt::AlignTop);
+    auto *consentText = checkoutui::label(
+        QStringLiteral("OK to receive promo/new-arrival SMS (not debt reminders — those always send)"),
+        QStringLiteral("sheetNote"), consentRow);
+    consentText->setWordWrap(true);
+    consentLayout->addWidget(consentText, 1);
+    layout->addWidget(consentRow);
 
-    auto *save = checkoutui::addPrimaryButton(this, QStringLiteral("Save"), QStringLiteral("saveCustomer"));
-    connect(save, &QPushButton::clicked, this, &AddEditCustomerSheet::save);
+    m_save = checkoutui::addPrimaryButton(this, QStringLiteral("Save Customer"), QStringLiteral("saveCustomer"));
+    connect(m_save, &QPushButton::clicked, this, &AddEditCustomerSheet::save);
     checkoutui::addCloseButton(this, QStringLiteral("Cancel"), QStringLiteral("sheetCancel"));
 
     setInitialFocus(m_name);
@@ -119,27 +161,42 @@ void AddEditCustomerSheet::save()
     input.name = m_name->text();
     input.phone = m_phone->text();
     input.email = m_email->text();
-    input.note = m_note->text();
-    input.customerType = m_type->selected();
+    input.note = m_note->toPlainText();
+    input.customerType = m_type->selected().toLower();
     input.marketingConsent = m_consent->isChecked();
-    try {
-        const std::optional<Business> &business = m_data.businessProvider();
-        const QString bizId = business ? business->id : QString();
-        Customer customer = CustomerFormRules::build(input, bizId, m_editing.get());
-        if (!m_editing && bizId.isEmpty())
-            throw std::runtime_error("no business");
-        m_store.upsertCustomer(customer);
-        m_data.customersProvider().invalidate();
-        m_saved = std::make_unique<Customer>(customer);
-    } catch (const AppError &error) {
-        TovraToast::show(this, error.message(), ToastType::Error);
-        return;
-    } catch (const std::exception &) {
-        TovraToast::show(this, QStringLiteral("Failed."), ToastType::Error);
+    // "Enter a name" before the saving state shows.
+    if (input.name.trimmed().isEmpty()) {
+        TovraToast::show(this, QStringLiteral("Enter a name"), ToastType::Error);
         return;
     }
-    TovraToast::show(this, CustomerFormRules::savedText(m_saved->name), ToastType::Success);
-    finish(true);
+    runAction(this, [this, input](QPointer<QWidget> self) -> QCoro::Task<> {
+        m_save->setText(QStringLiteral("Saving…"));
+        try {
+            const std::optional<Business> &business = m_data.businessProvider();
+            const QString bizId = business ? business->id : QString();
+            if (!m_editing && bizId.isEmpty())
+                throw std::runtime_error("no business");
+            const Customer customer = CustomerFormRules::build(input, bizId, m_editing.get());
+            // Only the form's own fields: a balance that moved while the
+            // form was open stays as it is now.
+            const Customer stored = m_store.saveCustomerDetails(customer);
+            m_data.customersProvider().invalidate();
+            m_saved = std::make_unique<Customer>(stored);
+        } catch (const AppError &) {
+            m_save->setText(QStringLiteral("Save Customer"));
+            throw;
+        } catch (const std::exception &) {
+            m_save->setText(QStringLiteral("Save Customer"));
+            throw AppError(QStringLiteral("Failed."));
+        }
+        m_save->setText(QStringLiteral("Save Customer"));
+        if (!self || !isOpen())
+            co_return;
+        finish(true);
+        TovraToast::show(parentWidget() ? parentWidget() : this, CustomerFormRules::savedText(m_saved->name),
+                         ToastType::Success);
+        co_return;
+    }, m_save);
 }
 
 QCoro::Task<std::optional<Customer>> addEditCustomer(QWidget *from, AppDatabase &store, SharedData &data,

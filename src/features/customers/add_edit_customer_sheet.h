@@ -5,8 +5,9 @@
 //     const std::optional<Customer> saved = co_await addEditCustomer(this, store, data);
 //     if (!self || !saved) co_return;   // closed without saving
 //
-// "Save" needs a name ("Enter a name"), stores the customer with
-// AppDatabase::upsertCustomer, refreshes the customer list, answers the
+// "Save Customer" needs a name ("Enter a name"), stores the customer's own
+// fields with AppDatabase::saveCustomerDetails (a balance that changed while
+// the form was open is kept), refreshes the customer list, answers the
 // stored customer and shows "\"<name>\" saved!". A failed save shows
 // "Failed." and keeps the sheet open.
 
@@ -19,9 +20,11 @@
 #include <memory>
 #include <optional>
 
+class AppButton;
 class AppDatabase;
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 class SegmentToggle;
 class SharedData;
 
@@ -65,9 +68,10 @@ private:
     QLineEdit *m_name;
     QLineEdit *m_phone;
     QLineEdit *m_email;
-    QLineEdit *m_note;
+    QPlainTextEdit *m_note;
     SegmentToggle *m_type;
     QCheckBox *m_consent;
+    AppButton *m_save;
 };
 
 QCoro::Task<std::optional<Customer>> addEditCustomer(QWidget *from, AppDatabase &store, SharedData &data,

@@ -1,6 +1,9 @@
 #include "core/storage/sync_result.h"
 #include "shared/models/customer.h"
+#include "shared/models/finance.h"
 #include "shared/models/json_read.h"
+#include "shared/models/sale.h"
+#include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 #include "support/record_rows.h"
 #include "support/store_fixture.h"
@@ -411,8 +414,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("owedAfter");
 
         // Invoice of 5,000 in every row.
-        QTest::newRow("overpaid: invoice stops at its total") << 9000.0 << 4000.0 << 6000.0 << 5000.0 << "paid" << 3000.0;
-        QTest::newRow("overpaid beyond the balance") << 5000.0 << 4000.0 << 6000.0 << 5000.0 << "paid" << 0.0;
+        QTest::newRow("the rest of the invoice") << 9000.0 << 4000.0 << 1000.0 << 5000.0 << "paid" << 8000.0;
+        QTest::newRow("more than the customer owes") << 500.0 << 4000.0 << 1000.0 << 5000.0 << "paid" << 0.0;
         QTest::newRow("part payment") << 5000.0 << 0.0 << 2000.0 << 2000.0 << "partial" << 3000.0;
         QTest::newRow("exact payment") << 5000.0 << 0.0 << 5000.0 << 5000.0 << "paid" << 0.0;
         QTest::newRow("nothing paid") << 5000.0 << 0.0 << 0.0 << 0.0 << "unpaid" << 5000.0;
@@ -535,6 +538,182 @@ private Q_SLOTS:
         QCOMPARE(f.fake.requests().size(), 0);
     }
 
+    void paymentBeyondWhatIsOwedIsRefused_data()
+    {
+        QTest::addColumn<bool>("withInvoice");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("refusal"); // empty: taken
+        // The customer owes 9,000; the invoice of 5,000 has 4,000 paid.
+        QTest::newRow("invoice: its balance") << true << 1000.0 << "";
+        QTest::newRow("invoice: more than its balance") << true << 1001.0
+            << "That is more than the ₦1,000 still owed on this invoice. Enter ₦1,000 or less.";
+        QTest::newRow("no invoice: the balance") << false << 9000.0 << "";
+        QTest::newRow("no invoice: more than the balance") << false << 9500.0
+            << "That is more than the ₦9,000 Mama Chidi owes. Enter ₦9,000 or less.";
+    }
+    void paymentBeyondWhatIsOwedIsRefused()
+    {
+        QFETCH(bool, withInvoice);
+        QFETCH(double, amount);
+        QFETCH(QString, refusal);
+        StoreFixture f;
+        const DateTime since = DateTime::fromLocal(2025, 1, 1, 9, 0);
+        seedCustomer(f, 9000, since);
+        f.sql().exec(QStringLiteral("INSERT INTO invoices (id, biz_id, customer_id, customer_name, sale_id, ref, total, "
+                                    "amount_paid, status, synced, created_at, updated_at) VALUES ('inv-1', ?, ?, "
+                                    "'Mama Chidi', 'sale-1', 'QV1', 5000, 4000, 'partial', 1, ?, ?)"),
+                     {f.bizId, kCustomerId, since.toIso(), since.toIso()});
+        const std::optional<QString> invoiceId =
+            withInvoice ? std::optional<QString>(QStringLiteral("inv-1")) : std::nullopt;
+        QString refused;
+        try {
+            QVERIFY(f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), amount, invoiceId), invoiceId));
+        } catch (const AppError &error) {
+            refused = error.message();
+        }
+        QCOMPARE(refused, refusal);
+        QCOMPARE(count(f, QStringLiteral("customer_payments")), refusal.isEmpty() ? 1 : 0);
+        QCOMPARE(storedCustomer(f).totalOwed, refusal.isEmpty() ? 9000.0 - amount : 9000.0);
+        QCOMPARE(storedInvoice(f, QStringLiteral("inv-1")).amountPaid,
+                 refusal.isEmpty() && withInvoice ? 5000.0 : 4000.0);
+    }
+
+    void paymentOnAVoidedInvoiceIsRefused()
+    {
+        StoreFixture f;
+        seedCustomer(f, 2000, DateTime::fromLocal(2025, 1, 1));
+        f.sql().exec(QStringLiteral("INSERT INTO invoices (id, biz_id, customer_id, customer_name, sale_id, ref, total, "
+                                    "amount_paid, status, synced, created_at, updated_at) VALUES ('inv-v', ?, ?, "
+                                    "'Mama Chidi', 'sale-1', 'QV1', 0, 0, 'voided', 1, ?, ?)"),
+                     {f.bizId, kCustomerId, nowLocal().toIso(), nowLocal().toIso()});
+        QString refused;
+        try {
+            f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), 0, QStringLiteral("inv-v")),
+                                        QStringLiteral("inv-v"));
+        } catch (const AppError &error) {
+            refused = error.message();
+        }
+        QCOMPARE(refused, QStringLiteral("This invoice was voided, so it takes no payments."));
+        QCOMPARE(storedInvoice(f, QStringLiteral("inv-v")).status, QStringLiteral("voided"));
+        QCOMPARE(count(f, QStringLiteral("customer_payments")), 0);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    void aRetriedPaymentChangesNothing()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000);
+        const QString invoiceId = f.db->getInvoices(f.bizId).first().id;
+        const CustomerPayment p = payment(QStringLiteral("p-1"), 2000, invoiceId);
+        QVERIFY(f.db->recordCustomerPayment(p, invoiceId));
+        QVERIFY(!f.db->recordCustomerPayment(p, invoiceId));
+        QCOMPARE(storedCustomer(f).totalOwed, 3000.0);
+        QCOMPARE(storedInvoice(f, invoiceId).amountPaid, 2000.0);
+        QCOMPARE(storedInvoice(f, invoiceId).status, QStringLiteral("partial"));
+        QCOMPARE(count(f, QStringLiteral("customer_payments")), 1);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requestsTo(paymentPath(), "POST").size(), 1);
+    }
+
+    void aPaymentAndItsIncomeAreWrittenTogether()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 5000);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+        const QString invoiceId = f.db->getInvoices(f.bizId).first().id;
+        const CustomerPayment p = payment(QStringLiteral("p-1"), 5000, invoiceId);
+        IncomeRecord income;
+        income.id = QStringLiteral("inc-1");
+        income.bizId = f.bizId;
+        income.description = QStringLiteral("Payment — Mama Chidi");
+        income.category = IncomeRecord::categoryCreditReceived;
+        income.amount = 5000;
+        income.date = p.createdAt;
+        income.createdAt = p.createdAt;
+
+        // The income cannot be written: the payment is not kept either.
+        breakWrites(f, QStringLiteral("income"), QStringLiteral("INSERT"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->receiveCustomerPayment(p, income));
+        QCOMPARE(count(f, QStringLiteral("customer_payments")), 0);
+        QCOMPARE(storedCustomer(f).totalOwed, 5000.0);
+        QCOMPARE(storedInvoice(f, invoiceId).status, QStringLiteral("unpaid"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+
+        f.sql().exec(QStringLiteral("DROP TRIGGER break_income_INSERT"));
+        QVERIFY(f.db->receiveCustomerPayment(p, income));
+        // A retry of the same payment (a new income id) books nothing more.
+        IncomeRecord again = income;
+        again.id = QStringLiteral("inc-2");
+        QVERIFY(!f.db->receiveCustomerPayment(p, again));
+        QCOMPARE(count(f, QStringLiteral("income")), 1);
+        QCOMPARE(f.db->getIncome(f.bizId).first().category, QStringLiteral("Credit Received"));
+        QCOMPARE(storedCustomer(f).totalOwed, 0.0);
+        QCOMPARE(storedInvoice(f, invoiceId).status, QStringLiteral("paid"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requestsTo(paymentPath(), "POST").size(), 1);
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/finance/income/"), "POST").size(), 1);
+    }
+
+    void theFormKeepsABalanceThatMovedWhileItWasOpen()
+    {
+        StoreFixture f;
+        seedCustomer(f, 1000, DateTime::fromLocal(2025, 1, 1));
+        Customer opened = storedCustomer(f); // what the form was opened with
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-2"), 4000);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        Customer edited = opened;
+        edited.name = QStringLiteral("Mama Chidinma");
+        edited.note = QStringLiteral("Pays on Fridays");
+        edited.marketingConsent = false;
+        edited.updatedAt = DateTime::fromLocal(2025, 4, 1, 10, 0);
+        const Customer saved = f.db->saveCustomerDetails(edited);
+        const Customer stored = storedCustomer(f);
+        QCOMPARE(stored.totalOwed, 5000.0);
+        QCOMPARE(stored.debtSince, opened.debtSince);
+        QCOMPARE(stored.name, QStringLiteral("Mama Chidinma"));
+        QCOMPARE(stored.note, std::optional<QString>(QStringLiteral("Pays on Fridays")));
+        QVERIFY(!stored.marketingConsent);
+        QCOMPARE(saved.totalOwed, 5000.0);
+        QVERIFY(f.waitForBackground());
+        const auto sent = f.fake.requestsTo(QStringLiteral("/api/messaging/customers/"), "POST");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonObject().value("name").toString(), QStringLiteral("Mama Chidinma"));
+
+        // A customer not stored yet is written whole.
+        Customer fresh = sampleCustomer(f.bizId);
+        fresh.id = QStringLiteral("c-new");
+        QCOMPARE(f.db->saveCustomerDetails(fresh).id, QStringLiteral("c-new"));
+        QCOMPARE(f.db->getCustomers(f.bizId).size(), 2);
+    }
+
+    void aCustomersSalesAreReadAlone()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        const auto sale = [&](const QString &id, const std::optional<QString> &customer, bool voided) {
+            f.sql().exec(QStringLiteral("INSERT INTO sales (id, biz_id, ref, items, total, type, customer_id, staff_id, voided, "
+                                        "created_at) VALUES (?, ?, ?, '[]', 100, 'credit', ?, 'u-1', ?, ?)"),
+                         {id, f.bizId, id, customer ? QVariant(*customer) : QVariant(), voided ? 1 : 0,
+                          DateTime::fromLocal(2025, 3, 1, 9, id.back().digitValue()).toIso()});
+        };
+        sale(QStringLiteral("s1"), kCustomerId, false);
+        sale(QStringLiteral("s2"), QStringLiteral("c-other"), false);
+        sale(QStringLiteral("s3"), kCustomerId, true);
+        sale(QStringLiteral("s4"), std::nullopt, false);
+        sale(QStringLiteral("s5"), kCustomerId, false);
+        QStringList ids;
+        for (const Sale &s : f.db->getCustomerSales(f.bizId, kCustomerId))
+            ids << s.id;
+        QCOMPARE(ids, (QStringList{"s5", "s1"}));
+    }
+
     void readsFollowTheirOrder()
     {
         StoreFixture f;
@@ -567,13 +746,25 @@ private Q_SLOTS:
         QCOMPARE(customers.size(), 2);
         QCOMPARE(customers.at(0).name, QStringLiteral("Ada"));
 
-        // Deleting a customer keeps its invoices and sends nothing.
+        // Deleting a customer keeps its invoices and sends nothing; one who
+        // still owes is refused until paid up.
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+        try {
+            f.db->deleteCustomer(kCustomerId);
+            QFAIL("a customer who owes was removed");
+        } catch (const AppError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Mama Chidi still owes ₦8,600. Record their payment before "
+                                                     "removing them."));
+        }
+        QCOMPARE(f.db->getCustomers(f.bizId).size(), 2);
+        f.db->recordCustomerPayment(payment(QStringLiteral("p-5"), 8600, std::nullopt, t.addSecs(240)));
         QVERIFY(f.waitForBackground());
         f.fake.clearRequests();
         f.db->deleteCustomer(kCustomerId);
         QCOMPARE(f.db->getCustomers(f.bizId).size(), 1);
         QCOMPARE(f.db->getInvoices(f.bizId).size(), 1);
-        QCOMPARE(f.db->getCustomerPayments(kCustomerId).size(), 4);
+        QCOMPARE(f.db->getCustomerPayments(kCustomerId).size(), 5);
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.fake.requests().size(), 0);
     }

@@ -820,14 +820,14 @@ private Q_SLOTS:
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory i WHERE is_serialized = 0 AND qty != "
                                      "(SELECT SUM(qty) FROM inventory_batches b WHERE b.item_id = i.id)")),
                  0);
-        // Two phone sales of the returns demo, one phone refunded.
+        // Two phone sales of the returns demo, one phone refunded; the customers demo's debtors.
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM sales")), 7);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income")), 6);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 3);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_returns")), 1);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'sold'")), 1);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), 4);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'unpaid'")), 1);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), 7);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'unpaid'")), 2);
         QCOMPARE(f.sql().scalar(QStringLiteral("SELECT total_owed FROM customers WHERE id = 'demo-customer-1'")).toDouble(),
                  3300.0);
         // Nothing of it goes back to the service.

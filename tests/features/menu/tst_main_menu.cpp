@@ -170,7 +170,7 @@ private Q_SLOTS:
         tap(menu->findChild<QWidget *>(QStringLiteral("menuTile_credit")));
         QTRY_COMPARE(router.location(), QStringLiteral("/credit"));
         QCOMPARE(router.depth(), 2);
-        auto *placeholder = qobject_cast<PlaceholderScreen *>(router.currentScreen());
+        QWidget *placeholder = router.currentScreen();
         QVERIFY(placeholder);
         // Its back arrow returns to the menu.
         tap(placeholder->findChild<QWidget *>(QStringLiteral("titleBarBack")));

@@ -1,0 +1,115 @@
+#pragma once
+
+// "/invoices": the invoices of credit sales with their payment state, one
+// invoice's payments with a receipt for each (a page without a route), and
+// the payment sheet every part of the system records a customer's payment
+// through.
+//
+//     if (co_await recordCustomerPayment(this, m_data, customer, invoice)) ...
+
+#include "core/widgets/bottom_sheet.h"
+#include "shared/models/customer.h"
+
+#include <QCoro/QCoroFwd>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+template<typename T>
+class KeyedListModel;
+class AffixField;
+class AppButton;
+class CardList;
+class ListStateView;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class Router;
+class SegmentToggle;
+class SharedData;
+struct ScreenArgs;
+
+// Opens the payment sheet for `invoice` of `customer` over the window of
+// `from`; true when a payment was recorded. The toasts after it belong to
+// the window beneath the sheet.
+QCoro::Task<bool> recordCustomerPayment(QWidget *from, SharedData &data, Customer customer, Invoice invoice);
+
+class RecordPaymentSheet : public BottomSheet
+{
+    Q_OBJECT
+public:
+    RecordPaymentSheet(QWidget *from, SharedData &data, const Customer &customer, const Invoice &invoice);
+
+    // After an accepted answer: the amount taken and what the customer
+    // still owes.
+    double amount() const { return m_amount; }
+    double stillOwed() const { return m_stillOwed; }
+
+private:
+    void submit();
+
+    SharedData &m_data;
+    Customer m_customer;
+    Invoice m_invoice;
+    QString m_paymentId; // one id per sheet: a second tap never pays twice
+    AffixField *m_amountField = nullptr;
+    SegmentToggle *m_mode = nullptr;
+    AppButton *m_save = nullptr;
+    double m_amount = 0;
+    double m_stillOwed = 0;
+};
+
+class InvoiceListScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit InvoiceListScreen(const ScreenArgs &args, QWidget *parent = nullptr);
+    ~InvoiceListScreen() override;
+
+    QList<Invoice> shown() const;
+    QString filter() const { return m_filter; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showList();
+    void setFilter(const QString &key);
+    void catchUp();
+    void openInvoice(const Invoice &invoice);
+    void pay(const Invoice &invoice);
+
+    SharedData &m_data;
+    QString m_filter;
+    KeyedListModel<Invoice> *m_model = nullptr;
+    CardList *m_list = nullptr;
+    ListStateView *m_state = nullptr;
+    QLabel *m_outstanding = nullptr;
+    QLabel *m_openCount = nullptr;
+    QList<QPushButton *> m_chips;
+};
+
+class InvoiceDetailScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    InvoiceDetailScreen(SharedData &data, const Invoice &invoice, QWidget *parent = nullptr);
+    ~InvoiceDetailScreen() override;
+
+    const Invoice &invoice() const { return m_invoice; }
+    int paymentsShown() const { return int(m_payments.size()); }
+
+private:
+    void load();
+    void showInvoice();
+    void pay();
+    void viewReceipt(const CustomerPayment &payment);
+
+    SharedData &m_data;
+    Invoice m_invoice;
+    QList<CustomerPayment> m_payments;
+    bool m_building = false;
+    QVBoxLayout *m_cardLayout = nullptr;
+    QVBoxLayout *m_paymentsLayout = nullptr;
+};
