@@ -47,7 +47,7 @@ QComboBox#floatAccount { border: 1px solid %9; border-radius: %10px; padding: 8p
 QFrame#varianceRow { border-radius: %10px; background: %11; }
 QFrame#varianceRow[kind="off"] { background: %12; }
 QLabel#dayVariance { font-size: 16px; font-weight: bold; color: %13; }
-QFrame#varianceRow[kind="off"] QLabel#dayVariance { color: %14; }
+QLabel#dayVariance[kind="off"] { color: %14; }
 QLabel#dayFigureLabel { color: %5; font-size: 13px; }
 QLabel#dayOpenedWith, QLabel#dayExpected, QLabel#dayDetailValue { color: %4; font-size: 14px; font-weight: bold; }
 QFrame#dayDivider { background: %9; }

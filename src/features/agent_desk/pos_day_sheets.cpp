@@ -141,8 +141,10 @@ void CloseDaySheet::showVariance()
 {
     const double variance = counted() - m_expected;
     m_variance->setText(agentdesk::signedVariance(variance));
+    const QString kind = variance == 0 ? QStringLiteral("balanced") : QStringLiteral("off");
+    ui::setKind(m_variance, kind);
     if (auto *row = m_variance->parentWidget())
-        ui::setKind(row, variance == 0 ? QStringLiteral("balanced") : QStringLiteral("off"));
+        ui::setKind(row, kind);
 }
 
 void CloseDaySheet::closeDay()

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -215,6 +216,7 @@ POSEntrySheet::POSEntrySheet(QWidget *from, SharedData &data)
     right->addWidget(cancel);
     right->addStretch(1);
     setPrimaryButton(m_confirm);
+    setInitialFocus(m_typeTiles.first());
     connect(m_confirm, &QPushButton::clicked, this, &POSEntrySheet::confirm);
     connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
 
@@ -273,6 +275,22 @@ void POSEntrySheet::refresh()
     m_confirm->setEnabled(m_rules.canConfirm() || m_rules.saving());
     m_confirm->setLoading(m_rules.saving());
     refit();
+}
+
+void POSEntrySheet::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.size() == 1 && text.front().isDigit()) {
+        m_rules.handleKey(text);
+        refresh();
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace) {
+        m_rules.handleKey(QStringLiteral("backspace"));
+        refresh();
+        return;
+    }
+    BottomSheet::keyPressEvent(event);
 }
 
 void POSEntrySheet::rebuildOptions()

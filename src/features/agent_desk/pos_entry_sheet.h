@@ -35,6 +35,10 @@ public:
     const agentdesk::EntryRules &rules() const { return m_rules; }
     AppButton *confirmButton() const { return m_confirm; }
 
+protected:
+    // Digits and Backspace typed anywhere but the commission field go to the amount.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void refresh();
     void rebuildOptions();

@@ -256,10 +256,11 @@ void POSScreen::updateBarActions()
 
 void POSScreen::rebuildHeader()
 {
-    ui::clearLayout(m_header);
+    // Read before clearing: a first read tells this screen again while it runs.
+    const std::optional<PosDaySession> day = m_data.openPosDaySessionProvider().value();
+    const std::optional<POSSettings> settings = m_data.posSettingsProvider().value();
     const DeskAccess access = deskAccess(m_data.currentUserProvider());
-    const std::optional<PosDaySession> &day = m_data.openPosDaySessionProvider().value();
-    const std::optional<POSSettings> &settings = m_data.posSettingsProvider().value();
+    ui::clearLayout(m_header);
     m_recordButton->setVisible(day.has_value());
 
     if (!day) {

@@ -6,6 +6,7 @@
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/finance.h"
+#include "shared/models/pos_transaction.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
 #include "shared/utils/app_error.h"
@@ -821,7 +822,11 @@ private Q_SLOTS:
                                      "(SELECT SUM(qty) FROM inventory_batches b WHERE b.item_id = i.id)")),
                  0);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM sales")), 5);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income")), 4);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category != 'POS Commission'")), 4);
+        // The agent desk: its transactions, each with its commission income, and its settings.
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM pos_transactions")), 10);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category = 'POS Commission'")), 10);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).accounts, (QStringList{"Cash Float", "Moniepoint", "Opay"}));
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 2);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), 4);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'unpaid'")), 1);

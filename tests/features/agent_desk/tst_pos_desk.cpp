@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace std::chrono_literals;
 
@@ -65,7 +66,8 @@ struct DeskWindow
     {
         window.resize(size);
         screen = new POSScreen(s.args(), &window);
-        screen->resize(size);
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        window.layout()->addWidget(screen);
         QObject::connect(ToastHost::forWindow(&window), &ToastHost::shown, &window,
                          [this](const QString &message) { toasts << message; });
         window.show();
@@ -305,7 +307,11 @@ private Q_SLOTS:
         auto *entry = w.openSheet<POSEntrySheet>();
         QVERIFY(entry);
         w.click(typeTile(entry, POSTransaction::typeWithdrawal));
-        w.keys(entry, {"5", "000"});
+        // Typed on the keyboard as on the keypad.
+        QTest::keyClicks(typeTile(entry, POSTransaction::typeWithdrawal), QStringLiteral("59"));
+        QTest::keyClick(typeTile(entry, POSTransaction::typeWithdrawal), Qt::Key_Backspace);
+        w.keys(entry, {"000"});
+        QCOMPARE(entry->rules().amountInt(), 5000);
         s.breakWrites(QStringLiteral("income"));
         w.click(entry->confirmButton());
         QTRY_VERIFY(w.toasts.contains(QStringLiteral("Failed to record POS transaction.")));

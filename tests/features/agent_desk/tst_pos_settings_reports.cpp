@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
@@ -60,7 +61,8 @@ struct Shown
     {
         window.resize(size);
         screen->setParent(&window);
-        screen->resize(size);
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        window.layout()->addWidget(screen);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
     }
