@@ -69,6 +69,7 @@ StartDaySheet::StartDaySheet(QWidget *from, SharedData &data)
     const double current = currentFloatOf(data);
     if (current > 0)
         m_amount->setText(checkoutui::wholeNaira(current));
+    m_amount->selectAll(); // typing replaces the suggested amount
     layout->addWidget(m_amount);
     m_button = checkoutui::addPrimaryButton(this, QStringLiteral("Start Day"), QStringLiteral("startDayButton"));
     setInitialFocus(m_amount);
@@ -110,6 +111,7 @@ CloseDaySheet::CloseDaySheet(QWidget *from, SharedData &data, const PosDaySessio
                                 QStringLiteral("dayExpected")));
     layout->addWidget(ui::label(QStringLiteral("CASH YOU ACTUALLY COUNTED"), QStringLiteral("deskCaption")));
     m_counted->setText(checkoutui::wholeNaira(m_expected));
+    m_counted->selectAll(); // typing replaces the expected amount
     layout->addWidget(m_counted);
 
     auto *varianceRow = new QFrame;

@@ -290,6 +290,15 @@ void POSEntrySheet::keyPressEvent(QKeyEvent *event)
         refresh();
         return;
     }
+    // Enter records, also while a choice (a type, the fee way, an option) has the focus.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QWidget *focused = focusWidget();
+    static const QStringList choices{QStringLiteral("posTypeTile"), QStringLiteral("feeBank"),
+                                     QStringLiteral("feeCash"), QStringLiteral("posOption")};
+    if (enter && focused && choices.contains(focused->objectName())) {
+        confirm();
+        return;
+    }
     BottomSheet::keyPressEvent(event);
 }
 

@@ -322,7 +322,8 @@ private Q_SLOTS:
 
         s.mendWrites(QStringLiteral("income"));
         QTRY_VERIFY(!actionRunning(entry));
-        w.click(entry->confirmButton());
+        // Enter records while the chosen type has the focus.
+        QTest::keyClick(typeTile(entry, POSTransaction::typeWithdrawal), Qt::Key_Return);
         QTRY_VERIFY(w.toasts.contains(QStringLiteral("POS recorded! Commission: ₦100 ✓")));
         QTRY_VERIFY(w.toasts.contains(QStringLiteral("Float updated: ₦15,000")));
         QCOMPARE(s.f.db->getPOSTransactions(s.f.bizId).size(), 1);
