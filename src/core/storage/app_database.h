@@ -383,6 +383,16 @@ public:
     // Inserts the transaction (an id already used fails) and pushes it in the
     // background. Float and commission income are the caller's.
     void addPOSTransaction(const POSTransaction &transaction);
+    // Records an agent transaction with what it causes, all at once: the
+    // row, its commission booked as "POS Commission" income under the
+    // linked id (deriveRelatedId; also a commission of 0) with
+    // `incomeDescription`, and the float moved by POSTransaction::applyFloatRule
+    // from the float stored now (the transaction's floatBefore and
+    // floatAfter are set here; the settings are written only when the float
+    // moved, every other field as stored). A failing step leaves none of it.
+    // A transaction whose id is already stored (a repeated attempt) is
+    // returned as stored and nothing more is written. Returns the stored row.
+    POSTransaction recordPOSTransaction(const POSTransaction &transaction, const QString &incomeDescription);
     // Voids the transaction, gives back its change of the float (never below
     // 0), voids its commission income and audits it, all at once; then tells
     // the service. An unknown or already voided transaction does nothing.
@@ -391,12 +401,15 @@ public:
     std::optional<PosDaySession> getOpenDaySession(const QString &bizId);
     // Closed days, newest closing first, at most 200.
     QList<PosDaySession> getDaySessions(const QString &bizId);
-    // Opens a day: the float becomes the opening amount; audited.
+    // Opens a day: the float becomes the opening amount; audited. Refused
+    // with AppError while a day of the business is open.
     void startPosDay(const QString &bizId, const QString &actorId, const QString &actorName, double openingFloat);
     // Closes an open day against the float on record: the count becomes the
     // float; audited. An unknown session does nothing; a day that is already
-    // closed is refused with AppError, its figures kept.
-    void closePosDay(const QString &sessionId, const QString &actorId, const QString &actorName,
+    // closed is refused with AppError, its figures kept. Returns the closed
+    // day as stored (its expected amount and variance), none for an unknown
+    // session.
+    std::optional<PosDaySession> closePosDay(const QString &sessionId, const QString &actorId, const QString &actorName,
                      const std::optional<QString> &note, double counted);
     // The networks or billers of the business, by name. A kind with none
     // gets its starting list first.

@@ -3,6 +3,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
+#include "shared/models/finance.h"
 #include "shared/models/pos_transaction.h"
 #include "core/storage/background.h"
 #include "shared/models/json_read.h"
@@ -80,6 +81,40 @@ void AppDatabase::addPOSTransaction(const POSTransaction &transaction)
     tx.commit();
 }
 
+POSTransaction AppDatabase::recordPOSTransaction(const POSTransaction &transaction, const QString &incomeDescription)
+{
+    Transaction tx(*this);
+    if (const auto stored = sql::firstRecord<POSTransaction>(
+            query(QStringLiteral("SELECT * FROM pos_transactions WHERE id = ? LIMIT 1"), {transaction.id})))
+        return *stored;
+
+    // The float is read and written here, inside the transaction, so a
+    // change of the settings made meanwhile is kept.
+    POSSettings settings = getPOSSettings(transaction.bizId);
+    POSTransaction t = transaction;
+    t.floatBefore = settings.currentFloat;
+    t.floatAfter = POSTransaction::applyFloatRule(t.type, t.amount, t.commission, t.commissionVia, t.floatBefore);
+    addPOSTransaction(t);
+
+    IncomeRecord income;
+    income.id = deriveRelatedId(t.id);
+    income.bizId = t.bizId;
+    income.locationId = t.locationId;
+    income.description = incomeDescription;
+    income.category = IncomeRecord::categoryPosCommission;
+    income.amount = t.commission;
+    income.date = t.createdAt;
+    income.createdAt = t.createdAt;
+    addIncome(income);
+
+    if (t.floatAfter != t.floatBefore) {
+        settings.currentFloat = t.floatAfter;
+        savePOSSettings(settings);
+    }
+    tx.commit();
+    return t;
+}
+
 void AppDatabase::voidPOSTransaction(const QString &id, const QString &actorId, const QString &actorName)
 {
     Transaction tx(*this);
@@ -130,6 +165,10 @@ void AppDatabase::startPosDay(const QString &bizId, const QString &actorId, cons
                               double openingFloat)
 {
     Transaction tx(*this);
+    // A second start would open two days at once and reset the float the
+    // open day is counting.
+    if (getOpenDaySession(bizId))
+        throw AppError(QStringLiteral("A POS day is already open."));
     PosDaySession session;
     session.id = generateId();
     session.bizId = bizId;
@@ -148,13 +187,15 @@ void AppDatabase::startPosDay(const QString &bizId, const QString &actorId, cons
     tx.commit();
 }
 
-void AppDatabase::closePosDay(const QString &sessionId, const QString &actorId, const QString &actorName,
-                              const std::optional<QString> &note, double counted)
+std::optional<PosDaySession> AppDatabase::closePosDay(const QString &sessionId, const QString &actorId,
+                                                      const QString &actorName, const std::optional<QString> &note,
+                                                      double counted)
 {
     Transaction tx(*this);
-    const auto row = selectOne(QStringLiteral("SELECT * FROM pos_day_sessions WHERE id = ? LIMIT 1"), {sessionId});
+    const QString read = QStringLiteral("SELECT * FROM pos_day_sessions WHERE id = ? LIMIT 1");
+    const auto row = selectOne(read, {sessionId});
     if (!row)
-        return;
+        return std::nullopt;
     const PosDaySession session = PosDaySession::fromJson(*row);
     // Closing again would overwrite the day's count and reset the float to a
     // figure that is no longer on hand.
@@ -180,7 +221,9 @@ void AppDatabase::closePosDay(const QString &sessionId, const QString &actorId, 
         detail += QStringLiteral(" (variance ") + (variance > 0 ? QStringLiteral("+") : QString())
                   + formatNaira(variance) + QStringLiteral(")");
     addAuditLog(QStringLiteral("pos_day_close"), actorId, actorName, session.bizId, detail, QStringLiteral("pos_day"));
+    auto closed = sql::firstRecord<PosDaySession>(query(read, {sessionId}));
     tx.commit();
+    return closed;
 }
 
 QList<PosOption> AppDatabase::getPosOptions(const QString &bizId, const QString &kind)

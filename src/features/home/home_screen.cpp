@@ -23,6 +23,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/menu.h"
 #include "shared/models/pos_transaction.h"
+#include "features/agent_desk/agent_desk_pages.h"
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
 
@@ -191,7 +192,10 @@ void HomeScreen::openSale()
         push(QStringLiteral("/counter"));
         return;
     case home::SaleEntry::agentDesk:
-        push(QStringLiteral("/pos"));
+        runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<void> {
+            co_await agentdesk::openTransactionEntry(this, m_data);
+            (void)self;
+        });
         return;
     case home::SaleEntry::none:
         break;

@@ -176,19 +176,47 @@ QJsonObject PosOption::toJson() const
     };
 }
 
+const QList<POSTransaction::TypeInfo> &POSTransaction::types()
+{
+    static const QList<TypeInfo> table{
+        {typeTransfer, QStringLiteral("Transfer"), QStringLiteral("💸")},
+        {typeCardTransfer, QStringLiteral("Card Transfer"), QStringLiteral("💳")},
+        {typeWithdrawal, QStringLiteral("Withdrawal"), QStringLiteral("🏧")},
+        {typeAtm, QStringLiteral("ATM Withdrawal"), QStringLiteral("🏦")},
+        {typeAirtime, QStringLiteral("Airtime/Data"), QStringLiteral("📱")},
+        {typeBills, QStringLiteral("Bill Payment"), QStringLiteral("💡")},
+    };
+    return table;
+}
+
 QString POSTransaction::typeLabel(const QString &type)
 {
-    if (type == typeTransfer)
-        return QStringLiteral("Transfer");
-    if (type == typeCardTransfer)
-        return QStringLiteral("Card Transfer");
-    if (type == typeWithdrawal)
-        return QStringLiteral("Withdrawal");
-    if (type == typeAtm)
-        return QStringLiteral("ATM Withdrawal");
-    if (type == typeAirtime)
-        return QStringLiteral("Airtime/Data");
-    if (type == typeBills)
-        return QStringLiteral("Bill Payment");
+    for (const TypeInfo &info : types()) {
+        if (info.key == type)
+            return info.label;
+    }
     return type;
+}
+
+QString POSTransaction::typeEmoji(const QString &type)
+{
+    for (const TypeInfo &info : types()) {
+        if (info.key == type)
+            return info.emoji;
+    }
+    return QStringLiteral("💳");
+}
+
+double POSTransaction::applyFloatRule(const QString &type, double amount, double commission,
+                                      const std::optional<QString> &commissionVia, double floatBefore)
+{
+    if (type == typeWithdrawal || type == typeAtm)
+        return std::max(floatBefore - amount, 0.0);
+    if (type == typeTransfer) {
+        const double cashFee = commissionVia == viaCash ? commission : 0;
+        return std::max(floatBefore - amount + cashFee, 0.0);
+    }
+    if (type == typeAirtime || type == typeBills)
+        return floatBefore + amount + commission;
+    return floatBefore;
 }

@@ -3,6 +3,7 @@
 #include "shared/utils/date_time.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -40,9 +41,34 @@ struct POSTransaction
     bool voided = false;
     DateTime createdAt;
 
+    static inline const QString viaCash = QStringLiteral("cash");
+    static inline const QString viaBank = QStringLiteral("bank");
+
+    // One row of the type table.
+    struct TypeInfo
+    {
+        QString key;
+        QString label;
+        QString emoji;
+    };
+    // The six types in their fixed order (the order of the entry's tiles
+    // and of the desk's counts).
+    static const QList<TypeInfo> &types();
+
     // "Transfer", "Card Transfer", "Withdrawal", "ATM Withdrawal",
     // "Airtime/Data", "Bill Payment"; an unknown type is its own text.
     static QString typeLabel(const QString &type);
+    // The type's emoji; "💳" for an unknown type.
+    static QString typeEmoji(const QString &type);
+
+    // The float after a transaction that started at `floatBefore`:
+    // withdrawals and ATM withdrawals pay the amount out (never below 0);
+    // a transfer pays it out too, and takes the commission in when the
+    // customer paid it in cash (no way given counts as bank); airtime and
+    // bills take amount and commission in; card transfers and unknown types
+    // leave it.
+    static double applyFloatRule(const QString &type, double amount, double commission,
+                             const std::optional<QString> &commissionVia, double floatBefore);
 
     static POSTransaction fromJson(const QJsonObject &json);
 

@@ -181,6 +181,124 @@ private Q_SLOTS:
         QVERIFY(!body.contains(QStringLiteral("commission_via"))); // left out, not null
     }
 
+    void recordingWritesTheTransactionItsIncomeAndTheFloatAtOnce_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("commission");
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<double>("floatNow");
+        QTest::addColumn<double>("floatAfter");
+
+        QTest::newRow("withdrawal pays out, not below 0") << "withdrawal" << 30000.0 << 100.0 << "" << 20000.0 << 0.0;
+        QTest::newRow("ATM") << "atm" << 5000.0 << 100.0 << "" << 20000.0 << 15000.0;
+        QTest::newRow("transfer, fee by bank") << "transfer" << 10000.0 << 150.0 << "bank" << 50000.0 << 40000.0;
+        QTest::newRow("transfer, fee in cash") << "transfer" << 10000.0 << 150.0 << "cash" << 50000.0 << 40150.0;
+        QTest::newRow("airtime takes in amount and fee") << "airtime" << 1000.0 << 50.0 << "" << 0.0 << 1050.0;
+        QTest::newRow("bills") << "bills" << 12000.0 << 150.0 << "" << 3000.0 << 15150.0;
+        QTest::newRow("card transfer leaves it") << "card_transfer" << 20000.0 << 0.0 << "" << 8000.0 << 8000.0;
+    }
+
+    void recordingWritesTheTransactionItsIncomeAndTheFloatAtOnce()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, amount);
+        QFETCH(double, commission);
+        QFETCH(QString, via);
+        QFETCH(double, floatNow);
+        QFETCH(double, floatAfter);
+
+        StoreFixture f;
+        POSSettings settings = f.db->getPOSSettings(f.bizId);
+        settings.currentFloat = floatNow;
+        settings.accounts = {QStringLiteral("Cash Float"), QStringLiteral("Opay")};
+        f.db->savePOSSettings(settings);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        POSTransaction draft = transaction(f.bizId, type, amount, commission, -1, -1);
+        if (!via.isEmpty())
+            draft.commissionVia = via;
+        const POSTransaction stored = f.db->recordPOSTransaction(draft, QStringLiteral("POS Transfer commission"));
+        QCOMPARE(stored.floatBefore, floatNow);
+        QCOMPARE(stored.floatAfter, floatAfter);
+
+        const auto list = f.db->getPOSTransactions(f.bizId);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first().floatBefore, floatNow);
+        QCOMPARE(list.first().floatAfter, floatAfter);
+        const auto income = f.db->getIncome(f.bizId);
+        QCOMPARE(income.size(), 1);
+        QCOMPARE(income.first().id, deriveRelatedId(draft.id));
+        QCOMPARE(income.first().category, IncomeRecord::categoryPosCommission);
+        QCOMPARE(income.first().amount, commission);
+        QCOMPARE(income.first().description, QStringLiteral("POS Transfer commission"));
+        QCOMPARE(income.first().date, draft.createdAt);
+        QCOMPARE(income.first().locationId, draft.locationId);
+        const POSSettings after = f.db->getPOSSettings(f.bizId);
+        QCOMPARE(after.currentFloat, floatAfter);
+        QCOMPARE(after.accounts, settings.accounts);
+
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/pos/"), "POST").size(), 1);
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/finance/income/"), "POST").size(), 1);
+        QCOMPARE(f.fake.requestsTo(kSettingsPath, "POST").size(), floatAfter == floatNow ? 0 : 1);
+    }
+
+    void recordingThatFailsLeavesNothingAndARetryRecordsOnce()
+    {
+        StoreFixture f;
+        POSSettings settings = f.db->getPOSSettings(f.bizId);
+        settings.currentFloat = 20000;
+        f.db->savePOSSettings(settings);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        const POSTransaction draft = transaction(f.bizId, POSTransaction::typeWithdrawal, 5000, 100, 0, 0);
+        breakWrites(f, QStringLiteral("income"), QStringLiteral("INSERT"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->recordPOSTransaction(draft, QStringLiteral("x")));
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_transactions")), 0);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 20000.0);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+
+        // The same attempt again once the income can be written, then once more.
+        f.sql().exec(QStringLiteral("DROP TRIGGER break_income_INSERT"));
+        QCOMPARE(f.db->recordPOSTransaction(draft, QStringLiteral("x")).floatAfter, 15000.0);
+        // Meanwhile the float moved elsewhere: the repeat changes nothing.
+        settings = f.db->getPOSSettings(f.bizId);
+        settings.currentFloat = 9000;
+        f.db->savePOSSettings(settings);
+        const POSTransaction again = f.db->recordPOSTransaction(draft, QStringLiteral("x"));
+        QCOMPARE(again.floatBefore, 20000.0);
+        QCOMPARE(again.floatAfter, 15000.0);
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_transactions")), 1);
+        QCOMPARE(rowsIn(f, QStringLiteral("income")), 1);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 9000.0);
+    }
+
+    void recordingMovesTheFloatAsStoredAndKeepsTheOtherSettings()
+    {
+        StoreFixture f;
+        POSSettings seen = f.db->getPOSSettings(f.bizId);
+        seen.currentFloat = 10000;
+        f.db->savePOSSettings(seen);
+        // Saved elsewhere after the form read its settings.
+        POSSettings changed = seen;
+        changed.currentFloat = 40000;
+        changed.commissionRate = 2.5;
+        changed.accounts << QStringLiteral("Moniepoint");
+        f.db->savePOSSettings(changed);
+
+        const POSTransaction stored = f.db->recordPOSTransaction(
+            transaction(f.bizId, POSTransaction::typeWithdrawal, 5000, 100, 0, 0), QStringLiteral("x"));
+        QCOMPARE(stored.floatBefore, 40000.0);
+        const POSSettings after = f.db->getPOSSettings(f.bizId);
+        QCOMPARE(after.currentFloat, 35000.0);
+        QCOMPARE(after.commissionRate, 2.5);
+        QCOMPARE(after.accounts, changed.accounts);
+    }
+
     void voidGivesBackTheFloatAndTheCommission_data()
     {
         QTest::addColumn<QString>("type");
@@ -381,10 +499,34 @@ private Q_SLOTS:
         QVERIFY(f.db->getOpenDaySession(f.bizId)); // the new day is untouched
     }
 
+    void startingWhileADayIsOpenIsRefused()
+    {
+        StoreFixture f;
+        f.db->startPosDay(f.bizId, f.ownerId, kActor, 20000);
+        try {
+            f.db->startPosDay(f.bizId, f.ownerId, kActor, 5000);
+            QFAIL("a second day was opened");
+        } catch (const AppError &error) {
+            QCOMPARE(error.message(), QStringLiteral("A POS day is already open."));
+        }
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_day_sessions")), 1);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 20000.0);
+        QCOMPARE(auditOf(f, QStringLiteral("pos_day_open")).size(), 1);
+
+        // Once it is closed the next day opens.
+        const auto closed = f.db->closePosDay(f.db->getOpenDaySession(f.bizId)->id, f.ownerId, kActor,
+                                              std::nullopt, 19500);
+        QVERIFY(closed);
+        QCOMPARE(closed->closingExpected, std::optional<double>(20000));
+        QCOMPARE(closed->variance, std::optional<double>(-500));
+        f.db->startPosDay(f.bizId, f.ownerId, kActor, 19500);
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_day_sessions")), 2);
+    }
+
     void closingAnUnknownDayDoesNothing()
     {
         StoreFixture f;
-        f.db->closePosDay(QStringLiteral("no-such-day"), f.ownerId, kActor, std::nullopt, 5000);
+        QVERIFY(!f.db->closePosDay(QStringLiteral("no-such-day"), f.ownerId, kActor, std::nullopt, 5000));
         QVERIFY(f.waitForBackground());
         QCOMPARE(rowsIn(f, QStringLiteral("pos_settings")), 0);
         QCOMPARE(rowsIn(f, QStringLiteral("audit_log")), 0);
@@ -403,9 +545,13 @@ private Q_SLOTS:
         QVERIFY(f.db->getOpenDaySession(f.bizId));
         QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 10000.0);
 
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->startPosDay(f.bizId, f.ownerId, kActor, 30000));
+        // A start that fails at its audit entry (another business: this one's
+        // day is still open) leaves no day and no float.
+        const QString otherBiz = QStringLiteral("biz-2");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->startPosDay(otherBiz, f.ownerId, kActor, 30000));
         QCOMPARE(rowsIn(f, QStringLiteral("pos_day_sessions")), 1);
         QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 10000.0);
+        QCOMPARE(rowsIn(f, QStringLiteral("pos_settings")), 1);
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.fake.requests().size(), 0);
     }

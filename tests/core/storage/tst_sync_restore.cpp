@@ -6,6 +6,7 @@
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/finance.h"
+#include "shared/models/pos_transaction.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
 #include "shared/utils/app_error.h"
@@ -822,7 +823,11 @@ private Q_SLOTS:
                  0);
         // Two phone sales of the returns demo, one phone refunded; the customers demo's debtors.
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM sales")), 7);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income")), 6);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category != 'POS Commission'")), 6);
+        // The agent desk: its transactions, each with its commission income, and its settings.
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM pos_transactions")), 10);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category = 'POS Commission'")), 10);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).accounts, (QStringList{"Cash Float", "Moniepoint", "Opay"}));
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 3);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_returns")), 1);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'sold'")), 1);

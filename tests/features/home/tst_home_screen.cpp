@@ -2,6 +2,7 @@
 #include "core/theme/theme.h"
 #include "core/widgets/stat_card.h"
 #include "core/widgets/tovra_toast.h"
+#include "features/agent_desk/pos_entry_sheet.h"
 #include "features/home/home_screen.h"
 #include "features/sales/quick_sale_sheet.h"
 #include "features/screens.h"
@@ -222,7 +223,7 @@ private Q_SLOTS:
         QTest::newRow("inventory and services: the quick sale")
             << QStringList{"inventory", "services", "pos"} << "sheet" << true << true;
         QTest::newRow("services: the quick sale") << QStringList{"services"} << "sheet" << true << false;
-        QTest::newRow("agent desk only") << QStringList{"pos"} << "/pos" << false << true;
+        QTest::newRow("agent desk only") << QStringList{"pos"} << "agent" << false << true;
         QTest::newRow("nothing set up") << QStringList{} << "toast" << false << false;
     }
     void sellOpensTheTill()
@@ -257,6 +258,11 @@ private Q_SLOTS:
             QTRY_VERIFY((sheet = window.findChild<QuickSaleSheet *>()) && sheet->isVisible());
             shots::save(window, QStringLiteral("home_quick_sale_open"));
             sheet->finish(false);
+        } else if (opens == QStringLiteral("agent")) {
+            POSEntrySheet *sheet = nullptr;
+            QTRY_VERIFY((sheet = window.findChild<POSEntrySheet *>()) && sheet->isVisible());
+            sheet->finish(false);
+            QVERIFY(router->location() != QStringLiteral("/pos"));
         } else if (opens == QStringLiteral("toast")) {
             QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(),
                          QStringLiteral("Set up your inventory or service menu first."));

@@ -162,6 +162,53 @@ private Q_SLOTS:
         QCOMPARE(s.calcCommission("atm", 1), 120.0);
     }
 
+    void floatRule_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("commission");
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<double>("floatBefore");
+        QTest::addColumn<double>("floatAfter");
+
+        QTest::newRow("withdrawal") << "withdrawal" << 5000.0 << 100.0 << "" << 20000.0 << 15000.0;
+        QTest::newRow("withdrawal beyond the float stops at 0") << "withdrawal" << 30000.0 << 100.0 << "" << 20000.0
+                                                                << 0.0;
+        QTest::newRow("ATM stops at 0") << "atm" << 5000.0 << 100.0 << "" << 1000.0 << 0.0;
+        QTest::newRow("transfer, fee by bank") << "transfer" << 10000.0 << 150.0 << "bank" << 50000.0 << 40000.0;
+        QTest::newRow("transfer, fee in cash") << "transfer" << 10000.0 << 150.0 << "cash" << 50000.0 << 40150.0;
+        QTest::newRow("transfer without a way counts as bank") << "transfer" << 10000.0 << 150.0 << "" << 50000.0
+                                                               << 40000.0;
+        QTest::newRow("transfer stops at 0") << "transfer" << 10000.0 << 150.0 << "cash" << 2000.0 << 0.0;
+        QTest::newRow("airtime") << "airtime" << 1000.0 << 50.0 << "" << 0.0 << 1050.0;
+        QTest::newRow("bills") << "bills" << 12000.0 << 150.0 << "" << 100.0 << 12250.0;
+        QTest::newRow("card transfer") << "card_transfer" << 20000.0 << 300.0 << "cash" << 8000.0 << 8000.0;
+        QTest::newRow("unknown type") << "cashback" << 20000.0 << 300.0 << "" << 8000.0 << 8000.0;
+    }
+    void floatRule()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, amount);
+        QFETCH(double, commission);
+        QFETCH(QString, via);
+        QFETCH(double, floatBefore);
+        QFETCH(double, floatAfter);
+        const std::optional<QString> way = via.isEmpty() ? std::nullopt : std::optional<QString>(via);
+        QCOMPARE(POSTransaction::applyFloatRule(type, amount, commission, way, floatBefore), floatAfter);
+    }
+
+    void typeTableInItsOrder()
+    {
+        QStringList rows;
+        for (const POSTransaction::TypeInfo &t : POSTransaction::types())
+            rows << t.key + QLatin1Char('|') + t.label + QLatin1Char('|') + t.emoji;
+        QCOMPARE(rows, (QStringList{"transfer|Transfer|💸", "card_transfer|Card Transfer|💳",
+                                    "withdrawal|Withdrawal|🏧", "atm|ATM Withdrawal|🏦", "airtime|Airtime/Data|📱",
+                                    "bills|Bill Payment|💡"}));
+        QCOMPARE(POSTransaction::typeLabel(QStringLiteral("cashback")), QStringLiteral("cashback"));
+        QCOMPARE(POSTransaction::typeEmoji(QStringLiteral("cashback")), QStringLiteral("💳"));
+    }
+
     void settingsDefaults()
     {
         for (const POSSettings &s : {POSSettings(), POSSettings::fromJson({})}) {
