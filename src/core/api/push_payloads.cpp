@@ -228,6 +228,10 @@ QJsonObject posTransactionPushPayload(const POSTransaction &t)
     insertPresent(payload, "location", t.locationId);
     insertPresent(payload, "staff_name", t.staffName);
     insertPresent(payload, "commission_via", t.commissionVia);
+    // The service lists them back to a restoring computer: left out, the
+    // network or biller and the float account would be lost there.
+    insertPresent(payload, "sub_type", t.subType);
+    insertPresent(payload, "account_name", t.accountName);
     return payload;
 }
 

@@ -416,10 +416,12 @@ void TestPushPayloads::recordMaps_data()
         << QJsonObject{{"id", "t-1"}, {"ref", "QV9"}, {"type", "transfer"}, {"amount", 10000}, {"commission", 150},
                        {"float_before", 50000}, {"float_after", 40000}, {"staff", "u-1"},
                        {"created_at", "2025-01-10T08:00:00.000"}, {"location", "loc-1"}, {"staff_name", "Ada"},
-                       {"commission_via", "cash"}};
+                       {"commission_via", "cash"}, {"sub_type", "MTN"}, {"account_name", "Cash Float"}};
     t.locationId.reset();
     t.staffName.reset();
     t.commissionVia.reset();
+    t.subType.reset();
+    t.accountName.reset();
     QTest::newRow("agent transaction without optional fields")
         << posTransactionPushPayload(t)
         << QJsonObject{{"id", "t-1"}, {"ref", "QV9"}, {"type", "transfer"}, {"amount", 10000}, {"commission", 150},

@@ -156,6 +156,8 @@ private Q_SLOTS:
                                                          {"staff", "u-9"},
                                                          {"staff_name", "Tunde"},
                                                          {"commission_via", "cash"},
+                                                         {"sub_type", "MTN"},
+                                                         {"account_name", "Cash Float"},
                                                          {"created_at", "2025-03-05T09:07:00.000"}}));
         // Nothing else: the float and the income are the caller's.
         QCOMPARE(rowsIn(f, QStringLiteral("pos_settings")), 0);
