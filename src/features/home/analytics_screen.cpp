@@ -30,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -78,12 +77,13 @@ protected:
             const qreal barWidth = std::min<qreal>(36, columnWidth * 0.6);
             const QRectF bar(column.center().x() - barWidth / 2, height() - labelHeight - barHeight, barWidth,
                              barHeight);
-            QPainterPath path;
-            path.addRoundedRect(bar, 5, 5);
-            path.addRect(QRectF(bar.left(), bar.top() + std::min<qreal>(5, bar.height() / 2), bar.width(),
-                                bar.height() - std::min<qreal>(5, bar.height() / 2)));
-            painter.fillPath(path.simplified(),
-                             QColor::fromRgba(today ? homeStyle::amber : homeStyle::headerBand));
+            // Rounded at the top only: a rounded bar with its lower corners
+            // squared off by a plain rectangle.
+            const qreal radius = std::min<qreal>(5, bar.height() / 2);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(today ? homeStyle::amber : homeStyle::headerBand));
+            painter.drawRoundedRect(bar, radius, radius);
+            painter.drawRect(QRectF(bar.left(), bar.top() + radius, bar.width(), bar.height() - radius));
             if (day.amount > 0) {
                 painter.setPen(QColor::fromRgba(today ? homeStyle::tipText : homeStyle::slate));
                 painter.drawText(QRectF(column.left(), bar.top() - amountHeight, columnWidth, amountHeight),
@@ -184,7 +184,7 @@ AnalyticsScreen::AnalyticsScreen(const ScreenArgs &args, QWidget *parent)
     auto *refreshAction = new QAction(QStringLiteral("Refresh"), this);
     refreshAction->setObjectName(QStringLiteral("analyticsRefreshAction"));
     refreshAction->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-    refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    refreshAction->setShortcutContext(Qt::WindowShortcut);
     connect(refreshAction, &QAction::triggered, this, &AnalyticsScreen::refresh);
     addAction(refreshAction);
 

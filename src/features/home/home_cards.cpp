@@ -1,5 +1,6 @@
 #include "features/home/home_cards.h"
 
+#include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/home/home_style.h"
@@ -350,9 +351,12 @@ QFrame *savingsCard(double monthProfit, Tap onNotify)
     titles->addWidget(ui::label(QStringLiteral("Connect Tovra → Brimwell"), QStringLiteral("savingsSub")));
     top->addLayout(titles, 1);
     layout->addLayout(top);
-    auto *text = ui::label(QStringLiteral("Month profit: <b>%1</b>. Save 20% (<b>%2</b>) toward business goals "
-                                          "automatically.")
-                               .arg(formatNaira(profitShown(monthProfit)), formatNaira(profitToSave(monthProfit))),
+    // The two amounts amber and bold, in the theme's amber.
+    const QString amount = QStringLiteral("<b style=\"color:%1\">%2</b>");
+    const QString amber = theme::css(homeStyle::amber);
+    auto *text = ui::label(QStringLiteral("Month profit: %1. Save 20% (%2) toward business goals automatically.")
+                               .arg(amount.arg(amber, formatNaira(profitShown(monthProfit))),
+                                    amount.arg(amber, formatNaira(profitToSave(monthProfit)))),
                            QStringLiteral("savingsText"));
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);

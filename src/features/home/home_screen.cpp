@@ -92,7 +92,7 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
     auto *refreshAction = new QAction(tr("Refresh"), this);
     refreshAction->setObjectName(QStringLiteral("homeRefreshAction"));
     refreshAction->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-    refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    refreshAction->setShortcutContext(Qt::WindowShortcut);
     connect(refreshAction, &QAction::triggered, this, &HomeScreen::refresh);
     addAction(refreshAction);
 

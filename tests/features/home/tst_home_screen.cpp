@@ -232,9 +232,13 @@ private Q_SLOTS:
         QVERIFY(all.contains(QStringLiteral("Save from your profits")));
         // The month so far (yesterday's sale too, unless today is the 1st):
         // 20,000 sold at a cost of 10,500 and 150 commission, less the rent.
-        const QString month = QDate::currentDate().day() > 1 ? QStringLiteral("Month profit: <b>₦650</b>. Save 20% (<b>₦130</b>)")
-                                                             : QStringLiteral("Month profit: <b>₦0</b>. Save 20% (<b>₦0</b>)");
-        QVERIFY2(std::any_of(all.begin(), all.end(), [&month](const QString &t) { return t.contains(month); }),
+        const QStringList month = QDate::currentDate().day() > 1 ? QStringList{">₦650</b>", ">₦130</b>"}
+                                                                 : QStringList{">₦0</b>", ">₦0</b>"};
+        QVERIFY2(std::any_of(all.begin(), all.end(),
+                             [&month](const QString &t) {
+                                 return t.startsWith("Month profit: ") && t.contains(month[0]) &&
+                                        t.indexOf(month[1], t.indexOf(month[0]) + 1) > 0;
+                             }),
                  qPrintable(all.join(" | ")));
         shots::take(window, QStringLiteral("home_owner_cards"));
 
