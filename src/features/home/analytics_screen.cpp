@@ -7,9 +7,11 @@
 #include "core/widgets/action.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/on_worker.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/home/home_cards.h"
+#include "features/home/home_figures.h"
 #include "features/home/home_rules.h"
 #include "features/home/home_style.h"
 #include "features/reports/report_generation.h"
@@ -208,7 +210,7 @@ AnalyticsScreen::AnalyticsScreen(const ScreenArgs &args, QWidget *parent)
     connect(&data, &SharedData::effectiveLocationChanged, this, &AnalyticsScreen::reload);
     for (SharedValue *list : std::initializer_list<SharedValue *>{&data.scopedInventoryProvider(),
                                                                    &data.customersProvider()})
-        connect(list, &SharedValue::changed, this, &AnalyticsScreen::scheduleRebuild);
+        connect(list, &SharedValue::changed, this, &AnalyticsScreen::reload);
     connect(&data, &SharedData::refreshed, this, [this] {
         if (home::figuresStale(m_store.tablesChangedSince(m_loadedAt)))
             reload();
@@ -236,7 +238,7 @@ void AnalyticsScreen::reload()
     const auto &business = m_data.businessProvider();
     if (!business) {
         m_taken = generation;
-        m_records.reset();
+        m_figures.reset();
         scheduleRebuild();
         emit figuresRead();
         return;
@@ -248,17 +250,29 @@ QCoro::Task<void> AnalyticsScreen::readFigures(QPointer<AnalyticsScreen> self, q
                                                std::optional<QString> locationId)
 {
     DashboardRequest request = home::dashboardRequest(bizId, locationId, true);
-    std::shared_ptr<DashboardRecords> records;
+    std::shared_ptr<home::AnalyticsFigures> figures;
     try {
-        DashboardRecords read = co_await self->m_store.getDashboardRecordsOffThread(std::move(request));
-        records = std::make_shared<DashboardRecords>(std::move(read));
+        DashboardRecords records = co_await self->m_store.getDashboardRecordsOffThread(std::move(request));
+        if (!self || generation != self->m_generation)
+            co_return;
+        SharedData &data = self->m_data;
+        const auto &business = data.businessProvider();
+        const bool restaurant = business && business->type == QStringLiteral("restaurant");
+        const QList<InventoryItem> items = data.scopedInventoryProvider().value();
+        const QList<Customer> customers = data.customersProvider().value();
+        const QList<MenuBatchValue> menuBatches =
+            restaurant ? data.allMenuBatchesProvider().value() : QList<MenuBatchValue>();
+        auto work = [records = std::move(records), items, customers, menuBatches] {
+            return std::make_shared<home::AnalyticsFigures>(home::analyticsFigures(records, items, customers, menuBatches));
+        };
+        figures = co_await onWorker(std::move(work));
     } catch (const std::exception &error) {
         qWarning("analytics: the figures could not be read: %s", error.what());
     }
     if (!self || generation != self->m_generation)
         co_return;
     self->m_taken = generation;
-    self->m_records = std::move(records);
+    self->m_figures = std::move(figures);
     self->rebuild();
     emit self->figuresRead();
 }
@@ -306,19 +320,11 @@ void AnalyticsScreen::rebuild()
         return;
     ui::clearLayout(m_columnLayout);
     const auto &business = m_data.businessProvider();
-    static const DashboardRecords noRecords;
-    const DashboardRecords &records = m_records ? *m_records : noRecords;
-    const QList<InventoryItem> &items = m_data.scopedInventoryProvider().value();
-    const QList<Customer> &customers = m_data.customersProvider().value();
-    const bool restaurant = business && business->type == QStringLiteral("restaurant");
-    const QList<MenuBatchValue> menuBatches =
-        restaurant ? m_data.allMenuBatchesProvider().value() : QList<MenuBatchValue>();
+    static const home::AnalyticsFigures noFigures;
+    const home::AnalyticsFigures &figures = m_figures ? *m_figures : noFigures;
 
     // 1. Profit or loss this month.
-    const MonthSummary month = monthSummary(records.sales, records.income, records.expenses, records.deviceReturns,
-                                            records.productReturns, records.posTransactions);
-    const double net = month.netProfit - batchCostAdjustment(menuBatches, records.sales, QStringLiteral("month"));
-    const home::ProfitBanner banner = home::profitBanner(month.revenue, month.costs, net);
+    const home::ProfitBanner banner = home::profitBanner(figures.month.revenue, figures.month.costs, figures.net);
     auto *bannerFrame = new QFrame;
     bannerFrame->setObjectName(QStringLiteral("analyticsBanner"));
     bannerFrame->setAttribute(Qt::WA_StyledBackground);
@@ -339,7 +345,7 @@ void AnalyticsScreen::rebuild()
 
     // 2. Where the month is heading.
     QVBoxLayout *content = nullptr;
-    const RevenueForecast forecast = revenueForecast(records.sales);
+    const RevenueForecast &forecast = figures.forecast;
     m_columnLayout->addWidget(analyticsCard(QStringLiteral("Where This Month Is Heading"), QString(), &content));
     auto *pace = ui::label(QStringLiteral("If you keep selling at this pace, you'll likely make about <b>%1</b> by the "
                                           "end of the month.")
@@ -357,22 +363,22 @@ void AnalyticsScreen::rebuild()
     // 3. The last seven days.
     m_columnLayout->addWidget(analyticsCard(QStringLiteral("Sales This Week"),
                                             QStringLiteral("Daily cash sales — today is highlighted"), &content));
-    content->addWidget(new WeekChart(last7DaysSales(records.sales)));
+    content->addWidget(new WeekChart(figures.week));
 
     // 4. Best sellers, all time.
-    if (!records.bestSellers.isEmpty()) {
+    if (!figures.bestSellers.isEmpty()) {
         m_columnLayout->addWidget(analyticsCard(QStringLiteral("Your Best-Selling Items"),
                                                 QStringLiteral("By money earned, all time"), &content));
-        for (int i = 0; i < records.bestSellers.size(); ++i)
-            content->addWidget(topRow(i, records.bestSellers[i].name, formatNaira(records.bestSellers[i].revenue)));
+        for (int i = 0; i < figures.bestSellers.size(); ++i)
+            content->addWidget(topRow(i, figures.bestSellers[i].name, formatNaira(figures.bestSellers[i].revenue)));
     }
 
     // 5. Top customers, all time.
-    if (!records.topCustomers.isEmpty()) {
+    if (!figures.topCustomers.isEmpty()) {
         m_columnLayout->addWidget(analyticsCard(QStringLiteral("Your Top Customers"),
                                                 QStringLiteral("By money spent, all time"), &content));
-        for (int i = 0; i < records.topCustomers.size(); ++i) {
-            const TopCustomer &c = records.topCustomers[i];
+        for (int i = 0; i < figures.topCustomers.size(); ++i) {
+            const TopCustomer &c = figures.topCustomers[i];
             content->addWidget(topRow(i, QStringLiteral("%1 (%2)").arg(c.name).arg(c.salesCount),
                                       formatNaira(c.totalSpent)));
         }
@@ -381,23 +387,22 @@ void AnalyticsScreen::rebuild()
     // 6. The busiest weekdays.
     m_columnLayout->addWidget(analyticsCard(QStringLiteral("Your Busiest Days"),
                                             QStringLiteral("Prepare more stock/staff for these"), &content));
-    const QList<PeakDay> peaks = peakDaysFrom(records.weekTakings);
+    const QList<PeakDay> &peaks = figures.busiest;
     for (int i = 0; i < 3 && i < peaks.size(); ++i)
         content->addWidget(topRow(i, peaks[i].day, formatNaira(peaks[i].average) + QStringLiteral(" avg")));
 
     // 7. The agent desk's month.
     if (business && business->modules.contains(QStringLiteral("pos"))) {
-        const POSSummary pos = posSummary(records.posTransactions, QStringLiteral("month"));
         m_columnLayout->addWidget(analyticsCard(QStringLiteral("POS Activity This Month"),
                                                 QStringLiteral("Agent banking summary"), &content));
         auto *cells = new QWidget;
         auto *grid = new QGridLayout(cells);
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setSpacing(10);
-        const QList<QFrame *> tiles = {posCell(QStringLiteral("Commission"), formatNaira(pos.commission)),
-                                       posCell(QStringLiteral("Volume"), formatNaira(pos.volume)),
-                                       posCell(QStringLiteral("Transfers"), QString::number(pos.transfers.size())),
-                                       posCell(QStringLiteral("Withdrawals"), QString::number(pos.withdrawals.size()))};
+        const QList<QFrame *> tiles = {posCell(QStringLiteral("Commission"), formatNaira(figures.agentCommission)),
+                                       posCell(QStringLiteral("Volume"), formatNaira(figures.agentVolume)),
+                                       posCell(QStringLiteral("Transfers"), QString::number(figures.transfers)),
+                                       posCell(QStringLiteral("Withdrawals"), QString::number(figures.withdrawals))};
         for (int i = 0; i < tiles.size(); ++i)
             grid->addWidget(tiles[i], 0, i, Qt::AlignLeft);
         grid->setColumnStretch(int(tiles.size()), 1);
@@ -405,8 +410,7 @@ void AnalyticsScreen::rebuild()
     }
 
     // 8. The health report card.
-    const HealthScore health = calcHealthScore(records.sales, items, customers, records.income, records.expenses,
-                                               records.deviceReturns, menuBatches, records.productReturns);
+    const HealthScore &health = figures.health;
     const QColor colour = home::healthColour(health.score);
     m_columnLayout->addWidget(analyticsCard(QStringLiteral("Business Health Report Card"),
                                             QStringLiteral("How your business is doing overall"), &content));

@@ -5,7 +5,8 @@
 // busiest weekdays, the agent desk's month, the health report card), in the
 // device's location scope. Anyone else gets a locked page. The month's
 // records and the all-time rankings are read together off the interface
-// thread, again when a refresh finds their tables written; "Generate & View
+// thread and the figures worked out there, again when a refresh finds their
+// tables written or the items or customers change; "Generate & View
 // PDF" opens this month's profit and loss statement for the same scope.
 // F5 or Ctrl+R (or the wheel turned on up at the top) refreshes.
 
@@ -23,8 +24,10 @@ class AppDatabase;
 class Router;
 class ScreenPage;
 class SharedData;
-struct DashboardRecords;
 struct ScreenArgs;
+namespace home {
+struct AnalyticsFigures;
+}
 
 class AnalyticsScreen : public QWidget
 {
@@ -59,7 +62,7 @@ private:
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
     QAction *m_pdf = nullptr;
-    std::shared_ptr<const DashboardRecords> m_records;
+    std::shared_ptr<const home::AnalyticsFigures> m_figures;
     quint64 m_generation = 0;
     quint64 m_taken = 0;
     quint64 m_loadedAt = 0;

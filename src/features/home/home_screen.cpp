@@ -5,11 +5,13 @@
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
 #include "core/widgets/desktop_max_width.h"
+#include "core/widgets/on_worker.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/stat_card.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/home/home_cards.h"
+#include "features/home/home_figures.h"
 #include "features/home/home_rules.h"
 #include "features/home/home_style.h"
 #include "features/home/location_switcher.h"
@@ -100,10 +102,13 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
     connect(&data, &SharedData::businessChanged, this, &HomeScreen::reload);
     connect(&data, &SharedData::currentUserChanged, this, &HomeScreen::reload);
     connect(&data, &SharedData::effectiveLocationChanged, this, &HomeScreen::reload);
-    for (SharedValue *list : std::initializer_list<SharedValue *>{
-             &data.scopedInventoryProvider(), &data.servicesProvider(), &data.customersProvider(),
-             &data.unreadNotifCountProvider(), &data.posSettingsProvider(), &data.locationsProvider()})
+    for (SharedValue *list : std::initializer_list<SharedValue *>{&data.servicesProvider(), &data.unreadNotifCountProvider(),
+                                                                   &data.posSettingsProvider(), &data.locationsProvider()})
         connect(list, &SharedValue::changed, this, &HomeScreen::scheduleRebuild);
+    // The insights and the health score are worked out from these too.
+    for (SharedValue *list : std::initializer_list<SharedValue *>{&data.scopedInventoryProvider(),
+                                                                   &data.customersProvider()})
+        connect(list, &SharedValue::changed, this, &HomeScreen::reload);
     // Sales, money and returns are read by the screen: again when a refresh
     // finds one of their tables written (a debt repayment writes no sale).
     connect(&data, &SharedData::refreshed, this, [this] {
@@ -150,9 +155,7 @@ void HomeScreen::reload()
     if (!business || m_data.pinnedWarehouseProvider()) {
         // Nothing to read: no business yet, or a warehouse's home.
         m_taken = generation;
-        m_todaySales.clear();
-        m_todayIncome.clear();
-        m_records.reset();
+        m_figures.reset();
         scheduleRebuild();
         emit figuresRead();
         return;
@@ -160,14 +163,41 @@ void HomeScreen::reload()
     readFigures(QPointer<HomeScreen>(this), generation, business->id, m_data.effectiveLocationIdProvider());
 }
 
+const QList<Sale> &HomeScreen::todaySales() const
+{
+    static const QList<Sale> none;
+    return m_figures ? m_figures->todaySales : none;
+}
+
 QCoro::Task<void> HomeScreen::readFigures(QPointer<HomeScreen> self, quint64 generation, QString bizId,
                                           std::optional<QString> locationId)
 {
     DashboardRequest request = home::dashboardRequest(bizId, locationId, false);
-    std::shared_ptr<DashboardRecords> records;
+    std::shared_ptr<home::HomeFigures> figures;
     try {
-        DashboardRecords read = co_await self->m_data.store().getDashboardRecordsOffThread(std::move(request));
-        records = std::make_shared<DashboardRecords>(std::move(read));
+        DashboardRecords records = co_await self->m_data.store().getDashboardRecordsOffThread(std::move(request));
+        if (!self || generation != self->m_generation)
+            co_return; // gone, or a later read is on its way
+        // What the lists hold now goes to the worker with the records.
+        SharedData &data = self->m_data;
+        const auto &business = data.businessProvider();
+        const auto &user = data.currentUserProvider();
+        const bool pos = business && business->modules.contains(QStringLiteral("pos"));
+        const bool owner = user && user->role == UserRole::owner;
+        const bool restaurant = business && business->type == QStringLiteral("restaurant");
+        QList<InventoryItem> products;
+        if (business && (restaurant || business->modules.contains(QStringLiteral("inventory")))) {
+            products = data.scopedInventoryProvider().value();
+            products.removeIf([](const InventoryItem &item) { return item.isRawMaterial; });
+        }
+        const QList<Customer> customers = data.customersProvider().value();
+        const QList<MenuBatchValue> menuBatches =
+            restaurant ? data.allMenuBatchesProvider().value() : QList<MenuBatchValue>();
+        auto work = [records = std::move(records), locationId, products, customers, menuBatches, pos, owner] {
+            return std::make_shared<home::HomeFigures>(
+                home::homeFigures(records, locationId, products, customers, menuBatches, pos, owner));
+        };
+        figures = co_await onWorker(std::move(work));
     } catch (const std::exception &error) {
         // The figures show as 0; the sales screens say why.
         qWarning("home: the figures could not be read: %s", error.what());
@@ -175,16 +205,7 @@ QCoro::Task<void> HomeScreen::readFigures(QPointer<HomeScreen> self, quint64 gen
     if (!self || generation != self->m_generation)
         co_return; // gone, or a later read is on its way
     self->m_taken = generation;
-    const QString today = QStringLiteral("today");
-    self->m_todaySales = records ? saleslist::keepPeriod(records->sales, locationId, today) : QList<Sale>();
-    self->m_todayIncome.clear();
-    if (records) {
-        for (const IncomeRecord &record : records->income) {
-            if (isInPeriod(record.date, today))
-                self->m_todayIncome << record;
-        }
-    }
-    self->m_records = std::move(records);
+    self->m_figures = std::move(figures);
     self->rebuild();
     emit self->figuresRead();
 }
@@ -283,10 +304,10 @@ void HomeScreen::rebuild()
     flags.restaurant = business->type == QStringLiteral("restaurant");
     flags.owner = user->role == UserRole::owner;
 
-    // What the lists and the last read hold now (a list still loading reads
-    // as empty, a read not back yet or failed as no records).
-    static const DashboardRecords noRecords;
-    const DashboardRecords &records = m_records ? *m_records : noRecords;
+    // What the lists and the last figures hold now (a list still loading
+    // reads as empty, figures not worked out yet or failed as none).
+    static const home::HomeFigures noFigures;
+    const home::HomeFigures &figures = m_figures ? *m_figures : noFigures;
     QList<InventoryItem> products;
     if (flags.inventory || flags.restaurant) {
         products = data.scopedInventoryProvider().value();
@@ -297,26 +318,17 @@ void HomeScreen::rebuild()
         for (const Service &service : data.servicesProvider().value())
             activeServices += service.active ? 1 : 0;
     }
-    const QList<MenuBatchValue> menuBatches =
-        flags.restaurant ? data.allMenuBatchesProvider().value() : QList<MenuBatchValue>();
-    const QList<Customer> &customers = data.customersProvider().value();
-    const QString today = QStringLiteral("today");
-    const POSSummary agentToday = posSummary(records.posTransactions, today);
-    const int agentCount = flags.pos ? agentToday.count : 0;
-    QList<Sale> paidToday = m_todaySales;
-    paidToday.removeIf([](const Sale &sale) { return sale.type == PaymentMode::credit; });
-    const DailyFinance finance = dailyFinance(m_todaySales, records.posTransactions, records.expenses, today,
-                                              records.deviceReturns, records.income, records.productReturns);
-    const double daySales = finance.sales;
+    const int agentCount = figures.agentToday;
+    const double daySales = figures.daySales;
     double owed = 0;
     int owing = 0;
-    for (const Customer &customer : customers) {
+    for (const Customer &customer : data.customersProvider().value()) {
         if (customer.totalOwed > 0) {
             owed += customer.totalOwed;
             ++owing;
         }
     }
-    const double collected = debtCollected(m_todayIncome);
+    const double collected = figures.collected;
 
     // 1. The header.
     m_columnLayout->addWidget(new home::Header(
@@ -334,9 +346,9 @@ void HomeScreen::rebuild()
     m_columnLayout->addWidget(switcherBox);
 
     // 3. The today strip.
-    const double cashToday = cashTotal(paidToday) + (flags.pos ? agentToday.commission : 0.0);
-    m_columnLayout->addWidget(home::todayStrip(
-        cashToday, home::stripCaption(int(paidToday.size()), flags.pos, agentCount), [this] { openSale(); }));
+    m_columnLayout->addWidget(home::todayStrip(figures.cashToday,
+                                               home::stripCaption(figures.paidToday, flags.pos, agentCount),
+                                               [this] { openSale(); }));
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -368,12 +380,11 @@ void HomeScreen::rebuild()
     dayCard->setProperty("tile", QStringLiteral("daySalesTile"));
     StatCard *secondCard = nullptr;
     if (flags.owner) {
-        const double net = finance.net - batchCostAdjustment(menuBatches, records.sales, today);
-        const home::NetProfitTile tile = home::netProfitTile(net, flags.pos);
+        const home::NetProfitTile tile = home::netProfitTile(figures.netToday, flags.pos);
         secondCard = new StatCard(QStringLiteral("Net Profit"), tile.value, tile.sub.text, tile.sub.colour);
         secondCard->setProperty("tile", QStringLiteral("netProfitTile"));
     } else {
-        secondCard = new StatCard(QStringLiteral("Transactions"), QString::number(m_todaySales.size()),
+        secondCard = new StatCard(QStringLiteral("Transactions"), QString::number(figures.todaySales.size()),
                                   QStringLiteral("sales today"), QColor::fromRgba(homeStyle::slate));
         secondCard->setProperty("tile", QStringLiteral("transactionsTile"));
     }
@@ -390,12 +401,8 @@ void HomeScreen::rebuild()
     }
 
     // 7. The greeting with the first four insights.
-    QList<Insight> insights = getInsights(products, customers, records.recency, records.sales, records.income,
-                                          records.expenses, records.deviceReturns, menuBatches, records.productReturns);
-    if (insights.size() > 4)
-        insights.resize(4);
-    column->addWidget(home::greetingCard(user->name, daySales, int(m_todaySales.size()), nowLocal().toLocal().time(),
-                                         insights, [this](const QString &key) {
+    column->addWidget(home::greetingCard(user->name, daySales, int(figures.todaySales.size()),
+                                         nowLocal().toLocal().time(), figures.insights, [this](const QString &key) {
                                              const QString route = QLatin1Char('/') + key;
                                              if (key == u"home" || key == u"stock" || key == u"sales")
                                                  go(route);
@@ -437,15 +444,9 @@ void HomeScreen::rebuild()
 
     // 12 and 13. The owner's health card and the month's profit.
     if (flags.owner) {
-        const HealthScore health = calcHealthScore(records.sales, products, customers, records.income,
-                                                   records.expenses, records.deviceReturns, menuBatches,
-                                                   records.productReturns);
-        column->addWidget(home::healthCard(health, [this] { push(QStringLiteral("/analytics")); }));
-        const double monthProfit = monthSummary(records.sales, records.income, records.expenses, records.deviceReturns,
-                                                records.productReturns, records.posTransactions)
-                                       .netProfit -
-                                   batchCostAdjustment(menuBatches, records.sales, QStringLiteral("month"));
-        column->addWidget(home::savingsCard(monthProfit, [this] {
+        column->addWidget(home::healthCard(figures.health.value_or(HealthScore{}),
+                                           [this] { push(QStringLiteral("/analytics")); }));
+        column->addWidget(home::savingsCard(figures.monthProfit, [this] {
             TovraToast::show(this, QStringLiteral("You'll be notified when Brimwell integration is live!"),
                              ToastType::Info);
         }));

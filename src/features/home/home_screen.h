@@ -6,14 +6,14 @@
 // and the month's profit. A user bound to a warehouse gets the warehouse's
 // home instead. Rebuilt from the shared lists whenever one of them changes;
 // the sales and money of the recent weeks and what the sales say over time
-// are read together off the interface thread (never the whole history),
-// again whenever a refresh finds those tables written.
+// are read together off the interface thread (never the whole history) and
+// the figures worked out there too, again whenever a refresh finds those
+// tables written or the items or customers change.
 //
 // Pulling down: on the desktop, F5 or Ctrl+R, or the mouse wheel turned
 // further up while the page is at its top, runs the refresh step; a line
 // says "Refreshing…" until the figures are read again.
 
-#include "shared/models/finance.h"
 #include "shared/models/sale.h"
 
 #include <QPointer>
@@ -29,9 +29,11 @@ class QScrollArea;
 class QVBoxLayout;
 class Router;
 class SharedData;
-struct DashboardRecords;
 struct Location;
 struct ScreenArgs;
+namespace home {
+struct HomeFigures;
+}
 
 class HomeScreen : public QWidget
 {
@@ -42,7 +44,7 @@ public:
 
     // Today's sales as last read (all types, not voided), and whether a read
     // is still on its way.
-    const QList<Sale> &todaySales() const { return m_todaySales; }
+    const QList<Sale> &todaySales() const;
     bool reading() const { return m_taken != m_generation; }
     // Whether a refresh the user asked for is still running.
     bool refreshing() const { return m_refreshing; }
@@ -76,9 +78,8 @@ private:
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
     QLabel *m_refreshLine = nullptr;
-    QList<Sale> m_todaySales;
-    QList<IncomeRecord> m_todayIncome;
-    std::shared_ptr<const DashboardRecords> m_records;
+    // The figures as last worked out (none before the first read ends).
+    std::shared_ptr<const home::HomeFigures> m_figures;
     quint64 m_generation = 0;
     quint64 m_taken = 0;
     quint64 m_loadedAt = 0;
