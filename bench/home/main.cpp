@@ -111,11 +111,11 @@ struct HomeBench
             analyticsMs.push_back(wallMs([&] { store->getDashboardRecords(analytics); }));
             noNamesMs.push_back(wallMs([&] { store->getDashboardRecords(noNames); }));
             salesMs.push_back(wallMs([&] { sales = int(store->getSales(bizId, home.salesFrom, home.to).size()); }));
-            incomeMs.push_back(wallMs([&] { income = int(store->getIncome(bizId, home.recordsFrom, home.to).size()); }));
+            incomeMs.push_back(wallMs([&] { income = int(store->getIncome(bizId, home.salesFrom, home.to).size()); }));
             expensesMs.push_back(
                 wallMs([&] { expenses = int(store->getExpenses(bizId, home.recordsFrom, home.to).size()); }));
             agentMs.push_back(
-                wallMs([&] { agent = int(store->getPOSTransactions(bizId, home.recordsFrom, home.to).size()); }));
+                wallMs([&] { agent = int(store->getPOSTransactions(bizId, home.salesFrom, home.to).size()); }));
         }
         check(got.sales.size() == sales, "the home's read holds other sales than the store's period read");
         check(got.income.size() == income, "the home's read holds other income");
@@ -128,11 +128,11 @@ struct HomeBench
                              QStringLiteral("-")});
         figures().push_back({QStringLiteral("(worker) part: sales of the month and 7 days"), sales, medianOf(salesMs),
                              QStringLiteral("20 ms")});
-        figures().push_back({QStringLiteral("(worker) part: income since last month"), income, medianOf(incomeMs),
+        figures().push_back({QStringLiteral("(worker) part: income of the month"), income, medianOf(incomeMs),
                              QStringLiteral("20 ms")});
         figures().push_back({QStringLiteral("(worker) part: expenses since last month"), expenses,
                              medianOf(expensesMs), QStringLiteral("20 ms")});
-        figures().push_back({QStringLiteral("(worker) part: agent txns since last month"), agent, medianOf(agentMs),
+        figures().push_back({QStringLiteral("(worker) part: agent txns of the month"), agent, medianOf(agentMs),
                              QStringLiteral("20 ms")});
     }
 

@@ -692,7 +692,7 @@ public:
     QCoro::Task<QList<Sale>> findSalesOffThread(QString bizId, std::function<bool(const Sale &)> keep, int limit);
     // What the home dashboard and the analytics screen compute from, in one
     // read transaction (app_database_dashboard.cpp): the sales, income,
-    // expenses, agent transactions and returns of the request's window, when
+    // expenses, agent transactions and returns of the request's windows, when
     // line names and customers last sold, and with `rankings` the best
     // sellers, top customers and weekday takings over all time, all worked
     // out by the database. The ...OffThread form reads on a read-only

@@ -118,7 +118,7 @@ DashboardRecords readDashboard(const QSqlDatabase &db, const DashboardRequest &r
         QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 AND created_at >= ? AND created_at <= ? "
                        "AND (? IS NULL OR location_id = ?) ORDER BY created_at DESC"),
         QVariantList{r.bizId, r.salesFrom.toIso(), to} + scope, {"items", "payments"});
-    const QVariantList window = QVariantList{r.bizId, r.recordsFrom.toIso(), to};
+    const QVariantList window = QVariantList{r.bizId, r.salesFrom.toIso(), to};
     out.income = dashboardRecords<IncomeRecord>(
         db,
         QStringLiteral("SELECT * FROM income WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? "
@@ -128,7 +128,7 @@ DashboardRecords readDashboard(const QSqlDatabase &db, const DashboardRequest &r
         db,
         QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? "
                        "AND (? IS NULL OR location_id = ?) ORDER BY date DESC"),
-        window + scope);
+        QVariantList{r.bizId, r.recordsFrom.toIso(), to} + scope);
     out.posTransactions = dashboardRecords<POSTransaction>(
         db,
         QStringLiteral("SELECT * FROM pos_transactions WHERE biz_id = ? AND created_at >= ? AND created_at <= ? "

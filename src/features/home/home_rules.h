@@ -122,11 +122,11 @@ ProfitBanner profitBanner(double revenue, double costs, double net);
 // without a peak above 0), held between 0.04 and 1.
 double barShare(double amount, double peak);
 
-// The windows the dashboard reads, by local time `now`: sales from the
-// first of the month or six days ago, whichever is earlier (the month's
-// figures and the last seven days); the other records from the first of
-// last month (spending against last month); line names sold in the last
-// 60 days (what is not moving); up to the end of today.
+// The windows the dashboard reads, by local time `now`: sales and the
+// other money from the first of the month or six days ago, whichever is
+// earlier (the month's figures and the last seven days); expenses from the
+// first of last month (spending against last month); line names sold in
+// the last 60 days (what is not moving); up to the end of today.
 struct DashboardWindows
 {
     DateTime salesFrom;

@@ -25,10 +25,11 @@ struct DashboardRequest
     // Sales, income, expenses and agent transactions follow it; returns
     // and customers belong to the business.
     std::optional<QString> locationId;
-    // Sales (not voided) created from here to `to`.
+    // Sales (not voided), income (not voided), agent transactions and
+    // returns from here to `to`.
     DateTime salesFrom;
-    // Income, expenses (not voided), agent transactions and returns from
-    // here to `to`.
+    // Expenses (not voided) from here to `to` (spending against an earlier
+    // month).
     DateTime recordsFrom;
     DateTime to;
     // The line names sold since this time (when each was last sold).
