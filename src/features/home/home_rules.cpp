@@ -131,15 +131,20 @@ SaleEntry saleEntry(const Flags &flags)
 
 QList<InventoryItem> stockTableRows(const QList<InventoryItem> &items, int *more, int shown)
 {
-    QList<InventoryItem> ranked = items;
-    std::stable_sort(ranked.begin(), ranked.end(), [](const InventoryItem &a, const InventoryItem &b) {
-        return int(stockRank(a)) < int(stockRank(b));
-    });
+    // The first `shown` of a stable sort by rank, without sorting (or
+    // copying) the whole list: out, then low, then fine, each in order.
+    QList<InventoryItem> rows;
+    for (const StockRank rank : {StockRank::out, StockRank::low, StockRank::fine}) {
+        for (const InventoryItem &item : items) {
+            if (rows.size() >= shown)
+                break;
+            if (stockRank(item) == rank)
+                rows << item;
+        }
+    }
     if (more)
-        *more = std::max(0, int(ranked.size()) - shown);
-    if (ranked.size() > shown)
-        ranked.resize(shown);
-    return ranked;
+        *more = std::max(0, int(items.size()) - shown);
+    return rows;
 }
 
 NetProfitTile netProfitTile(double net, bool pos)

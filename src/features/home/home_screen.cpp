@@ -42,6 +42,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QWidget *homeTileRow(QList<QWidget *> tiles)
@@ -311,7 +313,9 @@ void HomeScreen::rebuild()
     QList<InventoryItem> products;
     if (flags.inventory || flags.restaurant) {
         products = data.scopedInventoryProvider().value();
-        products.removeIf([](const InventoryItem &item) { return item.isRawMaterial; });
+        const auto raw = [](const InventoryItem &item) { return item.isRawMaterial; };
+        if (std::any_of(products.cbegin(), products.cend(), raw)) // else shared, not copied
+            products.removeIf(raw);
     }
     int activeServices = 0;
     if (flags.services || flags.restaurant) {
