@@ -52,6 +52,8 @@ struct AuditLogEntry;
 struct Business;
 struct Customer;
 struct CustomerPayment;
+struct DashboardRecords;
+struct DashboardRequest;
 struct Debtor;
 struct ExpenseHead;
 struct ExpenseRecord;
@@ -716,6 +718,15 @@ public:
     // `limit`, read page by page on a worker thread (as getSalesOffThread);
     // `keep` runs there and must only look at the sale.
     QCoro::Task<QList<Sale>> findSalesOffThread(QString bizId, std::function<bool(const Sale &)> keep, int limit);
+    // What the home dashboard and the analytics screen compute from, in one
+    // read transaction (app_database_dashboard.cpp): the sales, income,
+    // expenses, agent transactions and returns of the request's windows, when
+    // line names and customers last sold, and with `rankings` the best
+    // sellers, top customers and weekday takings over all time, all worked
+    // out by the database. The ...OffThread form reads on a read-only
+    // connection of its own on a worker thread (fails with the read's error).
+    DashboardRecords getDashboardRecords(const DashboardRequest &request);
+    QCoro::Task<DashboardRecords> getDashboardRecordsOffThread(DashboardRequest request);
     // Stores the sale row only (a plain insert: an id already used fails)
     // and pushes it. Income, stock, units and credit are the checkout's.
     void addSale(const Sale &sale);

@@ -1,4 +1,5 @@
 #include "core/router/router.h"
+#include "features/home/analytics_screen.h"
 #include "features/home/home_screen.h"
 #include "features/home/locations_screen.h"
 #include "features/screens.h"
@@ -9,4 +10,5 @@ void registerHomeArea(Router &router)
     registerHomeStyles();
     router.setScreen(QStringLiteral("/home"), [](const ScreenArgs &args) { return new HomeScreen(args); });
     router.setScreen(QStringLiteral("/locations"), [](const ScreenArgs &args) { return new LocationsScreen(args); });
+    router.setScreen(QStringLiteral("/analytics"), [](const ScreenArgs &args) { return new AnalyticsScreen(args); });
 }

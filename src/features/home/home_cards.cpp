@@ -1,5 +1,6 @@
 #include "features/home/home_cards.h"
 
+#include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/home/home_style.h"
@@ -9,10 +10,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace home {
 
@@ -43,7 +51,120 @@ QFrame *card(QVBoxLayout **layout)
     return frame;
 }
 
+// A frame that calls `onTap` when clicked anywhere on it.
+class TapFrame : public QFrame
+{
+public:
+    explicit TapFrame(Tap onTap) : m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            callSafely(m_onTap);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+            callSafely(m_onTap);
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+
+private:
+    Tap m_onTap;
+};
+
+// A label coloured by a `tone` the style sheet knows ("green", "amber",
+// "red"), picked from the colour a rule gave.
+QString toneOf(const QColor &colour)
+{
+    if (colour == QColor::fromRgba(homeStyle::green))
+        return QStringLiteral("green");
+    if (colour == QColor::fromRgba(homeStyle::amber))
+        return QStringLiteral("amber");
+    if (colour == QColor::fromRgba(homeStyle::red))
+        return QStringLiteral("red");
+    return QString();
+}
+
+QLabel *toned(const QString &text, const QString &name, const QColor &colour)
+{
+    auto *label = ui::label(text, name);
+    label->setProperty("tone", toneOf(colour));
+    return label;
+}
+
+// Watches a scroll area's wheel for a pull at the top.
+class PullWatcher : public QObject
+{
+public:
+    PullWatcher(QScrollArea *scroll, Tap onPull) : QObject(scroll), m_scroll(scroll), m_onPull(std::move(onPull))
+    {
+        scroll->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return QObject::eventFilter(watched, event);
+        const int up = static_cast<QWheelEvent *>(event)->angleDelta().y();
+        const QScrollBar *bar = m_scroll->verticalScrollBar();
+        if (up > 0 && bar->value() == bar->minimum()) {
+            m_pulled += up;
+            if (m_pulled >= pullDistance) {
+                m_pulled = 0;
+                callSafely(m_onPull);
+            }
+        } else {
+            m_pulled = 0;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Three notches of an ordinary wheel, in eighths of a degree.
+    static constexpr int pullDistance = 360;
+    QScrollArea *m_scroll;
+    Tap m_onPull;
+    int m_pulled = 0;
+};
+
 } // namespace
+
+void watchPull(QScrollArea *scroll, Tap onPull)
+{
+    new PullWatcher(scroll, std::move(onPull));
+}
+
+ShareBar::ShareBar(double share, const QColor &colour, int height, QWidget *parent)
+    : QWidget(parent), m_share(std::clamp(share, 0.0, 1.0)), m_colour(colour)
+{
+    setObjectName(QStringLiteral("shareBar"));
+    setFixedHeight(height);
+    setMinimumWidth(24);
+}
+
+void ShareBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal radius = height() / 2.0;
+    painter.setBrush(QColor::fromRgba(homeStyle::track));
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    if (m_share > 0) {
+        painter.setBrush(m_colour);
+        painter.drawRoundedRect(QRectF(0, 0, width() * m_share, height()), radius, radius);
+    }
+}
 
 Header::Header(const Business &business, const AppUser &user, int unread, Tap onNotifications, Tap onProfile,
                Tap onAnalytics, Tap onSearch, QWidget *parent)
@@ -126,7 +247,8 @@ QFrame *todayStrip(double cashToday, const QString &caption, Tap onSell)
     return strip;
 }
 
-QFrame *greetingCard(const QString &userName, double salesToday, int salesCount, QTime now)
+QFrame *greetingCard(const QString &userName, double salesToday, int salesCount, QTime now,
+                     const QList<Insight> &insights, std::function<void(const QString &)> onInsight)
 {
     QVBoxLayout *layout = nullptr;
     QFrame *frame = card(&layout);
@@ -135,6 +257,137 @@ QFrame *greetingCard(const QString &userName, double salesToday, int salesCount,
     auto *soFar = ui::label(soFarToday(salesToday, salesCount), QStringLiteral("homeSoFar"));
     soFar->setWordWrap(true);
     layout->addWidget(soFar);
+    if (insights.isEmpty())
+        return frame;
+    auto *divider = new QFrame;
+    divider->setObjectName(QStringLiteral("homeDivider"));
+    divider->setFixedHeight(1);
+    layout->addSpacing(4);
+    layout->addWidget(divider);
+    for (const Insight &insight : insights) {
+        QFrame *row = nullptr;
+        if (insight.action && onInsight)
+            row = new TapFrame([onInsight, key = *insight.action] { onInsight(key); });
+        else
+            row = new QFrame;
+        row->setObjectName(QStringLiteral("homeInsight"));
+        row->setProperty("action", insight.action.value_or(QString()));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 6, 0, 6);
+        line->setSpacing(10);
+        line->addWidget(ui::label(insight.emoji, QStringLiteral("homeInsightEmoji")), 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(ui::label(insight.title, QStringLiteral("homeInsightTitle")));
+        auto *body = ui::label(insight.body, QStringLiteral("homeInsightBody"));
+        body->setWordWrap(true);
+        texts->addWidget(body);
+        line->addLayout(texts, 1);
+        if (insight.action)
+            line->addWidget(ui::label(QStringLiteral("›"), QStringLiteral("homeInsightChevron")), 0, Qt::AlignVCenter);
+        layout->addWidget(row);
+    }
+    return frame;
+}
+
+QFrame *healthCard(const HealthScore &health, Tap onTap)
+{
+    auto *frame = new TapFrame(std::move(onTap));
+    frame->setObjectName(QStringLiteral("homeCard"));
+    frame->setProperty("card", QStringLiteral("health"));
+    frame->setAccessibleName(QStringLiteral("Business Health"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(8);
+    const QColor colour = healthColour(health.score);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(ui::label(QStringLiteral("Business Health"), QStringLiteral("healthTitle")), 1);
+    top->addWidget(ui::label(QStringLiteral("Full Report →"), QStringLiteral("healthMore")));
+    layout->addLayout(top);
+
+    auto *scoreRow = new QHBoxLayout;
+    auto *scoreColumn = new QVBoxLayout;
+    scoreColumn->setSpacing(0);
+    scoreColumn->addWidget(ui::label(QStringLiteral("OVERALL SCORE"), QStringLiteral("healthCaption")));
+    scoreColumn->addWidget(toned(QString::number(health.score), QStringLiteral("healthScore"), colour));
+    scoreRow->addLayout(scoreColumn, 1);
+    scoreRow->addWidget(toned(QStringLiteral("Grade ") + health.grade, QStringLiteral("healthGrade"), colour), 0,
+                        Qt::AlignRight | Qt::AlignVCenter);
+    layout->addLayout(scoreRow);
+    layout->addWidget(new ShareBar(health.score / 100.0, colour, 8));
+
+    for (const HealthBreakdown &part : health.breakdown) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addWidget(ui::label(part.label, QStringLiteral("healthPart")), 1);
+        auto *bar = new ShareBar(part.points / 20.0, partBarColour(part.points), 6);
+        bar->setFixedWidth(80);
+        row->addWidget(bar, 0, Qt::AlignVCenter);
+        auto *points = ui::label(QStringLiteral("%1/%2").arg(part.points).arg(part.maxPoints),
+                                 QStringLiteral("healthPoints"));
+        points->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        points->setMinimumWidth(40);
+        row->addWidget(points);
+        layout->addLayout(row);
+    }
+    return frame;
+}
+
+QFrame *savingsCard(double monthProfit, Tap onNotify)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(QStringLiteral("homeSavings"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(ui::label(QStringLiteral("🔗"), QStringLiteral("savingsIcon")), 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(ui::label(QStringLiteral("Save from your profits"), QStringLiteral("savingsTitle")));
+    titles->addWidget(ui::label(QStringLiteral("Connect Tovra → Brimwell"), QStringLiteral("savingsSub")));
+    top->addLayout(titles, 1);
+    layout->addLayout(top);
+    // The two amounts amber and bold, in the theme's amber.
+    const QString amount = QStringLiteral("<b style=\"color:%1\">%2</b>");
+    const QString amber = theme::css(homeStyle::amber);
+    auto *text = ui::label(QStringLiteral("Month profit: %1. Save 20% (%2) toward business goals automatically.")
+                               .arg(amount.arg(amber, formatNaira(profitShown(monthProfit))),
+                                    amount.arg(amber, formatNaira(profitToSave(monthProfit)))),
+                           QStringLiteral("savingsText"));
+    text->setTextFormat(Qt::RichText);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto *notify = new QPushButton(QStringLiteral("Notify Me When Ready →"));
+    notify->setObjectName(QStringLiteral("savingsNotify"));
+    notify->setCursor(Qt::PointingHandCursor);
+    QObject::connect(notify, &QPushButton::clicked, notify, [onNotify = std::move(onNotify)] { callSafely(onNotify); });
+    layout->addWidget(notify);
+    return frame;
+}
+
+QFrame *warehouseCard(const QString &warehouseName, Tap onTap)
+{
+    auto *frame = new TapFrame(std::move(onTap));
+    frame->setObjectName(QStringLiteral("homeWarehouseCard"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setAccessibleName(warehouseName);
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(18, 16, 18, 16);
+    row->setSpacing(12);
+    row->addWidget(ui::label(QStringLiteral("🏭"), QStringLiteral("warehouseCardIcon")));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(ui::label(warehouseName, QStringLiteral("warehouseCardName")));
+    auto *line = ui::label(QStringLiteral("Receive goods, dispatch to a branch, stock on hand"),
+                           QStringLiteral("warehouseCardLine"));
+    line->setWordWrap(true);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    row->addWidget(ui::label(QStringLiteral("›"), QStringLiteral("warehouseCardChevron")));
     return frame;
 }
 

@@ -5,12 +5,14 @@
 // shared list or writes anything.
 
 #include "features/home/home_rules.h"
+#include "shared/models/business_health.h"
 
 #include <QFrame>
 
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QToolButton;
 struct AppUser;
 struct Business;
@@ -46,8 +48,44 @@ private:
 // "TODAY'S CASH SALES", the amount, the caption and "💰 Sell".
 QFrame *todayStrip(double cashToday, const QString &caption, Tap onSell);
 
-// The greeting, today's count and amount.
-QFrame *greetingCard(const QString &userName, double salesToday, int salesCount, QTime now);
+// The greeting, today's count and amount, then the insights given (the
+// screen passes the first four); a row whose insight names a screen shows a
+// chevron and hands that key to `onInsight`.
+QFrame *greetingCard(const QString &userName, double salesToday, int salesCount, QTime now,
+                     const QList<Insight> &insights = {}, std::function<void(const QString &)> onInsight = {});
+
+// A thin bar filled to `share` (0 to 1) in `colour`, on a light grey track.
+class ShareBar : public QWidget
+{
+    Q_OBJECT
+public:
+    ShareBar(double share, const QColor &colour, int height, QWidget *parent = nullptr);
+    double share() const { return m_share; }
+    QColor colour() const { return m_colour; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_share;
+    QColor m_colour;
+};
+
+// "Business Health": the score and grade in the score's colour, its bar and
+// one line per part; a tap anywhere calls `onTap`.
+QFrame *healthCard(const HealthScore &health, Tap onTap);
+
+// The sister product's savings card with the month's profit; its button
+// calls `onNotify`.
+QFrame *savingsCard(double monthProfit, Tap onNotify);
+
+// The indigo card of a warehouse-bound user's home that opens its hub.
+QFrame *warehouseCard(const QString &warehouseName, Tap onTap);
+
+// Pulling a page down, on the desktop: the mouse wheel turned on up while
+// the page is at its top (also when it is shorter than the window) calls
+// `onPull` once per pull.
+void watchPull(QScrollArea *scroll, Tap onPull);
 
 // A tall coloured button (`kind` "sale" or "agent") with emoji and label.
 QWidget *bigButton(const QString &emoji, const QString &label, const QString &kind, Tap onTap);

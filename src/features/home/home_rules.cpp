@@ -1,6 +1,7 @@
 #include "features/home/home_rules.h"
 
 #include "features/home/home_style.h"
+#include "shared/models/dashboard_records.h"
 #include "shared/utils/helpers.h"
 
 #include <QHash>
@@ -130,15 +131,146 @@ SaleEntry saleEntry(const Flags &flags)
 
 QList<InventoryItem> stockTableRows(const QList<InventoryItem> &items, int *more, int shown)
 {
-    QList<InventoryItem> ranked = items;
-    std::stable_sort(ranked.begin(), ranked.end(), [](const InventoryItem &a, const InventoryItem &b) {
-        return int(stockRank(a)) < int(stockRank(b));
-    });
+    // The first `shown` of a stable sort by rank, without sorting (or
+    // copying) the whole list: out, then low, then fine, each in order.
+    QList<InventoryItem> rows;
+    for (const StockRank rank : {StockRank::out, StockRank::low, StockRank::fine}) {
+        for (const InventoryItem &item : items) {
+            if (rows.size() >= shown)
+                break;
+            if (stockRank(item) == rank)
+                rows << item;
+        }
+    }
     if (more)
-        *more = std::max(0, int(ranked.size()) - shown);
-    if (ranked.size() > shown)
-        ranked.resize(shown);
-    return ranked;
+        *more = std::max(0, int(items.size()) - shown);
+    return rows;
+}
+
+NetProfitTile netProfitTile(double net, bool pos)
+{
+    if (net < 0)
+        return {formatNaira(net), {QStringLiteral("loss today"), QColor::fromRgba(homeStyle::red)}};
+    return {formatNaira(net),
+            {pos ? QStringLiteral("sales + POS − expenses") : QStringLiteral("sales − expenses"),
+             QColor::fromRgba(homeStyle::green)}};
+}
+
+double profitShown(double monthProfit)
+{
+    return std::max(monthProfit, 0.0);
+}
+
+double profitToSave(double monthProfit)
+{
+    return std::max(0.2 * monthProfit, 0.0);
+}
+
+QColor healthColour(int score)
+{
+    if (score >= 80)
+        return QColor::fromRgba(homeStyle::green);
+    if (score >= 60)
+        return QColor::fromRgba(homeStyle::amber);
+    return QColor::fromRgba(homeStyle::red);
+}
+
+QString healthVerdict(int score)
+{
+    if (score >= 80)
+        return QStringLiteral("Doing well");
+    if (score >= 60)
+        return QStringLiteral("Doing okay");
+    return QStringLiteral("Needs attention");
+}
+
+QColor partBarColour(int points)
+{
+    const double share = points / 20.0;
+    if (share > 0.6)
+        return QColor::fromRgba(homeStyle::green);
+    if (share > 0.4)
+        return QColor::fromRgba(homeStyle::amber);
+    return QColor::fromRgba(homeStyle::red);
+}
+
+ColouredText partPill(int points)
+{
+    const double share = points / 20.0;
+    if (share >= 0.8)
+        return {QStringLiteral("Good"), QColor::fromRgba(homeStyle::green)};
+    if (share >= 0.5)
+        return {QStringLiteral("Fair"), QColor::fromRgba(homeStyle::amber)};
+    return {QStringLiteral("Needs Work"), QColor::fromRgba(homeStyle::red)};
+}
+
+QString rankMark(int index)
+{
+    static const QStringList marks = {QStringLiteral("🥇"), QStringLiteral("🥈"), QStringLiteral("🥉"),
+                                      QStringLiteral("4️⃣"), QStringLiteral("5️⃣")};
+    return marks.value(index);
+}
+
+ProfitBanner profitBanner(double revenue, double costs, double net)
+{
+    ProfitBanner banner;
+    banner.inProfit = net >= 0;
+    if (banner.inProfit) {
+        banner.title = QStringLiteral("📈 This month, you are in profit");
+        banner.sentence = QStringLiteral("You made ") + formatNaira(revenue) + QStringLiteral(" and spent ") +
+                          formatNaira(costs) + QStringLiteral(", leaving you ") + formatNaira(net) +
+                          QStringLiteral(" in profit.");
+        banner.net = QStringLiteral("+") + formatNaira(net);
+    } else {
+        banner.title = QStringLiteral("📉 This month, you are running at a loss");
+        banner.sentence = QStringLiteral("You spent ") + formatNaira(costs) + QStringLiteral(" but only made ") +
+                          formatNaira(revenue) + QStringLiteral(" — ") + formatNaira(net) +
+                          QStringLiteral(" more went out than came in.");
+        banner.net = QStringLiteral("−") + formatNaira(net);
+    }
+    return banner;
+}
+
+double barShare(double amount, double peak)
+{
+    const double share = peak > 0 ? amount / peak : 0.0;
+    return std::clamp(share, 0.04, 1.0);
+}
+
+DashboardWindows dashboardWindows(const DateTime &now)
+{
+    const QDate today = now.date();
+    const QDate monthStart(today.year(), today.month(), 1);
+    DashboardWindows w;
+    w.salesFrom = DateTime::fromDate(std::min(monthStart, today.addDays(-6)));
+    w.recordsFrom = DateTime::fromDate(monthStart.addMonths(-1));
+    w.soldSince = now.addSecs(-qint64(60) * 86400);
+    w.to = DateTime::fromDate(today.addDays(1)).addUsecs(-1);
+    return w;
+}
+
+DashboardRequest dashboardRequest(const QString &bizId, const std::optional<QString> &locationId, bool rankings)
+{
+    const DashboardWindows windows = dashboardWindows(nowLocal());
+    DashboardRequest request;
+    request.bizId = bizId;
+    request.locationId = locationId;
+    request.salesFrom = windows.salesFrom;
+    request.recordsFrom = windows.recordsFrom;
+    request.soldSince = windows.soldSince;
+    request.to = windows.to;
+    request.rankings = rankings;
+    return request;
+}
+
+bool figuresStale(const QStringList &changedTables)
+{
+    static const QStringList read = {QStringLiteral("*"),           QStringLiteral("sales"),
+                                     QStringLiteral("income"),      QStringLiteral("expenses"),
+                                     QStringLiteral("pos_transactions"), QStringLiteral("product_returns"),
+                                     QStringLiteral("device_returns")};
+    return std::any_of(changedTables.begin(), changedTables.end(),
+                       [](const QString &table) { return read.contains(table); });
 }
 
 } // namespace home

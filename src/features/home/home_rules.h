@@ -4,12 +4,17 @@
 // status and entry to the till the business and the day's figures give.
 
 #include "shared/models/inventory_item.h"
+#include "shared/utils/date_time.h"
 
 #include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTime>
+
+#include <optional>
+
+struct DashboardRequest;
 
 namespace home {
 
@@ -72,5 +77,68 @@ SaleEntry saleEntry(const Flags &flags);
 // The stock table's items: ranked out, low, fine (equal ranks keep their
 // order), the first `shown` of them; `more` gets the number left out.
 QList<InventoryItem> stockTableRows(const QList<InventoryItem> &items, int *more, int shown = 8);
+
+// The owner's "Net Profit" tile of today: the amount without sign, and
+// "sales + POS − expenses" (agent desk) or "sales − expenses" in green, or
+// "loss today" in red below 0.
+struct NetProfitTile
+{
+    QString value;
+    ColouredText sub;
+};
+NetProfitTile netProfitTile(double net, bool pos);
+
+// The month's profit on the savings card: what it shows (never below 0) and
+// the fifth of it to save.
+double profitShown(double monthProfit);
+double profitToSave(double monthProfit);
+
+// A health score's colour: green from 80, amber from 60, red below.
+QColor healthColour(int score);
+// "Doing well" from 80, "Doing okay" from 60, "Needs attention" below.
+QString healthVerdict(int score);
+// The home card's bar of one part (of 20): green above 0.6, amber above
+// 0.4, red otherwise.
+QColor partBarColour(int points);
+// The analytics card's pill of one part: "Good" from 0.8, "Fair" from 0.5,
+// "Needs Work" below, with its colour.
+ColouredText partPill(int points);
+
+// "🥇", "🥈", "🥉", "4️⃣", "5️⃣" by position (0 first); empty beyond.
+QString rankMark(int index);
+
+// The analytics screen's profit banner: title and sentence, by the sign of
+// the month's net (0 counts as profit).
+struct ProfitBanner
+{
+    bool inProfit = true;
+    QString title;
+    QString sentence;
+    QString net; // "+₦x" or "−₦x"
+};
+ProfitBanner profitBanner(double revenue, double costs, double net);
+
+// A bar's share of the chart's height: amount over the week's peak (0
+// without a peak above 0), held between 0.04 and 1.
+double barShare(double amount, double peak);
+
+// The windows the dashboard reads, by local time `now`: sales and the
+// other money from the first of the month or six days ago, whichever is
+// earlier (the month's figures and the last seven days); expenses from the
+// first of last month (spending against last month); line names sold in
+// the last 60 days (what is not moving); up to the end of today.
+struct DashboardWindows
+{
+    DateTime salesFrom;
+    DateTime recordsFrom;
+    DateTime soldSince;
+    DateTime to;
+};
+DashboardWindows dashboardWindows(const DateTime &now);
+// The store's request for those windows now, in a location scope.
+DashboardRequest dashboardRequest(const QString &bizId, const std::optional<QString> &locationId, bool rankings);
+// Whether the tables written (AppDatabase::tablesChangedSince) hold one the
+// figures are read from.
+bool figuresStale(const QStringList &changedTables);
 
 } // namespace home

@@ -5,14 +5,17 @@
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
 #include "core/widgets/desktop_max_width.h"
+#include "core/widgets/on_worker.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/stat_card.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/home/home_cards.h"
+#include "features/home/home_figures.h"
 #include "features/home/home_rules.h"
 #include "features/home/home_style.h"
 #include "features/home/location_switcher.h"
+#include "features/home/warehouse_hub.h"
 #include "features/sales/quick_sale_sheet.h"
 #include "features/sales/sales_list_parts.h"
 #include "features/sales/sales_list_rules.h"
@@ -20,6 +23,10 @@
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
 #include "shared/models/dashboard_figures.h"
+#include "shared/models/dashboard_records.h"
+#include "shared/models/business_health.h"
+#include "shared/models/location.h"
+#include "shared/models/server_records.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/menu.h"
 #include "shared/models/pos_transaction.h"
@@ -27,12 +34,16 @@
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
 
+#include <QAction>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +60,8 @@ QWidget *homeTileRow(QList<QWidget *> tiles)
 
 } // namespace
 
+HomeScreen::~HomeScreen() = default;
+
 HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
     : QWidget(parent), m_data(*args.data), m_router(args.router)
 {
@@ -62,28 +75,72 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setContentsMargins(0, 0, 0, 0);
     m_columnLayout->setSpacing(0);
-    auto *scroll = new QScrollArea(page);
-    scroll->setObjectName(QStringLiteral("homeScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new DesktopMaxWidth(m_column, homeStyle::maxWidth));
-    page->setBody(scroll);
+    m_scroll = new QScrollArea(page);
+    m_scroll->setObjectName(QStringLiteral("homeScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(new DesktopMaxWidth(m_column, homeStyle::maxWidth));
+    home::watchPull(m_scroll, [this] { refresh(); });
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    m_refreshLine = ui::label(QStringLiteral("Refreshing…"), QStringLiteral("homeRefreshing"));
+    m_refreshLine->setAlignment(Qt::AlignCenter);
+    m_refreshLine->hide();
+    bodyLayout->addWidget(m_refreshLine);
+    bodyLayout->addWidget(m_scroll, 1);
+    page->setBody(body);
     layout->addWidget(page);
+
+    auto *refreshAction = new QAction(tr("Refresh"), this);
+    refreshAction->setObjectName(QStringLiteral("homeRefreshAction"));
+    refreshAction->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+    refreshAction->setShortcutContext(Qt::WindowShortcut);
+    connect(refreshAction, &QAction::triggered, this, &HomeScreen::refresh);
+    addAction(refreshAction);
 
     SharedData &data = m_data;
     connect(&data, &SharedData::businessChanged, this, &HomeScreen::reload);
-    connect(&data, &SharedData::currentUserChanged, this, &HomeScreen::scheduleRebuild);
+    connect(&data, &SharedData::currentUserChanged, this, &HomeScreen::reload);
     connect(&data, &SharedData::effectiveLocationChanged, this, &HomeScreen::reload);
-    for (SharedValue *list : std::initializer_list<SharedValue *>{
-             &data.scopedInventoryProvider(), &data.servicesProvider(), &data.posTransactionsProvider(),
-             &data.customersProvider(), &data.unreadNotifCountProvider(), &data.posSettingsProvider(),
-             &data.locationsProvider()})
+    for (SharedValue *list : std::initializer_list<SharedValue *>{&data.servicesProvider(), &data.unreadNotifCountProvider(),
+                                                                   &data.posSettingsProvider(), &data.locationsProvider()})
         connect(list, &SharedValue::changed, this, &HomeScreen::scheduleRebuild);
-    reloadOnSalesRefresh(this, m_data, [this] { return m_loadedAt; }, [this] { reload(); });
-    // Income follows the day's reads too: a debt repayment writes no sale.
-    connect(&data.incomeProvider(), &SharedValue::changed, this, &HomeScreen::reload);
+    // The insights and the health score are worked out from these too.
+    for (SharedValue *list : std::initializer_list<SharedValue *>{&data.scopedInventoryProvider(),
+                                                                   &data.customersProvider()})
+        connect(list, &SharedValue::changed, this, &HomeScreen::reload);
+    // Sales, money and returns are read by the screen: again when a refresh
+    // finds one of their tables written (a debt repayment writes no sale).
+    connect(&data, &SharedData::refreshed, this, [this] {
+        if (home::figuresStale(m_data.store().tablesChangedSince(m_loadedAt)))
+            reload();
+    });
     reload();
+}
+
+void HomeScreen::refresh()
+{
+    if (m_refreshing || actionRunning(this))
+        return;
+    m_refreshing = true;
+    m_refreshLine->show();
+    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<void> {
+        m_data.refreshAll();
+        reload();
+        if (reading())
+            co_await qCoro(this, &HomeScreen::figuresRead);
+        if (!self)
+            co_return;
+        m_refreshing = false;
+        m_refreshLine->hide();
+    });
+    if (!actionRunning(this)) {
+        m_refreshing = false;
+        m_refreshLine->hide();
+    }
 }
 
 void HomeScreen::showEvent(QShowEvent *event)
@@ -98,41 +155,62 @@ void HomeScreen::reload()
     m_loadedAt = m_data.store().changeCounter();
     const quint64 generation = ++m_generation;
     const auto &business = m_data.businessProvider();
-    if (!business) {
+    if (!business || m_data.pinnedWarehouseProvider()) {
+        // Nothing to read: no business yet, or a warehouse's home.
         m_taken = generation;
-        m_todaySales.clear();
-        m_todayIncome.clear();
+        m_figures.reset();
         scheduleRebuild();
+        emit figuresRead();
         return;
     }
-    const std::optional<QString> locationId = m_data.effectiveLocationIdProvider();
-    // A day of income is small: read it here, by the day's bounds.
-    const QDate today = nowLocal().date();
-    try {
-        QList<IncomeRecord> income = m_data.store().getIncome(
-            business->id, DateTime::fromDate(today), DateTime::fromDate(today.addDays(1)).addUsecs(-1));
-        if (locationId)
-            income.removeIf([&locationId](const IncomeRecord &r) { return r.locationId != locationId; });
-        m_todayIncome = std::move(income);
-    } catch (const std::exception &error) {
-        qWarning("home: today's income could not be read: %s", error.what());
-        m_todayIncome.clear();
-    }
-    readToday(QPointer<HomeScreen>(this), generation, business->id, locationId);
+    readFigures(QPointer<HomeScreen>(this), generation, business->id, m_data.effectiveLocationIdProvider());
 }
 
-QCoro::Task<void> HomeScreen::readToday(QPointer<HomeScreen> self, quint64 generation, QString bizId,
-                                        std::optional<QString> locationId)
+const QList<Sale> &HomeScreen::todaySales() const
 {
-    const QString period = QStringLiteral("today");
-    SalesWindowRead got = co_await readSalesWindow(self->m_data.store(), bizId, saleslist::periodWindow(period));
+    static const QList<Sale> none;
+    return m_figures ? m_figures->todaySales : none;
+}
+
+QCoro::Task<void> HomeScreen::readFigures(QPointer<HomeScreen> self, quint64 generation, QString bizId,
+                                          std::optional<QString> locationId)
+{
+    DashboardRequest request = home::dashboardRequest(bizId, locationId, false);
+    std::shared_ptr<home::HomeFigures> figures;
+    try {
+        DashboardRecords records = co_await self->m_data.store().getDashboardRecordsOffThread(std::move(request));
+        if (!self || generation != self->m_generation)
+            co_return; // gone, or a later read is on its way
+        // What the lists hold now goes to the worker with the records.
+        SharedData &data = self->m_data;
+        const auto &business = data.businessProvider();
+        const auto &user = data.currentUserProvider();
+        const bool pos = business && business->modules.contains(QStringLiteral("pos"));
+        const bool owner = user && user->role == UserRole::owner;
+        const bool restaurant = business && business->type == QStringLiteral("restaurant");
+        QList<InventoryItem> products;
+        if (business && (restaurant || business->modules.contains(QStringLiteral("inventory")))) {
+            products = data.scopedInventoryProvider().value();
+            products.removeIf([](const InventoryItem &item) { return item.isRawMaterial; });
+        }
+        const QList<Customer> customers = data.customersProvider().value();
+        const QList<MenuBatchValue> menuBatches =
+            restaurant ? data.allMenuBatchesProvider().value() : QList<MenuBatchValue>();
+        auto work = [records = std::move(records), locationId, products, customers, menuBatches, pos, owner] {
+            return std::make_shared<home::HomeFigures>(
+                home::homeFigures(records, locationId, products, customers, menuBatches, pos, owner));
+        };
+        figures = co_await onWorker(std::move(work));
+    } catch (const std::exception &error) {
+        // The figures show as 0; the sales screens say why.
+        qWarning("home: the figures could not be read: %s", error.what());
+    }
     if (!self || generation != self->m_generation)
         co_return; // gone, or a later read is on its way
     self->m_taken = generation;
-    // A failed read shows the figures as 0; the sales screens say why.
-    self->m_todaySales =
-        got.failure.isEmpty() ? saleslist::keepPeriod(std::move(got.sales), locationId, period) : QList<Sale>();
+    self->m_figures = std::move(figures);
     self->rebuild();
+    emit self->figuresRead();
 }
 
 void HomeScreen::scheduleRebuild()
@@ -220,6 +298,10 @@ void HomeScreen::rebuild()
         m_columnLayout->addStretch(1);
         return;
     }
+    if (const std::optional<Location> warehouse = data.pinnedWarehouseProvider()) {
+        buildWarehouseHome(*warehouse);
+        return;
+    }
 
     home::Flags flags;
     flags.inventory = business->modules.contains(QStringLiteral("inventory"));
@@ -228,32 +310,24 @@ void HomeScreen::rebuild()
     flags.restaurant = business->type == QStringLiteral("restaurant");
     flags.owner = user->role == UserRole::owner;
 
-    // What the lists hold now (a list still loading reads as empty).
+    // What the lists and the last figures hold now (a list still loading
+    // reads as empty, figures not worked out yet or failed as none).
+    static const home::HomeFigures noFigures;
+    const home::HomeFigures &figures = m_figures ? *m_figures : noFigures;
     QList<InventoryItem> products;
     if (flags.inventory || flags.restaurant) {
         products = data.scopedInventoryProvider().value();
-        products.removeIf([](const InventoryItem &item) { return item.isRawMaterial; });
+        const auto raw = [](const InventoryItem &item) { return item.isRawMaterial; };
+        if (std::any_of(products.cbegin(), products.cend(), raw)) // else shared, not copied
+            products.removeIf(raw);
     }
     int activeServices = 0;
     if (flags.services || flags.restaurant) {
         for (const Service &service : data.servicesProvider().value())
             activeServices += service.active ? 1 : 0;
     }
-    int agentCount = 0;
-    double agentCommission = 0;
-    if (flags.pos) {
-        for (const POSTransaction &txn : data.posTransactionsProvider().value()) {
-            if (txn.voided || !isInPeriod(txn.createdAt, QStringLiteral("today")))
-                continue;
-            ++agentCount;
-            agentCommission += txn.commission;
-        }
-    }
-    QList<Sale> paidToday = m_todaySales;
-    paidToday.removeIf([](const Sale &sale) { return sale.type == PaymentMode::credit; });
-    double daySales = 0;
-    for (const Sale &sale : m_todaySales)
-        daySales += sale.total;
+    const int agentCount = figures.agentToday;
+    const double daySales = figures.daySales;
     double owed = 0;
     int owing = 0;
     for (const Customer &customer : data.customersProvider().value()) {
@@ -262,7 +336,7 @@ void HomeScreen::rebuild()
             ++owing;
         }
     }
-    const double collected = debtCollected(m_todayIncome);
+    const double collected = figures.collected;
 
     // 1. The header.
     m_columnLayout->addWidget(new home::Header(
@@ -280,9 +354,9 @@ void HomeScreen::rebuild()
     m_columnLayout->addWidget(switcherBox);
 
     // 3. The today strip.
-    const double cashToday = cashTotal(paidToday) + (flags.pos ? agentCommission : 0.0);
-    m_columnLayout->addWidget(home::todayStrip(
-        cashToday, home::stripCaption(int(paidToday.size()), flags.pos, agentCount), [this] { openSale(); }));
+    m_columnLayout->addWidget(home::todayStrip(figures.cashToday,
+                                               home::stripCaption(figures.paidToday, flags.pos, agentCount),
+                                               [this] { openSale(); }));
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -308,14 +382,21 @@ void HomeScreen::rebuild()
     owedCard->setProperty("tile", QStringLiteral("owedTile"));
     column->addWidget(homeTileRow({firstCard, owedCard}));
 
-    // 5. Day sales, and the number of today's sales.
+    // 5. Day sales; the owner's net profit of today, everyone else's count.
     auto *dayCard = new StatCard(QStringLiteral("Day Sales"), formatNaira(daySales), QStringLiteral("goods sold today"),
                                  QColor::fromRgba(homeStyle::green));
     dayCard->setProperty("tile", QStringLiteral("daySalesTile"));
-    auto *countCard = new StatCard(QStringLiteral("Transactions"), QString::number(m_todaySales.size()),
-                                   QStringLiteral("sales today"), QColor::fromRgba(homeStyle::slate));
-    countCard->setProperty("tile", QStringLiteral("transactionsTile"));
-    column->addWidget(homeTileRow({dayCard, countCard}));
+    StatCard *secondCard = nullptr;
+    if (flags.owner) {
+        const home::NetProfitTile tile = home::netProfitTile(figures.netToday, flags.pos);
+        secondCard = new StatCard(QStringLiteral("Net Profit"), tile.value, tile.sub.text, tile.sub.colour);
+        secondCard->setProperty("tile", QStringLiteral("netProfitTile"));
+    } else {
+        secondCard = new StatCard(QStringLiteral("Transactions"), QString::number(figures.todaySales.size()),
+                                  QStringLiteral("sales today"), QColor::fromRgba(homeStyle::slate));
+        secondCard->setProperty("tile", QStringLiteral("transactionsTile"));
+    }
+    column->addWidget(homeTileRow({dayCard, secondCard}));
 
     // 6. Debt repaid today, only when there is some.
     if (collected > 0) {
@@ -327,8 +408,15 @@ void HomeScreen::rebuild()
         column->addWidget(homeTileRow({collectedCard}));
     }
 
-    // 7. The greeting.
-    column->addWidget(home::greetingCard(user->name, daySales, int(m_todaySales.size()), nowLocal().toLocal().time()));
+    // 7. The greeting with the first four insights.
+    column->addWidget(home::greetingCard(user->name, daySales, int(figures.todaySales.size()),
+                                         nowLocal().toLocal().time(), figures.insights, [this](const QString &key) {
+                                             const QString route = QLatin1Char('/') + key;
+                                             if (key == u"home" || key == u"stock" || key == u"sales")
+                                                 go(route);
+                                             else
+                                                 push(route);
+                                         }));
 
     // 8. The big buttons.
     QList<QWidget *> big;
@@ -362,6 +450,43 @@ void HomeScreen::rebuild()
     if (flags.inventory && !products.isEmpty())
         column->addWidget(home::stockTable(products, flags.owner));
 
+    // 12 and 13. The owner's health card and the month's profit.
+    if (flags.owner) {
+        column->addWidget(home::healthCard(figures.health.value_or(HealthScore{}),
+                                           [this] { push(QStringLiteral("/analytics")); }));
+        column->addWidget(home::savingsCard(figures.monthProfit, [this] {
+            TovraToast::show(this, QStringLiteral("You'll be notified when Brimwell integration is live!"),
+                             ToastType::Info);
+        }));
+    }
+
     column->addSpacing(homeStyle::endSpace);
+    m_columnLayout->addStretch(1);
+}
+
+void HomeScreen::buildWarehouseHome(const Location &warehouse)
+{
+    SharedData &data = m_data;
+    m_columnLayout->addWidget(new home::Header(
+        *data.businessProvider(), *data.currentUserProvider(), data.unreadNotifCountProvider().value(),
+        [this] { push(QStringLiteral("/notifications")); }, [this] { push(QStringLiteral("/profile")); },
+        [this] { push(QStringLiteral("/analytics")); }, [this] { push(QStringLiteral("/connect")); }));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 0);
+    column->setSpacing(homeStyle::tileGap);
+    m_columnLayout->addWidget(body);
+
+    column->addWidget(home::warehouseCard(warehouse.name, [this, warehouse] {
+        openWarehouseHub(this, m_data, warehouse);
+    }));
+    QList<InventoryItem> products = data.scopedInventoryProvider().value();
+    products.removeIf([](const InventoryItem &item) { return item.isRawMaterial; });
+    const home::ColouredText status = home::stockStatus(products);
+    auto *stock = new StatCard(QStringLiteral("Stock Items"), QString::number(products.size()), status.text,
+                               status.colour);
+    stock->setProperty("tile", QStringLiteral("warehouseStockTile"));
+    column->addWidget(homeTileRow({stock}));
+    column->addSpacing(homeStyle::warehouseEndSpace);
     m_columnLayout->addStretch(1);
 }

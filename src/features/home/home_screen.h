@@ -1,12 +1,19 @@
 #pragma once
 
 // The Home tab: what the business has done today in the device's location
-// scope, what customers owe, the tip of the day, the stock and one tap to
-// the till. Rebuilt from the shared lists whenever one of them changes;
-// today's sales and income are read by the day's bounds, never the whole
-// history, the sales off the interface thread.
+// scope, what customers owe, insights, the tip of the day, the stock, one
+// tap to the till and, for the owner, today's net profit, the health score
+// and the month's profit. A user bound to a warehouse gets the warehouse's
+// home instead. Rebuilt from the shared lists whenever one of them changes;
+// the sales and money of the recent weeks and what the sales say over time
+// are read together off the interface thread (never the whole history) and
+// the figures worked out there too, again whenever a refresh finds those
+// tables written or the items or customers change.
+//
+// Pulling down: on the desktop, F5 or Ctrl+R, or the mouse wheel turned
+// further up while the page is at its top, runs the refresh step; a line
+// says "Refreshing…" until the figures are read again.
 
-#include "shared/models/finance.h"
 #include "shared/models/sale.h"
 
 #include <QPointer>
@@ -14,46 +21,68 @@
 
 #include <QCoro/QCoroFwd>
 
+#include <memory>
+
+class QAction;
+class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class Router;
 class SharedData;
+struct Location;
 struct ScreenArgs;
+namespace home {
+struct HomeFigures;
+}
 
 class HomeScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit HomeScreen(const ScreenArgs &args, QWidget *parent = nullptr);
+    ~HomeScreen() override;
 
     // Today's sales as last read (all types, not voided), and whether a read
     // is still on its way.
-    const QList<Sale> &todaySales() const { return m_todaySales; }
+    const QList<Sale> &todaySales() const;
     bool reading() const { return m_taken != m_generation; }
+    // Whether a refresh the user asked for is still running.
+    bool refreshing() const { return m_refreshing; }
 
     // "Record Sale" and "💰 Sell": the quick sale, the counter screen, the
     // agent desk, or a toast, by the business's modules.
     void openSale();
+    // The refresh step, as pulling the page down runs it.
+    void refresh();
+
+Q_SIGNALS:
+    // A read of the figures ended (with them, or failed).
+    void figuresRead();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void reload();
-    QCoro::Task<void> readToday(QPointer<HomeScreen> self, quint64 generation, QString bizId,
-                                std::optional<QString> locationId);
+    QCoro::Task<void> readFigures(QPointer<HomeScreen> self, quint64 generation, QString bizId,
+                                  std::optional<QString> locationId);
     void scheduleRebuild();
     void rebuild();
+    void buildWarehouseHome(const Location &warehouse);
     void push(const QString &route);
     void go(const QString &route);
 
     SharedData &m_data;
     QPointer<Router> m_router;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
-    QList<Sale> m_todaySales;
-    QList<IncomeRecord> m_todayIncome;
+    QLabel *m_refreshLine = nullptr;
+    // The figures as last worked out (none before the first read ends).
+    std::shared_ptr<const home::HomeFigures> m_figures;
     quint64 m_generation = 0;
     quint64 m_taken = 0;
     quint64 m_loadedAt = 0;
     bool m_rebuildQueued = false;
+    bool m_refreshing = false;
 };

@@ -99,12 +99,74 @@ QFrame#hubCard[kind="stock"] QLabel#hubTitle, QFrame#hubCard[kind="stock"] QLabe
 QFrame#hubCard[kind="stock"] QLabel#hubChevron { color: white; }
 QScrollArea#homeScroll { background: %1; border: none; }
 )");
+    // The owner's cards, the warehouse home and the analytics screen.
+    const QString owner = QStringLiteral(R"(
+QFrame#homeDivider { background: %1; border: none; }
+QLabel#homeInsightEmoji { font-size: 16px; }
+QLabel#homeInsightTitle { color: %2; font-size: 13px; font-weight: bold; }
+QLabel#homeInsightBody { color: %3; font-size: 12px; }
+QLabel#homeInsightChevron { color: %4; font-size: 18px; }
+QFrame#homeInsight[action]:hover QLabel#homeInsightTitle { color: %5; }
+QLabel#healthTitle { color: %2; font-size: 15px; font-weight: bold; }
+QLabel#healthMore { color: %6; font-size: 12px; font-weight: bold; }
+QLabel#healthCaption { color: %4; font-size: 10px; font-weight: bold; }
+QLabel#healthScore { font-size: 32px; font-weight: bold; }
+QLabel#healthGrade { font-size: 22px; font-weight: bold; }
+QLabel#healthPart, QLabel#healthPoints { color: %3; font-size: 12px; }
+QLabel[tone="green"] { color: %7; }
+QLabel[tone="amber"] { color: %8; }
+QLabel[tone="red"] { color: %9; }
+QFrame#homeSavings, QFrame#homeWarehouseCard { background: %5; border-radius: 16px; }
+QFrame#homeSavings QLabel, QFrame#homeWarehouseCard QLabel { background: transparent; color: white; }
+QLabel#savingsIcon, QLabel#warehouseCardIcon { font-size: 22px; }
+QLabel#savingsTitle, QLabel#warehouseCardName { font-size: 16px; font-weight: bold; }
+QFrame#homeSavings QLabel#savingsSub, QFrame#homeWarehouseCard QLabel#warehouseCardLine {
+    color: rgba(255,255,255,160); font-size: 12px; }
+QLabel#savingsText { font-size: 13px; }
+QLabel#warehouseCardChevron { font-size: 24px; }
+QPushButton#savingsNotify { background: %8; color: %5; border: none; border-radius: 12px; padding: 10px;
+    font-size: 14px; font-weight: bold; }
+QLabel#homeRefreshing { color: %3; font-size: 12px; padding: 4px; }
+QWidget#analyticsColumn { background: %10; }
+QFrame#analyticsBanner { background: %5; border-radius: 16px; }
+QFrame#analyticsBanner[loss="true"] { background: %11; }
+QFrame#analyticsBanner QLabel { background: transparent; color: white; }
+QLabel#bannerTitle { font-size: 17px; font-weight: bold; }
+QFrame#analyticsBanner QLabel#bannerSentence { color: rgba(255,255,255,200); font-size: 13px; }
+QFrame#analyticsBanner QLabel#bannerNetCaption { color: rgba(255,255,255,160); font-size: 11px; font-weight: bold; }
+QFrame#analyticsBanner QLabel#bannerNet { font-size: 30px; font-weight: bold; color: %7; }
+QFrame#analyticsBanner[loss="true"] QLabel#bannerNet { color: %12; }
+QFrame#analyticsCard { background: white; border: 1px solid %1; border-radius: 14px; }
+QFrame#analyticsCard QLabel { background: transparent; border: none; }
+QLabel#analyticsCardTitle { color: %5; font-size: 15px; font-weight: bold; }
+QLabel#analyticsCardSub { color: %4; font-size: 12px; }
+QLabel#analyticsText { color: %2; font-size: 13px; }
+QLabel#analyticsSmall { color: %4; font-size: 12px; }
+QLabel#topRowMark { font-size: 16px; }
+QLabel#topRowText { color: %2; font-size: 13px; }
+QLabel#topRowValue { color: %7; font-size: 13px; font-weight: bold; }
+QFrame#posCell { background: %10; border: none; border-radius: 10px; }
+QLabel#posCellLabel { color: %4; font-size: 11px; }
+QLabel#posCellValue { color: %2; font-size: 18px; font-weight: bold; }
+QLabel#reportScore { font-size: 34px; font-weight: bold; }
+QLabel#reportVerdict { font-size: 13px; font-weight: bold; }
+QLabel#reportGrade { font-size: 15px; font-weight: bold; border-radius: 10px; padding: 6px 12px; }
+QLabel#reportGrade[tone="green"], QLabel#partPill[tone="green"] { background: %13; }
+QLabel#reportGrade[tone="amber"], QLabel#partPill[tone="amber"] { background: %14; }
+QLabel#reportGrade[tone="red"], QLabel#partPill[tone="red"] { background: %15; }
+QLabel#partLabel { color: %2; font-size: 13px; font-weight: bold; }
+QLabel#partPill { font-size: 11px; font-weight: bold; border-radius: 8px; padding: 2px 8px; }
+QLabel#partAdvice { color: %4; font-size: 12px; }
+)");
     return sheet.arg(css(surface), css(headerBand), css(amber))
         .arg(avatar / 2)
         .arg(css(red), css(stripBand), css(border))
         .arg(radiusCard)
         .arg(css(text), css(ghostText), css(agentBlue), css(tipFill), css(tipBorder), css(tipText), css(rowAlt),
-             css(hint), css(green), css(slate), css(redFill), css(ghost));
+             css(hint), css(green), css(slate), css(redFill), css(ghost)) +
+           owner.arg(css(border), css(text), css(slate), css(hint), css(headerBand), css(tipText), css(green),
+                     css(amber), css(red))
+               .arg(css(surface), css(lossBand), css(lossText), css(greenFill), css(amberFill), css(redFill));
 }
 
 } // namespace homeStyle

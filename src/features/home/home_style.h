@@ -19,6 +19,11 @@ inline constexpr QRgb tipText = 0xFFD97706;
 inline constexpr QRgb tipFill = 0xFFFFFBEB;
 inline constexpr QRgb tipBorder = 0xFFFEF3C7;
 inline constexpr QRgb rowAlt = 0xFFF8FAFC;
+inline constexpr QRgb track = 0xFFE2E8F0;     // the empty part of a bar
+inline constexpr QRgb lossBand = 0xFF7F1D1D;  // the analytics banner at a loss
+inline constexpr QRgb lossText = 0xFFFCA5A5;  // its net figure
+inline constexpr QRgb greenFill = 0xFFD1FAE5; // pale tints of the health colours
+inline constexpr QRgb amberFill = 0xFFFEF3C7;
 
 inline constexpr int maxWidth = 1000;
 inline constexpr int tileGap = 10;
@@ -27,5 +32,10 @@ inline constexpr int avatar = 38;
 inline constexpr int bigButtonHeight = 64;
 inline constexpr int endSpace = 148;
 inline constexpr int stockRowsShown = 8;
+inline constexpr int analyticsMaxWidth = 900;
+inline constexpr int analyticsEndSpace = 80;
+inline constexpr int warehouseEndSpace = 40;
+inline constexpr int weekChartHeight = 130;
+inline constexpr int posCellWidth = 140;
 
 } // namespace homeStyle

@@ -2,6 +2,7 @@
 
 #include "shared/models/analytics.h"
 #include "shared/models/customer.h"
+#include "shared/models/dashboard_figures.h"
 #include "shared/models/device_unit.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
@@ -145,6 +146,15 @@ QList<Insight> getInsights(const QList<InventoryItem> &items, const QList<Custom
                            const QList<ExpenseRecord> &expenses, const QList<DeviceReturn> &deviceReturns,
                            const QList<MenuBatchValue> &menuBatches, const QList<ProductReturn> &productReturns)
 {
+    return getInsights(items, customers, salesRecency(sales), sales, income, expenses, deviceReturns, menuBatches,
+                       productReturns);
+}
+
+QList<Insight> getInsights(const QList<InventoryItem> &items, const QList<Customer> &customers,
+                           const SalesRecency &recency, const QList<Sale> &sales, const QList<IncomeRecord> &income,
+                           const QList<ExpenseRecord> &expenses, const QList<DeviceReturn> &deviceReturns,
+                           const QList<MenuBatchValue> &menuBatches, const QList<ProductReturn> &productReturns)
+{
     const DateTime now = nowLocal();
     const QString stock = QStringLiteral("stock");
     const QString credit = QStringLiteral("credit");
@@ -178,26 +188,8 @@ QList<Insight> getInsights(const QList<InventoryItem> &items, const QList<Custom
         insights.append({QStringLiteral("💸"), countedWord(overdue, QStringLiteral("customer")) + QStringLiteral(" owe 60+ days"),
                          formatNaira(overdueOwed) + QStringLiteral(" outstanding. Send reminders today."), credit});
 
-    QHash<QString, DateTime> lastSoldByName;
-    QHash<QString, DateTime> lastSaleByCustomer;
-    for (const Sale &sale : sales) {
-        if (sale.voided)
-            continue;
-        for (const SaleItem &line : sale.items) {
-            auto it = lastSoldByName.find(line.name);
-            if (it == lastSoldByName.end())
-                lastSoldByName.insert(line.name, sale.createdAt);
-            else if (sale.createdAt > *it)
-                *it = sale.createdAt;
-        }
-        if (sale.customerId) {
-            auto it = lastSaleByCustomer.find(*sale.customerId);
-            if (it == lastSaleByCustomer.end())
-                lastSaleByCustomer.insert(*sale.customerId, sale.createdAt);
-            else if (sale.createdAt > *it)
-                *it = sale.createdAt;
-        }
-    }
+    const QHash<QString, DateTime> &lastSoldByName = recency.lastSoldByName;
+    const QHash<QString, DateTime> &lastSaleByCustomer = recency.lastSaleByCustomer;
 
     QStringList still;
     for (const InventoryItem &item : items) {

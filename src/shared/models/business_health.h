@@ -18,6 +18,7 @@ struct InventoryItem;
 struct MenuBatchValue;
 struct ProductReturn;
 struct Sale;
+struct SalesRecency;
 
 struct HealthBreakdown
 {
@@ -56,6 +57,12 @@ struct Insight
 // the month's profit; when none of these applies, one line on today's sales.
 QList<Insight> getInsights(const QList<InventoryItem> &items, const QList<Customer> &customers,
                            const QList<Sale> &sales, const QList<IncomeRecord> &income,
+                           const QList<ExpenseRecord> &expenses, const QList<DeviceReturn> &deviceReturns,
+                           const QList<MenuBatchValue> &menuBatches, const QList<ProductReturn> &productReturns);
+// The same with when things last sold given (a store aggregate over every
+// sale), so that `sales` need only hold this month's and today's.
+QList<Insight> getInsights(const QList<InventoryItem> &items, const QList<Customer> &customers,
+                           const SalesRecency &recency, const QList<Sale> &sales, const QList<IncomeRecord> &income,
                            const QList<ExpenseRecord> &expenses, const QList<DeviceReturn> &deviceReturns,
                            const QList<MenuBatchValue> &menuBatches, const QList<ProductReturn> &productReturns);
 

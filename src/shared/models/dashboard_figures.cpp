@@ -10,7 +10,7 @@
 
 QList<PeakDay> peakDayForecast(const QList<Sale> &sales)
 {
-    std::array<double, 7> sums{};
+    WeekTakings takings{};
     std::array<QSet<QDate>, 7> dates;
     for (const Sale &sale : sales) {
         if (sale.voided || sale.type == PaymentMode::credit)
@@ -19,16 +19,25 @@ QList<PeakDay> peakDayForecast(const QList<Sale> &sales)
         if (!date.isValid())
             continue;
         const int index = date.dayOfWeek() % 7; // Sunday 0 .. Saturday 6
-        sums[index] += receivedAmount(sale);
-        dates[index].insert(date);
+        takings[size_t(index)].received += receivedAmount(sale);
+        dates[size_t(index)].insert(date);
     }
+    for (size_t i = 0; i < takings.size(); ++i)
+        takings[i].tradingDates = int(dates[i].size());
+    return peakDaysFrom(takings);
+}
+
+QList<PeakDay> peakDaysFrom(const WeekTakings &takings)
+{
     static const std::array<QString, 7> names = {
         QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),  QStringLiteral("Wednesday"),
         QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday")};
     QList<PeakDay> days;
     days.reserve(7);
     for (int i = 0; i < 7; ++i)
-        days.append(PeakDay{names[i], dates[i].isEmpty() ? 0.0 : sums[i] / double(dates[i].size())});
+        days.append(PeakDay{names[size_t(i)], takings[size_t(i)].tradingDates <= 0
+                                                  ? 0.0
+                                                  : takings[size_t(i)].received / double(takings[size_t(i)].tradingDates)});
     std::stable_sort(days.begin(), days.end(),
                      [](const PeakDay &a, const PeakDay &b) { return a.average > b.average; });
     return days;
@@ -50,7 +59,7 @@ QString dailyTipFor(QDate day)
 
 QString getDailyTip()
 {
-    return dailyTipFor(QDate::currentDate());
+    return dailyTipFor(nowLocal().date());
 }
 
 double debtCollected(const QList<IncomeRecord> &income)
@@ -61,4 +70,25 @@ double debtCollected(const QList<IncomeRecord> &income)
             sum += record.amount;
     }
     return sum;
+}
+
+SalesRecency salesRecency(const QList<Sale> &sales)
+{
+    SalesRecency recency;
+    const auto later = [](QHash<QString, DateTime> &latest, const QString &key, const DateTime &time) {
+        auto it = latest.find(key);
+        if (it == latest.end())
+            latest.insert(key, time);
+        else if (time > *it)
+            *it = time;
+    };
+    for (const Sale &sale : sales) {
+        if (sale.voided)
+            continue;
+        for (const SaleItem &line : sale.items)
+            later(recency.lastSoldByName, line.name, sale.createdAt);
+        if (sale.customerId)
+            later(recency.lastSaleByCustomer, *sale.customerId, sale.createdAt);
+    }
+    return recency;
 }

@@ -8,8 +8,11 @@
 #include "shared/models/sale.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <array>
 
 // One weekday with the average money received per trading date of it.
 struct PeakDay
@@ -26,6 +29,30 @@ struct PeakDay
 // with its non-credit parts), on the weekday of its local creation time; a
 // weekday's average is its sum over its distinct trading dates (0 with none).
 QList<PeakDay> peakDayForecast(const QList<Sale> &sales);
+
+// One weekday's takings over the sales counted: the money received and the
+// number of distinct dates it was received on.
+struct WeekdayTakings
+{
+    double received = 0;
+    int tradingDates = 0;
+};
+// Sunday first; a store aggregate gives the same totals peakDayForecast
+// works out from the sales.
+using WeekTakings = std::array<WeekdayTakings, 7>;
+// The seven weekdays ranked as peakDayForecast ranks them.
+QList<PeakDay> peakDaysFrom(const WeekTakings &takings);
+
+// When each thing last sold: the line names of the sales (the newest sale
+// naming it) and the customers (their newest sale). Voided sales do not
+// count. The store reads it as an aggregate; salesRecency works it out from
+// a list.
+struct SalesRecency
+{
+    QHash<QString, DateTime> lastSoldByName;
+    QHash<QString, DateTime> lastSaleByCustomer;
+};
+SalesRecency salesRecency(const QList<Sale> &sales);
 
 // The tip shown on `day` (one per weekday, Sunday first); getDailyTip() is
 // today's.

@@ -1,4 +1,6 @@
 #include "features/home/home_rules.h"
+#include "features/home/home_style.h"
+#include "shared/utils/date_time.h"
 
 #include <QTest>
 
@@ -130,6 +132,110 @@ private Q_SLOTS:
         QCOMPARE(home::badgeText(10), QStringLiteral("9+"));
         QCOMPARE(home::moduleIcons({"inventory", "pos"}), QStringLiteral("🛒 💳"));
         QCOMPARE(home::moduleIcons({"services", "unknown", "warehouse"}), QStringLiteral("✂️  🏭"));
+    }
+
+    // Today's net profit, the savings card's figures and the health
+    // colours at their thresholds.
+    void ownerFigures()
+    {
+        const home::NetProfitTile profit = home::netProfitTile(12500, true);
+        QCOMPARE(profit.value, QStringLiteral("₦12,500"));
+        QCOMPARE(profit.sub.text, QStringLiteral("sales + POS − expenses"));
+        QCOMPARE(profit.sub.colour, QColor::fromRgba(homeStyle::green));
+        QCOMPARE(home::netProfitTile(0, false).sub.text, QStringLiteral("sales − expenses"));
+        const home::NetProfitTile loss = home::netProfitTile(-3200, true);
+        QCOMPARE(loss.value, QStringLiteral("₦3,200"));
+        QCOMPARE(loss.sub.text, QStringLiteral("loss today"));
+        QCOMPARE(loss.sub.colour, QColor::fromRgba(homeStyle::red));
+
+        QCOMPARE(home::profitShown(-5000), 0.0);
+        QCOMPARE(home::profitToSave(-5000), 0.0);
+        QCOMPARE(home::profitShown(50000), 50000.0);
+        QCOMPARE(home::profitToSave(50000), 10000.0);
+    }
+
+    void healthColours_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QRgb>("scoreColour"); // the value as a score
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QRgb>("barColour");   // the value as points of a part
+        QTest::addColumn<QString>("pill");
+        QTest::newRow("80") << 80 << homeStyle::green << "Doing well" << homeStyle::green << "Good";
+        QTest::newRow("79") << 79 << homeStyle::amber << "Doing okay" << homeStyle::green << "Good";
+        QTest::newRow("60") << 60 << homeStyle::amber << "Doing okay" << homeStyle::green << "Good";
+        QTest::newRow("59") << 59 << homeStyle::red << "Needs attention" << homeStyle::green << "Good";
+        QTest::newRow("16") << 16 << homeStyle::red << "Needs attention" << homeStyle::green << "Good";
+        QTest::newRow("13") << 13 << homeStyle::red << "Needs attention" << homeStyle::green << "Fair";
+        QTest::newRow("12") << 12 << homeStyle::red << "Needs attention" << homeStyle::amber << "Fair";
+        QTest::newRow("10") << 10 << homeStyle::red << "Needs attention" << homeStyle::amber << "Fair";
+        QTest::newRow("9") << 9 << homeStyle::red << "Needs attention" << homeStyle::amber << "Needs Work";
+        QTest::newRow("8") << 8 << homeStyle::red << "Needs attention" << homeStyle::red << "Needs Work";
+        QTest::newRow("0") << 0 << homeStyle::red << "Needs attention" << homeStyle::red << "Needs Work";
+    }
+    void healthColours()
+    {
+        QFETCH(int, value);
+        QFETCH(QRgb, scoreColour);
+        QFETCH(QRgb, barColour);
+        QCOMPARE(home::healthColour(value), QColor::fromRgba(scoreColour));
+        QTEST(home::healthVerdict(value), "verdict");
+        if (value <= 20) {
+            QCOMPARE(home::partBarColour(value), QColor::fromRgba(barColour));
+            QTEST(home::partPill(value).text, "pill");
+        }
+    }
+
+    void analyticsTexts()
+    {
+        const home::ProfitBanner even = home::profitBanner(0, 0, 0);
+        QVERIFY(even.inProfit);
+        QCOMPARE(even.title, QStringLiteral("📈 This month, you are in profit"));
+        QCOMPARE(even.net, QStringLiteral("+₦0"));
+        const home::ProfitBanner gain = home::profitBanner(80000, 30000, 50000);
+        QCOMPARE(gain.sentence, QStringLiteral("You made ₦80,000 and spent ₦30,000, leaving you ₦50,000 in profit."));
+        const home::ProfitBanner loss = home::profitBanner(20000, 25000, -5000);
+        QVERIFY(!loss.inProfit);
+        QCOMPARE(loss.title, QStringLiteral("📉 This month, you are running at a loss"));
+        QCOMPARE(loss.sentence,
+                 QStringLiteral("You spent ₦25,000 but only made ₦20,000 — ₦5,000 more went out than came in."));
+        QCOMPARE(loss.net, QStringLiteral("−₦5,000"));
+
+        QCOMPARE(home::rankMark(0), QStringLiteral("🥇"));
+        QCOMPARE(home::rankMark(2), QStringLiteral("🥉"));
+        QCOMPARE(home::rankMark(4), QStringLiteral("5️⃣"));
+        QCOMPARE(home::rankMark(5), QString());
+
+        QCOMPARE(home::barShare(0, 0), 0.04);    // no sales this week: every bar at 4 %
+        QCOMPARE(home::barShare(500, 0), 0.04);
+        QCOMPARE(home::barShare(1, 1000), 0.04);
+        QCOMPARE(home::barShare(500, 1000), 0.5);
+        QCOMPARE(home::barShare(1000, 1000), 1.0);
+    }
+
+    // The month and the last seven days, last month's spending, 60 days
+    // of line names, up to the end of today.
+    void readWindows_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("salesFrom");
+        QTest::addColumn<QString>("recordsFrom");
+        QTest::newRow("mid month") << "2025-03-20T15:00:00.000" << "2025-03-01T00:00:00.000" << "2025-02-01T00:00:00.000";
+        QTest::newRow("early in the month") << "2025-03-03T09:00:00.000" << "2025-02-25T00:00:00.000"
+                                            << "2025-02-01T00:00:00.000";
+        QTest::newRow("new year") << "2025-01-02T09:00:00.000" << "2024-12-27T00:00:00.000"
+                                  << "2024-12-01T00:00:00.000";
+    }
+    void readWindows()
+    {
+        QFETCH(QString, now);
+        const DateTime at = *DateTime::parse(now);
+        const home::DashboardWindows w = home::dashboardWindows(at);
+        QTEST(w.salesFrom.toIso(), "salesFrom");
+        QTEST(w.recordsFrom.toIso(), "recordsFrom");
+        QCOMPARE(w.soldSince, at.addSecs(-60 * 86400));
+        QCOMPARE(w.to.date(), at.date());
+        QCOMPARE(w.to.addUsecs(1), DateTime::fromDate(at.date().addDays(1)));
     }
 
     void saleEntryByModules_data()

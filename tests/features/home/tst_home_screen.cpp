@@ -4,6 +4,7 @@
 #include "core/widgets/tovra_toast.h"
 #include "features/agent_desk/pos_entry_sheet.h"
 #include "features/home/home_screen.h"
+#include "features/home/warehouse_hub.h"
 #include "features/sales/quick_sale_sheet.h"
 #include "features/screens.h"
 #include "shared/models/app_user.h"
@@ -20,6 +21,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -172,7 +176,10 @@ private Q_SLOTS:
         QCOMPARE(tileTexts(&screen, "firstTile"), (QStringList{"Stock Items", "12", "🔴 3 out of stock"}));
         QCOMPARE(tileTexts(&screen, "owedTile"), (QStringList{"Customers Owe", "₦4,000", "2 customers"}));
         QCOMPARE(tileTexts(&screen, "daySalesTile"), (QStringList{"Day Sales", "₦11,000", "goods sold today"}));
-        QCOMPARE(tileTexts(&screen, "transactionsTile"), (QStringList{"Transactions", "3", "sales today"}));
+        // The owner's net: 11,000 sold at a cost of 6,000, plus 150
+        // commission (the debt repayment is no income of the day's).
+        QCOMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "₦5,150", "sales + POS − expenses"}));
+        QCOMPARE(tileTexts(&screen, "transactionsTile"), QStringList{"(no tile)"});
         QCOMPARE(tileTexts(&screen, "debtCollectedTile"),
                  (QStringList{"Debt Collected Today", "₦2,500", "from customer repayments, not new sales"}));
         // The owner sees the selling price column.
@@ -184,8 +191,177 @@ private Q_SLOTS:
         const QByteArray later = todayAt(14);
         s.f.db->addSale(sale(s.f.bizId, "s-more", {stockLine(kRice, 1, 1000, 500)}, PaymentMode::cash, later.constData()));
         s.data->refreshAll();
-        QTRY_COMPARE(tileTexts(&screen, "transactionsTile").value(1), QStringLiteral("4"));
+        QTRY_COMPARE(tileTexts(&screen, "daySalesTile").value(1), QStringLiteral("₦12,000"));
         QTRY_VERIFY(homeTexts(&screen).contains(QStringLiteral("₦8,150")));
+        QCOMPARE(tileTexts(&screen, "netProfitTile").value(1), QStringLiteral("₦5,650"));
+    }
+
+    // The owner's insights, health card and month's profit; an expense of
+    // the day larger than its profit turns the tile to a loss.
+    void ownerCards()
+    {
+        HomeSetup s({"inventory"}, UserRole::owner);
+        s.seedDay();
+        s.seedStock(12);
+        ExpenseRecord rent;
+        rent.id = QStringLiteral("e-rent");
+        rent.bizId = s.f.bizId;
+        rent.category = QStringLiteral("Rent");
+        rent.description = QStringLiteral("Shop rent");
+        rent.amount = 9000;
+        rent.date = DateTime::fromDate(QDate::currentDate()).addSecs(8 * 3600);
+        rent.createdAt = rent.date;
+        s.f.db->addExpense(rent);
+        s.start();
+        auto router = s.makeRouter();
+        QWidget window;
+        window.resize(1280, 800);
+        auto *screen = new HomeScreen(s.args(router.get()), &window);
+        auto *box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(screen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!screen->reading());
+        // 11,000 sold at a cost of 6,000, 150 commission, 9,000 rent.
+        QTRY_COMPARE(tileTexts(screen, "netProfitTile"), (QStringList{"Net Profit", "₦3,850", "loss today"}));
+
+        const QStringList all = homeTexts(screen);
+        QVERIFY2(all.contains(QStringLiteral("3 items out of stock")), qPrintable(all.join(" | ")));
+        QVERIFY(all.contains(QStringLiteral("Low stock alert")));
+        QVERIFY(all.contains(QStringLiteral("Business Health")));
+        QVERIFY(all.contains(QStringLiteral("Save from your profits")));
+        // The month so far (yesterday's sale too, unless today is the 1st):
+        // 20,000 sold at a cost of 10,500 and 150 commission, less the rent.
+        const QStringList month = QDate::currentDate().day() > 1 ? QStringList{">₦650</b>", ">₦130</b>"}
+                                                                 : QStringList{">₦0</b>", ">₦0</b>"};
+        QVERIFY2(std::any_of(all.begin(), all.end(),
+                             [&month](const QString &t) {
+                                 return t.startsWith("Month profit: ") && t.contains(month[0]) &&
+                                        t.indexOf(month[1], t.indexOf(month[0]) + 1) > 0;
+                             }),
+                 qPrintable(all.join(" | ")));
+        shots::take(window, QStringLiteral("home_owner_cards"));
+
+        // At most four insights; one that names a screen opens it.
+        QList<QFrame *> insights;
+        for (QFrame *row : screen->findChildren<QFrame *>(QStringLiteral("homeInsight")))
+            insights << row;
+        QVERIFY(!insights.isEmpty() && insights.size() <= 4);
+        QFrame *stockRow = nullptr;
+        for (QFrame *row : insights)
+            if (row->property("action").toString() == QStringLiteral("stock"))
+                stockRow = row;
+        QVERIFY(stockRow);
+        QTest::mouseClick(stockRow, Qt::LeftButton);
+        QTRY_COMPARE(router->location(), QStringLiteral("/stock"));
+    }
+
+    // The health card opens the analytics; the savings card's button only
+    // says it will tell.
+    void healthCardOpensTheAnalytics()
+    {
+        HomeSetup s({"inventory"}, UserRole::owner);
+        s.start();
+        auto router = s.makeRouter();
+        QWidget window;
+        window.resize(1280, 800);
+        auto *screen = new HomeScreen(s.args(router.get()), &window);
+        screen->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!screen->reading());
+        QPushButton *notify = nullptr;
+        QTRY_VERIFY((notify = screen->findChild<QPushButton *>(QStringLiteral("savingsNotify"))));
+        QTest::mouseClick(notify, Qt::LeftButton);
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(),
+                     QStringLiteral("You'll be notified when Brimwell integration is live!"));
+        QFrame *health = nullptr;
+        for (QFrame *card : screen->findChildren<QFrame *>(QStringLiteral("homeCard")))
+            if (card->property("card").toString() == QStringLiteral("health"))
+                health = card;
+        QVERIFY(health);
+        QTest::mouseClick(health, Qt::LeftButton);
+        QTRY_COMPARE(router->location(), QStringLiteral("/analytics"));
+    }
+
+    // F5 (the desktop's pull) runs the refresh step: a sale written
+    // without one shows, and the line says so until the figures are back.
+    void refreshByKeyboardAndWheel()
+    {
+        HomeSetup s({"inventory"}, UserRole::manager);
+        s.start();
+        HomeScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(!screen.reading());
+        QTRY_COMPARE(tileTexts(&screen, "transactionsTile").value(1), QStringLiteral("0"));
+
+        using namespace salerows;
+        const QByteArray later = todayAt(7);
+        s.f.db->addSale(sale(s.f.bizId, "s-key", {stockLine(kRice, 1, 1000, 500)}, PaymentMode::cash, later.constData()));
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        screen.setFocus();
+        QTest::keyClick(&screen, Qt::Key_F5);
+        QVERIFY(screen.refreshing());
+        QVERIFY(screen.findChild<QLabel *>(QStringLiteral("homeRefreshing"))->isVisible());
+        QTRY_VERIFY(!screen.refreshing());
+        QVERIFY(!screen.findChild<QLabel *>(QStringLiteral("homeRefreshing"))->isVisible());
+        QCOMPARE(tileTexts(&screen, "transactionsTile").value(1), QStringLiteral("1"));
+
+        const QByteArray evening = todayAt(8);
+        s.f.db->addSale(sale(s.f.bizId, "s-wheel", {stockLine(kRice, 1, 1000, 500)}, PaymentMode::cash, evening.constData()));
+        auto *viewport = screen.findChild<QScrollArea *>(QStringLiteral("homeScroll"))->viewport();
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        }
+        QTRY_COMPARE(tileTexts(&screen, "transactionsTile").value(1), QStringLiteral("2"));
+        QTRY_VERIFY(!screen.refreshing());
+    }
+
+    // A user bound to a warehouse gets its home: the card that opens the
+    // hub and the warehouse's stock, raw materials left out.
+    void warehouseHome()
+    {
+        HomeSetup s({"inventory", "warehouse"}, UserRole::manager);
+        const QString depot = QStringLiteral("Central Depot");
+        stockrows::addLocation(s.f, depot, false, Location::typeWarehouse);
+        s.f.sql().exec(QStringLiteral("UPDATE users SET location_id = ? WHERE id = 'u-1'"), {depot});
+        InventoryItem flour = stockrows::item(s.f.bizId, QStringLiteral("it-flour"), QStringLiteral("Flour"), 500);
+        flour.isRawMaterial = true;
+        s.f.db->upsertInventoryItem(flour);
+        InventoryItem rice = stockrows::item(s.f.bizId, QStringLiteral("it-rice"), QStringLiteral("Rice"), 500);
+        s.f.db->upsertInventoryItem(rice);
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-r"), rice.id, 3, depot, nullptr, 500));
+        s.start();
+        auto router = s.makeRouter();
+        QWidget window;
+        window.resize(1280, 800);
+        auto *screen = new HomeScreen(s.args(router.get()), &window);
+        auto *box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(screen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(screen->findChild<QFrame *>(QStringLiteral("homeWarehouseCard")));
+        QTRY_COMPARE(tileTexts(screen, "warehouseStockTile"), (QStringList{"Stock Items", "1", "⚠ 1 low stock"}));
+        const QStringList all = homeTexts(screen);
+        QVERIFY(all.contains(QStringLiteral("Central Depot")));
+        QVERIFY(all.contains(QStringLiteral("Receive goods, dispatch to a branch, stock on hand")));
+        QVERIFY(!all.contains(QStringLiteral("TODAY'S CASH SALES")));
+        QVERIFY(screen->findChildren<QPushButton *>(QStringLiteral("homeBigButton")).isEmpty());
+        shots::take(window, QStringLiteral("home_warehouse"));
+
+        // The lists settle (each change rebuilds the page), then the card.
+        QTest::qWait(100);
+        QTest::mouseClick(screen->findChild<QFrame *>(QStringLiteral("homeWarehouseCard")), Qt::LeftButton);
+        WarehouseHubScreen *hub = nullptr;
+        QTRY_VERIFY((hub = window.findChild<WarehouseHubScreen *>()) && hub->isVisible());
+        QVERIFY(!hub->restricted());
     }
 
     void emptyDayForAManager()

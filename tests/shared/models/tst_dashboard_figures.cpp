@@ -105,6 +105,30 @@ private Q_SLOTS:
         QCOMPARE(getDailyTip(), dailyTipFor(QDate::currentDate()));
     }
 
+    // The newest live sale for each line name and customer; voided sales
+    // are not there.
+    void whenThingsLastSold()
+    {
+        Sale first = takings("2025-03-03T09:00:00.000", PaymentMode::cash, 100);
+        first.items = {SaleItem{}, SaleItem{}};
+        first.items[0].name = "Rice";
+        first.items[1].name = "Oil";
+        first.customerId = QStringLiteral("c-1");
+        Sale later = takings("2025-03-09T09:00:00.000", PaymentMode::credit, 100);
+        later.items = {SaleItem{}};
+        later.items[0].name = "Rice";
+        later.customerId = QStringLiteral("c-1");
+        Sale voided = takings("2025-03-20T09:00:00.000", PaymentMode::cash, 100, {}, true);
+        voided.items = {SaleItem{}};
+        voided.items[0].name = "Oil";
+        voided.customerId = QStringLiteral("c-2");
+        const SalesRecency recency = salesRecency({later, voided, first});
+        QCOMPARE(recency.lastSoldByName.value("Rice"), at("2025-03-09T09:00:00.000"));
+        QCOMPARE(recency.lastSoldByName.value("Oil"), at("2025-03-03T09:00:00.000"));
+        QCOMPARE(recency.lastSaleByCustomer.value("c-1"), at("2025-03-09T09:00:00.000"));
+        QVERIFY(!recency.lastSaleByCustomer.contains("c-2"));
+    }
+
     void debtCollectedToday()
     {
         const DateTime now = nowLocal();
