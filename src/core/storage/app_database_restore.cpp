@@ -191,13 +191,18 @@ public:
         m_level = m_sql.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
         if (m_level > 1)
             m_sql.exec(QStringLiteral("PRAGMA synchronous = 1"));
+        // Nor does a commit here copy the write-ahead log into the file (a
+        // stall of its own each time the log has grown): the restore has
+        // that done on a worker at its end.
+        m_autoCheckpoint = m_sql.scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt();
+        m_sql.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     }
     ~RelaxedFlush()
     {
-        if (m_level <= 1)
-            return;
         try {
-            m_sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_level));
+            m_sql.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(m_autoCheckpoint));
+            if (m_level > 1)
+                m_sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_level));
         } catch (const std::exception &e) {
             qWarning() << "restore: the flush level could not be set back:" << e.what();
         }
@@ -208,6 +213,7 @@ public:
 private:
     StoreSql m_sql;
     int m_level = 0;
+    int m_autoCheckpoint = 1000;
 };
 
 // Objects mapped at a time: the next part is mapped off this thread while
@@ -243,7 +249,7 @@ QString keptTableStatement(const QString &table, bool afterServerReset)
         .arg(table);
 }
 
-QAtomicInteger<quint64> g_wipeConnections;
+QAtomicInteger<quint64> g_restoreConnections;
 
 // The restored account's rows: the business, the user with the PIN in its
 // stored form and nothing to push, and the session.
@@ -256,6 +262,38 @@ QJsonObject restoredUserRow(const AppUser &user, const QString &pinHash)
 }
 
 const QString kRestoredSession = QStringLiteral("INSERT OR REPLACE INTO session (id, user_id) VALUES (1, ?)");
+
+// Runs `work` on a connection of its own to `filePath` (on the calling
+// worker), removed afterwards; false when the file could not be opened.
+bool onOwnConnection(const QString &filePath, const std::function<void(const QSqlDatabase &)> &work)
+{
+    const QString name = QStringLiteral("tovra_restore_%1").arg(++g_restoreConnections);
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(filePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            opened = true;
+            work(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return opened;
+}
+
+// Copies the write-ahead log into the file as far as no reader needs it.
+void copyLogIntoFile(QString filePath)
+{
+    onOwnConnection(filePath, [](const QSqlDatabase &db) {
+        try {
+            sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const std::exception &e) {
+            qWarning() << "restore: the write-ahead log was not copied into the file:" << e.what();
+        }
+    });
+}
 
 // What the wipe on a connection of its own came to.
 struct WipeOutcome
@@ -272,39 +310,30 @@ struct WipeOutcome
 WipeOutcome wipeOnOwnConnection(QString filePath, bool afterServerReset, QJsonObject business, QJsonObject user,
                                 QString userId)
 {
-    const QString name = QStringLiteral("tovra_restore_wipe_%1").arg(++g_wipeConnections);
     WipeOutcome outcome;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(filePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open()) {
-            outcome.opened = true;
+    outcome.opened = onOwnConnection(filePath, [&](const QSqlDatabase &db) {
+        try {
+            // As the restore's own commits: the file stays whole, only the
+            // last commit could be lost on a power cut.
+            sql::exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+            sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
             try {
-                // As the restore's own commits: the file stays whole, only
-                // the last commit could be lost on a power cut.
-                sql::exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
-                sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
-                try {
-                    for (const QString &table : wipedTables())
-                        sql::exec(db, wipeStatement(table), wipeArguments(table));
-                    for (const QString &table : keptPushedTables())
-                        sql::exec(db, keptTableStatement(table, afterServerReset));
-                    sql::insertOrReplace(db, QStringLiteral("business"), business);
-                    sql::insertOrReplace(db, QStringLiteral("users"), user);
-                    sql::exec(db, kRestoredSession, {userId});
-                    sql::exec(db, QStringLiteral("COMMIT"));
-                } catch (...) {
-                    sql::exec(db, QStringLiteral("ROLLBACK"));
-                    throw;
-                }
-            } catch (const std::exception &e) {
-                outcome.error = QString::fromUtf8(e.what());
+                for (const QString &table : wipedTables())
+                    sql::exec(db, wipeStatement(table), wipeArguments(table));
+                for (const QString &table : keptPushedTables())
+                    sql::exec(db, keptTableStatement(table, afterServerReset));
+                sql::insertOrReplace(db, QStringLiteral("business"), business);
+                sql::insertOrReplace(db, QStringLiteral("users"), user);
+                sql::exec(db, kRestoredSession, {userId});
+                sql::exec(db, QStringLiteral("COMMIT"));
+            } catch (...) {
+                sql::exec(db, QStringLiteral("ROLLBACK"));
+                throw;
             }
-            db.close();
+        } catch (const std::exception &e) {
+            outcome.error = QString::fromUtf8(e.what());
         }
-    }
-    QSqlDatabase::removeDatabase(name);
+    });
     return outcome;
 }
 
@@ -547,6 +576,10 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
             incomplete << kind;
     }
 
+    {
+        QFuture<void> copied = QtConcurrent::run(&copyLogIntoFile, filePath());
+        co_await copied;
+    }
     // The last commit is flushed as the connection's own were.
     relaxed.reset();
     exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});
