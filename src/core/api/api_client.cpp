@@ -17,11 +17,15 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
+#include <QThread>
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
 
 #include <cstring>
+#include <deque>
+#include <exception>
 
 namespace {
 
@@ -281,6 +285,60 @@ Q_SIGNALS:
     void done();
 };
 
+// The thread that reads the pages of long lists, with a network access of
+// its own made and deleted there.
+class PageReader : public QObject
+{
+public:
+    PageReader()
+    {
+        m_thread.setObjectName(QStringLiteral("tovra pages"));
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~PageReader() override
+    {
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // Lives on the reader's thread: work is posted to it.
+    QObject *context() { return &m_context; }
+    // On the reader's thread only.
+    QNetworkAccessManager &http()
+    {
+        if (!m_http)
+            m_http = buildHttpClientAdapter();
+        return *m_http;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<QNetworkAccessManager> m_http;
+};
+
+// One run of the page reader over a list: from `request` on, page after
+// page, until the list ends or a page fails.
+struct ApiClient::PageRun
+{
+    QString path;
+    ApiRequest request; // the next page to read
+    // A request that is no list: its one reply's body, as it came.
+    bool onePage = false;
+    QJsonValue body;
+    std::optional<QString> token;
+    // The addresses read so far: a "next" that leads back to one of them
+    // would go round for ever.
+    QSet<QString> read;
+    QList<QJsonObject> gathered;
+    std::exception_ptr error;
+    bool refused = false;       // the page at `request` answered 401
+    bool failedAtStart = false; // the run's first page failed
+    QPromise<void> done;
+};
+
 namespace {
 ApiClient *g_testInstance = nullptr;
 }
@@ -311,6 +369,7 @@ ApiClient::ApiClient(QUrl baseUrl, std::shared_ptr<SecureStore> store, ApiTimeou
 
 ApiClient::~ApiClient()
 {
+    delete m_pages.data();
     delete m_http.data();
 }
 
@@ -331,6 +390,15 @@ QNetworkAccessManager &ApiClient::http()
         m_http->setParent(QCoreApplication::instance());
     }
     return *m_http;
+}
+
+QObject *ApiClient::pageReader()
+{
+    if (!m_pages) {
+        m_pages = new PageReader;
+        m_pages->setParent(QCoreApplication::instance());
+    }
+    return m_pages.data();
 }
 
 QString ApiClient::tokenKeyFor(const QString &userId)
@@ -381,13 +449,34 @@ bool ApiClient::isOnBaseOrigin(const QUrl &address) const
         && defaultPort(address) == defaultPort(m_baseUrl);
 }
 
+QCoro::Task<std::optional<QString>> ApiClient::bearerToken()
+{
+    try {
+        co_return co_await currentAccessToken();
+    } catch (const SecureStoreError &e) {
+        throw ApiError(ApiError::Kind::Unknown, QString::fromUtf8(e.what()));
+    }
+}
+
 QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl &address, Headers headers,
                                           std::optional<QString> *sentToken)
 {
+    std::optional<QString> token;
+    if (headers == Headers::JsonAndBearer) {
+        token = co_await bearerToken();
+        if (sentToken)
+            *sentToken = token;
+    }
+    co_return co_await exchange(http(), m_timeouts, request, address, headers, token);
+}
+
+QCoro::Task<ApiReply> ApiClient::exchange(QNetworkAccessManager &http, ApiTimeouts timeouts, ApiRequest request,
+                                          QUrl address, Headers headers, std::optional<QString> token)
+{
     // The time left for the whole exchange.
     std::chrono::milliseconds overall = request.slowGeneration
-        ? m_timeouts.connect + 2 * m_timeouts.slowGeneration
-        : m_timeouts.request;
+        ? timeouts.connect + 2 * timeouts.slowGeneration
+        : timeouts.request;
     if (request.deadline) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(*request.deadline - std::chrono::steady_clock::now());
@@ -410,18 +499,8 @@ QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl 
         req.setRawHeader("Accept", "application/json");
     // A redirect elsewhere must not take the bearer token with it.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    if (headers == Headers::JsonAndBearer) {
-        std::optional<QString> token;
-        try {
-            token = co_await currentAccessToken();
-        } catch (const SecureStoreError &e) {
-            throw ApiError(ApiError::Kind::Unknown, QString::fromUtf8(e.what()));
-        }
-        if (token)
-            req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-        if (sentToken)
-            *sentToken = token;
-    }
+    if (headers == Headers::JsonAndBearer && token)
+        req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     if (!request.idempotencyKey.isEmpty())
         req.setRawHeader("Idempotency-Key", request.idempotencyKey);
 
@@ -429,17 +508,17 @@ QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl 
     const bool headUnseen = !repeatable && payload.isEmpty();
     QNetworkReply *raw = nullptr;
     if (repeatable) {
-        raw = http().sendCustomRequest(req, request.method);
+        raw = http.sendCustomRequest(req, request.method);
     } else {
         auto *device = new OneShotBody(std::move(payload));
-        raw = http().sendCustomRequest(req, request.method, device);
+        raw = http.sendCustomRequest(req, request.method, device);
         device->setParent(raw);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
 
-    const auto sendLimit = request.slowGeneration ? std::optional(m_timeouts.slowGeneration) : std::nullopt;
-    const auto receiveLimit = request.slowGeneration ? m_timeouts.slowGeneration : m_timeouts.receive;
-    auto *watch = new ReplyWatch(reply.get(), m_timeouts.connect, sendLimit, receiveLimit, overall, headUnseen);
+    const auto sendLimit = request.slowGeneration ? std::optional(timeouts.slowGeneration) : std::nullopt;
+    const auto receiveLimit = request.slowGeneration ? timeouts.slowGeneration : timeouts.receive;
+    auto *watch = new ReplyWatch(reply.get(), timeouts.connect, sendLimit, receiveLimit, overall, headUnseen);
 
     co_await reply.get();
 
@@ -451,10 +530,10 @@ QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl 
     if (status.isValid()) {
         const int code = status.toInt();
         QByteArray bytes = reply->readAll();
-        // A large reply (a page of a list) is decoded on a worker, so that
-        // the interface thread does not parse it.
+        // A large reply is decoded on a worker, so that the interface
+        // thread does not parse it (the page reader's thread parses its own).
         QJsonValue body;
-        if (bytes.size() >= kWorkerDecodeBytes) {
+        if (bytes.size() >= kWorkerDecodeBytes && QThread::currentThread() == QCoreApplication::instance()->thread()) {
             QFuture<QJsonValue> decoded = QtConcurrent::run(&decodeBody, std::move(bytes));
             body = co_await decoded;
         } else {
@@ -493,33 +572,35 @@ QCoro::Task<ApiReply> ApiClient::send(ApiRequest request)
         first = e;
     }
     // The access token has expired: renew it once and replay once. A replay
-    // that fails in any way leaves the caller with the first 401. When
-    // another request renewed the token after this one left, the new token
-    // is used without a renewal of its own.
-    std::optional<QString> current;
-    try {
-        current = co_await currentAccessToken();
-    } catch (const std::exception &) {
-    }
-    bool renewed = current && current != sentToken;
-    if (!renewed) {
-        const std::shared_ptr<PendingTokenRefresh> since =
-            m_refreshStarts != refreshesBefore ? m_refreshing : std::shared_ptr<PendingTokenRefresh>();
-        if (since) {
-            if (!since->finished)
-                co_await qCoro(since.get(), &PendingTokenRefresh::done);
-            renewed = since->renewed;
-        } else {
-            renewed = co_await refreshAccessToken();
-        }
-    }
-    if (!renewed)
+    // that fails in any way leaves the caller with the first 401.
+    if (!co_await renewedAfterRefusal(sentToken, refreshesBefore))
         throw *first;
     try {
         co_return co_await sendOnce(request, address, Headers::JsonAndBearer);
     } catch (const std::exception &) {
     }
     throw *first;
+}
+
+QCoro::Task<bool> ApiClient::renewedAfterRefusal(std::optional<QString> sentToken, quint64 refreshesBefore)
+{
+    // When another request renewed the token after this one left, the new
+    // token is used without a renewal of its own.
+    std::optional<QString> current;
+    try {
+        current = co_await currentAccessToken();
+    } catch (const std::exception &) {
+    }
+    if (current && current != sentToken)
+        co_return true;
+    const std::shared_ptr<PendingTokenRefresh> since =
+        m_refreshStarts != refreshesBefore ? m_refreshing : std::shared_ptr<PendingTokenRefresh>();
+    if (since) {
+        if (!since->finished)
+            co_await qCoro(since.get(), &PendingTokenRefresh::done);
+        co_return since->renewed;
+    }
+    co_return co_await refreshAccessToken();
 }
 
 QCoro::Task<QJsonValue> ApiClient::call(QByteArray method, QString path, std::optional<QJsonValue> body,
@@ -530,6 +611,15 @@ QCoro::Task<QJsonValue> ApiClient::call(QByteArray method, QString path, std::op
     request.path = std::move(path);
     request.json = std::move(body);
     request.query = std::move(query);
+    // A read is exchanged on the page reader's thread, as the lists are.
+    if (request.method == "GET" && !request.json && !isAuthEstablishingCall(request.path)) {
+        auto run = std::make_shared<PageRun>();
+        run->onePage = true;
+        run->path = request.path;
+        run->request = std::move(request);
+        co_await readOnPageThread(run);
+        co_return std::move(run->body);
+    }
     const ApiReply reply = co_await send(std::move(request));
     co_return reply.body;
 }
@@ -545,52 +635,210 @@ QString ApiClient::sinceText(const DateTime &since)
     return text + QLatin1Char('Z');
 }
 
+
+namespace {
+
+// Pages asked for at once while a long list is read: the page the walk
+// needs and those after it that the "next" links will name.
+constexpr int kPagesAhead = 4;
+
+// Where the pages after one are to be found. A "next" link that names its
+// page by number in the query ("...?page=3&since=...") names every later
+// page the same way with only the number changed, up to the last page of
+// the list's "count". Each foreseen page is asked for only as far as that
+// last page, and its answer is taken only when the link before it names
+// exactly that address, so the service is asked for the pages the links
+// lead to, only sooner.
+struct PageNumbering
+{
+    QString link;       // a "next" link as it came
+    qsizetype at = 0;   // where its page number starts
+    qsizetype digits = 0;
+    int number = 0;     // the page it names
+    int last = 0;       // the list's last page
+
+    QString linkTo(int page) const
+    {
+        QString text = link;
+        return text.replace(at, digits, QString::number(page));
+    }
+};
+
+std::optional<PageNumbering> pageNumbering(const QString &next, const QJsonObject &page, qsizetype onPage)
+{
+    const QJsonValue count = page.value(QLatin1String("count"));
+    if (!count.isDouble() || onPage <= 0)
+        return std::nullopt;
+    const qsizetype query = next.indexOf(u'?');
+    if (query < 0)
+        return std::nullopt;
+    for (qsizetype at = query; at >= 0 && at < next.size(); at = next.indexOf(u'&', at + 1)) {
+        if (QStringView(next).sliced(at + 1).startsWith(u"page=")) {
+            PageNumbering numbering;
+            numbering.link = next;
+            numbering.at = at + 6;
+            qsizetype end = numbering.at;
+            while (end < next.size() && next.at(end).isDigit())
+                ++end;
+            if (end < next.size() && next.at(end) != u'&' && next.at(end) != u'#')
+                return std::nullopt;
+            numbering.digits = end - numbering.at;
+            bool ok = false;
+            numbering.number = QStringView(next).sliced(numbering.at, numbering.digits).toInt(&ok);
+            const double total = count.toDouble();
+            if (!ok || numbering.number < 2 || total < 0 || total > 1e9)
+                return std::nullopt;
+            numbering.last = int((qint64(total) + onPage - 1) / onPage);
+            return numbering;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<> ApiClient::readPages(std::shared_ptr<PageRun> run, QNetworkAccessManager *manager)
+{
+    // The pages asked for, in order; the first is the one the walk needs
+    // (run->request).
+    struct Asked
+    {
+        QString address;
+        QCoro::Task<ApiReply> reply;
+    };
+    std::deque<Asked> asked;
+    std::optional<PageNumbering> numbering;
+    const ApiTimeouts timeouts = m_timeouts;
+    const auto ask = [&](const ApiRequest &request) {
+        const QUrl address = addressOf(request);
+        asked.push_back({address.toString(QUrl::FullyEncoded),
+                         exchange(*manager, timeouts, request, address, Headers::JsonAndBearer, run->token)});
+    };
+    bool first = true;
+    try {
+        for (;;) {
+            if (asked.empty())
+                ask(run->request);
+            while (numbering && qsizetype(asked.size()) < kPagesAhead) {
+                const int page = numbering->number + int(asked.size());
+                if (page > numbering->last)
+                    break;
+                ApiRequest request;
+                request.path = numbering->linkTo(page);
+                request.deadline = run->request.deadline;
+                ask(request);
+            }
+            ApiReply reply;
+            try {
+                QCoro::Task<ApiReply> answer = std::move(asked.front().reply);
+                asked.pop_front();
+                reply = co_await std::move(answer);
+            } catch (const ApiError &e) {
+                run->refused = e.status() == 401;
+                throw;
+            }
+            first = false;
+            if (run->onePage) {
+                run->body = std::move(reply.body);
+                break;
+            }
+            const QString &path = run->path;
+            if (!reply.body.isObject())
+                throw ApiReplyError(QStringLiteral("The list %1 did not come as pages.").arg(path));
+            const QJsonObject page = reply.body.toObject();
+            const QJsonValue results = page.value(QLatin1String("results"));
+            if (!results.isArray())
+                throw ApiReplyError(QStringLiteral("A page of %1 has no \"results\" list.").arg(path));
+            const QJsonArray elements = results.toArray();
+            run->gathered.reserve(run->gathered.size() + elements.size());
+            for (const QJsonValue &element : elements) {
+                if (!element.isObject())
+                    throw ApiReplyError(
+                        QStringLiteral("A page of %1 holds an element that is not an object.").arg(path));
+                run->gathered.append(element.toObject());
+            }
+            const QJsonValue next = page.value(QLatin1String("next"));
+            if (next.isNull() || next.isUndefined())
+                break;
+            if (!next.isString())
+                throw ApiReplyError(QStringLiteral("A page of %1 has a \"next\" that is not text.").arg(path));
+            // Every page carries the bearer token, so a link is followed only
+            // on the service's own scheme, host and port.
+            const QString link = next.toString();
+            const QUrl nextAddress = QUrl::fromEncoded(link.toUtf8(), QUrl::TolerantMode);
+            if (!isAbsoluteAddress(link) || !isOnBaseOrigin(nextAddress))
+                throw ApiReplyError(QStringLiteral("The next page of %1 is not on the service's address.").arg(path));
+            ApiRequest request;
+            request.path = link;
+            request.deadline = run->request.deadline;
+            const QString text = addressOf(request).toString(QUrl::FullyEncoded);
+            if (run->read.contains(text))
+                throw ApiReplyError(
+                    QStringLiteral("The next page of %1 leads back to a page already read.").arg(path));
+            run->read.insert(text);
+            run->request = std::move(request);
+            numbering = pageNumbering(link, page, elements.size());
+            // A page asked for sooner that is not the one the link names is
+            // not taken.
+            if (!asked.empty() && asked.front().address != text)
+                asked.clear();
+        }
+    } catch (...) {
+        run->error = std::current_exception();
+        run->failedAtStart = first;
+    }
+    run->done.finish();
+}
+
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchAllPages(QString path, std::optional<DateTime> since)
 {
-    QList<QJsonObject> gathered;
-    ApiRequest request;
-    request.path = path;
+    auto run = std::make_shared<PageRun>();
+    run->path = path;
+    run->request.path = path;
     if (since)
-        request.query.append({QStringLiteral("since"), sinceText(*since)});
+        run->request.query.append({QStringLiteral("since"), sinceText(*since)});
     // One end for every page together, so that a list that never ends (or
     // whose pages trickle in) cannot hold its caller for ever.
-    const auto deadline = std::chrono::steady_clock::now() + m_timeouts.list;
-    request.deadline = deadline;
-    // The addresses read so far: a "next" that leads back to one of them
-    // would go round for ever.
-    QSet<QString> read{addressOf(request).toString(QUrl::FullyEncoded)};
+    run->request.deadline = std::chrono::steady_clock::now() + m_timeouts.list;
+    run->read.insert(addressOf(run->request).toString(QUrl::FullyEncoded));
+    co_await readOnPageThread(run);
+    co_return std::move(run->gathered);
+}
+
+QCoro::Task<> ApiClient::readOnPageThread(std::shared_ptr<PageRun> run)
+{
+    // The exchanges run on the page reader's thread: this thread hands the
+    // run over and wakes when it has ended, and again only to renew an
+    // expired token. A page that answered 401 is read again once after the
+    // token is renewed; when that fails in any way the caller gets the
+    // first 401.
+    std::exception_ptr refusal;
     for (;;) {
-        const ApiReply reply = co_await send(request);
-        if (!reply.body.isObject())
-            throw ApiReplyError(QStringLiteral("The list %1 did not come as pages.").arg(path));
-        const QJsonObject page = reply.body.toObject();
-        const QJsonValue results = page.value(QLatin1String("results"));
-        if (!results.isArray())
-            throw ApiReplyError(QStringLiteral("A page of %1 has no \"results\" list.").arg(path));
-        for (const QJsonValue &element : results.toArray()) {
-            if (!element.isObject())
-                throw ApiReplyError(QStringLiteral("A page of %1 holds an element that is not an object.").arg(path));
-            gathered.append(element.toObject());
-        }
-        const QJsonValue next = page.value(QLatin1String("next"));
-        if (next.isNull() || next.isUndefined())
-            break;
-        if (!next.isString())
-            throw ApiReplyError(QStringLiteral("A page of %1 has a \"next\" that is not text.").arg(path));
-        // Every page carries the bearer token, so a link is followed only on
-        // the service's own scheme, host and port.
-        const QUrl nextAddress = QUrl::fromEncoded(next.toString().toUtf8(), QUrl::TolerantMode);
-        if (!isAbsoluteAddress(next.toString()) || !isOnBaseOrigin(nextAddress))
-            throw ApiReplyError(QStringLiteral("The next page of %1 is not on the service's address.").arg(path));
-        request = ApiRequest{};
-        request.path = next.toString();
-        request.deadline = deadline;
-        const QString address = addressOf(request).toString(QUrl::FullyEncoded);
-        if (read.contains(address))
-            throw ApiReplyError(QStringLiteral("The next page of %1 leads back to a page already read.").arg(path));
-        read.insert(address);
+        const bool replaying = bool(refusal);
+        run->token = co_await bearerToken();
+        const quint64 refreshesBefore = m_refreshStarts;
+        run->done = QPromise<void>();
+        QFuture<void> finished = run->done.future();
+        run->done.start();
+        auto *reader = static_cast<PageReader *>(pageReader());
+        QMetaObject::invokeMethod(
+            reader->context(), [this, run, reader] { readPages(run, &reader->http()).then([] {}); },
+            Qt::QueuedConnection);
+        co_await finished;
+        if (!run->error)
+            co_return;
+        if (replaying && run->failedAtStart)
+            std::rethrow_exception(refusal);
+        if (!run->refused)
+            std::rethrow_exception(run->error);
+        refusal = run->error;
+        const bool renewed = co_await renewedAfterRefusal(run->token, refreshesBefore);
+        if (!renewed)
+            std::rethrow_exception(refusal);
+        run->error = nullptr;
+        run->refused = false;
+        run->failedAtStart = false;
     }
-    co_return gathered;
 }
 
 QJsonObject ApiClient::requireObject(const QJsonValue &value, const QString &what)

@@ -387,7 +387,15 @@ private:
     // (only on the base address's scheme, host and port, and never back to
     // a page already read). `since` is sent as a UTC instant with
     // milliseconds and "Z". All pages together keep `ApiTimeouts::list`.
+    // The pages are read and decoded on a thread of the client's own.
     QCoro::Task<QList<QJsonObject>> fetchAllPages(QString path, std::optional<DateTime> since = std::nullopt);
+    struct PageRun;
+    // On the page reader's thread: the pages of `run` from its request on.
+    QCoro::Task<> readPages(std::shared_ptr<PageRun> run, QNetworkAccessManager *manager);
+    // Hands `run` to the page reader and renews an expired token for it.
+    QCoro::Task<> readOnPageThread(std::shared_ptr<PageRun> run);
+    // The page reader (made on first use, owned like the network access).
+    QObject *pageReader();
 
     // Reply shapes; a mismatch throws ApiReplyError naming `what`.
     static QJsonObject requireObject(const QJsonValue &value, const QString &what);
@@ -413,6 +421,17 @@ private:
     // when given, receives the access token the request carried.
     QCoro::Task<ApiReply> sendOnce(const ApiRequest &request, const QUrl &address, Headers headers,
                                    std::optional<QString> *sentToken = nullptr);
+    // The exchange itself on `http`, carrying `token` as the bearer token
+    // (with Headers::JsonAndBearer); on any thread with an event loop.
+    static QCoro::Task<ApiReply> exchange(QNetworkAccessManager &http, ApiTimeouts timeouts, ApiRequest request,
+                                          QUrl address, Headers headers, std::optional<QString> token);
+    // The active user's access token; a key store failure is an ApiError.
+    QCoro::Task<std::optional<QString>> bearerToken();
+    // After a 401 to a request that carried `sentToken`: true when the
+    // token has been renewed since (by this call or another request's
+    // renewal started after `refreshesBefore`), so the request may be
+    // replayed once.
+    QCoro::Task<bool> renewedAfterRefusal(std::optional<QString> sentToken, quint64 refreshesBefore);
 
     QCoro::Task<std::optional<QString>> activeUserId();
     QCoro::Task<std::optional<QString>> currentAccessToken();
@@ -433,6 +452,7 @@ private:
     // so that the application's client does not outlive the event loop's
     // resources at exit.
     QPointer<QNetworkAccessManager> m_http;
+    QPointer<QObject> m_pages;
     bool m_lastRefreshFailureTransient = false;
     // The latest renewal (on its way or ended) and how many have started:
     // a request that meets an expired token after a renewal started since

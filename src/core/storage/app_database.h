@@ -177,6 +177,8 @@ public:
     std::optional<Business> getBusiness();
     // Replaces whatever business was stored.
     void saveBusiness(const Business &business);
+    // The stored row of a business (its modules as JSON text).
+    static QJsonObject businessRow(const Business &business);
     // These three save locally together with the call that tells the
     // service (kept in the outbox), then wait while the outbox is sent; a
     // failed call stays there for a later run, the local change stands.

@@ -6,6 +6,7 @@
 #include "core/storage/device_settings.h"
 #include "core/storage/pin_hash.h"
 #include "core/storage/remote_rows.h"
+#include "core/storage/sql_query.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_runs.h"
 #include "core/storage/sync_state.h"
@@ -21,7 +22,9 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAtomicInteger>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
@@ -188,13 +191,18 @@ public:
         m_level = m_sql.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
         if (m_level > 1)
             m_sql.exec(QStringLiteral("PRAGMA synchronous = 1"));
+        // Nor does a commit here copy the write-ahead log into the file (a
+        // stall of its own each time the log has grown): the restore has
+        // that done on a worker at its end.
+        m_autoCheckpoint = m_sql.scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt();
+        m_sql.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     }
     ~RelaxedFlush()
     {
-        if (m_level <= 1)
-            return;
         try {
-            m_sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_level));
+            m_sql.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(m_autoCheckpoint));
+            if (m_level > 1)
+                m_sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_level));
         } catch (const std::exception &e) {
             qWarning() << "restore: the flush level could not be set back:" << e.what();
         }
@@ -205,6 +213,7 @@ public:
 private:
     StoreSql m_sql;
     int m_level = 0;
+    int m_autoCheckpoint = 1000;
 };
 
 // Objects mapped at a time: the next part is mapped off this thread while
@@ -215,6 +224,117 @@ QFuture<QList<remote_rows::MappedObject>> mapPart(const QList<QJsonObject> &obje
                                                    remote_rows::ListMapper map, const remote_rows::Context &context)
 {
     return QtConcurrent::run(&remote_rows::mapList, objects.mid(from, kMapPart), map, context);
+}
+
+// The statement that empties one wiped table: the record of a restore that
+// has begun outlives the wipe it announces.
+QString wipeStatement(const QString &table)
+{
+    if (table == QLatin1String("app_meta"))
+        return QStringLiteral("DELETE FROM app_meta WHERE key <> ?");
+    return QStringLiteral("DELETE FROM %1").arg(table);
+}
+
+QVariantList wipeArguments(const QString &table)
+{
+    if (table == QLatin1String("app_meta"))
+        return {DeviceSettings::restoreBegun};
+    return {};
+}
+
+// The kept tables lose the rows that wait (all of them after a reset).
+QString keptTableStatement(const QString &table, bool afterServerReset)
+{
+    return (afterServerReset ? QStringLiteral("DELETE FROM %1") : QStringLiteral("DELETE FROM %1 WHERE synced = 0"))
+        .arg(table);
+}
+
+QAtomicInteger<quint64> g_restoreConnections;
+
+// The restored account's rows: the business, the user with the PIN in its
+// stored form and nothing to push, and the session.
+QJsonObject restoredUserRow(const AppUser &user, const QString &pinHash)
+{
+    QJsonObject row = user.toJson();
+    row.insert(QStringLiteral("pin"), pinHash);
+    row.insert(QStringLiteral("synced"), 1);
+    return row;
+}
+
+const QString kRestoredSession = QStringLiteral("INSERT OR REPLACE INTO session (id, user_id) VALUES (1, ?)");
+
+// Runs `work` on a connection of its own to `filePath` (on the calling
+// worker), removed afterwards; false when the file could not be opened.
+bool onOwnConnection(const QString &filePath, const std::function<void(const QSqlDatabase &)> &work)
+{
+    const QString name = QStringLiteral("tovra_restore_%1").arg(++g_restoreConnections);
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(filePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            opened = true;
+            work(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return opened;
+}
+
+// Copies the write-ahead log into the file as far as no reader needs it.
+void copyLogIntoFile(QString filePath)
+{
+    onOwnConnection(filePath, [](const QSqlDatabase &db) {
+        try {
+            sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const std::exception &e) {
+            qWarning() << "restore: the write-ahead log was not copied into the file:" << e.what();
+        }
+    });
+}
+
+// What the wipe on a connection of its own came to.
+struct WipeOutcome
+{
+    bool opened = false;          // false: the store's own connection must do it
+    std::optional<QString> error; // the wipe or the account failed: nothing changed
+};
+
+// Empties the wiped tables (and the waiting rows of the kept ones) and
+// stores the account, in one transaction on a connection of its own, on a
+// worker: the largest tables take a second or more to free their pages.
+// Without the store's row triggers on this connection SQLite empties each
+// table at once.
+WipeOutcome wipeOnOwnConnection(QString filePath, bool afterServerReset, QJsonObject business, QJsonObject user,
+                                QString userId)
+{
+    WipeOutcome outcome;
+    outcome.opened = onOwnConnection(filePath, [&](const QSqlDatabase &db) {
+        try {
+            // As the restore's own commits: the file stays whole, only the
+            // last commit could be lost on a power cut.
+            sql::exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+            sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+            try {
+                for (const QString &table : wipedTables())
+                    sql::exec(db, wipeStatement(table), wipeArguments(table));
+                for (const QString &table : keptPushedTables())
+                    sql::exec(db, keptTableStatement(table, afterServerReset));
+                sql::insertOrReplace(db, QStringLiteral("business"), business);
+                sql::insertOrReplace(db, QStringLiteral("users"), user);
+                sql::exec(db, kRestoredSession, {userId});
+                sql::exec(db, QStringLiteral("COMMIT"));
+            } catch (...) {
+                sql::exec(db, QStringLiteral("ROLLBACK"));
+                throw;
+            }
+        } catch (const std::exception &e) {
+            outcome.error = QString::fromUtf8(e.what());
+        }
+    });
+    return outcome;
 }
 
 QString restoredObjectId(const QJsonObject &object)
@@ -235,17 +355,11 @@ void AppDatabase::wipeAll(bool afterServerReset)
     const QSqlDatabase connection = db();
     for (const QString &table : wipedTables()) {
         dropRowTracking(connection, table);
-        // The record of a restore that has begun outlives the wipe it
-        // announces.
-        if (table == QLatin1String("app_meta"))
-            exec(QStringLiteral("DELETE FROM app_meta WHERE key <> ?"), {DeviceSettings::restoreBegun});
-        else
-            exec(QStringLiteral("DELETE FROM %1").arg(table));
+        exec(wipeStatement(table), wipeArguments(table));
         createRowTracking(connection, table);
     }
     for (const QString &table : keptPushedTables())
-        exec((afterServerReset ? QStringLiteral("DELETE FROM %1") : QStringLiteral("DELETE FROM %1 WHERE synced = 0"))
-                 .arg(table));
+        exec(keptTableStatement(table, afterServerReset));
     tx.commit();
 }
 
@@ -303,11 +417,8 @@ void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &
     saveBusiness(business);
     // Written directly, not through saveUser: the service has just accepted
     // this account with this PIN, so nothing of it waits to be sent.
-    QJsonObject row = user.toJson();
-    row.insert(QStringLiteral("pin"), pinHash);
-    row.insert(QStringLiteral("synced"), 1);
-    insertOrReplace(QStringLiteral("users"), row);
-    setSession(user.id);
+    insertOrReplace(QStringLiteral("users"), restoredUserRow(user, pinHash));
+    exec(kRestoredSession, {user.id});
     tx.commit();
 }
 
@@ -349,15 +460,29 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
     }
     std::optional<RelaxedFlush> relaxed;
     relaxed.emplace(*this);
-    try {
-        storeRestoredAccount(business, user, pinHash, afterServerReset);
-    } catch (...) {
-        // Nothing was wiped: there is nothing to finish.
+    // The wipe and the account run in one transaction on a connection of
+    // its own, off this thread, so the interface keeps painting; the store's
+    // own connection does it when that connection cannot be opened.
+    {
+        QFuture<WipeOutcome> wiping =
+            QtConcurrent::run(&wipeOnOwnConnection, filePath(), afterServerReset, businessRow(business),
+                              restoredUserRow(user, pinHash), user.id);
+        const WipeOutcome wiped = co_await wiping;
         try {
-            exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});
-        } catch (const std::exception &) {
+            if (wiped.error)
+                throw std::runtime_error(wiped.error->toStdString());
+            if (wiped.opened)
+                syncState()->everythingChanged();
+            else
+                storeRestoredAccount(business, user, pinHash, afterServerReset);
+        } catch (...) {
+            // Nothing was wiped: there is nothing to finish.
+            try {
+                exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});
+            } catch (const std::exception &) {
+            }
+            throw;
         }
-        throw;
     }
 
     // The lists, each on its own: a list that does not arrive (no
@@ -451,6 +576,10 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
             incomplete << kind;
     }
 
+    {
+        QFuture<void> copied = QtConcurrent::run(&copyLogIntoFile, filePath());
+        co_await copied;
+    }
     // The last commit is flushed as the connection's own were.
     relaxed.reset();
     exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});

@@ -47,11 +47,17 @@ std::optional<Business> AppDatabase::getBusiness()
     return sql::firstRecord<Business>(rows(QStringLiteral("SELECT * FROM business LIMIT 1")), {"modules"});
 }
 
-void AppDatabase::saveBusiness(const Business &business)
+QJsonObject AppDatabase::businessRow(const Business &business)
 {
     QJsonObject row = business.toJson();
     row.insert(QStringLiteral("modules"),
                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(business.modules)).toJson(QJsonDocument::Compact)));
+    return row;
+}
+
+void AppDatabase::saveBusiness(const Business &business)
+{
+    const QJsonObject row = businessRow(business);
     // One transaction, so no read between the two finds the computer
     // without a business.
     Transaction tx(*this);

@@ -558,6 +558,28 @@ jsonread::Value RowFields::find(jsonread::Keys keys) const
     return {};
 }
 
+void RowFields::eachObject(jsonread::Keys keys,
+                           const std::function<void(const jsonread::FieldSource &)> &each) const
+{
+    if (m_statement) {
+        for (const char *key : keys) {
+            const Slot s = slot(key);
+            if (s.column < 0)
+                continue;
+            if (s.jsonText && sqlite3_column_type(m_statement, s.column) == SQLITE_TEXT) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, s.column));
+                const int size = sqlite3_column_bytes(m_statement, s.column);
+                if (size == 0)
+                    return; // the empty text is the empty list
+                if (jsonread::eachObjectInText(QByteArrayView(text, size), each))
+                    return;
+            }
+            break;
+        }
+    }
+    FieldSource::eachObject(keys, each);
+}
+
 } // namespace sql
 
 std::optional<QString> sql::readOnOwnConnection(const QString &filePath, const QString &what,

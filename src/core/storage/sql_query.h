@@ -190,6 +190,9 @@ public:
     explicit RowFields(sqlite3_stmt *statement, std::initializer_list<const char *> jsonText = {});
 
     jsonread::Value find(jsonread::Keys keys) const override;
+    // A list kept as JSON text is read straight from the column's UTF-8.
+    void eachObject(jsonread::Keys keys,
+                    const std::function<void(const jsonread::FieldSource &)> &each) const override;
 
 private:
     struct Slot

@@ -126,6 +126,9 @@ struct SyncState
     // optimisation), a table WITHOUT ROWID never calls it. Nothing tells
     // which table it was, so every table counts as changed.
     void noteTotalChanges(qint64 total);
+    // Rows changed on another connection to the file: every table counts
+    // as changed.
+    void everythingChanged() { everythingGeneration = ++tableCounter; }
 
     // --- the sync runs (sync_runs.h) ---
     bool retrying = false; // a retry run is going

@@ -8,6 +8,11 @@ using namespace jsonread;
 
 PayComponent PayComponent::fromJson(const QJsonObject &json)
 {
+    return fromFields(json);
+}
+
+PayComponent PayComponent::fromFields(const jsonread::FieldSource &json)
+{
     PayComponent p;
     p.name = string(json, {"name"});
     p.amount = number(json, {"amount"});
@@ -60,8 +65,8 @@ Employee Employee::fromFields(const jsonread::FieldSource &src)
     e.linkedUserId = optString(src, {"linked_user_id", "linkedUserId"});
     e.payFrequency = string(src, {"pay_frequency", "payFrequency"}, frequencyMonthly);
     e.basicSalary = number(src, {"basic_salary", "basicSalary"});
-    e.allowances = PayComponent::listFromJson(objectList(src, {"allowances"}));
-    e.deductions = PayComponent::listFromJson(objectList(src, {"deductions"}));
+    e.allowances = lineList<PayComponent>(src, {"allowances"});
+    e.deductions = lineList<PayComponent>(src, {"deductions"});
     e.commissionPercent = number(src, {"commission_percent", "commissionPercent"});
     e.taxEnabled = flagIntOnly(src, {"tax_enabled"});
     e.taxPercent = number(src, {"tax_percent", "taxPercent"});

@@ -20,6 +20,7 @@ struct PayComponent
     double amount = 0;
 
     static PayComponent fromJson(const QJsonObject &json);
+    static PayComponent fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 
     // Lists as employees and payslips keep them.

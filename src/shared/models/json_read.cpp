@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QVariant>
 
+#include <charconv>
 #include <cmath>
+#include <vector>
 #include <limits>
 
 namespace jsonread {
@@ -135,6 +137,14 @@ Value Value::fromJsonText(const QString &text, const char *field)
     return v;
 }
 
+Value Value::fromString(QString text)
+{
+    Value v;
+    v.m_kind = Kind::String;
+    v.m_string = std::move(text);
+    return v;
+}
+
 QJsonValue Value::toJson() const
 {
     switch (m_kind) {
@@ -165,6 +175,12 @@ Value FieldSource::find(Keys keys) const
             return Value::fromJson(*it);
     }
     return {};
+}
+
+void FieldSource::eachObject(Keys keys, const std::function<void(const FieldSource &)> &each) const
+{
+    for (const QJsonObject &line : objectList(*this, keys))
+        each(line);
 }
 
 QJsonValue pick(const FieldSource &o, Keys keys)
@@ -484,6 +500,363 @@ QList<QJsonObject> objectList(const FieldSource &o, Keys keys)
         out << e.toObject();
     }
     return out;
+}
+
+// ---- Lists of maps read straight from JSON text ---------------------------------
+
+namespace {
+
+// One member of a map read from the text: its key as it stands there (keys
+// with escapes are not read here) and its value.
+struct JsonTextMember
+{
+    QByteArrayView key;
+    Value value;
+};
+
+// A map of the text as a field source; the last of two equal keys wins, as
+// QJsonDocument keeps it.
+class JsonTextMap final : public FieldSource
+{
+public:
+    JsonTextMap(const JsonTextMember *begin, const JsonTextMember *end) : m_begin(begin), m_end(end) {}
+
+    Value find(Keys keys) const override
+    {
+        for (const char *key : keys) {
+            const QByteArrayView wanted(key);
+            for (const JsonTextMember *m = m_end; m != m_begin;) {
+                --m;
+                if (m->key == wanted) {
+                    if (!m->value.isMissing())
+                        return m->value;
+                    break;
+                }
+            }
+        }
+        return {};
+    }
+
+private:
+    const JsonTextMember *m_begin;
+    const JsonTextMember *m_end;
+};
+
+int jsonTextHexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A reader of the common shape only: anything it does not expect makes it
+// give up (false), and the caller reads the text the usual way, which also
+// reports what is wrong with it.
+class JsonTextReader
+{
+public:
+    explicit JsonTextReader(QByteArrayView text) : m_p(text.data()), m_end(text.data() + text.size()) {}
+
+    // The list of maps: each map's members into `members`, where each map
+    // starts recorded in `starts`.
+    bool readList(std::vector<JsonTextMember> &members, std::vector<std::size_t> &starts)
+    {
+        skipSpace();
+        if (!take('['))
+            return false;
+        skipSpace();
+        if (take(']'))
+            return atEnd();
+        for (;;) {
+            skipSpace();
+            starts.push_back(members.size());
+            if (!readMap(members))
+                return false;
+            skipSpace();
+            if (take(','))
+                continue;
+            if (!take(']'))
+                return false;
+            return atEnd();
+        }
+    }
+
+private:
+    bool atEnd()
+    {
+        skipSpace();
+        return m_p == m_end;
+    }
+    void skipSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    bool take(char c)
+    {
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+    bool takeWord(QByteArrayView word)
+    {
+        if (m_end - m_p < word.size() || QByteArrayView(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
+        return true;
+    }
+
+    bool readMap(std::vector<JsonTextMember> &members)
+    {
+        if (!take('{'))
+            return false;
+        skipSpace();
+        if (take('}'))
+            return true;
+        for (;;) {
+            skipSpace();
+            if (!take('"'))
+                return false;
+            const char *keyStart = m_p;
+            while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
+                ++m_p;
+            if (m_p == m_end || *m_p != '"')
+                return false;
+            JsonTextMember member{QByteArrayView(keyStart, m_p - keyStart), {}};
+            ++m_p;
+            skipSpace();
+            if (!take(':'))
+                return false;
+            skipSpace();
+            if (!readValue(member.value))
+                return false;
+            members.push_back(std::move(member));
+            skipSpace();
+            if (take(','))
+                continue;
+            return take('}');
+        }
+    }
+
+    bool readValue(Value &out)
+    {
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case '"':
+            ++m_p;
+            return readString(out);
+        case 't':
+            if (!takeWord("true"))
+                return false;
+            out = Value::fromJson(QJsonValue(true));
+            return true;
+        case 'f':
+            if (!takeWord("false"))
+                return false;
+            out = Value::fromJson(QJsonValue(false));
+            return true;
+        case 'n':
+            out = {};
+            return takeWord("null");
+        case '[':
+        case '{':
+            return readNested(out);
+        default:
+            return readNumber(out);
+        }
+    }
+
+    bool readString(Value &out)
+    {
+        const char *start = m_p;
+        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
+            ++m_p;
+        if (m_p == m_end || uchar(*m_p) < 0x20)
+            return false;
+        if (*m_p == '"') {
+            out = Value::fromString(QString::fromUtf8(start, m_p - start));
+            ++m_p;
+            return true;
+        }
+        // With escapes: the plain runs as they are, each escape decoded.
+        QString text = QString::fromUtf8(start, m_p - start);
+        for (;;) {
+            if (m_p == m_end)
+                return false;
+            const char c = *m_p++;
+            if (c == '"')
+                break;
+            if (uchar(c) < 0x20)
+                return false;
+            if (c != '\\') {
+                const char *run = m_p - 1;
+                while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
+                    ++m_p;
+                text += QString::fromUtf8(run, m_p - run);
+                continue;
+            }
+            if (m_p == m_end)
+                return false;
+            switch (*m_p++) {
+            case '"': text += u'"'; break;
+            case '\\': text += u'\\'; break;
+            case '/': text += u'/'; break;
+            case 'b': text += u'\b'; break;
+            case 'f': text += u'\f'; break;
+            case 'n': text += u'\n'; break;
+            case 'r': text += u'\r'; break;
+            case 't': text += u'\t'; break;
+            case 'u': {
+                if (m_end - m_p < 4)
+                    return false;
+                char16_t unit = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int digit = jsonTextHexDigit(m_p[i]);
+                    if (digit < 0)
+                        return false;
+                    unit = char16_t(unit * 16 + digit);
+                }
+                m_p += 4;
+                // Lone halves of a pair are left to the usual reader.
+                if (QChar::isLowSurrogate(unit))
+                    return false;
+                if (QChar::isHighSurrogate(unit)) {
+                    if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
+                        return false;
+                    char16_t low = 0;
+                    for (int i = 2; i < 6; ++i) {
+                        const int digit = jsonTextHexDigit(m_p[i]);
+                        if (digit < 0)
+                            return false;
+                        low = char16_t(low * 16 + digit);
+                    }
+                    if (!QChar::isLowSurrogate(low))
+                        return false;
+                    m_p += 6;
+                    text += QChar(unit);
+                    text += QChar(low);
+                } else {
+                    text += QChar(unit);
+                }
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        out = Value::fromString(std::move(text));
+        return true;
+    }
+
+    bool readNumber(Value &out)
+    {
+        // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+        const char *start = m_p;
+        const auto digits = [this] {
+            const char *from = m_p;
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            return m_p > from;
+        };
+        take('-');
+        if (take('0')) {
+            if (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                return false;
+        } else if (!digits()) {
+            return false;
+        }
+        bool whole = true;
+        if (take('.')) {
+            whole = false;
+            if (!digits())
+                return false;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            whole = false;
+            ++m_p;
+            if (!take('+'))
+                take('-');
+            if (!digits())
+                return false;
+        }
+        if (whole) {
+            qint64 i = 0;
+            const auto [end, ec] = std::from_chars(start, m_p, i);
+            if (ec == std::errc() && end == m_p) {
+                out = Value::fromJson(QJsonValue(i));
+                return true;
+            }
+        }
+        double d = 0;
+        const auto [end, ec] = std::from_chars(start, m_p, d);
+        if (ec != std::errc() || end != m_p)
+            return false;
+        out = Value::fromJson(QJsonValue(d));
+        return true;
+    }
+
+    // A list or map inside a member (rare in lines): its text, balanced,
+    // read by QJsonDocument.
+    bool readNested(Value &out)
+    {
+        const char *start = m_p;
+        int depth = 0;
+        bool inString = false;
+        for (; m_p < m_end; ++m_p) {
+            const char c = *m_p;
+            if (inString) {
+                if (c == '\\')
+                    ++m_p;
+                else if (c == '"')
+                    inString = false;
+                continue;
+            }
+            if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+                ++depth;
+            else if ((c == ']' || c == '}') && --depth == 0) {
+                ++m_p;
+                break;
+            }
+        }
+        if (depth != 0)
+            return false;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(start, m_p - start), &error);
+        if (error.error != QJsonParseError::NoError)
+            return false;
+        out = Value::fromJson(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
+        return true;
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
+} // namespace
+
+bool eachObjectInText(QByteArrayView utf8, const std::function<void(const FieldSource &)> &each)
+{
+    if (!utf8.isValidUtf8())
+        return false;
+    std::vector<JsonTextMember> members;
+    std::vector<std::size_t> starts;
+    members.reserve(16);
+    if (!JsonTextReader(utf8).readList(members, starts))
+        return false;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : members.size();
+        each(JsonTextMap(members.data() + starts[i], members.data() + end));
+    }
+    return true;
 }
 
 } // namespace jsonread

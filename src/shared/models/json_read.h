@@ -2,12 +2,14 @@
 
 #include "shared/utils/date_time.h"
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +49,7 @@ public:
     // JSON text held in a column: the empty text is missing, a list or a map
     // is decoded; text that is no JSON fails the read of `field`.
     static Value fromJsonText(const QString &text, const char *field);
+    static Value fromString(QString text);
 
     Kind kind() const { return m_kind; }
     bool isMissing() const { return m_kind == Kind::Missing; }
@@ -91,6 +94,10 @@ public:
 
     // The first present, non-null value of `keys`; missing when none.
     virtual Value find(Keys keys) const;
+    // Calls `each` with every map of the list at `keys` (none when it is
+    // missing); fails the read as objectList does. A source whose lists are
+    // kept as JSON text reads them straight from the text.
+    virtual void eachObject(Keys keys, const std::function<void(const FieldSource &)> &each) const;
 
 protected:
     FieldSource() = default;
@@ -162,6 +169,21 @@ QJsonObject objectOrJsonText(const FieldSource &o, Keys keys);
 QStringList stringList(const FieldSource &o, Keys keys);
 // Elements of a list that must all be maps (nested lines of a record).
 QList<QJsonObject> objectList(const FieldSource &o, Keys keys);
+// The nested lines of a record, each read by `Line::fromFields` from its map
+// (straight from the JSON text of a stored row: FieldSource::eachObject).
+template <typename Line>
+QList<Line> lineList(const FieldSource &o, Keys keys)
+{
+    QList<Line> out;
+    o.eachObject(keys, [&out](const FieldSource &line) { out << Line::fromFields(line); });
+    return out;
+}
+
+// Calls `each` with every map of a list of maps given as JSON text (UTF-8),
+// read straight from the text, and answers true; answers false, having
+// called nothing, for text of another shape or anything this reader leaves
+// to QJsonDocument (the caller then reads it the usual way).
+bool eachObjectInText(QByteArrayView utf8, const std::function<void(const FieldSource &)> &each);
 
 } // namespace jsonread
 

@@ -53,6 +53,11 @@ QJsonObject Service::toJson() const
 
 ComboComponent ComboComponent::fromJson(const QJsonObject &json)
 {
+    return fromFields(json);
+}
+
+ComboComponent ComboComponent::fromFields(const jsonread::FieldSource &json)
+{
     ComboComponent c;
     c.itemId = string(json, {"item_id", "itemId"});
     c.name = string(json, {"name"});
@@ -82,8 +87,7 @@ Combo Combo::fromFields(const jsonread::FieldSource &src)
     c.name = string(src, {"name"});
     c.price = number(src, {"price"});
     c.active = flag(src, {"active"}, true);
-    for (const QJsonObject &line : objectList(src, {"components"}))
-        c.components << ComboComponent::fromJson(line);
+    c.components = lineList<ComboComponent>(src, {"components"});
     c.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     return c;
 }
@@ -113,8 +117,7 @@ DishRecipe DishRecipe::fromFields(const jsonread::FieldSource &src)
     r.bizId = string(src, {"biz_id", "bizId"});
     r.finishedItemId = string(src, {"finished_item_id", "finishedItemId"});
     r.finishedItemName = string(src, {"finished_item_name", "finishedItemName"});
-    for (const QJsonObject &line : objectList(src, {"lines"}))
-        r.lines << DishRecipeLine::fromJson(line);
+    r.lines = lineList<DishRecipeLine>(src, {"lines"});
     r.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     r.updatedAt = requireDateTime(src, {"updated_at", "updatedAt", "created_at", "createdAt"});
     return r;

@@ -55,6 +55,7 @@ struct ComboComponent
     QString unit = defaultUnit;
 
     static ComboComponent fromJson(const QJsonObject &json);
+    static ComboComponent fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 using DishRecipeLine = ComboComponent;

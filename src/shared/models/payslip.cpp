@@ -15,10 +15,10 @@ Payslip Payslip::fromFields(const jsonread::FieldSource &src)
     p.periodStart = requireDateTime(src, {"period_start", "periodStart"});
     p.periodEnd = requireDateTime(src, {"period_end", "periodEnd"});
     p.basicSalary = number(src, {"basic_salary", "basicSalary"});
-    p.allowances = PayComponent::listFromJson(objectList(src, {"allowances"}));
+    p.allowances = lineList<PayComponent>(src, {"allowances"});
     p.commissionEarned = number(src, {"commission_earned", "commissionEarned"});
     p.grossPay = number(src, {"gross_pay", "grossPay"});
-    p.deductions = PayComponent::listFromJson(objectList(src, {"deductions"}));
+    p.deductions = lineList<PayComponent>(src, {"deductions"});
     p.taxAmount = number(src, {"tax_amount", "taxAmount"});
     p.totalDeductions = number(src, {"total_deductions", "totalDeductions"});
     p.netPay = number(src, {"net_pay", "netPay"});

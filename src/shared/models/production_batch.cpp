@@ -8,6 +8,11 @@ using namespace jsonread;
 
 ProductionMaterialLine ProductionMaterialLine::fromJson(const QJsonObject &json)
 {
+    return fromFields(json);
+}
+
+ProductionMaterialLine ProductionMaterialLine::fromFields(const jsonread::FieldSource &json)
+{
     ProductionMaterialLine l;
     l.itemId = string(json, {"item_id", "itemId"});
     l.name = string(json, {"name"});
@@ -39,8 +44,7 @@ ProductionBatch ProductionBatch::fromFields(const jsonread::FieldSource &src)
     b.finishedItemId = string(src, {"finished_item_id", "finished_item", "finishedItemId"});
     b.finishedItemName = string(src, {"finished_item_name", "finishedItemName"});
     b.qtyProduced = optInt32(src, {"qty_produced"});
-    for (const QJsonObject &line : objectList(src, {"materials"}))
-        b.materials.append(ProductionMaterialLine::fromJson(line));
+    b.materials = lineList<ProductionMaterialLine>(src, {"materials"});
     b.materialsCost = number(src, {"materials_cost", "materialsCost"});
     b.otherCost = number(src, {"other_cost", "otherCost"});
     b.note = string(src, {"note"});

@@ -23,6 +23,7 @@ struct ProductionMaterialLine
     double totalCost = 0;
 
     static ProductionMaterialLine fromJson(const QJsonObject &json);
+    static ProductionMaterialLine fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 

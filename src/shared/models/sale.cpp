@@ -8,6 +8,11 @@ using namespace jsonread;
 
 SaleItem SaleItem::fromJson(const QJsonObject &json)
 {
+    return fromFields(json);
+}
+
+SaleItem SaleItem::fromFields(const jsonread::FieldSource &json)
+{
     SaleItem s;
     s.id = requireString(json, {"id"});
     s.name = requireString(json, {"name"});
@@ -58,6 +63,11 @@ QJsonObject SaleItem::toJson() const
 
 SalePayment SalePayment::fromJson(const QJsonObject &json)
 {
+    return fromFields(json);
+}
+
+SalePayment SalePayment::fromFields(const jsonread::FieldSource &json)
+{
     SalePayment p;
     p.mode = string(json, {"mode"}, PaymentMode::cash);
     p.amount = number(json, {"amount"});
@@ -75,14 +85,12 @@ Sale Sale::fromFields(const jsonread::FieldSource &src)
     s.id = requireString(src, {"id"});
     s.bizId = string(src, {"biz_id", "bizId"});
     s.ref = requireString(src, {"ref"});
-    for (const QJsonObject &line : objectList(src, {"items"}))
-        s.items << SaleItem::fromJson(line);
+    s.items = lineList<SaleItem>(src, {"items"});
     s.total = number(src, {"total"});
     s.discount = number(src, {"discount"});
     s.vatAmount = number(src, {"vat_amount", "vatAmount"});
     s.type = string(src, {"type"}, PaymentMode::cash);
-    for (const QJsonObject &part : objectList(src, {"payments"}))
-        s.payments << SalePayment::fromJson(part);
+    s.payments = lineList<SalePayment>(src, {"payments"});
     s.customerId = optString(src, {"customer_id", "customerId"});
     s.customerName = optString(src, {"customer_name", "customerName"});
     s.locationId = optString(src, {"location_id", "locationId"});
@@ -130,6 +138,11 @@ QJsonObject Sale::toJson() const
 
 ProformaItem ProformaItem::fromJson(const QJsonObject &json)
 {
+    return fromFields(json);
+}
+
+ProformaItem ProformaItem::fromFields(const jsonread::FieldSource &json)
+{
     ProformaItem p;
     p.name = requireString(json, {"name"});
     p.qty = integer(json, {"qty"}, 1);
@@ -174,8 +187,7 @@ ProformaInvoice ProformaInvoice::fromFields(const jsonread::FieldSource &src)
     p.ref = requireString(src, {"ref"});
     p.customerName = string(src, {"customer_name", "customerName"});
     p.customerPhone = optString(src, {"customer_phone", "customerPhone"});
-    for (const QJsonObject &line : objectList(src, {"items"}))
-        p.items << ProformaItem::fromJson(line);
+    p.items = lineList<ProformaItem>(src, {"items"});
     p.discount = number(src, {"discount"});
     p.taxRate = number(src, {"tax_rate", "taxRate"});
     p.validUntil = requireDateTime(src, {"valid_until", "validUntil"});

@@ -46,6 +46,7 @@ struct SaleItem
     bool priceOverridden = false;
 
     static SaleItem fromJson(const QJsonObject &json);
+    static SaleItem fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
     friend bool operator==(const SaleItem &, const SaleItem &) = default;
 };
@@ -57,6 +58,7 @@ struct SalePayment
     double amount = 0;
 
     static SalePayment fromJson(const QJsonObject &json);
+    static SalePayment fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
     friend bool operator==(const SalePayment &, const SalePayment &) = default;
 };
@@ -107,6 +109,7 @@ struct ProformaItem
     double total() const { return double(qty) * price; }
 
     static ProformaItem fromJson(const QJsonObject &json);
+    static ProformaItem fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 

@@ -10,6 +10,11 @@ using namespace jsonread;
 
 StudentPayment StudentPayment::fromJson(const QJsonObject &json)
 {
+    return fromFields(json);
+}
+
+StudentPayment StudentPayment::fromFields(const jsonread::FieldSource &json)
+{
     StudentPayment p;
     p.amount = number(json, {"amount"});
     p.date = requireDateTime(json, {"date"});
@@ -35,8 +40,7 @@ Student Student::fromFields(const jsonread::FieldSource &src)
     s.status = string(src, {"status"}, statusActive);
     s.totalFee = number(src, {"total_fee", "totalFee"});
     s.note = optString(src, {"note"});
-    for (const QJsonObject &line : objectList(src, {"payments"}))
-        s.payments << StudentPayment::fromJson(line);
+    s.payments = lineList<StudentPayment>(src, {"payments"});
     for (const QString &text : stringList(src, {"attendance_dates"})) {
         const auto day = DateTime::parse(text);
         if (!day)

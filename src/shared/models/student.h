@@ -19,6 +19,7 @@ struct StudentPayment
     DateTime date;
 
     static StudentPayment fromJson(const QJsonObject &json);
+    static StudentPayment fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 

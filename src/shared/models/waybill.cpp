@@ -8,6 +8,11 @@ using namespace jsonread;
 
 WaybillItem WaybillItem::fromJson(const QJsonObject &json)
 {
+    return fromFields(json);
+}
+
+WaybillItem WaybillItem::fromFields(const jsonread::FieldSource &json)
+{
     WaybillItem i;
     i.itemId = optString(json, {"item_id", "itemId"});
     i.name = string(json, {"name"});
@@ -37,8 +42,7 @@ Waybill Waybill::fromFields(const jsonread::FieldSource &src)
     w.fromLocationId = optString(src, {"from_location_id", "from_location", "fromLocationId"});
     w.fromSupplierName = string(src, {"from_supplier_name", "fromSupplierName"});
     w.toLocationId = optString(src, {"to_location_id", "to_location", "toLocationId"});
-    for (const QJsonObject &line : objectList(src, {"items"}))
-        w.items.append(WaybillItem::fromJson(line));
+    w.items = lineList<WaybillItem>(src, {"items"});
     w.status = string(src, {"status"}, statusInTransit);
     w.note = string(src, {"note"});
     w.staffId = optString(src, {"staff_id", "staffId"});

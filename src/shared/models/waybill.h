@@ -22,6 +22,7 @@ struct WaybillItem
     std::optional<double> costPrice;
 
     static WaybillItem fromJson(const QJsonObject &json);
+    static WaybillItem fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 };
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -66,11 +67,65 @@ private Q_SLOTS:
         const auto sent = f.service.requestsTo(kSales);
         QCOMPARE(sent.size(), requests);
         QCOMPARE(sent.first().query, QString());
+        // The pages after the first may be asked for at once: each once.
+        QStringList queries;
         for (int i = 1; i < sent.size(); ++i) {
-            QCOMPARE(sent.at(i).query, QStringLiteral("page=%1").arg(i + 1));
+            queries << sent.at(i).query;
             // Every page carries the bearer token.
             QVERIFY(sent.at(i).header("Authorization").startsWith("Bearer "));
         }
+        queries.sort();
+        for (int i = 1; i < sent.size(); ++i)
+            QCOMPARE(queries.at(i - 1), QStringLiteral("page=%1").arg(i + 1));
+    }
+
+    // Pages after the first are asked for ahead, by the number in the
+    // links, up to the last page of the list's count: the service is asked
+    // for the pages the links lead to, each once.
+    void pagesAreAskedForAheadWhereTheLinksLead()
+    {
+        ApiTestFixture f;
+        f.signInOwner();
+        f.service.setCollection(kSales, numberedSales(430));
+        f.service.clearRequests();
+
+        QCOMPARE(waitTask(f.client->fetchSales()), numberedSales(430));
+
+        QStringList queries;
+        for (const FakeService::Request &request : f.service.requestsTo(kSales))
+            queries << request.query;
+        std::sort(queries.begin(), queries.end(), [](const QString &a, const QString &b) {
+            return a.mid(5).toInt() < b.mid(5).toInt();
+        });
+        QStringList expected{QString()};
+        for (int page = 2; page <= 9; ++page)
+            expected << QStringLiteral("page=%1").arg(page);
+        QCOMPARE(queries, expected);
+    }
+
+    // Links that do not go from one number to the next are followed as they
+    // came; a page asked for ahead that no link names is not taken.
+    void linksThatSkipNumbersAreFollowedAsTheyCame()
+    {
+        ApiTestFixture f;
+        f.signInOwner();
+        const QString base = f.service.baseUrl().toString();
+        f.service.setHandler("GET", kSales, [&](const FakeService::Request &request) {
+            const int number = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            const int next = number == 1 ? 3 : number == 3 ? 6 : 0;
+            FakeService::Reply r = page(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s%1").arg(number)}}},
+                                        next ? QJsonValue(base + QStringLiteral("/api/sales/?page=%1").arg(next))
+                                             : QJsonValue(QJsonValue::Null));
+            QJsonObject body = r.body.toObject();
+            body.insert(QStringLiteral("count"), 6);
+            r.body = body;
+            return r;
+        });
+
+        QStringList ids;
+        for (const QJsonObject &sale : waitTask(f.client->fetchSales()))
+            ids << sale.value(QStringLiteral("id")).toString();
+        QCOMPARE(ids, (QStringList{"s1", "s3", "s6"}));
     }
 
     void sinceIsSentAsAUtcInstant_data()

@@ -59,8 +59,6 @@ private Q_SLOTS:
             QCOMPARE(waitTask(std::move(task)).value(QStringLiteral("id")).toString(), QStringLiteral("u1"));
         QCOMPARE(answered, 3);
         QCOMPARE(answeredWithoutRoots, 0);
-        QNetworkAccessManager *made = ApiClientTestAccess::networkAccess(*f.client);
-        QVERIFY(made);
 
         // The system's roots stay trusted beside the two, each once.
         const QList<QSslCertificate> trusted = QSslConfiguration::defaultConfiguration().caCertificates();
@@ -70,10 +68,15 @@ private Q_SLOTS:
             QCOMPARE(trusted.count(root), 1);
 
         // Preparing again sends nothing and changes nothing.
+        // (Reads go out on the page reader's thread; the probe on this one.)
+        f.client->prepare();
+        QVERIFY(waitTask(f.client->isOnline()));
+        QNetworkAccessManager *made = ApiClientTestAccess::networkAccess(*f.client);
+        QVERIFY(made);
         f.client->prepare();
         QVERIFY(waitTask(f.client->isOnline()));
         QCOMPARE(ApiClientTestAccess::networkAccess(*f.client), made);
-        QCOMPARE(f.service.requests().size(), 4);
+        QCOMPARE(f.service.requests().size(), 5);
         const QList<QSslCertificate> after = QSslConfiguration::defaultConfiguration().caCertificates();
         for (const QSslCertificate &root : roots)
             QCOMPARE(after.count(root), 1);

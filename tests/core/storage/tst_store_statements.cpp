@@ -594,6 +594,72 @@ private slots:
         QCOMPARE(ours, before);
     }
 
+    // Lines read straight from their JSON text give what QJsonDocument and
+    // the lines' map readers give: the same record, or the same failure
+    // (text that is no JSON fails as JSON text, as the store's reads did).
+    void linesOfAnyTextReadAsTheirRowMaps_data()
+    {
+        QTest::addColumn<QString>("items");
+        const auto row = [](const char *id, const QString &rest) {
+            return QStringLiteral("[{\"id\":\"%1\",\"name\":\"Rice\"%2}]").arg(QLatin1String(id), rest);
+        };
+        QTest::newRow("plain") << row("a", ",\"qty\":2,\"price\":450.5,\"total\":901");
+        QTest::newRow("escapes") << QStringLiteral(
+            "[{\"id\":\"i\\\"1\",\"name\":\"Caf\\u00e9 \\\\ \\/ \\n\\t\\b\\f\\r end\",\"qty\":1}]");
+        QTest::newRow("a pair of halves") << QStringLiteral("[{\"id\":\"a\",\"name\":\"\\ud83d\\ude00 x\"}]");
+        QTest::newRow("a lone half") << QStringLiteral("[{\"id\":\"a\",\"name\":\"\\ud83d x\"}]");
+        QTest::newRow("text beyond ASCII") << QStringLiteral("[{\"id\":\"a\",\"name\":\"Ọ̀gẹ̀dẹ̀ ₦ 😀\"}]");
+        QTest::newRow("spaces everywhere")
+            << QStringLiteral(" \n[ {\t\"id\" : \"a\" ,\r\n \"name\" :\"b\" , \"qty\" : 3 } ,{\"id\":\"b\",\"name\":\"c\"} ] ");
+        QTest::newRow("numbers") << row("a", ",\"qty\":-3,\"price\":12.0,\"total\":1e2,\"cost_price\":1.5E-3");
+        QTest::newRow("zero and minus zero") << row("a", ",\"qty\":0,\"price\":-0,\"total\":-0.0");
+        QTest::newRow("large whole numbers")
+            << row("a", ",\"qty\":9223372036854775807,\"price\":9223372036854775808,\"total\":9007199254740993");
+        QTest::newRow("huge numbers") << row("a", ",\"price\":123456789012345678901234,\"total\":1e300");
+        QTest::newRow("beyond a double") << row("a", ",\"price\":1e400");
+        QTest::newRow("flags") << row("a", ",\"is_service\":true,\"price_overridden\":false");
+        QTest::newRow("nulls") << row("a", ",\"staff_id\":null,\"qty\":null,\"unit_id\":null");
+        QTest::newRow("a required null") << QStringLiteral("[{\"id\":null,\"name\":\"Rice\"}]");
+        QTest::newRow("the same key twice") << QStringLiteral("[{\"id\":\"a\",\"name\":\"x\",\"name\":\"y\"}]");
+        QTest::newRow("nested values") << row("a", ",\"specs\":{\"ram\":\"8GB\",\"x\":[1,{\"y\":\"]\"}]},\"tags\":[\"x\"]");
+        QTest::newRow("a key with an escape") << QStringLiteral("[{\"i\\u0064\":\"a\",\"name\":\"b\"}]");
+        QTest::newRow("text for a number") << row("a", ",\"qty\":\"2\"");
+        QTest::newRow("an empty map") << QStringLiteral("[{}]");
+        QTest::newRow("no list") << QStringLiteral("{\"id\":\"a\",\"name\":\"b\"}");
+        QTest::newRow("a number for a line") << QStringLiteral("[1]");
+        QTest::newRow("a text after a line") << QStringLiteral("[{\"id\":\"a\",\"name\":\"b\"},\"x\"]");
+        QTest::newRow("something after the list") << QStringLiteral("[{\"id\":\"a\",\"name\":\"b\"}] x");
+        QTest::newRow("a leading zero") << row("a", ",\"qty\":01");
+        QTest::newRow("a point with no digits") << row("a", ",\"qty\":1.");
+        QTest::newRow("a plus sign") << row("a", ",\"qty\":+1");
+        QTest::newRow("a line break inside text") << QStringLiteral("[{\"id\":\"a\",\"name\":\"b\nc\"}]");
+        QTest::newRow("cut short") << QStringLiteral("[{\"id\":\"a\",\"name\":\"b\"");
+        QTest::newRow("a comma too many") << QStringLiteral("[{\"id\":\"a\",\"name\":\"b\",}]");
+        QTest::newRow("an unknown escape") << QStringLiteral("[{\"id\":\"a\",\"name\":\"\\q\"}]");
+    }
+
+    void linesOfAnyTextReadAsTheirRowMaps()
+    {
+        QFETCH(QString, items);
+        sql().insert(QStringLiteral("sales"), fixtureRows(QStringLiteral("sales")).first());
+        sql().exec(QStringLiteral("UPDATE sales SET items = ?"), {items});
+        const Outcome ours = outcomeOf([this] {
+            const QList<Sale> sales = m_store->getSalesPage(kBiz, 50);
+            return sales.size() == 1 ? sales.first().toJson() : QJsonObject();
+        });
+        const Outcome before = outcomeOf([this] {
+            QJsonObject row = *sql().selectOne(QStringLiteral("SELECT * FROM sales"));
+            for (const char *column : {"items", "payments"}) {
+                const QString text = row.value(QLatin1String(column)).toString();
+                row.insert(QLatin1String(column), text.isEmpty()
+                                                      ? QJsonValue(QJsonArray())
+                                                      : jsonread::Value::fromJsonText(text, column).toJson());
+            }
+            return Sale::fromJson(row).toJson();
+        });
+        QCOMPARE(ours, before);
+    }
+
     // A list column whose text is no list fails the read, as it did.
     void aListColumnThatHoldsNoListFailsTheRead_data()
     {

@@ -616,6 +616,9 @@ private Q_SLOTS:
         seedLists(f);
         const int level = f.sql().scalar(QStringLiteral("PRAGMA synchronous")).toInt();
         QCOMPARE(level, 2);
+        // The log is copied into the file by the commits again, as before.
+        const int checkpoints = f.sql().scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt();
+        QVERIFY(checkpoints > 0);
         if (ending == QLatin1String("refused"))
             f.fake.scriptReply(QStringLiteral("/api/sales/"), {.status = 500}, -1, "GET");
         if (ending == QLatin1String("stopped")) {
@@ -628,6 +631,7 @@ private Q_SLOTS:
             Restore(f).run();
         }
         QCOMPARE(f.sql().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), level);
+        QCOMPARE(f.sql().scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), checkpoints);
     }
 
     // The signed-in account is stored with its PIN hashed and as already
