@@ -83,6 +83,8 @@ public:
         layout->addWidget(cancel);
         m_cancel = cancel;
         setPrimaryButton(m_save);
+        if (m_form.isEdit())
+            setInitialFocus(m_amount); // the amount part shows from the start
 
         connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
         connect(m_save, &QPushButton::clicked, this, [this] { submit(); });

@@ -821,8 +821,9 @@ private Q_SLOTS:
                                      "(SELECT SUM(qty) FROM inventory_batches b WHERE b.item_id = i.id)")),
                  0);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM sales")), 5);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income")), 4);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 2);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income")), 6);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 9);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM suppliers")), 2);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), 4);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'unpaid'")), 1);
         QCOMPARE(f.sql().scalar(QStringLiteral("SELECT total_owed FROM customers WHERE id = 'demo-customer-1'")).toDouble(),
@@ -980,7 +981,7 @@ private Q_SLOTS:
         QCOMPARE(kept->value(QStringLiteral("description")).toString(), QStringLiteral("Diesel"));
         QVERIFY(kept->value(QStringLiteral("created_at")).isString());
         // The demo records are there once, not seeded a second time.
-        QCOMPARE(expenses.size(), 3);
+        QCOMPARE(expenses.size(), 10);
         const QJsonObject reply = waitTask(client.loginPin(cashier, QStringLiteral("5678")));
         QCOMPARE(reply.value(QStringLiteral("business")).toObject().value(QStringLiteral("id")).toString(), bizId);
     }
