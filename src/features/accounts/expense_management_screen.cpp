@@ -351,7 +351,8 @@ CardContent ExpenseManagementScreen::cardOf(const ExpenseRecord &expense) const
     }
     card.lines = {{expense.description, 14, theme::text, 100, true, false, false},
                   {sub, 12, theme::slate, 100, false, false, false}};
-    card.side = {{formatNaira(expense.amount), 15, theme::error, 100, true, false, false}};
+    // The amount as a pill keeps the void button beside it, on one row.
+    card.pill = CardPill{formatNaira(expense.amount), accountsStyle::totalFill, theme::error};
     if (mayVoid)
         card.actions = {{QStringLiteral("void"), QStringLiteral("🗑"), CardAction::Place::corner, theme::slate, 0, 0,
                          QStringLiteral("Void expense")}};
