@@ -64,6 +64,7 @@ struct InventoryItem;
 struct InventoryUnit;
 struct Invoice;
 struct Location;
+struct MoneyBooks;
 struct POSSettings;
 struct POSTransaction;
 struct PosDaySession;
@@ -308,13 +309,26 @@ public:
     QList<ExpenseRecord> getExpenses(const QString &bizId, const DateTime &from, const DateTime &to);
     // Voided ones included.
     QList<ExpenseRecord> getAllExpenses(const QString &bizId);
+    QList<ExpenseRecord> getAllExpenses(const QString &bizId, const DateTime &from, const DateTime &to);
+    // Whether the business has any expense at all, voided ones included.
+    bool hasExpenses(const QString &bizId);
+    // Reads for the interface thread, on a read-only connection of their own
+    // on a worker thread (as getSalesOffThread), dated from `from` to `to`:
+    // every expense, voided ones included; and the books a period's profit
+    // and loss is worked out from (see MoneyBooks). Fail with the read's
+    // error.
+    QCoro::Task<QList<ExpenseRecord>> getAllExpensesOffThread(QString bizId, DateTime from, DateTime to);
+    QCoro::Task<MoneyBooks> getMoneyBooksOffThread(QString bizId, DateTime from, DateTime to);
     // The one way money out is recorded (a plain insert, as addIncome).
     // Returns after the insert; `onSynced`, when given, later hears whether
     // the background push reached the service and the row was marked synced.
     void addExpense(const ExpenseRecord &record, std::function<void(bool)> onSynced = {});
     // Rewrites description, category, amount and date and leaves the row
-    // for the retry queue; nothing is sent at once.
-    void updateExpense(const ExpenseRecord &record);
+    // for the retry queue; nothing is sent at once. An expense that another
+    // record booked (ExpenseRecord::bookedBySystem of its stored category)
+    // no longer matches that record once edited: the edit is audited
+    // ("expense_edit") with the actor. An unknown id changes nothing.
+    void updateExpense(const ExpenseRecord &record, const QString &actorId = {}, const QString &actorName = {});
     void voidExpense(const QString &id, const QString &actorId, const QString &actorName);
     // Expense heads stay on this computer.
     QList<ExpenseHead> getExpenseHeads(const QString &bizId);

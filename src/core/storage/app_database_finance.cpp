@@ -5,9 +5,15 @@
 #include "core/storage/sql_query.h"
 #include "shared/models/finance.h"
 #include "core/storage/background.h"
+#include "core/storage/money_books.h"
 #include "core/storage/store_sql.h"
 #include "shared/models/json_read.h"
 #include "shared/utils/helpers.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -36,6 +42,38 @@ void voidMoneyRow(AppDatabase &db, const QString &table, const QString &id, cons
                    location.isString() ? std::optional<QString>(location.toString()) : std::nullopt);
     background::call(db, tellService, row->value(QStringLiteral("biz_id")).toString());
     tx.commit();
+}
+
+const QString kAllExpensesInWindow = QStringLiteral(
+    "SELECT * FROM expenses WHERE biz_id = ? AND date >= ? AND date <= ? ORDER BY date DESC");
+
+// What a read of the books on a worker hands back: the value, or why it
+// could not be read (an exception does not cross the thread as itself).
+template<typename T>
+struct BooksRead
+{
+    T value{};
+    std::optional<QString> error;
+};
+
+// Runs `read` on a read-only connection of its own on a worker thread and
+// gives its value back here, or throws its error here.
+template<typename T>
+QCoro::Task<T> readBooksOffThread(QString filePath, QString what, std::function<T(const QSqlDatabase &)> read)
+{
+    std::function<BooksRead<T>()> job = [filePath = std::move(filePath), what = std::move(what),
+                                         read = std::move(read)] {
+        BooksRead<T> out;
+        out.error = sql::readOnOwnConnection(filePath, what, [&out, &read](const QSqlDatabase &db) {
+            out.value = read(db);
+        });
+        return out;
+    };
+    QFuture<BooksRead<T>> future = QtConcurrent::run(std::move(job));
+    BooksRead<T> done = co_await future;
+    if (done.error)
+        throw std::runtime_error(done.error->toStdString());
+    co_return std::move(done.value);
 }
 
 } // namespace
@@ -87,6 +125,59 @@ QList<ExpenseRecord> AppDatabase::getAllExpenses(const QString &bizId)
         query(QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? ORDER BY date DESC LIMIT 50000"), {bizId}));
 }
 
+QList<ExpenseRecord> AppDatabase::getAllExpenses(const QString &bizId, const DateTime &from, const DateTime &to)
+{
+    return sql::records<ExpenseRecord>(query(kAllExpensesInWindow, {bizId, from.toIso(), to.toIso()}));
+}
+
+bool AppDatabase::hasExpenses(const QString &bizId)
+{
+    return StoreSql(*this)
+        .selectOne(QStringLiteral("SELECT 1 AS found FROM expenses WHERE biz_id = ? LIMIT 1"), {bizId})
+        .has_value();
+}
+
+QCoro::Task<QList<ExpenseRecord>> AppDatabase::getAllExpensesOffThread(QString bizId, DateTime from, DateTime to)
+{
+    db(); // the file exists and its schema is current before a reader opens it
+    std::function<QList<ExpenseRecord>(const QSqlDatabase &)> read = [bizId, from, to](const QSqlDatabase &db) {
+        return sql::records<ExpenseRecord>(sql::readRows(db, kAllExpensesInWindow, {bizId, from.toIso(), to.toIso()}));
+    };
+    co_return co_await readBooksOffThread(filePath(), QStringLiteral("the expenses"), std::move(read));
+}
+
+QCoro::Task<MoneyBooks> AppDatabase::getMoneyBooksOffThread(QString bizId, DateTime from, DateTime to)
+{
+    db();
+    std::function<MoneyBooks(const QSqlDatabase &)> read = [bizId, from, to](const QSqlDatabase &db) {
+        const QVariantList window{bizId, from.toIso(), to.toIso()};
+        MoneyBooks books;
+        books.income = sql::records<IncomeRecord>(sql::readRows(
+            db, QStringLiteral("SELECT * FROM income WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? "
+                               "ORDER BY date DESC"),
+            window));
+        books.expenses = sql::records<ExpenseRecord>(sql::readRows(
+            db, QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? "
+                               "ORDER BY date DESC"),
+            window));
+        books.posTransactions = sql::records<POSTransaction>(sql::readRows(
+            db, QStringLiteral("SELECT * FROM pos_transactions WHERE biz_id = ? AND created_at >= ? "
+                               "AND created_at <= ? ORDER BY created_at DESC"),
+            window));
+        books.productReturns = sql::records<ProductReturn>(sql::readRows(
+            db, QStringLiteral("SELECT * FROM product_returns WHERE biz_id = ? AND created_at >= ? "
+                               "AND created_at <= ? ORDER BY created_at DESC"),
+            window));
+        books.deviceReturns = sql::records<DeviceReturn>(sql::readRows(
+            db, QStringLiteral("SELECT r.* FROM device_returns r JOIN device_units u ON u.id = r.original_unit_id "
+                               "JOIN inventory i ON i.id = u.item_id WHERE i.biz_id = ? AND r.created_at >= ? "
+                               "AND r.created_at <= ? ORDER BY r.created_at DESC"),
+            window));
+        return books;
+    };
+    co_return co_await readBooksOffThread(filePath(), QStringLiteral("the books"), std::move(read));
+}
+
 void AppDatabase::addExpense(const ExpenseRecord &record, std::function<void(bool)> onSynced)
 {
     insert(kExpenses, record.toJson());
@@ -96,11 +187,31 @@ void AppDatabase::addExpense(const ExpenseRecord &record, std::function<void(boo
                      {.onOutcome = std::move(onSynced)});
 }
 
-void AppDatabase::updateExpense(const ExpenseRecord &record)
+void AppDatabase::updateExpense(const ExpenseRecord &record, const QString &actorId, const QString &actorName)
 {
+    Transaction tx(*this);
+    const auto stored = StoreSql(*this).selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = ? LIMIT 1"),
+                                                  {record.id});
+    if (!stored)
+        return;
     exec(QStringLiteral("UPDATE expenses SET description = ?, category = ?, amount = ?, date = ?, synced = 0 "
                         "WHERE id = ?"),
          {record.description, record.category, record.amount, record.date.toIso(), record.id});
+    const QString category = stored->value(QStringLiteral("category")).toString();
+    if (ExpenseRecord::bookedBySystem(category)) {
+        const double before = stored->value(QStringLiteral("amount")).toDouble();
+        QString detail = QStringLiteral("Edited ") + category + QStringLiteral(" expense of ") + formatNaira(before);
+        if (record.amount != before)
+            detail += QStringLiteral(" to ") + formatNaira(record.amount);
+        if (record.category != category)
+            detail += QStringLiteral(", now under ") + record.category;
+        const QJsonValue location = stored->value(QStringLiteral("location_id"));
+        addAuditLog(QStringLiteral("expense_edit"), actorId, actorName,
+                    stored->value(QStringLiteral("biz_id")).toString(), detail, QStringLiteral("expense"),
+                    record.description,
+                    location.isString() ? std::optional<QString>(location.toString()) : std::nullopt);
+    }
+    tx.commit();
 }
 
 void AppDatabase::voidExpense(const QString &id, const QString &actorId, const QString &actorName)

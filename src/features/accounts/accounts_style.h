@@ -7,4 +7,13 @@
 
 namespace accountsStyle {
 
+// The expense list's and the accounts view's column.
+inline constexpr int columnMaxWidth = 900;
+// A chosen expense head: indigo on a pale indigo ground.
+inline constexpr QRgb chosenHeadFill = 0xFFEEF2FF;
+inline constexpr QRgb totalFill = 0xFFFEF2F2; // the expense total's pale red
+inline constexpr QRgb pnlIncome = 0xFF6EE7B7; // green and red readable on indigo
+inline constexpr QRgb pnlCost = 0xFFFCA5A5;
+inline constexpr QRgb bookedFill = 0xFFFEF3C7; // the note on an expense another record booked
+
 } // namespace accountsStyle

@@ -76,7 +76,8 @@ public:
         });
     }
 
-    QString text() const { return m_field->text().trimmed(); }
+    QString text() const { return m_field->text(); }
+    void setText(const QString &text) { m_field->setText(text); }
 
 private:
     QLineEdit *m_field;
@@ -85,13 +86,11 @@ private:
 // Asks for a name; nothing for "Cancel" or a blank one.
 QCoro::Task<std::optional<QString>> askName(QWidget *from, QString title, QString hint)
 {
-    auto *dialog = new AddNameDialog(from, title, hint);
-    const bool added = co_await dialog->open();
-    const QString name = dialog->text();
-    dialog->deleteLater();
-    if (!added || name.isEmpty())
+    const QString nothingTyped;
+    const TypedName typed = co_await askTypedName(from, title, hint, nothingTyped);
+    if (!typed.added || typed.text.trimmed().isEmpty())
         co_return std::nullopt;
-    co_return name;
+    co_return typed.text.trimmed();
 }
 
 template<typename Record>
@@ -109,6 +108,17 @@ Record namedRecord(SharedData &data, const QString &name)
 }
 
 } // namespace
+
+QCoro::Task<TypedName> askTypedName(QWidget *from, QString title, QString hint, QString typed)
+{
+    auto *dialog = new AddNameDialog(from, title, hint);
+    dialog->setText(typed);
+    TypedName answer;
+    answer.added = co_await dialog->open();
+    answer.text = dialog->text();
+    dialog->deleteLater();
+    co_return answer;
+}
 
 // --- PickerChip ---
 

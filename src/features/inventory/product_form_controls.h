@@ -133,6 +133,17 @@ private:
     QString m_storedText;
 };
 
+// A small centred dialog asking for a name: a title, one field (words
+// capitalised as typed) starting with `typed`, "Cancel" and "Add". Answers
+// whether "Add" (or Enter) closed it and what the field held, also on
+// "Cancel", so that a form can offer the text again next time.
+struct TypedName
+{
+    bool added = false;
+    QString text;
+};
+QCoro::Task<TypedName> askTypedName(QWidget *from, QString title, QString hint, QString typed);
+
 // "New Unit" / "New Product Category": a dialog with one field; "Add"
 // stores the trimmed name for the business and answers it (nothing for a
 // blank name or "Cancel"). A failed store throws.

@@ -102,6 +102,8 @@ AuditRowText rowText(const AuditLogEntry &entry)
         return {QStringLiteral("⚠️"), QStringLiteral("voided expense ") + quoted, theme::error};
     if (a == QLatin1String("income_void"))
         return {QStringLiteral("⚠️"), QStringLiteral("voided income ") + quoted, theme::error};
+    if (a == QLatin1String("expense_edit"))
+        return {QStringLiteral("✎"), QStringLiteral("edited booked expense ") + quoted, theme::accent};
     if (a == QLatin1String("staff_role_change"))
         return {QStringLiteral("👤"), QStringLiteral("changed ") + name + QStringLiteral("'s role"), menuStyle::auditSlate};
     if (a == QLatin1String("staff_status_change"))

@@ -58,6 +58,11 @@ QJsonObject IncomeRecord::toJson() const
     return writeEntry(*this);
 }
 
+bool ExpenseRecord::bookedBySystem(const QString &category)
+{
+    return category == categoryPayroll || category == categoryInventoryLoss || category == categoryCustomerRefunds;
+}
+
 ExpenseRecord ExpenseRecord::fromFields(const jsonread::FieldSource &src)
 {
     return readEntry<ExpenseRecord>(src);

@@ -51,6 +51,9 @@ struct ExpenseRecord
     // Float moved into the agent desk: money changing form, not a cost, so
     // the profit figures leave it out.
     static inline const QString categoryPosFloat = QStringLiteral("POS Float");
+    // An expense of these categories was booked by another record (a paid
+    // payslip, lost stock, a refund) rather than typed in as spent.
+    static bool bookedBySystem(const QString &category);
 
     QString id;
     QString bizId;

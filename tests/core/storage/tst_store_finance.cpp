@@ -1,6 +1,9 @@
+#include "core/storage/money_books.h"
+#include "core/storage/sync_result.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/finance.h"
 #include "support/store_fixture.h"
+#include "support/wait_task.h"
 
 #include <QTest>
 
@@ -379,6 +382,102 @@ private Q_SLOTS:
         QCOMPARE(row->value("voided").toInt(), 0);
         QCOMPARE(row->value("synced").toInt(), 0);
         QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    // An expense another record booked (a paid payslip, lost stock, a
+    // refund) no longer matches that record once edited: the edit is
+    // audited, and it reaches the service through the retry queue like any
+    // edit. A typed-in expense's edit is not audited.
+    void editOfABookedExpenseIsAuditedAndSent_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("detail"); // empty: no audit entry
+        QTest::newRow("payroll") << "Payroll" << "Edited Payroll expense of ₦2,500 to ₦2,000";
+        QTest::newRow("inventory loss") << "Inventory Loss" << "Edited Inventory Loss expense of ₦2,500 to ₦2,000";
+        QTest::newRow("customer refunds") << "Customer Refunds"
+                                          << "Edited Customer Refunds expense of ₦2,500 to ₦2,000";
+        QTest::newRow("typed in") << "Transport" << "";
+    }
+    void editOfABookedExpenseIsAuditedAndSent()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, detail);
+        StoreFixture f;
+        ExpenseRecord booked = expense(f.bizId, QStringLiteral("e-1"), 2500, DateTime::fromLocal(2025, 4, 1, 10, 0),
+                                       QStringLiteral("loc-1"));
+        booked.category = category;
+        booked.description = QStringLiteral("Booked");
+        f.db->addExpense(booked);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        ExpenseRecord edited = booked;
+        edited.amount = 2000;
+        edited.description = QStringLiteral("Corrected");
+        f.db->updateExpense(edited, f.ownerId, kAda);
+        QCOMPARE(f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("synced")).toInt(), 0);
+
+        QList<AuditLogEntry> edits;
+        for (const AuditLogEntry &entry : f.db->getAuditLog(f.bizId)) {
+            if (entry.action == QLatin1String("expense_edit"))
+                edits << entry;
+        }
+        if (detail.isEmpty()) {
+            QCOMPARE(edits.size(), 0);
+        } else {
+            QCOMPARE(edits.size(), 1);
+            QCOMPARE(edits.first().detail.value_or(QString()), detail);
+            QCOMPARE(edits.first().entityType, QStringLiteral("expense"));
+            QCOMPARE(edits.first().entityName.value_or(QString()), QStringLiteral("Corrected"));
+            QCOMPARE(edits.first().actorId, f.ownerId);
+            QCOMPARE(edits.first().locationId.value_or(QString()), QStringLiteral("loc-1"));
+        }
+
+        const SyncResult result = waitTask(f.db->retryPendingSync(f.bizId));
+        QCOMPARE(result.errors, QStringList());
+        const auto sent = f.fake.requestsTo(kExpensesPath, "POST");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonObject().value("amount").toDouble(), 2000.0);
+        QCOMPARE(sent.first().jsonObject().value("category").toString(), category);
+        QCOMPARE(f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("synced")).toInt(), 1);
+    }
+
+    // The period reads of the expense list and the accounts view: both ends
+    // included, by the money's date; the expense list keeps voided rows, the
+    // books leave voided income and expenses out but keep voided agent
+    // transactions (their own rules count them).
+    void periodReadsForTheScreens()
+    {
+        StoreFixture f;
+        const DateTime d = DateTime::fromLocal(2025, 4, 1, 9, 0);
+        QVERIFY(!f.db->hasExpenses(f.bizId));
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-before"), 100, d.addDays(-1)));
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-in"), 200, d));
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-void"), 300, d.addDays(1)));
+        f.db->addExpense(expense(QStringLiteral("biz-2"), QStringLiteral("e-other"), 400, d));
+        f.db->voidExpense(QStringLiteral("e-void"), f.ownerId, kAda);
+        f.db->addIncome(income(f.bizId, QStringLiteral("i-in"), 500, d.addDays(2)));
+        f.db->addIncome(income(f.bizId, QStringLiteral("i-void"), 600, d));
+        f.db->voidIncome(QStringLiteral("i-void"), f.ownerId, kAda);
+        f.db->addIncome(income(f.bizId, QStringLiteral("i-after"), 700, d.addDays(3)));
+        QVERIFY(f.waitForBackground());
+        QVERIFY(f.db->hasExpenses(f.bizId));
+        QVERIFY(!f.db->hasExpenses(QStringLiteral("biz-3")));
+
+        auto ids = [](const auto &list) {
+            QStringList out;
+            for (const auto &e : list)
+                out << e.id;
+            return out;
+        };
+        const DateTime from = d;
+        const DateTime to = d.addDays(2);
+        QCOMPARE(ids(f.db->getAllExpenses(f.bizId, from, to)), QStringList({"e-void", "e-in"}));
+        QCOMPARE(ids(waitTask(f.db->getAllExpensesOffThread(f.bizId, from, to))), QStringList({"e-void", "e-in"}));
+        const MoneyBooks books = waitTask(f.db->getMoneyBooksOffThread(f.bizId, from, to));
+        QCOMPARE(ids(books.expenses), QStringList({"e-in"}));
+        QCOMPARE(ids(books.income), QStringList({"i-in"}));
+        QCOMPARE(books.posTransactions.size(), 0);
     }
 
     void expenseHeadsStayLocal()

@@ -825,14 +825,16 @@ private Q_SLOTS:
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory i WHERE is_serialized = 0 AND qty != "
                                      "(SELECT SUM(qty) FROM inventory_batches b WHERE b.item_id = i.id)")),
                  0);
-        // Two phone sales of the returns demo, one phone refunded; the customers demo's debtors.
+        // Two phone sales of the returns demo, one phone refunded; the customers demo's debtors; the accounts
+        // demo's income, expenses and suppliers.
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM sales")), 7);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category != 'POS Commission'")), 6);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category != 'POS Commission'")), 8);
         // The agent desk: its transactions, each with its commission income, and its settings.
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM pos_transactions")), 10);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category = 'POS Commission'")), 10);
         QCOMPARE(f.db->getPOSSettings(f.bizId).accounts, (QStringList{"Cash Float", "Moniepoint", "Opay"}));
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 3);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 10);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM suppliers")), 2);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_returns")), 1);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'sold'")), 1);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), 7);
@@ -992,7 +994,7 @@ private Q_SLOTS:
         QCOMPARE(kept->value(QStringLiteral("description")).toString(), QStringLiteral("Diesel"));
         QVERIFY(kept->value(QStringLiteral("created_at")).isString());
         // The demo records are there once, not seeded a second time.
-        QCOMPARE(expenses.size(), 4);
+        QCOMPARE(expenses.size(), 11);
         const QJsonObject reply = waitTask(client.loginPin(cashier, QStringLiteral("5678")));
         QCOMPARE(reply.value(QStringLiteral("business")).toObject().value(QStringLiteral("id")).toString(), bizId);
     }

@@ -86,6 +86,9 @@ private Q_SLOTS:
             << "expense_void" << QVariant(QStringLiteral("Diesel")) << "⚠️" << "voided expense \"Diesel\"" << red;
         QTest::newRow("income_void")
             << "income_void" << QVariant(QStringLiteral("Repairs")) << "⚠️" << "voided income \"Repairs\"" << red;
+        QTest::newRow("expense_edit")
+            << "expense_edit" << QVariant(QStringLiteral("Payroll — Ada")) << "✎"
+            << "edited booked expense \"Payroll — Ada\"" << amber;
         QTest::newRow("staff_role_change") << "staff_role_change" << tunde << "👤" << "changed Tunde's role" << slate;
         QTest::newRow("staff_status_change")
             << "staff_status_change" << tunde << "👤" << "updated Tunde's status" << slate;

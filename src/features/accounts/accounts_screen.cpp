@@ -1,0 +1,577 @@
+#include "features/accounts/accounts_screen.h"
+
+#include "core/providers/shared_data.h"
+#include "core/router/router.h"
+#include "core/storage/app_database.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/desktop_max_width.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/period_tab_bar.h"
+#include "core/widgets/screen_page.h"
+#include "core/widgets/tovra_toast.h"
+#include "core/widgets/ui_helpers.h"
+#include "features/accounts/accounts_fields.h"
+#include "features/accounts/accounts_rules.h"
+#include "features/accounts/accounts_style.h"
+#include "features/accounts/supplier_sheet.h"
+#include "features/checkout/checkout_fields.h"
+#include "features/sales/sales_list_rules.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/server_records.h"
+#include "shared/utils/helpers.h"
+
+#include <QAction>
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The tables whose writes change what the screen read for its period.
+const QStringList &booksTables()
+{
+    static const QStringList tables{QStringLiteral("sales"),          QStringLiteral("income"),
+                                    QStringLiteral("expenses"),       QStringLiteral("pos_transactions"),
+                                    QStringLiteral("device_returns"), QStringLiteral("product_returns")};
+    return tables;
+}
+
+QPushButton *smallButton(const QString &text, const QString &objectName, const QString &kind, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    ui::setKind(button, kind);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+AccountsScreen::AccountsScreen(const ScreenArgs &args, QWidget *parent)
+    : QWidget(parent), m_data(*args.data), m_router(args.router)
+{
+    setObjectName(QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_holder = new QWidget(this);
+    auto *holder = new QVBoxLayout(m_holder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_holder);
+
+    connect(&m_data, &SharedData::currentUserChanged, this, &AccountsScreen::rebuildPage);
+    connect(&m_data, &SharedData::businessChanged, this, [this] {
+        if (!m_locked) {
+            showFigures();
+            reload();
+        }
+    });
+    connect(&m_data, &SharedData::effectiveLocationChanged, this, [this] {
+        if (!m_locked) {
+            showFigures();
+            showLedger();
+        }
+    });
+    connect(&m_data, &SharedData::refreshed, this, [this] {
+        if (m_locked)
+            return;
+        const QStringList changed = m_data.store().tablesChangedSince(m_loadedAt);
+        for (const QString &table : booksTables()) {
+            if (changed.contains(table)) {
+                reload();
+                return;
+            }
+        }
+    });
+    connect(&m_data.suppliersProvider(), &SharedValue::changed, this, [this] {
+        if (!m_locked)
+            showSuppliers();
+    });
+    connect(&m_data.allMenuBatchesProvider(), &SharedValue::changed, this, [this] {
+        if (!m_locked)
+            showFigures();
+    });
+    rebuildPage();
+}
+
+AccountsScreen::~AccountsScreen() = default;
+
+void AccountsScreen::rebuildPage()
+{
+    const bool locked = !accounts::mayOpen(m_data.currentUserProvider());
+    if (m_built && locked == m_locked) {
+        if (!m_locked) {
+            showLedger(); // who may void changed
+            showSuppliers();
+        }
+        return;
+    }
+    m_built = true;
+    m_locked = locked;
+    if (m_page) {
+        m_page->hide();
+        m_holder->layout()->removeWidget(m_page);
+        m_page->deleteLater();
+        m_page = nullptr;
+        m_tabs = nullptr;
+        m_pnlRows = nullptr;
+        m_net = nullptr;
+        m_filterChips.clear();
+        m_ledgerSearch = nullptr;
+        m_ledger = nullptr;
+        m_supplierField = nullptr;
+        m_suppliers = nullptr;
+    }
+    if (m_locked) {
+        buildLocked();
+        return;
+    }
+    buildOpen();
+    reload();
+}
+
+void AccountsScreen::buildLocked()
+{
+    m_page = new ScreenPage(QStringLiteral("Accounts"), m_holder);
+    m_page->setBackVisible(true);
+    connect(m_page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
+    auto *lock = new EmptyState(QStringLiteral("🔒"), QStringLiteral("Access Restricted"),
+                                QStringLiteral("Ask the business owner to grant you access."));
+    lock->setObjectName(QStringLiteral("accountsLocked"));
+    m_page->setBody(ScreenPage::centred(lock));
+    m_holder->layout()->addWidget(m_page);
+}
+
+void AccountsScreen::buildOpen()
+{
+    m_page = new ScreenPage(QStringLiteral("Accounts"), m_holder);
+    m_page->setBackVisible(true);
+    connect(m_page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
+    QAction *manage = m_page->addBarAction(QStringLiteral("manageExpensesAction"), QStringLiteral("Manage Expenses"));
+    if (QToolButton *button = m_page->barButton(manage)) {
+        // A text action rather than an emoji: the area's rule gives it its size and amber.
+        button->setProperty("styleScope", QStringLiteral("accounts"));
+        button->setProperty("barText", true);
+    }
+    connect(manage, &QAction::triggered, this, [this] {
+        if (m_router)
+            m_router->push(QStringLiteral("/expenses"));
+    });
+
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("accountsColumn"));
+    column->setProperty("styleScope", QStringLiteral("accounts"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 16, 16, 24);
+    layout->setSpacing(12);
+
+    m_tabs = new PeriodTabBar(m_period, column);
+    m_tabs->setObjectName(QStringLiteral("periodTabs"));
+    connect(m_tabs, &PeriodTabBar::changed, this, &AccountsScreen::setPeriod);
+    layout->addWidget(m_tabs);
+
+    // The profit-and-loss card.
+    auto *card = new QFrame(column);
+    card->setObjectName(QStringLiteral("pnlCard"));
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(18, 16, 18, 16);
+    cardLayout->setSpacing(8);
+    m_pnlRows = new QVBoxLayout;
+    m_pnlRows->setSpacing(8);
+    cardLayout->addLayout(m_pnlRows);
+    auto *divider = new QFrame(card);
+    divider->setObjectName(QStringLiteral("pnlDivider"));
+    divider->setFixedHeight(1);
+    cardLayout->addWidget(divider);
+    auto *netRow = new QHBoxLayout;
+    netRow->addWidget(ui::label(QStringLiteral("NET PROFIT"), QStringLiteral("pnlNetLabel"), card));
+    netRow->addStretch(1);
+    m_net = ui::label(QString(), QStringLiteral("pnlNetProfit"), card);
+    netRow->addWidget(m_net);
+    cardLayout->addLayout(netRow);
+    layout->addWidget(card);
+
+    // The ledger's filter and search.
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    for (const QString &key : accounts::filterKeys()) {
+        auto *chip = smallButton(accounts::filterLabel(key), QStringLiteral("filter_") + key,
+                                 QStringLiteral("filterChip"), column);
+        chip->setCheckable(true);
+        chip->setChecked(key == m_filter);
+        connect(chip, &QPushButton::clicked, this, [this, key] { setFilter(key); });
+        chips->addWidget(chip);
+        m_filterChips << chip;
+    }
+    chips->addStretch(1);
+    layout->addLayout(chips);
+    m_ledgerSearch = checkoutui::searchField(QStringLiteral("ledgerSearch"),
+                                             QStringLiteral("Search description or category…"), column);
+    connect(m_ledgerSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_search = text;
+        m_ledgerShown = ledgerPage;
+        showLedger();
+    });
+    layout->addWidget(m_ledgerSearch);
+    m_ledger = new QFrame(column);
+    m_ledger->setObjectName(QStringLiteral("ledgerPanel"));
+    auto *ledgerLayout = new QVBoxLayout(m_ledger);
+    ledgerLayout->setContentsMargins(0, 4, 0, 4);
+    ledgerLayout->setSpacing(0);
+    layout->addWidget(m_ledger);
+
+    // The way to the reports.
+    auto *reports = new QPushButton(column);
+    reports->setObjectName(QStringLiteral("reportsCard"));
+    reports->setCursor(Qt::PointingHandCursor);
+    auto *reportsRow = new QHBoxLayout(reports);
+    reportsRow->setContentsMargins(16, 14, 16, 14);
+    reportsRow->addWidget(ui::label(QStringLiteral("📄"), QStringLiteral("reportsIcon"), reports));
+    auto *reportsText = new QVBoxLayout;
+    reportsText->setSpacing(2);
+    reportsText->addWidget(ui::label(QStringLiteral("Financial Reports"), QStringLiteral("reportsTitle"), reports));
+    reportsText->addWidget(ui::label(QStringLiteral("Sales, P&L, Cash Flow — generate & share PDFs"),
+                                     QStringLiteral("reportsLine"), reports));
+    reportsRow->addLayout(reportsText, 1);
+    reportsRow->addWidget(ui::label(QStringLiteral("Open →"), QStringLiteral("reportsTag"), reports));
+    for (QLabel *l : reports->findChildren<QLabel *>())
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    reports->setMinimumHeight(72);
+    connect(reports, &QPushButton::clicked, this, [this] {
+        if (m_router)
+            m_router->push(QStringLiteral("/reports"));
+    });
+    layout->addWidget(reports);
+
+    // The suppliers.
+    auto *supplierHead = new QHBoxLayout;
+    supplierHead->addWidget(ui::label(QStringLiteral("Suppliers"), QStringLiteral("sectionTitle"), column));
+    supplierHead->addStretch(1);
+    auto *add = smallButton(QStringLiteral("+ Add"), QStringLiteral("addSupplierButton"), QStringLiteral("textAction"),
+                            column);
+    connect(add, &QPushButton::clicked, this, [this] { editSupplier(std::nullopt); });
+    supplierHead->addWidget(add);
+    layout->addLayout(supplierHead);
+    m_supplierField = checkoutui::searchField(QStringLiteral("supplierSearch"), QStringLiteral("Search suppliers…"),
+                                              column);
+    connect(m_supplierField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_supplierSearch = text;
+        showSuppliers();
+    });
+    layout->addWidget(m_supplierField);
+    m_suppliers = new QWidget(column);
+    m_suppliers->setObjectName(QStringLiteral("supplierCards"));
+    auto *supplierLayout = new QVBoxLayout(m_suppliers);
+    supplierLayout->setContentsMargins(0, 0, 0, 0);
+    supplierLayout->setSpacing(10);
+    layout->addWidget(m_suppliers);
+    layout->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("accountsScroll"));
+    scroll->setProperty("styleScope", QStringLiteral("accounts"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new DesktopMaxWidth(column, accountsStyle::columnMaxWidth));
+    m_page->setBody(scroll);
+    m_page->showFooter(m_data, m_router);
+    m_holder->layout()->addWidget(m_page);
+
+    showFigures();
+    showLedger();
+    showSuppliers();
+}
+
+void AccountsScreen::setPeriod(const QString &period)
+{
+    if (m_tabs)
+        m_tabs->setSelected(period);
+    if (period == m_period)
+        return;
+    m_period = period;
+    m_ledgerShown = ledgerPage;
+    reload();
+}
+
+void AccountsScreen::setFilter(const QString &filter)
+{
+    m_filter = filter;
+    for (QPushButton *chip : m_filterChips)
+        chip->setChecked(chip->objectName() == QStringLiteral("filter_") + filter);
+    m_ledgerShown = ledgerPage;
+    showLedger();
+}
+
+void AccountsScreen::reload()
+{
+    if (m_locked)
+        return;
+    m_loadedAt = m_data.store().changeCounter();
+    const quint64 generation = ++m_generation;
+    const auto &business = m_data.businessProvider();
+    if (!business) {
+        takeRead(generation, {}, {}, QString());
+        return;
+    }
+    read(QPointer<AccountsScreen>(this), generation, business->id, m_period);
+}
+
+QCoro::Task<void> AccountsScreen::read(QPointer<AccountsScreen> self, quint64 generation, QString bizId,
+                                       QString period)
+{
+    const saleslist::ReadWindow window = saleslist::periodWindow(period);
+    QList<Sale> sales;
+    MoneyBooks books;
+    QString failure;
+    try {
+        AppDatabase &store = self->m_data.store();
+        sales = co_await store.getSalesOffThread(bizId, window.from, window.to);
+        if (!self)
+            co_return;
+        books = co_await store.getMoneyBooksOffThread(bizId, window.from, window.to);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (self)
+        self->takeRead(generation, std::move(sales), std::move(books), failure);
+}
+
+void AccountsScreen::takeRead(quint64 generation, QList<Sale> sales, MoneyBooks books, const QString &failure)
+{
+    if (generation != m_generation)
+        return;
+    m_taken = generation;
+    m_failure = failure;
+    m_sales = std::move(sales);
+    m_books = std::move(books);
+    if (m_locked)
+        return;
+    showFigures();
+    showLedger();
+}
+
+void AccountsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reload(); // "today" moves on at midnight
+}
+
+void AccountsScreen::showFigures()
+{
+    if (!m_pnlRows)
+        return;
+    ui::clearLayout(m_pnlRows);
+    if (!m_failure.isEmpty()) {
+        auto *failed = ui::label(QStringLiteral("The figures could not be read: ") + m_failure,
+                                 QStringLiteral("pnlFailed"), m_pnlRows->parentWidget());
+        failed->setWordWrap(true);
+        m_pnlRows->addWidget(failed);
+        m_net->setText(QStringLiteral("—"));
+        return;
+    }
+    const auto &business = m_data.businessProvider();
+    QList<MenuBatchValue> batches;
+    if (business && business->type == QLatin1String("restaurant"))
+        batches = m_data.allMenuBatchesProvider().current();
+    const accounts::Figures figures = accounts::figures(m_sales, m_books, batches,
+                                                        m_data.effectiveLocationIdProvider(), m_period);
+    const bool posModule = business && business->modules.contains(QStringLiteral("pos"));
+    for (const accounts::PnlLine &line : accounts::pnlLines(figures, posModule)) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(ui::label(line.label, QStringLiteral("pnlLabel"), m_pnlRows->parentWidget()));
+        row->addStretch(1);
+        auto *value = ui::label(line.value, line.name, m_pnlRows->parentWidget());
+        ui::setKind(value, line.income ? QStringLiteral("income") : QStringLiteral("cost"));
+        value->setProperty("pnlValue", true);
+        row->addWidget(value);
+        m_pnlRows->addLayout(row);
+    }
+    m_net->setText(accounts::signedNaira(figures.netProfit));
+    ui::setKind(m_net, figures.netProfit < 0 ? QStringLiteral("cost") : QStringLiteral("income"));
+}
+
+void AccountsScreen::showLedger()
+{
+    if (!m_ledger)
+        return;
+    ui::clearLayout(m_ledger->layout());
+    const QList<accounts::LedgerEntry> entries = accounts::ledger(
+        accounts::atLocationOf(m_books.income, m_data.effectiveLocationIdProvider()),
+        accounts::atLocationOf(m_books.expenses, m_data.effectiveLocationIdProvider()), m_period, m_filter,
+        m_search);
+    if (entries.isEmpty()) {
+        auto *empty = new EmptyState(QStringLiteral("📊"), QStringLiteral("No records"),
+                                     QStringLiteral("No financial records for this period."), std::nullopt, {},
+                                     m_ledger);
+        empty->setObjectName(QStringLiteral("ledgerEmpty"));
+        m_ledger->layout()->addWidget(empty);
+        return;
+    }
+    const int shown = std::min<int>(m_ledgerShown, int(entries.size()));
+    for (int i = 0; i < shown; ++i)
+        m_ledger->layout()->addWidget(ledgerLine(entries.at(i), m_ledger));
+    if (shown < entries.size()) {
+        const int left = int(entries.size()) - shown;
+        auto *more = smallButton(QStringLiteral("Show more (%1 left)").arg(left), QStringLiteral("ledgerMore"),
+                                 QStringLiteral("textAction"), m_ledger);
+        connect(more, &QPushButton::clicked, this, [this] {
+            m_ledgerShown += ledgerPage;
+            showLedger();
+        });
+        m_ledger->layout()->addWidget(more);
+    }
+}
+
+QWidget *AccountsScreen::ledgerLine(const accounts::LedgerEntry &entry, QWidget *parent)
+{
+    const QString kind = entry.income ? QStringLiteral("income") : QStringLiteral("cost");
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("ledgerLine"));
+    line->setProperty("entryId", entry.id);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    auto *dot = ui::label(QString(), QStringLiteral("ledgerDot"), line);
+    dot->setFixedSize(8, 8);
+    ui::setKind(dot, kind);
+    row->addWidget(dot, 0, Qt::AlignVCenter);
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    auto *description = ui::label(entry.description, QStringLiteral("ledgerDescription"), line);
+    description->setWordWrap(true);
+    text->addWidget(description);
+    text->addWidget(ui::label(accounts::ledgerSubLine(entry), QStringLiteral("ledgerSub"), line));
+    row->addLayout(text, 1);
+    auto *amount = ui::label(accounts::ledgerAmount(entry), QStringLiteral("ledgerAmount"), line);
+    ui::setKind(amount, kind);
+    row->addWidget(amount);
+    if (accounts::mayVoid(m_data.currentUserProvider(), entry)) {
+        auto *button = smallButton(QStringLiteral("Void"), QStringLiteral("ledgerVoid"), QStringLiteral("smallGrey"),
+                                   line);
+        connect(button, &QPushButton::clicked, this, [this, entry] { voidEntry(entry); });
+        row->addWidget(button);
+    }
+    return line;
+}
+
+void AccountsScreen::showSuppliers()
+{
+    if (!m_suppliers)
+        return;
+    // The read may load the list, whose change signal comes back here: that
+    // inner call is left to this one.
+    if (m_readingSuppliers)
+        return;
+    m_readingSuppliers = true;
+    QList<Supplier> all;
+    try {
+        all = m_data.suppliersProvider().value();
+    } catch (...) {
+    }
+    m_readingSuppliers = false;
+    ui::clearLayout(m_suppliers->layout());
+    m_supplierField->setVisible(!all.isEmpty());
+    if (all.isEmpty()) {
+        auto *empty = new EmptyState(QStringLiteral("🚚"), QStringLiteral("No suppliers yet"),
+                                     QStringLiteral("Add suppliers to keep track of who you buy stock from."),
+                                     std::nullopt, {}, m_suppliers);
+        empty->setObjectName(QStringLiteral("suppliersEmpty"));
+        m_suppliers->layout()->addWidget(empty);
+        return;
+    }
+    const auto &user = m_data.currentUserProvider();
+    const bool mayDelete = user && user->canDeleteSupplier();
+    for (const Supplier &supplier : accounts::matchingSuppliers(all, m_supplierSearch)) {
+        auto *card = new QFrame(m_suppliers);
+        card->setObjectName(QStringLiteral("supplierCard"));
+        card->setProperty("supplierId", supplier.id);
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(14, 12, 14, 12);
+        column->setSpacing(4);
+        auto *top = new QHBoxLayout;
+        top->addWidget(ui::label(supplier.name, QStringLiteral("supplierName"), card), 1);
+        if (supplier.phone && !supplier.phone->isEmpty())
+            top->addWidget(ui::label(*supplier.phone, QStringLiteral("supplierPhone"), card));
+        column->addLayout(top);
+        if (const auto contact = accounts::contactLine(supplier))
+            column->addWidget(ui::label(*contact, QStringLiteral("supplierContact"), card));
+        if (supplier.items && !supplier.items->isEmpty()) {
+            auto *items = ui::label(*supplier.items, QStringLiteral("supplierItems"), card);
+            items->setWordWrap(true);
+            column->addWidget(items);
+        }
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        auto *edit = smallButton(QStringLiteral("Edit"), QStringLiteral("supplierEdit"), QStringLiteral("smallGrey"),
+                                 card);
+        connect(edit, &QPushButton::clicked, this, [this, supplier] { editSupplier(supplier); });
+        buttons->addWidget(edit);
+        if (mayDelete) {
+            auto *remove = smallButton(QStringLiteral("Delete"), QStringLiteral("supplierDelete"),
+                                       QStringLiteral("smallRed"), card);
+            connect(remove, &QPushButton::clicked, this, [this, supplier] { deleteSupplier(supplier); });
+            buttons->addWidget(remove);
+        }
+        buttons->addStretch(1);
+        column->addLayout(buttons);
+        m_suppliers->layout()->addWidget(card);
+    }
+}
+
+void AccountsScreen::voidEntry(const accounts::LedgerEntry &entry)
+{
+    runAction(this, [this, entry](QPointer<QWidget> self) -> QCoro::Task<> {
+        const QString title = accounts::voidTitle();
+        const QString message = accounts::voidMessage(entry);
+        const QString confirm = QStringLiteral("Void");
+        const bool yes = co_await confirmAction(this, title, message, confirm, true);
+        if (!self || !yes)
+            co_return;
+        const auto user = m_data.currentUserProvider();
+        if (!user || !accounts::mayVoid(user, entry))
+            co_return;
+        if (entry.income)
+            m_data.store().voidIncome(entry.id, user->id, user->name);
+        else
+            m_data.store().voidExpense(entry.id, user->id, user->name);
+        m_data.refreshChanged();
+        TovraToast::show(this, QStringLiteral("Record voided"), ToastType::Success);
+    });
+}
+
+void AccountsScreen::deleteSupplier(const Supplier &supplier)
+{
+    runAction(this, [this, supplier](QPointer<QWidget> self) -> QCoro::Task<> {
+        const QString title = QStringLiteral("Delete supplier?");
+        const QString message = QStringLiteral("This permanently removes \"") + supplier.name
+                                + QStringLiteral("\" from your suppliers list.");
+        const QString confirm = QStringLiteral("Delete");
+        const bool yes = co_await confirmAction(this, title, message, confirm, true);
+        if (!self || !yes)
+            co_return;
+        const auto &user = m_data.currentUserProvider();
+        if (!user || !user->canDeleteSupplier())
+            co_return;
+        m_data.store().deleteSupplier(supplier.id);
+        m_data.refreshChanged();
+        TovraToast::show(this, QStringLiteral("\"") + supplier.name + QStringLiteral("\" deleted"),
+                         ToastType::Success);
+    });
+}
+
+void AccountsScreen::editSupplier(const std::optional<Supplier> &supplier)
+{
+    runAction(this, [this, supplier](QPointer<QWidget>) -> QCoro::Task<> {
+        const std::optional<Supplier> editing = supplier;
+        co_await openSupplierSheet(this, m_data, editing);
+    });
+}

@@ -1,0 +1,531 @@
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/card_list.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/list_state_view.h"
+#include "core/widgets/tovra_toast.h"
+#include "features/accounts/accounts_screen.h"
+#include "features/accounts/expense_management_screen.h"
+#include "shared/models/app_user.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/business.h"
+#include "shared/models/finance.h"
+#include "support/record_rows.h"
+#include "support/sale_rows.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// Wednesday 5 March 2025.
+const char *const kScreensNow = "2025-03-05T10:00:00.000";
+
+struct Books : ScreenFixture
+{
+    explicit Books(UserRole role = UserRole::owner, const QStringList &permissions = {},
+                   const QStringList &modules = {QStringLiteral("inventory"), QStringLiteral("pos")})
+    {
+        saveBusiness(QStringLiteral("retail"), modules, f.ownerId, at("2025-01-02T09:30:00.000"));
+        signIn(role, permissions, QStringLiteral("08030000009"), at("2025-01-02T09:30:00.000"));
+        start();
+    }
+
+    ExpenseRecord addExpense(const QString &id, const char *date, double amount, const QString &category,
+                             const QString &description)
+    {
+        ExpenseRecord e;
+        e.id = id;
+        e.bizId = f.bizId;
+        e.description = description;
+        e.category = category;
+        e.amount = amount;
+        e.date = at(date);
+        e.createdAt = e.date;
+        f.db->addExpense(e);
+        return e;
+    }
+
+    void addIncome(const QString &id, const char *date, double amount, const QString &category,
+                   const QString &description)
+    {
+        IncomeRecord r;
+        r.id = id;
+        r.bizId = f.bizId;
+        r.description = description;
+        r.category = category;
+        r.amount = amount;
+        r.date = at(date);
+        r.createdAt = r.date;
+        f.db->addIncome(r);
+    }
+};
+
+void showAt(QWidget &screen, QSize size = QSize(1280, 800))
+{
+    screen.resize(size);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+}
+
+// The widget of that name that shows (one of a rebuilt part lingers hidden
+// until it goes).
+template<typename W = QWidget>
+W *shown(QWidget *root, const QString &name)
+{
+    for (W *widget : root->findChildren<W *>(name)) {
+        if (widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+void click(QWidget *root, const QString &name)
+{
+    auto *widget = shown(root, name);
+    QVERIFY2(widget, qPrintable(name));
+    QVERIFY2(widget->isVisible(), qPrintable(name));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// The sheet or dialog of that kind that is open over `window`.
+template<typename Sheet>
+Sheet *openSheet(QWidget *window, const QString &name = {})
+{
+    for (Sheet *sheet : window->findChildren<Sheet *>(name)) {
+        if (sheet->isOpen())
+            return sheet;
+    }
+    return nullptr;
+}
+
+QString toast(QWidget *window)
+{
+    return ToastHost::forWindow(window)->currentMessage();
+}
+
+void confirm(QWidget *window)
+{
+    ConfirmDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = openSheet<ConfirmDialog>(window)));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+}
+
+// The text of the label of that name that shows (labels of a rebuilt part
+// linger hidden until they go).
+QString textOf(QWidget *root, const QString &name)
+{
+    for (QLabel *label : root->findChildren<QLabel *>(name)) {
+        if (label->isVisible())
+            return label->text();
+    }
+    return QStringLiteral("<none>");
+}
+
+int visibleCount(QWidget *root, const QString &name)
+{
+    int n = 0;
+    for (QWidget *w : root->findChildren<QWidget *>(name))
+        n += w->isVisible() ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestAccountsScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { theme::apply(*qApp); }
+    void init() { fixClock(at(kScreensNow)); }
+    void cleanup() { setClockForTesting(nullptr); }
+
+    // Record an expense through the sheet, find it in the list, void it.
+    void recordFindAndVoidAnExpense()
+    {
+        Books s;
+        ExpenseManagementScreen screen(s.args());
+        showAt(screen);
+        auto *state = screen.findChild<ListStateView *>();
+        QTRY_COMPARE(state->state(), ListStateView::State::empty);
+        QCOMPARE(state->emptyState()->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(),
+                 QStringLiteral("No expenses yet"));
+        shots::take(screen, QStringLiteral("expenses_empty"));
+
+        click(&screen, QStringLiteral("addExpenseButton"));
+        BottomSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
+        QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("expenseDetails"))->isVisible());
+        // Saving without a category is refused.
+        click(sheet, QStringLiteral("headChip_Rent"));
+        auto *amount = sheet->findChild<QLineEdit *>(QStringLiteral("expenseAmount"));
+        QVERIFY(amount->isVisible());
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("expenseDescription"))->placeholderText(),
+                 QStringLiteral("e.g. Monthly shop rent"));
+        QCOMPARE(sheet->findChild<AppButton *>(QStringLiteral("expenseSave"))->text(),
+                 QStringLiteral("Record Rent Expense"));
+        click(sheet, QStringLiteral("expenseSave"));
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Enter a valid amount"));
+        QVERIFY(sheet->isOpen());
+        QTest::keyClicks(amount, QStringLiteral("25000"));
+        shots::take(screen, QStringLiteral("expense_sheet"));
+        QTest::keyClick(amount, Qt::Key_Return); // Enter saves
+        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Expense of ₦25,000 recorded ✓"));
+
+        QTRY_COMPARE(screen.shownExpenses().size(), 1);
+        const ExpenseRecord recorded = screen.shownExpenses().first();
+        QCOMPARE(recorded.description, QStringLiteral("e.g. Monthly shop rent"));
+        QCOMPARE(recorded.category, QStringLiteral("Rent"));
+        QCOMPARE(recorded.amount, 25000.0);
+        QVERIFY(!recorded.locationId);
+        QCOMPARE(textOf(&screen, QStringLiteral("expenseTotal")), QStringLiteral("Total: ₦25,000"));
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("expenseSearch"));
+        QTest::keyClicks(search, QStringLiteral("RENT"));
+        QCOMPARE(screen.shownExpenses().size(), 1);
+        search->clear();
+        shots::take(screen, QStringLiteral("expenses"));
+
+        auto *list = screen.findChild<CardList *>(QStringLiteral("expenseList"));
+        QRect voidAt;
+        QTRY_VERIFY(!(voidAt = list->actionRect(0, QStringLiteral("void"))).isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, voidAt.center());
+        ConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openSheet<ConfirmDialog>(&screen)));
+        const QString question = dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text();
+        QVERIFY2(question.contains(QStringLiteral("stays in this list")), qPrintable(question));
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Expense removed"));
+        QTRY_VERIFY(screen.shownExpenses().size() == 1 && screen.shownExpenses().first().voided);
+        QCOMPARE(textOf(&screen, QStringLiteral("expenseTotal")), QStringLiteral("Total: ₦0"));
+        QTRY_VERIFY(list->actionRect(0, QStringLiteral("void")).isEmpty());
+        QVERIFY(s.f.db->getAllExpenses(s.f.bizId).first().voided);
+        QCOMPARE(s.f.db->getExpenses(s.f.bizId).size(), 0);
+        shots::take(screen, QStringLiteral("expenses_voided"));
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // An expense of ₦2,500.40 that another record booked: the form says
+    // where it came from, shows "2500", and saving it untouched keeps
+    // 2,500.40, audited and left for the retry queue.
+    void bookedExpenseEditedUntouchedKeepsItsAmount()
+    {
+        Books s;
+        s.addExpense(QStringLiteral("e-loss"), "2025-03-04T12:00:00.000", 2500.40, ExpenseRecord::categoryInventoryLoss,
+                     QStringLiteral("Damaged: Rice ×2"));
+        QVERIFY(s.f.waitForBackground());
+        ExpenseManagementScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(screen.shownExpenses().size(), 1);
+        auto *list = screen.findChild<CardList *>(QStringLiteral("expenseList"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        BottomSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
+        QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("bookedNote"))->isVisible());
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("expenseAmount"))->text(), QStringLiteral("2500"));
+        QCOMPARE(sheet->findChild<AppButton *>(QStringLiteral("expenseSave"))->text(),
+                 QStringLiteral("Update Inventory Loss Expense"));
+        for (auto *chip : sheet->findChildren<QPushButton *>()) {
+            if (chip->objectName().startsWith(QLatin1String("headChip_")))
+                QVERIFY2(!chip->isChecked(), qPrintable(chip->objectName()));
+        }
+        shots::take(screen, QStringLiteral("expense_edit_booked"));
+        click(sheet, QStringLiteral("expenseSave"));
+        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Expense updated ✓"));
+        const ExpenseRecord stored = s.f.db->getAllExpenses(s.f.bizId).first();
+        QCOMPARE(stored.amount, 2500.40);
+        QCOMPARE(stored.category, ExpenseRecord::categoryInventoryLoss);
+        QCOMPARE(stored.date, at("2025-03-04T12:00:00.000"));
+        QCOMPARE(s.f.value(QStringLiteral("expenses"), QStringLiteral("e-loss"), QStringLiteral("synced")).toInt(), 0);
+        int edits = 0;
+        for (const AuditLogEntry &entry : s.f.db->getAuditLog(s.f.bizId))
+            edits += entry.action == QLatin1String("expense_edit") ? 1 : 0;
+        QCOMPARE(edits, 1);
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // Editing and voiding follow their permission keys.
+    void listActionsFollowPermissions_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("edits");
+        QTest::addColumn<bool>("voids");
+        QTest::newRow("owner") << int(UserRole::owner) << QStringList{} << true << true;
+        QTest::newRow("edit only") << int(UserRole::manager) << QStringList{PermissionKey::editExpense} << true << false;
+        QTest::newRow("void only") << int(UserRole::manager) << QStringList{PermissionKey::voidExpense} << false << true;
+        QTest::newRow("neither") << int(UserRole::cashier) << QStringList{} << false << false;
+    }
+    void listActionsFollowPermissions()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, edits);
+        QFETCH(bool, voids);
+        Books s(UserRole(role), permissions);
+        s.addExpense(QStringLiteral("e-1"), "2025-03-05T08:00:00.000", 700, QStringLiteral("Fuel"), QStringLiteral("Gen"));
+        ExpenseManagementScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(screen.shownExpenses().size(), 1);
+        auto *list = screen.findChild<CardList *>(QStringLiteral("expenseList"));
+        QCOMPARE(!list->actionRect(0, QStringLiteral("void")).isEmpty(), voids);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet")) != nullptr, edits);
+        if (auto *sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet")))
+            sheet->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // A custom head is added from the sheet (and selected), offered after
+    // the built-in ones, and removed by a long press; the management sheet
+    // adds and removes at once.
+    void customHeads()
+    {
+        Books s;
+        ExpenseManagementScreen screen(s.args());
+        showAt(screen);
+        click(&screen, QStringLiteral("addExpenseButton"));
+        BottomSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
+        click(sheet, QStringLiteral("newHeadChip"));
+        BottomSheet *dialog = nullptr;
+        QTRY_VERIFY((dialog = openSheet<BottomSheet>(&screen, QStringLiteral("addNameDialog"))));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("addNameField")), QStringLiteral("delivery bikes"));
+        click(dialog, QStringLiteral("addNameAdd"));
+        QTRY_VERIFY(shown<QPushButton>(sheet, QStringLiteral("headChip_Delivery Bikes")));
+        auto *chip = shown<QPushButton>(sheet, QStringLiteral("headChip_Delivery Bikes"));
+        QTRY_VERIFY(chip->isChecked());
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("expenseDetails"))->isVisible());
+        QCOMPARE(s.f.db->getExpenseHeads(s.f.bizId).size(), 1);
+
+        // A right click stands for the long press.
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, chip->rect().center());
+        QApplication::sendEvent(chip, &menu);
+        confirm(&screen);
+        QTRY_COMPARE(s.f.db->getExpenseHeads(s.f.bizId).size(), 0);
+        QTRY_VERIFY(!sheet->findChild<QWidget *>(QStringLiteral("expenseDetails"))->isVisible());
+        // A built-in head is never offered for removal.
+        QPushButton *rent = nullptr;
+        QTRY_VERIFY((rent = shown<QPushButton>(sheet, QStringLiteral("headChip_Rent"))));
+        QContextMenuEvent onRent(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QApplication::sendEvent(rent, &onRent);
+        QCoreApplication::processEvents();
+        QVERIFY(!openSheet<ConfirmDialog>(&screen));
+        sheet->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
+
+        screen.findChild<QAction *>(QStringLiteral("manageCategoriesAction"))->trigger();
+        BottomSheet *manage = nullptr;
+        QTRY_VERIFY((manage = openSheet<BottomSheet>(&screen, QStringLiteral("manageHeadsSheet"))));
+        QCOMPARE(visibleCount(manage, QStringLiteral("headsEmpty")), 1);
+        auto *field = manage->findChild<QLineEdit *>(QStringLiteral("newHeadField"));
+        QTest::keyClicks(field, QStringLiteral("generator oil"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(s.f.db->getExpenseHeads(s.f.bizId).size(), 1);
+        QCOMPARE(s.f.db->getExpenseHeads(s.f.bizId).first().name, QStringLiteral("Generator Oil"));
+        QVERIFY(manage->isOpen());
+        QTRY_COMPARE(visibleCount(manage, QStringLiteral("headRow")), 1);
+        shots::take(screen, QStringLiteral("expense_heads"));
+        click(manage, QStringLiteral("removeHead_Generator Oil"));
+        QTRY_COMPARE(s.f.db->getExpenseHeads(s.f.bizId).size(), 0);
+        QVERIFY(manage->isOpen());
+        manage->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // The card leaves mirrored income out of other income and "POS Float"
+    // out of the costs; the ledger lists them all with their signs; a void
+    // does to the figures what its question says.
+    void accountsCardLedgerAndVoid()
+    {
+        Books s;
+        Sale sale = salerows::sale(s.f.bizId, QStringLiteral("5a1e0000-0000-4000-8000-000000000001"),
+                                   {salerows::stockLine(salerows::kRice, 2, 5000, 3000)}, PaymentMode::cash,
+                                   "2025-03-05T08:30:00.000");
+        sale.total = 10000;
+        s.f.db->addSale(sale);
+        s.f.db->addIncome(salerows::saleIncome(sale, 10000));
+        s.addIncome(QStringLiteral("i-fees"), "2025-03-05T09:00:00.000", 3000, IncomeRecord::categoryTrainingFees,
+                    QStringLiteral("Fees — Ada"));
+        s.addExpense(QStringLiteral("e-float"), "2025-03-05T07:00:00.000", 50000, ExpenseRecord::categoryPosFloat,
+                     QStringLiteral("Float for the desk"));
+        s.addExpense(QStringLiteral("e-rent"), "2025-03-05T07:30:00.000", 2000, QStringLiteral("Rent"),
+                     QStringLiteral("Shop rent"));
+        Supplier supplier;
+        supplier.id = QStringLiteral("sup-1");
+        supplier.bizId = s.f.bizId;
+        supplier.name = QStringLiteral("Dangote Depot");
+        supplier.contact = QStringLiteral("Musa");
+        supplier.phone = QStringLiteral("08031234567");
+        supplier.items = QStringLiteral("Cement, rods");
+        supplier.createdAt = at("2025-01-05T10:00:00.000");
+        s.f.db->upsertSupplier(supplier);
+        QVERIFY(s.f.waitForBackground());
+
+        AccountsScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(textOf(&screen, QStringLiteral("pnlTotalSales")), QStringLiteral("₦10,000"));
+        QCOMPARE(textOf(&screen, QStringLiteral("pnlProfitFromSales")), QStringLiteral("₦4,000"));
+        QCOMPARE(textOf(&screen, QStringLiteral("pnlPosCommission")), QStringLiteral("₦0"));
+        QCOMPARE(textOf(&screen, QStringLiteral("pnlOtherIncome")), QStringLiteral("₦3,000"));
+        QCOMPARE(textOf(&screen, QStringLiteral("pnlTotalExpenses")), QStringLiteral("₦2,000"));
+        QCOMPARE(textOf(&screen, QStringLiteral("pnlNetProfit")), QStringLiteral("+₦5,000"));
+        QCOMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 4);
+        QStringList amounts;
+        for (QLabel *l : screen.findChildren<QLabel *>(QStringLiteral("ledgerAmount")))
+            if (l->isVisible())
+                amounts << l->text();
+        QCOMPARE(amounts, QStringList({"+₦3,000", "+₦10,000", "\u2212₦2,000", "\u2212₦50,000"}));
+        QCOMPARE(visibleCount(&screen, QStringLiteral("supplierCard")), 1);
+        QCOMPARE(textOf(&screen, QStringLiteral("supplierContact")), QStringLiteral("Musa · 08031234567"));
+        shots::take(screen, QStringLiteral("accounts"));
+
+        click(&screen, QStringLiteral("filter_income"));
+        QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 2);
+        click(&screen, QStringLiteral("filter_all"));
+        QTest::keyClicks(screen.findChild<QLineEdit *>(QStringLiteral("ledgerSearch")), QStringLiteral("rent"));
+        QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 1);
+
+        // Voiding the rent takes it out of the costs: the net rises by ₦2,000.
+        auto *line = shown(&screen, QStringLiteral("ledgerLine"));
+        QVERIFY(line);
+        QTest::mouseClick(line->findChild<QPushButton *>(QStringLiteral("ledgerVoid")), Qt::LeftButton);
+        ConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openSheet<ConfirmDialog>(&screen)));
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text().contains(
+            QStringLiteral("Net Profit rises by ₦2,000")));
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Record voided"));
+        QTRY_COMPARE(textOf(&screen, QStringLiteral("pnlNetProfit")), QStringLiteral("+₦7,000"));
+        QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerEmpty")), 1);
+
+        // Voiding the sale's income leaves the sale's figures as they were.
+        screen.findChild<QLineEdit *>(QStringLiteral("ledgerSearch"))->clear();
+        QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 3);
+        QWidget *saleLine = nullptr;
+        for (QWidget *w : screen.findChildren<QWidget *>(QStringLiteral("ledgerLine")))
+            if (w->isVisible() && w->property("entryId").toString() == deriveRelatedId(sale.id))
+                saleLine = w;
+        QVERIFY(saleLine);
+        QTest::mouseClick(saleLine->findChild<QPushButton *>(QStringLiteral("ledgerVoid")), Qt::LeftButton);
+        confirm(&screen);
+        QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 2);
+        QCOMPARE(textOf(&screen, QStringLiteral("pnlTotalSales")), QStringLiteral("₦10,000"));
+        QCOMPARE(textOf(&screen, QStringLiteral("pnlNetProfit")), QStringLiteral("+₦7,000"));
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
+    void accountsAccess_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("voids");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("manager without the keys")
+            << int(UserRole::manager) << QStringList{PermissionKey::editExpense} << true << false << false;
+        QTest::newRow("delete supplier only")
+            << int(UserRole::manager) << QStringList{PermissionKey::deleteSupplier} << false << false << true;
+        QTest::newRow("void expense only")
+            << int(UserRole::manager) << QStringList{PermissionKey::voidExpense} << false << true << false;
+    }
+    void accountsAccess()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, locked);
+        QFETCH(bool, voids);
+        QFETCH(bool, deletes);
+        Books s(UserRole(role), permissions);
+        s.addExpense(QStringLiteral("e-1"), "2025-03-05T08:00:00.000", 700, QStringLiteral("Fuel"), QStringLiteral("Gen"));
+        s.addIncome(QStringLiteral("i-1"), "2025-03-05T08:00:00.000", 900, QStringLiteral("Tips"), QStringLiteral("Tip"));
+        Supplier supplier;
+        supplier.id = QStringLiteral("sup-1");
+        supplier.bizId = s.f.bizId;
+        supplier.name = QStringLiteral("Dangote Depot");
+        supplier.createdAt = at("2025-01-05T10:00:00.000");
+        s.f.db->upsertSupplier(supplier);
+        AccountsScreen screen(s.args());
+        showAt(screen);
+        QCOMPARE(screen.locked(), locked);
+        QCOMPARE(visibleCount(&screen, QStringLiteral("accountsLocked")), locked ? 1 : 0);
+        if (locked) {
+            shots::take(screen, QStringLiteral("accounts_locked"));
+            return;
+        }
+        QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 2);
+        // Only the expense line offers a void to a user who may void expenses.
+        QCOMPARE(visibleCount(&screen, QStringLiteral("ledgerVoid")), voids ? 1 : 0);
+        QCOMPARE(visibleCount(&screen, QStringLiteral("supplierDelete")), deletes ? 1 : 0);
+        QCOMPARE(visibleCount(&screen, QStringLiteral("supplierEdit")), 1);
+    }
+
+    // The supplier form: a blank name is refused, a name alone adds a
+    // supplier, an edit keeps what it does not show, a delete asks first.
+    void supplierSheetAddEditDelete()
+    {
+        Books s;
+        AccountsScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(visibleCount(&screen, QStringLiteral("suppliersEmpty")), 1);
+        QVERIFY(!screen.findChild<QLineEdit *>(QStringLiteral("supplierSearch"))->isVisible());
+
+        click(&screen, QStringLiteral("addSupplierButton"));
+        BottomSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addSupplierSheet"))));
+        auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("supplierName"));
+        QTest::keyClicks(name, QStringLiteral("   "));
+        click(sheet, QStringLiteral("supplierSave"));
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Enter supplier name"));
+        QVERIFY(sheet->isOpen());
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("kano foodstuff"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("supplierPhone")), QStringLiteral("08011112222"));
+        shots::take(screen, QStringLiteral("supplier_sheet"));
+        click(sheet, QStringLiteral("supplierSave"));
+        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Kano Foodstuff added"));
+        QList<Supplier> stored = s.f.db->getSuppliers(s.f.bizId);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(!stored.first().contact && !stored.first().items && !stored.first().note);
+        QTRY_COMPARE(visibleCount(&screen, QStringLiteral("supplierCard")), 1);
+        QCOMPARE(textOf(&screen, QStringLiteral("supplierPhone")), QStringLiteral("08011112222"));
+
+        // Clearing the phone in an edit stores none; the card shows none.
+        QTRY_COMPARE(runningActions(), 0);
+        click(&screen, QStringLiteral("supplierEdit"));
+        QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addSupplierSheet"))));
+        QCOMPARE(sheet->findChild<AppButton *>(QStringLiteral("supplierSave"))->text(), QStringLiteral("Save Changes"));
+        sheet->findChild<QLineEdit *>(QStringLiteral("supplierPhone"))->clear();
+        click(sheet, QStringLiteral("supplierSave"));
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Kano Foodstuff updated"));
+        stored = s.f.db->getSuppliers(s.f.bizId);
+        QVERIFY(!stored.first().phone);
+        QTRY_COMPARE(visibleCount(&screen, QStringLiteral("supplierPhone")), 0);
+
+        QTRY_COMPARE(runningActions(), 0);
+        click(&screen, QStringLiteral("supplierDelete"));
+        confirm(&screen);
+        QTRY_COMPARE(toast(&screen), QStringLiteral("\"Kano Foodstuff\" deleted"));
+        QCOMPARE(s.f.db->getSuppliers(s.f.bizId).size(), 0);
+        QTRY_COMPARE(visibleCount(&screen, QStringLiteral("suppliersEmpty")), 1);
+        QTRY_COMPARE(runningActions(), 0);
+    }
+};
+
+QTEST_MAIN(TestAccountsScreens)
+#include "tst_accounts_screens.moc"
