@@ -1,6 +1,7 @@
 #include "features/warehouse/warehouse_cards.h"
 
 #include "core/theme/theme.h"
+#include "core/widgets/keyed_list_model.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/warehouse/stock_movement_rules.h"
 #include "features/warehouse/warehouse_rules.h"
@@ -83,6 +84,15 @@ CardContent waybillCard(const Waybill &waybill, const QHash<QString, QString> &n
                              0xFFFFFFFF, theme::accent, 0, QStringLiteral("Confirm Receipt")});
     }
     return card;
+}
+
+KeyedListModel<Waybill> *waybillModel(QObject *parent)
+{
+    return new KeyedListModel<Waybill>([](const Waybill &w) { return w.id; },
+                                       [](const Waybill &w, int role) -> QVariant {
+                                           return role == Qt::DisplayRole ? QVariant(w.ref) : QVariant();
+                                       },
+                                       {}, parent);
 }
 
 CardContent movementCardContent(const movementlog::MovementCardText &text)

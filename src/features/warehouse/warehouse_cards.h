@@ -11,6 +11,8 @@
 
 struct InventoryItem;
 struct Waybill;
+template<typename T>
+class KeyedListModel;
 
 namespace movementlog {
 struct MovementCardText;
@@ -30,6 +32,9 @@ enum class WaybillView {
 // `confirming`.
 CardContent waybillCard(const Waybill &waybill, const QHash<QString, QString> &names, WaybillView view, bool incoming,
                         bool confirm, bool confirming);
+
+// Waybills keyed by id, for a card list.
+KeyedListModel<Waybill> *waybillModel(QObject *parent);
 
 // One stock event as a card of the list, and as a widget of a short column.
 CardContent movementCardContent(const movementlog::MovementCardText &text);

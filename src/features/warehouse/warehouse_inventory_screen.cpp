@@ -148,11 +148,7 @@ WarehouseInventoryScreen::WarehouseInventoryScreen(SharedData &data, const Locat
         m_directionChips << chip;
     }
     col->addLayout(logHead);
-    m_logModel = new KeyedListModel<Waybill>([](const Waybill &w) { return w.id; },
-                                             [](const Waybill &w, int role) -> QVariant {
-                                                 return role == Qt::DisplayRole ? QVariant(w.ref) : QVariant();
-                                             },
-                                             {}, this);
+    m_logModel = warehousecards::waybillModel(this);
     m_logList = new CardList(QStringLiteral("whWaybillLog"), m_logModel, [this](const QModelIndex &index) {
         const Waybill &w = m_logModel->at(index.row());
         const bool confirming = m_confirming.contains(w.id);
@@ -310,18 +306,14 @@ void WarehouseInventoryScreen::confirmReceipt(const Waybill &waybill)
     m_logList->refreshCards();
     runAction(m_logList, [this, waybill](QPointer<QWidget> self) -> QCoro::Task<> {
         QPointer<WarehouseInventoryScreen> screen(this);
-        const auto &user = m_data.currentUserProvider();
-        const std::optional<QString> id = user ? std::optional<QString>(user->id) : std::nullopt;
-        const std::optional<QString> name = user ? std::optional<QString>(user->name) : std::nullopt;
         try {
-            m_data.store().receiveWaybillAtBranch(waybill, id, name);
+            warehouse::receiveShipment(m_data, waybill);
         } catch (...) {
             m_confirming.remove(waybill.id);
             m_logList->refreshCards();
-            throw AppError(QStringLiteral("Failed. Try again."));
+            throw;
         }
         m_confirming.remove(waybill.id);
-        m_data.refreshChanged();
         if (!self || !screen)
             co_return;
         TovraToast::show(this, QStringLiteral("Shipment received!"), ToastType::Success);

@@ -93,6 +93,30 @@ QWidget *whLineRow(const QString &text, QWidget *parent, std::function<void()> o
     return row;
 }
 
+// The rows of the lines made so far ("10 Bag(s) — Rice"), each removing
+// its line by index; hidden without lines.
+void whShowLines(QVBoxLayout *rows, const QStringList &texts, const std::function<void(int)> &remove)
+{
+    ui::clearLayout(rows);
+    for (int i = 0; i < texts.size(); ++i)
+        rows->addWidget(whLineRow(texts.at(i), rows->parentWidget(), [remove, i] { remove(i); }));
+    rows->parentWidget()->setVisible(!texts.isEmpty());
+}
+
+QString whLineText(int qty, const QString &unit, const QString &name)
+{
+    return warehouserules::quantityText(qty, unit) + QStringLiteral(" — ") + name;
+}
+
+QVBoxLayout *whLinesBox(QWidget *host)
+{
+    auto *lines = new QWidget(host);
+    auto *rows = new QVBoxLayout(lines);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    return rows;
+}
+
 // Whatever a store write throws becomes "Failed. Try again."; a refusal
 // with its own sentence keeps it.
 template<typename F>
@@ -225,11 +249,8 @@ ReceiveGoodsSheet::ReceiveGoodsSheet(QWidget *from, SharedData &data, const Loca
     column->addWidget(ui::label(QStringLiteral("Receive Goods — ") + warehouse.name, QStringLiteral("sheetTitle"), host));
     column->addWidget(ui::label(QStringLiteral("What came in with this delivery?"), QStringLiteral("whSubtitle"), host));
 
-    auto *lines = new QWidget(host);
-    m_lineRows = new QVBoxLayout(lines);
-    m_lineRows->setContentsMargins(0, 0, 0, 0);
-    m_lineRows->setSpacing(6);
-    column->addWidget(lines);
+    m_lineRows = whLinesBox(host);
+    column->addWidget(m_lineRows->parentWidget());
 
     // Picking an existing item, or typing a new product.
     m_pickBlock = new QWidget(host);
@@ -325,17 +346,14 @@ void ReceiveGoodsSheet::setNewProduct(bool on)
 
 void ReceiveGoodsSheet::showLines()
 {
-    ui::clearLayout(m_lineRows);
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const WarehouseCartLine &line = m_lines.at(i);
-        const QString text = QString::number(line.qty) + QLatin1Char(' ') + line.unit + QStringLiteral("(s) — ") + line.name;
-        m_lineRows->addWidget(whLineRow(text, m_lineRows->parentWidget(), [this, i] {
-            if (i < m_lines.size())
-                m_lines.removeAt(i);
-            showLines();
-        }));
-    }
-    m_lineRows->parentWidget()->setVisible(!m_lines.isEmpty());
+    QStringList texts;
+    for (const WarehouseCartLine &line : m_lines)
+        texts << whLineText(line.qty, line.unit, line.name);
+    whShowLines(m_lineRows, texts, [this](int i) {
+        if (i < m_lines.size())
+            m_lines.removeAt(i);
+        showLines();
+    });
     m_submit->setText(m_submit->isLoading() ? QStringLiteral("Recording…")
                                             : warehouserules::countedCaption(QStringLiteral("Record Delivery"),
                                                                              int(m_lines.size())));
@@ -430,11 +448,8 @@ DispatchSheet::DispatchSheet(QWidget *from, SharedData &data, const Location &wa
         column->addWidget(chipHost);
     }
 
-    auto *lines = new QWidget(host);
-    m_lineRows = new QVBoxLayout(lines);
-    m_lineRows->setContentsMargins(0, 0, 0, 0);
-    m_lineRows->setSpacing(6);
-    column->addWidget(lines);
+    m_lineRows = whLinesBox(host);
+    column->addWidget(m_lineRows->parentWidget());
 
     column->addWidget(whSection(QStringLiteral("ADD AN ITEM"), host));
     m_picker = new WarehouseItemPicker(QStringLiteral("dispatchSearch"), QStringLiteral("Search stock at this warehouse…"),
@@ -472,17 +487,14 @@ void DispatchSheet::choose(const QString &locationId)
 
 void DispatchSheet::showLines()
 {
-    ui::clearLayout(m_lineRows);
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const WarehouseDispatchLine &line = m_lines.at(i);
-        const QString text = QString::number(line.qty) + QLatin1Char(' ') + line.unit + QStringLiteral("(s) — ") + line.name;
-        m_lineRows->addWidget(whLineRow(text, m_lineRows->parentWidget(), [this, i] {
-            if (i < m_lines.size())
-                m_lines.removeAt(i);
-            showLines();
-        }));
-    }
-    m_lineRows->parentWidget()->setVisible(!m_lines.isEmpty());
+    QStringList texts;
+    for (const WarehouseDispatchLine &line : m_lines)
+        texts << whLineText(line.qty, line.unit, line.name);
+    whShowLines(m_lineRows, texts, [this](int i) {
+        if (i < m_lines.size())
+            m_lines.removeAt(i);
+        showLines();
+    });
     m_submit->setText(m_submit->isLoading()
                           ? QStringLiteral("Dispatching…")
                           : warehouserules::countedCaption(QStringLiteral("Dispatch"), int(m_lines.size())));
@@ -618,6 +630,16 @@ QCoro::Task<std::optional<Waybill>> dispatchGoods(QWidget *from, SharedData &dat
     std::optional<Waybill> waybill = sent ? sheet->waybill() : std::nullopt;
     sheet->deleteLater();
     co_return waybill;
+}
+
+void receiveShipment(SharedData &data, const Waybill &waybill)
+{
+    try {
+        data.store().receiveWaybillAtBranch(waybill, userId(data), userName(data));
+    } catch (...) {
+        throw AppError(QStringLiteral("Failed. Try again."));
+    }
+    data.refreshChanged();
 }
 
 QCoro::Task<bool> manageStock(QWidget *from, SharedData &data, Location warehouse, InventoryItem item)

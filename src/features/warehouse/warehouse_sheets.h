@@ -137,5 +137,9 @@ QCoro::Task<bool> receiveGoods(QWidget *from, SharedData &data, Location warehou
 QCoro::Task<std::optional<Waybill>> dispatchGoods(QWidget *from, SharedData &data, Location warehouse,
                                                   QList<InventoryItem> held);
 QCoro::Task<bool> manageStock(QWidget *from, SharedData &data, Location warehouse, InventoryItem item);
+// Books a shipment's receipt at its destination by the signed-in user (once:
+// the store reads the waybill's status again) and refreshes the lists; any
+// failure is "Failed. Try again.".
+void receiveShipment(SharedData &data, const Waybill &waybill);
 
 } // namespace warehouse

@@ -13,6 +13,7 @@
 #include "features/reports/business_document_pages.h"
 #include "features/warehouse/warehouse_cards.h"
 #include "features/warehouse/warehouse_rules.h"
+#include "features/warehouse/warehouse_sheets.h"
 #include "features/warehouse/warehouse_style.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
@@ -36,11 +37,7 @@ WaybillsScreen::WaybillsScreen(const ScreenArgs &args, QWidget *parent) : QWidge
     connect(page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
     page->showFooter(*args.data, args.router);
 
-    m_model = new KeyedListModel<Waybill>([](const Waybill &w) { return w.id; },
-                                          [](const Waybill &w, int role) -> QVariant {
-                                              return role == Qt::DisplayRole ? QVariant(w.ref) : QVariant();
-                                          },
-                                          {}, this);
+    m_model = warehousecards::waybillModel(this);
     m_list = new CardList(QStringLiteral("waybillList"), m_model, [this](const QModelIndex &index) {
         const Waybill &w = m_model->at(index.row());
         return warehousecards::waybillCard(w, warehouserules::locationNames(m_data.allLocationsProvider().current()),
@@ -103,18 +100,14 @@ void WaybillsScreen::confirmReceipt(const Waybill &waybill)
     m_confirming.insert(waybill.id);
     m_list->refreshCards();
     runAction(m_list, [this, waybill](QPointer<QWidget> self) -> QCoro::Task<> {
-        const auto &user = m_data.currentUserProvider();
-        const std::optional<QString> id = user ? std::optional<QString>(user->id) : std::nullopt;
-        const std::optional<QString> name = user ? std::optional<QString>(user->name) : std::nullopt;
         try {
-            m_data.store().receiveWaybillAtBranch(waybill, id, name);
+            warehouse::receiveShipment(m_data, waybill);
         } catch (...) {
             m_confirming.remove(waybill.id);
             m_list->refreshCards();
-            throw AppError(QStringLiteral("Failed. Try again."));
+            throw;
         }
         m_confirming.remove(waybill.id);
-        m_data.refreshChanged();
         if (!self)
             co_return;
         m_list->refreshCards();
