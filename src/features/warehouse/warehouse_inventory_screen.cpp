@@ -300,7 +300,8 @@ void WarehouseInventoryScreen::setDirection(const QString &direction)
 
 void WarehouseInventoryScreen::confirmReceipt(const Waybill &waybill)
 {
-    if (m_confirming.contains(waybill.id))
+    // A receipt under way takes no further taps (its card shows it).
+    if (m_confirming.contains(waybill.id) || actionRunning(m_logList))
         return;
     m_confirming.insert(waybill.id);
     m_logList->refreshCards();

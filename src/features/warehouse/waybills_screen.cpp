@@ -95,7 +95,8 @@ void WaybillsScreen::showList()
 
 void WaybillsScreen::confirmReceipt(const Waybill &waybill)
 {
-    if (m_confirming.contains(waybill.id))
+    // A receipt under way takes no further taps (its card shows it).
+    if (m_confirming.contains(waybill.id) || actionRunning(m_list))
         return;
     m_confirming.insert(waybill.id);
     m_list->refreshCards();

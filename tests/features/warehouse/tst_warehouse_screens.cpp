@@ -233,8 +233,15 @@ private slots:
         QCOMPARE(statValue(page, "whTotalProducts"), QStringLiteral("TOTAL PRODUCTS|1"));
         QCOMPARE(statValue(page, "whOutOfStock"), QStringLiteral("OUT OF STOCK|1|Zero on hand"));
         QCOMPARE(statValue(page, "whLowStock"), QStringLiteral("LOW STOCK|0"));
-        QVERIFY(page->findChild<QWidget *>("whMovementsEmpty")->isVisible());
-        QVERIFY(page->findChild<QWidget *>("whLogEmpty")->isVisible());
+        const auto shows = [page](const QString &name) {
+            for (QWidget *w : page->findChildren<QWidget *>(name)) {
+                if (w->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(shows(QStringLiteral("whMovementsEmpty")));
+        QVERIFY(shows(QStringLiteral("whLogEmpty")));
         shoot(s.window, QStringLiteral("warehouse_inventory"));
 
         QVERIFY(click(page, "receiveGoodsButton"));
@@ -492,6 +499,17 @@ private slots:
         const QStringList records = QString::fromUtf8(one.readAll()).split('\n');
         QCOMPARE(records.first(), QStringLiteral("Date,Movement,Qty,Reference,User"));
         QCOMPARE(records.size(), 6);
+
+        // The ledger's report, laid out on a worker.
+        screen.exportLog(true);
+        ReportPreviewPage *report = nullptr;
+        QTRY_VERIFY((report = screen.findChild<ReportPreviewPage *>()) != nullptr);
+        QCOMPARE(report->title(), QStringLiteral("Stock Movement — Rice 50kg"));
+        QVERIFY(report->fileName().startsWith(QStringLiteral("Tovra_StockMovement_Rice")));
+        QVERIFY2(pdfread::popplerText(report->pdf()).contains(QStringLiteral("Stock correction: 5 → 4")),
+                 qPrintable(pdfread::popplerText(report->pdf())));
+        Router::answer(report);
+        QTRY_COMPARE(runningActions(), 0);
 
         // Nothing in the range: nothing is written.
         screen.setRange(movementlog::DayRange{QDate(2024, 1, 1), QDate(2024, 1, 2)});
