@@ -539,6 +539,9 @@ public:
     // batches held there.
     QList<StockMovement> getStockMovements(const QString &bizId, const std::optional<QString> &locationId,
                                            int limit = 300);
+    // The same, of the times from `from` up to (not including) `until`.
+    QList<StockMovement> getStockMovementsBetween(const QString &bizId, const std::optional<QString> &locationId,
+                                                  const DateTime &from, const DateTime &until, int limit = 300);
     // Every movement of the item, oldest first.
     QList<StockMovement> getStockMovementsForItem(const QString &itemId, const std::optional<QString> &locationId);
 

@@ -430,6 +430,20 @@ QList<StockMovement> AppDatabase::getStockMovements(const QString &bizId, const 
                args));
 }
 
+QList<StockMovement> AppDatabase::getStockMovementsBetween(const QString &bizId,
+                                                           const std::optional<QString> &locationId,
+                                                           const DateTime &from, const DateTime &until, int limit)
+{
+    QVariantList args{bizId, from.toIso(), until.toIso()};
+    if (locationId)
+        args << *locationId;
+    args << limit;
+    return sql::records<StockMovement>(
+        query(movementStatement(QStringLiteral("i.biz_id = ? AND e.created_at >= ? AND e.created_at < ?"), locationId,
+                                " ORDER BY e.created_at DESC LIMIT ?"),
+              args));
+}
+
 QList<StockMovement> AppDatabase::getStockMovementsForItem(const QString &itemId,
                                                            const std::optional<QString> &locationId)
 {

@@ -7,4 +7,9 @@
 
 namespace warehouseStyle {
 
+// The widest the warehouse pages' columns grow.
+inline constexpr int maxWidth = 900;
+// The waybill chips' and received pills' green.
+inline constexpr QRgb receivedGreen = 0xFF10B981;
+
 } // namespace warehouseStyle

@@ -50,6 +50,36 @@ private Q_SLOTS:
         QCOMPARE(f.db->getStockMovements(f.bizId, QStringLiteral("loc-a"), 8).size(), 8);
     }
 
+    // A chosen range of days reads those days alone (older than the newest
+    // 300 too), newest first, at the batch's location when given.
+    void rangeReadsItsOwnDays()
+    {
+        StoreFixture f;
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("i1"), QStringLiteral("Rice")));
+        f.db->addBatch(batch(QStringLiteral("b-a"), QStringLiteral("i1"), 5, QStringLiteral("loc-a")));
+        f.db->addBatch(batch(QStringLiteral("b-b"), QStringLiteral("i1"), 5, QStringLiteral("loc-b")));
+        QVERIFY(f.waitForBackground());
+        Transaction tx(*f.db);
+        addEvent(f, QStringLiteral("before"), QStringLiteral("b-a"), QStringLiteral("sold"), 1, "2024-12-31T23:59:59.999");
+        addEvent(f, QStringLiteral("first"), QStringLiteral("b-a"), QStringLiteral("sold"), 2, "2025-01-01T00:00:00.000");
+        addEvent(f, QStringLiteral("other"), QStringLiteral("b-b"), QStringLiteral("sold"), 3, "2025-01-01T12:00:00.000");
+        addEvent(f, QStringLiteral("last"), QStringLiteral("b-a"), QStringLiteral("sold"), 4, "2025-01-02T23:59:59.999");
+        addEvent(f, QStringLiteral("after"), QStringLiteral("b-a"), QStringLiteral("sold"), 5, "2025-01-03T00:00:00.000");
+        for (int i = 0; i < 310; ++i)
+            addEvent(f, QStringLiteral("new-%1").arg(i), QStringLiteral("b-a"), QStringLiteral("received"), 1,
+                     DateTime::fromLocal(2025, 6, 1).addSecs(i).toIso());
+        tx.commit();
+
+        const DateTime from = DateTime::fromLocal(2025, 1, 1);
+        const DateTime until = DateTime::fromLocal(2025, 1, 3);
+        QCOMPARE(kindsOf(f.db->getStockMovementsBetween(f.bizId, std::nullopt, from, until)),
+                 QStringList({"sold4", "sold3", "sold2"}));
+        QCOMPARE(kindsOf(f.db->getStockMovementsBetween(f.bizId, QStringLiteral("loc-a"), from, until)),
+                 QStringList({"sold4", "sold2"}));
+        QCOMPARE(kindsOf(f.db->getStockMovementsBetween(f.bizId, std::nullopt, from, until, 1)), QStringList({"sold4"}));
+        QCOMPARE(f.db->getStockMovements(f.bizId, std::nullopt).last().kind, QStringLiteral("received"));
+    }
+
     void locationIsTheBatchsAndArchivedItemsStay()
     {
         StoreFixture f;

@@ -815,11 +815,11 @@ private Q_SLOTS:
         QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
 
         const auto rows = [&](const QString &statement) { return f.sql().scalar(statement).toInt(); };
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM users")), 2);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM locations")), 2);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM users")), 3);     // and the warehouse's storekeeper
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM locations")), 3); // and the warehouse
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM services")), 2);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory")), 9);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory_batches")), 12);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory_batches")), 17); // 5 at the warehouse
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'in_stock'")), 3);
         // Each item holds what its batches hold.
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory i WHERE is_serialized = 0 AND qty != "
@@ -904,10 +904,11 @@ private Q_SLOTS:
             QVERIFY2(f.sql().scalar(count).toInt() > 0, table);
             QVERIFY2(otherSql.scalar(count).toInt() == f.sql().scalar(count).toInt(), table);
         }
-        // The service took the sold quantity from the item's batches.
+        // The service took the sold quantity from the item's batches (the
+        // warehouse keeps its 280).
         const QString stock = QStringLiteral("SELECT SUM(qty) FROM inventory_batches WHERE item_id = ?");
-        QCOMPARE(f.sql().scalar(stock, {item}).toInt(), 198);
-        QCOMPARE(otherSql.scalar(stock, {item}).toInt(), 198);
+        QCOMPARE(f.sql().scalar(stock, {item}).toInt(), 478);
+        QCOMPARE(otherSql.scalar(stock, {item}).toInt(), 478);
         for (const auto &[table, id] : {std::pair{"sales", sale.id}, std::pair{"income", deriveRelatedId(sale.id)}})
             QVERIFY2(otherSql.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(QLatin1String(table)),
                                      {id})

@@ -1,0 +1,145 @@
+#pragma once
+
+// The sheets of a warehouse's stock page: receiving a delivery, dispatching
+// goods to another location, and setting an item's counted quantity. Each
+// opener answers whether something was recorded (the dispatch: its waybill).
+//
+//     const bool received = co_await warehouse::receiveGoods(this, m_data, m_warehouse);
+
+#include "core/storage/stock_lines.h"
+#include "core/widgets/bottom_sheet.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
+#include "shared/models/waybill.h"
+
+#include <QCoro/QCoroFwd>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class AppButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class SharedData;
+
+// A search over a list of items with up to 6 candidates under it; a
+// candidate picked shows in a box with "Change".
+class WarehouseItemPicker : public QWidget
+{
+    Q_OBJECT
+public:
+    // `withQuantity`: candidates and the pick show the quantity here.
+    WarehouseItemPicker(const QString &searchName, const QString &hint, bool withQuantity, QWidget *parent = nullptr);
+
+    void setItems(const QList<InventoryItem> &items);
+    const std::optional<InventoryItem> &picked() const { return m_picked; }
+    void clear();
+    QLineEdit *search() const { return m_search; }
+
+signals:
+    void changed();
+
+private:
+    void rebuild();
+
+    bool m_withQuantity;
+    QList<InventoryItem> m_items;
+    std::optional<InventoryItem> m_picked;
+    QLineEdit *m_search;
+    QWidget *m_pickedBox;
+    QLabel *m_pickedText;
+    QVBoxLayout *m_candidates;
+};
+
+class ReceiveGoodsSheet : public BottomSheet
+{
+    Q_OBJECT
+public:
+    ReceiveGoodsSheet(QWidget *from, SharedData &data, const Location &warehouse);
+
+    const QList<WarehouseCartLine> &lines() const { return m_lines; }
+    void addLine();
+    void submit();
+
+private:
+    void setNewProduct(bool on);
+    void showLines();
+
+    SharedData &m_data;
+    Location m_warehouse;
+    QList<WarehouseCartLine> m_lines;
+    bool m_newProduct = false;
+    QVBoxLayout *m_lineRows = nullptr;
+    WarehouseItemPicker *m_picker = nullptr;
+    QWidget *m_pickBlock = nullptr;
+    QWidget *m_newBlock = nullptr;
+    QLineEdit *m_productName = nullptr;
+    QLineEdit *m_category = nullptr;
+    QLineEdit *m_unit = nullptr;
+    QLineEdit *m_qty = nullptr;
+    QLineEdit *m_cost = nullptr;
+    QLineEdit *m_supplier = nullptr;
+    QLineEdit *m_note = nullptr;
+    AppButton *m_submit = nullptr;
+};
+
+class DispatchSheet : public BottomSheet
+{
+    Q_OBJECT
+public:
+    DispatchSheet(QWidget *from, SharedData &data, const Location &warehouse, const QList<InventoryItem> &held);
+
+    const QList<WarehouseDispatchLine> &lines() const { return m_lines; }
+    const std::optional<Waybill> &waybill() const { return m_waybill; }
+    void choose(const QString &locationId);
+    void addLine();
+    void submit();
+
+private:
+    void showLines();
+
+    SharedData &m_data;
+    Location m_warehouse;
+    QList<WarehouseDispatchLine> m_lines;
+    QString m_destination;
+    std::optional<Waybill> m_waybill;
+    QList<QPushButton *> m_chips;
+    QVBoxLayout *m_lineRows = nullptr;
+    WarehouseItemPicker *m_picker = nullptr;
+    QLineEdit *m_qty = nullptr;
+    QLineEdit *m_note = nullptr;
+    AppButton *m_submit = nullptr;
+};
+
+class ManageStockSheet : public BottomSheet
+{
+    Q_OBJECT
+public:
+    ManageStockSheet(QWidget *from, SharedData &data, const Location &warehouse, const InventoryItem &item);
+
+    void save();
+
+private:
+    SharedData &m_data;
+    Location m_warehouse;
+    InventoryItem m_item;
+    QLineEdit *m_qty = nullptr;
+    AppButton *m_save = nullptr;
+};
+
+namespace warehouse {
+
+QCoro::Task<bool> receiveGoods(QWidget *from, SharedData &data, Location warehouse);
+// The waybill of the goods sent, or nothing.
+QCoro::Task<std::optional<Waybill>> dispatchGoods(QWidget *from, SharedData &data, Location warehouse,
+                                                  QList<InventoryItem> held);
+QCoro::Task<bool> manageStock(QWidget *from, SharedData &data, Location warehouse, InventoryItem item);
+// Books a shipment's receipt at its destination by the signed-in user (once:
+// the store reads the waybill's status again) and refreshes the lists; any
+// failure is "Failed. Try again.".
+void receiveShipment(SharedData &data, const Waybill &waybill);
+
+} // namespace warehouse

@@ -1,0 +1,527 @@
+#include "core/providers/shared_data.h"
+#include "core/reports/pdf_read.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/card_list.h"
+#include "core/widgets/report_preview.h"
+#include "core/widgets/stat_card.h"
+#include "core/widgets/tovra_toast.h"
+#include "features/screens.h"
+#include "features/warehouse/stock_movement_screen.h"
+#include "features/warehouse/warehouse_inventory_screen.h"
+#include "features/warehouse/warehouse_pages.h"
+#include "features/warehouse/warehouse_sheets.h"
+#include "features/warehouse/waybills_screen.h"
+#include "shared/models/audit_log_entry.h"
+#include "shared/models/location.h"
+#include "shared/models/waybill.h"
+#include "support/platform_answers.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
+#include "support/stock_rows.h"
+#include "support/wait_task.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kShop = QStringLiteral("loc-shop");
+const QString kWh = QStringLiteral("loc-wh");
+const QString kWh2 = QStringLiteral("loc-wh2");
+const QString kOld = QStringLiteral("loc-old");
+const QString kRice = QStringLiteral("item-rice");
+const QString kBeans = QStringLiteral("item-beans");
+
+Location place(const QString &bizId, const QString &id, const QString &name, const QString &type, bool active = true,
+               bool isDefault = false)
+{
+    Location l;
+    l.bizId = bizId;
+    l.id = id;
+    l.name = name;
+    l.type = type;
+    l.isActive = active;
+    l.isDefault = isDefault;
+    l.createdAt = at("2025-01-02T09:30:00.000");
+    l.updatedAt = l.createdAt;
+    return l;
+}
+
+// A shop, two warehouses and a closed branch; rice held at the warehouse
+// (10 bags in two batches), beans at the shop only.
+struct WarehouseSetup : ScreenFixture
+{
+    QWidget window;
+    Location warehouse;
+
+    WarehouseSetup()
+    {
+        saveBusiness(QStringLiteral("retail"), {QStringLiteral("inventory"), QStringLiteral("warehouse")}, f.ownerId,
+                     at("2025-01-02T09:30:00.000"));
+        warehouse = place(f.bizId, kWh, QStringLiteral("Apapa Warehouse"), Location::typeWarehouse);
+        f.db->upsertLocation(place(f.bizId, kShop, QStringLiteral("Main Shop"), Location::typeBranch, true, true));
+        f.db->upsertLocation(warehouse);
+        f.db->upsertLocation(place(f.bizId, kWh2, QStringLiteral("Ikeja Depot"), Location::typeWarehouse));
+        f.db->upsertLocation(place(f.bizId, kOld, QStringLiteral("Old Branch"), Location::typeBranch, false));
+        InventoryItem rice = stockrows::item(f.bizId, kRice, QStringLiteral("Rice 50kg"), 100);
+        rice.unit = QStringLiteral("Bag");
+        f.db->upsertInventoryItem(rice);
+        f.db->upsertInventoryItem(stockrows::item(f.bizId, kBeans, QStringLiteral("Beans"), 50));
+        f.db->addBatch(stockrows::batch(QStringLiteral("b-mar"), kRice, 3, kWh, "2030-03-10", 100.0));
+        f.db->addBatch(stockrows::batch(QStringLiteral("b-jun"), kRice, 7, kWh, "2030-06-10", 120.0));
+        f.db->addBatch(stockrows::batch(QStringLiteral("b-beans"), kBeans, 20, kShop));
+        signIn(UserRole::owner, {}, QStringLiteral("08030000009"), at("2025-01-02T09:30:00.000"));
+        start();
+        window.resize(1280, 800);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+
+    QString toast() { return ToastHost::forWindow(&window)->currentMessage(); }
+
+    WarehouseInventoryScreen *openWarehouse(bool *done)
+    {
+        run(warehouse::openWarehouseInventory(&window, *data, warehouse), done);
+        return waitFor<WarehouseInventoryScreen>();
+    }
+
+    static QCoro::Task<> run(QCoro::Task<> task, bool *done)
+    {
+        co_await std::move(task);
+        *done = true;
+    }
+
+    template<typename T>
+    T *waitFor()
+    {
+        T *found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (T *candidate : window.findChildren<T *>()) {
+                if (candidate->isVisible())
+                    found = candidate;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    int heldAt(const QString &location, const QString &item = kRice) { return f.db->availableQtyAtLocation(item, location); }
+};
+
+QAbstractButton *button(QWidget *root, const QString &name, const QString &text = {})
+{
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>(name)) {
+        if (b->isVisible() && (text.isEmpty() || b->text() == text || b->text().endsWith(text)))
+            return b;
+    }
+    return nullptr;
+}
+
+bool click(QWidget *root, const QString &name, const QString &text = {})
+{
+    QAbstractButton *b = button(root, name, text);
+    if (!b)
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    return true;
+}
+
+void type(QWidget *root, const QString &name, const QString &text)
+{
+    auto *field = root->findChild<QLineEdit *>(name);
+    QVERIFY2(field, qPrintable(name));
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+QString statValue(QWidget *root, const QString &name)
+{
+    auto *card = root->findChild<StatCard *>(name);
+    if (!card)
+        return {};
+    QStringList texts;
+    for (QLabel *l : card->findChildren<QLabel *>()) {
+        if (l->isVisibleTo(card))
+            texts << l->text();
+    }
+    return texts.join(QLatin1Char('|'));
+}
+
+void clickAction(CardList *list, int row, const QString &action)
+{
+    const QRect rect = list->actionRect(row, action);
+    QVERIFY2(!rect.isEmpty(), qPrintable(action));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void shoot(QWidget &window, const QString &name)
+{
+    shots::take(window, name, {QSize(1280, 800), QSize(1024, 700)}, 300);
+    window.resize(1280, 800);
+    QTest::qWait(50);
+}
+
+// The newest stored waybill.
+Waybill lastWaybill(WarehouseSetup &s)
+{
+    return s.f.db->getWaybills(s.f.bizId).value(0);
+}
+
+// A stock event on the service, inside its batch, as the pull reads it.
+QJsonObject serviceEvent(const QString &id, const QString &kind, int qty, const QString &note, const QString &createdAt,
+                         const QJsonValue &from = {}, const QJsonValue &to = {})
+{
+    return QJsonObject{{"id", id},     {"kind", kind},           {"qty", qty},
+                       {"note", note}, {"staff_name", "Bola"},   {"created_at", createdAt},
+                       {"from_location", from.isUndefined() ? QJsonValue() : from},
+                       {"to_location", to.isUndefined() ? QJsonValue() : to}};
+}
+
+// Rice on the service: its two batches at the warehouse with their events.
+QJsonObject riceOnTheService(QJsonObject rice)
+{
+    rice.insert("batches",
+                QJsonArray{QJsonObject{{"id", "b-mar"}, {"location", kWh}, {"qty", 3}, {"cost_price", 100},
+                                       {"created_at", "2025-01-05T09:00:00.000"},
+                                       {"updated_at", "2025-01-05T09:00:00.000"},
+                                       {"events", QJsonArray{serviceEvent("e1", "received", 5, "From Dangote, lot 7",
+                                                                          "2025-01-05T09:00:00.000", {}, kWh),
+                                                             serviceEvent("e2", "adjusted", 0, "Stock correction: 5 → 4",
+                                                                          "2025-01-06T09:00:00.000", kWh),
+                                                             serviceEvent("e3", "transferred", 1, "=SUM(A1:A9)",
+                                                                          "2025-01-07T09:00:00.000", kWh, kShop)}}},
+                           QJsonObject{{"id", "b-jun"}, {"location", kWh}, {"qty", 7}, {"cost_price", 120},
+                                       {"created_at", "2025-01-08T09:00:00.000"},
+                                       {"updated_at", "2025-01-08T09:00:00.000"},
+                                       {"events", QJsonArray{serviceEvent("e4", "received", 7, "",
+                                                                          "2025-01-08T09:00:00.000", {}, kWh)}}}});
+    return rice;
+}
+
+} // namespace
+
+class TestWarehouseScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        registerAreaStyles();
+        theme::apply(*qApp);
+    }
+    void cleanup() { QTRY_COMPARE(runningActions(), 0); }
+
+    // The page's figures, then a delivery of a known item and a new product.
+    void receiveGoodsAtTheWarehouse()
+    {
+        WarehouseSetup s;
+        bool done = false;
+        WarehouseInventoryScreen *page = s.openWarehouse(&done);
+        QVERIFY(page);
+        QTRY_VERIFY(page->loaded());
+        QCOMPARE(statValue(page, "whStockValue"), QStringLiteral("STOCK VALUE|₦1,140"));
+        QCOMPARE(statValue(page, "whTotalProducts"), QStringLiteral("TOTAL PRODUCTS|1"));
+        QCOMPARE(statValue(page, "whOutOfStock"), QStringLiteral("OUT OF STOCK|1|Zero on hand"));
+        QCOMPARE(statValue(page, "whLowStock"), QStringLiteral("LOW STOCK|0"));
+        const auto shows = [page](const QString &name) {
+            for (QWidget *w : page->findChildren<QWidget *>(name)) {
+                if (w->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(shows(QStringLiteral("whMovementsEmpty")));
+        QVERIFY(shows(QStringLiteral("whLogEmpty")));
+        shoot(s.window, QStringLiteral("warehouse_inventory"));
+
+        QVERIFY(click(page, "receiveGoodsButton"));
+        auto *sheet = s.waitFor<ReceiveGoodsSheet>();
+        QVERIFY(sheet);
+        QVERIFY(click(sheet, "receiveSubmit", "Record Delivery (0 items)"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Add at least one item"));
+        QVERIFY(click(sheet, "receiveAddLine"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Enter a valid quantity"));
+        type(sheet, "receiveSearch", "RIC");
+        QVERIFY(click(sheet, "pickCandidate"));
+        type(sheet, "receiveQty", "5");
+        type(sheet, "receiveCost", "130");
+        QVERIFY(click(sheet, "receiveAddLine"));
+        QVERIFY(click(sheet, "receiveNewProduct"));
+        type(sheet, "receiveProductName", "Palm Oil");
+        type(sheet, "receiveQty", "4");
+        QVERIFY(click(sheet, "receiveAddLine"));
+        QCOMPARE(sheet->lines().size(), 2);
+        type(sheet, "supplierField", "Dangote");
+        shoot(s.window, QStringLiteral("warehouse_receive"));
+        QVERIFY(click(sheet, "receiveSubmit", "Record Delivery (2 items)"));
+        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_COMPARE(s.toast(), QStringLiteral("Delivery recorded!"));
+
+        QCOMPARE(s.heldAt(kWh), 15);
+        const auto oil = s.f.db->findItemByName(s.f.bizId, QStringLiteral("Palm Oil"));
+        QVERIFY(oil);
+        QCOMPARE(s.heldAt(kWh, oil->id), 4);
+        const Waybill delivery = lastWaybill(s);
+        QCOMPARE(delivery.status, Waybill::statusReceived);
+        QCOMPARE(delivery.fromSupplierName, QStringLiteral("Dangote"));
+        QTRY_COMPARE(page->logShown().size(), 1);
+        QTRY_COMPARE(statValue(page, "whTotalProducts"), QStringLiteral("TOTAL PRODUCTS|2"));
+        QVERIFY(page->logShown().first().isReceived());
+        QVERIFY(page->findChild<CardList *>("whWaybillLog")->actionRect(0, "confirm").isEmpty());
+        page->setDirection(QStringLiteral("Outgoing"));
+        QCOMPARE(page->logShown().size(), 0);
+        page->setDirection(QStringLiteral("All"));
+
+        QVERIFY(click(page, "titleBarBack"));
+        QTRY_VERIFY(done);
+    }
+
+    // A dispatch to the shop: the sheet's refusals, the waybill document,
+    // and the receipt at the shop on the waybills screen, booked once
+    // however often it is confirmed.
+    void dispatchThenConfirmAtTheShop()
+    {
+        WarehouseSetup s;
+        bool done = false;
+        WarehouseInventoryScreen *page = s.openWarehouse(&done);
+        QTRY_VERIFY(page->loaded());
+        QVERIFY(click(page, "dispatchButton"));
+        auto *sheet = s.waitFor<DispatchSheet>();
+        QVERIFY(sheet);
+        QStringList chips;
+        for (QAbstractButton *chip : sheet->findChildren<QAbstractButton *>("destinationChip"))
+            chips << chip->text();
+        QCOMPARE(chips, QStringList({"🏭 Ikeja Depot", "🏬 Main Shop"}));
+
+        QVERIFY(click(sheet, "dispatchSubmit", "Dispatch (0 items)"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Add at least one item"));
+        QVERIFY(click(sheet, "dispatchAddLine"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Pick a product first"));
+        type(sheet, "dispatchSearch", "rice");
+        QVERIFY(click(sheet, "pickCandidate"));
+        type(sheet, "dispatchQty", "11");
+        QVERIFY(click(sheet, "dispatchAddLine"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Enter a valid quantity (max 10)"));
+        type(sheet, "dispatchQty", "6");
+        QVERIFY(click(sheet, "dispatchAddLine"));
+        QVERIFY(click(sheet, "dispatchSubmit", "Dispatch (1 item)"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Choose a destination"));
+        sheet->choose(kShop);
+        type(sheet, "dispatchNote", "Weekly run");
+        shoot(s.window, QStringLiteral("warehouse_dispatch"));
+        QVERIFY(click(sheet, "dispatchSubmit"));
+
+        auto *preview = s.waitFor<ReportPreviewPage>();
+        QVERIFY(preview);
+        const Waybill sent = lastWaybill(s);
+        QCOMPARE(sent.status, Waybill::statusInTransit);
+        QCOMPARE(preview->title(), QStringLiteral("Waybill — ") + sent.ref);
+        const QString text = pdfread::popplerText(preview->pdf());
+        QVERIFY2(text.contains(sent.ref), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Apapa Warehouse")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Main Shop")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Rice 50kg")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Weekly run")), qPrintable(text));
+        QCOMPARE(s.heldAt(kWh), 4);
+        QCOMPARE(s.heldAt(kShop), 0);
+        Router::answer(preview);
+        QTRY_COMPARE(page->logShown().size(), 1);
+        QVERIFY(page->findChild<CardList *>("whWaybillLog")->actionRect(0, "confirm").isEmpty()); // outgoing
+
+        // At the shop.
+        WaybillsScreen shop(s.args(nullptr, QStringLiteral("/waybills"), kShop));
+        shop.resize(1024, 700);
+        shop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shop));
+        QTRY_COMPARE(shop.shown().size(), 1);
+        shots::take(shop, QStringLiteral("waybills"));
+        auto *list = shop.findChild<CardList *>("waybillList");
+        clickAction(list, 0, "confirm");
+        QTRY_COMPARE(ToastHost::forWindow(&shop)->currentMessage(), QStringLiteral("Shipment received!"));
+        // A second tap, a stale screen still offering the button, another
+        // caller with the old copy: nothing more is booked.
+        shop.confirmReceipt(sent);
+        QTRY_COMPARE(runningActions(), 0);
+        s.f.db->receiveWaybillAtBranch(sent, std::nullopt, std::nullopt);
+        QCOMPARE(s.heldAt(kShop), 6);
+        QCOMPARE(s.f.db->getBatchesForItem(kRice, kShop).size(), 1);
+        QTRY_VERIFY(list->actionRect(0, "confirm").isEmpty());
+        QTRY_VERIFY(lastWaybill(s).isReceived());
+        QCOMPARE(lastWaybill(s).receivedByStaffName, std::optional<QString>(QStringLiteral("Bola")));
+    }
+
+    // A shipment sent here from another warehouse is confirmed in the log;
+    // a failed confirmation says so and leaves the button.
+    void confirmInTheWarehouseLog()
+    {
+        WarehouseSetup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-depot"), kBeans, 9, kWh2));
+        const Waybill toHere = s.f.db->dispatchWaybillFromWarehouse(
+            s.f.bizId, kWh2, {{kBeans, QStringLiteral("Beans"), QStringLiteral("Pack"), 4}}, QString(), std::nullopt,
+            std::nullopt, kWh);
+        Waybill ghost = toHere;
+        ghost.id = QStringLiteral("wb-ghost");
+        bool done = false;
+        WarehouseInventoryScreen *page = s.openWarehouse(&done);
+        QTRY_VERIFY(page->loaded());
+        QCOMPARE(page->logShown().size(), 1);
+        auto *log = page->findChild<CardList *>("whWaybillLog");
+        QVERIFY(!log->actionRect(0, "confirm").isEmpty());
+        shoot(s.window, QStringLiteral("warehouse_log_incoming"));
+
+        page->confirmReceipt(ghost); // not on record here: the store refuses
+        QTRY_COMPARE(s.toast(), QStringLiteral("Failed. Try again."));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(!log->actionRect(0, "confirm").isEmpty());
+
+        // A double tap on the button.
+        const QPoint button = log->actionRect(0, "confirm").center();
+        QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, button);
+        QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, button);
+        QTRY_COMPARE(s.toast(), QStringLiteral("Shipment received!"));
+        page->confirmReceipt(toHere);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.heldAt(kWh, kBeans), 4);
+        QTRY_VERIFY(page->logShown().first().isReceived());
+        QTRY_COMPARE(statValue(page, "whTotalProducts"), QStringLiteral("TOTAL PRODUCTS|2"));
+    }
+
+    // Correcting an item's count; 0 takes it out of the warehouse only.
+    void manageStock()
+    {
+        WarehouseSetup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-rice-shop"), kRice, 5, kShop));
+        bool done = false;
+        WarehouseInventoryScreen *page = s.openWarehouse(&done);
+        QTRY_VERIFY(page->loaded());
+        page->manage(page->itemsHere().value(1).id == kRice ? page->itemsHere().value(1) : page->itemsHere().value(0));
+        auto *sheet = s.waitFor<ManageStockSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<QLineEdit *>("manageQty")->text(), QStringLiteral("10"));
+        shoot(s.window, QStringLiteral("warehouse_manage_stock"));
+        type(sheet, "manageQty", "");
+        QVERIFY(click(sheet, "manageSave"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Enter a valid quantity"));
+        type(sheet, "manageQty", "0");
+        QVERIFY(click(sheet, "manageSave"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Removed from warehouse stock."));
+        QCOMPARE(s.heldAt(kWh), 0);
+        QCOMPARE(s.heldAt(kShop), 5);
+        QCOMPARE(stockrows::lastAuditDetail(s.f, QStringLiteral("warehouse_stock_adjust")),
+                 QStringLiteral("Warehouse quantity: 10 → 0"));
+        QTRY_COMPARE(statValue(page, "whTotalProducts"), QStringLiteral("TOTAL PRODUCTS|0"));
+        QTRY_VERIFY(page->findChild<QWidget *>("whStockEmpty"));
+        QVERIFY(!page->findChild<QLineEdit *>("whStockSearch")->isVisible());
+        QVERIFY(click(page, "dispatchButton"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("No stock here yet to dispatch."));
+        QVERIFY(!s.window.findChild<DispatchSheet *>());
+    }
+
+    // Events pulled from the service: the warehouse's latest, the log's
+    // rows at a location, an item's ledger with its running balance, and
+    // the CSV of both views.
+    void movementLogAndExport()
+    {
+        WarehouseSetup s;
+        const QJsonObject rice = riceOnTheService(s.f.db->getInventoryItemById(kRice)->toJson());
+        QVERIFY(s.f.waitForBackground());
+        s.f.fake.setCollection(QStringLiteral("/api/inventory/"), {rice});
+        QVERIFY(waitTask(s.f.db->pullRecentChanges(s.f.bizId)).complete);
+        s.data->refreshAll();
+
+        bool done = false;
+        WarehouseInventoryScreen *page = s.openWarehouse(&done);
+        QTRY_VERIFY(page->loaded());
+        QTRY_COMPARE(page->findChildren<QWidget *>("whMovementRow").size(), 4);
+        shoot(s.window, QStringLiteral("warehouse_inventory_movements"));
+        QVERIFY(click(page, "titleBarBack"));
+        QTRY_VERIFY(done);
+
+        StockMovementScreen screen(s.args(nullptr, QStringLiteral("/stock-movement"), kWh));
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.shownMovements().size(), 4);
+        QCOMPARE(screen.shownMovements().first().kind, QStringLiteral("received"));
+        QCOMPARE(screen.shownMovements().first().qty, 7);
+        shots::take(screen, QStringLiteral("stock_movement"));
+        screen.setRange(movementlog::DayRange{QDate(2025, 1, 6), QDate(2025, 1, 7)});
+        QCOMPARE(screen.shownMovements().size(), 2);
+        screen.setRange(std::nullopt);
+
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        answers.savePath = dir.filePath(QStringLiteral("all.csv"));
+        screen.exportLog(false);
+        QTRY_COMPARE(runningActions(), 0);
+        QFile all(answers.savePath);
+        QVERIFY(all.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(all.readAll()).split('\n'),
+                 (QStringList{"Date,Item,Movement,Qty,Reference,User",
+                              "2025-01-08,Rice 50kg,Stocked in,+7,Qty Added,Bola",
+                              "2025-01-07,Rice 50kg,Transferred,-1,'=SUM(A1:A9),Bola",
+                              "2025-01-06,Rice 50kg,Adjusted,-1,Stock correction: 5 → 4,Bola",
+                              "2025-01-05,Rice 50kg,Stocked in,+5,Qty Added,Bola", ""}));
+
+        // The ledger: 11 stocked, 1 corrected away, 1 sent on; 10 held.
+        type(&screen, "movementSearch", "rice");
+        QVERIFY(click(&screen, "itemMatch"));
+        QTRY_COMPARE(screen.shownLedger().size(), 4);
+        QList<qint64> balances;
+        QList<qint64> changes;
+        for (const auto &row : screen.shownLedger()) {
+            balances << row.balance;
+            changes << row.change;
+        }
+        QCOMPARE(changes, (QList<qint64>{5, -1, -1, 7}));
+        QCOMPARE(balances, (QList<qint64>{5, 4, 3, 10}));
+        QCOMPARE(screen.findChild<QTableWidget *>("ledgerTable")->rowCount(), 4);
+        shots::take(screen, QStringLiteral("stock_movement_ledger"));
+        screen.setKindFilter(QStringLiteral("Adjusted"));
+        QCOMPARE(screen.shownLedger().size(), 1);
+        QCOMPARE(screen.shownLedger().first().balance, 4);
+
+        answers.savePath = dir.filePath(QStringLiteral("rice.csv"));
+        screen.exportLog(false);
+        QTRY_COMPARE(runningActions(), 0);
+        QFile one(answers.savePath);
+        QVERIFY(one.open(QIODevice::ReadOnly));
+        const QStringList records = QString::fromUtf8(one.readAll()).split('\n');
+        QCOMPARE(records.first(), QStringLiteral("Date,Movement,Qty,Reference,User"));
+        QCOMPARE(records.size(), 6);
+
+        // The ledger's report, laid out on a worker.
+        screen.exportLog(true);
+        ReportPreviewPage *report = nullptr;
+        QTRY_VERIFY((report = screen.findChild<ReportPreviewPage *>()) != nullptr);
+        QCOMPARE(report->title(), QStringLiteral("Stock Movement — Rice 50kg"));
+        QVERIFY(report->fileName().startsWith(QStringLiteral("Tovra_StockMovement_Rice")));
+        QVERIFY2(pdfread::popplerText(report->pdf()).contains(QStringLiteral("Stock correction: 5 → 4")),
+                 qPrintable(pdfread::popplerText(report->pdf())));
+        Router::answer(report);
+        QTRY_COMPARE(runningActions(), 0);
+
+        // Nothing in the range: nothing is written.
+        screen.setRange(movementlog::DayRange{QDate(2024, 1, 1), QDate(2024, 1, 2)});
+        answers.savePath = dir.filePath(QStringLiteral("none.csv"));
+        screen.exportLog(false);
+        QTRY_COMPARE(ToastHost::forWindow(&screen)->currentMessage(), QStringLiteral("Nothing to export in this range"));
+        QVERIFY(!QFile::exists(answers.savePath));
+
+        screen.backToOverview();
+        QCOMPARE(screen.selectedItem().has_value(), false);
+    }
+};
+
+QTEST_MAIN(TestWarehouseScreens)
+#include "tst_warehouse_screens.moc"
