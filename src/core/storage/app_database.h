@@ -857,14 +857,26 @@ public:
     // Newest first.
     QList<Payslip> getPayslips(const QString &bizId);
     // Works out the pay from the employee's last paid time (or joining date)
-    // to now, stores the payslip unpaid and pushes it. The employee is not
-    // changed, so until it is paid a new payslip covers the same period.
+    // to now, stores the payslip unpaid and pushes it. The employee is read
+    // afresh from the store (the given one stands in when none is stored) and
+    // is not changed. While a payslip of the same employee and period waits
+    // unpaid, another is refused with AppError.
     Payslip generatePayslip(const Employee &employee, const QString &bizId);
+    // Makes the payslips of a payroll run, one employee after the other in
+    // the order given, in one transaction. An employee whose payslip cannot
+    // be made is passed over and named in failedNames; the others go on.
+    QList<Payslip> runPayroll(const QList<Employee> &employees, const QString &bizId, QStringList &failedNames);
     // The money was sent: the payslip becomes paid, the net pay is booked as
     // a "Payroll" expense and the employee's next period starts at the
-    // payslip's end, all at once. A payslip that is already paid, or not on
-    // record, is refused with AppError.
+    // payslip's end (never earlier than a later payment already recorded),
+    // all at once. The employee is read afresh from the store, the given one
+    // standing in when none is stored. A payslip that is already paid, or not
+    // on record, is refused with AppError.
     void confirmPayslipPaid(const Payslip &payslip, const Employee &employee);
+    // Confirms the payslips of a run in the order given, all or none. One
+    // already paid meanwhile is passed over (no second expense). Returns how
+    // many were paid now.
+    int confirmPayslipsPaid(const QList<Payslip> &payslips);
     // By name.
     QList<Student> getStudents(const QString &bizId);
     // Replaces the whole row (pending again) and pushes it.

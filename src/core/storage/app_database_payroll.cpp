@@ -4,6 +4,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/store_sql.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
@@ -47,6 +48,24 @@ void pushStudent(AppDatabase &db, const Student &student)
 // The columns of an employee's or payslip's row that hold JSON text.
 constexpr std::initializer_list<const char *> kPayListColumns = {"allowances", "deductions"};
 
+// The stored row of an employee, if this computer holds one.
+std::optional<Employee> findPayee(AppDatabase &db, const QString &id)
+{
+    const QList<Employee> found = sql::records<Employee>(
+        StoreSql(db).query(QStringLiteral("SELECT * FROM employees WHERE id = ? LIMIT 1"), {id}), kPayListColumns);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+// The employee as stored now, so that pay is worked out and written over the
+// latest row (login link, last paid time) rather than a copy a screen held;
+// the given copy stands in when the store has none.
+Employee storedPayee(AppDatabase &db, const Employee &given)
+{
+    return findPayee(db, given.id).value_or(given);
+}
+
 } // namespace
 
 // --- employees ---
@@ -73,10 +92,21 @@ QList<Payslip> AppDatabase::getPayslips(const QString &bizId)
         rows(QStringLiteral("SELECT * FROM payslips WHERE biz_id = ? ORDER BY paid_at DESC"), {bizId}), kPayListColumns);
 }
 
-Payslip AppDatabase::generatePayslip(const Employee &employee, const QString &bizId)
+Payslip AppDatabase::generatePayslip(const Employee &given, const QString &bizId)
 {
+    Transaction tx(*this);
+    const Employee employee = storedPayee(*this, given);
     const DateTime now = nowLocal();
     const DateTime start = employee.lastPaidAt.value_or(employee.dateJoined);
+    // One unpaid payslip per period: a second would pay the same days twice.
+    const QList<Payslip> waiting = sql::records<Payslip>(
+        rows(QStringLiteral("SELECT * FROM payslips WHERE employee_id = ? AND paid = 0"), {employee.id}),
+        kPayListColumns);
+    for (const Payslip &pending : waiting) {
+        if (pending.periodStart == start)
+            throw AppError(employee.name + QStringLiteral(" already has a payslip for this period waiting to be "
+                                                          "confirmed. Confirm it once the money is sent."));
+    }
     // Only the sales of the period can earn commission in it.
     const double base = serviceCommissionBase(getSales(bizId, start, now), start, employee.id, now);
     const PayslipFigures figures = computePayslipFigures(employee, base);
@@ -102,7 +132,6 @@ Payslip AppDatabase::generatePayslip(const Employee &employee, const QString &bi
     payslip.paid = false;
     payslip.createdAt = now;
 
-    Transaction tx(*this);
     insertOrReplace(kPayslips, payslip.toJson());
     pushPayslip(*this, payslip);
     tx.commit();
@@ -125,8 +154,49 @@ void AppDatabase::confirmPayslipPaid(const Payslip &payslip, const Employee &emp
     addExpense(bookedExpense(payslip.bizId, std::nullopt, QStringLiteral("Payroll — ") + payslip.employeeName,
                              ExpenseRecord::categoryPayroll, payslip.netPay));
 
-    upsertEmployee(employee.copyWith({.lastPaidAt = payslip.periodEnd}));
+    // An older payslip confirmed late leaves a later payment's date alone.
+    const Employee current = storedPayee(*this, employee);
+    DateTime lastPaid = payslip.periodEnd;
+    if (current.lastPaidAt && lastPaid < *current.lastPaidAt)
+        lastPaid = *current.lastPaidAt;
+    upsertEmployee(current.copyWith({.lastPaidAt = lastPaid}));
     tx.commit();
+}
+
+QList<Payslip> AppDatabase::runPayroll(const QList<Employee> &employees, const QString &bizId,
+                                       QStringList &failedNames)
+{
+    QList<Payslip> made;
+    Transaction tx(*this);
+    for (const Employee &employee : employees) {
+        // Each payslip is its own savepoint: a refused one leaves nothing
+        // behind and the run goes on.
+        try {
+            made.append(generatePayslip(employee, bizId));
+        } catch (const std::exception &) {
+            failedNames.append(employee.name);
+        }
+    }
+    tx.commit();
+    return made;
+}
+
+int AppDatabase::confirmPayslipsPaid(const QList<Payslip> &payslips)
+{
+    int paidNow = 0;
+    Transaction tx(*this);
+    for (const Payslip &payslip : payslips) {
+        const QVariant stored = scalar(QStringLiteral("SELECT paid FROM payslips WHERE id = ? LIMIT 1"), {payslip.id});
+        if (stored.isValid() && stored.toInt() == 1)
+            continue;
+        const std::optional<Employee> payee = findPayee(*this, payslip.employeeId);
+        if (!payee)
+            throw AppError(payslip.employeeName + QStringLiteral(" is no longer on the staff list."));
+        confirmPayslipPaid(payslip, *payee);
+        ++paidNow;
+    }
+    tx.commit();
+    return paidNow;
 }
 
 // --- students ---

@@ -185,10 +185,7 @@ private Q_SLOTS:
         fixClock(at("2025-03-31T18:00:00.000"));
         const Payslip first = f.db->generatePayslip(e, f.bizId);
         QCOMPARE(first.netPay, -500.0);
-        // Unpaid, so generating again covers the same period.
-        const Payslip again = f.db->generatePayslip(e, f.bizId);
-        QCOMPARE(again.periodStart, first.periodStart);
-        QCOMPARE(again.commissionEarned, 2000.0);
+        QCOMPARE(first.commissionEarned, 2000.0);
         QVERIFY(f.waitForBackground());
         f.fake.clearRequests();
 
@@ -258,6 +255,119 @@ private Q_SLOTS:
         unknown.id = QStringLiteral("no-such");
         QVERIFY_THROWS_EXCEPTION(AppError, f.db->confirmPayslipPaid(unknown, e));
         QCOMPARE(payrollExpenses(f).size(), 0);
+    }
+
+    void aPendingPayslipBlocksAnotherForTheSamePeriod()
+    {
+        StoreFixture f;
+        const Employee e = employee(f.bizId);
+        f.db->upsertEmployee(e);
+        fixClock(at("2025-03-31T18:00:00.000"));
+        const Payslip first = f.db->generatePayslip(e, f.bizId);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        fixClock(at("2025-04-01T09:00:00.000"));
+        try {
+            f.db->generatePayslip(e, f.bizId);
+            QFAIL("a second payslip was made for a period already waiting");
+        } catch (const AppError &err) {
+            QCOMPARE(err.message(), QStringLiteral("Ngozi already has a payslip for this period waiting to be "
+                                                   "confirmed. Confirm it once the money is sent."));
+        }
+        QCOMPARE(f.db->getPayslips(f.bizId).size(), 1);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requests().size(), 0);
+
+        // Once paid, the next period is open, even from a copy of the
+        // employee taken before the payment.
+        f.db->confirmPayslipPaid(first, e);
+        fixClock(at("2025-04-30T18:00:00.000"));
+        const Payslip next = f.db->generatePayslip(e, f.bizId);
+        QCOMPARE(next.periodStart, first.periodEnd);
+        QCOMPARE(f.db->getPayslips(f.bizId).size(), 2);
+    }
+
+    void confirmingWritesOverTheStoredEmployeeAndNeverMovesLastPaidBack()
+    {
+        StoreFixture f;
+        const Employee held = employee(f.bizId); // what a screen opened earlier
+        f.db->upsertEmployee(held);
+        fixClock(at("2025-03-31T18:00:00.000"));
+        const Payslip march = f.db->generatePayslip(held, f.bizId);
+
+        // Meanwhile the employee was linked to a login and paid to the end of
+        // March elsewhere, then paid again for April here.
+        Employee changed = held;
+        changed.linkedUserId = QStringLiteral("user-7");
+        changed.lastPaidAt = march.periodEnd;
+        f.db->upsertEmployee(changed);
+        fixClock(at("2025-04-30T18:00:00.000"));
+        const Payslip april = f.db->generatePayslip(held, f.bizId);
+        QCOMPARE(april.periodStart, march.periodEnd);
+        f.db->confirmPayslipPaid(april, held);
+
+        // The March payslip confirmed last books its expense but keeps the
+        // April date and the login link.
+        fixClock(at("2025-05-02T10:00:00.000"));
+        f.db->confirmPayslipPaid(march, held);
+        const Employee stored = f.db->getEmployees(f.bizId).first();
+        QCOMPARE(stored.lastPaidAt, std::optional<DateTime>(april.periodEnd));
+        QCOMPARE(stored.linkedUserId, std::optional<QString>(QStringLiteral("user-7")));
+        QCOMPARE(payrollExpenses(f).size(), 2);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(bodiesTo(f, QStringLiteral("/api/payroll/employees/")).last().value("last_paid_at").toString(),
+                 QStringLiteral("2025-04-30T18:00:00.000"));
+    }
+
+    void runPayrollMakesEachPayslipAndNamesTheFailures()
+    {
+        StoreFixture f;
+        const Employee ngozi = employee(f.bizId);
+        Employee ade = employee(f.bizId, 30000);
+        ade.id = kOther;
+        ade.name = QStringLiteral("Ade");
+        Employee bisi = employee(f.bizId, 20000);
+        bisi.id = QStringLiteral("emp-3");
+        bisi.name = QStringLiteral("Bisi");
+        for (const Employee &e : {ngozi, ade, bisi})
+            f.db->upsertEmployee(e);
+        fixClock(at("2025-03-31T18:00:00.000"));
+        const Payslip waiting = f.db->generatePayslip(ade, f.bizId);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        fixClock(at("2025-04-01T09:00:00.000"));
+        QStringList failed;
+        const QList<Payslip> made = f.db->runPayroll({ngozi, ade, bisi}, f.bizId, failed);
+        QCOMPARE(failed, QStringList{QStringLiteral("Ade")});
+        QCOMPARE(made.size(), 2);
+        QCOMPARE(made.at(0).employeeName, QStringLiteral("Ngozi"));
+        QCOMPARE(made.at(1).netPay, 20000.0);
+        QCOMPARE(f.db->getPayslips(f.bizId).size(), 3);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(bodiesTo(f, QStringLiteral("/api/payroll/payslips/")).size(), 2);
+
+        // Confirming the run is all or none.
+        breakWrites(f, QStringLiteral("employees"), QStringLiteral("INSERT"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, f.db->confirmPayslipsPaid(made));
+        QCOMPARE(payrollExpenses(f).size(), 0);
+        QCOMPARE(f.value(QStringLiteral("payslips"), made.at(0).id, QStringLiteral("paid")).toInt(), 0);
+        f.sql().exec(QStringLiteral("DROP TRIGGER break_employees_INSERT"));
+
+        // One confirmed meanwhile from the employee form is passed over.
+        f.db->confirmPayslipPaid(made.at(1), bisi);
+        QCOMPARE(f.db->confirmPayslipsPaid(made + QList<Payslip>{waiting}), 2);
+        const auto expenses = payrollExpenses(f);
+        QCOMPARE(expenses.size(), 3);
+        double booked = 0;
+        for (const ExpenseRecord &x : expenses)
+            booked += x.amount;
+        QCOMPARE(booked, 50000.0 + 20000.0 + 30000.0);
+        for (const Employee &e : f.db->getEmployees(f.bizId))
+            QVERIFY2(e.lastPaidAt.has_value(), qPrintable(e.name));
+        QCOMPARE(f.db->confirmPayslipsPaid(made), 0);
+        QCOMPARE(payrollExpenses(f).size(), 3);
     }
 
     void employeesAreSavedWholeAndReadByName()

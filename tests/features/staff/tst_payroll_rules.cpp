@@ -1,0 +1,257 @@
+#include "features/staff/payroll_rules.h"
+
+#include "support/record_rows.h"
+#include "support/sale_rows.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kPayee = QStringLiteral("emp-1");
+const QString kColleague = QStringLiteral("emp-2");
+const char *const kRulesNow = "2025-03-31T18:00:00.000";
+
+Employee payee(const QString &id = kPayee)
+{
+    Employee e;
+    e.id = id;
+    e.name = id;
+    e.dateJoined = at("2025-03-01T00:00:00.000");
+    return e;
+}
+
+// Service sales around March 2025. Since the day the payee joined her base
+// is 20,000 (15,000 net of VAT, then 5,000 at the very end); since the 20th
+// it is 5,000.
+QList<Sale> payrollSales()
+{
+    using salerows::sale;
+    using salerows::serviceLine;
+    const QString biz = QStringLiteral("biz-1");
+    QList<Sale> out;
+    // Exactly at the start of her period: not counted.
+    out << sale(biz, QStringLiteral("s-start"), {serviceLine(QStringLiteral("svc"), 40000, kPayee)},
+                PaymentMode::cash, "2025-03-01T00:00:00.000");
+    // Shared with a colleague, with VAT on top.
+    Sale shared = sale(biz, QStringLiteral("s-shared"),
+                       {serviceLine(QStringLiteral("svc"), 15000, kPayee), serviceLine(QStringLiteral("svc"), 5000, kColleague)},
+                       PaymentMode::cash, "2025-03-10T12:00:00.000");
+    shared.vatAmount = 1000;
+    shared.total = 21000;
+    out << shared;
+    Sale voided = sale(biz, QStringLiteral("s-void"), {serviceLine(QStringLiteral("svc"), 9000, kPayee)},
+                       PaymentMode::cash, "2025-03-15T12:00:00.000");
+    voided.voided = true;
+    out << voided;
+    // Lines adding up to 0 give nothing, whatever the total.
+    Sale free = sale(biz, QStringLiteral("s-free"), {serviceLine(QStringLiteral("svc"), 0, kPayee)}, PaymentMode::cash,
+                     "2025-03-16T12:00:00.000");
+    free.total = 5000;
+    out << free;
+    // Exactly at the end of the period: counted.
+    out << sale(biz, QStringLiteral("s-end"), {serviceLine(QStringLiteral("svc"), 5000, kPayee)}, PaymentMode::cash,
+                kRulesNow);
+    out << sale(biz, QStringLiteral("s-later"), {serviceLine(QStringLiteral("svc"), 7000, kPayee)}, PaymentMode::cash,
+                "2025-04-02T12:00:00.000");
+    return out;
+}
+
+QList<PayComponent> payParts(const QList<double> &amounts)
+{
+    QList<PayComponent> out;
+    for (double amount : amounts)
+        out.append({QStringLiteral("Part %1").arg(out.size() + 1), amount});
+    return out;
+}
+
+Payslip slipAt(const char *id, const char *paidAt, double net, bool paid = true)
+{
+    Payslip p;
+    p.id = QString::fromLatin1(id);
+    p.employeeName = p.id;
+    p.paidAt = at(paidAt);
+    p.netPay = net;
+    p.paid = paid;
+    return p;
+}
+
+} // namespace
+
+class TestPayrollRules : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setClockForTesting(nullptr); }
+
+    void netPay_data()
+    {
+        QTest::addColumn<QString>("lastPaid"); // empty: never paid
+        QTest::addColumn<double>("basic");
+        QTest::addColumn<QList<double>>("allowances");
+        QTest::addColumn<QList<double>>("deductions");
+        QTest::addColumn<double>("commissionPercent");
+        QTest::addColumn<bool>("taxEnabled");
+        QTest::addColumn<double>("taxPercent");
+        QTest::addColumn<double>("commission");
+        QTest::addColumn<double>("gross");
+        QTest::addColumn<double>("tax");
+        QTest::addColumn<double>("totalDeductions");
+        QTest::addColumn<double>("net");
+
+        const QList<double> none;
+        QTest::newRow("salary, allowances, commission, tax and a deduction")
+            << QString() << 50000.0 << QList<double>{10000, 5000} << QList<double>{3000} << 10.0 << true << 5.0
+            << 2000.0 << 67000.0 << 3350.0 << 6350.0 << 60650.0;
+        QTest::newRow("tax off") << QString() << 50000.0 << QList<double>{10000, 5000} << QList<double>{3000} << 10.0
+                                 << false << 5.0 << 2000.0 << 67000.0 << 0.0 << 3000.0 << 64000.0;
+        QTest::newRow("commission since last paid only")
+            << QStringLiteral("2025-03-20T09:00:00.000") << 0.0 << none << none << 10.0 << false << 0.0 << 500.0
+            << 500.0 << 0.0 << 0.0 << 500.0;
+        QTest::newRow("commission percent without services in the period")
+            << QString::fromLatin1(kRulesNow) << 30000.0 << none << none << 10.0 << false << 0.0 << 0.0 << 30000.0
+            << 0.0 << 0.0 << 30000.0;
+        QTest::newRow("tax on at 0 percent") << QString() << 10000.0 << none << none << 0.0 << true << 0.0 << 0.0
+                                             << 10000.0 << 0.0 << 0.0 << 10000.0;
+        QTest::newRow("nothing set") << QString() << 0.0 << none << none << 0.0 << false << 0.0 << 0.0 << 0.0 << 0.0
+                                     << 0.0 << 0.0;
+        QTest::newRow("deductions and tax above the gross") << QString() << 1000.0 << none << QList<double>{3000, 2500}
+                                                            << 0.0 << true << 5.0 << 0.0 << 1000.0 << 50.0 << 5550.0
+                                                            << -4550.0;
+        QTest::newRow("kobo are kept") << QString() << 1000.5 << QList<double>{0.25} << none << 0.0 << true << 10.0
+                                       << 0.0 << 1000.75 << 100.075 << 100.075 << 900.675;
+    }
+    void netPay()
+    {
+        QFETCH(QString, lastPaid);
+        QFETCH(double, basic);
+        QFETCH(QList<double>, allowances);
+        QFETCH(QList<double>, deductions);
+        QFETCH(double, commissionPercent);
+        QFETCH(bool, taxEnabled);
+        QFETCH(double, taxPercent);
+        QFETCH(double, commission);
+        QFETCH(double, gross);
+        QFETCH(double, tax);
+        QFETCH(double, totalDeductions);
+        QFETCH(double, net);
+
+        Employee e = payee();
+        if (!lastPaid.isEmpty())
+            e.lastPaidAt = DateTime::parse(lastPaid);
+        e.basicSalary = basic;
+        e.allowances = payParts(allowances);
+        e.deductions = payParts(deductions);
+        e.commissionPercent = commissionPercent;
+        e.taxEnabled = taxEnabled;
+        e.taxPercent = taxPercent;
+
+        const staff::NetPay pay = staff::computeNetPay(e, payrollSales(), at(kRulesNow));
+        QCOMPARE(pay.periodStart, e.lastPaidAt.value_or(e.dateJoined));
+        QCOMPARE(pay.periodEnd, at(kRulesNow));
+        QCOMPARE(pay.figures.commissionEarned, commission);
+        QCOMPARE(pay.figures.grossPay, gross);
+        QCOMPARE(pay.figures.taxAmount, tax);
+        QCOMPARE(pay.figures.totalDeductions, totalDeductions);
+        QCOMPARE(pay.figures.netPay, net);
+    }
+
+    void netPayText_data()
+    {
+        QTest::addColumn<double>("net");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("positive") << 60650.0 << QStringLiteral("₦60,650");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("₦0");
+        QTest::newRow("negative keeps its sign") << -4550.0 << QStringLiteral("-₦4,550");
+        QTest::newRow("negative kobo round to nothing") << -0.3 << QStringLiteral("₦0");
+        QTest::newRow("negative rounds away from zero") << -0.5 << QStringLiteral("-₦1");
+    }
+    void netPayText()
+    {
+        QFETCH(double, net);
+        QFETCH(QString, text);
+        QCOMPARE(staff::netPayText(net), text);
+    }
+
+    void payrollLinesKeepActiveEmployeesOwedSomething()
+    {
+        Employee owed = payee(QStringLiteral("a-owed"));
+        owed.basicSalary = 40000;
+        Employee commissioned = payee(kPayee);
+        commissioned.commissionPercent = 10;
+        Employee inactive = payee(QStringLiteral("c-inactive"));
+        inactive.basicSalary = 40000;
+        inactive.isActive = false;
+        Employee inDebt = payee(QStringLiteral("d-in-debt"));
+        inDebt.basicSalary = 1000;
+        inDebt.deductions = payParts({5000});
+        const Employee nothing = payee(QStringLiteral("e-nothing"));
+
+        QList<staff::PayrollLine> lines =
+            staff::payrollLines({owed, commissioned, inactive, inDebt, nothing}, payrollSales(), at(kRulesNow));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).employee.id, owed.id);
+        QCOMPARE(lines.at(0).net, 40000.0);
+        QCOMPARE(lines.at(1).employee.id, kPayee);
+        QCOMPARE(lines.at(1).net, 2000.0);
+        QVERIFY(lines.at(0).ticked && lines.at(1).ticked);
+        QCOMPARE(staff::tickedCount(lines), 2);
+        QCOMPARE(staff::tickedTotal(lines), 42000.0);
+
+        lines[0].ticked = false;
+        QCOMPARE(staff::tickedCount(lines), 1);
+        QCOMPARE(staff::tickedTotal(lines), 2000.0);
+        lines[1].ticked = false;
+        QCOMPARE(staff::tickedCount(lines), 0);
+        QCOMPARE(staff::tickedTotal(lines), 0.0);
+    }
+
+    void payrollHistory_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QStringList>("ids"); // newest first
+        QTest::addColumn<double>("total");
+        QTest::addColumn<int>("pending");
+        // Today is Wednesday 12 March 2025; the week began on Sunday the 9th.
+        QTest::newRow("today") << QStringLiteral("today") << QStringList{"today-late", "today-pending"} << 45000.0 << 1;
+        QTest::newRow("week") << QStringLiteral("week")
+                              << QStringList{"today-late", "today-pending", "yesterday", "sunday"} << 75000.0 << 1;
+        QTest::newRow("month") << QStringLiteral("month")
+                               << QStringList{"today-late", "today-pending", "yesterday", "sunday", "saturday"}
+                               << 73000.0 << 1;
+        QTest::newRow("year") << QStringLiteral("year")
+                              << QStringList{"today-late", "today-pending", "yesterday", "sunday", "saturday",
+                                             "february"}
+                              << 83000.0 << 2;
+        QTest::newRow("unknown period") << QStringLiteral("decade") << QStringList{} << 0.0 << 0;
+    }
+    void payrollHistory()
+    {
+        QFETCH(QString, period);
+        QFETCH(QStringList, ids);
+        QFETCH(double, total);
+        QFETCH(int, pending);
+
+        fixClock(at("2025-03-12T15:00:00.000"));
+        // In no particular order; the same employee may have two in a period.
+        const QList<Payslip> all{
+            slipAt("saturday", "2025-03-08T23:59:00.000", -2000),
+            slipAt("today-pending", "2025-03-12T09:00:00.000", 15000, false),
+            slipAt("tomorrow", "2025-03-13T00:00:00.000", 99000),
+            slipAt("february", "2025-02-28T10:00:00.000", 10000, false),
+            slipAt("yesterday", "2025-03-11T23:59:00.000", 20000),
+            slipAt("last-year", "2024-12-31T23:59:00.000", 99000),
+            slipAt("today-late", "2025-03-12T14:00:00.000", 30000),
+            slipAt("sunday", "2025-03-09T00:00:00.000", 10000),
+        };
+        const staff::PayrollHistory history = staff::payrollHistory(all, period);
+        QStringList listed;
+        for (const Payslip &p : history.payslips)
+            listed << p.id;
+        QCOMPARE(listed, ids);
+        QCOMPARE(history.totalNet, total);
+        QCOMPARE(history.pending, pending);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPayrollRules)
+#include "tst_payroll_rules.moc"
