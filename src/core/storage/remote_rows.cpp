@@ -603,6 +603,8 @@ Row posTransaction(const QJsonObject &o, const Context &c)
         .synced()
         .same("created_at")
         .ifPresent("location_id", "location")
+        .ifPresent("sub_type", "sub_type")
+        .ifPresent("account_name", "account_name")
         .done();
 }
 

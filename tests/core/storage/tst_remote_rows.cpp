@@ -320,6 +320,10 @@ private Q_SLOTS:
                                "'float_before':0,'float_after':0,'staff':'u1','created_at':'x'";
         QTest::newRow("agent location kept") << "pos_transactions" << "location_id" << pos + "}" << "loc-local";
         QTest::newRow("agent sub-type kept") << "pos_transactions" << "sub_type" << pos + "}" << "sub-local";
+        QTest::newRow("agent sub-type read")
+            << "pos_transactions" << "sub_type" << pos + ",'sub_type':'MTN'}" << "MTN";
+        QTest::newRow("agent float account read")
+            << "pos_transactions" << "account_name" << pos + ",'account_name':'Opay'}" << "Opay";
         QTest::newRow("agent location read")
             << "pos_transactions" << "location_id" << pos + ",'location':'loc-2'}" << "loc-2";
     }
