@@ -60,7 +60,7 @@ void seedDemoWarehouse(FakeService &service, const QString &ownerId)
     keeper.phone = QStringLiteral("08034567890");
     keeper.pin = QStringLiteral("2468");
     keeper.role = QStringLiteral("stock_controller");
-    keeper.extra.insert(QStringLiteral("location_id"), warehouseId);
+    keeper.extra.insert(QStringLiteral("location"), warehouseId);   // the service names it so in its staff list
     keeper.extra.insert(QStringLiteral("permissions"), QJsonArray{QStringLiteral("edit_inventory_item"),
                                                                    QStringLiteral("adjust_stock")});
     keeper.extra.insert(QStringLiteral("created_at"), created);
