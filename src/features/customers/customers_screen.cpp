@@ -17,6 +17,7 @@
 #include "features/customers/customers_rules.h"
 #include "features/customers/customers_style.h"
 #include "features/customers/customers_widgets.h"
+#include "shared/models/business.h"
 #include "shared/models/customer.h"
 
 #include <QAction>
