@@ -285,7 +285,10 @@ void WarehouseInventoryScreen::showMovements(const QList<StockMovement> &movemen
         m_movements->addWidget(empty);
         return;
     }
-    const QHash<QString, QString> names{{m_warehouse.id, m_warehouse.name}};
+    // Every location's name, so a dispatch reads "→ Main Shop" rather than
+    // an unknown place.
+    QHash<QString, QString> names = warehouserules::locationNames(m_data.allLocationsProvider().current());
+    names.insert(m_warehouse.id, m_warehouse.name);
     for (const StockMovement &m : movements)
         m_movements->addWidget(warehousecards::movementRow(movementlog::movementCard(m, names)));
 }

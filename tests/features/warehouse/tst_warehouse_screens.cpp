@@ -443,6 +443,13 @@ private slots:
         WarehouseInventoryScreen *page = s.openWarehouse(&done);
         QTRY_VERIFY(page->loaded());
         QTRY_COMPARE(page->findChildren<QWidget *>("whMovementRow").size(), 4);
+        QStringList rowTexts;
+        for (QWidget *row : page->findChildren<QWidget *>("whMovementRow")) {
+            for (QLabel *label : row->findChildren<QLabel *>())
+                rowTexts << label->text();
+        }
+        QVERIFY2(rowTexts.join('|').contains(QStringLiteral("Apapa Warehouse → Main Shop")),
+                 qPrintable(rowTexts.join('|')));
         shoot(s.window, QStringLiteral("warehouse_inventory_movements"));
         QVERIFY(click(page, "titleBarBack"));
         QTRY_VERIFY(done);
