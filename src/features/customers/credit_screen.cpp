@@ -111,13 +111,7 @@ CreditScreen::CreditScreen(const ScreenArgs &args, QWidget *parent)
                                       QStringLiteral("Add a customer"));
     connect(add, &QAction::triggered, this, &CreditScreen::openAdd);
 
-    m_model = new KeyedListModel<Customer>([](const Customer &c) { return c.id; },
-                                           [](const Customer &c, int role) -> QVariant {
-                                               if (role == Qt::DisplayRole)
-                                                   return c.name;
-                                               return {};
-                                           },
-                                           {}, this);
+    m_model = customersui::customerModel(this);
     m_list = new CardList(QStringLiteral("debtorList"), m_model, [this](const QModelIndex &index) {
         const Customer &c = m_model->at(index.row());
         const debtorrules::Grade grade = debtorrules::grade(c);

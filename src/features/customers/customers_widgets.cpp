@@ -1,9 +1,11 @@
 #include "features/customers/customers_widgets.h"
 
 #include "core/widgets/desktop_max_width.h"
+#include "core/widgets/keyed_list_model.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/customers/customers_rules.h"
+#include "shared/models/customer.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -58,6 +60,17 @@ QWidget *scrollingColumn(int maxWidth, QVBoxLayout **column)
 void scope(QWidget *widget)
 {
     widget->setProperty("styleScope", QStringLiteral("customers"));
+}
+
+KeyedListModel<Customer> *customerModel(QObject *parent)
+{
+    return new KeyedListModel<Customer>([](const Customer &c) { return c.id; },
+                                        [](const Customer &c, int role) -> QVariant {
+                                            if (role == Qt::DisplayRole)
+                                                return c.name;
+                                            return {};
+                                        },
+                                        {}, parent);
 }
 
 } // namespace customersui

@@ -6,9 +6,13 @@
 
 #include <QString>
 
+template<typename T>
+class KeyedListModel;
 class QLabel;
+class QObject;
 class QVBoxLayout;
 class QWidget;
+struct Customer;
 struct Notice;
 
 namespace customersui {
@@ -24,5 +28,7 @@ QWidget *scrollingColumn(int maxWidth, QVBoxLayout **column);
 // Marks `widget` as one of this area's (its styleScope), so the area's rules
 // reach it and what it holds.
 void scope(QWidget *widget);
+// The customers of a card list, keyed by id (the cards draw themselves).
+KeyedListModel<Customer> *customerModel(QObject *parent);
 
 } // namespace customersui
