@@ -672,6 +672,8 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
         return *messaging;
     if (auto shaped = serveShaped(request))
         return *shaped;
+    if (auto restaurant = serveRestaurant(request))
+        return *restaurant;
     if (auto stock = serveStock(request))
         return *stock;
     return serveCollection(request);

@@ -63,7 +63,15 @@ class QTcpSocket;
 // customers who consented and have a phone ("all"; "item": bought a line
 // whose name holds "item_name"; "inactive": no purchase in "days", 30),
 // with their preview ({"count"}), their counts (the quota blocks the rest)
-// and the history (a bare list, newest first). Under the "stub" provider
+// and the history (a bare list, newest first).
+// The restaurant: "/api/restaurant/tabs/" lists the open tabs only (a bare
+// list); "<tab>/close/" closes an open tab with "sale_id" (an unknown or
+// closed tab is refused); "/api/restaurant/order-rounds/<id>/accept/" and
+// ".../reject/" ("reason") answer a pending round of an open tab; menu
+// batches are listed (a bare list, "item_id" filters), opened
+// (".../open/": a new numbered batch per item starting from what the last
+// one left, or more cost on the item's open one) and closed once with
+// "value_left"; "/api/restaurant/day-lines/<id>/close/" closes a kept line. Under the "stub" provider
 // replies carry "provider": "stub" (and a text message "delivered": false).
 class FakeService : public QAbstractHttpServer
 {
@@ -222,6 +230,9 @@ private:
     void countSmsSent(qint64 count);
     QList<QJsonObject> campaignRecipients(const QString &segment, const QJsonObject &params) const;
     std::optional<Reply> serveStock(const Request &request);
+    // Table tabs and their rounds, menu batches and day-line closes, as the
+    // service keeps them (fake_service_restaurant.cpp).
+    std::optional<Reply> serveRestaurant(const Request &request);
     QJsonObject accountJson(const Account &account) const;
     void respond(QTcpSocket *socket, const Reply &reply);
     QString newToken(const char *kind);

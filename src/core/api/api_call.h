@@ -89,6 +89,8 @@ ApiCall resetStaffPin(const QString &userId);
 // Restaurant and production.
 ApiCall deleteCombo(const QString &comboId);
 ApiCall closeDayLine(const QString &dayLineId, bool carriedOver, qint64 closedQty);
+// A table tab closed, with the sale that paid it (empty: no sale).
+ApiCall closeTab(const QString &tabId, const QString &saleId);
 ApiCall voidProductionBatch(const QString &batchId);
 ApiCall deleteProductionBatch(const QString &batchId);
 

@@ -61,6 +61,12 @@ ApiCall apicall::closeDayLine(const QString &dayLineId, bool carriedOver, qint64
                          QStringLiteral("day line close"), body);
 }
 
+ApiCall apicall::closeTab(const QString &tabId, const QString &saleId)
+{
+    return apicall::make("close_tab", "POST", idPath("/api/restaurant/tabs/", tabId, "/close/"),
+                         QStringLiteral("table tab close"), QJsonObject{{QStringLiteral("sale_id"), saleId}});
+}
+
 ApiCall apicall::voidProductionBatch(const QString &batchId)
 {
     return apicall::make("void_production_batch", "POST", idPath("/api/production/batches/", batchId, "/void/"),
@@ -162,8 +168,7 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchOpenTabs()
 
 QCoro::Task<> ApiClient::closeTabRemote(QString tabId, std::optional<QString> saleId)
 {
-    const QJsonObject body{{QStringLiteral("sale_id"), saleId.value_or(QString())}};
-    co_await call("POST", idPath("/api/restaurant/tabs/", tabId, "/close/"), body);
+    co_await perform(apicall::closeTab(tabId, saleId.value_or(QString())));
 }
 
 QCoro::Task<> ApiClient::acceptOrderRoundRemote(QString orderRoundId)

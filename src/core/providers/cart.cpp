@@ -38,6 +38,19 @@ void CartNotifier::add(const CartItem &item)
     publish(std::move(next));
 }
 
+void CartNotifier::addPriced(const CartItem &item)
+{
+    QList<CartItem> next = m_items;
+    auto same = std::find_if(next.begin(), next.end(), [&item](const CartItem &line) {
+        return !line.unitId && !item.unitId && line.productId == item.productId && line.price == item.price;
+    });
+    if (same != next.end())
+        same->qty += item.qty;
+    else
+        next.append(item);
+    publish(std::move(next));
+}
+
 void CartNotifier::remove(const QString &key)
 {
     const int at = indexOf(key);

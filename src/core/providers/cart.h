@@ -59,6 +59,10 @@ public:
     // of it; the existing line keeps everything else), else appends the item.
     // A line with a unit id is always appended.
     void add(const CartItem &item);
+    // Adds the item's quantity to the first plain line of the same product
+    // at the same price, else appends it: one line per product and price
+    // (a table's rounds ordered at different prices).
+    void addPriced(const CartItem &item);
     // Takes one off a plain line of more than one; otherwise drops every line
     // with that key. An unknown key changes nothing.
     void remove(const QString &key);

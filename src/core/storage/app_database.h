@@ -643,6 +643,18 @@ public:
     // item's stock becomes the count when carried over, else 0. A line that
     // is already closed is refused with AppError, its figures kept.
     DayLine closeDayLine(const DayLine &line, bool carriedOver, qint64 counted);
+    // --- the restaurant day and table tabs (app_database_restaurant_day.cpp) ---
+    // Every open line of the business, whatever its date (a day opened
+    // before midnight is closed after it), by item name.
+    QList<DayLine> getOpenDayLines(const QString &bizId);
+    // One item of an opening: its line and its stock of `line.openedQty`
+    // (with the unit cost when given), in one transaction.
+    void openDayItem(const DayLine &line, const std::optional<double> &unitCost);
+    // Queues the close of a table tab paid by `saleId` in the outbox (the
+    // caller's transaction, e.g. the sale's), sent until the service takes it.
+    void queueTabClose(const QString &tabId, const QString &saleId);
+    // The tabs whose close still waits in the outbox.
+    QStringList tabsAwaitingClose();
 
     // --- production runs (app_database_production.cpp) ---
 

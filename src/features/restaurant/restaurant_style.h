@@ -4,7 +4,12 @@
 // core/theme/theme.h.
 
 #include <QRgb>
+#include <QString>
 
 namespace restaurantStyle {
+
+// The rules of the day banner and sheets, the table orders and the kitchen
+// tab (day_style.cpp).
+QString dayRules();
 
 } // namespace restaurantStyle

@@ -88,9 +88,11 @@ QList<InventoryItem> products(const QList<InventoryItem> &finished, const QStrin
 
 } // namespace quicksale
 
-QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded)
+QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded,
+                               std::function<void(const Sale &)> withinSale)
     : BottomSheet(from, sheetShare::quickSale), m_data(data), m_cart(data.cartProvider()),
-      m_recorder(std::make_unique<SaleRecorder>(data.store(), SaleRoad::quickSale(std::move(onSaleRecorded))))
+      m_recorder(std::make_unique<SaleRecorder>(
+          data.store(), SaleRoad::quickSale(std::move(onSaleRecorded), std::move(withinSale))))
 {
     setObjectName(QStringLiteral("quickSaleSheet"));
     body()->setProperty("styleScope", QStringLiteral("till"));
@@ -569,11 +571,12 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
     }
 }
 
-QCoro::Task<void> openQuickSale(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded)
+QCoro::Task<void> openQuickSale(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded,
+                                std::function<void(const Sale &)> withinSale)
 {
     if (!from)
         co_return;
-    auto *sheet = new QuickSaleSheet(from, data, std::move(onSaleRecorded));
+    auto *sheet = new QuickSaleSheet(from, data, std::move(onSaleRecorded), std::move(withinSale));
     co_await sheet->open();
     sheet->deleteLater();
 }

@@ -51,7 +51,9 @@ class QuickSaleSheet : public BottomSheet
 {
     Q_OBJECT
 public:
-    QuickSaleSheet(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded = {});
+    // `withinSale`: store work recorded in the sale's own transaction.
+    QuickSaleSheet(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded = {},
+                   std::function<void(const Sale &)> withinSale = {});
     ~QuickSaleSheet() override;
 
     bool isBusy() const { return m_busy; }
@@ -106,4 +108,5 @@ private:
 
 // Opens the sheet over the window of `from`; completes when it closes.
 QCoro::Task<void> openQuickSale(QWidget *from, SharedData &data,
-                                std::function<void(const Sale &)> onSaleRecorded = {});
+                                std::function<void(const Sale &)> onSaleRecorded = {},
+                                std::function<void(const Sale &)> withinSale = {});

@@ -72,7 +72,8 @@ SaleRoad SaleRoad::counterSale()
     return road;
 }
 
-SaleRoad SaleRoad::quickSale(std::function<void(const Sale &)> onSaleRecorded)
+SaleRoad SaleRoad::quickSale(std::function<void(const Sale &)> onSaleRecorded,
+                             std::function<void(const Sale &)> withinSale)
 {
     SaleRoad road;
     road.refuseZeroNet = true;
@@ -84,6 +85,7 @@ SaleRoad SaleRoad::quickSale(std::function<void(const Sale &)> onSaleRecorded)
         return text;
     };
     road.afterSale = std::move(onSaleRecorded);
+    road.withinSale = std::move(withinSale);
     return road;
 }
 
@@ -187,6 +189,8 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
         if (CheckoutMath::needsCustomer(snapshot.mode, snapshot.parts) && snapshot.customer)
             recording.owed = CheckoutMath::owed(snapshot.mode, sale.total, snapshot.parts);
         m_store.recordSale(recording);
+        if (m_road.withinSale)
+            m_road.withinSale(sale);
         tx.commit();
     } catch (const AppError &error) {
         // A refusal with its own sentence (a unit sold meanwhile, a combo

@@ -80,6 +80,9 @@ struct SaleRoad
     std::function<QString(const QString &mode, const std::optional<Customer> &customer)> incomeDescription;
     // Told of every recorded sale once it is stored; what it throws is dropped.
     std::function<void(const Sale &)> afterSale;
+    // Store work that belongs to the sale (a table tab's close), run inside
+    // its transaction: what it throws undoes the sale.
+    std::function<void(const Sale &)> withinSale;
     // No VAT on the sale, whatever the business's switch.
     bool vatFree = false;
     // The note of the stock it takes, followed by the sale's reference;
@@ -87,7 +90,8 @@ struct SaleRoad
     QString stockNotePrefix;
 
     static SaleRoad counterSale();
-    static SaleRoad quickSale(std::function<void(const Sale &)> onSaleRecorded = {});
+    static SaleRoad quickSale(std::function<void(const Sale &)> onSaleRecorded = {},
+                              std::function<void(const Sale &)> withinSale = {});
     // The sale of an exchange's replacement: no VAT, its income described
     // as "Exchange — received <item>", its stock noted "Exchange <ref>".
     static SaleRoad exchange(const QString &replacementName);

@@ -1,0 +1,48 @@
+#include "core/api/api_call.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/storage/sql_query.h"
+#include "core/storage/transaction.h"
+#include "shared/models/menu.h"
+
+#include <QStringList>
+
+// The running of a restaurant day (its open lines, whatever their date) and
+// the close of a table tab that a sale paid.
+
+QList<DayLine> AppDatabase::getOpenDayLines(const QString &bizId)
+{
+    return sql::records<DayLine>(
+        query(QStringLiteral("SELECT * FROM restaurant_day_lines WHERE biz_id = ? AND status = ? "
+                             "ORDER BY item_name ASC, business_date ASC"),
+              {bizId, DayLine::statusOpen}));
+}
+
+void AppDatabase::openDayItem(const DayLine &line, const std::optional<double> &unitCost)
+{
+    Transaction tx(*this);
+    openDayLine(line);
+    setItemQty(line.itemId, int(line.openedQty), unitCost);
+    tx.commit();
+}
+
+void AppDatabase::queueTabClose(const QString &tabId, const QString &saleId)
+{
+    Transaction tx(*this);
+    background::call(*this, apicall::closeTab(tabId, saleId));
+    tx.commit();
+}
+
+QStringList AppDatabase::tabsAwaitingClose()
+{
+    // The tab's id is the path segment before "close".
+    QStringList ids;
+    const auto rows = select(QStringLiteral("SELECT path FROM pending_calls WHERE kind = ? ORDER BY seq"),
+                             {QStringLiteral("close_tab")});
+    for (const QJsonObject &row : rows) {
+        const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
+        if (parts.size() >= 2 && !ids.contains(parts.at(parts.size() - 2)))
+            ids << parts.at(parts.size() - 2);
+    }
+    return ids;
+}

@@ -1,0 +1,454 @@
+#include "features/restaurant/table_orders_tab.h"
+
+#include "core/api/api_client.h"
+#include "core/providers/cart.h"
+#include "core/providers/shared_data.h"
+#include "core/storage/app_database.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/list_state_view.h"
+#include "core/widgets/ui_helpers.h"
+#include "features/restaurant/restaurant_day_parts.h"
+#include "features/restaurant/table_rules.h"
+#include "features/sales/quick_sale_sheet.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/menu.h"
+#include "shared/models/sale.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+
+#include <QAction>
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QScrollArea>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcTableOrders, "tovra.restaurant.tables")
+
+namespace {
+
+// Tabs paid on this computer in this run, until the service's list no
+// longer holds them (the outbox may have sent the close already while the
+// list shown is older).
+QSet<QString> &tabsPaidHere()
+{
+    static QSet<QString> paid;
+    return paid;
+}
+
+QLabel *tableOrdersLine(const QString &text, const QString &objectName)
+{
+    auto *label = ui::label(text, objectName);
+    label->setWordWrap(true);
+    return label;
+}
+
+EmptyState *noOpenTablesState()
+{
+    auto *empty = new EmptyState(QStringLiteral("🍽️"), QStringLiteral("No open tables"),
+                                 QStringLiteral("Orders placed from a table's QR code will show up here. Tap the QR "
+                                                "icon above to get one for a table."));
+    empty->setObjectName(QStringLiteral("tablesEmpty"));
+    return empty;
+}
+
+} // namespace
+
+namespace tableorders {
+
+const QString kCallFailed = QStringLiteral("Failed — check your connection and try again.");
+
+bool isPaid(const QString &tabId, SharedData &data)
+{
+    if (tabsPaidHere().contains(tabId))
+        return true;
+    try {
+        return data.store().tabsAwaitingClose().contains(tabId);
+    } catch (const std::exception &error) {
+        qCWarning(lcTableOrders) << "reading the tabs awaiting their close failed:" << error.what();
+        return false;
+    }
+}
+
+} // namespace tableorders
+
+// --- the reason of a rejection ---
+
+RejectReasonDialog::RejectReasonDialog(QWidget *from)
+    : BottomSheet(from, Placement::Centre, 0), m_field(new QLineEdit)
+{
+    setObjectName(QStringLiteral("rejectReasonDialog"));
+    contentLayout()->addWidget(ui::label(QStringLiteral("Reject this order?"), QStringLiteral("dialogTitle")));
+    m_field->setObjectName(QStringLiteral("rejectReason"));
+    m_field->setPlaceholderText(QStringLiteral("Reason (optional) — the customer sees this"));
+    contentLayout()->addWidget(m_field);
+    auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost);
+    cancel->setObjectName(QStringLiteral("rejectCancel"));
+    auto *reject = new AppButton(QStringLiteral("Reject"), AppButtonVariant::danger);
+    reject->setObjectName(QStringLiteral("rejectConfirm"));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    for (AppButton *button : {cancel, reject}) {
+        button->setFullWidth(false);
+        button->setButtonHeight(44);
+        buttons->addWidget(button);
+    }
+    contentLayout()->addSpacing(8);
+    contentLayout()->addLayout(buttons);
+    setPrimaryButton(reject);
+    setInitialFocus(m_field);
+    connect(reject, &QPushButton::clicked, this, [this] { finish(true); });
+    connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+}
+
+QString RejectReasonDialog::reason() const
+{
+    return m_field->text().trimmed();
+}
+
+// --- one tab ---
+
+TableTabCard::TableTabCard(SharedData &data, const TableTab &tab, QWidget *parent)
+    : QFrame(parent), m_data(data), m_tab(tab), m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("tableTabCard"));
+    m_column->setContentsMargins(16, 14, 16, 14);
+    m_column->setSpacing(8);
+    build();
+}
+
+void TableTabCard::setTab(const TableTab &tab)
+{
+    m_tab = tab;
+    build();
+}
+
+void TableTabCard::build()
+{
+    ui::clearLayout(m_column);
+    m_busyButtons.clear();
+    const bool paid = tableorders::isPaid(m_tab.id, m_data);
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(ui::label(QStringLiteral("Table ") + m_tab.tableNumber, QStringLiteral("tableTitle")), 1);
+    head->addWidget(ui::label(formatNaira(m_tab.acceptedTotal()), QStringLiteral("tableTotal")));
+    m_column->addLayout(head);
+
+    const QList<OrderRound> pending = m_tab.pendingRounds();
+    if (!pending.isEmpty() && !paid) {
+        m_column->addWidget(ui::label(QStringLiteral("AWAITING YOUR RESPONSE"), QStringLiteral("tableCaption")));
+        for (const OrderRound &round : pending) {
+            auto *box = new QFrame;
+            box->setObjectName(QStringLiteral("pendingRound"));
+            auto *lines = new QVBoxLayout(box);
+            lines->setContentsMargins(12, 10, 12, 10);
+            lines->setSpacing(4);
+            for (const OrderRoundItem &item : round.items)
+                lines->addWidget(tableOrdersLine(QString::number(item.qty) + QStringLiteral(" × ") + item.name,
+                                                 QStringLiteral("roundLine")));
+            if (!round.customerName.isEmpty())
+                lines->addWidget(
+                    tableOrdersLine(QStringLiteral("— ") + round.customerName, QStringLiteral("roundCustomer")));
+            auto *buttons = new QHBoxLayout;
+            buttons->setSpacing(8);
+            auto *accept = new AppButton(QStringLiteral("Accept"), AppButtonVariant::primary);
+            accept->setObjectName(QStringLiteral("acceptRound"));
+            auto *reject = new AppButton(QStringLiteral("Reject"), AppButtonVariant::danger);
+            reject->setObjectName(QStringLiteral("rejectRound"));
+            for (AppButton *button : {accept, reject}) {
+                button->setButtonHeight(38);
+                button->setEnabled(!m_busy);
+                button->setLoading(m_busy);
+                buttons->addWidget(button, 1);
+                m_busyButtons << button;
+            }
+            connect(accept, &QPushButton::clicked, this, [this, round] { respond(round, true); });
+            connect(reject, &QPushButton::clicked, this, [this, round] { respond(round, false); });
+            lines->addLayout(buttons);
+            m_column->addWidget(box);
+        }
+    }
+
+    const QList<OrderRound> accepted = m_tab.acceptedRounds();
+    if (!accepted.isEmpty()) {
+        m_column->addWidget(ui::label(QStringLiteral("ON THE BILL"), QStringLiteral("tableCaption")));
+        for (const OrderRound &round : accepted) {
+            for (const OrderRoundItem &item : round.items)
+                m_column->addWidget(tableOrdersLine(QString::number(item.qty) + QStringLiteral(" × ") + item.name +
+                                                        QStringLiteral(" — ") +
+                                                        formatNaira(double(item.qty) * item.price),
+                                                    QStringLiteral("billLine")));
+        }
+    }
+
+    auto *foot = new QHBoxLayout;
+    foot->setSpacing(8);
+    if (paid) {
+        auto *note = ui::label(QStringLiteral("✓ Paid — the tab closes as soon as the service hears of it."),
+                               QStringLiteral("tablePaid"));
+        note->setWordWrap(true);
+        foot->addWidget(note, 1);
+        m_checkout = nullptr;
+    } else {
+        m_checkout = new AppButton(QStringLiteral("Checkout (") + formatNaira(m_tab.acceptedTotal()) +
+                                       QStringLiteral(")"),
+                                   AppButtonVariant::accent);
+        m_checkout->setObjectName(QStringLiteral("tableCheckout"));
+        m_checkout->setButtonHeight(42);
+        m_checkout->setEnabled(!m_busy);
+        m_checkout->setLoading(m_busy);
+        m_busyButtons << m_checkout;
+        connect(m_checkout, &QPushButton::clicked, this, &TableTabCard::checkout);
+        foot->addWidget(m_checkout, 1);
+    }
+    m_more = new QToolButton;
+    m_more->setObjectName(QStringLiteral("tableCloseWithoutSale"));
+    m_more->setText(QStringLiteral("⋯"));
+    m_more->setToolTip(QStringLiteral("Close without a sale"));
+    m_more->setVisible(!paid);
+    connect(m_more, &QToolButton::clicked, this, &TableTabCard::closeWithoutSale);
+    foot->addWidget(m_more);
+    m_column->addLayout(foot);
+}
+
+void TableTabCard::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (const QPointer<AppButton> &button : std::as_const(m_busyButtons)) {
+        if (!button)
+            continue;
+        button->setEnabled(!busy);
+        button->setLoading(busy);
+    }
+}
+
+void TableTabCard::respond(const OrderRound &round, bool accept)
+{
+    if (m_busy)
+        return;
+    runAction(this, [this, round, accept](QPointer<QWidget> self) -> QCoro::Task<void> {
+        setBusy(true);
+        std::exception_ptr failure;
+        try {
+            ApiClient &api = m_data.store().api();
+            if (accept) {
+                co_await api.acceptOrderRoundRemote(round.id);
+            } else {
+                auto *dialog = new RejectReasonDialog(this);
+                const bool confirmed = co_await dialog->open();
+                const QString reason = dialog->reason();
+                dialog->deleteLater();
+                if (!self)
+                    co_return;
+                if (!confirmed) {
+                    setBusy(false);
+                    co_return;
+                }
+                co_await api.rejectOrderRoundRemote(round.id, reason);
+            }
+            if (self)
+                m_data.openTabsProvider().invalidate();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (failure) {
+            qCWarning(lcTableOrders) << "answering a round failed:" << failureText(failure);
+            throw AppError(tableorders::kCallFailed);
+        }
+    });
+}
+
+void TableTabCard::closeWithoutSale()
+{
+    // The "more" button stays pressable while the card waits on the service.
+    QPointer<TableTabCard> card(this);
+    runAction(m_more, [this, card](QPointer<QWidget>) -> QCoro::Task<void> {
+        // The button may be rebuilt meanwhile: the card is what must still be here.
+        QPointer<TableTabCard> self = card;
+        const bool confirmed = co_await confirmAction(
+            this, QStringLiteral("Close this tab without a sale?"),
+            QStringLiteral("Use this only if the table left without paying, or you already rang this up separately. "
+                           "This does not create a sale."),
+            QStringLiteral("Close Tab"), true);
+        if (!self || !confirmed)
+            co_return;
+        setBusy(true);
+        std::exception_ptr failure;
+        try {
+            co_await m_data.store().api().closeTabRemote(m_tab.id, QString());
+            if (self)
+                m_data.openTabsProvider().invalidate();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (failure) {
+            qCWarning(lcTableOrders) << "closing a tab failed:" << failureText(failure);
+            throw AppError(tableorders::kCallFailed);
+        }
+    });
+}
+
+void TableTabCard::checkout()
+{
+    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<void> {
+        if (tableorders::isPaid(m_tab.id, m_data))
+            throw AppError(QStringLiteral("This tab is already paid."));
+        if (m_tab.acceptedRounds().isEmpty())
+            throw AppError(QStringLiteral("Nothing accepted on this tab yet"));
+        const QList<CartItem> lines = tablerules::checkoutLines(m_tab, m_data.inventoryProvider().value(),
+                                                                m_data.servicesProvider().value());
+        CartNotifier &cart = m_data.cartProvider();
+        cart.clear();
+        for (const CartItem &line : lines)
+            cart.addPriced(line);
+
+        const QString tabId = m_tab.id;
+        AppDatabase &store = m_data.store();
+        SharedData *data = &m_data;
+        // The close is queued with the sale, in its transaction: a sale is
+        // never recorded without it, and the outbox sends it until taken.
+        auto withinSale = [&store, tabId](const Sale &sale) { store.queueTabClose(tabId, sale.id); };
+        QPointer<TableTabCard> card(this);
+        auto afterSale = [card, data, tabId](const Sale &) {
+            tabsPaidHere().insert(tabId);
+            if (card)
+                card->build();
+            data->openTabsProvider().invalidate();
+        };
+        co_await openQuickSale(this, m_data, afterSale, withinSale);
+        if (!self)
+            co_return;
+    });
+}
+
+// --- the tab ---
+
+TableOrdersTab::TableOrdersTab(const ScreenArgs &args, QWidget *parent)
+    : QFrame(parent), m_data(*args.data), m_cards(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("ordersTab"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *list = new QScrollArea;
+    list->setObjectName(QStringLiteral("tableTabsList"));
+    list->setWidgetResizable(true);
+    list->setFrameShape(QFrame::NoFrame);
+    auto *inner = new QWidget;
+    inner->setObjectName(QStringLiteral("tableTabsColumn"));
+    auto *innerLayout = new QVBoxLayout(inner);
+    innerLayout->setContentsMargins(16, 12, 16, 16);
+    innerLayout->setSpacing(0);
+    m_cards->setSpacing(10);
+    innerLayout->addLayout(m_cards);
+    innerLayout->addStretch(1);
+    list->setWidget(inner);
+
+    m_state = new ListStateView(list, noOpenTablesState());
+    column->addWidget(m_state, 1);
+
+    auto *refresh = new QAction(tr("Refresh"), this);
+    refresh->setObjectName(QStringLiteral("ordersRefreshAction"));
+    refresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QAction::triggered, this, &TableOrdersTab::reload);
+    addAction(refresh);
+    connect(m_state, &ListStateView::retryRequested, this, &TableOrdersTab::reload);
+
+    connect(&m_data.openTabsProvider(), &SharedValue::changed, this, &TableOrdersTab::showTabs);
+    m_data.openTabsProvider().ensure();
+    showTabs();
+}
+
+QList<TableTabCard *> TableOrdersTab::cards() const
+{
+    QList<TableTabCard *> out;
+    for (int i = 0; i < m_cards->count(); ++i) {
+        if (auto *card = qobject_cast<TableTabCard *>(m_cards->itemAt(i)->widget()))
+            out << card;
+    }
+    return out;
+}
+
+void TableOrdersTab::reload()
+{
+    m_data.openTabsProvider().invalidate();
+}
+
+void TableOrdersTab::showTabs()
+{
+    auto &tabs = m_data.openTabsProvider();
+    if (tabs.status() == LoadStatus::loading && !tabs.hasValue()) {
+        m_state->showLoading();
+        return;
+    }
+    if (tabs.status() == LoadStatus::failed) {
+        auto *failed = new EmptyState(QStringLiteral("📡"), QStringLiteral("Couldn't load table orders"),
+                                      QStringLiteral("Check your connection and pull down to try again."),
+                                      QStringLiteral("Try again"), [this] { reload(); });
+        failed->setObjectName(QStringLiteral("tablesFailed"));
+        m_state->setEmptyState(failed);
+        m_state->showRows(0);
+        return;
+    }
+    if (tabs.status() == LoadStatus::loading)
+        return; // the last list stays while the new one comes
+    const QList<TableTab> &shown = tabs.current();
+
+    // A paid tab the service no longer lists is closed: forget it.
+    QSet<QString> listed;
+    for (const TableTab &tab : shown)
+        listed.insert(tab.id);
+    tabsPaidHere().removeIf([&listed](const QString &id) { return !listed.contains(id); });
+
+    // Cards are kept by tab, so a card waiting on the service keeps its state.
+    for (auto it = m_byId.begin(); it != m_byId.end();) {
+        if (!listed.contains(it.key())) {
+            m_cards->removeWidget(it.value());
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = m_byId.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+        const TableTab &tab = shown.at(i);
+        TableTabCard *card = m_byId.value(tab.id);
+        if (!card) {
+            card = new TableTabCard(m_data, tab);
+            m_byId.insert(tab.id, card);
+        } else {
+            card->setTab(tab);
+            m_cards->removeWidget(card);
+        }
+        m_cards->insertWidget(i, card);
+    }
+    if (m_state->emptyState() && m_state->emptyState()->objectName() == QLatin1String("tablesFailed"))
+        m_state->setEmptyState(noOpenTablesState());
+    m_state->showRows(int(shown.size()));
+}
+
+namespace restaurant {
+
+QWidget *makeOrdersTab(const ScreenArgs &args, QWidget *parent)
+{
+    return new TableOrdersTab(args, parent);
+}
+
+} // namespace restaurant

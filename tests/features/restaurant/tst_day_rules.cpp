@@ -1,0 +1,322 @@
+#include "core/providers/cart.h"
+#include "core/storage/app_database.h"
+#include "features/restaurant/day_rules.h"
+#include "features/restaurant/kitchen_tab.h"
+#include "features/restaurant/table_rules.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/menu.h"
+#include "shared/models/production_batch.h"
+#include "shared/models/server_records.h"
+#include "support/sale_rows.h"
+#include "support/stock_rows.h"
+#include "support/store_fixture.h"
+
+#include <QDate>
+#include <QTest>
+#include <QUrl>
+
+using namespace stockrows;
+
+namespace {
+
+const QString kDish = QStringLiteral("item-jollof");
+
+DayLine openLine(const QString &bizId, const QString &id, qint64 qty, const DateTime &openedAt)
+{
+    DayLine line;
+    line.id = id;
+    line.bizId = bizId;
+    line.itemId = kDish;
+    line.itemName = QStringLiteral("Jollof Rice");
+    line.businessDate = openedAt.startOfDay();
+    line.openedQty = qty;
+    line.openedAt = openedAt;
+    return line;
+}
+
+OrderRoundItem ordered(const QString &id, const QString &name, qint64 qty, double price, bool service = false)
+{
+    OrderRoundItem i;
+    i.id = id;
+    i.name = name;
+    i.qty = qty;
+    i.price = price;
+    i.isService = service;
+    return i;
+}
+
+OrderRound roundOf(const QString &id, const QString &status, const QList<OrderRoundItem> &items)
+{
+    OrderRound r;
+    r.id = id;
+    r.status = status;
+    r.items = items;
+    return r;
+}
+
+} // namespace
+
+class TestDayRules : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void dateKeyIsZeroPadded()
+    {
+        QCOMPARE(dayrules::dateKey(QDate(2026, 3, 7)), QStringLiteral("2026-03-07"));
+        QCOMPARE(dayrules::dateKey(QDate(987, 12, 31)), QStringLiteral("0987-12-31"));
+        QCOMPARE(dayrules::todayKey(), dayrules::dateKey(QDate::currentDate()));
+    }
+
+    void openingCosts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("qty");
+        QTest::addColumn<double>("unitCost"); // -1: none
+        QTest::newRow("1500 for 10 portions") << "1500" << qint64(10) << 150.0;
+        QTest::newRow("a typed 0 costs 0") << "0" << qint64(4) << 0.0;
+        QTest::newRow("empty leaves the cost") << "" << qint64(4) << -1.0;
+        QTest::newRow("unreadable leaves the cost") << "abc" << qint64(4) << -1.0;
+    }
+    void openingCosts()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, qty);
+        QFETCH(double, unitCost);
+        const std::optional<double> cost = dayrules::unitCostOf(text, qty);
+        QCOMPARE(cost.has_value(), unitCost >= 0);
+        if (cost)
+            QCOMPARE(*cost, unitCost);
+        QCOMPARE(dayrules::wholeNumber(QStringLiteral(" 12 ")), qint64(12));
+        QCOMPARE(dayrules::wholeNumber(QStringLiteral("x")), qint64(0));
+    }
+
+    // The day of one item through the store: opened, sold or restocked
+    // during the day, counted (blank: the expected count) and carried over
+    // or not; the closed line, the stock afterwards and the summary.
+    void openAndCloseArithmetic_data()
+    {
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("stockAtClose"); // after the day's sales and restocks
+        QTest::addColumn<QString>("counted");
+        QTest::addColumn<bool>("carried");
+        QTest::addColumn<qint64>("storedSold");
+        QTest::addColumn<qint64>("storedWasted");
+        QTest::addColumn<int>("stockAfter");
+        QTest::addColumn<double>("revenue");
+        QTest::addColumn<double>("wasteValue");
+        QTest::addColumn<QString>("text");
+        // Selling price 1000, cost price 400.
+        QTest::newRow("20 opened, 14 sold, 4 left, carried")
+            << 20 << 6 << "4" << true << qint64(14) << qint64(2) << 4 << 14000.0 << 800.0
+            << "Prepped 20 Plate · Sold 14 · Wasted 2";
+        QTest::newRow("the same, not carried") << 20 << 6 << "4" << false << qint64(14) << qint64(2) << 0 << 14000.0
+                                               << 800.0 << "Prepped 20 Plate · Sold 14 · Wasted 2";
+        QTest::newRow("blank count is the expected one") << 20 << 6 << "" << true << qint64(14) << qint64(0) << 6
+                                                         << 14000.0 << 0.0 << "Prepped 20 Plate · Sold 14 · No waste";
+        QTest::newRow("more counted than expected") << 20 << 6 << "8" << true << qint64(14) << qint64(-2) << 8
+                                                    << 14000.0 << 0.0 << "Prepped 20 Plate · Sold 14 · No waste";
+        QTest::newRow("restocked above what sold") << 10 << 12 << "12" << false << qint64(-2) << qint64(0) << 0 << 0.0
+                                                   << 0.0 << "Prepped 10 Plate · Sold 0 · No waste";
+    }
+    void openAndCloseArithmetic()
+    {
+        QFETCH(int, opened);
+        QFETCH(int, stockAtClose);
+        QFETCH(QString, counted);
+        QFETCH(bool, carried);
+        QFETCH(qint64, storedSold);
+        QFETCH(qint64, storedWasted);
+        QFETCH(int, stockAfter);
+        QFETCH(double, revenue);
+        QFETCH(double, wasteValue);
+        QFETCH(QString, text);
+
+        StoreFixture f;
+        addLocation(f, salerows::kMain, true);
+        InventoryItem dish = item(f.bizId, kDish, QStringLiteral("Jollof Rice"), 400);
+        dish.unit = QStringLiteral("Plate");
+        dish.sellingPrice = 1000;
+        f.db->upsertInventoryItem(dish);
+        f.db->addBatch(batch(QStringLiteral("b-old-a"), kDish, 5, salerows::kMain));
+        f.db->addBatch(batch(QStringLiteral("b-old-b"), kDish, 7, QStringLiteral("loc-other")));
+
+        // Opening replaces the stock at every location by one batch.
+        f.db->openDayItem(openLine(f.bizId, QStringLiteral("line-1"), opened, nowLocal()), std::nullopt);
+        QCOMPARE(itemQty(f, kDish), opened);
+        QCOMPARE(count(f, QStringLiteral("inventory_batches"), QStringLiteral("item_id = ? AND qty > 0"), {kDish}), 1);
+        QCOMPARE(f.db->getInventoryItemById(kDish)->costPrice, 400.0); // no batch cost: unchanged
+
+        f.db->setItemQty(kDish, stockAtClose);
+        const InventoryItem atClose = *f.db->getInventoryItemById(kDish);
+        const QList<DayLine> open = f.db->getOpenDayLines(f.bizId);
+        QCOMPARE(open.size(), 1);
+        const qint64 count = counted.isEmpty() ? atClose.qty : dayrules::wholeNumber(counted);
+        const DayLine closed = f.db->closeDayLine(open.first(), carried, count);
+        QCOMPARE(closed.soldQty, std::optional<qint64>(storedSold));
+        QCOMPARE(closed.wastageQty, std::optional<qint64>(storedWasted));
+        QCOMPARE(itemQty(f, kDish), stockAfter);
+        QVERIFY(f.db->getOpenDayLines(f.bizId).isEmpty());
+
+        const dayrules::DaySummaryLine line = dayrules::summaryLine(closed, &atClose);
+        QCOMPARE(line.revenue, revenue);
+        QCOMPARE(line.wasteValue, wasteValue);
+        QCOMPARE(dayrules::summaryText(line), text);
+        QVERIFY(f.waitForBackground());
+    }
+
+    void openingWithACostSetsTheUnitCost()
+    {
+        StoreFixture f;
+        addLocation(f, salerows::kMain, true);
+        f.db->upsertInventoryItem(item(f.bizId, kDish, QStringLiteral("Jollof Rice"), 90));
+        f.db->openDayItem(openLine(f.bizId, QStringLiteral("line-1"), 10, nowLocal()),
+                          dayrules::unitCostOf(QStringLiteral("1500"), 10));
+        QCOMPARE(f.db->getInventoryItemById(kDish)->costPrice, 150.0);
+        QCOMPARE(itemQty(f, kDish), 10);
+        QVERIFY(f.waitForBackground());
+        // The line reached the service.
+        QCOMPARE(bodiesTo(f, QStringLiteral("/api/restaurant/day-lines/")).size(), 1);
+    }
+
+    // A line opened yesterday evening is still found after midnight, by
+    // the read of every open line (today's date key alone misses it).
+    void openLinesOfAnyDate()
+    {
+        StoreFixture f;
+        addLocation(f, salerows::kMain, true);
+        f.db->upsertInventoryItem(item(f.bizId, kDish, QStringLiteral("Jollof Rice"), 90));
+        const DateTime yesterday = nowLocal().startOfDay().addSecs(-2 * 3600);
+        f.db->openDayItem(openLine(f.bizId, QStringLiteral("line-late"), 8, yesterday), std::nullopt);
+        QVERIFY(f.db->getDayLines(f.bizId, dayrules::todayKey()).isEmpty());
+        const QList<DayLine> open = f.db->getOpenDayLines(f.bizId);
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open.first().id, QStringLiteral("line-late"));
+        QVERIFY(f.db->getOpenDayLines(QStringLiteral("another-business")).isEmpty());
+        f.db->closeDayLine(open.first(), false, 0);
+        QVERIFY(f.db->getOpenDayLines(f.bizId).isEmpty());
+        QVERIFY(f.waitForBackground());
+    }
+
+    void batchesAndBanner()
+    {
+        const dayrules::BatchSummaryLine used{QStringLiteral("Egusi"), 3, 2500, 500};
+        QCOMPARE(used.used(), 2000.0);
+        QCOMPARE(dayrules::batchSummaryText(used), QStringLiteral("Batch #3 · ₦2,000 used · ₦500 left"));
+        const dayrules::BatchSummaryLine more{QStringLiteral("Egusi"), 1, 1000, 1500};
+        QCOMPARE(more.used(), 0.0);
+        QCOMPARE(dayrules::bannerText(0, 0), QStringLiteral("Today's stock hasn't been opened yet"));
+        QCOMPARE(dayrules::bannerText(2, 1), QStringLiteral("Today's stock is open — 3 item(s)"));
+    }
+
+    // Two accepted rounds order 2 of one dish at two prices: two cart
+    // lines, each at its round's price, and the cart adds up to the bill.
+    void checkoutBillsEachRoundsPrice()
+    {
+        TableTab tab;
+        tab.id = QStringLiteral("tab-1");
+        tab.tableNumber = QStringLiteral("5");
+        tab.rounds = {roundOf(QStringLiteral("r1"), OrderRound::statusAccepted,
+                              {ordered(kDish, QStringLiteral("Jollof Rice"), 2, 2500),
+                               ordered(QStringLiteral("svc-pepper"), QStringLiteral("Pepper soup"), 1, 1800, true)}),
+                      roundOf(QStringLiteral("r2"), OrderRound::statusPending,
+                              {ordered(kDish, QStringLiteral("Jollof Rice"), 9, 2500)}),
+                      roundOf(QStringLiteral("r3"), OrderRound::statusAccepted,
+                              {ordered(kDish, QStringLiteral("Jollof Rice"), 2, 3000),
+                               ordered(QStringLiteral("item-unknown"), QStringLiteral("Zobo"), 1, 500)}),
+                      roundOf(QStringLiteral("r4"), QStringLiteral("rejected"),
+                              {ordered(kDish, QStringLiteral("Jollof Rice"), 4, 2500)})};
+        InventoryItem dish = item(QStringLiteral("biz"), kDish, QStringLiteral("Jollof Rice"), 700);
+        Service pepper;
+        pepper.id = QStringLiteral("svc-pepper");
+        pepper.costPrice = 600;
+        const QList<CartItem> lines = tablerules::checkoutLines(tab, {dish}, {pepper});
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0).productId, kDish);
+        QCOMPARE(lines.at(0).qty, qint64(2));
+        QCOMPARE(lines.at(0).price, 2500.0);
+        QCOMPARE(lines.at(0).costPrice, 700.0);
+        QVERIFY(lines.at(0).fromInv);
+        QCOMPARE(lines.at(1).costPrice, 600.0);
+        QVERIFY(!lines.at(1).fromInv);
+        QCOMPARE(lines.at(2).productId, kDish);
+        QCOMPARE(lines.at(2).price, 3000.0);
+        QCOMPARE(lines.at(3).costPrice, 0.0); // matches nothing stored
+
+        // The cart keeps a line per price, and its total is the bill's.
+        CartNotifier cart;
+        for (const CartItem &line : lines)
+            cart.addPriced(line);
+        cart.addPriced(lines.at(2)); // the same dish at the same price merges
+        QCOMPARE(cart.items().size(), 4);
+        QCOMPARE(cart.items().at(2).qty, qint64(4));
+        cart.clear();
+        for (const CartItem &line : lines)
+            cart.addPriced(line);
+        QCOMPARE(cart.subtotal(), tab.acceptedTotal());
+        QCOMPARE(cart.subtotal(), 2 * 2500.0 + 1800 + 2 * 3000 + 500);
+    }
+
+    void orderLink_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("table 5") << "https://api.tovra.ng" << "5" << "https://api.tovra.ng/order/biz-1/?table=5";
+        QTest::newRow("letters stay") << "https://api.tovra.ng/" << "5A" << "https://api.tovra.ng/order/biz-1/?table=5A";
+        QTest::newRow("no parameters added") << "http://127.0.0.1:8765" << "5&x=1"
+                                             << "http://127.0.0.1:8765/order/biz-1/?table=5%26x%3D1";
+        QTest::newRow("spaces and hashes") << "https://api.tovra.ng" << "VIP #2"
+                                           << "https://api.tovra.ng/order/biz-1/?table=VIP%20%232";
+        QTest::newRow("no table") << "https://api.tovra.ng" << "" << "https://api.tovra.ng/order/biz-1/";
+    }
+    void orderLink()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, table);
+        QFETCH(QString, link);
+        QCOMPARE(tablerules::orderLink(QUrl(base), QStringLiteral("biz-1"), table), link);
+    }
+
+    void kitchenFigures_data()
+    {
+        QTest::addColumn<QList<int>>("quantities"); // each with a low-stock alert of 5
+        QTest::addColumn<QString>("line");
+        QTest::newRow("out hides low") << QList<int>{0, 0, 3, 4, 5} << "5 item(s) · 2 out of stock";
+        QTest::newRow("low") << QList<int>{3, 9, -2} << "3 item(s) · 1 low stock";
+        QTest::newRow("none") << QList<int>{} << "0 item(s)";
+    }
+    void kitchenFigures()
+    {
+        QFETCH(QList<int>, quantities);
+        QFETCH(QString, line);
+        QList<InventoryItem> raw;
+        for (int qty : quantities) {
+            InventoryItem i;
+            i.qty = qty;
+            i.lowAlert = 5;
+            raw << i;
+        }
+        QCOMPARE(kitchenrules::rawMaterialsLine(raw), line);
+    }
+
+    void kitchenWeekAndAlerts()
+    {
+        InventoryItem noAlert;
+        noAlert.qty = 1;
+        noAlert.lowAlert = 0;
+        QCOMPARE(kitchenrules::rawMaterialsLine({noAlert}), QStringLiteral("1 item(s)"));
+        QCOMPARE(kitchenrules::suppliersLine(0), QStringLiteral("0 supplier(s)"));
+        const DateTime now = nowLocal();
+        ProductionBatch recent;
+        recent.createdAt = now.addSecs(-3600);
+        ProductionBatch exactlyAWeek;
+        exactlyAWeek.createdAt = now.addSecs(-7 * 24 * 3600);
+        ProductionBatch voided = recent;
+        voided.voided = true;
+        QCOMPARE(kitchenrules::historyLine({recent, exactlyAWeek, voided}, now),
+                 QStringLiteral("1 batch(es) this week"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDayRules)
+#include "tst_day_rules.moc"

@@ -1,0 +1,265 @@
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/tovra_toast.h"
+#include "features/checkout/checkout_fields.h"
+#include "features/restaurant/day_banner.h"
+#include "features/restaurant/day_rules.h"
+#include "features/restaurant/day_sheets.h"
+#include "restaurant_setup.h"
+#include "support/screen_shots.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace restaurantsetup;
+
+namespace {
+
+DayLine dayLineOf(const QString &bizId, const QString &id, const QString &itemId, const QString &name, qint64 qty,
+                  const DateTime &openedAt)
+{
+    DayLine line;
+    line.id = id;
+    line.bizId = bizId;
+    line.itemId = itemId;
+    line.itemName = name;
+    line.businessDate = openedAt.startOfDay();
+    line.openedQty = qty;
+    line.openedAt = openedAt;
+    return line;
+}
+
+template<typename Sheet>
+Sheet *sheetIn(QWidget &window)
+{
+    Sheet *sheet = nullptr;
+    if (!QTest::qWaitFor([&] { return (sheet = window.findChild<Sheet *>()) && sheet->isOpen(); }, 5000))
+        return nullptr;
+    return sheet;
+}
+
+void clickButton(QWidget *button)
+{
+    QVERIFY(button);
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestRestaurantDay : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        theme::apply(*qApp);
+    }
+
+    // The morning and the night of one day through the banner: open with
+    // the stock as typed and a pot dish's cost, sell, close with a count
+    // and a carry-over, read the summary, and the banner offers a new day.
+    void openThenCloseTheDay()
+    {
+        Restaurant r;
+        auto *banner = new DayBanner(r.args());
+        Holder window(banner);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!banner->isLoading());
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock hasn't been opened yet"));
+        QCOMPARE(banner->button()->text(), QStringLiteral("Open Day"));
+        shots::take(window, QStringLiteral("restaurant_day_banner_closed"));
+
+        clickButton(banner->button());
+        auto *open = sheetIn<RestaurantOpenDaySheet>(window);
+        QVERIFY(open);
+        QTRY_VERIFY(!open->isLoading());
+        QCOMPARE(open->qtyField(kJollof)->text(), QStringLiteral("12")); // its stock
+        QCOMPARE(open->qtyField(kChapman)->text(), QString());           // none: skipped unless typed
+        QVERIFY(open->dishCostField(kEgusi));
+        QTest::keyClicks(open->costField(kJollof), QStringLiteral("6000"));
+        QTest::keyClicks(open->dishCostField(kEgusi), QStringLiteral("3000"));
+        shots::take(window, QStringLiteral("restaurant_open_day"));
+        clickButton(open->openButton());
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("Day opened — 2 item(s)"));
+        QTRY_COMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock is open — 2 item(s)"));
+        QCOMPARE(banner->button()->text(), QStringLiteral("Close Day"));
+        shots::take(window, QStringLiteral("restaurant_day_banner_open"));
+
+        const QList<DayLine> lines = r.f.db->getDayLines(r.f.bizId, dayrules::todayKey());
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().openedQty, qint64(12));
+        QCOMPARE(r.f.db->getInventoryItemById(kJollof)->costPrice, 500.0); // 6000 for 12 plates
+        const QList<QJsonObject> batches = r.f.fake.collection(QStringLiteral("/api/restaurant/menu-batches/"));
+        QCOMPARE(batches.size(), 1);
+        QCOMPARE(batches.first().value(QStringLiteral("total_cost")).toDouble(), 3000.0);
+
+        // The day's sales leave 6 plates.
+        r.f.db->setItemQty(kJollof, 6);
+        r.data->refreshChanged();
+
+        clickButton(banner->button());
+        auto *close = sheetIn<RestaurantCloseDaySheet>(window);
+        QVERIFY(close);
+        QTRY_VERIFY(close->hasLoaded());
+        QTRY_VERIFY(close->closeButton()->isEnabled());
+        QLineEdit *count = close->countField(lines.first().id);
+        QVERIFY(count);
+        QCOMPARE(count->placeholderText(), QStringLiteral("Expected 6"));
+        QTest::keyClicks(count, QStringLiteral("4"));
+        close->carryBox(lines.first().id)->setChecked(true);
+        QTest::keyClicks(close->valueLeftField(batches.first().value(QStringLiteral("id")).toString()),
+                         QStringLiteral("1000"));
+        shots::take(window, QStringLiteral("restaurant_close_day"));
+        clickButton(close->closeButton());
+        QTRY_VERIFY(close->showsSummary());
+        QCOMPARE(close->summaryLines().size(), 1);
+        const dayrules::DaySummaryLine &line = close->summaryLines().first();
+        QCOMPARE(line.sold, qint64(6));
+        QCOMPARE(line.wasted, qint64(2));
+        QCOMPARE(line.revenue, 6000.0);
+        QCOMPARE(line.wasteValue, 1000.0); // 2 plates at the cost of 500
+        QCOMPARE(close->batchSummaryLines().size(), 1);
+        QCOMPARE(close->batchSummaryLines().first().used(), 2000.0);
+        QCOMPARE(stockrows::itemQty(r.f, kJollof), 4); // carried over
+        QVERIFY(close->findChild<QLabel *>(QStringLiteral("dayLost")));
+        shots::take(window, QStringLiteral("restaurant_day_summary"));
+
+        clickButton(close->findChild<AppButton *>(QStringLiteral("daySummaryDone")));
+        QTRY_COMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock hasn't been opened yet"));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(r.f.fake.collection(QStringLiteral("/api/restaurant/menu-batches/"))
+                     .first()
+                     .value(QStringLiteral("status"))
+                     .toString(),
+                 QStringLiteral("closed"));
+        QVERIFY(r.f.waitForBackground());
+        // The line's close reached the service through the outbox.
+        QTRY_COMPARE(r.f.fake.requestsTo(QStringLiteral("/api/restaurant/day-lines/") + lines.first().id +
+                                         QStringLiteral("/close/"))
+                         .size(),
+                     1);
+    }
+
+    // Nothing typed: the sheet closes, says so, and stores nothing.
+    void nothingEnteredOpensNothing()
+    {
+        Restaurant r;
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new RestaurantOpenDaySheet(&window, *r.data);
+        bool answer = false;
+        [](RestaurantOpenDaySheet *s, bool *out) -> QCoro::Task<> { *out = co_await s->open(); }(sheet, &answer);
+        QTRY_VERIFY(!sheet->isLoading());
+        sheet->qtyField(kJollof)->clear();
+        clickButton(sheet->openButton());
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("Nothing entered — day not opened"));
+        QTRY_VERIFY(answer);
+        QVERIFY(r.f.db->getOpenDayLines(r.f.bizId).isEmpty());
+        QVERIFY(r.f.fake.collection(QStringLiteral("/api/restaurant/menu-batches/")).isEmpty());
+        sheet->deleteLater();
+    }
+
+    // Opening again (after a failure part-way) leaves an item that already
+    // has an open line as it is.
+    void openingAgainSkipsOpenItems()
+    {
+        Restaurant r;
+        r.f.db->openDayItem(
+            dayLineOf(r.f.bizId, QStringLiteral("line-first"), kJollof, QStringLiteral("Jollof Rice"), 12, nowLocal()),
+            std::nullopt);
+        r.f.db->setItemQty(kJollof, 9); // three sold since
+        r.data->refreshChanged();
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new RestaurantOpenDaySheet(&window, *r.data);
+        [](RestaurantOpenDaySheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QTest::keyClicks(sheet->qtyField(kChapman), QStringLiteral("5"));
+        clickButton(sheet->openButton());
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("Day opened — 1 item(s)"));
+        const QList<DayLine> open = r.f.db->getOpenDayLines(r.f.bizId);
+        QCOMPARE(open.size(), 2);
+        QCOMPARE(stockrows::itemQty(r.f, kJollof), 9); // not set back to 12
+        QCOMPARE(stockrows::itemQty(r.f, kChapman), 5);
+        sheet->deleteLater();
+        QVERIFY(r.f.waitForBackground());
+    }
+
+    // A day opened before midnight is still open after it: the banner
+    // counts its line and the close sheet closes it.
+    void closingAfterMidnight()
+    {
+        Restaurant r;
+        const DateTime lastNight = nowLocal().startOfDay().addSecs(-3 * 3600);
+        r.f.db->openDayItem(
+            dayLineOf(r.f.bizId, QStringLiteral("line-night"), kJollof, QStringLiteral("Jollof Rice"), 10, lastNight),
+            std::nullopt);
+        r.data->refreshChanged();
+        auto *banner = new DayBanner(r.args());
+        Holder window(banner);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!banner->isLoading());
+        QCOMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock is open — 1 item(s)"));
+
+        clickButton(banner->button());
+        auto *close = sheetIn<RestaurantCloseDaySheet>(window);
+        QVERIFY(close);
+        QTRY_VERIFY(close->hasLoaded());
+        QVERIFY(close->countField(QStringLiteral("line-night")));
+        QTRY_VERIFY(close->closeButton()->isEnabled());
+        clickButton(close->closeButton());
+        QTRY_VERIFY(close->showsSummary());
+        QCOMPARE(close->summaryLines().size(), 1);
+        QCOMPARE(close->summaryLines().first().wasted, qint64(0)); // blank: as expected
+        QVERIFY(r.f.db->getOpenDayLines(r.f.bizId).isEmpty());
+        clickButton(close->findChild<AppButton *>(QStringLiteral("daySummaryDone")));
+        QTRY_COMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock hasn't been opened yet"));
+        QVERIFY(r.f.waitForBackground());
+    }
+
+    // "Close Day" waits for the open lines: pressed early it does nothing
+    // (never a summary of a close that did not happen).
+    void closeWaitsForTheOpenLines()
+    {
+        Restaurant r;
+        r.f.db->openDayItem(
+            dayLineOf(r.f.bizId, QStringLiteral("line-1"), kJollof, QStringLiteral("Jollof Rice"), 12, nowLocal()),
+            std::nullopt);
+        FakeService::Reply slow;
+        slow.body = QJsonArray{};
+        slow.delay = std::chrono::milliseconds(800);
+        r.f.fake.scriptReply(QStringLiteral("/api/restaurant/menu-batches/"), slow, 1, "GET");
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new RestaurantCloseDaySheet(&window, *r.data);
+        [](RestaurantCloseDaySheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QVERIFY(!sheet->hasLoaded());
+        QVERIFY(!sheet->closeButton()->isEnabled());
+        QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        QVERIFY(!sheet->showsSummary());
+        QTRY_VERIFY(sheet->hasLoaded());
+        QVERIFY(sheet->closeButton()->isEnabled());
+        QCOMPARE(r.f.db->getOpenDayLines(r.f.bizId).size(), 1);
+        sheet->deleteLater();
+        QVERIFY(r.f.waitForBackground());
+    }
+};
+
+QTEST_MAIN(TestRestaurantDay)
+#include "tst_restaurant_day.moc"

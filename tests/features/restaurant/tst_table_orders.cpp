@@ -1,0 +1,383 @@
+#include "core/providers/cart.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/list_state_view.h"
+#include "core/widgets/tovra_toast.h"
+#include "features/restaurant/kitchen_tab.h"
+#include "features/restaurant/table_orders_tab.h"
+#include "features/restaurant/table_qr_sheet.h"
+#include "features/sales/quick_sale_sheet.h"
+#include "restaurant_setup.h"
+#include "support/screen_shots.h"
+#include "support/wait_task.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace restaurantsetup;
+
+namespace {
+
+const QString kTabs = QStringLiteral("/api/restaurant/tabs/");
+
+QJsonObject orderItem(const QString &id, const QString &name, qint64 qty, double price)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("qty"), qty},
+            {QStringLiteral("price"), price},
+            {QStringLiteral("is_service"), false}};
+}
+
+QJsonObject orderRound(const QString &id, const QString &status, const QJsonArray &items,
+                       const QString &customer = {})
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("items"), items},
+            {QStringLiteral("customer_name"), customer},
+            {QStringLiteral("note"), QString()},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("rejection_reason"), QString()},
+            {QStringLiteral("created_at"), QStringLiteral("2025-03-05T19:00:00.000")}};
+}
+
+// Table 5: two plates of Jollof at 1000, then two more at 1200 and a
+// Chapman; table 9: a round awaiting an answer.
+void seedTabs(FakeService &service)
+{
+    const QJsonObject five{
+        {QStringLiteral("id"), QStringLiteral("tab-5")},
+        {QStringLiteral("table_number"), QStringLiteral("5")},
+        {QStringLiteral("status"), QStringLiteral("open")},
+        {QStringLiteral("opened_at"), QStringLiteral("2025-03-05T18:30:00.000")},
+        {QStringLiteral("rounds"),
+         QJsonArray{orderRound(QStringLiteral("r-1"), QStringLiteral("accepted"),
+                               QJsonArray{orderItem(kJollof, QStringLiteral("Jollof Rice"), 2, 1000)}),
+                    orderRound(QStringLiteral("r-2"), QStringLiteral("accepted"),
+                               QJsonArray{orderItem(kJollof, QStringLiteral("Jollof Rice"), 2, 1200),
+                                          orderItem(kChapman, QStringLiteral("Chapman"), 1, 800)})}}};
+    const QJsonObject nine{
+        {QStringLiteral("id"), QStringLiteral("tab-9")},
+        {QStringLiteral("table_number"), QStringLiteral("9")},
+        {QStringLiteral("status"), QStringLiteral("open")},
+        {QStringLiteral("opened_at"), QStringLiteral("2025-03-05T18:45:00.000")},
+        {QStringLiteral("rounds"),
+         QJsonArray{orderRound(QStringLiteral("r-3"), QStringLiteral("pending"),
+                               QJsonArray{orderItem(kJollof, QStringLiteral("Jollof Rice"), 1, 1000)},
+                               QStringLiteral("Amaka"))}}};
+    service.setCollection(kTabs, {five, nine});
+}
+
+TableTabCard *cardOf(TableOrdersTab &tab, const QString &tabId)
+{
+    for (TableTabCard *card : tab.cards()) {
+        if (card->tab().id == tabId)
+            return card;
+    }
+    return nullptr;
+}
+
+QString roundStatus(FakeService &service, const QString &tabId, int index)
+{
+    for (const QJsonObject &tab : service.collection(kTabs)) {
+        if (tab.value(QStringLiteral("id")).toString() == tabId)
+            return tab.value(QStringLiteral("rounds")).toArray().at(index).toObject().value(QStringLiteral("status")).toString();
+    }
+    return {};
+}
+
+QString zbarDecode(const QImage &image)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("code.png"));
+    if (!image.save(file))
+        return QStringLiteral("<not saved>");
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
+    if (!zbar.waitForFinished(20000))
+        return QStringLiteral("<zbarimg did not finish>");
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestTableOrders : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        theme::apply(*qApp);
+    }
+
+    // The open tabs with their rounds; accepting and rejecting a round.
+    void answerRounds()
+    {
+        Restaurant r;
+        seedTabs(r.f.fake);
+        auto *tab = new TableOrdersTab(r.args());
+        Holder window(tab);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(tab->cards().size(), 2);
+        TableTabCard *nine = cardOf(*tab, QStringLiteral("tab-9"));
+        QVERIFY(nine);
+        shots::take(window, QStringLiteral("restaurant_orders_tab"));
+
+        // Reject, cancelled: nothing is sent.
+        QTest::mouseClick(nine->findChild<AppButton *>(QStringLiteral("rejectRound")), Qt::LeftButton);
+        RejectReasonDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<RejectReasonDialog *>()) && dialog->isOpen());
+        QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("rejectCancel")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(!nine->isBusy());
+        QCOMPARE(r.f.fake.requestsTo(QStringLiteral("/api/restaurant/order-rounds/r-3/reject/")).size(), 0);
+
+        // Accept: the round goes on the bill once the list comes back.
+        QTest::mouseClick(nine->findChild<AppButton *>(QStringLiteral("acceptRound")), Qt::LeftButton);
+        QTRY_COMPARE(roundStatus(r.f.fake, QStringLiteral("tab-9"), 0), QStringLiteral("accepted"));
+        QTRY_COMPARE(cardOf(*tab, QStringLiteral("tab-9"))->tab().acceptedRounds().size(), 1);
+        QTRY_COMPARE(runningActions(), 0);
+
+        // A refused answer says what to do.
+        r.f.fake.setCollection(kTabs, r.f.fake.collection(kTabs) << QJsonObject{
+                                          {QStringLiteral("id"), QStringLiteral("tab-2")},
+                                          {QStringLiteral("table_number"), QStringLiteral("2")},
+                                          {QStringLiteral("status"), QStringLiteral("open")},
+                                          {QStringLiteral("opened_at"), QStringLiteral("2025-03-05T18:45:00.000")},
+                                          {QStringLiteral("rounds"),
+                                           QJsonArray{orderRound(QStringLiteral("r-7"), QStringLiteral("pending"),
+                                                                 QJsonArray{orderItem(kChapman, QStringLiteral("Chapman"), 2, 800)})}}});
+        tab->reload();
+        QTRY_VERIFY(cardOf(*tab, QStringLiteral("tab-2")));
+        TableTabCard *two = cardOf(*tab, QStringLiteral("tab-2"));
+        FakeService::Reply down;
+        down.status = 503;
+        r.f.fake.scriptReply(QStringLiteral("/api/restaurant/order-rounds/r-7/reject/"), down);
+        QTest::mouseClick(two->findChild<AppButton *>(QStringLiteral("rejectRound")), Qt::LeftButton);
+        QTRY_VERIFY((dialog = window.findChild<RejectReasonDialog *>()) && dialog->isOpen());
+        QTest::keyClicks(dialog->field(), QStringLiteral("  Sold out  "));
+        QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("rejectConfirm")), Qt::LeftButton);
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), tableorders::kCallFailed);
+        QTRY_VERIFY(!two->isBusy());
+        QCOMPARE(roundStatus(r.f.fake, QStringLiteral("tab-2"), 0), QStringLiteral("pending"));
+        // Again, taken: the trimmed reason reaches the service.
+        QTest::mouseClick(two->findChild<AppButton *>(QStringLiteral("rejectRound")), Qt::LeftButton);
+        QTRY_VERIFY((dialog = window.findChild<RejectReasonDialog *>()) && dialog->isOpen());
+        QTest::keyClicks(dialog->field(), QStringLiteral("Sold out "));
+        QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("rejectConfirm")), Qt::LeftButton);
+        QTRY_COMPARE(roundStatus(r.f.fake, QStringLiteral("tab-2"), 0), QStringLiteral("rejected"));
+        QCOMPARE(r.f.fake.requestsTo(QStringLiteral("/api/restaurant/order-rounds/r-7/reject/")).last().jsonObject(),
+                 (QJsonObject{{QStringLiteral("reason"), QStringLiteral("Sold out")}}));
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // Checkout of table 5: the cart bills each round's price; the sale is
+    // recorded once; the tab's close, refused at first (503), waits in the
+    // outbox, the tab shows as paid meanwhile and is never checked out
+    // again; once the service takes the close the tab leaves the list.
+    void checkoutClosesTheTabOnce()
+    {
+        Restaurant r;
+        seedTabs(r.f.fake);
+        r.f.db->setItemQty(kChapman, 10);
+        r.data->refreshChanged();
+        const QString closePath = QStringLiteral("/api/restaurant/tabs/tab-5/close/");
+        FakeService::Reply down;
+        down.status = 503;
+        r.f.fake.scriptReply(closePath, down);
+
+        auto *tab = new TableOrdersTab(r.args());
+        Holder window(tab);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(cardOf(*tab, QStringLiteral("tab-5")));
+        TableTabCard *five = cardOf(*tab, QStringLiteral("tab-5"));
+        auto *checkout = five->findChild<AppButton *>(QStringLiteral("tableCheckout"));
+        QVERIFY(checkout);
+        QCOMPARE(checkout->text(), QStringLiteral("Checkout (₦5,200)"));
+        QTest::mouseClick(checkout, Qt::LeftButton);
+
+        QuickSaleSheet *sale = nullptr;
+        QTRY_VERIFY((sale = window.findChild<QuickSaleSheet *>()) && sale->isOpen());
+        const QList<CartItem> &cart = r.data->cartProvider().items();
+        QCOMPARE(cart.size(), 3);
+        QCOMPARE(cart.at(0).price, 1000.0);
+        QCOMPARE(cart.at(1).price, 1200.0);
+        QCOMPARE(r.data->cartProvider().total(), 5200.0);
+        shots::take(window, QStringLiteral("restaurant_table_checkout"));
+        QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
+        QWidget *done = nullptr;
+        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+
+        const auto sales = r.f.db->getSalesPage(r.f.bizId, 10, 0);
+        QCOMPARE(sales.size(), 1);
+        QCOMPARE(sales.first().total, 5200.0);
+        QCOMPARE(stockrows::itemQty(r.f, kJollof), 8);
+        // The close was tried after the commit and refused; it waits.
+        QTRY_COMPARE(r.f.fake.requestsTo(closePath).size(), 1);
+        QVERIFY(r.f.waitForBackground());
+        QCOMPARE(r.f.db->tabsAwaitingClose(), QStringList{QStringLiteral("tab-5")});
+        QTRY_VERIFY(five->findChild<QLabel *>(QStringLiteral("tablePaid")));
+        QVERIFY(!five->findChild<AppButton *>(QStringLiteral("tableCheckout")));
+        shots::take(window, QStringLiteral("restaurant_table_paid"));
+
+        // The service still lists the tab: it stays paid, and a checkout
+        // is refused.
+        tab->reload();
+        QTRY_VERIFY(!r.data->openTabsProvider().isStale() && r.data->openTabsProvider().status() == LoadStatus::loaded);
+        five = cardOf(*tab, QStringLiteral("tab-5"));
+        QVERIFY(five);
+        QVERIFY(five->findChild<QLabel *>(QStringLiteral("tablePaid")));
+        five->checkout();
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("This tab is already paid."));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(r.f.db->getSalesPage(r.f.bizId, 10, 0).size(), 1);
+
+        // The outbox sends it again: taken, with the sale's id.
+        waitTask(background::drainPendingCalls(*r.f.db));
+        QCOMPARE(r.f.fake.requestsTo(closePath).size(), 2);
+        QCOMPARE(r.f.fake.requestsTo(closePath).last().jsonObject(),
+                 (QJsonObject{{QStringLiteral("sale_id"), sales.first().id}}));
+        QVERIFY(r.f.db->tabsAwaitingClose().isEmpty());
+        tab->reload();
+        QTRY_VERIFY(!cardOf(*tab, QStringLiteral("tab-5")));
+        QCOMPARE(tab->cards().size(), 1);
+    }
+
+    // Nothing accepted: the checkout says so and leaves the cart alone;
+    // closing without a sale sends an empty sale id.
+    void nothingAcceptedAndCloseWithoutSale()
+    {
+        Restaurant r;
+        seedTabs(r.f.fake);
+        CartItem kept;
+        kept.productId = kChapman;
+        kept.name = QStringLiteral("Chapman");
+        kept.price = 800;
+        r.data->cartProvider().add(kept);
+        auto *tab = new TableOrdersTab(r.args());
+        Holder window(tab);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(cardOf(*tab, QStringLiteral("tab-9")));
+        TableTabCard *nine = cardOf(*tab, QStringLiteral("tab-9"));
+        QCOMPARE(nine->findChild<AppButton *>(QStringLiteral("tableCheckout"))->text(), QStringLiteral("Checkout (₦0)"));
+        QTest::mouseClick(nine->findChild<AppButton *>(QStringLiteral("tableCheckout")), Qt::LeftButton);
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("Nothing accepted on this tab yet"));
+        QCOMPARE(r.data->cartProvider().items().size(), 1);
+
+        QTest::mouseClick(nine->findChild<QToolButton *>(QStringLiteral("tableCloseWithoutSale")), Qt::LeftButton);
+        QWidget *confirm = nullptr;
+        QTRY_VERIFY((confirm = window.findChild<QWidget *>(QStringLiteral("confirmButton"))) && confirm->isVisible());
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(r.f.fake.requestsTo(QStringLiteral("/api/restaurant/tabs/tab-9/close/")).size(), 1);
+        QCOMPARE(r.f.fake.requestsTo(QStringLiteral("/api/restaurant/tabs/tab-9/close/")).first().jsonObject(),
+                 (QJsonObject{{QStringLiteral("sale_id"), QString()}}));
+        QTRY_VERIFY(!cardOf(*tab, QStringLiteral("tab-9")));
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // The list's failure is said, and a retry reads it again; no tab at
+    // all shows the empty state.
+    void failedThenEmpty()
+    {
+        Restaurant r;
+        FakeService::Reply down;
+        down.status = 503;
+        r.f.fake.scriptReply(kTabs, down, 2, "GET");
+        auto *tab = new TableOrdersTab(r.args());
+        Holder window(tab);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(tab->stateView()->emptyState()
+                    && tab->stateView()->emptyState()->objectName() == QLatin1String("tablesFailed"));
+        QVERIFY(tab->stateView()->emptyState()->isVisible());
+        r.f.fake.clearScripts();
+        QTest::mouseClick(tab->stateView()->emptyState()->actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(tab->stateView()->emptyState()->objectName() == QLatin1String("tablesEmpty"));
+        QCOMPARE(tab->stateView()->state(), ListStateView::State::empty);
+        shots::take(window, QStringLiteral("restaurant_orders_empty"));
+    }
+
+    // The QR code carries the exact link, the table text percent-encoded;
+    // a blank table shows no code.
+    void qrCode_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("5") << " 5 " << "?table=5";
+        QTest::newRow("5A") << "5A" << "?table=5A";
+        QTest::newRow("no extra parameter") << "5&x=1" << "?table=5%26x%3D1";
+    }
+    void qrCode()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, query);
+        if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+            QSKIP("zbarimg (zbar-tools) is not installed");
+        Restaurant r;
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new TableQrSheet(&window, *r.data);
+        [](TableQrSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QCoreApplication::processEvents();
+        QVERIFY(sheet->link().isEmpty());
+        QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("tableQrPrompt"))->isVisible());
+        QTest::keyClicks(sheet->tableField(), typed);
+        QString base = r.f.fake.baseUrl().toString();
+        while (base.endsWith(u'/'))
+            base.chop(1);
+        const QString link = base + QStringLiteral("/order/") + r.f.bizId + QStringLiteral("/") + query;
+        QCOMPARE(sheet->link(), link);
+        QCOMPARE(sheet->code().size(), QSize(200, 200));
+        QCOMPARE(zbarDecode(sheet->code()), link);
+        QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("tableQrLink"))->isVisible());
+        if (QTest::currentDataTag() == QLatin1String("5A"))
+            shots::take(window, QStringLiteral("restaurant_table_qr"));
+        sheet->tableField()->setText(QStringLiteral("   "));
+        QVERIFY(sheet->link().isEmpty());
+        QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("tableQrPrompt"))->isVisible());
+        sheet->finish(true);
+        sheet->deleteLater();
+    }
+
+    // The Kitchen tab's figures follow the lists.
+    void kitchenTab()
+    {
+        Restaurant r;
+        InventoryItem rice = stockrows::item(r.f.bizId, QStringLiteral("raw-rice"), QStringLiteral("Rice"), 100);
+        rice.isRawMaterial = true;
+        r.f.db->upsertInventoryItem(rice);
+        r.data->refreshChanged();
+        auto *kitchen = new KitchenTab(r.args());
+        Holder window(kitchen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(kitchen->figureLines(),
+                     (QStringList{"1 item(s) · 1 out of stock", "0 supplier(s)", "0 batch(es) this week"}));
+        r.f.db->setItemQty(QStringLiteral("raw-rice"), 3);
+        r.data->refreshChanged();
+        QTRY_COMPARE(kitchen->figureLines().first(), QStringLiteral("1 item(s) · 1 low stock"));
+        shots::take(window, QStringLiteral("restaurant_kitchen_tab"));
+    }
+};
+
+QTEST_MAIN(TestTableOrders)
+#include "tst_table_orders.moc"
