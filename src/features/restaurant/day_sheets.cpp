@@ -213,6 +213,7 @@ void RestaurantOpenDaySheet::build()
             m_list->addWidget(entry);
         }
     }
+    m_list->addStretch(1);
     if (!m_items.isEmpty())
         setInitialFocus(m_qty.value(m_items.first().id));
 }
@@ -414,6 +415,7 @@ void RestaurantCloseDaySheet::buildForm()
                 list->addWidget(entry);
             }
         }
+        list->addStretch(1);
     }
 
     m_button = new AppButton(QStringLiteral("Close Day"), AppButtonVariant::danger);
@@ -522,19 +524,31 @@ void RestaurantCloseDaySheet::buildSummary()
             if (!first)
                 list->addWidget(dayDivider());
             first = false;
-            list->addWidget(ui::label(line.itemName, QStringLiteral("dayItemName")));
-            list->addWidget(ui::label(dayrules::summaryText(line), QStringLiteral("daySummaryText")));
+            auto *entry = new QWidget;
+            auto *column = new QVBoxLayout(entry);
+            column->setContentsMargins(0, 2, 0, 2);
+            column->setSpacing(3);
+            column->addWidget(ui::label(line.itemName, QStringLiteral("dayItemName")));
+            column->addWidget(ui::label(dayrules::summaryText(line), QStringLiteral("daySummaryText")));
             if (line.wasted > 0)
-                list->addWidget(ui::label(QStringLiteral("≈ ") + formatNaira(line.wasteValue) + QStringLiteral(" lost"),
-                                          QStringLiteral("dayLost")));
+                column->addWidget(ui::label(QStringLiteral("≈ ") + formatNaira(line.wasteValue) +
+                                                QStringLiteral(" lost"),
+                                            QStringLiteral("dayLost")));
+            list->addWidget(entry);
         }
         if (!m_batchSummary.isEmpty()) {
             list->addWidget(dayCaption(QStringLiteral("NOT COUNTABLE — BATCHES CLOSED")));
             for (const dayrules::BatchSummaryLine &batch : std::as_const(m_batchSummary)) {
-                list->addWidget(ui::label(batch.itemName, QStringLiteral("dayItemName")));
-                list->addWidget(ui::label(dayrules::batchSummaryText(batch), QStringLiteral("daySummaryText")));
+                auto *entry = new QWidget;
+                auto *column = new QVBoxLayout(entry);
+                column->setContentsMargins(0, 2, 0, 2);
+                column->setSpacing(3);
+                column->addWidget(ui::label(batch.itemName, QStringLiteral("dayItemName")));
+                column->addWidget(ui::label(dayrules::batchSummaryText(batch), QStringLiteral("daySummaryText")));
+                list->addWidget(entry);
             }
         }
+        list->addStretch(1);
     }
     auto *done = new AppButton(QStringLiteral("Done"), AppButtonVariant::primary);
     done->setObjectName(QStringLiteral("daySummaryDone"));

@@ -64,14 +64,16 @@ struct Restaurant : ScreenFixture
     }
 };
 
-// A plain window holding `part` at the top, as the menu screen places it.
+// A plain window holding `part` as the menu screen places it: a banner at
+// the top, a tab filling the window.
 struct Holder : QWidget
 {
-    explicit Holder(QWidget *part)
+    explicit Holder(QWidget *part, bool fill = false)
     {
         auto *column = new QVBoxLayout(this);
-        column->addWidget(part);
-        column->addStretch(1);
+        column->addWidget(part, fill ? 1 : 0);
+        if (!fill)
+            column->addStretch(1);
         resize(1280, 800);
     }
 };

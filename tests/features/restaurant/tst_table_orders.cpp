@@ -128,7 +128,7 @@ private Q_SLOTS:
         Restaurant r;
         seedTabs(r.f.fake);
         auto *tab = new TableOrdersTab(r.args());
-        Holder window(tab);
+        Holder window(tab, true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(tab->cards().size(), 2);
@@ -200,7 +200,7 @@ private Q_SLOTS:
         r.f.fake.scriptReply(closePath, down);
 
         auto *tab = new TableOrdersTab(r.args());
-        Holder window(tab);
+        Holder window(tab, true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(cardOf(*tab, QStringLiteral("tab-5")));
@@ -271,7 +271,7 @@ private Q_SLOTS:
         kept.price = 800;
         r.data->cartProvider().add(kept);
         auto *tab = new TableOrdersTab(r.args());
-        Holder window(tab);
+        Holder window(tab, true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(cardOf(*tab, QStringLiteral("tab-9")));
@@ -301,7 +301,7 @@ private Q_SLOTS:
         down.status = 503;
         r.f.fake.scriptReply(kTabs, down, 2, "GET");
         auto *tab = new TableOrdersTab(r.args());
-        Holder window(tab);
+        Holder window(tab, true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(tab->stateView()->emptyState()
@@ -367,7 +367,7 @@ private Q_SLOTS:
         r.f.db->upsertInventoryItem(rice);
         r.data->refreshChanged();
         auto *kitchen = new KitchenTab(r.args());
-        Holder window(kitchen);
+        Holder window(kitchen, true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(kitchen->figureLines(),
