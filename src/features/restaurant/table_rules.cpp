@@ -64,10 +64,4 @@ QString orderLink(const QUrl &base, const QString &bizId, const QString &table)
     return link;
 }
 
-QString closeFailedMessage(const QString &tableNumber)
-{
-    return QStringLiteral("Sale recorded, but couldn't mark Table ") + tableNumber +
-           QStringLiteral("'s tab closed — pull to refresh and try again.");
-}
-
 } // namespace tablerules

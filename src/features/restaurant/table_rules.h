@@ -26,7 +26,4 @@ QList<CartItem> checkoutLines(const TableTab &tab, const QList<InventoryItem> &i
 // table, no query.
 QString orderLink(const QUrl &base, const QString &bizId, const QString &table);
 
-// "Sale recorded, but couldn't mark Table 5's tab closed — pull to refresh and try again."
-QString closeFailedMessage(const QString &tableNumber);
-
 } // namespace tablerules
