@@ -20,4 +20,5 @@ QString rules()
 void registerRestaurantStyles()
 {
     theme::addAreaRules(QStringLiteral("restaurant"), restaurantStyle::rules());
+    theme::addAreaRules(QStringLiteral("restaurant-menu"), restaurantStyle::menuRules());
 }

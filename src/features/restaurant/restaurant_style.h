@@ -5,6 +5,11 @@
 
 #include <QRgb>
 
+class QString;
+
 namespace restaurantStyle {
+
+// The menu screen's and its sheets' rules (menu_style.cpp).
+QString menuRules();
 
 } // namespace restaurantStyle
