@@ -1,5 +1,6 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
+#include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/card_list.h"
@@ -21,6 +22,7 @@
 #include "support/wait_task.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QLabel>
@@ -238,6 +240,7 @@ class TestMenuScreens : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { theme::apply(*qApp); }
     void cleanup() { QTRY_COMPARE(runningActions(), 0); }
 
     void menuRowsOfferCookRestockAndRemove_data()
