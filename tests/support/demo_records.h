@@ -19,4 +19,13 @@ void seedDemoAccounts(FakeService &service, const QString &ownerId);   // expens
 void seedDemoAgentDesk(FakeService &service, const QString &ownerId);   // the agent desk: its settings, options, a closed day and transactions
 void seedDemoStaff(FakeService &service, const QString &ownerId);   // staff with logins and positions, employees, a paid payroll and students
 void seedDemoProduction(FakeService &service, const QString &ownerId);   // raw materials, a recipe and production runs
-void seedDemoRestaurant(FakeService &service, const QString &ownerId);   // a menu with dishes, ingredients and a combo
+void seedDemoRestaurant(FakeService &service, const QString &ownerId);   // nothing: the shop is not a restaurant
+
+// The restaurant demo (the development service's "--demo restaurant"), over
+// the business seedDemoBusiness made: a restaurant in the advanced menu mode
+// with its kitchen, raw materials, dishes with recipes, drinks, combos and a
+// dish served from the pot with its menu batches; it ends with
+// seedDemoRestaurantDay.
+void seedDemoRestaurantBusiness(FakeService &service, const QString &ownerId);
+// The restaurant's day: its lines and open table tabs (support/demo_restaurant_day.cpp).
+void seedDemoRestaurantDay(FakeService &service, const QString &ownerId);

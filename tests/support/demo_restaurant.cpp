@@ -10,76 +10,180 @@
 
 namespace {
 
-// Open tables for the Orders tab: table 3 with two accepted rounds that
-// order the same dish at two prices and one round awaiting an answer, and
-// table 7 with a round awaiting an answer only. They order the first two
-// menu entries the service holds (items that are not raw materials), or
-// two dishes of their own when it holds none.
-void seedDemoTableTabs(FakeService &service)
+QString restaurantDemoId(const char *kind, int n)
 {
-    struct Dish
-    {
-        QString id;
-        QString name;
-        double price;
-    };
-    QList<Dish> dishes;
-    for (const QJsonObject &item : service.collection(QStringLiteral("/api/inventory/"))) {
-        if (item.value(QLatin1String("is_raw_material")).toBool() || item.value(QLatin1String("is_serialized")).toBool()
-            || dishes.size() == 2)
-            continue;
-        dishes.append({item.value(QLatin1String("id")).toString(), item.value(QLatin1String("name")).toString(),
-                       item.value(QLatin1String("selling_price")).toDouble(1500)});
-    }
-    if (dishes.size() < 2)
-        dishes = {{QStringLiteral("demo-dish-jollof"), QStringLiteral("Jollof Rice"), 2500},
-                  {QStringLiteral("demo-dish-chapman"), QStringLiteral("Chapman"), 1500}};
-    const DateTime now = nowLocal();
-    const auto item = [](const Dish &dish, qint64 qty, double price) {
-        return QJsonObject{{QStringLiteral("id"), dish.id}, {QStringLiteral("name"), dish.name},
-                           {QStringLiteral("qty"), qty},    {QStringLiteral("price"), price},
-                           {QStringLiteral("is_service"), false}};
-    };
-    const auto round = [&now](const QString &id, const QJsonArray &items, const QString &customer,
-                              const QString &status, int minutesAgo) {
-        return QJsonObject{{QStringLiteral("id"), id},
-                           {QStringLiteral("items"), items},
-                           {QStringLiteral("customer_name"), customer},
-                           {QStringLiteral("note"), QString()},
-                           {QStringLiteral("status"), status},
-                           {QStringLiteral("rejection_reason"), QString()},
-                           {QStringLiteral("created_at"), now.addSecs(-60 * minutesAgo).toIso()}};
-    };
-    const auto tab = [&now](const QString &id, const QString &table, const QJsonArray &rounds) {
-        return QJsonObject{{QStringLiteral("id"), id},
-                           {QStringLiteral("table_number"), table},
-                           {QStringLiteral("status"), QStringLiteral("open")},
-                           {QStringLiteral("rounds"), rounds},
-                           {QStringLiteral("opened_at"), now.addSecs(-3600).toIso()}};
-    };
-    const Dish &first = dishes.at(0);
-    const Dish &second = dishes.at(1);
-    service.setCollection(
-        QStringLiteral("/api/restaurant/tabs/"),
-        {tab(QStringLiteral("demo-tab-3"), QStringLiteral("3"),
-             QJsonArray{round(QStringLiteral("demo-round-1"), QJsonArray{item(first, 2, first.price)},
-                              QStringLiteral("Tunde"), QStringLiteral("accepted"), 50),
-                        // The evening price, a round later.
-                        round(QStringLiteral("demo-round-2"),
-                              QJsonArray{item(first, 2, first.price + 500), item(second, 1, second.price)},
-                              QStringLiteral("Tunde"), QStringLiteral("accepted"), 30),
-                        round(QStringLiteral("demo-round-3"), QJsonArray{item(second, 2, second.price)},
-                              QString(), QStringLiteral("pending"), 5)}),
-         tab(QStringLiteral("demo-tab-7"), QStringLiteral("7"),
-             QJsonArray{round(QStringLiteral("demo-round-4"), QJsonArray{item(first, 1, first.price)},
-                              QStringLiteral("Amaka"), QStringLiteral("pending"), 2)})});
+    return QStringLiteral("demo-r-%1-%2").arg(QLatin1String(kind)).arg(n);
+}
+
+struct RestaurantDemoItem
+{
+    const char *name;
+    const char *unit;
+    double cost;
+    double price;
+    int qty;
+    bool raw;
+};
+
+// Raw materials first, then the menu's counted items (prices in naira).
+const RestaurantDemoItem kRestaurantItems[] = {
+    {"Rice", "Kg", 1200, 0, 25, true},
+    {"Tomato Paste", "Tin", 400, 0, 30, true},
+    {"Vegetable Oil", "Litre", 2500, 0, 10, true},
+    {"Raw Chicken", "Kg", 4500, 0, 12, true},
+    {"Jollof Rice", "Plate", 900, 2000, 8, false},
+    {"Fried Chicken", "Piece", 1500, 2500, 10, false},
+    {"Coca-Cola 50cl", "Bottle", 300, 500, 48, false},
+    {"Eva Water 75cl", "Bottle", 150, 300, 60, false},
+    {"Dodo (Fried Plantain)", "Portion", 250, 700, 20, false},
+};
+
+QJsonObject recipeLine(int item, double qty)
+{
+    const RestaurantDemoItem &d = kRestaurantItems[item - 1];
+    return {{QStringLiteral("item_id"), restaurantDemoId("item", item)},
+            {QStringLiteral("name"), QString::fromUtf8(d.name)},
+            {QStringLiteral("qty"), qty},
+            {QStringLiteral("unit"), QString::fromUtf8(d.unit)}};
 }
 
 } // namespace
 
 void seedDemoRestaurant(FakeService &service, const QString &ownerId)
 {
+    // The shop is not a restaurant: the restaurant has a demo business of
+    // its own (seedDemoRestaurantBusiness).
     (void)service;
     (void)ownerId;
-    seedDemoTableTabs(service);
+}
+
+void seedDemoRestaurantBusiness(FakeService &service, const QString &ownerId)
+{
+    const DateTime now = nowLocal();
+    const QString created = now.addDays(-20).toIso();
+    QJsonObject business = service.business();
+    business.insert(QStringLiteral("type"), QStringLiteral("restaurant"));
+    business.insert(QStringLiteral("address"), QStringLiteral("7 Allen Avenue, Ikeja"));
+    service.setBusiness(business);
+    // The advanced menu mode is one of the business settings the service keeps.
+    QJsonObject state = service.saveState();
+    QJsonObject settings = state.value(QStringLiteral("settings")).toObject();
+    settings.insert(QStringLiteral("stock_field_config"), QJsonObject{{QStringLiteral("restaurantAdvanced"), true}});
+    state.insert(QStringLiteral("settings"), settings);
+    service.loadState(state);
+
+    const QString locationId = restaurantDemoId("location", 1);
+    service.setCollection(QStringLiteral("/api/staff/locations/"),
+                          {QJsonObject{{QStringLiteral("id"), locationId},
+                                       {QStringLiteral("name"), QStringLiteral("Main Kitchen")},
+                                       {QStringLiteral("address"), QStringLiteral("7 Allen Avenue, Ikeja")},
+                                       {QStringLiteral("phone"), QStringLiteral("08045678901")},
+                                       {QStringLiteral("type"), QStringLiteral("branch")},
+                                       {QStringLiteral("is_default"), true},
+                                       {QStringLiteral("is_active"), true},
+                                       {QStringLiteral("created_at"), created},
+                                       {QStringLiteral("updated_at"), created}}});
+
+    QList<QJsonObject> units;
+    const char *unitNames[] = {"Kg", "Tin", "Litre", "Bottle"};
+    for (int i = 0; i < 4; ++i)
+        units.append({{QStringLiteral("id"), restaurantDemoId("unit", i + 1)},
+                      {QStringLiteral("name"), QString::fromUtf8(unitNames[i])},
+                      {QStringLiteral("created_at"), created}});
+    service.setCollection(QStringLiteral("/api/inventory/unit-types/"), units);
+
+    QList<QJsonObject> items;
+    int n = 0;
+    for (const RestaurantDemoItem &d : kRestaurantItems) {
+        ++n;
+        const QJsonObject batch{{QStringLiteral("id"), restaurantDemoId("batch", n)},
+                                {QStringLiteral("location"), locationId},
+                                {QStringLiteral("qty"), d.qty},
+                                {QStringLiteral("cost_price"), d.cost},
+                                {QStringLiteral("batch_no"), QStringLiteral("K%1").arg(n, 3, 10, QLatin1Char('0'))},
+                                {QStringLiteral("created_at"), created},
+                                {QStringLiteral("updated_at"), created}};
+        items.append({{QStringLiteral("id"), restaurantDemoId("item", n)},
+                      {QStringLiteral("name"), QString::fromUtf8(d.name)},
+                      {QStringLiteral("category"), d.raw ? QStringLiteral("Raw Materials") : QStringLiteral("Menu")},
+                      {QStringLiteral("unit"), QString::fromUtf8(d.unit)},
+                      {QStringLiteral("qty"), d.qty},
+                      {QStringLiteral("cost_price"), d.cost},
+                      {QStringLiteral("selling_price"), d.price},
+                      {QStringLiteral("low_alert"), 5},
+                      {QStringLiteral("is_raw_material"), d.raw},
+                      {QStringLiteral("batches"), QJsonArray{batch}},
+                      {QStringLiteral("created_at"), created},
+                      {QStringLiteral("updated_at"), created}});
+    }
+    service.setCollection(QStringLiteral("/api/inventory/"), items);
+
+    // Dishes cooked from their recipes (per plate or piece).
+    service.setCollection(
+        QStringLiteral("/api/restaurant/dish-recipes/"),
+        {QJsonObject{{QStringLiteral("id"), restaurantDemoId("recipe", 1)},
+                     {QStringLiteral("finished_item"), restaurantDemoId("item", 5)},
+                     {QStringLiteral("finished_item_name"), QStringLiteral("Jollof Rice")},
+                     {QStringLiteral("lines"), QJsonArray{recipeLine(1, 0.25), recipeLine(2, 0.5), recipeLine(3, 0.1)}},
+                     {QStringLiteral("created_at"), created},
+                     {QStringLiteral("updated_at"), created}},
+         QJsonObject{{QStringLiteral("id"), restaurantDemoId("recipe", 2)},
+                     {QStringLiteral("finished_item"), restaurantDemoId("item", 6)},
+                     {QStringLiteral("finished_item_name"), QStringLiteral("Fried Chicken")},
+                     {QStringLiteral("lines"), QJsonArray{recipeLine(4, 0.3), recipeLine(3, 0.05)}},
+                     {QStringLiteral("created_at"), created},
+                     {QStringLiteral("updated_at"), created}}});
+
+    // A combo on sale and one switched off.
+    const auto component = [](int item, double qty) { return recipeLine(item, qty); };
+    service.setCollection(
+        QStringLiteral("/api/restaurant/combos/"),
+        {QJsonObject{{QStringLiteral("id"), restaurantDemoId("combo", 1)},
+                     {QStringLiteral("name"), QStringLiteral("Classic Jumbo")},
+                     {QStringLiteral("price"), 4500},
+                     {QStringLiteral("active"), true},
+                     {QStringLiteral("components"), QJsonArray{component(5, 1), component(6, 1), component(7, 1)}},
+                     {QStringLiteral("created_at"), created}},
+         QJsonObject{{QStringLiteral("id"), restaurantDemoId("combo", 2)},
+                     {QStringLiteral("name"), QStringLiteral("Rice & Water")},
+                     {QStringLiteral("price"), 2100},
+                     {QStringLiteral("active"), false},
+                     {QStringLiteral("components"), QJsonArray{component(5, 1), component(8, 1)}},
+                     {QStringLiteral("created_at"), created}}});
+
+    // A dish served from the pot, its cost followed in batches.
+    const QString soupId = restaurantDemoId("service", 1);
+    service.setCollection(QStringLiteral("/api/inventory/services/"),
+                          {QJsonObject{{QStringLiteral("id"), soupId},
+                                       {QStringLiteral("name"), QStringLiteral("Egusi Soup")},
+                                       {QStringLiteral("emoji"), QStringLiteral("🍽️")},
+                                       {QStringLiteral("category"), QStringLiteral("Plate")},
+                                       {QStringLiteral("price"), 2500},
+                                       {QStringLiteral("cost_price"), 0},
+                                       {QStringLiteral("color"), QStringLiteral("#1E1B4B")},
+                                       {QStringLiteral("active"), true},
+                                       {QStringLiteral("created_at"), created}}});
+    service.setCollection(QStringLiteral("/api/restaurant/menu-batches/"),
+                          {QJsonObject{{QStringLiteral("id"), restaurantDemoId("menu-batch", 2)},
+                                       {QStringLiteral("item_id"), soupId},
+                                       {QStringLiteral("item_name"), QStringLiteral("Egusi Soup")},
+                                       {QStringLiteral("batch_no"), 2},
+                                       {QStringLiteral("starting_value"), 2000},
+                                       {QStringLiteral("cost_added"), 16000},
+                                       {QStringLiteral("total_cost"), 18000},
+                                       {QStringLiteral("status"), QStringLiteral("open")},
+                                       {QStringLiteral("opened_at"), now.addDays(-1).toIso()}},
+                           QJsonObject{{QStringLiteral("id"), restaurantDemoId("menu-batch", 1)},
+                                       {QStringLiteral("item_id"), soupId},
+                                       {QStringLiteral("item_name"), QStringLiteral("Egusi Soup")},
+                                       {QStringLiteral("batch_no"), 1},
+                                       {QStringLiteral("starting_value"), 0},
+                                       {QStringLiteral("cost_added"), 15000},
+                                       {QStringLiteral("total_cost"), 15000},
+                                       {QStringLiteral("value_left"), 2000},
+                                       {QStringLiteral("status"), QStringLiteral("closed")},
+                                       {QStringLiteral("opened_at"), now.addDays(-4).toIso()},
+                                       {QStringLiteral("closed_at"), now.addDays(-1).toIso()}}});
+
+    seedDemoRestaurantDay(service, ownerId);
 }

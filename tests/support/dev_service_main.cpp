@@ -50,7 +50,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataOption(QStringLiteral("data"),
                                         QStringLiteral("File that keeps the service's data across restarts."),
                                         QStringLiteral("file"));
-    parser.addOptions({portOption, phoneOption, pinOption, nameOption, dataOption});
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                        QStringLiteral("Which demo business: \"shop\" or \"restaurant\" (owner "
+                                                       "08045678901, PIN 1357, unless --phone and --pin say otherwise)."),
+                                        QStringLiteral("kind"), QStringLiteral("shop"));
+    parser.addOptions({portOption, phoneOption, pinOption, nameOption, dataOption, demoOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -61,7 +65,8 @@ int main(int argc, char *argv[])
         err << "Invalid port: " << parser.value(portOption) << Qt::endl;
         return 2;
     }
-    const QString pin = parser.value(pinOption);
+    const bool restaurantDemo = parser.value(demoOption) == QStringLiteral("restaurant");
+    const QString pin = restaurantDemo && !parser.isSet(pinOption) ? QStringLiteral("1357") : parser.value(pinOption);
     if (pin.size() != 4 || !std::all_of(pin.begin(), pin.end(), [](QChar c) { return c.isDigit(); })) {
         err << "The PIN must be four digits." << Qt::endl;
         return 2;
@@ -82,8 +87,14 @@ int main(int argc, char *argv[])
         }
         resumed = true;
     } else {
-        const QString ownerId = service.seedDemoBusiness(parser.value(phoneOption), pin, parser.value(nameOption));
-        seedDemoRecords(service, ownerId);
+        if (restaurantDemo) {
+            const QString phone = parser.isSet(phoneOption) ? parser.value(phoneOption) : QStringLiteral("08045678901");
+            const QString name = parser.isSet(nameOption) ? parser.value(nameOption) : QStringLiteral("Mama Put Kitchen");
+            seedDemoRestaurantBusiness(service, service.seedDemoBusiness(phone, pin, name));
+        } else {
+            const QString ownerId = service.seedDemoBusiness(parser.value(phoneOption), pin, parser.value(nameOption));
+            seedDemoRecords(service, ownerId);
+        }
     }
     if (!dataPath.isEmpty()) {
         if (!writeDevState(service, dataPath)) {
@@ -108,9 +119,11 @@ int main(int argc, char *argv[])
     out << "Tovra development service listening on " << service.baseUrl().toString() << Qt::endl;
     out << "Demo business: " << service.business().value(QLatin1String("name")).toString() << Qt::endl;
     if (!resumed) {
-        out << "Sign in (Restore Account) with phone " << parser.value(phoneOption) << " and PIN " << pin
-            << Qt::endl;
-        out << "A cashier signs in with phone 08023456789 and PIN 5678." << Qt::endl;
+        const QString phone = restaurantDemo && !parser.isSet(phoneOption) ? QStringLiteral("08045678901")
+                                                                           : parser.value(phoneOption);
+        out << "Sign in (Restore Account) with phone " << phone << " and PIN " << pin << Qt::endl;
+        if (!restaurantDemo)
+            out << "A cashier signs in with phone 08023456789 and PIN 5678." << Qt::endl;
     }
     if (dataPath.isEmpty())
         out << "Data is kept in memory until this program stops." << Qt::endl;

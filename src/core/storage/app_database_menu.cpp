@@ -13,8 +13,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include "core/storage/insufficient_material.h"
+#include "core/storage/menu_item_save.h"
 #include "core/storage/stock_internal.h"
 #include "shared/models/menu.h"
+#include "shared/models/production_batch.h"
 #include "shared/utils/app_error.h"
 
 #include <QHash>
@@ -183,6 +185,30 @@ void AppDatabase::upsertDishRecipe(const DishRecipe &recipe)
     insertOrReplace(kRecipes, recipe.toJson());
     pushRecipe(*this, recipe);
 }
+
+namespace menustore {
+
+void saveMenuItem(AppDatabase &db, const InventoryItem &item, const std::optional<DishRecipe> &recipe,
+                  const std::optional<StockFigure> &stock, const std::optional<Cooking> &cook)
+{
+    Transaction tx(db);
+    // The form writes the item without its stock: the stored quantity stays
+    // what the item's batches hold, so a save that leaves the stock alone
+    // never shows the dish as sold out.
+    InventoryItem kept = item;
+    kept.qty = db.getInventoryItemById(item.id) ? db.availableQtyAtLocation(item.id, std::nullopt) : 0;
+    db.upsertInventoryItem(kept);
+    if (recipe)
+        db.upsertDishRecipe(*recipe);
+    if (stock)
+        db.setItemQty(item.id, stock->qty, stock->costPrice, stock->batchNo, stock->batchDate);
+    if (cook && cook->portions > 0)
+        db.produceBatch(kept, cook->locationId, cook->materials, cook->note, cook->staffId, cook->otherCost,
+                        cook->staffName, cook->portions);
+    tx.commit();
+}
+
+} // namespace menustore
 
 // --- restaurant day lines ---
 

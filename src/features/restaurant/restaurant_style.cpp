@@ -21,4 +21,5 @@ void registerRestaurantStyles()
 {
     theme::addAreaRules(QStringLiteral("restaurant"), restaurantStyle::rules());
     theme::addAreaRules(QStringLiteral("restaurant-day"), restaurantStyle::dayRules());
+    theme::addAreaRules(QStringLiteral("restaurant-menu"), restaurantStyle::menuRules());
 }

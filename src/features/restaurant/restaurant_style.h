@@ -11,5 +11,7 @@ namespace restaurantStyle {
 // The rules of the day banner and sheets, the table orders and the kitchen
 // tab (day_style.cpp).
 QString dayRules();
+// The menu screen's and its sheets' rules (menu_style.cpp).
+QString menuRules();
 
 } // namespace restaurantStyle
