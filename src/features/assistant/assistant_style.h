@@ -20,6 +20,7 @@ inline constexpr int dotStaggerMs = 150;
 inline constexpr int dotFrameMs = 33;
 inline constexpr int bubbleRadius = 18;
 inline constexpr int bubbleTailRadius = 4;
+inline constexpr int bubbleFrame = 34; // a bubble's padding and border across, with a little room
 inline constexpr QRgb onlineGreen = 0xFF10B981;
 
 // The command screen.

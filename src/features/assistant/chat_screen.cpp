@@ -326,11 +326,22 @@ void ChatScreen::scrollToBottom()
 
 void ChatScreen::fitBubbles()
 {
-    const int widest = int(window()->width() * assistantStyle::bubbleShare);
+    // A bubble is as wide as its longest line, up to its share of the
+    // window (the column's width at most); longer lines wrap.
+    const int widest = std::min(int(window()->width() * assistantStyle::bubbleShare),
+                                theme::desktopWidth - 2 * assistantStyle::badgeSize - 48);
+    auto fit = [widest](QLabel *bubble) {
+        bubble->ensurePolished();
+        int natural = 0;
+        for (const QString &line : bubble->text().split(QLatin1Char('\n')))
+            natural = std::max(natural, bubble->fontMetrics().horizontalAdvance(line));
+        bubble->setMaximumWidth(widest);
+        bubble->setMinimumWidth(std::min(widest, natural + assistantStyle::bubbleFrame));
+    };
     for (QLabel *bubble : findChildren<QLabel *>(QStringLiteral("userBubble")))
-        bubble->setMaximumWidth(widest);
+        fit(bubble);
     for (QLabel *bubble : findChildren<QLabel *>(QStringLiteral("assistantBubble")))
-        bubble->setMaximumWidth(widest);
+        fit(bubble);
 }
 
 void ChatScreen::resizeEvent(QResizeEvent *event)

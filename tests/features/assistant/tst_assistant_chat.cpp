@@ -1,3 +1,5 @@
+#include "core/theme/theme.h"
+#include "features/screens.h"
 #include "features/assistant/assistant_answers.h"
 #include "features/assistant/chat_screen.h"
 #include "shared/models/dashboard_records.h"
@@ -61,6 +63,11 @@ class TestAssistantChat : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        theme::apply(*qApp);
+        registerAreaStyles();
+    }
     void init() { fixClock(at(kChatNow)); }
     void cleanup() { setClockForTesting(nullptr); }
 

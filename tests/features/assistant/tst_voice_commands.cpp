@@ -1,5 +1,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/tovra_toast.h"
+#include "core/theme/theme.h"
+#include "features/screens.h"
 #include "features/assistant/command_recorder.h"
 #include "features/assistant/voice_command_screen.h"
 #include "shared/models/app_user.h"
@@ -115,6 +117,11 @@ class TestVoiceCommands : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        theme::apply(*qApp);
+        registerAreaStyles();
+    }
     void cleanup() { setClockForTesting(nullptr); }
 
     // A cash sale goes through the checkout's road at the branch in scope:
