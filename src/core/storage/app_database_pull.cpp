@@ -8,6 +8,7 @@
 #include "core/storage/sync_runs.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
+#include "shared/models/json_read.h"
 #include "shared/utils/date_time.h"
 
 #include <QCoro/QCoroFuture>
@@ -105,10 +106,12 @@ bool withReader(const QString &filePath, const std::function<void(const QSqlData
 
 // Drops the rows that the file already holds as they are, and the objects
 // left with none; for the stock list, finds the stored batches of each
-// item that the service no longer names. Without a connection (a file that
-// cannot be opened for reading) every row is kept: the store's thread
+// item that the service no longer names among those held as synced before
+// the list was asked for (`syncedBefore`). Without a connection (a file
+// that cannot be opened for reading) every row is kept: the store's thread
 // compares again before it writes.
-void dropUnchanged(const QString &filePath, Planned &planned, const Context &context)
+void dropUnchanged(const QString &filePath, Planned &planned, const Context &context,
+                   const std::optional<QSet<QString>> &syncedBefore)
 {
     const bool opened = withReader(filePath, [&](const QSqlDatabase &db) {
         try {
@@ -131,7 +134,7 @@ void dropUnchanged(const QString &filePath, Planned &planned, const Context &con
                                                  "AND qty > 0"),
                                   {QJsonValue(it.key())}, [&](const PreparedRows::Row &row) {
                                       const QString id = row.value(0).toString();
-                                      if (!named.contains(id))
+                                      if (!named.contains(id) && syncedBefore && syncedBefore->contains(id))
                                           unnamed << id;
                                   });
                 if (unnamed.isEmpty())
@@ -177,7 +180,7 @@ std::optional<QSet<QString>> syncedBatchesWithStock(const QString &filePath, con
 // nor is one without a mapper (the staff and the settings, which the
 // store's thread merges as they came).
 Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context context, QString kind,
-             QString storedHash)
+             QString storedHash, std::optional<QSet<QString>> syncedBefore)
 {
     Planned out;
     out.hash = listHash(context.bizId, objects);
@@ -211,7 +214,7 @@ Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context c
         }
         out.objects << std::move(planned);
     }
-    dropUnchanged(filePath, out, context);
+    dropUnchanged(filePath, out, context, syncedBefore);
     return out;
 }
 
@@ -259,7 +262,7 @@ const PullStep kPullSteps[] = {
     {"inventory", &remote_rows::inventoryItem},
     {"inventory_categories", &remote_rows::oneRow<remote_rows::inventoryCategory>},
     {"inventory_units", &remote_rows::oneRow<remote_rows::inventoryUnit>},
-    {"staff", nullptr, false},
+    {"staff", nullptr},
     {"settings", nullptr},
     {"locations", &remote_rows::oneRow<remote_rows::location>},
     {"positions", &remote_rows::oneRow<remote_rows::position>},
@@ -275,7 +278,7 @@ constexpr qsizetype kInventoryStep = 1;
 
 // What the page thread hands over as the lists arrive: each list's plan
 // (made on a worker) and the batches held as synced before the stock list
-// was asked for.
+// was asked for (handed on to the stock list's plan).
 struct PullArrivals
 {
     QList<QFuture<Planned>> plans;
@@ -324,6 +327,25 @@ void writeStep(AppDatabase &database, Planned &planned, const Context &context, 
         failures << planned.failures;
     whole = whole && planned.failures.isEmpty();
     rememberList(database, kind, planned, whole);
+}
+
+// The time of a complete pull, written without waiting for the disk: a
+// power cut that loses it only has the next pull ask for a little more.
+void writePullTime(AppDatabase &database, const DateTime &start)
+{
+    StoreSql sql(database);
+    const int level = sql.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+    if (level > 1)
+        sql.exec(QStringLiteral("PRAGMA synchronous = 1"));
+    try {
+        database.setMeta(DeviceSettings::lastPullAt, start.toIso());
+    } catch (...) {
+        if (level > 1)
+            sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
+        throw;
+    }
+    if (level > 1)
+        sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
 }
 
 } // namespace
@@ -380,8 +402,12 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
             arrivals->plans << QtFuture::makeReadyFuture(none);
             return;
         }
+        std::optional<QSet<QString>> syncedBefore;
+        if (index == kInventoryStep)
+            syncedBefore = std::exchange(arrivals->syncedBefore, std::nullopt);
         arrivals->plans << QtConcurrent::run(plan, file, std::move(objects), step.map, context,
-                                             QString::fromLatin1(step.kind), storedHashes.at(index));
+                                             QString::fromLatin1(step.kind), storedHashes.at(index),
+                                             std::move(syncedBefore));
     };
     std::exception_ptr stopped;
     try {
@@ -399,9 +425,20 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
             const QString kind = QString::fromLatin1(kPullSteps[index].kind);
             Planned planned = plans.at(index).result();
             if (kind == QLatin1String("staff")) {
-                // A short list, merged each time (accounts keep their PINs).
+                if (planned.unchanged)
+                    continue;
                 if (upsertStaffFromRemote(planned.raw) > 0)
                     changed.insert(QStringLiteral("users"));
+                // Passed over while it comes again the same, unless an
+                // account kept its own values (it waits for its push).
+                StoreSql sql(*this);
+                const bool whole =
+                    std::none_of(planned.raw.cbegin(), planned.raw.cend(), [&sql](const QJsonObject &member) {
+                        return remote_rows::waitsForPush(sql, QStringLiteral("users"),
+                                                         jsonread::textOf(member, {"id"}));
+                    });
+                planned.tables = {QStringLiteral("users")};
+                rememberList(*this, kind, planned, whole);
             } else if (kind == QLatin1String("settings")) {
                 if (planned.unchanged)
                     continue;
@@ -422,17 +459,10 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
             } else if (index == kInventoryStep) {
                 if (planned.unchanged)
                     continue;
-                QSet<QString> syncedBefore;
-                if (arrivals->syncedBefore) {
-                    syncedBefore = std::move(*arrivals->syncedBefore);
-                } else {
-                    for (const QJsonObject &row : select(
-                             QStringLiteral("SELECT b.id FROM inventory_batches b JOIN inventory i ON i.id = "
-                                            "b.item_id WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0"),
-                             {bizId}))
-                        syncedBefore.insert(row.value(QStringLiteral("id")).toString());
-                }
-                auto keepServiceBatches = [this, &syncedBefore, &changed](const Planned &planned) {
+                // The batches to empty were found off this thread among those
+                // held as synced before the list was asked for; each is
+                // checked again here.
+                auto keepServiceBatches = [this, &changed](const Planned &planned) {
                     StoreSql sql(*this);
                     const QString now = nowLocal().toIso();
                     for (auto it = planned.unnamedBatches.begin(); it != planned.unnamedBatches.end(); ++it) {
@@ -443,7 +473,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                                                    "synced = 1 AND qty > 0"),
                                     {it.key()})) {
                             const QString id = row.value(QStringLiteral("id")).toString();
-                            if (named.contains(id) || !syncedBefore.contains(id)
+                            if (named.contains(id) || !it.value().contains(id)
                                 || remote_rows::waitsForPush(sql, QStringLiteral("inventory_batches"), id))
                                 continue;
                             exec(QStringLiteral("UPDATE inventory_batches SET qty = 0, updated_at = ? WHERE id = ?"),
@@ -482,7 +512,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         qWarning() << "pull left out" << failure;
 
     if (result.complete)
-        setMeta(DeviceSettings::lastPullAt, start.toIso());
+        writePullTime(*this, start);
     result.changedTables = QStringList(changed.begin(), changed.end());
     std::sort(result.changedTables.begin(), result.changedTables.end());
     co_return result;
