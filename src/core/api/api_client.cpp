@@ -319,25 +319,58 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_http;
 };
 
+// What a hand-over to the page reader ended with: the token its requests
+// carry, and the failure that ended it.
+struct ApiClient::PageOutcome
+{
+    std::optional<QString> token;
+    std::exception_ptr error;
+    bool refused = false;       // the page that failed answered 401
+    bool failedAtStart = false; // nothing was read before the failure
+    QPromise<void> done;
+};
+
 // One run of the page reader over a list: from `request` on, page after
 // page, until the list ends or a page fails.
-struct ApiClient::PageRun
+struct ApiClient::PageRun : ApiClient::PageOutcome
 {
     QString path;
     ApiRequest request; // the next page to read
     // A request that is no list: its one reply's body, as it came.
     bool onePage = false;
     QJsonValue body;
-    std::optional<QString> token;
     // The addresses read so far: a "next" that leads back to one of them
     // would go round for ever.
     QSet<QString> read;
     QList<QJsonObject> gathered;
-    std::exception_ptr error;
-    bool refused = false;       // the page at `request` answered 401
-    bool failedAtStart = false; // the run's first page failed
-    QPromise<void> done;
 };
+
+// Lists read one after another by the page reader; `next` is the first
+// one not yet handed to `arrived`.
+struct ApiClient::ListBatch : ApiClient::PageOutcome
+{
+    QList<ListRead> reads;
+    std::function<void(qsizetype, QList<QJsonObject>)> arrived;
+    qsizetype next = 0;
+};
+
+std::shared_ptr<ApiClient::PageRun> ApiClient::newPageRun(QString path, std::optional<DateTime> since,
+                                                         bool onePage) const
+{
+    auto run = std::make_shared<PageRun>();
+    run->path = path;
+    run->request.path = std::move(path);
+    run->onePage = onePage;
+    if (onePage)
+        return run;
+    if (since)
+        run->request.query.append({QStringLiteral("since"), sinceText(*since)});
+    // One end for every page together, so that a list that never ends (or
+    // whose pages trickle in) cannot hold its caller for ever.
+    run->request.deadline = std::chrono::steady_clock::now() + m_timeouts.list;
+    run->read.insert(addressOf(run->request).toString(QUrl::FullyEncoded));
+    return run;
+}
 
 namespace {
 ApiClient *g_testInstance = nullptr;
@@ -613,11 +646,12 @@ QCoro::Task<QJsonValue> ApiClient::call(QByteArray method, QString path, std::op
     request.query = std::move(query);
     // A read is exchanged on the page reader's thread, as the lists are.
     if (request.method == "GET" && !request.json && !isAuthEstablishingCall(request.path)) {
-        auto run = std::make_shared<PageRun>();
-        run->onePage = true;
-        run->path = request.path;
+        std::shared_ptr<PageRun> run = newPageRun(request.path, std::nullopt, true);
         run->request = std::move(request);
-        co_await readOnPageThread(run);
+        std::function<QCoro::Task<>(QNetworkAccessManager *)> read = [this, run](QNetworkAccessManager *manager) {
+            return readPages(run, manager);
+        };
+        co_await readOnPageThread(run, std::move(read));
         co_return std::move(run->body);
     }
     const ApiReply reply = co_await send(std::move(request));
@@ -792,26 +826,67 @@ QCoro::Task<> ApiClient::readPages(std::shared_ptr<PageRun> run, QNetworkAccessM
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchAllPages(QString path, std::optional<DateTime> since)
 {
-    auto run = std::make_shared<PageRun>();
-    run->path = path;
-    run->request.path = path;
-    if (since)
-        run->request.query.append({QStringLiteral("since"), sinceText(*since)});
-    // One end for every page together, so that a list that never ends (or
-    // whose pages trickle in) cannot hold its caller for ever.
-    run->request.deadline = std::chrono::steady_clock::now() + m_timeouts.list;
-    run->read.insert(addressOf(run->request).toString(QUrl::FullyEncoded));
-    co_await readOnPageThread(run);
+    std::shared_ptr<PageRun> run = newPageRun(std::move(path), since, false);
+    std::function<QCoro::Task<>(QNetworkAccessManager *)> read = [this, run](QNetworkAccessManager *manager) {
+        return readPages(run, manager);
+    };
+    co_await readOnPageThread(run, std::move(read));
     co_return std::move(run->gathered);
 }
 
-QCoro::Task<> ApiClient::readOnPageThread(std::shared_ptr<PageRun> run)
+QCoro::Task<> ApiClient::readBatch(std::shared_ptr<ListBatch> batch, QNetworkAccessManager *manager)
+{
+    bool first = true;
+    for (; batch->next < batch->reads.size(); ++batch->next) {
+        const ListRead &read = batch->reads.at(batch->next);
+        std::shared_ptr<PageRun> run = newPageRun(read.path, read.since, read.shape != ListRead::Shape::Pages);
+        run->token = batch->token;
+        run->done.start();
+        co_await readPages(run, manager);
+        if (run->error) {
+            batch->error = run->error;
+            batch->refused = run->refused;
+            batch->failedAtStart = first && run->failedAtStart;
+            break;
+        }
+        first = false;
+        try {
+            QList<QJsonObject> objects;
+            if (read.shape == ListRead::Shape::Pages)
+                objects = std::move(run->gathered);
+            else if (read.shape == ListRead::Shape::Object)
+                objects << requireObject(run->body, read.path);
+            else
+                objects = requireObjectList(run->body, read.path);
+            batch->arrived(batch->next, std::move(objects));
+        } catch (...) {
+            batch->error = std::current_exception();
+            break;
+        }
+    }
+    batch->done.finish();
+}
+
+QCoro::Task<> ApiClient::readListsOffThread(QList<ListRead> reads,
+                                            std::function<void(qsizetype, QList<QJsonObject>)> arrived)
+{
+    auto batch = std::make_shared<ListBatch>();
+    batch->reads = std::move(reads);
+    batch->arrived = std::move(arrived);
+    std::function<QCoro::Task<>(QNetworkAccessManager *)> read = [this, batch](QNetworkAccessManager *manager) {
+        return readBatch(batch, manager);
+    };
+    co_await readOnPageThread(batch, std::move(read));
+}
+
+QCoro::Task<> ApiClient::readOnPageThread(std::shared_ptr<PageOutcome> run,
+                                          std::function<QCoro::Task<>(QNetworkAccessManager *)> read)
 {
     // The exchanges run on the page reader's thread: this thread hands the
     // run over and wakes when it has ended, and again only to renew an
     // expired token. A page that answered 401 is read again once after the
-    // token is renewed; when that fails in any way the caller gets the
-    // first 401.
+    // token is renewed (a batch goes on from the list it refused); when that
+    // fails in any way the caller gets the first 401.
     std::exception_ptr refusal;
     for (;;) {
         const bool replaying = bool(refusal);
@@ -822,8 +897,7 @@ QCoro::Task<> ApiClient::readOnPageThread(std::shared_ptr<PageRun> run)
         run->done.start();
         auto *reader = static_cast<PageReader *>(pageReader());
         QMetaObject::invokeMethod(
-            reader->context(), [this, run, reader] { readPages(run, &reader->http()).then([] {}); },
-            Qt::QueuedConnection);
+            reader->context(), [read, reader] { read(&reader->http()).then([] {}); }, Qt::QueuedConnection);
         co_await finished;
         if (!run->error)
             co_return;

@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -157,6 +158,29 @@ public:
     // that the service applies a call delivered twice only once. Returns
     // the decoded reply.
     QCoro::Task<QJsonValue> perform(ApiCall call, QString requestKey = {});
+
+    // A list to read in a batch: its pages (with `since` as fetchAllPages
+    // sends it), or one reply that is an object or a bare list of objects.
+    struct ListRead
+    {
+        enum class Shape { Pages, Object, ObjectList };
+        QString path;
+        std::optional<DateTime> since;
+        Shape shape = Shape::Pages;
+    };
+    // Reads `reads` one after another on the client's page thread, each
+    // with the same requests as its own fetch, and hands each list to
+    // `arrived` on that thread as soon as it is whole (an object as a list
+    // of one), in order. This thread wakes once at the end (and to renew an
+    // expired token). A read that fails ends the batch: the lists after it
+    // are not asked for, and its error is thrown here.
+    QCoro::Task<> readListsOffThread(QList<ListRead> reads,
+                                     std::function<void(qsizetype index, QList<QJsonObject> objects)> arrived);
+    // What a pull of the changes reads, in its order: sales, items,
+    // categories, units, staff, the business settings, locations,
+    // positions, income, expenses, agent transactions, customers, invoices
+    // and customer payments; the lists that change often from `since` on.
+    static QList<ListRead> pullReads(std::optional<DateTime> since);
 
     // --- sales ---
     QCoro::Task<> pushSale(QJsonObject payload);
@@ -389,11 +413,19 @@ private:
     // milliseconds and "Z". All pages together keep `ApiTimeouts::list`.
     // The pages are read and decoded on a thread of the client's own.
     QCoro::Task<QList<QJsonObject>> fetchAllPages(QString path, std::optional<DateTime> since = std::nullopt);
+    struct PageOutcome;
     struct PageRun;
+    struct ListBatch;
+    // A run of `path` (its pages, or its one reply for `onePage`).
+    std::shared_ptr<PageRun> newPageRun(QString path, std::optional<DateTime> since, bool onePage) const;
     // On the page reader's thread: the pages of `run` from its request on.
     QCoro::Task<> readPages(std::shared_ptr<PageRun> run, QNetworkAccessManager *manager);
-    // Hands `run` to the page reader and renews an expired token for it.
-    QCoro::Task<> readOnPageThread(std::shared_ptr<PageRun> run);
+    // On the page reader's thread: the lists of `batch` from its `next` on.
+    QCoro::Task<> readBatch(std::shared_ptr<ListBatch> batch, QNetworkAccessManager *manager);
+    // Hands `read` to the page reader and renews an expired token for it;
+    // `run` is what it ends with.
+    QCoro::Task<> readOnPageThread(std::shared_ptr<PageOutcome> run,
+                                   std::function<QCoro::Task<>(QNetworkAccessManager *)> read);
     // The page reader (made on first use, owned like the network access).
     QObject *pageReader();
 

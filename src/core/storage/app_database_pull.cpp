@@ -8,6 +8,7 @@
 #include "core/storage/sync_runs.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
+#include "shared/models/json_read.h"
 #include "shared/utils/date_time.h"
 
 #include <QCoro/QCoroFuture>
@@ -58,6 +59,7 @@ struct Planned
     QString hash;
     bool unchanged = false;
     QSet<QString> tables; // every table the list's rows go to
+    QList<QJsonObject> raw; // a list without a mapper, as it came
 };
 
 QString pulledObjectName(const QString &kind, const QJsonObject &object)
@@ -104,10 +106,12 @@ bool withReader(const QString &filePath, const std::function<void(const QSqlData
 
 // Drops the rows that the file already holds as they are, and the objects
 // left with none; for the stock list, finds the stored batches of each
-// item that the service no longer names. Without a connection (a file that
-// cannot be opened for reading) every row is kept: the store's thread
+// item that the service no longer names among those held as synced before
+// the list was asked for (`syncedBefore`). Without a connection (a file
+// that cannot be opened for reading) every row is kept: the store's thread
 // compares again before it writes.
-void dropUnchanged(const QString &filePath, Planned &planned, const Context &context)
+void dropUnchanged(const QString &filePath, Planned &planned, const Context &context,
+                   const std::optional<QSet<QString>> &syncedBefore)
 {
     const bool opened = withReader(filePath, [&](const QSqlDatabase &db) {
         try {
@@ -130,7 +134,7 @@ void dropUnchanged(const QString &filePath, Planned &planned, const Context &con
                                                  "AND qty > 0"),
                                   {QJsonValue(it.key())}, [&](const PreparedRows::Row &row) {
                                       const QString id = row.value(0).toString();
-                                      if (!named.contains(id))
+                                      if (!named.contains(id) && syncedBefore && syncedBefore->contains(id))
                                           unnamed << id;
                                   });
                 if (unnamed.isEmpty())
@@ -172,14 +176,20 @@ std::optional<QSet<QString>> syncedBatchesWithStock(const QString &filePath, con
 }
 
 // Maps each object on its own: one that cannot become rows is reported and
-// the others go on. A list whose hash is `storedHash` is not mapped at all.
+// the others go on. A list whose hash is `storedHash` is not mapped at all;
+// nor is one without a mapper (the staff and the settings, which the
+// store's thread merges as they came).
 Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context context, QString kind,
-             QString storedHash)
+             QString storedHash, std::optional<QSet<QString>> syncedBefore)
 {
     Planned out;
     out.hash = listHash(context.bizId, objects);
     if (!storedHash.isEmpty() && out.hash == storedHash) {
         out.unchanged = true;
+        return out;
+    }
+    if (!map) {
+        out.raw = std::move(objects);
         return out;
     }
     const QList<remote_rows::MappedObject> mapped = remote_rows::mapList(objects, map, context);
@@ -204,7 +214,7 @@ Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context c
         }
         out.objects << std::move(planned);
     }
-    dropUnchanged(filePath, out, context);
+    dropUnchanged(filePath, out, context, syncedBefore);
     return out;
 }
 
@@ -239,45 +249,103 @@ bool apply(AppDatabase &database, Planned &planned, const Context &context, QSet
     return writer.keptLocal() == 0;
 }
 
-// One step: the fetched list is mapped and compared off this thread, then
-// the rows that changed are written here. `finish` runs in the step's
-// transaction after the rows. A list the last pull stored whole and that
-// comes again the same is not compared; one stored whole now is
-// remembered so.
-QCoro::Task<> runStep(AppDatabase &database, QCoro::Task<QList<QJsonObject>> fetch, Mapper map,
-                      const Context &context, QSet<QString> &changed, QStringList &failures, const char *kind,
-                      std::function<void(const Planned &)> finish = {})
+// The lists a pull reads, in the order of ApiClient::pullReads, each with
+// the name it is remembered by and its mapper (none: merged whole here).
+struct PullStep
 {
-    QList<QJsonObject> objects = co_await std::move(fetch);
-    if (objects.isEmpty())
-        co_return;
-    const QString kindText = QString::fromLatin1(kind);
+    const char *kind;
+    Mapper map;
+    bool remembered = true; // passed over while it comes again the same
+};
+const PullStep kPullSteps[] = {
+    {"sales", &remote_rows::oneRow<remote_rows::sale>},
+    {"inventory", &remote_rows::inventoryItem},
+    {"inventory_categories", &remote_rows::oneRow<remote_rows::inventoryCategory>},
+    {"inventory_units", &remote_rows::oneRow<remote_rows::inventoryUnit>},
+    {"staff", nullptr},
+    {"settings", nullptr},
+    {"locations", &remote_rows::oneRow<remote_rows::location>},
+    {"positions", &remote_rows::oneRow<remote_rows::position>},
+    {"income", &remote_rows::oneRow<remote_rows::income>},
+    {"expenses", &remote_rows::oneRow<remote_rows::expense>},
+    {"pos_transactions", &remote_rows::oneRow<remote_rows::posTransaction>},
+    {"customers", &remote_rows::oneRow<remote_rows::customer>},
+    {"invoices", &remote_rows::oneRow<remote_rows::invoice>},
+    {"customer_payments", &remote_rows::oneRow<remote_rows::customerPayment>},
+};
+constexpr qsizetype kPullStepCount = qsizetype(std::size(kPullSteps));
+constexpr qsizetype kInventoryStep = 1;
+
+// What the page thread hands over as the lists arrive: each list's plan
+// (made on a worker) and the batches held as synced before the stock list
+// was asked for (handed on to the stock list's plan).
+struct PullArrivals
+{
+    QList<QFuture<Planned>> plans;
+    std::optional<QSet<QString>> syncedBefore;
+};
+
+// The hash the last pull stored `kind` whole with, while nothing here has
+// written its tables since; empty otherwise.
+QString storedListHash(AppDatabase &database, const QString &kind)
+{
+    const SyncState &state = *database.syncState();
+    const auto last = state.pulledLists.constFind(kind);
+    if (last == state.pulledLists.constEnd())
+        return {};
+    const QStringList written = database.tablesChangedSince(last->counter);
+    const bool touched = written.contains(QStringLiteral("*"))
+        || std::any_of(last->tables.begin(), last->tables.end(),
+                       [&written](const QString &table) { return written.contains(table); });
+    return touched ? QString() : last->hash;
+}
+
+// Remembers `kind` as stored whole with `planned`'s hash, or forgets it.
+void rememberList(AppDatabase &database, const QString &kind, const Planned &planned, bool whole)
+{
     SyncState &state = *database.syncState();
-    QString storedHash;
-    if (const auto last = state.pulledLists.constFind(kindText); last != state.pulledLists.constEnd()) {
-        const QStringList written = database.tablesChangedSince(last->counter);
-        const bool touched = written.contains(QStringLiteral("*"))
-            || std::any_of(last->tables.begin(), last->tables.end(),
-                           [&written](const QString &table) { return written.contains(table); });
-        if (!touched)
-            storedHash = last->hash;
-    }
-    QFuture<Planned> future =
-        QtConcurrent::run(plan, database.filePath(), std::move(objects), map, context, kindText, storedHash);
-    Planned planned = co_await future;
+    if (whole)
+        state.pulledLists.insert(kind, {planned.hash, QStringList(planned.tables.begin(), planned.tables.end()),
+                                        database.changeCounter()});
+    else
+        state.pulledLists.remove(kind);
+}
+
+// The store's thread's part of a mapped list: the rows that changed are
+// written (`finish` runs in the same transaction after them). A list
+// stored whole is remembered so, and passed over while it comes again the
+// same and nothing here wrote its tables.
+void writeStep(AppDatabase &database, Planned &planned, const Context &context, const QString &kind,
+               QSet<QString> &changed, QStringList &failures, const std::function<void(const Planned &)> &finish)
+{
     if (planned.unchanged)
-        co_return;
+        return;
     bool whole = planned.failures.isEmpty();
     if (!planned.objects.isEmpty() || !planned.unnamedBatches.isEmpty())
         whole = apply(database, planned, context, changed, failures, finish) && whole;
     else
         failures << planned.failures;
     whole = whole && planned.failures.isEmpty();
-    if (whole)
-        state.pulledLists.insert(kindText, {planned.hash, QStringList(planned.tables.begin(), planned.tables.end()),
-                                            database.changeCounter()});
-    else
-        state.pulledLists.remove(kindText);
+    rememberList(database, kind, planned, whole);
+}
+
+// The time of a complete pull, written without waiting for the disk: a
+// power cut that loses it only has the next pull ask for a little more.
+void writePullTime(AppDatabase &database, const DateTime &start)
+{
+    StoreSql sql(database);
+    const int level = sql.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+    if (level > 1)
+        sql.exec(QStringLiteral("PRAGMA synchronous = 1"));
+    try {
+        database.setMeta(DeviceSettings::lastPullAt, start.toIso());
+    } catch (...) {
+        if (level > 1)
+            sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
+        throw;
+    }
+    if (level > 1)
+        sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
 }
 
 } // namespace
@@ -302,98 +370,136 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     QSet<QString> changed;
     QStringList &failures = result.failures;
     ApiClient &client = api();
-    try {
-        co_await runStep(*this, client.fetchSales(since), &remote_rows::oneRow<remote_rows::sale>, context, changed, failures,
-                         "sales");
 
+    // Every list is read, mapped and compared off this thread: the page
+    // thread reads them one after another and hands each to a worker as it
+    // comes, and this thread wakes when all have come, to write the few
+    // rows that changed. A list the last pull stored whole and that comes
+    // again the same is not compared.
+    const QList<ApiClient::ListRead> reads = ApiClient::pullReads(since);
+    Q_ASSERT(reads.size() == kPullStepCount);
+    QStringList storedHashes;
+    for (const PullStep &step : kPullSteps)
+        storedHashes << (step.remembered ? storedListHash(*this, QString::fromLatin1(step.kind)) : QString());
+    auto arrivals = std::make_shared<PullArrivals>();
+    const QString file = filePath();
+    std::function<void(qsizetype, QList<QJsonObject>)> arrived = [arrivals, storedHashes, context,
+                                                                  file](qsizetype index, QList<QJsonObject> objects) {
         // The service keeps its own batch for stock moved between locations
         // (and may drop one); the stock list holds every batch it has. A
         // batch this computer holds as synced that the list does not name
         // holds nothing on the service, so it holds nothing here either,
         // unless a call that changes it is still waiting or it was marked
-        // synced while the list was on its way.
-        QFuture<std::optional<QSet<QString>>> batchesBefore =
-            QtConcurrent::run(&syncedBatchesWithStock, filePath(), bizId);
-        std::optional<QSet<QString>> readBefore = co_await batchesBefore;
-        QSet<QString> syncedBefore;
-        if (readBefore) {
-            syncedBefore = std::move(*readBefore);
-        } else {
-            for (const QJsonObject &row :
-                 select(QStringLiteral("SELECT b.id FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
-                                       "WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0"),
-                        {bizId}))
-                syncedBefore.insert(row.value(QStringLiteral("id")).toString());
+        // synced while the list was on its way: the batches held as synced
+        // are read before the stock list is asked for.
+        if (index == kInventoryStep - 1)
+            arrivals->syncedBefore = syncedBatchesWithStock(file, context.bizId);
+        const PullStep &step = kPullSteps[index];
+        // An empty list is no step (the settings always come as one object).
+        if (objects.isEmpty() && step.map) {
+            Planned none;
+            none.unchanged = true;
+            arrivals->plans << QtFuture::makeReadyFuture(none);
+            return;
         }
-        auto keepServiceBatches = [this, &syncedBefore, &changed](const Planned &planned) {
-            StoreSql sql(*this);
-            const QString now = nowLocal().toIso();
-            for (auto it = planned.unnamedBatches.begin(); it != planned.unnamedBatches.end(); ++it) {
-                const QSet<QString> named = planned.serviceBatches.value(it.key());
-                bool emptied = false;
-                for (const QJsonObject &row :
-                     select(QStringLiteral("SELECT id FROM inventory_batches WHERE item_id = ? AND synced = 1 "
-                                           "AND qty > 0"),
-                            {it.key()})) {
-                    const QString id = row.value(QStringLiteral("id")).toString();
-                    if (named.contains(id) || !syncedBefore.contains(id)
-                        || remote_rows::waitsForPush(sql, QStringLiteral("inventory_batches"), id))
-                        continue;
-                    exec(QStringLiteral("UPDATE inventory_batches SET qty = 0, updated_at = ? WHERE id = ?"),
-                         {now, id});
-                    emptied = true;
-                }
-                if (!emptied)
+        std::optional<QSet<QString>> syncedBefore;
+        if (index == kInventoryStep)
+            syncedBefore = std::exchange(arrivals->syncedBefore, std::nullopt);
+        arrivals->plans << QtConcurrent::run(plan, file, std::move(objects), step.map, context,
+                                             QString::fromLatin1(step.kind), storedHashes.at(index),
+                                             std::move(syncedBefore));
+    };
+    std::exception_ptr stopped;
+    try {
+        co_await client.readListsOffThread(reads, std::move(arrived));
+    } catch (...) {
+        // The lists that came before the failing one are still written.
+        stopped = std::current_exception();
+    }
+    QList<QFuture<Planned>> plans = arrivals->plans;
+    if (!plans.isEmpty())
+        co_await QtFuture::whenAll(plans.begin(), plans.end());
+
+    try {
+        for (qsizetype index = 0; index < plans.size(); ++index) {
+            const QString kind = QString::fromLatin1(kPullSteps[index].kind);
+            Planned planned = plans.at(index).result();
+            if (kind == QLatin1String("staff")) {
+                if (planned.unchanged)
                     continue;
-                changed.insert(QStringLiteral("inventory_batches"));
-                // An item the pull wrote carries the service's figures; one
-                // that waits for its push follows its batches here.
-                if (scalar(QStringLiteral("SELECT synced FROM inventory WHERE id = ?"), {it.key()}).toInt() == 0) {
-                    recomputeItemQty(it.key());
-                    changed.insert(QStringLiteral("inventory"));
+                if (upsertStaffFromRemote(planned.raw) > 0)
+                    changed.insert(QStringLiteral("users"));
+                // Passed over while it comes again the same, unless an
+                // account kept its own values (it waits for its push).
+                StoreSql sql(*this);
+                const bool whole =
+                    std::none_of(planned.raw.cbegin(), planned.raw.cend(), [&sql](const QJsonObject &member) {
+                        return remote_rows::waitsForPush(sql, QStringLiteral("users"),
+                                                         jsonread::textOf(member, {"id"}));
+                    });
+                planned.tables = {QStringLiteral("users")};
+                rememberList(*this, kind, planned, whole);
+            } else if (kind == QLatin1String("settings")) {
+                if (planned.unchanged)
+                    continue;
+                // Two writes of their own: the agent desk settings stay when
+                // the business update fails.
+                StoreSql sql(*this);
+                const QJsonObject settings = planned.raw.value(0);
+                bool whole = true;
+                for (const Row &row : {remote_rows::posSettings(settings, context),
+                                       remote_rows::businessSettings(settings, context)}) {
+                    planned.tables.insert(row.table);
+                    const remote_rows::Outcome outcome = remote_rows::write(sql, row, context);
+                    if (outcome == remote_rows::Outcome::Written)
+                        changed.insert(row.table);
+                    whole = whole && outcome != remote_rows::Outcome::KeptLocal;
                 }
+                rememberList(*this, kind, planned, whole);
+            } else if (index == kInventoryStep) {
+                if (planned.unchanged)
+                    continue;
+                // The batches to empty were found off this thread among those
+                // held as synced before the list was asked for; each is
+                // checked again here.
+                auto keepServiceBatches = [this, &changed](const Planned &planned) {
+                    StoreSql sql(*this);
+                    const QString now = nowLocal().toIso();
+                    for (auto it = planned.unnamedBatches.begin(); it != planned.unnamedBatches.end(); ++it) {
+                        const QSet<QString> named = planned.serviceBatches.value(it.key());
+                        bool emptied = false;
+                        for (const QJsonObject &row :
+                             select(QStringLiteral("SELECT id FROM inventory_batches WHERE item_id = ? AND "
+                                                   "synced = 1 AND qty > 0"),
+                                    {it.key()})) {
+                            const QString id = row.value(QStringLiteral("id")).toString();
+                            if (named.contains(id) || !it.value().contains(id)
+                                || remote_rows::waitsForPush(sql, QStringLiteral("inventory_batches"), id))
+                                continue;
+                            exec(QStringLiteral("UPDATE inventory_batches SET qty = 0, updated_at = ? WHERE id = ?"),
+                                 {now, id});
+                            emptied = true;
+                        }
+                        if (!emptied)
+                            continue;
+                        changed.insert(QStringLiteral("inventory_batches"));
+                        // An item the pull wrote carries the service's
+                        // figures; one that waits for its push follows its
+                        // batches here.
+                        if (scalar(QStringLiteral("SELECT synced FROM inventory WHERE id = ?"), {it.key()}).toInt()
+                            == 0) {
+                            recomputeItemQty(it.key());
+                            changed.insert(QStringLiteral("inventory"));
+                        }
+                    }
+                };
+                writeStep(*this, planned, context, kind, changed, failures, keepServiceBatches);
+            } else {
+                writeStep(*this, planned, context, kind, changed, failures, {});
             }
-        };
-        co_await runStep(*this, client.fetchInventory(), &remote_rows::inventoryItem, context, changed, failures,
-                         "inventory", keepServiceBatches);
-        co_await runStep(*this, client.fetchInventoryCategories(), &remote_rows::oneRow<remote_rows::inventoryCategory>, context,
-                         changed, failures, "inventory_categories");
-        co_await runStep(*this, client.fetchInventoryUnits(), &remote_rows::oneRow<remote_rows::inventoryUnit>, context, changed,
-                         failures, "inventory_units");
-
-        const QList<QJsonObject> staffList = co_await client.fetchStaffList();
-        if (upsertStaffFromRemote(staffList) > 0)
-            changed.insert(QStringLiteral("users"));
-
-        const QJsonObject settings = co_await client.fetchBusinessSettings();
-        {
-            // Two writes of their own: the agent desk settings stay when the
-            // business update fails.
-            StoreSql sql(*this);
-            const Row desk = remote_rows::posSettings(settings, context);
-            if (remote_rows::write(sql, desk, context) == remote_rows::Outcome::Written)
-                changed.insert(desk.table);
-            const Row business = remote_rows::businessSettings(settings, context);
-            if (remote_rows::write(sql, business, context) == remote_rows::Outcome::Written)
-                changed.insert(business.table);
         }
-
-        co_await runStep(*this, client.fetchLocations(), &remote_rows::oneRow<remote_rows::location>, context, changed, failures,
-                         "locations");
-        co_await runStep(*this, client.fetchPositions(), &remote_rows::oneRow<remote_rows::position>, context, changed, failures,
-                         "positions");
-        co_await runStep(*this, client.fetchIncome(since), &remote_rows::oneRow<remote_rows::income>, context, changed, failures,
-                         "income");
-        co_await runStep(*this, client.fetchExpenses(since), &remote_rows::oneRow<remote_rows::expense>, context, changed, failures,
-                         "expenses");
-        co_await runStep(*this, client.fetchPOSTransactions(since), &remote_rows::oneRow<remote_rows::posTransaction>, context,
-                         changed, failures, "pos_transactions");
-        co_await runStep(*this, client.fetchCustomers(since), &remote_rows::oneRow<remote_rows::customer>, context, changed, failures,
-                         "customers");
-        co_await runStep(*this, client.fetchInvoices(since), &remote_rows::oneRow<remote_rows::invoice>, context, changed, failures,
-                         "invoices");
-        co_await runStep(*this, client.fetchCustomerPayments(since), &remote_rows::oneRow<remote_rows::customerPayment>, context,
-                         changed, failures, "customer_payments");
+        if (stopped)
+            std::rethrow_exception(stopped);
         result.complete = true;
     } catch (const std::exception &error) {
         // A failed step ends the pull quietly for the user: what earlier
@@ -406,7 +512,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         qWarning() << "pull left out" << failure;
 
     if (result.complete)
-        setMeta(DeviceSettings::lastPullAt, start.toIso());
+        writePullTime(*this, start);
     result.changedTables = QStringList(changed.begin(), changed.end());
     std::sort(result.changedTables.begin(), result.changedTables.end());
     co_return result;

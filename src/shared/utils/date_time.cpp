@@ -268,8 +268,37 @@ struct Parts
     int offsetSecs = 0;
 };
 
+bool civilLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// A day of the calendar for years 1 to 9999 (the four digits the quick
+// scanner reads).
+bool isCivilDay(int year, int month, int day)
+{
+    static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    return day <= kDays[std::size_t(month - 1)] + (month == 2 && civilLeapYear(year) ? 1 : 0);
+}
+
 std::optional<DateTime> fromParts(const Parts &p)
 {
+    // The usual case in plain arithmetic: a day of years 1 to 9999 whose
+    // local offset is cached, or an instant with its own offset.
+    if (isCivilDay(p.year, p.month, p.day) && p.hour >= 0 && p.hour <= 23 && p.minute >= 0 && p.minute <= 59
+        && p.second >= 0 && p.second <= 59 && p.micros >= 0 && p.micros <= 999'999) {
+        const qint64 day = daysFromCivil(p.year, p.month, p.day);
+        const qint64 msOfDay = ((p.hour * 60 + p.minute) * 60 + p.second) * qint64(1000) + p.micros / 1000;
+        std::optional<qint64> usecs;
+        if (p.zoned)
+            usecs = usecsFrom(day * kMsPerDay + msOfDay - qint64(p.offsetSecs) * 1000, p.micros % 1000);
+        else if (const auto offset = ZoneCache::instance().localDayOffset(day))
+            usecs = usecsFrom(day * kMsPerDay + msOfDay - *offset, p.micros % 1000);
+        if (usecs)
+            return DateTime::fromUsecsSinceEpoch(*usecs);
+    }
     const QDate date(p.year, p.month, p.day);
     const QTime time(p.hour, p.minute, p.second, p.micros / 1000);
     if (!date.isValid() || !time.isValid())
@@ -320,7 +349,7 @@ std::optional<Parts> scanCommon(QStringView text)
     p.year = digitsAt(text, 0, 4);
     p.month = digitsAt(text, 5, 2);
     p.day = digitsAt(text, 8, 2);
-    if (p.year < 1 || p.month < 1 || p.day < 1 || !QDate::isValid(p.year, p.month, p.day))
+    if (!isCivilDay(p.year, p.month, p.day))
         return std::nullopt;
     if (n == 10)
         return p;

@@ -5,6 +5,7 @@
 #include "support/wait_task.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTest>
 
 #include <algorithm>
@@ -292,6 +293,70 @@ private Q_SLOTS:
             QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("leads back to a page already read")), e.what());
         }
         QCOMPARE(f.service.requestsTo(kSales).size(), pagesRead);
+    }
+
+    // A batch reads its lists one after another, each handed over whole and
+    // in order off the caller's thread: a list refused for an expired token
+    // is read again after the renewal and the batch goes on from it; a list
+    // that fails ends the batch, and those after it are never asked for.
+    void aBatchReadsItsListsInTurn_data()
+    {
+        QTest::addColumn<QString>("script"); // "", "401 at the object", "503 at the object"
+        QTest::addColumn<QStringList>("arrived");
+        QTest::addColumn<int>("failedStatus"); // 0: the batch ended well
+        const QStringList all{"sales 107", "settings 1", "staff 2"};
+        QTest::newRow("every list comes") << "" << all << 0;
+        QTest::newRow("expired token at the second") << "401 at the object" << all << 0;
+        QTest::newRow("the second fails") << "503 at the object" << QStringList{"sales 107"} << 503;
+    }
+    void aBatchReadsItsListsInTurn()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, arrived);
+        QFETCH(int, failedStatus);
+        ApiTestFixture f;
+        f.signInOwner();
+        const QString settings = QStringLiteral("/api/business/settings/");
+        const QString staff = QStringLiteral("/api/batch-staff/");
+        f.service.setCollection(kSales, numberedSales(107));
+        f.service.setHandler("GET", staff, [](const FakeService::Request &) {
+            FakeService::Reply r;
+            r.body = QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}},
+                                QJsonObject{{QStringLiteral("id"), QStringLiteral("u2")}}};
+            return r;
+        });
+        if (script == QLatin1String("401 at the object"))
+            f.service.scriptReply(settings, FakeService::Reply{401, QJsonObject{}}, 1);
+        else if (script == QLatin1String("503 at the object"))
+            f.service.scriptReply(settings, FakeService::Reply{503, QJsonObject{}}, -1);
+        f.service.clearRequests();
+
+        using Shape = ApiClient::ListRead::Shape;
+        const QList<ApiClient::ListRead> reads{{kSales, std::nullopt, Shape::Pages},
+                                               {settings, std::nullopt, Shape::Object},
+                                               {staff, std::nullopt, Shape::ObjectList}};
+        QStringList got;
+        QList<QJsonObject> sales;
+        bool offThisThread = true;
+        QThread *const here = QThread::currentThread();
+        const auto names = QStringList{"sales", "settings", "staff"};
+        try {
+            waitTask(f.client->readListsOffThread(reads, [&](qsizetype index, QList<QJsonObject> objects) {
+                offThisThread = offThisThread && QThread::currentThread() != here;
+                got << names.at(index) + u' ' + QString::number(objects.size());
+                if (index == 0)
+                    sales = objects;
+            }));
+            QCOMPARE(failedStatus, 0);
+        } catch (const ApiError &e) {
+            QCOMPARE(e.status(), std::optional<int>(failedStatus));
+        }
+        QCOMPARE(got, arrived);
+        QVERIFY(offThisThread);
+        QCOMPARE(sales, numberedSales(107));
+        // The sales were read once (three pages), even after a renewal.
+        QCOMPARE(f.service.requestsTo(kSales).size(), 3);
+        QCOMPARE(f.service.requestsTo(staff).size(), failedStatus == 0 ? 1 : 0);
     }
 
     // Pages that keep coming, each in good time: all of them together keep

@@ -569,6 +569,25 @@ private Q_SLOTS:
         QCOMPARE(f->sql().scalar("SELECT total_changes()").toLongLong() - again, 2);
     }
 
+    // The time of the pull is written without waiting for the disk, and the
+    // connection's flush level comes back after it, whatever it was.
+    void thePullTimeLeavesTheFlushLevel_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("full") << 2;
+        QTest::newRow("extra") << 3;
+        QTest::newRow("normal") << 1;
+    }
+    void thePullTimeLeavesTheFlushLevel()
+    {
+        QFETCH(int, level);
+        seedService();
+        f->sql().exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
+        QVERIFY(pull().complete);
+        QVERIFY(lastPullAt().isValid());
+        QCOMPARE(f->sql().scalar("PRAGMA synchronous").toInt(), level);
+    }
+
     // A list that comes again as the last pull stored it is not compared
     // again while nothing here wrote its tables: a change another program
     // made to the file stays. A write here to one of its tables, or a
