@@ -20,3 +20,4 @@ void seedDemoAgentDesk(FakeService &service, const QString &ownerId);   // the a
 void seedDemoStaff(FakeService &service, const QString &ownerId);   // staff with logins and positions, employees, a paid payroll and students
 void seedDemoProduction(FakeService &service, const QString &ownerId);   // raw materials, a recipe and production runs
 void seedDemoRestaurant(FakeService &service, const QString &ownerId);   // a menu with dishes, ingredients and a combo
+void seedDemoMarketing(FakeService &service, const QString &ownerId);   // the marketing profile, leads, templates, a posting plan and marketplace listings
