@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace marketingStyle;
 
 namespace {
@@ -171,6 +173,7 @@ ConnectChatScreen::ConnectChatScreen(const ScreenArgs &args, QWidget *parent) : 
         page->showFooter(*args.data, args.router);
     layout->addWidget(page);
 
+    marketingui::clickFocusedOnEnter(this);
     append({QStringLiteral("assistant"), connectrules::chatOpening, {}});
     QCoro::connect(findPosition(QPointer<ConnectChatScreen>(this)), this, [] {});
     m_field->setFocus();
@@ -212,7 +215,10 @@ void ConnectChatScreen::append(const connectrules::ChatMessage &message)
     ui::setKind(bubble, user ? QStringLiteral("user") : QStringLiteral("assistant"));
     bubble->setWordWrap(true);
     bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    bubble->setMaximumWidth(int(chatMaxWidth * 0.78));
+    const int widest = int(chatMaxWidth * 0.78);
+    bubble->setMaximumWidth(widest);
+    // As wide as its text needs, up to the widest, so short lines do not wrap.
+    bubble->setMinimumWidth(std::min(widest, bubble->fontMetrics().horizontalAdvance(message.content) + 40));
     if (user) {
         row->addStretch(1);
         row->addWidget(bubble);

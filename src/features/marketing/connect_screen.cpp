@@ -140,7 +140,8 @@ ConnectScreen::ConnectScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     rowLayout->setContentsMargins(14, 10, 14, 10);
     rowLayout->setSpacing(8);
     const auto addTile = [this, rowLayout](const std::optional<QString> &name, const QString &icon, const QString &label) {
-        auto *tile = new QPushButton(icon + QLatin1Char(' ') + label);
+        QString caption = icon + QLatin1Char(' ') + label;
+        auto *tile = new QPushButton(caption.replace(QLatin1Char('&'), QStringLiteral("&&"))); // no mnemonic
         tile->setObjectName(QStringLiteral("categoryTile"));
         tile->setProperty("chip", true);
         tile->setProperty("category", name.value_or(QString()));
@@ -210,6 +211,7 @@ ConnectScreen::ConnectScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     });
     ask->raise();
     m_ask = ask;
+    marketingui::clickFocusedOnEnter(this);
     showState();
     bootstrap();
 }
