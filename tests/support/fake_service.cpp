@@ -509,7 +509,10 @@ FakeService::Reply FakeService::carryOut(const Request &request)
     const QByteArray authorization = request.header("Authorization");
     if (authorization.startsWith("Bearer "))
         userId = userOfAccessToken(QString::fromUtf8(authorization.mid(7)));
-    if (m_authRequired && !userId)
+    // The marketplace answers anyone: it is used without an account.
+    const bool open = request.path == QLatin1String("/api/discover/search/")
+        || request.path == QLatin1String("/api/discover/chat/");
+    if (m_authRequired && !userId && !open)
         return json(401, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Given token not valid for any token type")},
                                      {QStringLiteral("code"), QStringLiteral("token_not_valid")}});
     return serveApi(request, userId);

@@ -179,6 +179,16 @@ ConnectChatScreen::ConnectChatScreen(const ScreenArgs &args, QWidget *parent) : 
     m_field->setFocus();
 }
 
+void ConnectChatScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Typing goes straight into the question field.
+    QTimer::singleShot(0, m_field, [field = m_field] {
+        if (field->isEnabled())
+            field->setFocus();
+    });
+}
+
 QCoro::Task<> ConnectChatScreen::findPosition(QPointer<ConnectChatScreen> self)
 {
     // Without a position the questions go without one; nothing is said.

@@ -32,6 +32,9 @@ public:
     // Sends `text`, or the field's text when none is given.
     void send(const std::optional<QString> &text = std::nullopt);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     static QCoro::Task<void> findPosition(QPointer<ConnectChatScreen> self);
     static QCoro::Task<void> ask(QPointer<ConnectChatScreen> self, QList<QJsonObject> messages,

@@ -67,8 +67,8 @@ MarketingCalendarScreen::MarketingCalendarScreen(const ScreenArgs &args, QWidget
             card.actions.append({QStringLiteral("toggle"), QStringLiteral("✓"), CardAction::Place::corner, 0xFFFFFFFF,
                                  green, 0, QStringLiteral("Mark as not done")});
         } else {
-            card.actions.append({QStringLiteral("create"), QStringLiteral("Create"), CardAction::Place::corner, indigo,
-                                 0, 0, QStringLiteral("Make this post")});
+            card.actions.append({QStringLiteral("create"), QStringLiteral("✨ Create"), CardAction::Place::end, indigo,
+                                 0, indigo, QStringLiteral("Make this post")});
             card.actions.append({QStringLiteral("toggle"), QStringLiteral("○"), CardAction::Place::corner, grey, 0,
                                  grey, QStringLiteral("Mark as done")});
         }
