@@ -336,4 +336,5 @@ void seedDemoRecords(FakeService &service, const QString &ownerId)
     seedDemoStaff(service, ownerId);
     seedDemoProduction(service, ownerId);
     seedDemoRestaurant(service, ownerId);
+    seedDemoMarketing(service, ownerId);
 }

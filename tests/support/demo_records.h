@@ -29,3 +29,4 @@ void seedDemoRestaurant(FakeService &service, const QString &ownerId);   // noth
 void seedDemoRestaurantBusiness(FakeService &service, const QString &ownerId);
 // The restaurant's day: its lines and open table tabs (support/demo_restaurant_day.cpp).
 void seedDemoRestaurantDay(FakeService &service, const QString &ownerId);
+void seedDemoMarketing(FakeService &service, const QString &ownerId);   // the marketing profile, leads, templates, a posting plan and marketplace listings

@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
@@ -508,7 +509,10 @@ FakeService::Reply FakeService::carryOut(const Request &request)
     const QByteArray authorization = request.header("Authorization");
     if (authorization.startsWith("Bearer "))
         userId = userOfAccessToken(QString::fromUtf8(authorization.mid(7)));
-    if (m_authRequired && !userId)
+    // The marketplace answers anyone: it is used without an account.
+    const bool open = request.path == QLatin1String("/api/discover/search/")
+        || request.path == QLatin1String("/api/discover/chat/");
+    if (m_authRequired && !userId && !open)
         return json(401, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Given token not valid for any token type")},
                                      {QStringLiteral("code"), QStringLiteral("token_not_valid")}});
     return serveApi(request, userId);
@@ -1005,9 +1009,19 @@ std::optional<FakeService::Reply> FakeService::serveShaped(const Request &reques
     const QString profile = QStringLiteral("/api/marketing/profile/");
     if (keptObjects.contains(path) && method == "GET")
         return json(200, m_objects.value(path));
-    if (method == "POST"
-        && (path == profile || path == QLatin1String("/api/marketing/profile/publish/")
-            || path == QLatin1String("/api/marketing/profile/slug/"))) {
+    if (method == "POST" && path == QLatin1String("/api/marketing/profile/slug/")) {
+        // The page's link: lowercase letters, digits and dashes.
+        const QString slug = request.jsonObject().value(QLatin1String("slug")).toString();
+        static const QRegularExpression allowed(QStringLiteral("^[a-z0-9-]+$"));
+        if (!allowed.match(slug).hasMatch())
+            return json(400, QJsonObject{{QStringLiteral("error"),
+                                          QStringLiteral("Use only lowercase letters, numbers and dashes.")}});
+        QJsonObject kept = m_objects.value(profile);
+        kept.insert(QStringLiteral("public_slug"), slug);
+        m_objects.insert(profile, kept);
+        return json(200, kept);
+    }
+    if (method == "POST" && (path == profile || path == QLatin1String("/api/marketing/profile/publish/"))) {
         QJsonObject kept = m_objects.value(profile);
         const QJsonObject changes = request.jsonObject();
         for (auto it = changes.begin(); it != changes.end(); ++it)
@@ -1029,8 +1043,124 @@ std::optional<FakeService::Reply> FakeService::serveShaped(const Request &reques
     }
     if (path == QLatin1String("/api/marketing/generate-video/") && method == "POST")
         return json(200, QJsonObject{{QStringLiteral("video_url"), baseUrl().toString() + QStringLiteral("/media/video.mp4")}});
-    if (path == QLatin1String("/api/marketing/calendar/generate/") && method == "POST")
-        return json(200, QJsonArray{});
+    if (path == QLatin1String("/api/marketing/calendar/generate/") && method == "POST") {
+        // This week's plan: the open suggestions make way for three new ones.
+        const QString calendar = QStringLiteral("/api/marketing/calendar/");
+        QList<QJsonObject> kept = m_collections.value(calendar);
+        kept.removeIf([](const QJsonObject &e) { return !e.value(QLatin1String("completed")).toBool(); });
+        static const char *const plan[][2] = {
+            {"best_seller", "Show off your best seller with a photo and its price."},
+            {"new_stock", "Tell customers what just arrived on your shelves."},
+            {"appreciation", "Thank your regular customers for their support this week."},
+        };
+        QJsonArray made;
+        const QDate today = nowLocal().date();
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject entry{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                    {QStringLiteral("suggestion_type"), QString::fromLatin1(plan[i][0])},
+                                    {QStringLiteral("suggestion_text"), QString::fromLatin1(plan[i][1])},
+                                    {QStringLiteral("date"), today.addDays(i * 2).toString(Qt::ISODate)},
+                                    {QStringLiteral("completed"), false}};
+            kept.append(entry);
+            made.append(entry);
+        }
+        m_collections.insert(calendar, kept);
+        return json(200, made);
+    }
+    // What the service makes from a body without an id: storefront
+    // products, setup requests (pending, unpaid) and posts get one; a social
+    // account takes the place of the one of its platform.
+    static const QStringList madeByService{QStringLiteral("/api/discover/products/"),
+                                           QStringLiteral("/api/marketing/service-requests/"),
+                                           QStringLiteral("/api/marketing/posts/")};
+    if (method == "POST" && madeByService.contains(path) && !request.jsonObject().contains(QLatin1String("id"))) {
+        QJsonObject made = request.jsonObject();
+        made.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        made.insert(QStringLiteral("created_at"), nowLocal().toIso());
+        if (path.endsWith(QLatin1String("service-requests/"))) {
+            made.insert(QStringLiteral("status"), QStringLiteral("pending"));
+            made.insert(QStringLiteral("payment_status"), QStringLiteral("unpaid"));
+        }
+        addToCollection(path, made);
+        return json(201, made);
+    }
+    if (method == "POST" && path == QLatin1String("/api/marketing/social-accounts/")) {
+        QJsonObject account = request.jsonObject();
+        const QString platform = account.value(QLatin1String("platform")).toString();
+        QList<QJsonObject> kept = m_collections.value(path);
+        kept.removeIf([&platform](const QJsonObject &a) { return a.value(QLatin1String("platform")).toString() == platform; });
+        account.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        kept.append(account);
+        m_collections.insert(path, kept);
+        return json(201, account);
+    }
+    const QStringList segments = segmentsOf(path);
+    if (method == "POST" && segments.size() == 5 && path.startsWith(QLatin1String("/api/marketing/leads/"))
+        && segments.constLast() == QLatin1String("status")) {
+        const QString leads = QStringLiteral("/api/marketing/leads/");
+        QList<QJsonObject> kept = m_collections.value(leads);
+        for (QJsonObject &lead : kept) {
+            if (lead.value(QLatin1String("id")).toVariant().toString() == segments.at(3))
+                lead.insert(QStringLiteral("status"), request.jsonObject().value(QLatin1String("status")));
+        }
+        m_collections.insert(leads, kept);
+        return json(200, QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    if (path == QLatin1String("/api/marketing/generate-caption/") && method == "POST") {
+        // Without an AI key the service hands the draft back untouched.
+        const QString draft = request.jsonObject().value(QLatin1String("draft")).toString();
+        return json(200, QJsonObject{{QStringLiteral("text"), draft},
+                                     {QStringLiteral("ai_applied"), false},
+                                     {QStringLiteral("message"), QStringLiteral("AI captions are not switched on for "
+                                                                                "this business yet.")}});
+    }
+    if (path == QLatin1String("/api/marketing/generate-flyer/") && method == "POST")
+        return json(200, QJsonObject{{QStringLiteral("image_url"), baseUrl().toString() + QStringLiteral("/media/flyer.png")},
+                                     {QStringLiteral("ai_background"), false}});
+    const QString listings = QStringLiteral("/api/discover/search/");
+    if (path == listings && method == "GET") {
+        // The listings kept under the search path whose category matches and
+        // whose name, category or trade tag holds the search text.
+        const QString category = request.queryValue(QStringLiteral("category")).value_or(QString());
+        const QString q = request.queryValue(QStringLiteral("q")).value_or(QString());
+        QJsonArray found;
+        for (const QJsonObject &listing : m_collections.value(listings)) {
+            if (!category.isEmpty() && listing.value(QLatin1String("category")).toString() != category)
+                continue;
+            const QString text = listing.value(QLatin1String("name")).toString() + QLatin1Char(' ')
+                + listing.value(QLatin1String("category")).toString() + QLatin1Char(' ')
+                + listing.value(QLatin1String("trade_tag")).toString();
+            if (!q.isEmpty() && !text.contains(q, Qt::CaseInsensitive))
+                continue;
+            found.append(listing);
+        }
+        return json(200, QJsonObject{{QStringLiteral("results"), found}, {QStringLiteral("count"), found.size()}});
+    }
+    if (path == QLatin1String("/api/discover/chat/") && method == "POST") {
+        // The assistant answers the last question with the kept listings
+        // that share a word of four letters or more with it.
+        const QJsonArray messages = request.jsonObject().value(QLatin1String("messages")).toArray();
+        const QString question = messages.isEmpty() ? QString() : messages.last().toObject().value(QLatin1String("content")).toString();
+        QJsonArray found;
+        const QStringList words = question.toLower().split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts);
+        for (const QJsonObject &listing : m_collections.value(listings)) {
+            const QString text = (listing.value(QLatin1String("name")).toString() + QLatin1Char(' ')
+                                  + listing.value(QLatin1String("category")).toString() + QLatin1Char(' ')
+                                  + listing.value(QLatin1String("trade_tag")).toString()).toLower();
+            for (const QString &word : words) {
+                if (word.size() >= 4 && text.contains(word.left(5))) {
+                    found.append(listing);
+                    break;
+                }
+            }
+        }
+        QJsonObject reply{{QStringLiteral("reply"), found.isEmpty()
+                                                       ? QStringLiteral("I couldn't find anything nearby for that yet.")
+                                                       : QStringLiteral("Here is what I found near you.")}};
+        if (!found.isEmpty())
+            reply.insert(QStringLiteral("listings"), found);
+        return json(200, reply);
+    }
     return std::nullopt;
 }
 

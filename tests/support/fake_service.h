@@ -55,7 +55,14 @@ class QTcpSocket;
 // A few paths answer in the shape their reader needs: the marketing profile
 // and the statistics and score objects (kept objects, empty at first;
 // setObject fills them), the image upload ({"url"}), the generated video
-// ({"video_url"}) and the generated calendar week (a bare list).
+// ({"video_url"}), the generated calendar week (three new suggestions in
+// place of the open ones, as a bare list), a lead's status change, the
+// caption polish (the draft back, "ai_applied" false), the flyer
+// ({"image_url"}, "ai_background" false), a slug (lowercase letters,
+// digits and dashes, else 400 {"error"}), the marketplace search over the
+// listings kept at "/api/discover/search/" ("category" exact, "q" in the
+// name, category or trade tag) and its chat (the listings sharing a word
+// with the last question).
 // Text messages behave as the service's: the usage ({"used", "quota",
 // "remaining", "provider"}; setObject of "/api/messaging/sms-usage/" sets
 // "used", "quota" (50) and "provider" ("stub": no real provider)), a text

@@ -1,6 +1,7 @@
 #include "core/providers/shared_data.h"
 
 #include "core/providers/stock_scope.h"
+#include "core/providers/service_list.h"
 
 #include "core/api/api_client.h"
 #include "core/providers/app_state.h"
@@ -66,63 +67,11 @@ QStringList unite(std::initializer_list<const SharedList *> inputs)
 // A list read from the service: each object of the answer read with
 // T::fromJson. Without `applies` the list is empty and nothing is asked.
 template<typename T>
-class ServerList final : public AsyncList<QList<T>>
+std::unique_ptr<SharedList> serverList(QString name, std::function<bool()> applies,
+                                       std::function<QCoro::Task<QList<QJsonObject>>()> fetch)
 {
-public:
-    using Fetch = std::function<QCoro::Task<QList<QJsonObject>>()>;
-
-    ServerList(QString name, std::function<bool()> applies, Fetch fetch)
-        : AsyncList<QList<T>>(std::move(name), {}), m_applies(std::move(applies)), m_fetch(std::move(fetch))
-    {
-    }
-
-protected:
-    void startLoad(quint64 generation) override
-    {
-        bool applies = false;
-        try {
-            applies = m_applies();
-        } catch (...) {
-        }
-        if (!applies) {
-            this->store(generation, {}, 0);
-            return;
-        }
-        try {
-            awaitAnswer(QPointer<ServerList>(this), generation, m_fetch());
-        } catch (const std::exception &error) {
-            this->fail(generation, QString::fromUtf8(error.what()));
-        }
-    }
-
-private:
-    static QCoro::Task<> awaitAnswer(QPointer<ServerList> self, quint64 generation, QCoro::Task<QList<QJsonObject>> answer)
-    {
-        QList<T> rows;
-        QString error;
-        bool ok = false;
-        try {
-            const QList<QJsonObject> objects = co_await answer;
-            rows.reserve(objects.size());
-            for (const QJsonObject &object : objects)
-                rows.append(T::fromJson(object));
-            ok = true;
-        } catch (const std::exception &failure) {
-            error = QString::fromUtf8(failure.what());
-        } catch (...) {
-            error = QStringLiteral("Unknown error");
-        }
-        if (!self)
-            co_return; // the container went away meanwhile
-        if (ok)
-            self->store(generation, std::move(rows), 0);
-        else
-            self->fail(generation, error);
-    }
-
-    std::function<bool()> m_applies;
-    Fetch m_fetch;
-};
+    return std::make_unique<ServiceList<QList<T>>>(std::move(name), std::move(applies), recordsOf<T>(std::move(fetch)));
+}
 
 } // namespace
 
@@ -179,6 +128,8 @@ struct SharedData::Lists
     std::array<std::unique_ptr<SharedList>, count> made;
     std::map<QString, std::unique_ptr<SharedList>> posOptions;
     std::map<QString, std::unique_ptr<SharedList>> menuBatches;
+    // The areas' own lists, by key (areaList).
+    std::map<QString, std::unique_ptr<SharedList>> areaLists;
 };
 
 namespace {
@@ -1172,7 +1123,7 @@ AsyncList<int> &SharedData::unreadNotifCountProvider()
 SharedRecords<TableTab> &SharedData::openTabsProvider()
 {
     return slotList<QList<TableTab>>(m_lists->made[Lists::openTabs], [this] {
-        return std::make_unique<ServerList<TableTab>>(
+        return serverList<TableTab>(
             QStringLiteral("openTabs"), [this] { return businessId().has_value(); },
             [this] { return m_api.fetchOpenTabs(); });
     });
@@ -1181,7 +1132,7 @@ SharedRecords<TableTab> &SharedData::openTabsProvider()
 SharedRecords<MenuBatchValue> &SharedData::allMenuBatchesProvider()
 {
     return slotList<QList<MenuBatchValue>>(m_lists->made[Lists::allMenuBatches], [this] {
-        return std::make_unique<ServerList<MenuBatchValue>>(
+        return serverList<MenuBatchValue>(
             QStringLiteral("allMenuBatches"),
             [this] { return m_business->has_value() && (*m_business)->type == QLatin1String("restaurant"); },
             [this] { return m_api.fetchMenuBatches(); });
@@ -1192,11 +1143,19 @@ SharedRecords<MenuBatchValue> &SharedData::menuBatchesProvider(const QString &it
 {
     auto &slot = m_lists->menuBatches[itemId];
     if (!slot) {
-        slot = std::make_unique<ServerList<MenuBatchValue>>(
+        slot = serverList<MenuBatchValue>(
             QStringLiteral("menuBatches:") + itemId, [this] { return businessId().has_value(); },
             [this, itemId] { return m_api.fetchMenuBatches(itemId); });
     }
     return static_cast<SharedRecords<MenuBatchValue> &>(*slot);
+}
+
+SharedList &SharedData::areaListSlot(const QString &key, const std::function<std::unique_ptr<SharedList>()> &make)
+{
+    auto &slot = m_lists->areaLists[key];
+    if (!slot)
+        slot = make();
+    return *slot;
 }
 
 // ---------------------------------------------------------------------------

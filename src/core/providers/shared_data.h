@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -189,6 +190,19 @@ public:
     // The batches of one menu item. Not refreshed by refreshAll().
     SharedRecords<MenuBatchValue> &menuBatchesProvider(const QString &itemId);
 
+    // --- lists an area adds (core/providers/service_list.h) ---
+
+    // The area's list kept under `key` (name it by its area:
+    // "marketing.leads"), made by `make` on first use and kept for the run.
+    // refreshAll() and refreshChanged() leave it alone: its area refreshes it.
+    template<typename L>
+    L &areaList(const QString &key, const std::function<std::unique_ptr<L>()> &make)
+    {
+        return static_cast<L &>(areaListSlot(key, [&make]() -> std::unique_ptr<SharedList> { return make(); }));
+    }
+    // The client such a list reads through.
+    ApiClient &api() const { return m_api; }
+
     // --- the refresh step ---
 
     // Marks out of date every list refreshAll covers whose tables were
@@ -224,6 +238,7 @@ Q_SIGNALS:
 private:
     struct Lists;
 
+    SharedList &areaListSlot(const QString &key, const std::function<std::unique_ptr<SharedList>()> &make);
     void onStateChanged();
     void applyScope();
     void refresh(bool rowsOnly);

@@ -8,7 +8,6 @@
 #include "features/start/start_page.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
-#include "core/widgets/placeholder_screen.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -145,23 +144,6 @@ ModeChoiceScreen::ModeChoiceScreen(const ScreenArgs &args, QWidget *parent)
 
     startFrame(this, page);
     setFocusProxy(m_business);
-}
-
-QWidget *ModeChoiceScreen::connectPlaceholder(const ScreenArgs &args)
-{
-    auto *screen = new PlaceholderScreen(QStringLiteral("Tovra Connect"),
-                                         QStringLiteral("Finding businesses and services near you is not available yet."));
-    screen->setObjectName(QStringLiteral("connectPlaceholder"));
-    screen->setBackVisible(true);
-    AppButton *back = screen->addButton(QStringLiteral("← Choose how to use Tovra"), QStringLiteral("modeChoiceButton"));
-    const QPointer<Router> router(args.router);
-    const auto toModeChoice = [router] {
-        if (router)
-            router->go(QStringLiteral("/mode-choice"));
-    };
-    connect(screen, &PlaceholderScreen::backRequested, screen, toModeChoice);
-    connect(back, &QPushButton::clicked, screen, toModeChoice);
-    return screen;
 }
 
 void ModeChoiceScreen::choose(const QString &mode)

@@ -62,10 +62,6 @@ class ModeChoiceScreen : public QWidget
 public:
     explicit ModeChoiceScreen(const ScreenArgs &args, QWidget *parent = nullptr);
 
-    // The screen at "/connect" until the marketplace search is built: it
-    // says so and leads back to this choice.
-    static QWidget *connectPlaceholder(const ScreenArgs &args);
-
 private:
     void choose(const QString &mode);
 

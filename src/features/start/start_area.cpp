@@ -12,5 +12,4 @@ void registerStartArea(Router &router)
     router.setScreen(QStringLiteral("/landing"), [](const ScreenArgs &args) { return new LandingScreen(args); });
     router.setScreen(QStringLiteral("/mode-choice"),
                      [](const ScreenArgs &args) { return new ModeChoiceScreen(args); });
-    router.setScreen(QStringLiteral("/connect"), &ModeChoiceScreen::connectPlaceholder);
 }

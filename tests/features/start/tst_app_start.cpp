@@ -449,10 +449,10 @@ private Q_SLOTS:
         Q_UNUSED(business);
     }
 
-    // Until the marketplace search exists, "/connect" says so and leads
-    // back to the mode choice, where the other mode can be chosen; a
-    // restart with "connect" stored offers the same way back.
-    void theConnectPlaceholderLeadsBackToTheModeChoice()
+    // "/connect" is the marketplace search, with its way to the landing for
+    // people who run a business; a restart with "connect" stored opens it
+    // again.
+    void theConnectModeOpensTheMarketplace()
     {
         StoreFixture f;
         {
@@ -461,22 +461,17 @@ private Q_SLOTS:
             QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
             tap(router->currentScreen()->findChild<ModeCard *>(QStringLiteral("connectModeCard")));
             QTRY_COMPARE(router->location(), QStringLiteral("/connect"));
-            QWidget *placeholder = router->currentScreen();
-            QCOMPARE(placeholder->objectName(), QStringLiteral("connectPlaceholder"));
-            QVERIFY(placeholder->findChild<QWidget *>(QStringLiteral("titleBarBack"))->isVisibleTo(placeholder));
-            tap(placeholder->findChild<QPushButton *>(QStringLiteral("modeChoiceButton")));
-            QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+            QCOMPARE(router->currentScreen()->objectName(), QStringLiteral("connectScreen"));
+            tap(router->currentScreen()->findChild<QPushButton *>(QStringLiteral("haveBusinessButton")));
+            QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
         }
         {
             const auto window = startApplication(*f.db);
             Router *router = window->router();
             QTRY_COMPARE(router->location(), QStringLiteral("/connect"));
-            tap(router->currentScreen()->findChild<QWidget *>(QStringLiteral("titleBarBack")));
-            QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
-            tap(router->currentScreen()->findChild<ModeCard *>(QStringLiteral("businessModeCard")));
-            QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
+            QCOMPARE(router->currentScreen()->objectName(), QStringLiteral("connectScreen"));
             QCOMPARE(f.db->getMeta(QStringLiteral("app_mode_choice")),
-                     std::optional<QString>(QStringLiteral("business")));
+                     std::optional<QString>(QStringLiteral("connect")));
         }
     }
 
@@ -503,14 +498,9 @@ private Q_SLOTS:
         press(window.get(), Qt::Key_Return);
         QTRY_COMPARE(router->location(), QStringLiteral("/connect"));
 
-        QWidget *placeholder = router->currentScreen();
-        QVERIFY(tabTo(window.get(), placeholder->findChild<QPushButton *>(QStringLiteral("modeChoiceButton"))));
+        QWidget *connectScreen = router->currentScreen();
+        QVERIFY(tabTo(window.get(), connectScreen->findChild<QPushButton *>(QStringLiteral("haveBusinessButton"))));
         press(window.get(), Qt::Key_Return);
-        QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
-
-        choice = router->currentScreen();
-        QVERIFY(tabTo(window.get(), choice->findChild<ModeCard *>(QStringLiteral("businessModeCard"))));
-        press(window.get(), Qt::Key_Enter);
         QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
         QVERIFY(tabTo(window.get(), router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton"))));
         lookAtFocus(window.get(), QStringLiteral("landing-focus"));
