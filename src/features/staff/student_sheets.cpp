@@ -136,6 +136,10 @@ void StudentDetailSheet::showStudent()
         pay->setButtonHeight(44);
         connect(pay, &QPushButton::clicked, this, &StudentDetailSheet::recordPayment);
         m_rows->addWidget(pay);
+        // Enter records a payment while something is owed.
+        setPrimaryButton(pay);
+    } else {
+        setPrimaryButton(nullptr);
     }
 
     m_rows->addWidget(payrollui::label(QStringLiteral("ATTENDANCE"), QStringLiteral("sectionHead"), nullptr));
