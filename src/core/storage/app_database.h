@@ -866,6 +866,12 @@ public:
     QList<Employee> getEmployees(const QString &bizId);
     // Replaces the whole row (pending again) and pushes it.
     void upsertEmployee(const Employee &employee);
+    // What the employee form saves: its fields over the stored employee,
+    // whose login link (once it has one) and last paid time stay as stored,
+    // so a form opened before a login was granted or a payslip confirmed
+    // puts neither back. A new employee is stored as given. Returns what
+    // was stored.
+    Employee saveEmployeeDetails(const Employee &edited);
     // Newest first.
     QList<Payslip> getPayslips(const QString &bizId);
     // Works out the pay from the employee's last paid time (or joining date)
@@ -895,6 +901,12 @@ public:
     void upsertStudent(const Student &student);
     // Removes the local row only; nothing is sent.
     void deleteStudent(const QString &id);
+    // A fee paid: one more payment (income.amount at income.date) on the
+    // stored student and its income, at once. The income's id names the
+    // payment: when that income is already on record nothing is written
+    // and false comes back, so a retried payment counts once. An unknown
+    // student is refused with AppError.
+    bool recordStudentFee(const QString &studentId, const IncomeRecord &income);
 
 private:
     std::optional<Sale> getSaleById(const QString &saleId);

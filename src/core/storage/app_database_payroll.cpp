@@ -84,6 +84,20 @@ void AppDatabase::upsertEmployee(const Employee &employee)
     tx.commit();
 }
 
+Employee AppDatabase::saveEmployeeDetails(const Employee &edited)
+{
+    Transaction tx(*this);
+    Employee employee = edited;
+    if (const std::optional<Employee> stored = findPayee(*this, edited.id)) {
+        if (stored->linkedUserId)
+            employee.linkedUserId = stored->linkedUserId;
+        employee.lastPaidAt = stored->lastPaidAt;
+    }
+    upsertEmployee(employee);
+    tx.commit();
+    return employee;
+}
+
 // --- payslips ---
 
 QList<Payslip> AppDatabase::getPayslips(const QString &bizId)
@@ -219,4 +233,22 @@ void AppDatabase::upsertStudent(const Student &student)
 void AppDatabase::deleteStudent(const QString &id)
 {
     exec(QStringLiteral("DELETE FROM students WHERE id = ?"), {id});
+}
+
+bool AppDatabase::recordStudentFee(const QString &studentId, const IncomeRecord &income)
+{
+    Transaction tx(*this);
+    if (scalar(QStringLiteral("SELECT 1 FROM income WHERE id = ? LIMIT 1"), {income.id}).isValid())
+        return false;
+    const QList<Student> found = sql::records<Student>(
+        rows(QStringLiteral("SELECT * FROM students WHERE id = ? LIMIT 1"), {studentId}),
+        {"payments", "attendance_dates"});
+    if (found.isEmpty())
+        throw AppError(QStringLiteral("This student is no longer on record."));
+    QList<StudentPayment> payments = found.first().payments;
+    payments.append(StudentPayment{income.amount, income.date});
+    upsertStudent(found.first().copyWith({.payments = payments}));
+    addIncome(income);
+    tx.commit();
+    return true;
 }

@@ -1,9 +1,13 @@
 #include "core/router/router.h"
 #include "features/screens.h"
+#include "features/staff/payroll_history_screen.h"
+#include "features/staff/students_screen.h"
 
 // Staff and their logins, positions, employees, payroll and students.
 void registerStaffArea(Router &router)
 {
     registerStaffStyles();
-    (void)router;
+    router.setScreen(QStringLiteral("/payroll-history"),
+                     [](const ScreenArgs &args) { return new PayrollHistoryScreen(args); });
+    router.setScreen(QStringLiteral("/students"), [](const ScreenArgs &args) { return new StudentsScreen(args); });
 }

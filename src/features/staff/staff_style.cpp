@@ -2,6 +2,7 @@
 
 #include "core/theme/theme.h"
 #include "features/staff/staff_style.h"
+#include "features/staff/payroll_style.h"
 #include "features/screens.h"
 
 #include <QString>
@@ -20,4 +21,5 @@ QString rules()
 void registerStaffStyles()
 {
     theme::addAreaRules(QStringLiteral("staff"), staffStyle::rules());
+    theme::addAreaRules(QStringLiteral("payroll"), payrollStyle::rules());
 }

@@ -454,6 +454,97 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.fake.requests().size(), 0);
     }
+
+    // The employee form saves over the stored row: a login granted or a
+    // payslip confirmed while it was open stays.
+    void theEmployeeFormKeepsTheStoredLoginLinkAndLastPaidTime()
+    {
+        StoreFixture f;
+        const Employee opened = employee(f.bizId); // the form's copy
+        f.db->upsertEmployee(opened);
+        fixClock(at("2025-03-31T18:00:00.000"));
+        const Payslip march = f.db->generatePayslip(opened, f.bizId);
+        f.db->confirmPayslipPaid(march, opened);
+        Employee linked = f.db->getEmployees(f.bizId).first();
+        linked.linkedUserId = QStringLiteral("user-7");
+        f.db->upsertEmployee(linked);
+
+        Employee edited = opened;
+        edited.basicSalary = 65000.5;
+        edited.position = QStringLiteral("Manager");
+        const Employee saved = f.db->saveEmployeeDetails(edited);
+        const Employee stored = f.db->getEmployees(f.bizId).first();
+        QCOMPARE(stored.linkedUserId, std::optional<QString>(QStringLiteral("user-7")));
+        QCOMPARE(stored.lastPaidAt, std::optional<DateTime>(march.periodEnd));
+        QCOMPARE(stored.basicSalary, 65000.5);
+        QCOMPARE(stored.position, QStringLiteral("Manager"));
+        QCOMPARE(saved.linkedUserId, stored.linkedUserId);
+
+        // A new employee is stored as given, with its own link.
+        Employee fresh = employee(f.bizId);
+        fresh.id = kOther;
+        fresh.linkedUserId = QStringLiteral("user-9");
+        f.db->saveEmployeeDetails(fresh);
+        QCOMPARE(f.value(QStringLiteral("employees"), kOther, QStringLiteral("linked_user_id")).toString(),
+                 QStringLiteral("user-9"));
+        QVERIFY(f.waitForBackground());
+        bool pushed = false;
+        for (const QJsonObject &body : bodiesTo(f, QStringLiteral("/api/payroll/employees/")))
+            pushed = pushed || (body.value("id").toString() == kOther && body.value("linked_user_id") == "user-9");
+        QVERIFY(pushed);
+    }
+
+    // A fee payment is the student's payment and its income together; the
+    // same payment again, or one that fails part-way, leaves one or none.
+    void aFeePaymentWritesTheStudentAndItsIncomeOnce()
+    {
+        StoreFixture f;
+        Student s;
+        s.id = QStringLiteral("st-1");
+        s.bizId = f.bizId;
+        s.name = QStringLiteral("Chioma");
+        s.totalFee = 60000;
+        s.payments = {{20000, at("2025-03-01T10:30:00.000")}};
+        s.startDate = at("2025-03-01T00:00:00.000");
+        s.createdAt = s.startDate;
+        s.updatedAt = s.startDate;
+        f.db->upsertStudent(s);
+
+        IncomeRecord fee;
+        fee.id = QStringLiteral("fee-1");
+        fee.bizId = f.bizId;
+        fee.locationId = QStringLiteral("loc-1");
+        fee.description = QStringLiteral("Training fee — Chioma");
+        fee.category = IncomeRecord::categoryTrainingFees;
+        fee.amount = 15000.5;
+        fee.date = at("2025-03-15T09:00:00.000");
+        fee.createdAt = fee.date;
+
+        // The income cannot be written: neither is kept.
+        breakWrites(f, QStringLiteral("income"), QStringLiteral("INSERT"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, f.db->recordStudentFee(s.id, fee));
+        QCOMPARE(f.db->getStudents(f.bizId).first().payments.size(), 1);
+        f.sql().exec(QStringLiteral("DROP TRIGGER break_income_INSERT"));
+
+        QVERIFY(f.db->recordStudentFee(s.id, fee));
+        QVERIFY(!f.db->recordStudentFee(s.id, fee)); // the retry
+        const Student stored = f.db->getStudents(f.bizId).first();
+        QCOMPARE(stored.payments.size(), 2);
+        QCOMPARE(stored.payments.last().amount, 15000.5);
+        QCOMPARE(stored.payments.last().date, fee.date);
+        QCOMPARE(stored.totalPaid(), 35000.5);
+        QCOMPARE(stored.balance(), 24999.5);
+        const QList<IncomeRecord> income = f.db->getIncome(f.bizId);
+        QCOMPARE(income.size(), 1);
+        QCOMPARE(income.first().locationId, std::optional<QString>(QStringLiteral("loc-1")));
+        QCOMPARE(income.first().category, IncomeRecord::categoryTrainingFees);
+
+        QVERIFY_THROWS_EXCEPTION(AppError, f.db->recordStudentFee(QStringLiteral("st-gone"),
+                                                                  [&] { IncomeRecord x = fee; x.id = QStringLiteral("fee-2"); return x; }()));
+        QCOMPARE(f.db->getIncome(f.bizId).size(), 1);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(bodiesTo(f, QStringLiteral("/api/finance/income/")).size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStorePayroll)

@@ -1,0 +1,453 @@
+// The pay sheet of one employee and "Run Payroll". Both work out the pay
+// from the sales of the pay period (read off the interface thread), and the
+// store makes and confirms the payslips.
+
+#include "features/staff/pay_sheets.h"
+#include "features/staff/staff_pages.h"
+
+#include "core/providers/shared_data.h"
+#include "core/storage/app_database.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/tovra_toast.h"
+#include "core/widgets/ui_helpers.h"
+#include "features/reports/business_document_pages.h"
+#include "features/staff/payroll_rules.h"
+#include "features/staff/payroll_style.h"
+#include "features/staff/payroll_widgets.h"
+#include "shared/models/business.h"
+#include "shared/models/payslip.h"
+#include "shared/models/sale.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+
+#include <QCheckBox>
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QString percentText(double percent)
+{
+    return QString::number(std::llround(percent));
+}
+
+QString minus(double amount)
+{
+    return QStringLiteral("-") + formatNaira(amount);
+}
+
+// A row of Run Payroll: a tap anywhere on it turns the tick over.
+class PayrollLineRow : public QFrame
+{
+public:
+    PayrollLineRow(QCheckBox *box, QWidget *parent) : QFrame(parent), m_box(box) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_box->toggle();
+    }
+
+private:
+    QCheckBox *m_box;
+};
+
+} // namespace
+
+namespace staff {
+
+QCoro::Task<QList<Sale>> payPeriodSales(AppDatabase &store, QString bizId, DateTime from, DateTime to)
+{
+    co_return co_await store.getSalesOffThread(bizId, from, to);
+}
+
+// --- the pay sheet ---
+
+PaySheet::PaySheet(QWidget *from, SharedData &data, const Employee &employee)
+    : BottomSheet(from, sheetShare::deviceCapture), m_data(data), m_employee(employee)
+{
+    setObjectName(QStringLiteral("paySheet"));
+    payrollStyle::scope(body());
+    m_title = payrollui::label(QStringLiteral("Pay ") + employee.name, QStringLiteral("sheetTitle"), body());
+    m_period = payrollui::label(QString(), QStringLiteral("sheetSubtitle"), body());
+    contentLayout()->addWidget(m_title);
+    contentLayout()->addWidget(m_period);
+
+    auto *scroll = new QScrollArea(body());
+    scroll->setObjectName(QStringLiteral("payrollScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *host = new QWidget(scroll);
+    host->setObjectName(QStringLiteral("payrollScrollHost"));
+    auto *hostLayout = new QVBoxLayout(host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->addWidget(payrollui::figuresPanel(host, &m_figures));
+    hostLayout->addStretch(1);
+    scroll->setWidget(host);
+    contentLayout()->addWidget(scroll, 1);
+
+    m_note = payrollui::label(
+        QStringLiteral("Nothing to pay yet — set a basic salary, allowance or commission in Edit first."),
+        QStringLiteral("fieldNote"), body());
+    contentLayout()->addWidget(m_note);
+    m_pay = new AppButton(QString(), AppButtonVariant::primary, body());
+    m_pay->setObjectName(QStringLiteral("payButton"));
+    m_pay->setButtonHeight(52);
+    contentLayout()->addWidget(m_pay);
+    setPrimaryButton(m_pay);
+    connect(m_pay, &QPushButton::clicked, this, &PaySheet::pay);
+    auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost, body());
+    cancel->setObjectName(QStringLiteral("payCancel"));
+    contentLayout()->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+
+    showFigures(QList<Sale>());
+}
+
+void PaySheet::loadSales()
+{
+    const std::optional<Business> &business = m_data.businessProvider();
+    if (!business)
+        return;
+    runAction(this, [this, bizId = business->id](QPointer<QWidget> self) -> QCoro::Task<> {
+        const NetPay pay = computeNetPay(m_employee, {}, nowLocal());
+        const QList<Sale> sales = co_await payPeriodSales(m_data.store(), bizId, pay.periodStart, pay.periodEnd);
+        if (!self)
+            co_return;
+        showFigures(sales);
+    });
+}
+
+void PaySheet::showFigures(const QList<Sale> &sales)
+{
+    const NetPay pay = computeNetPay(m_employee, sales, nowLocal());
+    m_net = pay.figures.netPay;
+    const PayslipFigures &f = pay.figures;
+    m_period->setText(QStringLiteral("Period: ") + formatDate(pay.periodStart) + QStringLiteral(" — ")
+                      + formatDate(pay.periodEnd));
+    ui::clearLayout(m_figures);
+    payrollui::addFigure(m_figures, QStringLiteral("Basic Salary"), formatNaira(m_employee.basicSalary));
+    for (const PayComponent &a : m_employee.allowances)
+        payrollui::addFigure(m_figures, a.name, formatNaira(a.amount));
+    if (m_employee.commissionPercent > 0)
+        payrollui::addFigure(m_figures,
+                             QStringLiteral("Commission (") + percentText(m_employee.commissionPercent)
+                                 + QStringLiteral("%)"),
+                             formatNaira(f.commissionEarned));
+    payrollui::addDivider(m_figures);
+    payrollui::addFigure(m_figures, QStringLiteral("Gross Pay"), formatNaira(f.grossPay), QStringLiteral("total"));
+    for (const PayComponent &d : m_employee.deductions)
+        payrollui::addFigure(m_figures, d.name, minus(d.amount));
+    if (m_employee.taxEnabled)
+        payrollui::addFigure(m_figures, QStringLiteral("Tax (") + percentText(m_employee.taxPercent) + QStringLiteral("%)"),
+                             minus(f.taxAmount));
+    payrollui::addDivider(m_figures);
+    payrollui::addFigure(m_figures, QStringLiteral("Total Deductions"), minus(f.totalDeductions),
+                         QStringLiteral("total"));
+    payrollui::addDivider(m_figures);
+    auto *netRow = new QHBoxLayout;
+    QLabel *netLabel = ui::label(QStringLiteral("NET PAY"), QStringLiteral("netPayLabel"));
+    QLabel *netValue = ui::label(netPayText(m_net), QStringLiteral("netPayValue"));
+    netValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui::setKind(netValue, m_net < 0 ? QStringLiteral("negative") : QString());
+    netRow->addWidget(netLabel, 1);
+    netRow->addWidget(netValue);
+    m_figures->addLayout(netRow);
+
+    const bool payable = m_net > 0;
+    m_note->setVisible(!payable);
+    m_pay->setVisible(payable);
+    if (!m_paying)
+        m_pay->setText(QStringLiteral("Pay ") + formatNaira(m_net));
+}
+
+QString PaySheet::netText() const
+{
+    return netPayText(m_net);
+}
+
+void PaySheet::pay()
+{
+    if (m_net <= 0)
+        return;
+    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+        m_paying = true;
+        m_pay->setText(QStringLiteral("Paying…"));
+        const auto done = [this, self] {
+            if (!self)
+                return;
+            m_paying = false;
+            m_pay->setText(QStringLiteral("Pay ") + formatNaira(m_net));
+        };
+        Payslip payslip;
+        try {
+            const std::optional<Business> &business = m_data.businessProvider();
+            if (!business)
+                throw AppError(QStringLiteral("Failed."));
+            payslip = m_data.store().generatePayslip(m_employee, business->id);
+            m_data.refreshChanged();
+        } catch (...) {
+            done();
+            throw;
+        }
+        if (!self || !isOpen())
+            co_return;
+        const QString title = QStringLiteral("Payslip Generated");
+        const QString message = formatNaira(payslip.netPay) + QStringLiteral(" net pay for ") + m_employee.name
+                              + QStringLiteral(". Once you've sent the bank transfer, confirm below.");
+        const QList<QPair<QString, QString>> answers = {{QStringLiteral("done"), QStringLiteral("Not yet")},
+                                                        {QStringLiteral("share"), QStringLiteral("🧾 Share Payslip")},
+                                                        {QStringLiteral("confirm"), QStringLiteral("Confirm Payment Sent")}};
+        const QString answer = co_await payrollui::askChoice(this, title, message, answers);
+        if (!self || !isOpen())
+            co_return;
+        try {
+            if (answer == QLatin1String("confirm")) {
+                m_data.store().confirmPayslipPaid(payslip, m_employee);
+                m_data.refreshChanged();
+                TovraToast::show(this, QStringLiteral("Payment confirmed for ") + m_employee.name + QStringLiteral("."),
+                                 ToastType::Success);
+            }
+        } catch (...) {
+            done();
+            throw;
+        }
+        if (answer == QLatin1String("share"))
+            m_share = payslip;
+        done();
+        finish(true);
+    }, m_pay);
+}
+
+// --- Run Payroll ---
+
+RunPayrollSheet::RunPayrollSheet(QWidget *from, SharedData &data)
+    : BottomSheet(from, 0.85), m_data(data)
+{
+    setObjectName(QStringLiteral("runPayrollSheet"));
+    payrollStyle::scope(body());
+    contentLayout()->addWidget(payrollui::label(QStringLiteral("Run Payroll"), QStringLiteral("sheetTitle"), body()));
+    m_due = payrollui::label(QStringLiteral("Loading…"), QStringLiteral("sheetSubtitle"), body());
+    contentLayout()->addWidget(m_due);
+
+    auto *scroll = new QScrollArea(body());
+    scroll->setObjectName(QStringLiteral("payrollScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *host = new QWidget(scroll);
+    host->setObjectName(QStringLiteral("payrollScrollHost"));
+    m_rows = new QVBoxLayout(host);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(8);
+    scroll->setWidget(host);
+    contentLayout()->addWidget(scroll, 1);
+
+    m_totalRow = new QWidget(body());
+    auto *totalLayout = new QHBoxLayout(m_totalRow);
+    totalLayout->setContentsMargins(0, 0, 0, 0);
+    totalLayout->addWidget(ui::label(QStringLiteral("TOTAL"), QStringLiteral("sectionHead")), 1);
+    m_total = ui::label(QString(), QStringLiteral("totalValue"));
+    totalLayout->addWidget(m_total);
+    contentLayout()->addWidget(m_totalRow);
+    m_pay = new AppButton(QString(), AppButtonVariant::primary, body());
+    m_pay->setObjectName(QStringLiteral("payAllButton"));
+    m_pay->setButtonHeight(52);
+    contentLayout()->addWidget(m_pay);
+    setPrimaryButton(m_pay);
+    connect(m_pay, &QPushButton::clicked, this, &RunPayrollSheet::payAll);
+    auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost, body());
+    cancel->setObjectName(QStringLiteral("runPayrollCancel"));
+    contentLayout()->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    m_totalRow->hide();
+    m_pay->hide();
+}
+
+void RunPayrollSheet::load()
+{
+    const std::optional<Business> &business = m_data.businessProvider();
+    if (!business)
+        return;
+    runAction(this, [this, bizId = business->id](QPointer<QWidget> self) -> QCoro::Task<> {
+        const QList<Employee> employees = m_data.store().getEmployees(bizId);
+        const DateTime now = nowLocal();
+        // One read from the earliest period start of the active employees.
+        std::optional<DateTime> from;
+        for (const Employee &e : employees) {
+            const DateTime start = e.lastPaidAt.value_or(e.dateJoined);
+            if (e.isActive && (!from || start < *from))
+                from = start;
+        }
+        QList<Sale> sales;
+        if (from)
+            sales = co_await payPeriodSales(m_data.store(), bizId, *from, now);
+        if (!self)
+            co_return;
+        setLines(payrollLines(employees, sales, now));
+    });
+}
+
+void RunPayrollSheet::setLines(const QList<PayrollLine> &lines)
+{
+    m_lines = lines;
+    m_loaded = true;
+    ui::clearLayout(m_rows);
+    m_due->setText(m_lines.isEmpty() ? QStringLiteral("Everyone is already paid up ✓")
+                                     : QString::number(m_lines.size()) + QStringLiteral(" staff due for pay"));
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const PayrollLine &line = m_lines[i];
+        auto *box = new QCheckBox;
+        box->setObjectName(QStringLiteral("payrollTick"));
+        box->setChecked(line.ticked);
+        auto *row = new PayrollLineRow(box, nullptr);
+        row->setObjectName(QStringLiteral("payRow"));
+        row->setCursor(Qt::PointingHandCursor);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(12, 10, 12, 10);
+        layout->addWidget(box);
+        auto *text = new QVBoxLayout;
+        text->setSpacing(2);
+        text->addWidget(ui::label(line.employee.name, QStringLiteral("rowName")));
+        text->addWidget(ui::label(line.employee.position, QStringLiteral("rowSub")));
+        layout->addLayout(text, 1);
+        layout->addWidget(ui::label(netPayText(line.net), QStringLiteral("rowAmount")));
+        connect(box, &QCheckBox::toggled, this, [this, i](bool on) {
+            if (i < m_lines.size())
+                m_lines[i].ticked = on;
+            showTotal();
+        });
+        m_rows->addWidget(row);
+    }
+    m_rows->addStretch(1);
+    showTotal();
+}
+
+void RunPayrollSheet::showTotal()
+{
+    const bool any = !m_lines.isEmpty();
+    m_totalRow->setVisible(any);
+    m_pay->setVisible(any);
+    m_total->setText(formatNaira(tickedTotal(m_lines)));
+    if (!m_processing)
+        m_pay->setText(QStringLiteral("Pay ") + QString::number(tickedCount(m_lines)) + QStringLiteral(" Staff — ")
+                       + formatNaira(tickedTotal(m_lines)));
+    m_pay->setEnabled(tickedCount(m_lines) > 0);
+}
+
+void RunPayrollSheet::payAll()
+{
+    const std::optional<Business> &business = m_data.businessProvider();
+    if (!business || tickedCount(m_lines) == 0)
+        return;
+    QList<Employee> ticked;
+    for (const PayrollLine &line : m_lines) {
+        if (line.ticked)
+            ticked.append(line.employee);
+    }
+    runAction(this, [this, ticked, bizId = business->id](QPointer<QWidget> self) -> QCoro::Task<> {
+        m_processing = true;
+        m_pay->setText(QStringLiteral("Processing…"));
+        m_result.payslips = m_data.store().runPayroll(ticked, bizId, m_result.failedNames);
+        m_data.refreshChanged();
+        if (!self || !isOpen())
+            co_return;
+        finish(true);
+        co_return;
+    }, m_pay);
+}
+
+// --- what the sheets lead to once closed ---
+
+QString runPayrollMessage(const QList<Payslip> &payslips, const QStringList &failedNames)
+{
+    double total = 0;
+    for (const Payslip &p : payslips)
+        total += p.netPay;
+    QString text = formatNaira(total) + QStringLiteral(" total due");
+    if (!failedNames.isEmpty())
+        text += QStringLiteral(" (failed for: ") + failedNames.join(QStringLiteral(", ")) + QStringLiteral(")");
+    return text + QStringLiteral(".\n\nOnce you've sent the bank transfer(s), confirm below so these count as paid.");
+}
+
+QCoro::Task<void> sharePayslip(QWidget *from, SharedData &data, Payslip payslip)
+{
+    QPointer<QWidget> self(from);
+    const std::optional<Business> business = data.businessProvider();
+    if (!business || !from)
+        co_return;
+    try {
+        co_await bizdocs::showPayslip(from, *business, payslip);
+    } catch (...) {
+        if (self)
+            TovraToast::show(self, QStringLiteral("Could not generate payslip."), ToastType::Error);
+    }
+}
+
+QCoro::Task<void> openPaySheet(QWidget *from, SharedData &data, Employee employee)
+{
+    QPointer<QWidget> opener(from);
+    auto *sheet = new PaySheet(from, data, employee);
+    sheet->loadSales();
+    co_await sheet->open();
+    const std::optional<Payslip> share = sheet->payslipToShare();
+    sheet->deleteLater();
+    if (share && opener)
+        co_await sharePayslip(opener, data, *share);
+}
+
+QCoro::Task<void> openRunPayroll(QWidget *from, SharedData &data)
+{
+    QPointer<QWidget> opener(from);
+    auto *sheet = new RunPayrollSheet(from, data);
+    sheet->load();
+    co_await sheet->open();
+    const RunPayrollSheet::Result result = sheet->result();
+    sheet->deleteLater();
+    if (!opener || (result.payslips.isEmpty() && result.failedNames.isEmpty()))
+        co_return;
+    if (result.payslips.isEmpty()) {
+        TovraToast::show(opener, QStringLiteral("Failed for: ") + result.failedNames.join(QStringLiteral(", ")),
+                         ToastType::Error);
+        co_return;
+    }
+    double total = 0;
+    for (const Payslip &p : result.payslips)
+        total += p.netPay;
+    const QString count = QString::number(result.payslips.size());
+    const QString title = count + QStringLiteral(" payslip(s) generated");
+    const QString message = runPayrollMessage(result.payslips, result.failedNames);
+    const QList<QPair<QString, QString>> answers = {{QStringLiteral("later"), QStringLiteral("Not yet")},
+                                                    {QStringLiteral("confirm"), QStringLiteral("Confirm All Paid")}};
+    const QString answer = co_await payrollui::askChoice(opener, title, message, answers);
+    if (!opener)
+        co_return;
+    if (answer != QLatin1String("confirm")) {
+        TovraToast::show(opener, count + QStringLiteral(" payslip(s) generated — confirm from Staff & Payroll once paid."),
+                         ToastType::Success);
+        co_return;
+    }
+    try {
+        data.store().confirmPayslipsPaid(result.payslips);
+        data.refreshChanged();
+    } catch (const AppError &error) {
+        TovraToast::show(opener, error.message(), ToastType::Error);
+        co_return;
+    } catch (...) {
+        TovraToast::show(opener, QStringLiteral("Failed."), ToastType::Error);
+        co_return;
+    }
+    TovraToast::show(opener, QStringLiteral("Paid ") + count + QStringLiteral(" staff — ") + formatNaira(total)
+                                 + QStringLiteral(" total"),
+                     ToastType::Success);
+}
+
+} // namespace staff

@@ -1,0 +1,543 @@
+#include "core/reports/pdf_read.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/card_list.h"
+#include "core/widgets/report_preview.h"
+#include "core/widgets/segment_toggle.h"
+#include "core/widgets/tovra_toast.h"
+#include "features/screens.h"
+#include "features/staff/employee_form_sheet.h"
+#include "features/staff/pay_sheets.h"
+#include "features/staff/payroll_history_screen.h"
+#include "features/staff/payroll_widgets.h"
+#include "features/staff/staff_pages.h"
+#include "features/staff/student_sheets.h"
+#include "features/staff/students_screen.h"
+#include "shared/models/finance.h"
+#include "shared/models/payslip.h"
+#include "shared/models/student.h"
+#include "support/record_rows.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// A salon with its owner signed in, and a window the sheets open over.
+struct PayrollSetup : ScreenFixture
+{
+    QWidget window;
+
+    PayrollSetup()
+    {
+        saveBusiness(QStringLiteral("salon"), {QStringLiteral("services")}, f.ownerId, at("2025-01-02T09:30:00.000"));
+        signIn(UserRole::owner, {}, QStringLiteral("08030000009"), at("2025-01-02T09:30:00.000"));
+    }
+
+    void open()
+    {
+        start();
+        window.resize(1280, 800);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+
+    Employee staffMember(const QString &id, const QString &name, double salary, bool active = true)
+    {
+        Employee e;
+        e.id = id;
+        e.bizId = f.bizId;
+        e.name = name;
+        e.position = QStringLiteral("Stylist");
+        e.isActive = active;
+        e.dateJoined = nowLocal().addDays(-20);
+        e.basicSalary = salary;
+        e.createdAt = e.dateJoined;
+        e.updatedAt = e.dateJoined;
+        f.db->upsertEmployee(e);
+        return e;
+    }
+
+    Employee storedEmployee(const QString &id)
+    {
+        for (const Employee &e : f.db->getEmployees(f.bizId)) {
+            if (e.id == id)
+                return e;
+        }
+        return {};
+    }
+
+    int payrollExpenseCount()
+    {
+        int n = 0;
+        for (const ExpenseRecord &x : f.db->getExpenses(f.bizId))
+            n += x.category == ExpenseRecord::categoryPayroll ? 1 : 0;
+        return n;
+    }
+
+    QString toast() { return ToastHost::forWindow(&window)->currentMessage(); }
+
+    static QCoro::Task<> run(QCoro::Task<> task, bool *done)
+    {
+        co_await std::move(task);
+        *done = true;
+    }
+
+    template<typename T>
+    T *waitFor(QWidget *root = nullptr)
+    {
+        T *found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (T *candidate : (root ? root : &window)->findChildren<T *>()) {
+                if (candidate->isVisible())
+                    found = candidate;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+};
+
+QAbstractButton *payrollButton(QWidget *root, const QString &name)
+{
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>(name)) {
+        if (b->isVisible())
+            return b;
+    }
+    return nullptr;
+}
+
+bool press(QWidget *root, const QString &name)
+{
+    QAbstractButton *b = nullptr;
+    (void)QTest::qWaitFor([&] { return (b = payrollButton(root, name)) != nullptr; });
+    if (!b)
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    return true;
+}
+
+void fill(QWidget *root, const QString &name, const QString &text)
+{
+    auto *field = root->findChild<QLineEdit *>(name);
+    QVERIFY2(field, qPrintable(name));
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+QStringList labelTexts(QWidget *root, const QString &name)
+{
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>(name)) {
+        if (l->isVisible())
+            out << l->text();
+    }
+    return out;
+}
+
+void snap(QWidget &window, const QString &name)
+{
+    shots::take(window, name, {QSize(1280, 800), QSize(1024, 700)}, 300);
+    window.resize(1280, 800);
+    QTest::qWait(50);
+}
+
+} // namespace
+
+class TestPayrollPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        theme::apply(*qApp);
+        registerAreaStyles();
+    }
+    void cleanup()
+    {
+        QTRY_COMPARE(runningActions(), 0);
+        ToastHost::setDisplayTime(std::chrono::milliseconds(3000));
+    }
+
+    // The form opened before a login was granted and a payslip confirmed
+    // saves without putting either back, and keeps a salary's decimals
+    // while its text is untouched. "Confirm" books one expense.
+    void theEmployeeFormSavesOverWhatChangedMeanwhile()
+    {
+        PayrollSetup s;
+        Employee ngozi = s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Ngozi"), 50000.75);
+        ngozi.allowances = {{QStringLiteral("Transport"), 5000}};
+        ngozi.emergencyContactPhone = QStringLiteral("08031234567");
+        s.f.db->upsertEmployee(ngozi);
+        const Payslip pending = s.f.db->generatePayslip(ngozi, s.f.bizId);
+        s.open();
+        bool done = false;
+        PayrollSetup::run(staff::openEmployeeForm(&s.window, *s.data, ngozi), &done);
+        auto *form = s.waitFor<staff::EmployeeFormSheet>();
+        QVERIFY(form);
+        QCOMPARE(form->findChild<QLineEdit *>("basicSalary")->text(), QStringLiteral("50001"));
+        QVERIFY(!form->findChild<QWidget *>("employeeAddress")->isVisible()); // a phone alone keeps details hidden
+        QCOMPARE(payrollButton(form, "appAccessButton")->text(), QStringLiteral("📱 Grant App Access"));
+        QVERIFY(labelTexts(form, "pendingBadge").contains(QStringLiteral("PENDING")));
+        snap(s.window, QStringLiteral("payroll_employee_form"));
+
+        // A login is granted elsewhere while the form is open.
+        Employee linked = s.storedEmployee(ngozi.id);
+        linked.linkedUserId = QStringLiteral("user-7");
+        s.f.db->upsertEmployee(linked);
+
+        auto *confirm = payrollButton(form, "confirmPayslip");
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(s.toast(), QStringLiteral("Payment confirmed for Ngozi."));
+        QCOMPARE(s.payrollExpenseCount(), 1);
+        QTRY_VERIFY(!payrollButton(form, "confirmPayslip")); // paid: no second press
+
+        form->findChild<QLineEdit *>("employeePosition")->setText(QStringLiteral("Senior Stylist"));
+        QVERIFY(press(form, "saveEmployee"));
+        QTRY_VERIFY(done);
+        const Employee stored = s.storedEmployee(ngozi.id);
+        QCOMPARE(stored.position, QStringLiteral("Senior Stylist"));
+        QCOMPARE(stored.basicSalary, 50000.75);
+        QCOMPARE(stored.linkedUserId, std::optional<QString>(QStringLiteral("user-7")));
+        QCOMPARE(stored.lastPaidAt, std::optional<DateTime>(pending.periodEnd));
+        QCOMPARE(stored.allowances.size(), 1);
+        QCOMPARE(s.payrollExpenseCount(), 1);
+        QTRY_COMPARE(s.toast(), QStringLiteral("Ngozi saved!"));
+    }
+
+    // "Track Payroll" for a login: its name and phone, no active switch or
+    // app access; components are added and removed; a blank name is refused.
+    void trackingPayrollForALoginMakesALinkedEmployee()
+    {
+        PayrollSetup s;
+        s.open();
+        AppUser login;
+        login.id = QStringLiteral("user-5");
+        login.bizId = s.f.bizId;
+        login.name = QStringLiteral("Bola Ade");
+        login.phone = QStringLiteral("08012340000");
+        bool done = false;
+        PayrollSetup::run(staff::openEmployeeForm(&s.window, *s.data, std::nullopt, login), &done);
+        auto *form = s.waitFor<staff::EmployeeFormSheet>();
+        QVERIFY(form);
+        QVERIFY(!form->findChild<QWidget *>("employeeActive"));
+        QVERIFY(!form->findChild<QWidget *>("appAccessButton"));
+        QCOMPARE(form->findChild<QLineEdit *>("employeeName")->text(), QStringLiteral("Bola Ade"));
+
+        QVERIFY(press(form, "addAllowance"));
+        auto *dialog = s.waitFor<BottomSheet>(&s.window);
+        QVERIFY(dialog && dialog->objectName() == QStringLiteral("payComponentDialog"));
+        fill(dialog, "componentAmount", "2,500");
+        QVERIFY(press(dialog, "componentAdd")); // no name: nothing added
+        QVERIFY(dialog->isVisible());
+        fill(dialog, "componentName", " Lunch ");
+        QVERIFY(press(dialog, "componentAdd"));
+        QTRY_COMPARE(form->input().allowances, (QList<PayComponent>{{QStringLiteral("Lunch"), 2500}}));
+        form->addComponent(false, {QStringLiteral("Loan"), 1000});
+        form->addComponent(false, {QStringLiteral("Pension"), 700});
+        QVERIFY(press(form, "removeComponent")); // the first row shown: the allowance
+        QTRY_VERIFY(form->input().allowances.isEmpty());
+        fill(form, "basicSalary", "40,000");
+
+        form->findChild<QLineEdit *>("employeeName")->clear();
+        QVERIFY(press(form, "saveEmployee"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Enter a name"));
+        fill(form, "employeeName", "Bola Ade");
+        QVERIFY(press(form, "saveEmployee"));
+        QTRY_VERIFY(done);
+        const QList<Employee> employees = s.f.db->getEmployees(s.f.bizId);
+        QCOMPARE(employees.size(), 1);
+        QCOMPARE(employees.first().linkedUserId, std::optional<QString>(QStringLiteral("user-5")));
+        QCOMPARE(employees.first().basicSalary, 40000.0);
+        QCOMPARE(employees.first().deductions.size(), 2);
+        QVERIFY(employees.first().isActive);
+    }
+
+    // A negative net shows its minus sign and cannot be paid; a payable one
+    // makes the payslip, and "Confirm Payment Sent" pays it.
+    void thePaySheetShowsTheNetAndPays()
+    {
+        PayrollSetup s;
+        Employee owing = s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Kunle"), 10000);
+        owing.deductions = {{QStringLiteral("Loan Repayment"), 15000}};
+        s.f.db->upsertEmployee(owing);
+        Employee ngozi = s.staffMember(QStringLiteral("emp-2"), QStringLiteral("Ngozi"), 50000);
+        ngozi.allowances = {{QStringLiteral("Housing"), 10000}};
+        ngozi.taxEnabled = true;
+        ngozi.taxPercent = 10;
+        s.f.db->upsertEmployee(ngozi);
+        s.open();
+
+        bool done = false;
+        PayrollSetup::run(staff::openPaySheet(&s.window, *s.data, owing), &done);
+        auto *sheet = s.waitFor<staff::PaySheet>();
+        QVERIFY(sheet);
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(labelTexts(sheet, "netPayValue"), QStringList{QStringLiteral("-₦5,000")});
+        QVERIFY(labelTexts(sheet, "figureValue").contains(QStringLiteral("-₦15,000")));
+        QVERIFY(!payrollButton(sheet, "payButton"));
+        QVERIFY(sheet->findChild<QLabel *>("fieldNote")->isVisible());
+        snap(s.window, QStringLiteral("payroll_pay_sheet_negative"));
+        QVERIFY(press(sheet, "payCancel"));
+        QTRY_VERIFY(done);
+
+        done = false;
+        PayrollSetup::run(staff::openPaySheet(&s.window, *s.data, ngozi), &done);
+        sheet = s.waitFor<staff::PaySheet>();
+        QVERIFY(sheet);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(sheet->netText(), QStringLiteral("₦54,000"));
+        QTRY_VERIFY(!labelTexts(sheet, "figureLabel").isEmpty());
+        QVERIFY(labelTexts(sheet, "figureLabel").contains(QStringLiteral("Tax (10%)")));
+        QCOMPARE(payrollButton(sheet, "payButton")->text(), QStringLiteral("Pay ₦54,000"));
+        snap(s.window, QStringLiteral("payroll_pay_sheet"));
+        QVERIFY(press(sheet, "payButton"));
+        auto *dialog = s.waitFor<payrollui::ChoiceDialog>();
+        QVERIFY(dialog);
+        QVERIFY(labelTexts(dialog, "dialogMessage").first().startsWith(QStringLiteral("₦54,000 net pay for Ngozi.")));
+        snap(s.window, QStringLiteral("payroll_payslip_generated"));
+        QVERIFY(press(dialog, "choice_confirm"));
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(s.toast(), QStringLiteral("Payment confirmed for Ngozi."));
+        const QList<Payslip> payslips = s.f.db->getPayslips(s.f.bizId);
+        QCOMPARE(payslips.size(), 1);
+        QVERIFY(payslips.first().paid);
+        QCOMPARE(payslips.first().netPay, 54000.0);
+        QCOMPARE(s.payrollExpenseCount(), 1);
+        QVERIFY(s.storedEmployee(ngozi.id).lastPaidAt.has_value());
+    }
+
+    // Only active staff with something to be paid are listed; the ticked
+    // ones get payslips, confirmed together.
+    void runPayrollPaysTheTickedStaff()
+    {
+        PayrollSetup s;
+        s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Ade"), 30000);
+        s.staffMember(QStringLiteral("emp-2"), QStringLiteral("Bisi"), 20000);
+        s.staffMember(QStringLiteral("emp-3"), QStringLiteral("Chidi"), 40000, false);
+        s.staffMember(QStringLiteral("emp-4"), QStringLiteral("Dayo"), 0);
+        s.open();
+        bool done = false;
+        PayrollSetup::run(staff::openRunPayroll(&s.window, *s.data), &done);
+        auto *sheet = s.waitFor<staff::RunPayrollSheet>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isLoaded());
+        QCOMPARE(sheet->lines().size(), 2);
+        QVERIFY(labelTexts(sheet, "sheetSubtitle").contains(QStringLiteral("2 staff due for pay")));
+        QCOMPARE(payrollButton(sheet, "payAllButton")->text(), QStringLiteral("Pay 2 Staff — ₦50,000"));
+        snap(s.window, QStringLiteral("payroll_run"));
+
+        const QList<QCheckBox *> ticks = sheet->findChildren<QCheckBox *>("payrollTick");
+        QCOMPARE(ticks.size(), 2);
+        for (QCheckBox *tick : ticks)
+            tick->setChecked(false);
+        QVERIFY(!payrollButton(sheet, "payAllButton")->isEnabled());
+        QCOMPARE(labelTexts(sheet, "totalValue"), QStringList{QStringLiteral("₦0")});
+        ticks.last()->setChecked(true); // Bisi
+        QCOMPARE(payrollButton(sheet, "payAllButton")->text(), QStringLiteral("Pay 1 Staff — ₦20,000"));
+        QVERIFY(press(sheet, "payAllButton"));
+
+        auto *dialog = s.waitFor<payrollui::ChoiceDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(labelTexts(dialog, "dialogTitle"), QStringList{QStringLiteral("1 payslip(s) generated")});
+        QVERIFY(press(dialog, "choice_confirm"));
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(s.toast(), QStringLiteral("Paid 1 staff — ₦20,000 total"));
+        const QList<Payslip> payslips = s.f.db->getPayslips(s.f.bizId);
+        QCOMPARE(payslips.size(), 1);
+        QCOMPARE(payslips.first().employeeName, QStringLiteral("Bisi"));
+        QVERIFY(payslips.first().paid);
+        QCOMPARE(s.payrollExpenseCount(), 1);
+
+        QCOMPARE(staff::runPayrollMessage(payslips, {QStringLiteral("Ade"), QStringLiteral("Chidi")}),
+                 QStringLiteral("₦20,000 total due (failed for: Ade, Chidi).\n\nOnce you've sent the bank transfer(s), "
+                                "confirm below so these count as paid."));
+    }
+
+    // The period's payslips, pending ones counted, and the payroll report
+    // and a payslip as poppler reads them.
+    void payrollHistoryListsAndPrints()
+    {
+        PayrollSetup s;
+        Employee ngozi = s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Ngozi"), 50000);
+        Employee ade = s.staffMember(QStringLiteral("emp-2"), QStringLiteral("Ade"), 30000);
+        ade.deductions = {{QStringLiteral("Loan"), 35000}};
+        s.f.db->upsertEmployee(ade);
+        const Payslip paid = s.f.db->generatePayslip(ngozi, s.f.bizId);
+        s.f.db->confirmPayslipPaid(paid, ngozi);
+        s.f.db->generatePayslip(ade, s.f.bizId); // pending, -₦5,000
+        s.open();
+        PayrollHistoryScreen screen(s.args());
+        screen.setParent(&s.window);
+        screen.resize(s.window.size());
+        screen.show();
+        QCOMPARE(screen.period(), QStringLiteral("month"));
+        QCOMPARE(screen.listed().size(), 2);
+        QCOMPARE(labelTexts(&screen, "summaryLabel"), QStringList{QStringLiteral("2 payslip(s) — This Month")});
+        QCOMPARE(labelTexts(&screen, "summaryTotal"), QStringList{QStringLiteral("₦45,000")});
+        snap(s.window, QStringLiteral("payroll_history"));
+
+        QVERIFY(press(&screen, "printAllButton"));
+        ReportPreviewPage *report = s.waitFor<ReportPreviewPage>();
+        QVERIFY(report);
+        QCOMPARE(report->title(), QStringLiteral("Payroll Report — This Month"));
+        const QString text = pdfread::popplerText(report->pdf());
+        QVERIFY2(text.contains(QStringLiteral("Ngozi")) && text.contains(QStringLiteral("Ade")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("45,000")), qPrintable(text));
+        Router::answer(report, QVariant());
+        QTRY_COMPARE(runningActions(), 0);
+
+        auto *list = screen.findChild<CardList *>("payslipList");
+        const int row = screen.listed().at(0).employeeName == QStringLiteral("Ngozi") ? 0 : 1;
+        const QRect share = list->actionRect(row, QStringLiteral("share"));
+        QVERIFY(!share.isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, share.center());
+        ReportPreviewPage *slip = nullptr;
+        QTRY_VERIFY((slip = s.waitFor<ReportPreviewPage>()) && slip->title() == QStringLiteral("Payslip — Ngozi"));
+        const QString slipText = pdfread::popplerText(slip->pdf());
+        QVERIFY2(slipText.contains(QStringLiteral("50,000")), qPrintable(slipText));
+        Router::answer(slip, QVariant());
+        QTRY_COMPARE(runningActions(), 0);
+
+        screen.setPeriod(QStringLiteral("today"));
+        QCOMPARE(screen.listed().size(), 2);
+        screen.setPeriod(QStringLiteral("year"));
+        QCOMPARE(labelTexts(&screen, "summaryLabel"), QStringList{QStringLiteral("2 payslip(s) — This Year")});
+    }
+
+    void payrollHistoryWithNothingToPrint()
+    {
+        PayrollSetup s;
+        s.open();
+        PayrollHistoryScreen screen(s.args());
+        screen.setParent(&s.window);
+        screen.resize(s.window.size());
+        screen.show();
+        QCOMPARE(screen.listed().size(), 0);
+        QVERIFY(press(&screen, "printAllButton"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Nothing to print for this period."));
+        snap(s.window, QStringLiteral("payroll_history_empty"));
+    }
+
+    // The roster, a student's fees and attendance, a fee payment booked as
+    // income once, and a fee typed with separators.
+    void studentsFeesAndAttendance()
+    {
+        PayrollSetup s;
+        Student chioma;
+        chioma.id = QStringLiteral("st-1");
+        chioma.bizId = s.f.bizId;
+        chioma.name = QStringLiteral("Chioma");
+        chioma.program = QStringLiteral("Tailoring");
+        chioma.totalFee = 60000;
+        chioma.payments = {{20000, nowLocal().addDays(-5)}};
+        chioma.startDate = nowLocal().addDays(-10);
+        chioma.createdAt = chioma.startDate;
+        chioma.updatedAt = chioma.startDate;
+        s.f.db->upsertStudent(chioma);
+        Student tunde = chioma;
+        tunde.id = QStringLiteral("st-2");
+        tunde.name = QStringLiteral("Tunde");
+        tunde.program = QStringLiteral("Barbing");
+        tunde.status = Student::statusGraduated;
+        tunde.payments = {{60000, nowLocal().addDays(-5)}};
+        s.f.db->upsertStudent(tunde);
+        s.open();
+        StudentsScreen screen(s.args());
+        screen.setParent(&s.window);
+        screen.resize(s.window.size());
+        screen.show();
+        QCOMPARE(screen.shown().size(), 2);
+        snap(s.window, QStringLiteral("payroll_students"));
+        QTest::keyClicks(screen.findChild<QLineEdit *>("studentSearch"), "barb");
+        QCOMPARE(screen.shown().size(), 1);
+        QTest::keyClicks(screen.findChild<QLineEdit *>("studentSearch"), "zzz");
+        QCOMPARE(screen.shown().size(), 0);
+        screen.findChild<QLineEdit *>("studentSearch")->clear();
+
+        auto *list = screen.findChild<CardList *>("studentList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        auto *detail = s.waitFor<students::StudentDetailSheet>();
+        QVERIFY(detail);
+        QCOMPARE(labelTexts(detail, "attendanceLine"), QStringList{QStringLiteral("0 sessions attended")});
+        QVERIFY(labelTexts(detail, "feeStatValue").contains(QStringLiteral("₦40,000")));
+        snap(s.window, QStringLiteral("payroll_student_detail"));
+
+        QVERIFY(press(detail, "markPresent"));
+        QTRY_COMPARE(labelTexts(detail, "attendanceLine"), QStringList{QStringLiteral("1 session attended")});
+        QTRY_COMPARE(payrollButton(detail, "markPresent")->text(), QStringLiteral("✓ Present today"));
+        QVERIFY(!payrollButton(detail, "markPresent")->isEnabled());
+        QCOMPARE(s.f.db->getStudents(s.f.bizId).first().attendanceDates.size(), 1);
+
+        QVERIFY(press(detail, "recordFeePayment"));
+        auto *fee = s.waitFor<students::FeePaymentSheet>();
+        QVERIFY(fee);
+        QVERIFY(press(fee, "recordPayment"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Enter amount"));
+        fill(fee, "feeAmount", "15,000");
+        snap(s.window, QStringLiteral("payroll_fee_payment"));
+        QVERIFY(press(fee, "recordPayment"));
+        QTRY_VERIFY(!fee->isVisible());
+        QTRY_COMPARE(s.toast(), QStringLiteral("₦15,000 from Chioma!"));
+        QTRY_VERIFY(labelTexts(detail, "feeStatValue").contains(QStringLiteral("₦25,000")));
+        const Student paid = s.f.db->getStudents(s.f.bizId).first();
+        QCOMPARE(paid.totalPaid(), 35000.0);
+        const QList<IncomeRecord> income = s.f.db->getIncome(s.f.bizId);
+        QCOMPARE(income.size(), 1);
+        QCOMPARE(income.first().amount, 15000.0);
+        QCOMPARE(income.first().description, QStringLiteral("Training fee — Chioma"));
+
+        QVERIFY(press(detail, "editStudent"));
+        auto *form = s.waitFor<students::StudentFormSheet>();
+        QVERIFY(form);
+        QCOMPARE(form->findChild<QLineEdit *>("studentFee")->text(), QStringLiteral("60000"));
+        fill(form, "studentFee", "150,000");
+        snap(s.window, QStringLiteral("payroll_student_form"));
+        QVERIFY(press(form, "saveStudent"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("\"Chioma\" saved!"));
+        const Student edited = s.f.db->getStudents(s.f.bizId).first();
+        QCOMPARE(edited.totalFee, 150000.0);
+        QCOMPARE(edited.payments.size(), 2);
+        QCOMPARE(edited.attendanceDates.size(), 1);
+    }
+
+    void addingAStudentFromTheEmptyRoster()
+    {
+        PayrollSetup s;
+        s.open();
+        StudentsScreen screen(s.args());
+        screen.setParent(&s.window);
+        screen.resize(s.window.size());
+        screen.show();
+        QCOMPARE(screen.shown().size(), 0);
+        snap(s.window, QStringLiteral("payroll_students_empty"));
+        screen.findChild<QAction *>("addStudentAction")->trigger();
+        auto *form = s.waitFor<students::StudentFormSheet>();
+        QVERIFY(form);
+        QVERIFY(!form->findChild<QWidget *>("studentStatus"));
+        QVERIFY(press(form, "saveStudent"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Enter a name"));
+        fill(form, "studentName", "Ngozi");
+        fill(form, "studentProgram", "Hair Styling");
+        fill(form, "studentFee", "80,000.50");
+        QVERIFY(press(form, "saveStudent"));
+        QTRY_COMPARE(screen.shown().size(), 1);
+        const Student added = screen.shown().first();
+        QCOMPARE(added.totalFee, 80000.5);
+        QCOMPARE(added.status, Student::statusActive);
+        QVERIFY(added.payments.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPayrollPages)
+#include "tst_payroll_pages.moc"
