@@ -133,11 +133,13 @@ private:
             co_await Router::openPage(sheet->parentWidget(), page);
             if (!self || !sheet)
                 co_return;
+            showRole();
             if (sheet->isOpen()) {
                 sheet->show();
                 sheet->raise();
+                // The keyboard comes back to the sheet, not the screen behind it.
+                m_positions->setFocus();
             }
-            showRole();
         });
     }
 
