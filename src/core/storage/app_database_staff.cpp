@@ -68,13 +68,15 @@ void pushAccountChange(AppDatabase &db, const QString &id, const std::optional<Q
                      {.changesOnly = true, .rowWasSynced = wasSynced});
 }
 
-// The first push of a new account: the digits go along as the key store
-// holds them (a newer PIN set meanwhile wins), else as they were typed, and
-// leave the key store once the service has them.
+// The first push of a new account. The digits wait in the key store first
+// (for the retry queue, should this push fail), then go along as the key
+// store holds them, else as they were typed, and leave the key store once
+// the service has them: one road, in this order, so nothing is left behind.
 QCoro::Task<> pushNewStaffAccount(ApiClient &client, QString id, QString typedPin, QJsonObject body)
 {
     std::optional<QString> pin;
     if (!typedPin.isEmpty()) {
+        co_await keepPendingPin(client.secureStore(), id, typedPin);
         pin = co_await pendingPin(client.secureStore(), id);
         if (!pin)
             pin = typedPin;
@@ -150,7 +152,10 @@ void AppDatabase::addStaffMember(const std::optional<AppUser> &user, const std::
     Transaction tx(*this);
     if (user) {
         const bool newDigits = !user->pin.isEmpty() && !isPinHash(user->pin);
-        saveUser(*user);
+        // As saveUser stores it, with the digits kept by the push itself.
+        QJsonObject row = user->toJson();
+        row.insert(QStringLiteral("pin"), storedPinForm(user->pin));
+        insertOrReplace(kUsers, row);
         AppUser sent = *user;
         sent.pin.clear();
         background::push(*this, kUsers, user->id, staffPushPayload(sent, std::nullopt),
