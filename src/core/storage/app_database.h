@@ -221,6 +221,14 @@ public:
     // PIN it accepted: stored with that PIN's hash and as already pushed.
     // Local work only: nothing is sent, and no digits wait for the service.
     void saveConfirmedUser(const AppUser &user);
+    // A new member of staff in one transaction: the sign-in account, the
+    // payroll record (linked to the account when both are given), or both.
+    // The account's PIN is stored as its hash only; its digits wait in the
+    // secure key store, and after the commit the account goes to the service
+    // with the digits read from there (the retry queue sends it again when
+    // that fails). The ids are the caller's, so adding the same member again
+    // (a retry after a failure) writes the same rows: never a second account.
+    void addStaffMember(const std::optional<AppUser> &user, const std::optional<Employee> &employee);
     // Whether `pin` is the account's PIN. A plain PIN kept by an older
     // version is accepted and replaced by its hash on the spot.
     bool verifyUserPin(const QString &id, const QString &pin);
@@ -250,11 +258,12 @@ public:
 
     QList<Position> getPositions(const QString &bizId);
     // Saves the position and rewrites the permission copy of every account
-    // that holds it; the service gets a create (new) or an update.
-    void upsertPosition(const Position &position, bool isNew);
+    // that holds it; the service gets a create (new) or an update. Audited
+    // as the actor's.
+    void upsertPosition(const Position &position, bool isNew, const QString &actorId, const QString &actorName);
     // Holders fall back to their role's default set; the position is gone
-    // locally even when the service call fails.
-    void deletePosition(const QString &id);
+    // locally even when the service call fails. Audited when it was here.
+    void deletePosition(const QString &id, const QString &actorId, const QString &actorName);
 
     // Active locations only / all of them; by name.
     QList<Location> getLocations(const QString &bizId);

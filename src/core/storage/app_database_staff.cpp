@@ -2,6 +2,7 @@
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
 #include "shared/models/app_user.h"
+#include "shared/models/employee.h"
 #include "shared/models/location.h"
 
 #include "core/api/api_call.h"
@@ -24,6 +25,7 @@ const QString kUsers = QStringLiteral("users");
 const QString kPositions = QStringLiteral("positions");
 const QString kLocations = QStringLiteral("locations");
 const QString kStaff = QStringLiteral("staff");
+const QString kPositionEntity = QStringLiteral("position");
 
 QString text(const QJsonObject &row, const char *column)
 {
@@ -64,6 +66,25 @@ void pushAccountChange(AppDatabase &db, const QString &id, const std::optional<Q
                          return client.updateStaffMember(id, std::move(changes));
                      },
                      {.changesOnly = true, .rowWasSynced = wasSynced});
+}
+
+// The first push of a new account. The digits wait in the key store first
+// (for the retry queue, should this push fail), then go along as the key
+// store holds them, else as they were typed, and leave the key store once
+// the service has them: one road, in this order, so nothing is left behind.
+QCoro::Task<> pushNewStaffAccount(ApiClient &client, QString id, QString typedPin, QJsonObject body)
+{
+    std::optional<QString> pin;
+    if (!typedPin.isEmpty()) {
+        co_await keepPendingPin(client.secureStore(), id, typedPin);
+        pin = co_await pendingPin(client.secureStore(), id);
+        if (!pin)
+            pin = typedPin;
+        body.insert(QStringLiteral("pin"), *pin);
+    }
+    co_await client.pushStaff(std::move(body));
+    if (pin)
+        co_await forgetPendingPin(client.secureStore(), id, *pin);
 }
 
 std::optional<QString> bizOf(const std::optional<QJsonObject> &row)
@@ -123,6 +144,28 @@ void AppDatabase::saveUser(const AppUser &user)
         // The retry queue sends the account with these digits.
         background::afterCommit(*this, [this, id = user.id, pin = user.pin] { return holdPendingPin(&api(), id, pin); });
     }
+    tx.commit();
+}
+
+void AppDatabase::addStaffMember(const std::optional<AppUser> &user, const std::optional<Employee> &employee)
+{
+    Transaction tx(*this);
+    if (user) {
+        const bool newDigits = !user->pin.isEmpty() && !isPinHash(user->pin);
+        // As saveUser stores it, with the digits kept by the push itself.
+        QJsonObject row = user->toJson();
+        row.insert(QStringLiteral("pin"), storedPinForm(user->pin));
+        insertOrReplace(kUsers, row);
+        AppUser sent = *user;
+        sent.pin.clear();
+        background::push(*this, kUsers, user->id, staffPushPayload(sent, std::nullopt),
+                         [id = user->id, typed = newDigits ? user->pin : QString()](ApiClient &client,
+                                                                                    QJsonObject body) {
+                             return pushNewStaffAccount(client, id, typed, std::move(body));
+                         });
+    }
+    if (employee)
+        upsertEmployee(*employee);
     tx.commit();
 }
 
@@ -273,10 +316,16 @@ void AppDatabase::updateUserRole(const QString &id, UserRole role, const QString
 
 // --- positions ---
 
-void AppDatabase::upsertPosition(const Position &position, bool isNew)
+void AppDatabase::upsertPosition(const Position &position, bool isNew, const QString &actorId,
+                                 const QString &actorName)
 {
     Transaction tx(*this);
     insertOrReplace(kPositions, position.toJson());
+    const int count = int(position.permissions.size());
+    addAuditLog(QStringLiteral("position_save"), actorId, actorName, position.bizId,
+                (isNew ? QStringLiteral("Position created with ") : QStringLiteral("Position saved with "))
+                    + QString::number(count) + (count == 1 ? QStringLiteral(" permission") : QStringLiteral(" permissions")),
+                kPositionEntity, position.name);
     // Every holder's copy becomes the position's set, whatever the holder's
     // role; the holders' push state is left alone.
     exec(QStringLiteral("UPDATE users SET permissions = ? WHERE position_id = ?"),
@@ -289,9 +338,14 @@ void AppDatabase::upsertPosition(const Position &position, bool isNew)
     tx.commit();
 }
 
-void AppDatabase::deletePosition(const QString &id)
+void AppDatabase::deletePosition(const QString &id, const QString &actorId, const QString &actorName)
 {
     Transaction tx(*this);
+    if (const auto row = selectOne(QStringLiteral("SELECT biz_id, name FROM positions WHERE id = ?"), {id})) {
+        addAuditLog(QStringLiteral("position_delete"), actorId, actorName, text(*row, "biz_id"),
+                    QStringLiteral("Holders fall back to their role's normal access"), kPositionEntity,
+                    text(*row, "name"));
+    }
     // Holders fall back to their role's default set.
     for (const QJsonObject &holder :
          select(QStringLiteral("SELECT id, role FROM users WHERE position_id = ?"), {id})) {

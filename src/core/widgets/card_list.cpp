@@ -389,6 +389,7 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(content.opacity);
     const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active);
     const QRectF card = QRectF(cardRect).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
@@ -398,7 +399,19 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     painter->setPen(QPen(QColor::fromRgba(outline), focused ? std::max<qreal>(2, content.outlineWidth) : content.outlineWidth));
     painter->drawPath(path);
 
-    if (!content.glyph.isEmpty()) {
+    if (!content.glyph.isEmpty() && content.glyphFill) {
+        // A round badge with the glyph (initials) in white.
+        const QRectF badge(l.glyph.left(), l.glyph.top(), l.glyph.height(), l.glyph.height());
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor::fromRgba(content.glyphFill));
+        painter->drawEllipse(badge);
+        QFont badgeFont = option.font;
+        badgeFont.setPixelSize(11);
+        badgeFont.setBold(true);
+        painter->setFont(badgeFont);
+        painter->setPen(QColor(Qt::white));
+        painter->drawText(badge, Qt::AlignCenter, content.glyph);
+    } else if (!content.glyph.isEmpty()) {
         QFont glyphFont = option.font;
         glyphFont.setPixelSize(18);
         painter->setFont(glyphFont);

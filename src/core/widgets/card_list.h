@@ -77,6 +77,8 @@ struct CardContent
     QRgb outline = 0;    // its border; 0: the theme's border
     qreal outlineWidth = 1;
     QString glyph;       // empty: no glyph column
+    QRgb glyphFill = 0;  // not 0: the glyph in white on a round badge of this colour
+    qreal opacity = 1;   // the whole card's (0.5 for a record that is switched off)
     bool dot = false;    // the unread dot
     QList<CardLine> lines;
     std::optional<CardPill> pill;

@@ -22,7 +22,8 @@ const QStringList &actionsOf(const QString &filterKey)
     static const QStringList returns{QStringLiteral("product_return"), QStringLiteral("device_return"),
                                      QStringLiteral("product_exchange"), QStringLiteral("device_exchange")};
     static const QStringList staff{QStringLiteral("staff_role_change"), QStringLiteral("staff_status_change"),
-                                   QStringLiteral("staff_pin_reset"), QStringLiteral("staff_pin_change")};
+                                   QStringLiteral("staff_pin_reset"), QStringLiteral("staff_pin_change"),
+                                   QStringLiteral("position_save"), QStringLiteral("position_delete")};
     static const QStringList none;
     if (filterKey == QLatin1String("voided"))
         return voided;
@@ -113,6 +114,10 @@ AuditRowText rowText(const AuditLogEntry &entry)
         return {QStringLiteral("🔑"), QStringLiteral("reset ") + name + QStringLiteral("'s PIN"), theme::accent};
     if (a == QLatin1String("staff_pin_change"))
         return {QStringLiteral("🔑"), name + QStringLiteral(" changed their own PIN"), menuStyle::auditSlate};
+    if (a == QLatin1String("position_save"))
+        return {QStringLiteral("🎖️"), QStringLiteral("saved position ") + quoted, menuStyle::auditSlate};
+    if (a == QLatin1String("position_delete"))
+        return {QStringLiteral("🎖️"), QStringLiteral("deleted position ") + quoted, theme::accent};
     if (a == QLatin1String("product_return") || a == QLatin1String("device_return"))
         return {QStringLiteral("↩️"), QStringLiteral("processed a return for ") + quoted, theme::accent};
     if (a == QLatin1String("product_exchange") || a == QLatin1String("device_exchange"))

@@ -1,6 +1,8 @@
 #include "core/storage/pending_pin.h"
 #include "core/storage/pin_hash.h"
+#include "core/storage/sync_result.h"
 #include "shared/models/app_user.h"
+#include "shared/models/employee.h"
 #include "shared/models/location.h"
 #include "support/store_fixture.h"
 #include "support/wait_task.h"
@@ -15,6 +17,8 @@ namespace {
 
 const QString kMembers = QStringLiteral("/api/staff/members/");
 const QString kPositionsPath = QStringLiteral("/api/staff/positions/");
+const QString kAddMember = QStringLiteral("/api/staff/members/add/");
+const QString kEmployeesPath = QStringLiteral("/api/payroll/employees/");
 
 QJsonObject objectOf(const QByteArray &jsonText)
 {
@@ -527,6 +531,134 @@ private Q_SLOTS:
         QVERIFY(!pending(id));
     }
 
+    // --- adding a member of staff ---
+
+    AppUser newAccount(UserRole role = UserRole::cashier)
+    {
+        AppUser u;
+        u.id = QStringLiteral("u-new");
+        u.bizId = f->bizId;
+        u.name = QStringLiteral("Kemi Ade");
+        u.phone = QStringLiteral("08051112222");
+        u.pin = QStringLiteral("4821");
+        u.role = role;
+        u.locationId = QStringLiteral("loc-2");
+        u.permissions = AppUser::permissionsFor(role, std::nullopt);
+        u.createdAt = DateTime::fromLocal(2025, 3, 1, 10, 0);
+        return u;
+    }
+
+    Employee newEmployee(const std::optional<QString> &linked)
+    {
+        Employee e;
+        e.id = QStringLiteral("e-new");
+        e.bizId = f->bizId;
+        e.name = QStringLiteral("Kemi Ade");
+        e.linkedUserId = linked;
+        e.basicSalary = 85000;
+        e.dateJoined = e.createdAt = e.updatedAt = DateTime::fromLocal(2025, 3, 1, 10, 0);
+        return e;
+    }
+
+    void addStaffMember_data()
+    {
+        QTest::addColumn<bool>("withAccount");
+        QTest::addColumn<bool>("withEmployee");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("sentRole");
+
+        QTest::newRow("login only") << true << false << int(UserRole::cashier) << "cashier";
+        QTest::newRow("payroll only") << false << true << int(UserRole::cashier) << "";
+        QTest::newRow("both, stock controller") << true << true << int(UserRole::stockController) << "stock_controller";
+    }
+
+    void addStaffMember()
+    {
+        QFETCH(bool, withAccount);
+        QFETCH(bool, withEmployee);
+        QFETCH(int, role);
+        QFETCH(QString, sentRole);
+        f->fake.clearRequests();
+
+        const AppUser account = newAccount(UserRole(role));
+        f->db->addStaffMember(withAccount ? std::optional<AppUser>(account) : std::nullopt,
+                              withEmployee ? std::optional<Employee>(newEmployee(withAccount ? std::optional<QString>(account.id)
+                                                                                           : std::nullopt))
+                                           : std::nullopt);
+        QVERIFY(f->waitForBackground());
+
+        const auto added = f->fake.requestsTo(kAddMember, "POST");
+        QCOMPARE(added.size(), withAccount ? 1 : 0);
+        QCOMPARE(f->fake.requestsTo(kEmployeesPath, "POST").size(), withEmployee ? 1 : 0);
+        if (withAccount) {
+            // The whole account with the digits, under the service's names.
+            const QJsonObject expected{{"id", "u-new"}, {"name", "Kemi Ade"}, {"phone", "08051112222"},
+                                       {"pin", "4821"}, {"role", sentRole}, {"location", "loc-2"},
+                                       {"position", QJsonValue::Null}};
+            QCOMPARE(added.first().jsonObject(), expected);
+            QCOMPARE(f->value(QStringLiteral("users"), account.id, QStringLiteral("synced")).toInt(), 1);
+            // The file never holds the digits; the key store no longer does.
+            const QJsonObject row = *f->sql().selectOne(QStringLiteral("SELECT * FROM users WHERE id = ?"), {account.id});
+            for (auto it = row.begin(); it != row.end(); ++it)
+                QVERIFY2(!it->toVariant().toString().contains(QStringLiteral("4821")), qPrintable(it.key()));
+            QVERIFY(verifyPin(QStringLiteral("4821"), row.value(QStringLiteral("pin")).toString()));
+            QVERIFY(!pending(account.id));
+        } else {
+            QVERIFY(!f->db->getUserById(account.id));
+        }
+        const QList<QJsonObject> employees = f->sql().select(QStringLiteral("SELECT * FROM employees"));
+        QCOMPARE(employees.size(), withEmployee ? 1 : 0);
+        if (withEmployee) {
+            QCOMPARE(employees.first().value(QStringLiteral("linked_user_id")).toString(),
+                     withAccount ? account.id : QString());
+        }
+        // Adding staff is not audited.
+        QVERIFY(auditRows().isEmpty());
+    }
+
+    void failedEmployeeWriteLeavesNoAccountAndARetryAddsOne()
+    {
+        f->fake.clearRequests();
+        f->sql().exec(QStringLiteral("CREATE TRIGGER employees_full BEFORE INSERT ON employees "
+                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        const AppUser account = newAccount();
+        const Employee employee = newEmployee(account.id);
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f->db->addStaffMember(account, employee));
+        QVERIFY(f->waitForBackground());
+        QVERIFY(f->sql().select(QStringLiteral("SELECT id FROM users WHERE id = ?"), {account.id}).isEmpty());
+        QVERIFY(f->fake.requestsTo(kAddMember, "POST").isEmpty());
+        QVERIFY(!pending(account.id));
+
+        // The same member again, once the file takes it: one account, once.
+        f->sql().exec(QStringLiteral("DROP TRIGGER employees_full"));
+        f->db->addStaffMember(account, employee);
+        QVERIFY(f->waitForBackground());
+        QCOMPARE(f->sql().select(QStringLiteral("SELECT id FROM users WHERE phone = ?"), {account.phone}).size(), 1);
+        QCOMPARE(f->sql().select(QStringLiteral("SELECT id FROM employees")).size(), 1);
+        QCOMPARE(f->fake.requestsTo(kAddMember, "POST").size(), 1);
+        QCOMPARE(f->fake.account(account.id)->pin, QStringLiteral("4821"));
+    }
+
+    void failedPushLeavesTheDigitsForTheRetryQueue()
+    {
+        f->fake.scriptReply(kAddMember, {.status = 503}, 1, "POST");
+        const AppUser account = newAccount();
+        f->db->addStaffMember(account, std::nullopt);
+        QVERIFY(f->waitForBackground());
+        QCOMPARE(f->value(QStringLiteral("users"), account.id, QStringLiteral("synced")).toInt(), 0);
+        QCOMPARE(pending(account.id), std::optional<QString>(QStringLiteral("4821")));
+
+        const SyncResult result = waitTask(f->db->retryPendingSync(f->bizId));
+        QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join(QLatin1Char('\n'))));
+        QVERIFY(f->waitForBackground());
+        const auto added = f->fake.requestsTo(kAddMember, "POST");
+        QCOMPARE(added.size(), 2);
+        QCOMPARE(added.last().jsonObject().value(QStringLiteral("pin")).toString(), QStringLiteral("4821"));
+        QCOMPARE(f->value(QStringLiteral("users"), account.id, QStringLiteral("synced")).toInt(), 1);
+        QVERIFY(!pending(account.id));
+    }
+
     // --- roles and positions rewrite the permission copies ---
 
     void roleChange_data()
@@ -663,16 +795,23 @@ private Q_SLOTS:
             f->fake.scriptReply(isNew ? kPositionsPath : kPositionsPath + pos + QLatin1Char('/'), {.status = 500},
                                 -1);
 
-        f->db->upsertPosition(p, isNew);
+        f->db->upsertPosition(p, isNew, f->ownerId, QStringLiteral("Ada"));
         QVERIFY(f->waitForBackground());
 
         for (const char *holder : {"u-mgr", "u-cash", "u-stock"})
             QCOMPARE(storedPermissions(QString::fromLatin1(holder)), p.permissions);
         QCOMPARE(storedPermissions(QStringLiteral("u-else")), QStringList{PermissionKey::adjustStock});
-        // Holders keep their own push state; nothing is audited.
+        // Holders keep their own push state; the save is audited as the actor's.
         QCOMPARE(f->value(QStringLiteral("users"), QStringLiteral("u-mgr"), QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(f->value(QStringLiteral("users"), QStringLiteral("u-cash"), QStringLiteral("synced")).toInt(), 0);
-        QVERIFY(auditRows().isEmpty());
+        const auto audit = auditRows();
+        QCOMPARE(audit.size(), 1);
+        QCOMPARE(audit.first().value(QStringLiteral("action")).toString(), QStringLiteral("position_save"));
+        QCOMPARE(audit.first().value(QStringLiteral("entity_name")).toString(), QStringLiteral("Supervisor"));
+        QCOMPARE(audit.first().value(QStringLiteral("actor_name")).toString(), QStringLiteral("Ada"));
+        QCOMPARE(audit.first().value(QStringLiteral("detail")).toString(),
+                 isNew ? QStringLiteral("Position created with 2 permissions")
+                       : QStringLiteral("Position saved with 2 permissions"));
 
         const auto stored = f->db->getPositions(f->bizId);
         QCOMPARE(stored.size(), 1);
@@ -721,7 +860,7 @@ private Q_SLOTS:
                   .positionId = QStringLiteral("pos-2"), .permissions = {PermissionKey::adjustStock}});
         f->fake.scriptReply(kPositionsPath + pos + QLatin1Char('/'), {.status = 500}, -1, "DELETE");
 
-        f->db->deletePosition(pos);
+        f->db->deletePosition(pos, f->ownerId, QStringLiteral("Ada"));
         QVERIFY(f->waitForBackground());
 
         QCOMPARE(storedPermissions(QStringLiteral("u-mgr")), managerDefaults());
@@ -734,14 +873,18 @@ private Q_SLOTS:
         QCOMPARE(f->fake.requestsTo(kPositionsPath + pos + QLatin1Char('/'), "DELETE").size(), 1);
         QCOMPARE(f->value(QStringLiteral("users"), QStringLiteral("u-mgr"), QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(f->value(QStringLiteral("users"), QStringLiteral("u-cash"), QStringLiteral("synced")).toInt(), 0);
-        QVERIFY(auditRows().isEmpty());
+        const auto audit = auditRows();
+        QCOMPARE(audit.size(), 1);
+        QCOMPARE(audit.first().value(QStringLiteral("action")).toString(), QStringLiteral("position_delete"));
+        QCOMPARE(audit.first().value(QStringLiteral("entity_name")).toString(), QStringLiteral("Supervisor"));
+        QCOMPARE(audit.first().value(QStringLiteral("actor_id")).toString(), f->ownerId);
     }
 
     void deletingAnUnknownPositionStillTellsTheService()
     {
         seedUser({.id = QStringLiteral("u-cash"), .name = QStringLiteral("Bola"), .role = UserRole::cashier,
                   .positionId = QStringLiteral("pos-2"), .permissions = {PermissionKey::adjustStock}});
-        f->db->deletePosition(QStringLiteral("never-here"));
+        f->db->deletePosition(QStringLiteral("never-here"), f->ownerId, QStringLiteral("Ada"));
         QVERIFY(f->waitForBackground());
         QCOMPARE(f->fake.requestsTo(kPositionsPath + QStringLiteral("never-here/"), "DELETE").size(), 1);
         QCOMPARE(storedPermissions(QStringLiteral("u-cash")), QStringList{PermissionKey::adjustStock});

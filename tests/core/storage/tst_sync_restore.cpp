@@ -817,6 +817,7 @@ private Q_SLOTS:
         const auto rows = [&](const QString &statement) { return f.sql().scalar(statement).toInt(); };
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM users")), 3);     // and the warehouse's storekeeper
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM locations")), 3); // and the warehouse
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM positions")), 1); // the staff demo's
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM services")), 2);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory")), 9);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory_batches")), 17); // 5 at the warehouse
