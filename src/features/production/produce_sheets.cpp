@@ -36,7 +36,7 @@ QString stockText(const InventoryItem &m)
 
 // --- the new product form ------------------------------------------------------------
 
-FinishedProductSheet::FinishedProductSheet(QWidget *from, SharedData &data) : BottomSheet(from, sheetShare::content), m_data(data)
+FinishedProductSheet::FinishedProductSheet(QWidget *from, SharedData &data) : BottomSheet(from, 0.9), m_data(data)
 {
     setObjectName(QStringLiteral("finishedProductSheet"));
     QVBoxLayout *column = prodparts::sheetColumn(this);
@@ -151,7 +151,7 @@ void FinishedProductSheet::save(bool startProducing)
 // --- the produce sheet ----------------------------------------------------------------
 
 ProduceSheet::ProduceSheet(QWidget *from, SharedData &data, const InventoryItem &item)
-    : BottomSheet(from, sheetShare::content), m_data(data), m_item(item)
+    : BottomSheet(from, 0.9), m_data(data), m_item(item)
 {
     setObjectName(QStringLiteral("produceSheet"));
     QVBoxLayout *column = prodparts::sheetColumn(this);

@@ -244,7 +244,7 @@ ProductionHistoryScreen::ProductionHistoryScreen(SharedData &data, QWidget *pare
 // --- Record Output ------------------------------------------------------------------
 
 RecordOutputSheet::RecordOutputSheet(QWidget *from, SharedData &data, const ProductionBatch &run)
-    : BottomSheet(from, sheetShare::content), m_data(data), m_run(run), m_made(nowLocal())
+    : BottomSheet(from, 0.9), m_data(data), m_run(run), m_made(nowLocal())
 {
     setObjectName(QStringLiteral("recordOutputSheet"));
     QVBoxLayout *column = prodparts::sheetColumn(this);

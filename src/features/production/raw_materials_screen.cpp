@@ -185,7 +185,7 @@ void RawMaterialsScreen::remove(const InventoryItem &item)
 // --- the receive sheet ---------------------------------------------------------
 
 ReceiveRawMaterialSheet::ReceiveRawMaterialSheet(QWidget *from, SharedData &data, std::optional<InventoryItem> item)
-    : BottomSheet(from, sheetShare::content), m_data(data), m_item(std::move(item))
+    : BottomSheet(from, 0.85), m_data(data), m_item(std::move(item))
 {
     setObjectName(QStringLiteral("receiveRawMaterialSheet"));
     const bool isNew = !m_item;
