@@ -80,6 +80,7 @@ FinishedProductSheet::FinishedProductSheet(QWidget *from, SharedData &data) : Bo
     m_saveAndProduce->setButtonHeight(46);
     column->addWidget(m_saveAndProduce);
     column->addWidget(prodparts::cancelButton(this, host));
+    column->addStretch(1);
     setPrimaryButton(m_saveOnly);
     setInitialFocus(m_name);
 
@@ -188,6 +189,7 @@ ProduceSheet::ProduceSheet(QWidget *from, SharedData &data, const InventoryItem 
     m_start->setButtonHeight(46);
     column->addWidget(m_start);
     column->addWidget(prodparts::cancelButton(this, host));
+    column->addStretch(1);
     setPrimaryButton(m_start);
     setInitialFocus(add);
 

@@ -309,6 +309,7 @@ RecordOutputSheet::RecordOutputSheet(QWidget *from, SharedData &data, const Prod
     m_save->setButtonHeight(46);
     column->addWidget(m_save);
     column->addWidget(prodparts::cancelButton(this, host));
+    column->addStretch(1);
     setPrimaryButton(m_save);
     setInitialFocus(m_qty);
 

@@ -239,6 +239,7 @@ ReceiveRawMaterialSheet::ReceiveRawMaterialSheet(QWidget *from, SharedData &data
     m_save->setButtonHeight(46);
     column->addWidget(m_save);
     column->addWidget(prodparts::cancelButton(this, host));
+    column->addStretch(1);
     setPrimaryButton(m_save);
     setInitialFocus(isNew ? static_cast<QWidget *>(m_name) : m_qty);
 
