@@ -671,6 +671,8 @@ public:
     QList<ProductionBatch> getProductionBatches(const QString &bizId, int limit = 50000);
     // Every run created from `from` to `to` (both included), newest first.
     QList<ProductionBatch> getProductionBatches(const QString &bizId, const DateTime &from, const DateTime &to);
+    // Every run still waiting for its output (not voided), newest first, however old.
+    QList<ProductionBatch> getPendingProductionBatches(const QString &bizId);
     // Starts a run: every material is checked at the location, then taken
     // (whole units, rounded up), all or nothing (InsufficientMaterialException
     // on a shortfall). With `qtyProduced` the output is stocked at once;

@@ -81,6 +81,15 @@ QList<ProductionBatch> AppDatabase::getProductionBatches(const QString &bizId, c
                                          kRunJsonColumns);
 }
 
+QList<ProductionBatch> AppDatabase::getPendingProductionBatches(const QString &bizId)
+{
+    return sql::records<ProductionBatch>(rows(QStringLiteral("SELECT * FROM production_batches WHERE biz_id = ? "
+                                                             "AND qty_produced IS NULL AND voided = 0 "
+                                                             "ORDER BY created_at DESC"),
+                                              {bizId}),
+                                         kRunJsonColumns);
+}
+
 // Materials go back to stock at the business's default location: a run
 // does not record where they were taken from.
 static void returnMaterials(AppDatabase &db, const ProductionBatch &run)

@@ -349,6 +349,38 @@ private Q_SLOTS:
         QCOMPARE(count(f, QStringLiteral("audit_log")), 0);
         QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/production/batches/%1/").arg(run.id), "DELETE").size(), 1);
     }
+
+    // The run history reads a page of the newest runs and, beside it, every
+    // run still waiting, however old.
+    void pendingRunsWhateverTheirAge()
+    {
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        fixClock(at("2024-01-05T08:00:00.000"));
+        const ProductionBatch oldPending =
+            f.db->produceBatch(b.bread, kLoc, {{b.flour, 1.0}}, QString(), kStaff, 0, kStaffName);
+        fixClock(at("2025-03-01T08:00:00.000"));
+        const ProductionBatch voided =
+            f.db->produceBatch(b.bread, kLoc, {{b.flour, 1.0}}, QString(), kStaff, 0, kStaffName, 5);
+        f.db->voidProductionBatch(voided.id, f.ownerId, QStringLiteral("Ada"));
+        fixClock(at("2025-03-02T08:00:00.000"));
+        const ProductionBatch done =
+            f.db->produceBatch(b.bread, kLoc, {{b.flour, 1.0}}, QString(), kStaff, 0, kStaffName, 5);
+        fixClock(at("2025-03-03T08:00:00.000"));
+        const ProductionBatch newPending =
+            f.db->produceBatch(b.bread, kLoc, {{b.sugar, 1.0}}, QString(), kStaff, 0, kStaffName);
+        const auto pending = f.db->getPendingProductionBatches(f.bizId);
+        QCOMPARE(pending.size(), 2);
+        QCOMPARE(pending.at(0).id, newPending.id);
+        QCOMPARE(pending.at(1).id, oldPending.id);
+        QCOMPARE(pending.at(1).materials.size(), 1);
+        const auto page = f.db->getProductionBatches(f.bizId, 2);
+        QCOMPARE(page.size(), 2);
+        QCOMPARE(page.at(0).id, newPending.id);
+        QCOMPARE(page.at(1).id, done.id);
+        QVERIFY(f.db->getPendingProductionBatches(QStringLiteral("another-business")).isEmpty());
+        QVERIFY(f.waitForBackground());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStoreProduction)

@@ -819,8 +819,9 @@ private Q_SLOTS:
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM locations")), 3); // and the warehouse
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM positions")), 1); // the staff demo's
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM services")), 2);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory")), 9);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory_batches")), 17); // 5 at the warehouse
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory")), 13);          // 4 of the producer
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory_batches")), 20); // 5 at the warehouse
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM production_batches")), 2);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'in_stock'")), 3);
         // Each item holds what its batches hold.
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory i WHERE is_serialized = 0 AND qty != "
@@ -835,7 +836,7 @@ private Q_SLOTS:
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category = 'POS Commission'")), 10);
         QCOMPARE(f.db->getPOSSettings(f.bizId).accounts, (QStringList{"Cash Float", "Moniepoint", "Opay"}));
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 10);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM suppliers")), 2);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM suppliers")), 3);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_returns")), 1);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'sold'")), 1);
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), 7);

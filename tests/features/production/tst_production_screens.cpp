@@ -1,0 +1,609 @@
+#include "core/providers/shared_data.h"
+#include "core/storage/app_database.h"
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/card_list.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/list_state_view.h"
+#include "core/widgets/segment_toggle.h"
+#include "core/widgets/tovra_toast.h"
+#include "features/production/produce_sheets.h"
+#include "features/production/production_history.h"
+#include "features/production/production_pages.h"
+#include "features/production/production_screen.h"
+#include "features/production/raw_materials_screen.h"
+#include "features/production/suppliers_screen.h"
+#include "features/screens.h"
+#include "shared/models/finance.h"
+#include "shared/models/location.h"
+#include "shared/models/production_batch.h"
+#include "support/screen_fixture.h"
+#include "support/screen_shots.h"
+#include "support/stock_rows.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kFlour = QStringLiteral("item-flour");
+const QString kSugar = QStringLiteral("item-sugar");
+const QString kChips = QStringLiteral("item-chips");
+const QString kShop = QStringLiteral("loc-shop");
+
+InventoryItem rawMaterial(const QString &bizId, const QString &id, const QString &name, double cost)
+{
+    InventoryItem m = stockrows::item(bizId, id, name, cost);
+    m.unit = QStringLiteral("Kg");
+    m.category = QStringLiteral("Raw Material");
+    m.isRawMaterial = true;
+    m.sellingPrice = 0;
+    return m;
+}
+
+// A producer with a shop, flour (10 Kg at ₦250) and sugar (2 Kg at ₦50),
+// and Plantain Chips to make; a supplier; the user of `role`.
+struct ProducerSetup : ScreenFixture
+{
+    QWidget window;
+    QStringList toasts;
+
+    explicit ProducerSetup(UserRole role = UserRole::owner, const QStringList &permissions = {})
+    {
+        saveBusiness(QStringLiteral("producer"), {QStringLiteral("inventory"), QStringLiteral("production")}, f.ownerId,
+                     at("2025-01-02T09:30:00.000"));
+        stockrows::addLocation(f, kShop, true);
+        f.db->upsertInventoryItem(rawMaterial(f.bizId, kFlour, QStringLiteral("Flour"), 250));
+        f.db->upsertInventoryItem(rawMaterial(f.bizId, kSugar, QStringLiteral("Sugar"), 50));
+        InventoryItem chips = stockrows::item(f.bizId, kChips, QStringLiteral("Plantain Chips"), 0);
+        chips.sellingPrice = 500;
+        f.db->upsertInventoryItem(chips);
+        f.db->addBatch(stockrows::batch(QStringLiteral("b-flour"), kFlour, 10, kShop, nullptr, 250.0));
+        f.db->addBatch(stockrows::batch(QStringLiteral("b-sugar"), kSugar, 2, kShop, nullptr, 50.0));
+        Supplier mill;
+        mill.id = QStringLiteral("sup-mill");
+        mill.bizId = f.bizId;
+        mill.name = QStringLiteral("Kano Mills");
+        mill.items = QStringLiteral("Flour, sugar");
+        mill.phone = QStringLiteral("08031112222");
+        mill.createdAt = at("2025-01-02T09:30:00.000");
+        f.db->upsertSupplier(mill);
+        signIn(role, permissions, QStringLiteral("08030000009"), at("2025-01-02T09:30:00.000"));
+        start();
+        window.resize(1280, 800);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        QObject::connect(ToastHost::forWindow(&window), &ToastHost::shown, &window,
+                         [this](const QString &message) { toasts << message; });
+    }
+
+
+    // The sheets' answers reach their callers before the window goes.
+    ~ProducerSetup() { (void)QTest::qWaitFor([] { return runningActions() == 0; }, 5000); }
+
+    int stockOf(const QString &item) { return f.db->getInventoryItemById(item)->qty; }
+
+    template<typename T>
+    T *waitFor(const QString &name = {})
+    {
+        T *found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (T *candidate : window.findChildren<T *>(name)) {
+                    if (candidate->isVisible())
+                        found = candidate;
+                }
+                return found != nullptr;
+            },
+            1000);
+        return found;
+    }
+
+    bool toastSaid(const QString &message)
+    {
+        return QTest::qWaitFor([&] { return toasts.contains(message); }, 3000);
+    }
+};
+
+QCoro::Task<> runPage(QCoro::Task<> task)
+{
+    co_await std::move(task);
+}
+
+template<typename T>
+QCoro::Task<> runAnswer(QCoro::Task<T> task)
+{
+    (void)co_await std::move(task);
+}
+
+QAbstractButton *visibleButton(QWidget *root, const QString &name, const QString &text = {})
+{
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>(name)) {
+        if (b->isVisible() && (text.isEmpty() || b->text().startsWith(text)))
+            return b;
+    }
+    return nullptr;
+}
+
+void click(QWidget *root, const QString &name, const QString &text = {})
+{
+    QAbstractButton *b = nullptr;
+    QTRY_VERIFY2((b = visibleButton(root, name, text)), qPrintable(name));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void type(QWidget *root, const QString &name, const QString &text)
+{
+    QLineEdit *field = nullptr;
+    for (QLineEdit *candidate : root->findChildren<QLineEdit *>(name)) {
+        if (candidate->isVisible())
+            field = candidate;
+    }
+    QVERIFY2(field, qPrintable(name));
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+void clickRow(CardList *list, int row)
+{
+    QTRY_VERIFY(list->model()->rowCount() > row);
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QVERIFY(!rect.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 30, rect.top() + 12));
+}
+
+void clickAction(CardList *list, int row, const QString &action)
+{
+    QRect rect;
+    QTRY_VERIFY2(!(rect = list->actionRect(row, action)).isEmpty(), qPrintable(action));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+bool hasAction(CardList *list, int row, const QString &action)
+{
+    const CardContent card = list->cardDelegate()->contentOf(list->model()->index(row, 0));
+    for (const CardAction &a : card.actions) {
+        if (a.name == action)
+            return true;
+    }
+    return false;
+}
+
+void answerConfirm(QWidget &window, bool yes)
+{
+    ConfirmDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = [&]() -> ConfirmDialog * {
+        for (ConfirmDialog *d : window.findChildren<ConfirmDialog *>()) {
+            if (d->isOpen())
+                return d;
+        }
+        return nullptr;
+    }()));
+    QTest::mouseClick(yes ? dialog->confirmButton() : dialog->cancelButton(), Qt::LeftButton);
+}
+
+int rowOf(CardList *list, const QString &text)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        if (list->model()->index(row, 0).data().toString() == text)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestProductionScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        theme::apply(*qApp);
+        registerAreaStyles();
+        ToastHost::setDisplayTime(30ms);
+    }
+
+    void cleanup() { QTRY_COMPARE(runningActions(), 0); }
+
+    // A new material, a delivery from a supplier, a save with no quantity and
+    // a receipt that fails in the store.
+    void receiveRawMaterial()
+    {
+        ProducerSetup s;
+        runPage(production::openRawMaterials(&s.window, s.args()));
+        auto *screen = s.waitFor<RawMaterialsScreen>();
+        QVERIFY(screen);
+        QCOMPARE(screen->shown().size(), 2);
+        shots::take(s.window, QStringLiteral("production_raw_materials"));
+
+        screen->findChild<QAction *>(QStringLiteral("receiveMaterialAction"))->trigger();
+        auto *sheet = s.waitFor<ReceiveRawMaterialSheet>();
+        QVERIFY(sheet);
+        type(sheet, QStringLiteral("materialName"), QStringLiteral("Palm Oil"));
+        type(sheet, QStringLiteral("materialUnit"), QStringLiteral("Litre"));
+        click(sheet, QStringLiteral("materialSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("Enter the quantity received")));
+        type(sheet, QStringLiteral("materialQty"), QStringLiteral("20"));
+        type(sheet, QStringLiteral("materialCost"), QStringLiteral("1200"));
+        shots::take(s.window, QStringLiteral("production_receive_new"));
+        click(sheet, QStringLiteral("materialSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("Raw material added!")));
+        QTRY_COMPARE(screen->shown().size(), 3);
+        const InventoryItem oil = screen->shown().at(1);
+        QCOMPARE(oil.name, QStringLiteral("Palm Oil"));
+        QCOMPARE(oil.qty, 20);
+        QCOMPARE(oil.costPrice, 1200.0);
+        QVERIFY(oil.isRawMaterial);
+        QCOMPARE(oil.category, QStringLiteral("Raw Material"));
+
+        // A delivery from the supplier: stock, the weighted cost and its last order.
+        auto *list = screen->findChild<CardList *>(QStringLiteral("rawMaterialList"));
+        clickRow(list, 1);
+        QTRY_VERIFY((sheet = s.waitFor<ReceiveRawMaterialSheet>()) && sheet->isOpen());
+        QVERIFY(!sheet->findChild<QLineEdit *>(QStringLiteral("materialName"))->isEnabled());
+        auto *supplier = sheet->findChild<QComboBox *>(QStringLiteral("materialSupplier"));
+        QCOMPARE(supplier->count(), 1);
+        type(sheet, QStringLiteral("materialQty"), QStringLiteral("10"));
+        type(sheet, QStringLiteral("materialCost"), QStringLiteral("1500"));
+        supplier->setCurrentIndex(0);
+        click(sheet, QStringLiteral("materialSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("Stock received!")));
+        QCOMPARE(s.stockOf(oil.id), 30);
+        QCOMPARE(s.f.db->getInventoryItemById(oil.id)->costPrice, 1300.0);
+        QVERIFY(s.f.db->getSuppliers(s.f.bizId).first().lastOrder.has_value());
+
+        // No quantity: only the unit and alert change, and no stock is announced.
+        clickRow(list, 1);
+        QTRY_VERIFY((sheet = s.waitFor<ReceiveRawMaterialSheet>()) && sheet->isOpen());
+        type(sheet, QStringLiteral("materialLowAlert"), QStringLiteral("8"));
+        s.toasts.clear();
+        click(sheet, QStringLiteral("materialSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("\"Palm Oil\" updated")));
+        QVERIFY(!s.toasts.contains(QStringLiteral("Stock received!")));
+        QCOMPARE(s.stockOf(oil.id), 30);
+        QCOMPARE(s.f.db->getInventoryItemById(oil.id)->lowAlert, 8);
+
+        // A store that fails: "Failed.", and the sheet stays open.
+        clickRow(list, 1);
+        QTRY_VERIFY((sheet = s.waitFor<ReceiveRawMaterialSheet>()) && sheet->isOpen());
+        type(sheet, QStringLiteral("materialQty"), QStringLiteral("5"));
+        s.f.sql().exec(QStringLiteral("DROP TABLE inventory_batches"));
+        click(sheet, QStringLiteral("materialSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("Failed.")));
+        QVERIFY(sheet->isOpen());
+        sheet->finish(false);
+    }
+
+    void removeRawMaterial()
+    {
+        ProducerSetup s;
+        RawMaterialsScreen screen(*s.data);
+        screen.setParent(&s.window);
+        screen.resize(s.window.size());
+        screen.show();
+        auto *list = screen.findChild<CardList *>(QStringLiteral("rawMaterialList"));
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        const int sugar = rowOf(list, QStringLiteral("Sugar"));
+        QCOMPARE(list->cardDelegate()->contentOf(list->model()->index(sugar, 0)).side.value(1).text,
+                 QStringLiteral("LOW STOCK"));
+        // Dismissed: nothing changes.
+        clickAction(list, sugar, QStringLiteral("delete"));
+        answerConfirm(s.window, false);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(list->model()->rowCount(), 2);
+        clickAction(list, sugar, QStringLiteral("delete"));
+        answerConfirm(s.window, true);
+        QVERIFY(s.toastSaid(QStringLiteral("\"Sugar\" removed")));
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(s.f.db->getInventoryItemById(kSugar)->qty, 2);
+        // Searching: a term that matches nothing shows its own empty state.
+        type(&screen, QStringLiteral("rawMaterialSearch"), QStringLiteral("zzz"));
+        auto *state = screen.findChild<ListStateView *>();
+        QCOMPARE(state->state(), ListStateView::State::empty);
+        QCOMPARE(state->emptyState()->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(),
+                 QStringLiteral("No matches"));
+    }
+
+    void permissions_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("manage");
+        QTest::newRow("owner") << int(UserRole::owner) << QStringList() << true;
+        QTest::newRow("cashier") << int(UserRole::cashier) << QStringList() << false;
+        QTest::newRow("cashier allowed")
+            << int(UserRole::cashier)
+            << QStringList{QStringLiteral("delete_raw_material"), QStringLiteral("delete_supplier"),
+                           QStringLiteral("manage_production_batches")}
+            << true;
+    }
+    void permissions()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, manage);
+        ProducerSetup s(UserRole(role), permissions);
+        const InventoryItem chips = *s.f.db->getInventoryItemById(kChips);
+        const InventoryItem flour = *s.f.db->getInventoryItemById(kFlour);
+        s.f.db->produceBatch(chips, std::nullopt, {{flour, 1}}, QString(), std::nullopt, 0, std::nullopt);
+        s.f.db->produceBatch(chips, std::nullopt, {{flour, 1}}, QString(), std::nullopt, 0, std::nullopt, 5);
+
+        RawMaterialsScreen materials(*s.data);
+        auto *materialList = materials.findChild<CardList *>(QStringLiteral("rawMaterialList"));
+        QTRY_COMPARE(materialList->model()->rowCount(), 2);
+        QCOMPARE(hasAction(materialList, 0, QStringLiteral("delete")), manage);
+
+        SuppliersScreen suppliers(*s.data);
+        auto *supplierList = suppliers.findChild<CardList *>(QStringLiteral("producerSupplierList"));
+        QTRY_COMPARE(supplierList->model()->rowCount(), 1);
+        QCOMPARE(hasAction(supplierList, 0, QStringLiteral("delete")), manage);
+
+        ProductionHistoryList history(*s.data);
+        auto *runs = history.list();
+        QCOMPARE(runs->model()->rowCount(), 2);
+        // Record Output needs no permission; Delete and Void do.
+        QVERIFY(hasAction(runs, 0, QStringLiteral("record")));
+        QCOMPARE(hasAction(runs, 0, QStringLiteral("delete")), manage);
+        QCOMPARE(hasAction(runs, 1, QStringLiteral("void")), manage);
+        QVERIFY(!hasAction(runs, 1, QStringLiteral("record")));
+    }
+
+    void suppliers()
+    {
+        ProducerSetup s;
+        Supplier bare;
+        bare.id = QStringLiteral("sup-bare");
+        bare.bizId = s.f.bizId;
+        bare.name = QStringLiteral("Ade Packaging");
+        bare.createdAt = at("2025-01-02T09:30:00.000");
+        s.f.db->upsertSupplier(bare);
+        runPage(production::openSuppliers(&s.window, s.args()));
+        auto *screen = s.waitFor<SuppliersScreen>();
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->shown().size(), 2);
+        auto *list = screen->findChild<CardList *>(QStringLiteral("producerSupplierList"));
+        const CardContent plain = list->cardDelegate()->contentOf(list->model()->index(0, 0));
+        QCOMPARE(plain.lines.size(), 1);
+        QVERIFY(plain.side.isEmpty());
+        shots::take(s.window, QStringLiteral("production_suppliers"));
+        type(screen, QStringLiteral("producerSupplierSearch"), QStringLiteral("flour"));
+        QCOMPARE(screen->shown().size(), 1);
+        QCOMPARE(screen->shown().first().name, QStringLiteral("Kano Mills"));
+        type(screen, QStringLiteral("producerSupplierSearch"), QString());
+
+        // A delete that the store cannot make says so.
+        s.f.sql().exec(QStringLiteral("ALTER TABLE suppliers RENAME TO suppliers_gone"));
+        clickAction(list, 0, QStringLiteral("delete"));
+        answerConfirm(s.window, true);
+        QVERIFY(s.toastSaid(QStringLiteral("Failed.")));
+        s.f.sql().exec(QStringLiteral("ALTER TABLE suppliers_gone RENAME TO suppliers"));
+
+        clickAction(list, 0, QStringLiteral("delete"));
+        answerConfirm(s.window, true);
+        QVERIFY(s.toastSaid(QStringLiteral("\"Ade Packaging\" removed")));
+        QTRY_COMPARE(screen->shown().size(), 1);
+        QCOMPARE(s.f.db->getSuppliers(s.f.bizId).size(), 1);
+    }
+
+    // Produce a run, record its output, refuse the void of a partly sold run,
+    // then void it.
+    void produceCompleteAndVoid()
+    {
+        ProducerSetup s;
+        auto *screen = new ProduceScreen(*s.data, &s.window);
+        screen->resize(s.window.size());
+        screen->show();
+        auto *products = screen->findChild<CardList *>(QStringLiteral("finishedProductList"));
+        QTRY_COMPARE(products->model()->rowCount(), 1);
+        shots::take(s.window, QStringLiteral("production_produce"));
+
+        clickRow(products, 0);
+        auto *sheet = s.waitFor<ProduceSheet>();
+        QVERIFY(sheet);
+        click(sheet, QStringLiteral("startProduction"));
+        QVERIFY(s.toastSaid(QStringLiteral("Add at least one raw material used")));
+        click(sheet, QStringLiteral("addMaterialButton"));
+        auto *picker = s.waitFor<MaterialPickerSheet>();
+        QVERIFY(picker);
+        shots::take(s.window, QStringLiteral("production_material_picker"));
+        click(picker, QStringLiteral("materialChoice"), QStringLiteral("Flour"));
+        QTRY_COMPARE(sheet->lineCount(), 1);
+        type(sheet, QStringLiteral("materialLineQty"), QStringLiteral("3.5"));
+        type(sheet, QStringLiteral("produceOtherCost"), QStringLiteral("0"));
+        shots::take(s.window, QStringLiteral("production_produce_sheet"));
+        click(sheet, QStringLiteral("startProduction"));
+        QTRY_VERIFY(!sheet->isOpen());
+        QList<ProductionBatch> runs = s.f.db->getProductionBatches(s.f.bizId);
+        QCOMPARE(runs.size(), 1);
+        const ProductionBatch run = runs.first();
+        QVERIFY(s.toastSaid(QStringLiteral("Batch ") + run.batchNo
+                            + QStringLiteral(" started! Record the quantity from History once Plantain Chips is ready.")));
+        QCOMPARE(run.materials.first().qty, 3.5);
+        QCOMPARE(run.materialsCost, 1000.0);
+        QCOMPARE(s.stockOf(kFlour), 6);
+        QCOMPARE(s.stockOf(kChips), 0);
+
+        // The history: the pending run and its output.
+        screen->selectTab(QStringLiteral("History"));
+        ProductionHistoryList *history = screen->history();
+        QTRY_COMPARE(history->shown().size(), 1);
+        shots::take(s.window, QStringLiteral("production_history_pending"));
+        clickAction(history->list(), 0, QStringLiteral("record"));
+        auto *output = s.waitFor<RecordOutputSheet>();
+        QVERIFY(output);
+        QCOMPARE(output->findChild<QLineEdit *>(QStringLiteral("outputPrice"))->text(), QStringLiteral("500"));
+        click(output, QStringLiteral("outputSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("Enter how many were produced")));
+        type(output, QStringLiteral("outputQty"), QStringLiteral("3"));
+        QCOMPARE(output->findChild<QLineEdit *>(QStringLiteral("outputUnitCost"))->text(), QStringLiteral("333.33"));
+        shots::take(s.window, QStringLiteral("production_record_output"));
+        click(output, QStringLiteral("outputSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("Plantain Chips stock updated!")));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.stockOf(kChips), 3);
+        QTRY_COMPARE(history->shown().first().qtyProduced, std::optional<int>(3));
+        QVERIFY(history->shown().first().otherCost < 0);
+
+        // One sold: the void is refused and changes nothing.
+        s.f.db->deductFefo(kChips, 1, QStringLiteral("sold"), QStringLiteral("Sale"));
+        clickAction(history->list(), 0, QStringLiteral("void"));
+        answerConfirm(s.window, true);
+        QVERIFY(s.toastSaid(QStringLiteral("Only 2 of 3 Plantain Chips left in stock — the rest has already been sold, "
+                                           "so this run can't be auto-voided.")));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.stockOf(kChips), 2);
+        QCOMPARE(s.stockOf(kFlour), 6);
+
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-chips"), kChips, 1, kShop));
+        clickAction(history->list(), 0, QStringLiteral("void"));
+        answerConfirm(s.window, true);
+        QTRY_VERIFY(history->shown().first().voided);
+        QCOMPARE(s.stockOf(kChips), 0);
+        QCOMPARE(s.stockOf(kFlour), 10);
+        QVERIFY(!hasAction(history->list(), 0, QStringLiteral("void")));
+        shots::take(s.window, QStringLiteral("production_history_voided"));
+    }
+
+    // A material short at the run's location: its toast, and nothing written.
+    void shortageChangesNothing()
+    {
+        ProducerSetup s;
+        const InventoryItem chips = *s.f.db->getInventoryItemById(kChips);
+        auto *screen = new ProduceScreen(*s.data, &s.window);
+        screen->resize(s.window.size());
+        screen->show();
+        runAnswer(production::openProduce(screen, *s.data, chips));
+        auto *sheet = s.waitFor<ProduceSheet>();
+        QVERIFY(sheet);
+        for (const QString &name : {QStringLiteral("Flour"), QStringLiteral("Sugar")}) {
+            click(sheet, QStringLiteral("addMaterialButton"));
+            auto *picker = s.waitFor<MaterialPickerSheet>();
+            QVERIFY(picker);
+            click(picker, QStringLiteral("materialChoice"), name);
+            QTRY_COMPARE(runningActions(), 0);
+        }
+        QTRY_COMPARE(sheet->lineCount(), 2);
+        // With both on the sheet none is left to offer.
+        click(sheet, QStringLiteral("addMaterialButton"));
+        QVERIFY(s.toastSaid(QStringLiteral("No more raw materials to add (or none set up yet)")));
+        QList<QLineEdit *> quantities;
+        for (QLineEdit *field : sheet->findChildren<QLineEdit *>(QStringLiteral("materialLineQty")))
+            quantities << field;
+        QCOMPARE(quantities.size(), 2);
+        quantities[1]->clear();
+        QTest::keyClicks(quantities[1], QStringLiteral("2.5"));
+        QCOMPARE(quantities[1]->parentWidget()->property("kind").toString(), QStringLiteral("short"));
+        QCOMPARE(quantities[0]->parentWidget()->property("kind").toString(), QString());
+        click(sheet, QStringLiteral("startProduction"));
+        QVERIFY(s.toastSaid(QStringLiteral("Not enough Sugar — need 3, only 2 in stock")));
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(s.stockOf(kFlour), 10);
+        QCOMPARE(s.stockOf(kSugar), 2);
+        QVERIFY(s.f.db->getProductionBatches(s.f.bizId).isEmpty());
+        sheet->finish(false);
+    }
+
+    void deletePendingRun()
+    {
+        ProducerSetup s;
+        const InventoryItem chips = *s.f.db->getInventoryItemById(kChips);
+        const InventoryItem flour = *s.f.db->getInventoryItemById(kFlour);
+        s.f.db->produceBatch(chips, kShop, {{flour, 4}}, QStringLiteral("Morning batch"), QStringLiteral("u-1"), 300,
+                             QStringLiteral("Bola"));
+        QCOMPARE(s.stockOf(kFlour), 6);
+        runPage(production::openProductionHistory(&s.window, s.args()));
+        auto *screen = s.waitFor<ProductionHistoryScreen>();
+        QVERIFY(screen);
+        CardList *list = screen->history()->list();
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        const CardContent card = list->cardDelegate()->contentOf(list->model()->index(0, 0));
+        QCOMPARE(card.pill->text, QStringLiteral("AWAITING OUTPUT"));
+        QCOMPARE(card.lines.at(2).text, QStringLiteral("Materials ₦1,000 + Other ₦300"));
+        shots::take(s.window, QStringLiteral("production_history_screen"));
+        clickAction(list, 0, QStringLiteral("delete"));
+        answerConfirm(s.window, false);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(list->model()->rowCount(), 1);
+        clickAction(list, 0, QStringLiteral("delete"));
+        answerConfirm(s.window, true);
+        QTRY_COMPARE(list->model()->rowCount(), 0);
+        QCOMPARE(s.stockOf(kFlour), 10);
+        QVERIFY(s.f.db->getProductionBatches(s.f.bizId).isEmpty());
+        QCOMPARE(screen->findChild<ListStateView *>()->state(), ListStateView::State::empty);
+    }
+
+    void newFinishedProduct()
+    {
+        ProducerSetup s;
+        auto *screen = new ProduceScreen(*s.data, &s.window);
+        screen->resize(s.window.size());
+        screen->show();
+        click(screen, QStringLiteral("newProductTile"));
+        auto *sheet = s.waitFor<FinishedProductSheet>();
+        QVERIFY(sheet);
+        click(sheet, QStringLiteral("productSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("Enter the product's name")));
+        type(sheet, QStringLiteral("productName"), QStringLiteral("Zobo Drink"));
+        type(sheet, QStringLiteral("productOpeningQty"), QStringLiteral("12"));
+        type(sheet, QStringLiteral("productCost"), QStringLiteral("300"));
+        click(sheet, QStringLiteral("generateBarcode"));
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("productBarcode"))->text().size(), 13);
+        shots::take(s.window, QStringLiteral("production_new_product"));
+        click(sheet, QStringLiteral("productSaveAndProduce"));
+        // Saving leads straight into producing it.
+        ProduceSheet *produce = nullptr;
+        QTRY_VERIFY((produce = s.waitFor<ProduceSheet>()) && produce->isOpen());
+        QTRY_COMPARE(screen->shownProducts().size(), 2);
+        const InventoryItem zobo = screen->shownProducts().last();
+        QCOMPARE(zobo.name, QStringLiteral("Zobo Drink"));
+        QCOMPARE(zobo.qty, 12);
+        QCOMPARE(zobo.unit, QStringLiteral("Unit"));
+        QCOMPARE(zobo.category, QStringLiteral("Finished Product"));
+        produce->finish(false);
+    }
+
+    void pipeline()
+    {
+        ProducerSetup s;
+        const InventoryItem chips = *s.f.db->getInventoryItemById(kChips);
+        const InventoryItem flour = *s.f.db->getInventoryItemById(kFlour);
+        s.f.db->produceBatch(chips, std::nullopt, {{flour, 1}}, QString(), std::nullopt, 0, std::nullopt);
+        auto router = s.makeRouter();
+        ProductionScreen screen(s.args(router.get(), QStringLiteral("/production")));
+        screen.setParent(&s.window);
+        screen.resize(s.window.size());
+        screen.show();
+        QCOMPARE(screen.card(QStringLiteral("suppliers"))->figure(), QStringLiteral("1 supplier(s)"));
+        QCOMPARE(screen.card(QStringLiteral("materials"))->figure(), QStringLiteral("2 item(s) · 1 low stock"));
+        QCOMPARE(screen.card(QStringLiteral("produce"))->figure(),
+                 QStringLiteral("1 run(s) this week · 1 awaiting output"));
+        QCOMPARE(screen.card(QStringLiteral("finished"))->figure(), QStringLiteral("1 item(s) · 0 unit(s) in stock"));
+        QCOMPARE(screen.card(QStringLiteral("sales"))->figure(), QStringLiteral("₦0 · 0 sale(s)"));
+        shots::take(s.window, QStringLiteral("production_pipeline"));
+
+        // A run recorded elsewhere reaches the figures on the next refresh.
+        s.f.db->produceBatch(chips, std::nullopt, {{flour, 1}}, QString(), std::nullopt, 0, std::nullopt, 4);
+        s.data->refreshChanged();
+        QTRY_COMPARE(screen.card(QStringLiteral("produce"))->figure(),
+                     QStringLiteral("2 run(s) this week · 1 awaiting output"));
+        QTRY_COMPARE(screen.card(QStringLiteral("finished"))->figure(), QStringLiteral("1 item(s) · 4 unit(s) in stock"));
+
+        QTest::mouseClick(screen.card(QStringLiteral("materials")), Qt::LeftButton);
+        QVERIFY(s.waitFor<RawMaterialsScreen>());
+    }
+};
+
+QTEST_MAIN(TestProductionScreens)
+#include "tst_production_screens.moc"
