@@ -75,7 +75,7 @@ FinishedProductSheet::FinishedProductSheet(QWidget *from, SharedData &data) : Bo
     m_saveOnly->setObjectName(QStringLiteral("productSave"));
     m_saveOnly->setButtonHeight(46);
     column->addWidget(m_saveOnly);
-    m_saveAndProduce = new AppButton(QStringLiteral("Save & Start Producing"), AppButtonVariant::accent, host);
+    m_saveAndProduce = new AppButton(QStringLiteral("Save && Start Producing"), AppButtonVariant::accent, host);
     m_saveAndProduce->setObjectName(QStringLiteral("productSaveAndProduce"));
     m_saveAndProduce->setButtonHeight(46);
     column->addWidget(m_saveAndProduce);

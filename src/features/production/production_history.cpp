@@ -304,7 +304,7 @@ RecordOutputSheet::RecordOutputSheet(QWidget *from, SharedData &data, const Prod
     column->addLayout(expiryRow);
     showDates();
 
-    m_save = new AppButton(QStringLiteral("Save & Update Stock"), AppButtonVariant::accent, host);
+    m_save = new AppButton(QStringLiteral("Save && Update Stock"), AppButtonVariant::accent, host);
     m_save->setObjectName(QStringLiteral("outputSave"));
     m_save->setButtonHeight(46);
     column->addWidget(m_save);

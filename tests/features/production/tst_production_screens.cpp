@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTest>
 
@@ -36,6 +37,18 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The words a button shows: an ampersand of the label must not turn into a
+// keyboard mnemonic that swallows it.
+QString productionButtonShows(QWidget *within, const QString &name)
+{
+    auto *button = within->findChild<QAbstractButton *>(name);
+    if (!button)
+        return QString();
+    if (!QKeySequence::mnemonic(button->text()).isEmpty())
+        return QStringLiteral("(mnemonic) ") + button->text();
+    return QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
 
 const QString kFlour = QStringLiteral("item-flour");
 const QString kSugar = QStringLiteral("item-sugar");
@@ -444,6 +457,7 @@ private Q_SLOTS:
         auto *output = s.waitFor<RecordOutputSheet>();
         QVERIFY(output);
         QCOMPARE(output->findChild<QLineEdit *>(QStringLiteral("outputPrice"))->text(), QStringLiteral("500"));
+        QCOMPARE(productionButtonShows(output, QStringLiteral("outputSave")), QStringLiteral("Save & Update Stock"));
         click(output, QStringLiteral("outputSave"));
         QVERIFY(s.toastSaid(QStringLiteral("Enter how many were produced")));
         type(output, QStringLiteral("outputQty"), QStringLiteral("3"));
@@ -561,6 +575,8 @@ private Q_SLOTS:
         click(sheet, QStringLiteral("generateBarcode"));
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("productBarcode"))->text().size(), 13);
         shots::take(s.window, QStringLiteral("production_new_product"));
+        QCOMPARE(productionButtonShows(sheet, QStringLiteral("productSaveAndProduce")),
+                 QStringLiteral("Save & Start Producing"));
         click(sheet, QStringLiteral("productSaveAndProduce"));
         // Saving leads straight into producing it.
         ProduceSheet *produce = nullptr;
