@@ -320,6 +320,16 @@ void ChatScreen::scrollToBottom()
         slide->setDuration(assistantStyle::scrollMs);
         slide->setEasingCurve(QEasingCurve::OutCubic);
         slide->setEndValue(bar->maximum());
+        // The new row may still grow once it is laid out: the slide, and for
+        // a moment after it the bar, follow the range to its new end.
+        auto *follow = new QObject(bar);
+        connect(bar, &QScrollBar::rangeChanged, follow, [bar, slide = QPointer<QPropertyAnimation>(slide)](int, int max) {
+            if (slide)
+                slide->setEndValue(max);
+            else
+                bar->setValue(max);
+        });
+        QTimer::singleShot(assistantStyle::scrollMs + 500, follow, &QObject::deleteLater);
         slide->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }

@@ -1,6 +1,7 @@
 #include "core/theme/theme.h"
 #include "features/screens.h"
 #include "features/assistant/assistant_answers.h"
+#include "features/assistant/assistant_style.h"
 #include "features/assistant/chat_screen.h"
 #include "shared/models/dashboard_records.h"
 #include "shared/models/sale.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace assistant;
@@ -350,6 +353,38 @@ private slots:
                  QStringLiteral("📋 1 customer owe you ₦2,500.\n\n⚠️ 1 of them have owed 60+ days!\n\n"
                                 "• Mama Chidi — ₦2,500"));
         shots::take(screen, QStringLiteral("assistant_chat"));
+    }
+
+    // Each answer ends in view: the list follows its new bottom once the
+    // answer's bubble has been laid out.
+    void answerEndsInView()
+    {
+        ScreenFixture s;
+        s.saveBusiness(QStringLiteral("retail"), {}, QStringLiteral("u-1"), at("2025-01-02T09:30:00"));
+        s.signIn(UserRole::owner, {}, QStringLiteral("08031110001"), at("2025-01-02T09:30:00"));
+        for (int i = 0; i < 6; ++i) {
+            Customer debtor = salerows::customer(s.f.bizId, QStringLiteral("c-%1").arg(i), 2500 + i);
+            debtor.name = QStringLiteral("Debtor %1").arg(i);
+            s.f.db->upsertCustomer(debtor);
+        }
+        s.start();
+        ChatScreen screen(s.args());
+        screen.resize(1024, 520);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.messages().size(), 1);
+        auto *input = screen.findChild<QLineEdit *>(QStringLiteral("chatInput"));
+        auto *scroll = screen.findChild<QScrollArea *>(QStringLiteral("chatMessages"));
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        for (int round = 1; round <= 2; ++round) {
+            QTest::keyClicks(input, QStringLiteral("who owes me"));
+            QTest::keyClick(input, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(screen.messages().size(), 1 + 2 * round, 5000);
+            QTest::qWait(assistantStyle::scrollMs + 200);
+            QVERIFY(bar->maximum() > 0);
+            QCOMPARE(bar->value(), bar->maximum());
+        }
     }
 
     // Blank text sends nothing and leaves the field as it was.
