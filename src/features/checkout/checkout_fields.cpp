@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QRegularExpressionValidator>
@@ -167,6 +168,7 @@ RowTile::RowTile(QWidget *parent)
 {
     setObjectName(QStringLiteral("rowTile"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 12, 10);
     auto *text = new QVBoxLayout;
@@ -226,6 +228,26 @@ void RowTile::setDone(bool done)
     checkoutui::setKind(this, kind);
     checkoutui::setKind(m_title, kind);
     setCursor(done ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void RowTile::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!m_done)
+            emit clicked();
+        return;
+    case Qt::Key_Down:
+        focusNextChild();
+        return;
+    case Qt::Key_Up:
+        focusPreviousChild();
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
 }
 
 void RowTile::mouseReleaseEvent(QMouseEvent *event)

@@ -90,6 +90,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Return, Enter or Space picks it; Up and Down move between the rows.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLabel *m_title;

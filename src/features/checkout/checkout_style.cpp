@@ -33,6 +33,7 @@ QLabel#belowCost { color: %7; font-size: 12px; font-weight: 600; }
     QString tiles = QStringLiteral(R"(
 QFrame#rowTile, QFrame#deviceCard, QFrame#saleCard { background: %1; border-radius: %2px; }
 QFrame#rowTile[kind="done"] { background: %3; }
+QFrame#rowTile:focus { border: 2px solid %6; }
 QLabel#rowTitle { color: %4; font-size: 14px; font-weight: bold; }
 QLabel#rowTitle[kind="done"], QLabel#rowSub { color: %5; }
 QLabel#rowSub { font-size: 12px; }

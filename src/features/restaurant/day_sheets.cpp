@@ -99,6 +99,17 @@ void addDayHead(QVBoxLayout *layout, const QString &title, const QString &text)
     layout->addWidget(sub);
 }
 
+// The keyboard starts on the sheet's first field. The fields come after a
+// load, when the sheet may already be up: it then takes the focus at once.
+void focusFirstDayField(BottomSheet *sheet, QWidget *field)
+{
+    if (!field)
+        return;
+    sheet->setInitialFocus(field);
+    if (sheet->isVisible())
+        field->setFocus(Qt::PopupFocusReason);
+}
+
 } // namespace
 
 // --- opening the day ---
@@ -215,7 +226,9 @@ void RestaurantOpenDaySheet::build()
     }
     m_list->addStretch(1);
     if (!m_items.isEmpty())
-        setInitialFocus(m_qty.value(m_items.first().id));
+        focusFirstDayField(this, m_qty.value(m_items.first().id));
+    else if (!m_dishes.isEmpty())
+        focusFirstDayField(this, m_dishCost.value(m_dishes.first().id));
 }
 
 void RestaurantOpenDaySheet::openDay()
@@ -428,7 +441,9 @@ void RestaurantCloseDaySheet::buildForm()
     m_page->addWidget(m_button);
     setPrimaryButton(m_button);
     if (!m_count.isEmpty() && m_lines && !m_lines->isEmpty())
-        setInitialFocus(m_count.value(m_lines->first().id));
+        focusFirstDayField(this, m_count.value(m_lines->first().id));
+    else if (!m_valueLeft.isEmpty() && m_batches && !m_batches->isEmpty())
+        focusFirstDayField(this, m_valueLeft.value(m_batches->first().id));
 }
 
 void RestaurantCloseDaySheet::closeDay()
@@ -579,8 +594,10 @@ QCoro::Task<bool> closeDay(QWidget *from, SharedData &data)
         co_return false;
     auto *sheet = new RestaurantCloseDaySheet(from, data);
     const bool done = co_await sheet->open();
+    // Once the summary shows the day is closed, however the sheet is left.
+    const bool closed = done || sheet->showsSummary();
     sheet->deleteLater();
-    co_return done;
+    co_return closed;
 }
 
 } // namespace daysheets

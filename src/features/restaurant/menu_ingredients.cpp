@@ -132,6 +132,7 @@ public:
         }
         QVBoxLayout *list = nullptr;
         contentLayout()->addWidget(checkoutui::scrollList(QStringLiteral("pickerList"), 6, body(), &list), 1);
+        RowTile *first = nullptr;
         for (const InventoryItem &item : items) {
             auto *tile = new RowTile(list->parentWidget());
             tile->setObjectName(QStringLiteral("pick_") + item.id);
@@ -142,8 +143,12 @@ public:
                 finish(true);
             });
             list->addWidget(tile);
+            if (!first)
+                first = tile;
         }
         list->addStretch(1);
+        // The keyboard starts on the first row.
+        setInitialFocus(first);
     }
 
     IngredientPick answer() const { return m_answer; }

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -396,6 +397,17 @@ void MenuItemForm::updateUnitCost()
 
 void MenuItemForm::rebuildBatchPanel()
 {
+    // The panel's fields are made after the save button: Tab reaches them
+    // first and the save button last.
+    const auto saveLast = qScopeGuard([this] {
+        QWidget *last = nullptr;
+        for (QWidget *widget : m_batchPanel->findChildren<QWidget *>()) {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                last = widget;
+        }
+        if (last)
+            QWidget::setTabOrder(last, m_save);
+    });
     ui::clearLayout(m_batchPanelLayout);
     m_newBatchCost = nullptr;
     QWidget *panel = m_batchPanel;

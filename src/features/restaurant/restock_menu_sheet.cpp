@@ -34,6 +34,8 @@ public:
     {
         setObjectName(QStringLiteral("restockMenuSheet"));
         checkoutui::styleSheetBody(body());
+        // The menu's rules (the date button among them) reach this sheet too.
+        body()->setProperty("styleScope", QStringLiteral("restaurant"));
         contentLayout()->addWidget(
             ui::label(QStringLiteral("Restock ") + m_item.name, QStringLiteral("sheetTitle"), body()));
         auto *current = ui::label(QStringLiteral("Currently ") + QString::number(m_item.qty) + QLatin1Char(' ')

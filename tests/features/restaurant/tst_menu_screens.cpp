@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -356,6 +357,40 @@ private slots:
         QTRY_VERIFY(done);
     }
 
+    // Keyboard: Tab from the price goes through the batch fields before the
+    // save button, for a new dish and for a service's batch panel.
+    void tabReachesBatchFieldsBeforeSave_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("new") << "" << QStringList{"newBatchCostField", "menuSaveButton"};
+        QTest::newRow("service, no open batch")
+            << kSoup << QStringList{"newBatchCostField", "startBatchButton", "menuSaveButton"};
+    }
+    void tabReachesBatchFieldsBeforeSave()
+    {
+        QFETCH(QString, row);
+        QFETCH(QStringList, stops);
+        RestaurantSetup s;
+        s.f.fake.setCollection(kBatchesPath, {menuBatch(QStringLiteral("mb-1"), 1, 15000, QStringLiteral("closed"),
+                                                        4000)});
+        bool done = false;
+        MenuItemForm *form = s.openForm(row.isEmpty() ? std::nullopt : std::optional<MenuRow>(s.rowOf(row)), &done);
+        QVERIFY(form);
+        if (!row.isEmpty())
+            QTRY_COMPARE(form->batchState(), QStringLiteral("ready"));
+        auto *price = form->findChild<QLineEdit *>(QStringLiteral("menuPriceField"));
+        QStringList reached;
+        for (QWidget *w = price->nextInFocusChain(); w != price && reached.size() < stops.size();
+             w = w->nextInFocusChain()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && form->isAncestorOf(w))
+                reached << w->objectName();
+        }
+        QCOMPARE(reached, stops);
+        form->finish(false);
+        QTRY_VERIFY(done);
+    }
+
     void formRefusals()
     {
         RestaurantSetup s;
@@ -571,6 +606,11 @@ private slots:
         QVERIFY(sheet);
         QVERIFY(visibleLabels(sheet).contains(QStringLiteral("Currently 4 Bottle(s) in stock")));
         shoot(s.window, QStringLiteral("restock_menu_item"));
+        // The date reads as a field, white like the batch number beside it.
+        auto *date = sheet->findChild<QPushButton *>(QStringLiteral("restockMenuDate"));
+        QVERIFY(date);
+        const QImage face = date->grab().toImage();
+        QCOMPARE(face.pixelColor(face.width() - 12, face.height() / 2), QColor(Qt::white));
         click(sheet, QStringLiteral("restockMenuAdd"));
         QVERIFY2(s.toastShows(QStringLiteral("Enter how many you received")), qPrintable(s.toast()));
         type(sheet, QStringLiteral("restockMenuQty"), QStringLiteral("6"));
@@ -660,6 +700,31 @@ private slots:
         QCOMPARE(saved.price, 0.0);
         QCOMPARE(saved.components.value(0).qty, 0.0);
         QCOMPARE(saved.components.value(0).itemId, kCola);
+    }
+
+    // The component picker works from the keyboard: it opens on its first
+    // row, Down moves to the next, Return picks it.
+    void componentPickedFromTheKeyboard()
+    {
+        RestaurantSetup s;
+        s.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        bool done = false;
+        s.run(restaurant::openComboForm(&s.window, *s.data, std::nullopt), &done);
+        auto *form = s.waitFor<ComboFormSheet>();
+        QVERIFY(form);
+        click(form, QStringLiteral("addComponentButton"));
+        BottomSheet *picker = s.sheetNamed(QStringLiteral("ingredientPicker"));
+        QVERIFY(picker);
+        QTRY_VERIFY(s.window.focusWidget());
+        QCOMPARE(s.window.focusWidget()->objectName(), QStringLiteral("pick_") + kCola);
+        QTest::keyClick(s.window.focusWidget(), Qt::Key_Down);
+        QTRY_COMPARE(s.window.focusWidget()->objectName(), QStringLiteral("pick_") + kJollof);
+        QTest::keyClick(s.window.focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(form->lines()->count(), 1);
+        QCOMPARE(form->lines()->itemAt(0).id, kJollof);
+        form->finish(false);
+        QTRY_VERIFY(done);
     }
 
     void failingComboDeleteShowsAnError()

@@ -200,8 +200,17 @@ private Q_SLOTS:
 
     // A day opened before midnight is still open after it: the banner
     // counts its line and the close sheet closes it.
+    // The summary left by "Done" or dismissed: the day was closed either
+    // way, and the banner says so.
+    void closingAfterMidnight_data()
+    {
+        QTest::addColumn<bool>("dismissed");
+        QTest::newRow("done") << false;
+        QTest::newRow("summary dismissed") << true;
+    }
     void closingAfterMidnight()
     {
+        QFETCH(bool, dismissed);
         Restaurant r;
         const DateTime lastNight = nowLocal().startOfDay().addSecs(-3 * 3600);
         r.f.db->openDayItem(
@@ -226,7 +235,10 @@ private Q_SLOTS:
         QCOMPARE(close->summaryLines().size(), 1);
         QCOMPARE(close->summaryLines().first().wasted, qint64(0)); // blank: as expected
         QVERIFY(r.f.db->getOpenDayLines(r.f.bizId).isEmpty());
-        clickButton(close->findChild<AppButton *>(QStringLiteral("daySummaryDone")));
+        if (dismissed)
+            close->finish(false);
+        else
+            clickButton(close->findChild<AppButton *>(QStringLiteral("daySummaryDone")));
         QTRY_COMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock hasn't been opened yet"));
         QVERIFY(r.f.waitForBackground());
     }
@@ -255,6 +267,8 @@ private Q_SLOTS:
         QVERIFY(!sheet->showsSummary());
         QTRY_VERIFY(sheet->hasLoaded());
         QVERIFY(sheet->closeButton()->isEnabled());
+        // The fields came after the sheet was up: the keyboard starts on the first.
+        QTRY_COMPARE(window.focusWidget(), static_cast<QWidget *>(sheet->countField(QStringLiteral("line-1"))));
         QCOMPARE(r.f.db->getOpenDayLines(r.f.bizId).size(), 1);
         sheet->deleteLater();
         QVERIFY(r.f.waitForBackground());
