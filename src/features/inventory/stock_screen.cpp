@@ -339,7 +339,7 @@ QWidget *StockScreen::buildProducts()
     layout->addWidget(m_search);
 
     m_productionStrip = new QPushButton(
-        QStringLiteral("🏭  This list is finished products only. Manage raw materials & production runs  ›"), page);
+        QStringLiteral("🏭  This list is finished products only. Manage raw materials && production runs  ›"), page);
     m_productionStrip->setObjectName(QStringLiteral("productionStrip"));
     m_productionStrip->setCursor(Qt::PointingHandCursor);
     connect(m_productionStrip, &QPushButton::clicked, this, [this] {

@@ -34,6 +34,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -170,6 +171,11 @@ private slots:
         // Products exist: no import link under the empty state.
         QVERIFY(!screen.findChild<QPushButton *>(QStringLiteral("importLink"))->isVisible());
         click(screen.findChild<QPushButton *>(QStringLiteral("category_All")));
+        // The producer's strip shows its ampersand rather than making it a
+        // keyboard mnemonic that swallows it.
+        const QString strip = screen.findChild<QPushButton *>(QStringLiteral("productionStrip"))->text();
+        QVERIFY2(QKeySequence::mnemonic(strip).isEmpty(), qPrintable(strip));
+        QVERIFY(strip.contains(QStringLiteral("raw materials && production runs")));
 
         screen.setView(StockScreen::servicesView);
         QCOMPARE(screen.findChild<ScreenPage *>()->title(), QStringLiteral("Service Menu"));
