@@ -360,6 +360,10 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(labelTexts(dialog, "dialogMessage").first().startsWith(QStringLiteral("₦54,000 net pay for Ngozi.")));
         snap(s.window, QStringLiteral("payroll_payslip_generated"));
+        for (const char *name : {"choice_done", "choice_share", "choice_confirm"}) { // no caption cut short
+            QAbstractButton *answer = payrollButton(dialog, name);
+            QVERIFY2(answer && answer->width() >= answer->sizeHint().width(), name);
+        }
         QVERIFY(press(dialog, "choice_confirm"));
         QTRY_VERIFY(done);
         QTRY_COMPARE(s.toast(), QStringLiteral("Payment confirmed for Ngozi."));
