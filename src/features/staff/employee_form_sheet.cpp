@@ -9,7 +9,10 @@
 #include "core/widgets/toggle_switch.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
+#include "core/api/api_client.h"
 #include "features/checkout/checkout_fields.h"
+#include "features/marketing/marketing_photo.h"
+#include "features/marketing/web_image.h"
 #include "features/staff/pay_sheets.h"
 #include "features/staff/payroll_rules.h"
 #include "features/staff/payroll_style.h"
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,6 +122,7 @@ EmployeeFormSheet::EmployeeFormSheet(QWidget *from, SharedData &data, const std:
     m_dateJoined = m_start.dateJoined;
     m_allowances = m_start.allowances;
     m_deductions = m_start.deductions;
+    m_photoUrl = m_start.photoUrl;
     buildForm();
 }
 
@@ -230,6 +235,28 @@ void EmployeeFormSheet::buildForm()
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(8);
     details->addWidget(payrollui::label(QStringLiteral("MORE DETAILS"), QStringLiteral("sectionHead"), m_details));
+    auto *photoRow = new QHBoxLayout;
+    photoRow->setSpacing(12);
+    m_photo = new AppButton(QString(), AppButtonVariant::ghost, m_details);
+    m_photo->setObjectName(QStringLiteral("employeePhoto"));
+    m_photo->setFullWidth(false);
+    m_photo->setButtonHeight(56);
+    m_photo->setFixedSize(56, 56);
+    auto *photoLayout = new QVBoxLayout(m_photo);
+    photoLayout->setContentsMargins(0, 0, 0, 0);
+    m_photoImage = new WebImageLabel(QStringLiteral("📷"), m_photo);
+    m_photoImage->setObjectName(QStringLiteral("employeePhotoImage"));
+    m_photoImage->setAlignment(Qt::AlignCenter);
+    m_photoImage->setFixedSize(56, 56);
+    m_photoImage->setMask(QRegion(0, 0, 56, 56, QRegion::Ellipse));
+    m_photoImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    photoLayout->addWidget(m_photoImage);
+    connect(m_photo, &QPushButton::clicked, this, &EmployeeFormSheet::pickPhoto);
+    photoRow->addWidget(m_photo);
+    m_photoNote = payrollui::label(QString(), QStringLiteral("rowSub"), m_details);
+    photoRow->addWidget(m_photoNote, 1);
+    details->addLayout(photoRow);
+    showPhoto();
     m_address = employeeField(QStringLiteral("employeeAddress"), QStringLiteral("Home address (optional)"),
                               m_start.address, m_details);
     m_idNumber = employeeField(QStringLiteral("employeeIdNumber"), QStringLiteral("ID/NIN number (optional)"),
@@ -324,7 +351,7 @@ EmployeeFormInput EmployeeFormSheet::input() const
     in.emergencyContactPhone = m_emergencyPhone->text();
     in.idNumber = m_idNumber->text();
     in.employmentType = keyOf(kEmploymentKeys, kEmploymentLabels, m_employment->selected());
-    in.photoUrl = m_start.photoUrl;
+    in.photoUrl = m_photoUrl;
     return in;
 }
 
@@ -332,6 +359,45 @@ void EmployeeFormSheet::showMoreDetails()
 {
     m_more->hide();
     m_details->show();
+}
+
+void EmployeeFormSheet::showPhoto()
+{
+    m_photoImage->setAddress(m_photoUrl);
+    m_photoNote->setText(m_photoUrl.isEmpty() ? QStringLiteral("Tap to add a photo (optional)")
+                                              : QStringLiteral("Tap to change photo"));
+}
+
+void EmployeeFormSheet::pickPhoto()
+{
+    // runAction ignores a second tap until this one has finished.
+    runAction(m_photo, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+        std::optional<marketingphoto::Picked> picked;
+        try {
+            picked = co_await marketingphoto::pick(this);
+        } catch (...) {
+            throw AppError(QStringLiteral("Could not open photo picker. Please try again."));
+        }
+        if (!self || !picked)
+            co_return;
+        m_photo->setLoading(true);
+        m_photoImage->hide();
+        QString address;
+        bool uploaded = false;
+        try {
+            address = co_await m_data.api().uploadMarketingImage(picked->bytes, picked->fileName);
+            uploaded = true;
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        m_photo->setLoading(false);
+        m_photoImage->show();
+        if (!uploaded)
+            throw AppError(QStringLiteral("Could not upload photo. Check your connection."));
+        m_photoUrl = address;
+        showPhoto();
+    });
 }
 
 void EmployeeFormSheet::addComponent(bool allowance, const PayComponent &component)

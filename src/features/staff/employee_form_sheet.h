@@ -25,6 +25,7 @@ class QVBoxLayout;
 class SegmentToggle;
 class SharedData;
 class ToggleSwitch;
+class WebImageLabel;
 
 namespace staff {
 
@@ -47,6 +48,8 @@ private:
     void showComponents();
     void showPayslips();
     void showMoreDetails();
+    void pickPhoto();
+    void showPhoto();
     void pickDateJoined();
     void askComponent(bool allowance);
     void appAccess();
@@ -82,6 +85,11 @@ private:
     QLineEdit *m_emergencyName = nullptr;
     QLineEdit *m_emergencyPhone = nullptr;
     SegmentToggle *m_employment = nullptr;
+    // The photo's address: uploaded at once, kept on the employee only by Save.
+    QString m_photoUrl;
+    AppButton *m_photo = nullptr;
+    WebImageLabel *m_photoImage = nullptr;
+    QLabel *m_photoNote = nullptr;
     ToggleSwitch *m_active = nullptr;
     QLabel *m_activeNote = nullptr;
     QVBoxLayout *m_payslipRows = nullptr;

@@ -37,7 +37,8 @@ QPushButton#printAllButton:disabled { color: %4; border-color: %4; }
 QPushButton#dateBox { background: white; color: %1; border: 1px solid %7; border-radius: 10px; padding: 10px 14px; text-align: left; }
 QPushButton#moreDetails, QPushButton[kind="addComponent"] { background: transparent; border: none; color: %8; font-weight: 700; padding: 4px; }
 QToolButton#removeComponent, QToolButton#sharePayslip { background: transparent; border: none; color: %2; font-size: 14px; }
-QLabel#photoCircle { background: %3; border-radius: 28px; font-size: 22px; }
+QPushButton#employeePhoto { background: %3; border: none; border-radius: 28px; padding: 0; }
+QLabel#employeePhotoImage { background: transparent; font-size: 22px; }
 QLabel#owesLine { color: %8; font-size: 12px; font-weight: 700; }
 QFrame#outstandingPanel { background: %9; border: none; border-radius: 12px; }
 QLabel#outstandingValue { color: %8; font-size: 26px; font-weight: 900; }

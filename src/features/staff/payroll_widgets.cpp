@@ -84,15 +84,19 @@ ChoiceDialog::ChoiceDialog(QWidget *from, const QString &title, const QString &m
     contentLayout()->addWidget(titleLabel);
     contentLayout()->addWidget(messageLabel);
     contentLayout()->addSpacing(8);
-    auto *buttons = new QHBoxLayout;
+    // Three answers do not fit side by side in the dialog's width: stack
+    // them, each the full width, so that no caption is cut.
+    const bool stacked = answers.size() > 2;
+    auto *buttons = new QBoxLayout(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     buttons->setSpacing(8);
-    buttons->addStretch(1);
+    if (!stacked)
+        buttons->addStretch(1);
     for (int i = 0; i < answers.size(); ++i) {
         const bool last = i == answers.size() - 1;
         auto *button = new AppButton(answers[i].second, last ? AppButtonVariant::primary : AppButtonVariant::ghost,
                                      body());
         button->setObjectName(QStringLiteral("choice_") + answers[i].first);
-        button->setFullWidth(false);
+        button->setFullWidth(stacked);
         button->setButtonHeight(44);
         buttons->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, key = answers[i].first] {

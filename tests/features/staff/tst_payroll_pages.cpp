@@ -18,6 +18,7 @@
 #include "shared/models/finance.h"
 #include "shared/models/payslip.h"
 #include "shared/models/student.h"
+#include "support/platform_answers.h"
 #include "support/record_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
@@ -27,6 +28,10 @@
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFile>
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -215,6 +220,55 @@ private slots:
         QTRY_COMPARE(s.toast(), QStringLiteral("Ngozi saved!"));
     }
 
+    // The photo is uploaded when picked but reaches the employee only on
+    // "Save"; a failed upload or a cancelled picker leaves it as it was.
+    void theEmployeePhotoIsUploadedAndKeptOnSave()
+    {
+        PayrollSetup s;
+        const Employee ada = s.staffMember(QStringLiteral("emp-2"), QStringLiteral("Ada"), 40000);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("face.png"));
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not really a png");
+        file.close();
+        PlatformAnswers answers;
+        const QString upload = QStringLiteral("/api/marketing/upload-image/");
+        s.open();
+        bool done = false;
+        PayrollSetup::run(staff::openEmployeeForm(&s.window, *s.data, ada), &done);
+        auto *form = s.waitFor<staff::EmployeeFormSheet>();
+        QVERIFY(form);
+        QVERIFY(press(form, "moreDetails"));
+        QVERIFY(labelTexts(form, "rowSub").contains(QStringLiteral("Tap to add a photo (optional)")));
+
+        // Cancelled: nothing is sent.
+        QVERIFY(press(form, "employeePhoto"));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(s.f.fake.requestsTo(upload).isEmpty());
+
+        answers.openPath = picture;
+        s.f.fake.scriptReply(upload, {500, QJsonObject{{"detail", "disk full"}}});
+        QVERIFY(press(form, "employeePhoto"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Could not upload photo. Check your connection."));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(form->input().photoUrl.isEmpty());
+        QVERIFY(!qobject_cast<AppButton *>(payrollButton(form, "employeePhoto"))->isLoading());
+
+        QVERIFY(press(form, "employeePhoto"));
+        QTRY_VERIFY(form->input().photoUrl.endsWith(QStringLiteral("/media/face.png")));
+        QCOMPARE(s.f.fake.requestsTo(upload).size(), 2);
+        QVERIFY(labelTexts(form, "rowSub").contains(QStringLiteral("Tap to change photo")));
+        QVERIFY(s.storedEmployee(ada.id).photoUrl.isEmpty()); // not before "Save"
+        form->findChild<QScrollArea *>("payrollScroll")->ensureWidgetVisible(payrollButton(form, "employeePhoto"));
+        snap(s.window, QStringLiteral("payroll_employee_photo"));
+
+        const QString address = form->input().photoUrl;
+        QVERIFY(press(form, "saveEmployee"));
+        QTRY_VERIFY(done);
+        QCOMPARE(s.storedEmployee(ada.id).photoUrl, address);
+    }
+
     // "Track Payroll" for a login: its name and phone, no active switch or
     // app access; components are added and removed; a blank name is refused.
     void trackingPayrollForALoginMakesALinkedEmployee()
@@ -306,6 +360,10 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(labelTexts(dialog, "dialogMessage").first().startsWith(QStringLiteral("₦54,000 net pay for Ngozi.")));
         snap(s.window, QStringLiteral("payroll_payslip_generated"));
+        for (const char *name : {"choice_done", "choice_share", "choice_confirm"}) { // no caption cut short
+            QAbstractButton *answer = payrollButton(dialog, name);
+            QVERIFY2(answer && answer->width() >= answer->sizeHint().width(), name);
+        }
         QVERIFY(press(dialog, "choice_confirm"));
         QTRY_VERIFY(done);
         QTRY_COMPARE(s.toast(), QStringLiteral("Payment confirmed for Ngozi."));
