@@ -41,6 +41,7 @@ QCoro::Task<std::optional<QString>> HeldKeys::read(QString key)
     const auto pending = std::make_shared<PendingKeyRead>();
     m_reading.insert(key, pending);
     const quint64 changesBefore = m_changes;
+    const quint64 writesBefore = m_writes.value(key);
     try {
         pending->value = co_await m_store->read(key);
     } catch (...) {
@@ -49,7 +50,7 @@ QCoro::Task<std::optional<QString>> HeldKeys::read(QString key)
     if (m_reading.value(key) == pending)
         m_reading.remove(key);
     if (!pending->error) {
-        if (m_changes == changesBefore)
+        if (m_changes == changesBefore && m_writes.value(key) == writesBefore)
             m_values.insert(key, pending->value);
         else if (const auto held = m_values.constFind(key); held != m_values.constEnd())
             pending->value = *held;
@@ -63,7 +64,7 @@ QCoro::Task<std::optional<QString>> HeldKeys::read(QString key)
 
 QCoro::Task<> HeldKeys::write(QString key, QString value)
 {
-    ++m_changes;
+    ++m_writes[key];
     try {
         co_await m_store->write(key, value);
     } catch (...) {

@@ -34,7 +34,9 @@ private:
     std::shared_ptr<SecureStore> m_store;
     QHash<QString, std::optional<QString>> m_values;
     QHash<QString, std::shared_ptr<PendingKeyRead>> m_reading;
-    // Counts writes and forgets: a read that one of them overtook does not
-    // keep its answer, which may be out of date.
+    // Count forgets, and writes per entry: a read that a forget or a write
+    // of its own entry overtook does not keep its answer, which may be out
+    // of date (a write of another entry leaves it good).
     quint64 m_changes = 0;
+    QHash<QString, quint64> m_writes;
 };
