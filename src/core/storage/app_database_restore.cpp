@@ -17,18 +17,17 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QAtomicInteger>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <chrono>
-
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -174,10 +173,6 @@ const std::vector<ListStep> &listSteps()
     return steps;
 }
 
-// How long the restore writes before it commits and lets the interface
-// thread paint and the next pages arrive.
-constexpr std::chrono::milliseconds kRestoreSlice{20};
-
 // While the restore writes, each commit is not flushed to the disk
 // (synchronous=NORMAL keeps the file whole, only the last commits can be
 // lost on a power cut); the level the connection had comes back at the
@@ -216,8 +211,8 @@ private:
     int m_autoCheckpoint = 1000;
 };
 
-// Objects mapped at a time: the next part is mapped off this thread while
-// this one is written.
+// Objects mapped at a time: the next part is mapped on another worker
+// while this one is written.
 constexpr qsizetype kMapPart = 2000;
 
 QFuture<QList<remote_rows::MappedObject>> mapPart(const QList<QJsonObject> &objects, qsizetype from,
@@ -341,6 +336,148 @@ QString restoredObjectId(const QJsonObject &object)
 {
     const QJsonValue id = object.value(QStringLiteral("id"));
     return id.isString() ? id.toString() : id.toVariant().toString();
+}
+
+// One list as it arrived from the service: its step and its objects.
+struct ArrivedList
+{
+    std::size_t step = 0;
+    QList<QJsonObject> objects;
+};
+
+// The lists handed from the interface thread, which reads them from the
+// service, to the worker that writes them, in the order they arrived.
+class ArrivingLists
+{
+public:
+    void add(std::size_t step, QList<QJsonObject> objects)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_lists.push_back(ArrivedList{step, std::move(objects)});
+        m_changed.wakeAll();
+    }
+    // No list comes after the ones added.
+    void close()
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_closed = true;
+        m_changed.wakeAll();
+    }
+    // The next list, waiting for it; none once closed and every list taken.
+    std::optional<ArrivedList> next()
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_lists.empty() && !m_closed)
+            m_changed.wait(&m_mutex);
+        if (m_lists.empty())
+            return std::nullopt;
+        ArrivedList list = std::move(m_lists.front());
+        m_lists.pop_front();
+        return list;
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    std::deque<ArrivedList> m_lists;
+    bool m_closed = false;
+};
+
+// Closes the lists however the reading ends, so the writer never waits
+// for a list that will not come.
+struct ListsClosed
+{
+    std::shared_ptr<ArrivingLists> lists;
+    ~ListsClosed() { lists->close(); }
+};
+
+// Writes one list in one transaction of `connection`: mapped part by part
+// (the next part on another worker while this one is written), each object
+// with its rows or not at all. False when an object was left out.
+bool writeRestoredList(const QSqlDatabase &connection, remote_rows::ListWriter &writer, const ListStep &step,
+                       const QList<QJsonObject> &objects, const remote_rows::Context &context)
+{
+    const QString kind = QString::fromUtf8(step.kind);
+    bool whole = true;
+    // Which rows wait for their push is read once for the list.
+    writer.forgetWaiting();
+    sql::exec(connection, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        QFuture<QList<remote_rows::MappedObject>> mapping = mapPart(objects, 0, step.map, context);
+        for (qsizetype from = 0; from < objects.size(); from += kMapPart) {
+            QList<remote_rows::MappedObject> mapped = mapping.result();
+            if (from + kMapPart < objects.size())
+                mapping = mapPart(objects, from + kMapPart, step.map, context);
+            for (qsizetype i = 0; i < mapped.size(); ++i) {
+                remote_rows::MappedObject &one = mapped[i];
+                try {
+                    if (!one.error.isEmpty())
+                        throw remote_rows::ReadError(one.error);
+                    if (step.namesFinishedItem)
+                        writer.nameFinishedItem(one.rows.first());
+                    writer.writeObject(one.rows);
+                } catch (const std::exception &error) {
+                    qWarning() << "restore: left out" << kind << restoredObjectId(objects.at(from + i)) << ":"
+                               << error.what();
+                    whole = false;
+                }
+            }
+        }
+        sql::exec(connection, QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            sql::exec(connection, QStringLiteral("ROLLBACK"));
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    return whole;
+}
+
+// What the writer of the lists came to.
+struct WrittenLists
+{
+    bool opened = false;          // false: the file could not be opened
+    std::vector<bool> notWhole;   // by step: objects left out, or the list not written
+};
+
+// Writes the lists as they arrive, on a connection of its own to
+// `filePath` (this worker's), each list in one transaction. The store's
+// connection sees the rows once they are committed; its change hooks do
+// not see them.
+WrittenLists writeListsOnOwnConnection(QString filePath, std::shared_ptr<ArrivingLists> lists,
+                                       remote_rows::Context context)
+{
+    WrittenLists outcome;
+    outcome.notWhole.assign(listSteps().size(), false);
+    outcome.opened = onOwnConnection(filePath, [&](const QSqlDatabase &db) {
+        std::optional<remote_rows::ListWriter> writer;
+        try {
+            // As the restore's other commits: not flushed one by one, and
+            // the log copied into the file once at the end.
+            sql::exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+            sql::exec(db, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+            writer.emplace(db, context);
+        } catch (const std::exception &e) {
+            qWarning() << "restore: the lists cannot be written:" << e.what();
+        }
+        while (std::optional<ArrivedList> list = lists->next()) {
+            const ListStep &step = listSteps()[list->step];
+            bool whole = false;
+            try {
+                if (writer)
+                    whole = writeRestoredList(db, *writer, step, list->objects, context);
+            } catch (const std::exception &e) {
+                qWarning() << "restore:" << step.kind << "not restored:" << e.what();
+            }
+            if (!whole)
+                outcome.notWhole[list->step] = true;
+        }
+    });
+    // Whatever was not taken is freed here, off the interface thread.
+    while (lists->next()) {
+    }
+    return outcome;
 }
 
 } // namespace
@@ -514,66 +651,37 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
         incomplete << QStringLiteral("settings");
     }
 
-    // Each list is asked for while the one before it is written.
+    // The lists are read here one after another (their pages on the
+    // client's own thread) and each is handed as it arrives to a worker
+    // that writes it on a connection of its own; this thread only waits.
     const std::vector<ListStep> &steps = listSteps();
-    std::optional<QCoro::Task<QList<QJsonObject>>> nextFetch;
-    if (!steps.empty())
-        nextFetch.emplace(steps.front().fetch(client));
-    for (std::size_t at = 0; at < steps.size(); ++at) {
-        const ListStep &step = steps[at];
-        const QString kind = QString::fromUtf8(step.kind);
-        QList<QJsonObject> objects;
-        std::optional<QCoro::Task<QList<QJsonObject>>> fetch = std::move(nextFetch);
-        nextFetch.reset();
-        try {
-            objects = co_await std::move(*fetch);
-        } catch (const std::exception &error) {
-            qWarning() << "restore:" << kind << "not restored:" << error.what();
-            incomplete << kind;
-        }
-        if (at + 1 < steps.size())
-            nextFetch.emplace(steps[at + 1].fetch(client));
-        if (objects.isEmpty())
-            continue;
-
-        // Mapped part by part off this thread, the next part while this
-        // one is written; written in slices, each committed, so the
-        // interface keeps painting. Which rows wait for their push is read
-        // again after each pause.
-        bool whole = true;
-        remote_rows::ListWriter writer(sql, context);
-        QFuture<QList<remote_rows::MappedObject>> mapping = mapPart(objects, 0, step.map, context);
-        for (qsizetype from = 0; from < objects.size(); from += kMapPart) {
-            const QList<remote_rows::MappedObject> mapped = co_await mapping;
-            if (from + kMapPart < objects.size())
-                mapping = mapPart(objects, from + kMapPart, step.map, context);
-            qsizetype next = 0;
-            while (next < mapped.size()) {
-                QElapsedTimer slice;
-                slice.start();
-                Transaction tx(*this);
-                writer.forgetWaiting();
-                for (; next < mapped.size() && slice.elapsed() < kRestoreSlice.count(); ++next) {
-                    remote_rows::MappedObject one = mapped.at(next);
-                    try {
-                        if (!one.error.isEmpty())
-                            throw remote_rows::ReadError(one.error);
-                        if (step.namesFinishedItem)
-                            remote_rows::nameFinishedItem(sql, one.rows.first());
-                        writer.writeObject(one.rows);
-                    } catch (const std::exception &error) {
-                        qWarning() << "restore: left out" << kind << restoredObjectId(objects.at(from + next))
-                                   << ":" << error.what();
-                        whole = false;
-                    }
-                }
-                tx.commit();
-                if (next < mapped.size() || from + kMapPart < objects.size())
-                    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    std::vector<bool> notWhole(steps.size(), false);
+    auto arriving = std::make_shared<ArrivingLists>();
+    QFuture<WrittenLists> writing = QtConcurrent::run(&writeListsOnOwnConnection, filePath(), arriving, context);
+    {
+        const ListsClosed closed{arriving};
+        for (std::size_t at = 0; at < steps.size(); ++at) {
+            const ListStep &step = steps[at];
+            try {
+                QList<QJsonObject> objects = co_await step.fetch(client);
+                if (!objects.isEmpty())
+                    arriving->add(at, std::move(objects));
+            } catch (const std::exception &error) {
+                qWarning() << "restore:" << step.kind << "not restored:" << error.what();
+                notWhole[at] = true;
             }
         }
-        if (!whole)
-            incomplete << kind;
+    }
+    const WrittenLists written = co_await writing;
+    // The rows came through another connection: the store's change hooks
+    // did not see them, so every list is read again.
+    syncState()->everythingChanged();
+    if (!written.opened)
+        throw AppError(QStringLiteral("The restored records could not be saved on this computer. Restart Tovra to "
+                                      "finish the restore."));
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+        if (notWhole[at] || written.notWhole[at])
+            incomplete << QString::fromUtf8(steps[at].kind);
     }
 
     {

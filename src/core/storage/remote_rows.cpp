@@ -1200,7 +1200,7 @@ bool sameColumns(const QStringList &columns, const QJsonObject &values)
 
 struct ListWriter::State
 {
-    StoreSql &sql;
+    StoreSql *sql; // null: a connection other than the store's own
     Context context;
     PreparedRows statements;
     QHash<QString, TableStatements> tables;
@@ -1213,7 +1213,10 @@ struct ListWriter::State
     QStringList unreadTouches;   // lists that are not JSON: searched as text
     int keptLocal = 0;
 
-    State(StoreSql &s, const Context &c) : sql(s), context(c), statements(s.connection()) {}
+    State(StoreSql *s, const QSqlDatabase &connection, const Context &c)
+        : sql(s), context(c), statements(connection)
+    {
+    }
 
     const TableStatements &statementsFor(const Row &row)
     {
@@ -1335,7 +1338,15 @@ struct ListWriter::State
     }
 };
 
-ListWriter::ListWriter(StoreSql &sql, const Context &context) : d(std::make_unique<State>(sql, context)) {}
+ListWriter::ListWriter(StoreSql &sql, const Context &context)
+    : d(std::make_unique<State>(&sql, sql.connection(), context))
+{
+}
+
+ListWriter::ListWriter(const QSqlDatabase &connection, const Context &context)
+    : d(std::make_unique<State>(nullptr, connection, context))
+{
+}
 
 ListWriter::~ListWriter() = default;
 
@@ -1353,7 +1364,9 @@ Outcome ListWriter::write(const Row &row)
     if (row.table == kBusiness || row.table == kPosSettings || row.table == kUsers
         || (row.table == kBatchEvents && d->context.dedupBatchEvents)
         || (pushed && row.values.value(QStringLiteral("synced")) != QJsonValue(1))) {
-        const Outcome outcome = remote_rows::write(d->sql, row, d->context);
+        if (!d->sql)
+            throw ReadError(QStringLiteral("%1: only the store's own connection writes this row").arg(row.table));
+        const Outcome outcome = remote_rows::write(*d->sql, row, d->context);
         if (outcome == Outcome::KeptLocal)
             ++d->keptLocal;
         return outcome;
@@ -1378,6 +1391,19 @@ Outcome ListWriter::write(const Row &row)
 int ListWriter::keptLocal() const
 {
     return d->keptLocal;
+}
+
+void ListWriter::nameFinishedItem(Row &row)
+{
+    QString name;
+    d->statements.select(QStringLiteral("SELECT name FROM inventory WHERE id = ? LIMIT 1"),
+                         {row.values.value(QStringLiteral("finished_item_id"))},
+                         [&name](const PreparedRows::Row &stored) {
+                             const QJsonValue value = stored.value(0);
+                             if (!value.isNull())
+                                 name = value.toVariant().toString();
+                         });
+    row.values.insert(QStringLiteral("finished_item_name"), name);
 }
 
 QSet<QString> ListWriter::writeObject(const QList<Row> &rows)

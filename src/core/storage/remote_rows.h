@@ -159,14 +159,22 @@ int writeAll(StoreSql &sql, const QList<Row> &rows, const Context &context);
 // `statements` are that connection's, kept across the rows of a list.
 bool differsFromStored(PreparedRows &statements, const Row &row, const Context &context);
 
-// The rows of a whole list written on the store's thread, with the outcome
+// The rows of a whole list written on one connection, with the outcome
 // write() gives row by row: each table's statements prepared once and
 // kept, and the rows that wait for their push read once (per table, from
 // the rows not synced and the outbox) instead of once per row.
 class ListWriter
 {
 public:
+    // On the store's own connection (its thread, in the caller's
+    // transaction).
     ListWriter(StoreSql &sql, const Context &context);
+    // On any open connection, used on the thread that owns it (a worker's
+    // connection of its own, in that connection's transaction). The rows
+    // that only the store's own connection writes (the settings, the
+    // accounts, events that replace local ones, a pushed row that does not
+    // say it is synced) are refused with ReadError.
+    ListWriter(const QSqlDatabase &connection, const Context &context);
     ~ListWriter();
     ListWriter(const ListWriter &) = delete;
     ListWriter &operator=(const ListWriter &) = delete;
@@ -182,6 +190,9 @@ public:
     QSet<QString> writeObject(const QList<Row> &rows);
     // Rows kept so far because they wait for their push here.
     int keptLocal() const;
+    // Fills in finished_item_name of a mapped production run, as
+    // nameFinishedItem() does, from this writer's connection.
+    void nameFinishedItem(Row &row);
 
 private:
     struct State;
