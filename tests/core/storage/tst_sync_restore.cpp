@@ -1,8 +1,10 @@
 #include "core/storage/pending_pin.h"
 #include "core/storage/pin_hash.h"
+#include "core/storage/remote_rows.h"
 #include "core/storage/sale_recording.h"
 #include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
+#include "core/storage/transaction.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/finance.h"
@@ -344,6 +346,57 @@ const QList<ListCase> &listCases()
     };
     return cases;
 }
+
+// How each list of the restore becomes rows, by the path it is read from.
+struct ListMapping
+{
+    const char *path;
+    remote_rows::ListMapper map;
+    bool namesFinishedItem = false;
+};
+
+const QList<ListMapping> &listMappings()
+{
+    static const QList<ListMapping> mappings{
+        {"/api/staff/locations/", &remote_rows::oneRow<remote_rows::location>},
+        {"/api/staff/positions/", &remote_rows::oneRow<remote_rows::position>},
+        {"/api/inventory/", &remote_rows::inventoryItem},
+        {"/api/inventory/returns/", &remote_rows::oneRow<remote_rows::deviceReturn>},
+        {"/api/sales/", &remote_rows::oneRow<remote_rows::sale>},
+        {"/api/finance/income/", &remote_rows::oneRow<remote_rows::income>},
+        {"/api/finance/expenses/", &remote_rows::oneRow<remote_rows::expense>},
+        {"/api/credit/", &remote_rows::oneRow<remote_rows::debtor>},
+        {"/api/students/", &remote_rows::oneRow<remote_rows::student>},
+        {"/api/inventory/services/", &remote_rows::oneRow<remote_rows::service>},
+        {"/api/restaurant/day-lines/", &remote_rows::oneRow<remote_rows::dayLine>},
+        {"/api/inventory/categories/", &remote_rows::oneRow<remote_rows::inventoryCategory>},
+        {"/api/inventory/unit-types/", &remote_rows::oneRow<remote_rows::inventoryUnit>},
+        {"/api/payroll/employees/", &remote_rows::oneRow<remote_rows::employee>},
+        {"/api/payroll/payslips/", &remote_rows::oneRow<remote_rows::payslip>},
+        {"/api/pos/", &remote_rows::oneRow<remote_rows::posTransaction>},
+        {"/api/audit/", &remote_rows::oneRow<remote_rows::auditEntry>},
+        {"/api/proforma/", &remote_rows::oneRow<remote_rows::proforma>},
+        {"/api/production/batches/", &remote_rows::oneRow<remote_rows::productionBatch>, true},
+        {"/api/restaurant/combos/", &remote_rows::oneRow<remote_rows::combo>},
+        {"/api/restaurant/dish-recipes/", &remote_rows::oneRow<remote_rows::dishRecipe>},
+        {"/api/finance/suppliers/", &remote_rows::oneRow<remote_rows::supplier>},
+    };
+    return mappings;
+}
+
+// Every row of the tables the lists fill (the accounts and the agent desk
+// settings aside), table by table, each in id order.
+QMap<QString, QList<QJsonObject>> listedRows(StoreFixture &f)
+{
+    QMap<QString, QList<QJsonObject>> rows;
+    for (const ListCase &c : listCases()) {
+        for (const QString &table : c.tables) {
+            if (table != QLatin1String("users") && table != QLatin1String("pos_settings"))
+                rows.insert(table, f.sql().select(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table)));
+        }
+    }
+    return rows;
+}
 } // namespace
 
 class TestSyncRestore : public QObject
@@ -522,6 +575,128 @@ private Q_SLOTS:
         QCOMPARE(f.value(QStringLiteral("positions"), QStringLiteral("pos-1"), QStringLiteral("synced")).toInt(), 0);
     }
 
+    // The restore writes its lists on a connection of its own; what it
+    // leaves in every table is what the store's own connection writes of
+    // the same objects, object by object: a business with every list, an
+    // object of two lists that the app's reader refuses (left out whole)
+    // and a position renamed here that waits for its push (kept).
+    void restoredTablesHoldWhatTheStoreConnectionWrites()
+    {
+        const auto seed = [](StoreFixture &f) {
+            seedDemoRecords(f.fake, f.ownerId);
+            f.fake.addToCollection(QStringLiteral("/api/sales/"),
+                                   obj({{"id", "sale-bad"}, {"ref", "QV-9"}, {"items", QJsonArray{}},
+                                        {"total", "abc"}, {"type", "cash"}, {"created_at", kT}}));
+            f.fake.addToCollection(QStringLiteral("/api/inventory/"),
+                                   obj({{"id", "item-bad"}, {"name", "Peak"}, {"batches", "none"},
+                                        {"created_at", kT}, {"updated_at", kT}}));
+            f.fake.addToCollection(QStringLiteral("/api/production/batches/"),
+                                   obj({{"id", "run-named"}, {"finished_item", "demo-item-1"}, {"qty_produced", 4},
+                                        {"materials_cost", 100}, {"other_cost", 0}, {"created_at", kT}}));
+        };
+        const QJsonObject waiting{{"id", "pos-waiting"}, {"biz_id", QString()},    {"name", "Lead Cashier"},
+                                  {"permissions", "[]"}, {"synced", 0},           {"created_at", kT},
+                                  {"updated_at", kT2}};
+        // Both files hold the first business's rows.
+        const auto insertWaiting = [&waiting](StoreFixture &into, const QString &bizId) {
+            QJsonObject row = waiting;
+            row.insert("biz_id", bizId);
+            into.sql().insert(QStringLiteral("positions"), row);
+        };
+
+        StoreFixture f;
+        seed(f);
+        QJsonObject serviceCopy = waiting;
+        serviceCopy.insert("name", "Cashier");
+        serviceCopy.insert("permissions", QJsonArray{"void_sale"});
+        f.fake.addToCollection(QStringLiteral("/api/staff/positions/"), serviceCopy);
+        insertWaiting(f, f.bizId);
+        QCOMPARE(Restore(f).run(), (QStringList{"stock", "sales"}));
+
+        // The same objects, written object by object through the store's
+        // own connection after a restore of nothing.
+        StoreFixture g;
+        QCOMPARE(Restore(g).run(), QStringList());
+        insertWaiting(g, f.bizId);
+        const remote_rows::Context context{
+            .bizId = f.bizId, .fallbackStaffId = f.ownerId, .dedupBatchEvents = false, .readBack = true};
+        QStringList leftOut;
+        {
+            Transaction tx(*g.db);
+            AppDatabaseTestAccess sql(*g.db);
+            remote_rows::ListWriter writer(sql, context);
+            for (const ListMapping &list : listMappings()) {
+                for (const QJsonObject &object : f.fake.collection(QString::fromLatin1(list.path))) {
+                    try {
+                        QList<remote_rows::Row> rows = list.map(object, context);
+                        if (list.namesFinishedItem)
+                            remote_rows::nameFinishedItem(sql, rows.first());
+                        writer.writeObject(rows);
+                    } catch (const std::exception &) {
+                        leftOut << object.value("id").toString();
+                    }
+                }
+            }
+            tx.commit();
+            QCOMPARE(writer.keptLocal(), 1);
+        }
+        QCOMPARE(leftOut, (QStringList{"item-bad", "sale-bad"}));
+
+        const QMap<QString, QList<QJsonObject>> restored = listedRows(f);
+        const QMap<QString, QList<QJsonObject>> expected = listedRows(g);
+        QCOMPARE(restored.keys(), expected.keys());
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QVERIFY2(restored.value(it.key()) == it.value(), qPrintable(it.key()));
+        // The fixture reaches what it is meant to show.
+        QVERIFY(count(f, QStringLiteral("sales")) > 1);
+        QCOMPARE(f.value(QStringLiteral("positions"), QStringLiteral("pos-waiting"), QStringLiteral("name")).toString(),
+                 QStringLiteral("Lead Cashier"));
+        QCOMPARE(f.value(QStringLiteral("production_batches"), QStringLiteral("run-named"),
+                         QStringLiteral("finished_item_name"))
+                     .toString(),
+                 f.value(QStringLiteral("inventory"), QStringLiteral("demo-item-1"), QStringLiteral("name")).toString());
+        for (const char *table : {"sales", "inventory"})
+            QCOMPARE(f.sql()
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id IN ('sale-bad', 'item-bad')")
+                                     .arg(QLatin1String(table)))
+                         .toInt(),
+                     0);
+    }
+
+    // The lists are written through another connection, whose writes the
+    // store's change hooks never see: once the restore ends, every table
+    // counts as changed for the shared lists, and the store's own
+    // connection reads every row.
+    void restoredRowsAreSeenByTheStoreAndItsLists()
+    {
+        StoreFixture f;
+        seedDemoRecords(f.fake, f.ownerId);
+        // Taken when the last list is asked for: after the wipe, before the
+        // lists are all written.
+        quint64 salesBefore = 0;
+        quint64 itemsBefore = 0;
+        const QString last = QStringLiteral("/api/finance/suppliers/");
+        FakeService *service = &f.fake;
+        AppDatabase *store = f.db.get();
+        f.fake.setHandler("GET", last, [&, service, store](const FakeService::Request &) {
+            salesBefore = store->tableGeneration(QStringLiteral("sales"));
+            itemsBefore = store->tableGeneration(QStringLiteral("inventory"));
+            QJsonArray results;
+            for (const QJsonObject &object : service->collection(last))
+                results.append(object);
+            FakeService::Reply reply;
+            reply.body = QJsonObject{{QStringLiteral("results"), results}, {QStringLiteral("next"), QJsonValue()}};
+            return reply;
+        });
+        QCOMPARE(Restore(f).run(), QStringList());
+        QVERIFY(salesBefore > 0);
+        QVERIFY(f.db->tableGeneration(QStringLiteral("sales")) > salesBefore);
+        QVERIFY(f.db->tableGeneration(QStringLiteral("inventory")) > itemsBefore);
+        QCOMPARE(qsizetype(f.db->getSalesPage(f.bizId, 1000000).size()), f.fake.collection(QStringLiteral("/api/sales/")).size());
+        QCOMPARE(qsizetype(f.db->getSuppliers(f.bizId).size()),
+                 f.fake.collection(QStringLiteral("/api/finance/suppliers/")).size());
+    }
+
     // A call kept in the outbox is sent once before the restore counts what
     // waits; once the service has it, nothing stops the restore.
     void waitingCallIsSentBeforeCounting()
@@ -658,6 +833,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("afterServerReset");
         QTest::newRow("at the sales") << "/api/sales/" << false;
         QTest::newRow("at the first list") << "/api/staff/locations/" << false;
+        QTest::newRow("at the income, the sales being written") << "/api/finance/income/" << false;
         QTest::newRow("at the last list, after a reset") << "/api/finance/suppliers/" << true;
     }
     void aRestoreStoppedHalfWayIsFinishedAtTheNextStart()
