@@ -343,6 +343,10 @@ struct ApiClient::PageRun : ApiClient::PageOutcome
     // would go round for ever.
     QSet<QString> read;
     QList<QJsonObject> gathered;
+    // When set, `gathered` goes to it whenever a page brings it to
+    // `handOnAt` objects or more.
+    std::function<void(QList<QJsonObject>)> handOn;
+    qsizetype handOnAt = 0;
 };
 
 // Lists read one after another by the page reader; `next` is the first
@@ -791,6 +795,8 @@ QCoro::Task<> ApiClient::readPages(std::shared_ptr<PageRun> run, QNetworkAccessM
                         QStringLiteral("A page of %1 holds an element that is not an object.").arg(path));
                 run->gathered.append(element.toObject());
             }
+            if (run->handOn && run->gathered.size() >= run->handOnAt)
+                run->handOn(std::exchange(run->gathered, {}));
             const QJsonValue next = page.value(QLatin1String("next"));
             if (next.isNull() || next.isUndefined())
                 break;
@@ -832,6 +838,19 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchAllPages(QString path, std::opti
     };
     co_await readOnPageThread(run, std::move(read));
     co_return std::move(run->gathered);
+}
+
+QCoro::Task<> ApiClient::readPagesInParts(QString path, qsizetype part,
+                                          std::function<void(QList<QJsonObject>)> arrived)
+{
+    std::shared_ptr<PageRun> run = newPageRun(std::move(path), std::nullopt, false);
+    run->handOn = arrived;
+    run->handOnAt = part;
+    std::function<QCoro::Task<>(QNetworkAccessManager *)> read = [this, run](QNetworkAccessManager *manager) {
+        return readPages(run, manager);
+    };
+    co_await readOnPageThread(run, std::move(read));
+    arrived(std::move(run->gathered));
 }
 
 QCoro::Task<> ApiClient::readBatch(std::shared_ptr<ListBatch> batch, QNetworkAccessManager *manager)

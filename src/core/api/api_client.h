@@ -176,6 +176,13 @@ public:
     // are not asked for, and its error is thrown here.
     QCoro::Task<> readListsOffThread(QList<ListRead> reads,
                                      std::function<void(qsizetype index, QList<QJsonObject> objects)> arrived);
+    // Reads the pages of `path` with the same requests as fetchAllPages
+    // (nothing `since`) and hands the objects to `arrived` on the page
+    // thread as they come, `part` or more at a time (the last part may be
+    // smaller or empty; it is handed here, after the others). A read that
+    // fails throws here: the parts handed before it are the caller's to
+    // discard.
+    QCoro::Task<> readPagesInParts(QString path, qsizetype part, std::function<void(QList<QJsonObject>)> arrived);
     // What a pull of the changes reads, in its order: sales, items,
     // categories, units, staff, the business settings, locations,
     // positions, income, expenses, agent transactions, customers, invoices

@@ -138,6 +138,9 @@ struct ListStep
     remote_rows::ListMapper map;
     // A production run names its finished item as the file stores it.
     bool namesFinishedItem = false;
+    // The largest lists are read in parts (the path their fetch reads, the
+    // same requests), each part written while the next pages come.
+    const char *pagedPath = nullptr;
 };
 
 // The lists after the staff and the business settings, in the order they
@@ -150,9 +153,9 @@ const std::vector<ListStep> &listSteps()
         {"positions", [](ApiClient &c) { return c.fetchPositions(); }, &oneRow<position>},
         {"stock", [](ApiClient &c) { return c.fetchInventory(); }, &inventoryItem},
         {"device returns", [](ApiClient &c) { return c.fetchDeviceReturns(); }, &oneRow<deviceReturn>},
-        {"sales", [](ApiClient &c) { return c.fetchSales(std::nullopt); }, &oneRow<sale>},
-        {"income", [](ApiClient &c) { return c.fetchIncome(std::nullopt); }, &oneRow<income>},
-        {"expenses", [](ApiClient &c) { return c.fetchExpenses(std::nullopt); }, &oneRow<expense>},
+        {"sales", [](ApiClient &c) { return c.fetchSales(std::nullopt); }, &oneRow<sale>, false, "/api/sales/"},
+        {"income", [](ApiClient &c) { return c.fetchIncome(std::nullopt); }, &oneRow<income>, false, "/api/finance/income/"},
+        {"expenses", [](ApiClient &c) { return c.fetchExpenses(std::nullopt); }, &oneRow<expense>, false, "/api/finance/expenses/"},
         {"debtors", [](ApiClient &c) { return c.fetchDebtors(); }, &oneRow<debtor>},
         {"students", [](ApiClient &c) { return c.fetchStudents(); }, &oneRow<student>},
         {"services", [](ApiClient &c) { return c.fetchServices(); }, &oneRow<service>},
@@ -162,8 +165,8 @@ const std::vector<ListStep> &listSteps()
         {"employees", [](ApiClient &c) { return c.fetchEmployees(); }, &oneRow<employee>},
         {"payslips", [](ApiClient &c) { return c.fetchPayslips(); }, &oneRow<payslip>},
         {"agent transactions", [](ApiClient &c) { return c.fetchPOSTransactions(std::nullopt); },
-         &oneRow<posTransaction>},
-        {"activity log", [](ApiClient &c) { return c.fetchAuditLog(); }, &oneRow<auditEntry>},
+         &oneRow<posTransaction>, false, "/api/pos/"},
+        {"activity log", [](ApiClient &c) { return c.fetchAuditLog(); }, &oneRow<auditEntry>, false, "/api/audit/"},
         {"proforma invoices", [](ApiClient &c) { return c.fetchProforma(); }, &oneRow<proforma>},
         {"production runs", [](ApiClient &c) { return c.fetchProductionBatches(); }, &oneRow<productionBatch>, true},
         {"combos", [](ApiClient &c) { return c.fetchCombos(); }, &oneRow<combo>},
@@ -338,98 +341,116 @@ QString restoredObjectId(const QJsonObject &object)
     return id.isString() ? id.toString() : id.toVariant().toString();
 }
 
-// One list as it arrived from the service: its step and its objects.
-struct ArrivedList
+// A part of a list as it arrived from the service (a list read whole is
+// one part): its step, its objects, the mapping of its first objects
+// (begun as it arrived), and whether the list ends with it or failed.
+struct ArrivedPart
 {
     std::size_t step = 0;
     QList<QJsonObject> objects;
+    QFuture<QList<remote_rows::MappedObject>> firstMapped;
+    bool last = true;
+    bool failed = false; // the list did not arrive whole: nothing of it stays
 };
 
-// The lists handed from the interface thread, which reads them from the
-// service, to the worker that writes them, in the order they arrived.
+// The parts handed from the threads that read the lists to the worker that
+// writes them, in the order they arrived.
 class ArrivingLists
 {
 public:
-    void add(std::size_t step, QList<QJsonObject> objects)
+    explicit ArrivingLists(remote_rows::Context context) : m_context(std::move(context)) {}
+
+    // A part of step `step`'s list; its mapping begins now on another
+    // worker. Any thread.
+    void add(std::size_t step, QList<QJsonObject> objects, bool last)
     {
-        const QMutexLocker lock(&m_mutex);
-        m_lists.push_back(ArrivedList{step, std::move(objects)});
-        m_changed.wakeAll();
+        ArrivedPart part;
+        part.step = step;
+        part.last = last;
+        if (!objects.isEmpty())
+            part.firstMapped = mapPart(objects, 0, listSteps()[step].map, m_context);
+        part.objects = std::move(objects);
+        push(std::move(part));
     }
-    // No list comes after the ones added.
+    // Step `step`'s list ends here without arriving whole.
+    void fail(std::size_t step)
+    {
+        ArrivedPart part;
+        part.step = step;
+        part.failed = true;
+        push(std::move(part));
+    }
+    // No part comes after the ones added.
     void close()
     {
         const QMutexLocker lock(&m_mutex);
         m_closed = true;
         m_changed.wakeAll();
     }
-    // The next list, waiting for it; none once closed and every list taken.
-    std::optional<ArrivedList> next()
+    // The next part, waiting for it; none once closed and every part taken.
+    std::optional<ArrivedPart> next()
     {
         QMutexLocker lock(&m_mutex);
-        while (m_lists.empty() && !m_closed)
+        while (m_parts.empty() && !m_closed)
             m_changed.wait(&m_mutex);
-        if (m_lists.empty())
+        if (m_parts.empty())
             return std::nullopt;
-        ArrivedList list = std::move(m_lists.front());
-        m_lists.pop_front();
-        return list;
+        ArrivedPart part = std::move(m_parts.front());
+        m_parts.pop_front();
+        return part;
     }
 
 private:
+    void push(ArrivedPart part)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_parts.push_back(std::move(part));
+        m_changed.wakeAll();
+    }
+
+    const remote_rows::Context m_context;
     QMutex m_mutex;
     QWaitCondition m_changed;
-    std::deque<ArrivedList> m_lists;
+    std::deque<ArrivedPart> m_parts;
     bool m_closed = false;
 };
 
 // Closes the lists however the reading ends, so the writer never waits
-// for a list that will not come.
+// for a part that will not come.
 struct ListsClosed
 {
     std::shared_ptr<ArrivingLists> lists;
     ~ListsClosed() { lists->close(); }
 };
 
-// Writes one list in one transaction of `connection`: mapped part by part
-// (the next part on another worker while this one is written), each object
-// with its rows or not at all. False when an object was left out.
-bool writeRestoredList(const QSqlDatabase &connection, remote_rows::ListWriter &writer, const ListStep &step,
-                       const QList<QJsonObject> &objects, const remote_rows::Context &context)
+// Writes one part's objects (in the open transaction of the writer's
+// connection), the next objects mapped on another worker while these are
+// written; each object with its rows or not at all. False when an object
+// was left out.
+bool writeRestoredPart(remote_rows::ListWriter &writer, const ListStep &step, ArrivedPart &part,
+                       const remote_rows::Context &context)
 {
     const QString kind = QString::fromUtf8(step.kind);
     bool whole = true;
-    // Which rows wait for their push is read once for the list.
-    writer.forgetWaiting();
-    sql::exec(connection, QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        QFuture<QList<remote_rows::MappedObject>> mapping = mapPart(objects, 0, step.map, context);
-        for (qsizetype from = 0; from < objects.size(); from += kMapPart) {
-            QList<remote_rows::MappedObject> mapped = mapping.result();
-            if (from + kMapPart < objects.size())
-                mapping = mapPart(objects, from + kMapPart, step.map, context);
-            for (qsizetype i = 0; i < mapped.size(); ++i) {
-                remote_rows::MappedObject &one = mapped[i];
-                try {
-                    if (!one.error.isEmpty())
-                        throw remote_rows::ReadError(one.error);
-                    if (step.namesFinishedItem)
-                        writer.nameFinishedItem(one.rows.first());
-                    writer.writeObject(one.rows);
-                } catch (const std::exception &error) {
-                    qWarning() << "restore: left out" << kind << restoredObjectId(objects.at(from + i)) << ":"
-                               << error.what();
-                    whole = false;
-                }
+    QFuture<QList<remote_rows::MappedObject>> mapping = part.firstMapped;
+    for (qsizetype from = 0; from < part.objects.size(); from += kMapPart) {
+        QList<remote_rows::MappedObject> mapped = mapping.result();
+        if (from + kMapPart < part.objects.size())
+            mapping = mapPart(part.objects, from + kMapPart, step.map, context);
+        for (qsizetype i = 0; i < mapped.size(); ++i) {
+            remote_rows::MappedObject &one = mapped[i];
+            try {
+                if (!one.error.isEmpty())
+                    throw remote_rows::ReadError(one.error);
+                if (step.namesFinishedItem)
+                    writer.nameFinishedItem(one.rows.first());
+                writer.writeObject(one.rows);
+            } catch (const std::exception &error) {
+                qWarning() << "restore: left out" << kind << restoredObjectId(part.objects.at(from + i)) << ":"
+                           << error.what();
+                whole = false;
             }
         }
-        sql::exec(connection, QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            sql::exec(connection, QStringLiteral("ROLLBACK"));
-        } catch (const std::exception &) {
-        }
-        throw;
     }
     return whole;
 }
@@ -437,14 +458,14 @@ bool writeRestoredList(const QSqlDatabase &connection, remote_rows::ListWriter &
 // What the writer of the lists came to.
 struct WrittenLists
 {
-    bool opened = false;          // false: the file could not be opened
-    std::vector<bool> notWhole;   // by step: objects left out, or the list not written
+    bool opened = false;        // false: the file could not be opened
+    std::vector<bool> notWhole; // by step: objects left out, or the list not written
 };
 
-// Writes the lists as they arrive, on a connection of its own to
-// `filePath` (this worker's), each list in one transaction. The store's
-// connection sees the rows once they are committed; its change hooks do
-// not see them.
+// Writes the lists as their parts arrive, on a connection of its own to
+// `filePath` (this worker's), each list in one transaction: a list that
+// fails part way leaves nothing. The store's connection sees the rows once
+// they are committed; its change hooks do not see them.
 WrittenLists writeListsOnOwnConnection(QString filePath, std::shared_ptr<ArrivingLists> lists,
                                        remote_rows::Context context)
 {
@@ -461,18 +482,50 @@ WrittenLists writeListsOnOwnConnection(QString filePath, std::shared_ptr<Arrivin
         } catch (const std::exception &e) {
             qWarning() << "restore: the lists cannot be written:" << e.what();
         }
-        while (std::optional<ArrivedList> list = lists->next()) {
-            const ListStep &step = listSteps()[list->step];
-            bool whole = false;
+        // The step whose transaction is open, if any, and the lists given
+        // up part way (their later parts are passed over).
+        std::optional<std::size_t> open;
+        std::vector<bool> abandoned(listSteps().size(), false);
+        const auto rollBack = [&] {
+            open.reset();
             try {
-                if (writer)
-                    whole = writeRestoredList(db, *writer, step, list->objects, context);
+                sql::exec(db, QStringLiteral("ROLLBACK"));
+            } catch (const std::exception &) {
+            }
+        };
+        while (std::optional<ArrivedPart> part = lists->next()) {
+            const ListStep &step = listSteps()[part->step];
+            if (!writer || part->failed || abandoned[part->step]) {
+                // A list that failed before its end: nothing of it stays.
+                if (open == part->step)
+                    rollBack();
+                abandoned[part->step] = true;
+                outcome.notWhole[part->step] = true;
+                continue;
+            }
+            try {
+                if (open != part->step) {
+                    sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+                    open = part->step;
+                    // Which rows wait for their push is read once for the list.
+                    writer->forgetWaiting();
+                }
+                if (!writeRestoredPart(*writer, step, *part, context))
+                    outcome.notWhole[part->step] = true;
+                if (part->last) {
+                    sql::exec(db, QStringLiteral("COMMIT"));
+                    open.reset();
+                }
             } catch (const std::exception &e) {
                 qWarning() << "restore:" << step.kind << "not restored:" << e.what();
+                if (open)
+                    rollBack();
+                abandoned[part->step] = true;
+                outcome.notWhole[part->step] = true;
             }
-            if (!whole)
-                outcome.notWhole[list->step] = true;
         }
+        if (open)
+            rollBack();
     });
     // Whatever was not taken is freed here, off the interface thread.
     while (lists->next()) {
@@ -652,22 +705,33 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
     }
 
     // The lists are read here one after another (their pages on the
-    // client's own thread) and each is handed as it arrives to a worker
-    // that writes it on a connection of its own; this thread only waits.
+    // client's own thread) and handed as they arrive, the largest a part
+    // at a time, to a worker that writes them on a connection of its own;
+    // this thread only waits.
     const std::vector<ListStep> &steps = listSteps();
     std::vector<bool> notWhole(steps.size(), false);
-    auto arriving = std::make_shared<ArrivingLists>();
+    auto arriving = std::make_shared<ArrivingLists>(context);
     QFuture<WrittenLists> writing = QtConcurrent::run(&writeListsOnOwnConnection, filePath(), arriving, context);
     {
         const ListsClosed closed{arriving};
         for (std::size_t at = 0; at < steps.size(); ++at) {
             const ListStep &step = steps[at];
             try {
-                QList<QJsonObject> objects = co_await step.fetch(client);
-                if (!objects.isEmpty())
-                    arriving->add(at, std::move(objects));
+                if (step.pagedPath) {
+                    const QString path = QString::fromLatin1(step.pagedPath);
+                    std::function<void(QList<QJsonObject>)> arrived = [arriving, at](QList<QJsonObject> part) {
+                        arriving->add(at, std::move(part), false);
+                    };
+                    co_await client.readPagesInParts(path, kMapPart, std::move(arrived));
+                    arriving->add(at, {}, true);
+                } else {
+                    QList<QJsonObject> objects = co_await step.fetch(client);
+                    if (!objects.isEmpty())
+                        arriving->add(at, std::move(objects), true);
+                }
             } catch (const std::exception &error) {
                 qWarning() << "restore:" << step.kind << "not restored:" << error.what();
+                arriving->fail(at);
                 notWhole[at] = true;
             }
         }

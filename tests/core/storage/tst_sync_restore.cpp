@@ -979,6 +979,45 @@ private Q_SLOTS:
         }
     }
 
+    // A large list is written part by part as its pages come; when a page
+    // after the first part fails, nothing of the list stays and the lists
+    // after it are still written.
+    void listFailingAfterItsFirstPartLeavesNothing()
+    {
+        StoreFixture f;
+        seedLists(f);
+        const QString path = QStringLiteral("/api/sales/");
+        QList<QJsonObject> sales;
+        for (int i = 0; i < 2500; ++i)
+            sales << obj({{"id", QStringLiteral("sale-%1").arg(i)}, {"ref", QStringLiteral("QV%1").arg(i)},
+                          {"items", QJsonArray{}}, {"total", 100}, {"type", "cash"}, {"created_at", kT}});
+        f.fake.setCollection(path, sales);
+        FakeService *service = &f.fake;
+        int asked = 0;
+        f.fake.setHandler("GET", path, [&asked, service, path, sales](const FakeService::Request &request) {
+            ++asked;
+            const int page = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            FakeService::Reply reply;
+            if (page == 3) {
+                reply.status = 503;
+                reply.body = QJsonObject{{"detail", "Server busy"}};
+                return reply;
+            }
+            QJsonArray results;
+            for (const QJsonObject &sale : sales.mid((page - 1) * 1000, 1000))
+                results.append(sale);
+            const QString next = service->baseUrl().toString() + path + QStringLiteral("?page=%1").arg(page + 1);
+            reply.body = QJsonObject{{"count", sales.size()}, {"next", next}, {"results", results}};
+            return reply;
+        });
+        QCOMPARE(Restore(f).run(), QStringList{QStringLiteral("sales")});
+        QVERIFY(asked >= 3);
+        QCOMPARE(count(f, QStringLiteral("sales")), 0);
+        QCOMPARE(count(f, QStringLiteral("income")), 1);
+        QCOMPARE(count(f, QStringLiteral("suppliers")), 1);
+        QVERIFY(!f.db->unfinishedRestoreBizId());
+    }
+
     // The development service's demo business comes onto a new computer
     // whole: the restore brings the staff, stock and money, the first pull
     // the customers and what they owe. A new user has something on every
