@@ -127,8 +127,8 @@ QCoro::Task<> sendWaitingOnce(AppDatabase &db, QString bizId)
     }
 }
 
-// One list of the restore: fetched whole, mapped to rows off this thread,
-// then each object written with its rows.
+// One list of the restore: fetched whole (or in parts, see pagedPath),
+// mapped to rows and written, each object with its rows, on workers.
 using FetchList = std::function<QCoro::Task<QList<QJsonObject>>(ApiClient &)>;
 
 struct ListStep
