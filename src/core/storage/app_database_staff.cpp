@@ -116,7 +116,7 @@ QList<Position> AppDatabase::getPositions(const QString &bizId)
 QList<Location> AppDatabase::getLocations(const QString &bizId)
 {
     return sql::records<Location>(
-        query(QStringLiteral("SELECT * FROM locations WHERE biz_id = ? AND is_active = 1 ORDER BY name ASC"), {bizId}));
+        rows(QStringLiteral("SELECT * FROM locations WHERE biz_id = ? AND is_active = 1 ORDER BY name ASC"), {bizId}));
 }
 
 QList<Location> AppDatabase::getAllLocations(const QString &bizId)

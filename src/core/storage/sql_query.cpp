@@ -266,6 +266,7 @@ struct RawEntry
 {
     sqlite3_stmt *statement = nullptr;
     bool busy = false; // its rows are being read
+    qsizetype lastRows = 0; // rows its last records read gave
 };
 
 struct RawStatements
@@ -345,6 +346,17 @@ bool RawRows::next()
     return false;
 }
 
+qsizetype RawRows::rowsLastTime() const
+{
+    return m_kept ? m_kept->lastRows : 0;
+}
+
+void RawRows::noteRows(qsizetype count)
+{
+    if (m_kept)
+        m_kept->lastRows = count;
+}
+
 RawRows readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &args)
 {
     sqlite3 *handle = sqlite_direct::handleOf(db);
@@ -366,7 +378,7 @@ RawRows StatementCache::rows(const QString &statement, const QVariantList &args)
         sqlite3_stmt *prepared = prepareRaw(db, statement, SQLITE_PREPARE_PERSISTENT);
         if (!prepared)
             return RawRows(nullptr, nullptr);
-        it = m_raw->kept.emplace(statement, RawEntry{prepared, false}).first;
+        it = m_raw->kept.emplace(statement, RawEntry{prepared, false, 0}).first;
     }
     RawEntry &entry = it->second;
     // Still being read by an outer caller: a statement of its own leaves
@@ -466,10 +478,7 @@ Statement StatementCache::execNamed(const QString &statement, const QVariantMap 
 RowFields::RowFields(sqlite3_stmt *statement, std::initializer_list<const char *> jsonText)
     : m_statement(statement), m_jsonText(jsonText)
 {
-    const int count = statement ? sqlite3_column_count(statement) : 0;
-    m_columns.reserve(count);
-    for (int i = 0; i < count; ++i)
-        m_columns << QString::fromUtf8(sqlite3_column_name(statement, i));
+    m_slots.reserve(statement ? std::size_t(sqlite3_column_count(statement)) : 0);
 }
 
 RowFields::RowFields(const QSqlQuery &query, std::initializer_list<const char *> jsonText)
@@ -494,11 +503,27 @@ RowFields::Slot RowFields::slot(const char *key) const
         }
     }
     Slot found{key, -1, false};
-    const QLatin1StringView name(key);
-    for (qsizetype c = 0; c < m_columns.size(); ++c) {
-        if (m_columns.at(c) == name) {
-            found.column = int(c);
-            break;
+    if (m_statement) {
+        if (!m_namesTaken) {
+            const int columns = sqlite3_column_count(m_statement);
+            m_names.reserve(std::size_t(columns));
+            for (int c = 0; c < columns; ++c)
+                m_names.push_back(sqlite3_column_name(m_statement, c));
+            m_namesTaken = true;
+        }
+        for (std::size_t c = 0; c < m_names.size(); ++c) {
+            if (m_names[c] && qstrcmp(m_names[c], key) == 0) {
+                found.column = int(c);
+                break;
+            }
+        }
+    } else {
+        const QLatin1StringView name(key);
+        for (qsizetype c = 0; c < m_columns.size(); ++c) {
+            if (m_columns.at(c) == name) {
+                found.column = int(c);
+                break;
+            }
         }
     }
     for (const char *column : m_jsonText) {
@@ -512,23 +537,41 @@ RowFields::Slot RowFields::slot(const char *key) const
 
 namespace {
 
-// A column of the current row as the driver gives it (QSQLiteResult): an
-// integer as qint64, a real as double, text as a QString (from SQLite's
-// UTF-16), bytes as QByteArray, NULL as a null value.
-QVariant rawColumn(sqlite3_stmt *statement, int column)
+// A text column of the current row as the driver gives it (SQLite's UTF-16
+// taken as it is): valid UTF-8, which is what the store writes, decodes to
+// the same text straight from SQLite's own bytes, without SQLite converting
+// it first. A leading byte order mark, which QString::fromUtf8 (and
+// fromUtf16) would drop, stays, as it does in the driver's rows.
+QString rowText(sqlite3_stmt *statement, int column)
 {
-    switch (sqlite3_column_type(statement, column)) {
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    const QByteArrayView utf8(bytes, size);
+    if (utf8.isValidUtf8() && !utf8.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(utf8);
+    const auto *text = static_cast<const QChar *>(sqlite3_column_text16(statement, column));
+    return text ? QString(text, sqlite3_column_bytes16(statement, column) / 2) : QString();
+}
+
+// A column of the current row as jsonread::Value::fromVariant reads what the
+// driver gives (QSQLiteResult: an integer as qint64, a real as double, text
+// as a QString, bytes as QByteArray, NULL as a null value), without the
+// QVariant between them.
+jsonread::Value rowValue(sqlite3_stmt *statement, int column, int type)
+{
+    switch (type) {
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+        return jsonread::Value::integer(qint64(sqlite3_column_int64(statement, column)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
+        return jsonread::Value::number(sqlite3_column_double(statement, column));
     case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
+        return {};
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
-                                   sqlite3_column_bytes(statement, column)));
+        return jsonread::Value::fromString(
+            QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                              sqlite3_column_bytes(statement, column)));
     default:
-        return QVariant(sqlite_direct::columnText(statement, column));
+        return jsonread::Value::fromString(rowText(statement, column));
     }
 }
 
@@ -540,10 +583,22 @@ jsonread::Value RowFields::find(jsonread::Keys keys) const
         const Slot s = slot(key);
         if (s.column < 0)
             continue;
-        const QVariant value = m_statement ? rawColumn(m_statement, s.column) : m_query->value(s.column);
+        if (m_statement) {
+            const int type = sqlite3_column_type(m_statement, s.column);
+            if (s.jsonText && type == SQLITE_TEXT) {
+                // As the store decodes such a column before reading a row
+                // map: the column is taken even when it holds nothing.
+                const QString text = rowText(m_statement, s.column);
+                if (text.isEmpty())
+                    return jsonread::Value::fromJson(QJsonArray());
+                return jsonread::Value::fromJsonText(text, s.key);
+            }
+            if (s.jsonText || type != SQLITE_NULL)
+                return rowValue(m_statement, s.column, type);
+            continue;
+        }
+        const QVariant value = m_query->value(s.column);
         if (s.jsonText) {
-            // As the store decodes such a column before reading a row map:
-            // the column is taken even when it holds nothing.
             if (!value.isNull() && value.typeId() == QMetaType::QString) {
                 const QString text = value.toString();
                 if (text.isEmpty())
@@ -558,26 +613,42 @@ jsonread::Value RowFields::find(jsonread::Keys keys) const
     return {};
 }
 
+std::optional<QByteArrayView> RowFields::listText(jsonread::Keys keys) const
+{
+    if (!m_statement)
+        return std::nullopt;
+    for (const char *key : keys) {
+        const Slot s = slot(key);
+        if (s.column < 0)
+            continue;
+        if (!s.jsonText || sqlite3_column_type(m_statement, s.column) != SQLITE_TEXT)
+            return std::nullopt;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, s.column));
+        return QByteArrayView(text, sqlite3_column_bytes(m_statement, s.column));
+    }
+    return std::nullopt;
+}
+
 void RowFields::eachObject(jsonread::Keys keys,
                            const std::function<void(const jsonread::FieldSource &)> &each) const
 {
-    if (m_statement) {
-        for (const char *key : keys) {
-            const Slot s = slot(key);
-            if (s.column < 0)
-                continue;
-            if (s.jsonText && sqlite3_column_type(m_statement, s.column) == SQLITE_TEXT) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, s.column));
-                const int size = sqlite3_column_bytes(m_statement, s.column);
-                if (size == 0)
-                    return; // the empty text is the empty list
-                if (jsonread::eachObjectInText(QByteArrayView(text, size), each))
-                    return;
-            }
-            break;
-        }
+    if (const auto text = listText(keys)) {
+        if (text->isEmpty())
+            return; // the empty text is the empty list
+        if (jsonread::eachObjectInText(*text, each))
+            return;
     }
     FieldSource::eachObject(keys, each);
+}
+
+QStringList RowFields::strings(jsonread::Keys keys) const
+{
+    if (const auto text = listText(keys)) {
+        QStringList out;
+        if (text->isEmpty() || jsonread::stringsInText(*text, out))
+            return out; // the empty text is the empty list
+    }
+    return FieldSource::strings(keys);
 }
 
 } // namespace sql

@@ -94,6 +94,11 @@ public:
     sqlite3_stmt *statement() const { return m_statement; }
     // The next row; false at the end; a failure half-way throws.
     bool next();
+    // The rows the kept statement's last read gave (0 for a statement of
+    // its own), so a list read again can be sized once; `noteRows` records
+    // this read's.
+    qsizetype rowsLastTime() const;
+    void noteRows(qsizetype count);
 
 private:
     friend class StatementCache;
@@ -193,6 +198,8 @@ public:
     // A list kept as JSON text is read straight from the column's UTF-8.
     void eachObject(jsonread::Keys keys,
                     const std::function<void(const jsonread::FieldSource &)> &each) const override;
+    // So is a list of texts.
+    QStringList strings(jsonread::Keys keys) const override;
 
 private:
     struct Slot
@@ -202,10 +209,17 @@ private:
         bool jsonText;
     };
     Slot slot(const char *key) const;
+    // The UTF-8 of the list at `keys` when the first of them that is a
+    // column holds it as JSON text; nothing otherwise.
+    std::optional<QByteArrayView> listText(jsonread::Keys keys) const;
 
     const QSqlQuery *m_query = nullptr;
     sqlite3_stmt *m_statement = nullptr;
-    QStringList m_columns;
+    QStringList m_columns; // the query's column names
+    // The statement's column names (SQLite's own UTF-8), taken at the first
+    // lookup, after the first step: a step may prepare the statement again.
+    mutable std::vector<const char *> m_names;
+    mutable bool m_namesTaken = false;
     std::vector<const char *> m_jsonText;
     // Keys seen so far, in the order the reader asks for them; the next
     // lookup starts after the last hit, so a reader that asks in the same
@@ -241,9 +255,15 @@ template <typename Record>
 QList<Record> records(RawRows rows, std::initializer_list<const char *> jsonText = {})
 {
     QList<Record> out;
+    const qsizetype expected = rows.rowsLastTime();
+    out.reserve(expected);
     const RowFields fields(rows.statement(), jsonText);
     while (rows.next())
-        out << Record::fromFields(fields);
+        out.emplaceBack(Record::fromFields(fields));
+    rows.noteRows(out.size());
+    // Far fewer rows than last time: the list does not keep the room.
+    if (out.size() < expected / 2)
+        out.squeeze();
     return out;
 }
 

@@ -480,15 +480,20 @@ QJsonObject objectOrJsonText(const FieldSource &o, Keys keys)
     return objectOf(decoded(o.find(keys), keys), keys);
 }
 
-QStringList stringList(const FieldSource &o, Keys keys)
+QStringList FieldSource::strings(Keys keys) const
 {
     QStringList out;
-    for (const QJsonValue &e : array(o, keys)) {
+    for (const QJsonValue &e : array(*this, keys)) {
         if (!e.isString())
             fail(keys, "a list of text");
         out << e.toString();
     }
     return out;
+}
+
+QStringList stringList(const FieldSource &o, Keys keys)
+{
+    return o.strings(keys);
 }
 
 QList<QJsonObject> objectList(const FieldSource &o, Keys keys)
@@ -542,6 +547,16 @@ private:
     const JsonTextMember *m_end;
 };
 
+// A run of a JSON string's UTF-8 after an escape, as QJsonDocument reads
+// it: a byte order mark there is a character, which QString::fromUtf8 would
+// drop. (At the start of a string both drop one.)
+QString jsonTextRun(const char *utf8, qsizetype size)
+{
+    if (QByteArrayView(utf8, size).startsWith("\xEF\xBB\xBF"))
+        return QChar(0xFEFF) + jsonTextRun(utf8 + 3, size - 3);
+    return QString::fromUtf8(utf8, size);
+}
+
 int jsonTextHexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -565,6 +580,29 @@ public:
     // starts recorded in `starts`.
     bool readList(std::vector<JsonTextMember> &members, std::vector<std::size_t> &starts)
     {
+        return readListOf([&] {
+            starts.push_back(members.size());
+            return readMap(members);
+        });
+    }
+
+    // The list of texts, each appended to `out`.
+    bool readStrings(QStringList &out)
+    {
+        return readListOf([&] {
+            Value text;
+            if (!take('"') || !readString(text))
+                return false;
+            out << text.toString();
+            return true;
+        });
+    }
+
+private:
+    // A list whose elements `element` reads, with nothing after it.
+    template <typename ReadElement>
+    bool readListOf(ReadElement element)
+    {
         skipSpace();
         if (!take('['))
             return false;
@@ -573,8 +611,7 @@ public:
             return atEnd();
         for (;;) {
             skipSpace();
-            starts.push_back(members.size());
-            if (!readMap(members))
+            if (!element())
                 return false;
             skipSpace();
             if (take(','))
@@ -585,7 +622,6 @@ public:
         }
     }
 
-private:
     bool atEnd()
     {
         skipSpace();
@@ -699,7 +735,7 @@ private:
                 const char *run = m_p - 1;
                 while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
                     ++m_p;
-                text += QString::fromUtf8(run, m_p - run);
+                text += jsonTextRun(run, m_p - run);
                 continue;
             }
             if (m_p == m_end)
@@ -790,7 +826,7 @@ private:
             qint64 i = 0;
             const auto [end, ec] = std::from_chars(start, m_p, i);
             if (ec == std::errc() && end == m_p) {
-                out = Value::fromJson(QJsonValue(i));
+                out = Value::integer(i);
                 return true;
             }
         }
@@ -798,7 +834,9 @@ private:
         const auto [end, ec] = std::from_chars(start, m_p, d);
         if (ec != std::errc() || end != m_p)
             return false;
-        out = Value::fromJson(QJsonValue(d));
+        // As QJsonValue(d) reads through Value::fromJson: a whole real in
+        // range is also that integer.
+        out = Value::number(d);
         return true;
     }
 
@@ -843,19 +881,57 @@ private:
 
 } // namespace
 
+namespace {
+
+// The members and map starts of one list, kept per thread between reads so
+// that a list read for every row does not allocate them again; a list read
+// inside another's callback gets buffers of its own.
+struct JsonTextBuffers
+{
+    std::vector<JsonTextMember> members;
+    std::vector<std::size_t> starts;
+    bool inUse = false;
+};
+
+} // namespace
+
 bool eachObjectInText(QByteArrayView utf8, const std::function<void(const FieldSource &)> &each)
 {
     if (!utf8.isValidUtf8())
         return false;
-    std::vector<JsonTextMember> members;
-    std::vector<std::size_t> starts;
-    members.reserve(16);
+    thread_local JsonTextBuffers kept;
+    JsonTextBuffers own;
+    JsonTextBuffers &buffers = kept.inUse ? own : kept;
+    struct Release
+    {
+        JsonTextBuffers &b;
+        ~Release()
+        {
+            b.members.clear();
+            b.starts.clear();
+            b.inUse = false;
+        }
+    } release{buffers};
+    buffers.inUse = true;
+    std::vector<JsonTextMember> &members = buffers.members;
+    std::vector<std::size_t> &starts = buffers.starts;
     if (!JsonTextReader(utf8).readList(members, starts))
         return false;
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : members.size();
         each(JsonTextMap(members.data() + starts[i], members.data() + end));
     }
+    return true;
+}
+
+bool stringsInText(QByteArrayView utf8, QStringList &out)
+{
+    if (!utf8.isValidUtf8())
+        return false;
+    QStringList read;
+    if (!JsonTextReader(utf8).readStrings(read))
+        return false;
+    out = std::move(read);
     return true;
 }
 

@@ -50,6 +50,10 @@ public:
     // is decoded; text that is no JSON fails the read of `field`.
     static Value fromJsonText(const QString &text, const char *field);
     static Value fromString(QString text);
+    // A real (a whole one is also that integer, as JSON numbers convert)
+    // and an integer.
+    static Value number(double d);
+    static Value integer(qint64 i);
 
     Kind kind() const { return m_kind; }
     bool isMissing() const { return m_kind == Kind::Missing; }
@@ -70,9 +74,6 @@ public:
     QJsonValue toJson() const;
 
 private:
-    static Value number(double d);
-    static Value integer(qint64 i);
-
     Kind m_kind = Kind::Missing;
     bool m_bool = false;
     bool m_exact = false;
@@ -98,6 +99,10 @@ public:
     // missing); fails the read as objectList does. A source whose lists are
     // kept as JSON text reads them straight from the text.
     virtual void eachObject(Keys keys, const std::function<void(const FieldSource &)> &each) const;
+    // The list of texts at `keys` (empty when it is missing); fails the read
+    // as stringList does. A source whose lists are kept as JSON text reads
+    // them straight from the text.
+    virtual QStringList strings(Keys keys) const;
 
 protected:
     FieldSource() = default;
@@ -184,6 +189,10 @@ QList<Line> lineList(const FieldSource &o, Keys keys)
 // called nothing, for text of another shape or anything this reader leaves
 // to QJsonDocument (the caller then reads it the usual way).
 bool eachObjectInText(QByteArrayView utf8, const std::function<void(const FieldSource &)> &each);
+// The texts of a list of texts given as JSON text (UTF-8), read straight from
+// the text into `out`, and true; false, with `out` untouched, for text of
+// another shape or anything left to QJsonDocument, as above.
+bool stringsInText(QByteArrayView utf8, QStringList &out);
 
 } // namespace jsonread
 

@@ -22,6 +22,7 @@
 #include "support/app_database_test_access.h"
 #include "support/wait_task.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -63,8 +64,8 @@ QJsonArray rowForms(const QList<Record> &records)
 // each row as a map, its JSON text columns decoded into lists, then the
 // record's map reader.
 template <typename Record>
-QJsonArray viaRowMaps(AppDatabaseTestAccess sql, const QString &statement, const QVariantList &args,
-                      const QStringList &jsonColumns)
+QList<Record> viaRowMapRecords(AppDatabaseTestAccess sql, const QString &statement, const QStringList &jsonColumns,
+                               const QVariantList &args = {})
 {
     QList<Record> records;
     for (QJsonObject row : sql.select(statement, args)) {
@@ -72,7 +73,14 @@ QJsonArray viaRowMaps(AppDatabaseTestAccess sql, const QString &statement, const
             row = withJsonList(row, column);
         records << Record::fromJson(row);
     }
-    return rowForms(records);
+    return records;
+}
+
+template <typename Record>
+QJsonArray viaRowMaps(AppDatabaseTestAccess sql, const QString &statement, const QVariantList &args,
+                      const QStringList &jsonColumns)
+{
+    return rowForms(viaRowMapRecords<Record>(sql, statement, jsonColumns, args));
 }
 
 const QString kMarch = QStringLiteral("2025-03-05T09:15:00.000");
@@ -594,6 +602,203 @@ private slots:
         QCOMPARE(ours, before);
     }
 
+    // The lists read from the fixture give these values, field by field
+    // (a path into the record's row form: "items/1/cost_price").
+    void listsReadTheStoredValues_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonValue>("expected");
+        const QJsonValue null(QJsonValue::Null);
+        const auto row = [](const char *name, const char *table, const char *id, const char *path,
+                            const QJsonValue &expected) {
+            QTest::newRow(name) << QString::fromLatin1(table) << QString::fromLatin1(id) << QString::fromLatin1(path)
+                                << expected;
+        };
+        row("sale: a line's optional text", "sales", "s-1", "items/0/serial_no", "SN-1");
+        row("sale: a line's flag", "sales", "s-1", "items/1/is_service", true);
+        row("sale: a line's null text", "sales", "s-1", "items/1/staff_id", null);
+        row("sale: a line's fraction", "sales", "s-1", "items/1/total", 0.30000000000000004);
+        row("sale: a payment part", "sales", "s-1", "payments/1/amount", 40001.3);
+        row("sale: its time", "sales", "s-1", "created_at", kMarch);
+        row("sale: microseconds", "sales", "s-2", "created_at", kMarchLater);
+        row("sale: empty lines", "sales", "s-2", "items", QJsonArray());
+        row("sale: null customer", "sales", "s-2", "customer_name", null);
+        row("sale: beyond 2^53", "sales", "s-3", "total", 9007199254740992.0);
+        row("sale: a whole real line qty", "sales", "s-3", "items/0/qty", 3);
+        row("sale: 1e15", "sales", "s-3", "items/0/total", 1e15);
+        row("sale: missing payments", "sales", "s-3", "payments", QJsonArray());
+        row("proforma: qty missing", "proforma_invoices", "p-1", "items/1/qty", 1);
+        row("proforma: phone null", "proforma_invoices", "p-2", "customer_phone", null);
+        row("proforma: a date only", "proforma_invoices", "p-2", "valid_until", "2025-03-20T00:00:00.000");
+        row("proforma: a large price", "proforma_invoices", "p-3", "items/0/price", 123456789.987);
+        row("combo: the other key", "combos", "cb-1", "components/1/item_id", "i-2");
+        row("combo: unit by default", "combos", "cb-1", "components/1/unit", "Unit");
+        row("combo: a half", "combos", "cb-1", "components/0/qty", 0.5);
+        row("combo: inactive", "combos", "cb-2", "active", 0);
+        row("combo: empty text lines", "combos", "cb-2", "components", QJsonArray());
+        row("combo: no name in a line", "combos", "cb-3", "components/0/name", "");
+        row("recipe: a negative line", "dish_recipes", "r-3", "lines/1/qty", -1);
+        row("recipe: updated on a date", "dish_recipes", "r-3", "updated_at", "2025-03-07T00:00:00.000");
+        row("recipe: no name", "dish_recipes", "r-2", "finished_item_name", "");
+        row("employee: an allowance", "employees", "e-1", "allowances/0/amount", 5000.5);
+        row("employee: last paid", "employees", "e-1", "last_paid_at", kMarchLater);
+        row("employee: never paid", "employees", "e-2", "last_paid_at", null);
+        row("employee: deductions of []", "employees", "e-2", "deductions", QJsonArray());
+        row("payslip: a negative net", "payslips", "ps-3", "net_pay", -0.01);
+        row("payslip: empty deductions", "payslips", "ps-2", "deductions", QJsonArray());
+        row("student: attendance", "students", "st-1", "attendance_dates",
+            QJsonArray{"2025-03-05", "2025-03-06"});
+        row("student: a payment's date", "students", "st-1", "payments/1/date", "2025-03-07T00:00:00.000");
+        row("student: empty attendance text", "students", "st-2", "attendance_dates", QJsonArray());
+        row("student: no phone", "students", "st-2", "phone", null);
+        row("student: status by default", "students", "st-2", "status", "active");
+        row("student: attendance []", "students", "st-3", "attendance_dates", QJsonArray());
+        row("student: a negative fee", "students", "st-3", "total_fee", -1e9);
+        row("run: awaiting output", "production_batches", "pb-2", "qty_produced", null);
+        row("run: no output", "production_batches", "pb-3", "qty_produced", 0);
+        row("run: the other cost key", "production_batches", "pb-3", "materials/0/cost_price", -3);
+        row("run: voided", "production_batches", "pb-1", "voided", 1);
+        row("waybill: a null cost", "waybills", "w-1", "items/1/cost_price", null);
+        row("waybill: a line without item", "waybills", "w-1", "items/1/item_id", null);
+        row("waybill: received", "waybills", "w-1", "received_at", kMarchLater);
+        row("waybill: not received", "waybills", "w-2", "received_at", null);
+        row("waybill: the largest int", "waybills", "w-3", "items/1/qty", 2147483647);
+        row("waybill: status by default", "waybills", "w-3", "status", "in_transit");
+    }
+
+    void listsReadTheStoredValues()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, id);
+        QFETCH(QString, path);
+        QFETCH(QJsonValue, expected);
+        for (const QJsonObject &row : fixtureRows(table))
+            sql().insert(table, row);
+        const DateTime from = DateTime::fromLocal(2025, 3, 1);
+        const DateTime to = DateTime::fromLocal(2025, 3, 31, 23, 59, 59, 999);
+        const QHash<QString, std::function<QJsonArray()>> reads{
+            {"sales", [&] { return rowForms(m_store->getSales(kBiz, from, to)); }},
+            {"proforma_invoices", [&] { return rowForms(m_store->getProformas(kBiz)); }},
+            {"combos", [&] { return rowForms(m_store->getCombos(kBiz)); }},
+            {"dish_recipes", [&] { return rowForms(m_store->getDishRecipes(kBiz)); }},
+            {"employees", [&] { return rowForms(m_store->getEmployees(kBiz)); }},
+            {"payslips", [&] { return rowForms(m_store->getPayslips(kBiz)); }},
+            {"students", [&] { return rowForms(m_store->getStudents(kBiz)); }},
+            {"production_batches", [&] { return rowForms(m_store->getProductionBatches(kBiz)); }},
+            {"waybills", [&] { return rowForms(m_store->getWaybills(kBiz)); }},
+        };
+        QVERIFY(reads.contains(table));
+        // Twice: the second read runs on the kept statement again.
+        for (int round = 0; round < 2; ++round) {
+            QJsonValue at;
+            for (const QJsonValue &record : reads.value(table)()) {
+                if (record.toObject().value(QStringLiteral("id")).toString() == id)
+                    at = record;
+            }
+            QVERIFY2(at.isObject(), qPrintable(id));
+            for (const QString &step : path.split(u'/')) {
+                bool index = false;
+                const int n = step.toInt(&index);
+                at = index ? at.toArray().at(n) : at.toObject().value(step);
+            }
+            QCOMPARE(at, expected);
+        }
+    }
+
+    // Text columns read as stored, whatever their characters; text that is
+    // not UTF-8 reads as the driver reads it.
+    void textColumnsReadAsStored_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QByteArray("Ikeja") << QStringLiteral("Ikeja");
+        QTest::newRow("beyond ASCII") << QStringLiteral("Ọ̀gẹ̀dẹ̀ ₦ 😀").toUtf8() << QStringLiteral("Ọ̀gẹ̀dẹ̀ ₦ 😀");
+        QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBFLekki") << QStringLiteral("\uFEFFLekki");
+        QTest::newRow("a zero inside") << QByteArray("Ab\0c", 4) << QString::fromUtf16(u"Ab\0c", 4);
+        QTest::newRow("empty") << QByteArray("") << QString();
+        QTest::newRow("not UTF-8") << QByteArray("Caf\xE9 \xFF") << QString();
+        QTest::newRow("a half of a pair") << QByteArray("x\xED\xA0\xBDy") << QString();
+    }
+
+    void textColumnsReadAsStored()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        addLocation(QStringLiteral("l-1"), QStringLiteral("x"));
+        // Stored as TEXT with exactly these bytes.
+        sql().exec(QStringLiteral("UPDATE locations SET name = CAST(? AS TEXT), address = CAST(? AS TEXT)"),
+                   {bytes, bytes});
+        QCOMPARE(sql().scalar(QStringLiteral("SELECT typeof(name) || length(CAST(name AS BLOB)) FROM locations"))
+                     .toString(),
+                 QStringLiteral("text%1").arg(bytes.size()));
+        const QList<Location> read = m_store->getLocations(kBiz);
+        QCOMPARE(read.size(), 1);
+        const QJsonObject viaDriver = *sql().selectOne(QStringLiteral("SELECT * FROM locations"));
+        QCOMPARE(read.first().name, viaDriver.value(QStringLiteral("name")).toString());
+        QCOMPARE(read.first().address.value_or(QStringLiteral("(none)")),
+                 viaDriver.value(QStringLiteral("address")).toString());
+        if (!expected.isNull() || bytes.isEmpty())
+            QCOMPARE(read.first().name, expected.isNull() ? QString() : expected);
+        QCOMPARE(rowForms(read), rowForms(QList<Location>{Location::fromJson(viaDriver)}));
+    }
+
+    // A list of texts kept as JSON text (a student's attendance) reads as
+    // QJsonDocument reads it: the same days, or the same failure.
+    void listsOfTextsReadAsTheirRowMaps_data()
+    {
+        QTest::addColumn<QString>("attendance");
+        QTest::addColumn<QString>("expected"); // the days read, or the error's text
+        QTest::newRow("days") << "[\"2025-03-05\",\"2025-03-06\"]" << "2025-03-05,2025-03-06";
+        QTest::newRow("times and spaces") << " [ \"2025-03-05T10:00:00\" ,\"2025-03-06 08:30\"]\n"
+                                          << "2025-03-05,2025-03-06";
+        QTest::newRow("an escape") << "[\"2025\\u002d03-05\"]" << "2025-03-05";
+        QTest::newRow("none") << "[]" << "";
+        QTest::newRow("empty text") << "" << "";
+        QTest::newRow("a number") << "[\"2025-03-05\",5]"
+                                  << "Cannot read \"attendance_dates\": expected a list of text";
+        QTest::newRow("a null") << "[null]" << "Cannot read \"attendance_dates\": expected a list of text";
+        QTest::newRow("no date") << "[\"soon\"]"
+                                 << "Cannot read \"attendance_dates\": expected a list of ISO-8601 dates";
+        QTest::newRow("a map") << "{\"a\":1}" << "Cannot read \"attendance_dates\": expected a list";
+        QTest::newRow("no JSON") << "[\"2025-03-05\"" << "Cannot read \"attendance_dates\": expected JSON text";
+        QTest::newRow("a comma too many") << "[\"2025-03-05\",]"
+                                          << "Cannot read \"attendance_dates\": expected JSON text";
+    }
+
+    void listsOfTextsReadAsTheirRowMaps()
+    {
+        QFETCH(QString, attendance);
+        QFETCH(QString, expected);
+        QJsonObject student = fixtureRows(QStringLiteral("students")).first();
+        student.insert(QStringLiteral("attendance_dates"), attendance);
+        sql().insert(QStringLiteral("students"), student);
+        const auto days = [](const QList<Student> &all) {
+            QStringList out;
+            for (const DateTime &day : all.value(0).attendanceDates)
+                out << day.toIsoDate();
+            return out.join(u',');
+        };
+        QString ours, before;
+        try {
+            ours = days(m_store->getStudents(kBiz));
+        } catch (const ReadError &error) {
+            ours = QString::fromUtf8(error.what());
+        }
+        try {
+            before = days(viaRowMapRecords<Student>(sql(), QStringLiteral("SELECT * FROM students"),
+                                                    {QStringLiteral("payments"), QStringLiteral("attendance_dates")}));
+        } catch (const ReadError &error) {
+            before = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(ours, expected);
+        // (The row maps leave text that is no JSON as text and fail it as no
+        // list; the store's reads have always named the JSON text.)
+        if (!expected.startsWith(QLatin1String("Cannot")))
+            QCOMPARE(ours, before);
+    }
+
     // Lines read straight from their JSON text give what QJsonDocument and
     // the lines' map readers give: the same record, or the same failure
     // (text that is no JSON fails as JSON text, as the store's reads did).
@@ -609,6 +814,8 @@ private slots:
         QTest::newRow("a pair of halves") << QStringLiteral("[{\"id\":\"a\",\"name\":\"\\ud83d\\ude00 x\"}]");
         QTest::newRow("a lone half") << QStringLiteral("[{\"id\":\"a\",\"name\":\"\\ud83d x\"}]");
         QTest::newRow("text beyond ASCII") << QStringLiteral("[{\"id\":\"a\",\"name\":\"Ọ̀gẹ̀dẹ̀ ₦ 😀\"}]");
+        QTest::newRow("byte order marks") << QStringLiteral(
+            "[{\"id\":\"\uFEFF\uFEFFa\",\"name\":\"x\\n\uFEFFb\",\"unit_id\":\"\uFEFF\"}]");
         QTest::newRow("spaces everywhere")
             << QStringLiteral(" \n[ {\t\"id\" : \"a\" ,\r\n \"name\" :\"b\" , \"qty\" : 3 } ,{\"id\":\"b\",\"name\":\"c\"} ] ");
         QTest::newRow("numbers") << row("a", ",\"qty\":-3,\"price\":12.0,\"total\":1e2,\"cost_price\":1.5E-3");
