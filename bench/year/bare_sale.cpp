@@ -19,7 +19,7 @@ const char kInsertSaleIncome[] =
     "INSERT INTO income (id, biz_id, location_id, description, category, amount, date, voided, voided_at, "
     "created_at) VALUES (?, ?, ?, ?, 'Sales', ?, ?, 0, NULL, ?)";
 const char kFefoBatches[] =
-    "SELECT * FROM inventory_batches WHERE item_id = ? AND qty > 0 AND location_id = ? "
+    "SELECT id, qty, cost_price FROM inventory_batches WHERE item_id = ? AND qty > 0 AND location_id = ? "
     "ORDER BY expiry_date IS NULL ASC, expiry_date ASC, created_at ASC, id ASC";
 const char kLowerBatch[] = "UPDATE inventory_batches SET qty = ?, updated_at = ?, synced = 0 WHERE id = ?";
 const char kItemSums[] =
@@ -136,15 +136,19 @@ void SaleRoad::recomputeItem(const Text &itemId)
 
 void SaleRoad::deductFefo(const Text &itemId, int qty, const OptText &locationId, const Text &note, const Text &now)
 {
-    // The batches first, then the updates (the read ends before the writes).
+    // The batches first, as many as the quantity needs, then the updates
+    // (the read ends before the writes).
     std::vector<std::pair<Text, int>> batches;
     {
         Use use(statement(kFefoBatches));
         use.text(1, itemId);
         use.text(2, locationId);
         sqlite3_stmt *s = statement(kFefoBatches);
-        while (use.next())
-            batches.emplace_back(textColumn(s, 0), sqlite3_column_int(s, 3));
+        int wanted = qty;
+        while (wanted > 0 && use.next()) {
+            batches.emplace_back(textColumn(s, 0), sqlite3_column_int(s, 1));
+            wanted -= batches.back().second;
+        }
     }
     int remaining = qty, deducted = 0;
     for (const auto &[id, batchQty] : batches) {

@@ -704,7 +704,8 @@ private:
     // Stock internals (same files as above).
     struct FefoTake
     {
-        InventoryBatch batch;
+        QString batchId;
+        std::optional<double> costPrice;
         int taken = 0;
     };
     // Lowers the item's batches first expiry first by up to `qty`; with

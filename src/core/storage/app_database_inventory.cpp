@@ -47,7 +47,7 @@ QList<InventoryItem> AppDatabase::getInventory(const QString &bizId)
 
 std::optional<InventoryItem> AppDatabase::getInventoryItemById(const QString &id)
 {
-    return sql::firstRecord<InventoryItem>(query(QStringLiteral("SELECT * FROM inventory WHERE id = ? LIMIT 1"), {id}));
+    return sql::firstRecord<InventoryItem>(rows(QStringLiteral("SELECT * FROM inventory WHERE id = ? LIMIT 1"), {id}));
 }
 
 std::optional<InventoryItem> AppDatabase::findItemByName(const QString &bizId, const QString &name)

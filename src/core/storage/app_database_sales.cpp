@@ -162,7 +162,7 @@ QCoro::Task<QList<Sale>> AppDatabase::findSalesOffThread(QString bizId, std::fun
 
 std::optional<Sale> AppDatabase::getSaleById(const QString &saleId)
 {
-    return sql::firstRecord<Sale>(query(QStringLiteral("SELECT * FROM sales WHERE id = ? LIMIT 1"), {saleId}),
+    return sql::firstRecord<Sale>(rows(QStringLiteral("SELECT * FROM sales WHERE id = ? LIMIT 1"), {saleId}),
                                   kSaleJsonColumns);
 }
 

@@ -4,6 +4,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/sqlite_direct.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
@@ -160,16 +161,17 @@ void AppDatabase::recomputeItemQty(const QString &itemId)
     double costedQty = 0;
     {
         // An aggregate always gives its one row.
-        sql::Statement sums = query(
+        sql::RawRows sums = rows(
             QStringLiteral("SELECT COALESCE(SUM(qty), 0) AS total, "
                            "COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty * cost_price END), 0) AS costed_value, "
                            "COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty END), 0) AS costed_qty "
                            "FROM inventory_batches WHERE item_id = ?"),
             {itemId});
         if (sums.next()) {
-            total = sums.query().value(0).toInt();
-            costedValue = sums.query().value(1).toDouble();
-            costedQty = sums.query().value(2).toDouble();
+            sqlite3_stmt *row = sums.statement();
+            total = int(sqlite3_column_int64(row, 0));
+            costedValue = sqlite3_column_double(row, 1);
+            costedQty = sqlite3_column_double(row, 2);
         }
     }
     updateInventoryQty(itemId, total);
@@ -202,20 +204,48 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
                                                    const std::optional<QString> &locationId, bool markPending)
 {
     // Read and lowered in the caller's transaction, so no other write can
-    // fall between what was read and what is written.
+    // fall between what was read and what is written. Only what the
+    // lowering needs is read (the batches of getBatchesForItem, in its
+    // order), and all of it before the first update.
+    struct Held
+    {
+        QString id;
+        int qty = 0;
+        std::optional<double> costPrice;
+    };
+    QList<Held> held;
+    {
+        QString statement =
+            QStringLiteral("SELECT id, qty, cost_price FROM inventory_batches WHERE item_id = ? AND qty > 0");
+        QVariantList args{itemId};
+        if (locationId) {
+            statement += QStringLiteral(" AND location_id = ?");
+            args << *locationId;
+        }
+        sql::RawRows batches = rows(statement + kFefoOrder, args);
+        int wanted = qty;
+        while (wanted > 0 && batches.next()) {
+            sqlite3_stmt *row = batches.statement();
+            Held batch{sqlite_direct::columnText(row, 0), sqlite3_column_int(row, 1), std::nullopt};
+            if (sqlite3_column_type(row, 2) != SQLITE_NULL)
+                batch.costPrice = sqlite3_column_double(row, 2);
+            wanted -= batch.qty;
+            held << std::move(batch);
+        }
+    }
     QList<FefoTake> taken;
     int remaining = qty;
     const QString now = nowLocal().toIso();
     const QString update = markPending
         ? QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ?, synced = 0 WHERE id = ?")
         : QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?");
-    for (const InventoryBatch &batch : getBatchesForItem(itemId, locationId)) {
+    for (const Held &batch : held) {
         if (remaining <= 0)
             break;
         const int take = std::min(batch.qty, remaining);
         exec(update, {batch.qty - take, now, batch.id});
         remaining -= take;
-        taken.append({batch, take});
+        taken.append({batch.id, batch.costPrice, take});
     }
     return taken;
 }
@@ -230,7 +260,7 @@ int AppDatabase::deductFefo(const QString &itemId, int qty, const QString &kind,
     QStringList taken;
     for (const FefoTake &take : takeFefo(itemId, qty, locationId, true)) {
         deducted += take.taken;
-        taken << take.batch.id;
+        taken << take.batchId;
     }
     recomputeItemQty(itemId);
     if (deducted > 0)
@@ -357,9 +387,9 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     double cost = 0;
     QStringList taken;
     for (const FefoTake &take : takeFefo(itemId, qty, std::nullopt, false)) {
-        taken << take.batch.id;
+        taken << take.batchId;
         lost += take.taken;
-        cost += take.taken * take.batch.costPrice.value_or(fallbackCost);
+        cost += take.taken * take.costPrice.value_or(fallbackCost);
     }
     recomputeItemQty(itemId);
     if (lostQty)

@@ -18,6 +18,8 @@
 #include <QMap>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 int g_inFlight = 0;
@@ -507,6 +509,14 @@ QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJso
 QString touchedRowText(const QString &table, const QString &id)
 {
     // One JSON text, quotes included, so that a search for it matches whole.
+    // Plain text (our table names and ids) needs no escape: quoted as it is.
+    const auto plain = [](const QString &text) {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != QLatin1Char('"') && c != QLatin1Char('\\');
+        });
+    };
+    if (plain(table) && plain(id))
+        return QLatin1Char('"') + table + QLatin1Char('/') + id + QLatin1Char('"');
     const QByteArray list = QJsonDocument(QJsonArray{table + QLatin1Char('/') + id}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(list.mid(1, list.size() - 2));
 }

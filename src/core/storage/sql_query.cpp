@@ -167,16 +167,28 @@ QString insertStatement(const char *verb, const QString &table, const QJsonObjec
         throw std::invalid_argument("not a table name: " + table.toStdString());
     if (row.isEmpty())
         throw std::invalid_argument("no columns to insert into " + table.toStdString());
-    QStringList columns;
-    QStringList marks;
+    // Written in one pass: every store insert makes this text.
+    QString text;
+    text.reserve(64 + row.size() * 24);
+    text += QLatin1String(verb);
+    text += QLatin1String(" INTO ");
+    text += table;
+    text += QLatin1String(" (");
+    bool first = true;
     for (auto it = row.begin(); it != row.end(); ++it) {
-        if (!isIdentifier(it.key()))
-            throw std::invalid_argument("not a column name: " + it.key().toStdString());
-        columns << it.key();
-        marks << QStringLiteral("?");
+        const QString key = it.key();
+        if (!isIdentifier(key))
+            throw std::invalid_argument("not a column name: " + key.toStdString());
+        if (!first)
+            text += QLatin1String(", ");
+        text += key;
+        first = false;
     }
-    return QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
-        .arg(QLatin1String(verb), table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    text += QLatin1String(") VALUES (");
+    for (qsizetype i = 0; i < row.size(); ++i)
+        text += i == 0 ? QLatin1String("?") : QLatin1String(", ?");
+    text += QLatin1Char(')');
+    return text;
 }
 
 QVariantList insertValues(const QJsonObject &row)

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include <array>
 #include <stdexcept>
 
 namespace {
@@ -11,6 +12,28 @@ namespace {
 QString savepointName(int depth)
 {
     return QStringLiteral("tovra_tx_%1").arg(depth);
+}
+
+// The statement texts of the savepoint at one depth, made once: every
+// store write opens and releases one, most of them nested.
+struct SavepointTexts
+{
+    QString open, release;
+};
+
+SavepointTexts savepointTexts(int depth)
+{
+    static const std::array<SavepointTexts, 8> shallow = [] {
+        std::array<SavepointTexts, 8> texts;
+        for (int i = 0; i < int(texts.size()); ++i)
+            texts[std::size_t(i)] = {QStringLiteral("SAVEPOINT ") + savepointName(i),
+                                     QStringLiteral("RELEASE SAVEPOINT ") + savepointName(i)};
+        return texts;
+    }();
+    if (depth >= 0 && depth < int(shallow.size()))
+        return shallow[std::size_t(depth)];
+    return {QStringLiteral("SAVEPOINT ") + savepointName(depth),
+            QStringLiteral("RELEASE SAVEPOINT ") + savepointName(depth)};
 }
 
 void runCallback(const std::function<void()> &callback) noexcept
@@ -41,7 +64,7 @@ Transaction::Transaction(AppDatabase &database)
 {
     m_depth = database.m_txDepth;
     // Outside any transaction a SAVEPOINT begins one; inside, it nests.
-    database.exec(QStringLiteral("SAVEPOINT %1").arg(savepointName(m_depth)));
+    database.exec(savepointTexts(m_depth).open);
     database.m_txDepth = m_depth + 1;
 }
 
@@ -67,7 +90,7 @@ void Transaction::commit()
         throw std::logic_error("an inner transaction is still open");
 
     // A failed release leaves the transaction open; the destructor rolls it back.
-    m_database.exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(savepointName(m_depth)));
+    m_database.exec(savepointTexts(m_depth).release);
     m_finished = true;
     m_database.m_txDepth = m_depth;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -70,12 +71,14 @@ QString idFromBytes(std::array<std::uint8_t, 16> bytes)
 {
     bytes[6] = std::uint8_t((bytes[6] & 0x0F) | 0x40);
     bytes[8] = std::uint8_t((bytes[8] & 0x3F) | 0x80);
-    QString hex;
-    hex.reserve(36);
+    static constexpr char digits[] = "0123456789abcdef";
+    QString hex(36, Qt::Uninitialized);
+    QChar *out = hex.data();
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            hex += QLatin1Char('-');
-        hex += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0'));
+            *out++ = QLatin1Char('-');
+        *out++ = QLatin1Char(digits[bytes[i] >> 4]);
+        *out++ = QLatin1Char(digits[bytes[i] & 0x0F]);
     }
     return hex;
 }
@@ -105,10 +108,11 @@ int ean13CheckDigit(const QString &twelveDigits)
 
 QString generateId()
 {
+    // One request to the system's source for all sixteen bytes.
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
     std::array<std::uint8_t, 16> bytes{};
-    QRandomGenerator *rng = QRandomGenerator::system();
-    for (auto &b : bytes)
-        b = std::uint8_t(rng->bounded(256u));
+    std::memcpy(bytes.data(), words.data(), bytes.size());
     return helpers_detail::idFromBytes(bytes);
 }
 

@@ -1,5 +1,6 @@
 #include "core/storage/sync_result.h"
 #include "core/api/api_call.h"
+#include "core/storage/background.h"
 #include "core/storage/pending_pin.h"
 #include "core/storage/pin_hash.h"
 #include "core/storage/transaction.h"
@@ -7,6 +8,8 @@
 #include "support/stock_rows.h"
 #include "support/store_fixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 // Calls the service must receive (voids, deletes, settings, PINs) wait in
@@ -191,6 +194,35 @@ private Q_SLOTS:
         QVERIFY(!first.isEmpty());
         QVERIFY(!second.isEmpty());
         QVERIFY(first != second);
+    }
+
+    // A touched row's text is the JSON string of "table/id", whatever the
+    // id holds, so a search for it matches the whole entry only.
+    void aTouchedRowIsItsJsonText_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("an id of ours") << "inventory" << "0f8e2c1a-9b7d-4c3e-8a21-5d6f7e8a9b0c";
+        QTest::newRow("a quote") << "inventory" << "a\"b";
+        QTest::newRow("a backslash") << "inventory_batches" << "a\\b";
+        QTest::newRow("a control character") << "inventory" << QStringLiteral("a") + QChar(0x01) + "b";
+        QTest::newRow("a tab") << "inventory" << "a\tb";
+        QTest::newRow("not ASCII") << "inventory" << QStringLiteral("caf\u00e9-\u20a6");
+        QTest::newRow("the delete character") << "inventory" << QStringLiteral("a") + QChar(0x7F);
+    }
+    void aTouchedRowIsItsJsonText()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, id);
+        const QByteArray list =
+            QJsonDocument(QJsonArray{table + QLatin1Char('/') + id}).toJson(QJsonDocument::Compact);
+        const QString text = background::touchedRowText(table, id);
+        QCOMPARE(text, QString::fromUtf8(list.mid(1, list.size() - 2)));
+        QCOMPARE(QJsonDocument::fromJson((QStringLiteral("[") + text + QStringLiteral("]")).toUtf8())
+                     .array()
+                     .at(0)
+                     .toString(),
+                 table + QLatin1Char('/') + id);
     }
 
     void callsGoOutInTheOrderTheyWereMade()

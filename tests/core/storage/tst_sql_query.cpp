@@ -192,6 +192,16 @@ private Q_SLOTS:
         QCOMPARE(sql::scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
     }
 
+    void insertStatementNamesEachColumnWithItsValue()
+    {
+        const QJsonObject row{{"qty", 2}, {"id", "a"}, {"name", "Rice"}};
+        QCOMPARE(sql::insertStatement("INSERT OR REPLACE", QStringLiteral("t"), row),
+                 QStringLiteral("INSERT OR REPLACE INTO t (id, name, qty) VALUES (?, ?, ?)"));
+        QCOMPARE(sql::insertValues(row), (QVariantList{QStringLiteral("a"), QStringLiteral("Rice"), 2LL}));
+        QCOMPARE(sql::insertStatement("INSERT", QStringLiteral("t"), {{"id", "a"}}),
+                 QStringLiteral("INSERT INTO t (id) VALUES (?)"));
+    }
+
     void insertOrIgnoreKeepsTheExistingRow()
     {
         sql::insertOrIgnore(m_db, QStringLiteral("t"), {{"id", "a"}, {"name", "first"}});

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kAda = QStringLiteral("Ada");
@@ -112,6 +114,30 @@ private Q_SLOTS:
         QVERIFY(archived.has_value());
         QCOMPARE(archived->name, QStringLiteral("Oil"));
         QVERIFY(!f.db->getInventoryItemById(QStringLiteral("missing")).has_value());
+    }
+
+    // The item read back by id is the item of the list, field for field,
+    // with empty texts, a fractional price and flags set.
+    void itemByIdReadsAsTheList()
+    {
+        StoreFixture f;
+        InventoryItem item = sampleItem(f.bizId);
+        item.brand.clear();
+        item.barcode.clear();
+        item.costPrice = 812.5;
+        item.isRawMaterial = true;
+        f.db->upsertInventoryItem(item);
+        f.db->upsertInventoryItem(sampleItem(f.bizId, QStringLiteral("item-2"), QStringLiteral("Beans")));
+
+        const auto byId = f.db->getInventoryItemById(item.id);
+        QVERIFY(byId);
+        const QList<InventoryItem> list = f.db->getInventory(f.bizId);
+        const auto listed = std::find_if(list.cbegin(), list.cend(), [&](const InventoryItem &i) { return i.id == item.id; });
+        QVERIFY(listed != list.cend());
+        QCOMPARE(byId->toJson(), listed->toJson());
+        QCOMPARE(byId->costPrice, 812.5);
+        QVERIFY(byId->isRawMaterial);
+        QVERIFY(!f.db->getInventoryItemById(QStringLiteral("no-such-item")));
     }
 
     void findByName_data()
