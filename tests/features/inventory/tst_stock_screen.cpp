@@ -577,8 +577,9 @@ private slots:
 
         // A restock of a listed product while the search is on.
         const QString first = names(*screen.model()).constFirst();
-        const QString firstId = screen.model()->at(0).id;
-        const int before = screen.model()->at(0).qty;
+        const InventoryItem listed = screen.model()->rows().constFirst();
+        const QString firstId = listed.id;
+        const int before = listed.qty;
         s.f.db->addBatch(stockrows::batch(QStringLiteral("b-more"), firstId, 40, kShop));
         s.data->refreshChanged();
         QTRY_COMPARE(screen.model()->data(screen.model()->index(0, 7)).toString(), QString::number(before + 40));
