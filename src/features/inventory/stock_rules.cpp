@@ -363,8 +363,12 @@ QString tableSummary(const QList<InventoryItem> &rows)
         out += level == StockLevel::out;
         low += level == StockLevel::low;
     }
-    const int n = int(rows.size());
-    return QString::number(n) + QStringLiteral(" product") + (n == 1 ? QString() : QStringLiteral("s"))
+    return tableSummary(int(rows.size()), out, low);
+}
+
+QString tableSummary(int products, int out, int low)
+{
+    return QString::number(products) + QStringLiteral(" product") + (products == 1 ? QString() : QStringLiteral("s"))
            + QStringLiteral(" · ") + QString::number(out) + QStringLiteral(" out of stock · ") + QString::number(low)
            + QStringLiteral(" low stock");
 }

@@ -174,5 +174,7 @@ QString restockToast(int qty, const QString &unit, const QString &itemName);
 QList<InventoryItem> tableRows(const QList<InventoryItem> &scoped, const QString &search);
 // "<n> product<s> · <o> out of stock · <l> low stock".
 QString tableSummary(const QList<InventoryItem> &rows);
+// The same from the counts (n products, o of them out, l low).
+QString tableSummary(int products, int out, int low);
 
 } // namespace stockrules

@@ -14,6 +14,7 @@
 #include "features/inventory/inventory_export.h"
 #include "features/inventory/inventory_style.h"
 #include "features/inventory/stock_reader.h"
+#include "features/inventory/catalogue_rules.h"
 #include "features/inventory/stock_rules.h"
 #include "features/sales/sales_list_parts.h"
 #include "shared/models/app_user.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QFont>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,17 +55,114 @@ QStringList StockTableModel::headings(bool owner)
     return out;
 }
 
-void StockTableModel::setRows(QList<InventoryItem> rows, bool owner)
+void StockTableModel::setItems(QList<InventoryItem> products, bool owner)
 {
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_owner = owner;
-    endResetModel();
+    if (owner != m_owner || m_all.isEmpty()) {
+        // Other columns, or nothing listed yet: nothing to keep.
+        beginResetModel();
+        m_all = std::move(products);
+        m_owner = owner;
+        m_shown = matching(m_all);
+        endResetModel();
+        return;
+    }
+    // Rows follow their products by id.
+    QList<int> next = matching(products);
+    QHash<QString, int> rowOfId;
+    rowOfId.reserve(next.size());
+    for (int row = 0; row < next.size(); ++row)
+        rowOfId.insert(products.at(next.at(row)).id, row);
+    QList<int> rowAfter(m_shown.size(), -1);
+    for (int row = 0; row < m_shown.size(); ++row)
+        rowAfter[row] = rowOfId.value(at(row).id, -1);
+    relist(std::move(next), rowAfter, &products);
+    // The figures of kept rows may have changed.
+    if (!m_shown.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_shown.size()) - 1, columnCount() - 1));
+}
+
+void StockTableModel::setSearch(const QString &search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    QList<int> next = matching(m_all);
+    // Both lists go up through the same products: one walk pairs them.
+    QList<int> rowAfter(m_shown.size(), -1);
+    for (int row = 0, to = 0; row < m_shown.size(); ++row) {
+        while (to < next.size() && next.at(to) < m_shown.at(row))
+            ++to;
+        if (to < next.size() && next.at(to) == m_shown.at(row))
+            rowAfter[row] = to;
+    }
+    relist(std::move(next), rowAfter);
+}
+
+QList<int> StockTableModel::matching(const QList<InventoryItem> &all) const
+{
+    QList<int> out;
+    out.reserve(all.size());
+    for (int i = 0; i < all.size(); ++i) {
+        if (catalogue::nameMatches(all.at(i).name, m_search))
+            out.append(i);
+    }
+    return out;
+}
+
+void StockTableModel::relist(QList<int> next, const QList<int> &rowAfter, QList<InventoryItem> *all)
+{
+    if (m_shown.isEmpty()) {
+        if (all)
+            m_all = std::move(*all);
+        if (next.isEmpty())
+            return;
+        beginInsertRows({}, 0, int(next.size()) - 1);
+        m_shown = std::move(next);
+        endInsertRows();
+        return;
+    }
+    // One layout change, whatever the runs of rows that come and go (one
+    // removal or insert per run would shift the rows below each run once
+    // per run); the persistent indexes (the current cell) follow their rows.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (all)
+        m_all = std::move(*all);
+    m_shown = std::move(next);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &old : from) {
+        const int row = rowAfter.value(old.row(), -1);
+        to.append(row >= 0 ? index(row, old.column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QList<InventoryItem> StockTableModel::rows() const
+{
+    QList<InventoryItem> out;
+    out.reserve(m_shown.size());
+    for (int position : m_shown)
+        out.append(m_all.at(position));
+    return out;
+}
+
+QString StockTableModel::summary() const
+{
+    int out = 0;
+    int low = 0;
+    for (int position : m_shown) {
+        const stockrules::StockLevel level = stockrules::stockLevel(m_all.at(position));
+        out += level == stockrules::StockLevel::out;
+        low += level == stockrules::StockLevel::low;
+    }
+    return stockrules::tableSummary(int(m_shown.size()), out, low);
 }
 
 int StockTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_shown.size());
 }
 
 int StockTableModel::columnCount(const QModelIndex &parent) const
@@ -73,9 +172,9 @@ int StockTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant StockTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_shown.size())
         return {};
-    const InventoryItem &item = m_rows.at(index.row());
+    const InventoryItem &item = at(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -152,6 +251,7 @@ StockTableScreen::StockTableScreen(const ScreenArgs &args, QWidget *parent)
                                           QStringLiteral("Export the listed products as a CSV file"));
     connect(m_exportAction, &QAction::triggered, this, &StockTableScreen::exportRows);
 
+    m_model = new StockTableModel(this);
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("stockTableColumn"));
     auto *layout = new QVBoxLayout(column);
@@ -159,13 +259,12 @@ StockTableScreen::StockTableScreen(const ScreenArgs &args, QWidget *parent)
     layout->setSpacing(10);
     m_searchField = checkoutui::searchField(QStringLiteral("stockTableSearch"), QStringLiteral("Search product…"), column);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_search = text;
-        rebuild();
+        m_model->setSearch(text);
+        showRows();
     });
     layout->addWidget(m_searchField);
 
     m_body = new QStackedWidget(column);
-    m_model = new StockTableModel(this);
     m_table = new QTableView;
     m_table->setObjectName(QStringLiteral("stockTable"));
     m_table->setModel(m_model);
@@ -177,6 +276,9 @@ StockTableScreen::StockTableScreen(const ScreenArgs &args, QWidget *parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    const auto widenName = [this] { m_table->horizontalHeader()->resizeSection(cName, 200); };
+    widenName();
+    connect(m_model, &QAbstractItemModel::modelReset, this, widenName);
     m_body->addWidget(m_table);
     auto *empty = new EmptyState(QStringLiteral("📦"), QStringLiteral("No products found"),
                                  QStringLiteral("Try a different search."));
@@ -213,6 +315,16 @@ QString StockTableScreen::summary() const
 
 void StockTableScreen::rebuild()
 {
+    if (m_reader->hasValue()) {
+        const auto &user = m_data.currentUserProvider();
+        const bool owner = user && user->role == UserRole::owner;
+        m_model->setItems(stockrules::tableRows(m_reader->view().scoped, QString()), owner);
+    }
+    showRows();
+}
+
+void StockTableScreen::showRows()
+{
     if (!m_reader->hasValue()) {
         if (!m_reader->failure().isEmpty())
             m_loading->setText(QStringLiteral("The stock could not be read: ") + m_reader->failure());
@@ -220,16 +332,10 @@ void StockTableScreen::rebuild()
         m_summary->hide();
         return;
     }
-    const auto &user = m_data.currentUserProvider();
-    const bool owner = user && user->role == UserRole::owner;
-    QList<InventoryItem> rows = stockrules::tableRows(m_reader->view().scoped, m_search);
-    const QString summary = stockrules::tableSummary(rows);
-    const bool none = rows.isEmpty();
-    m_model->setRows(std::move(rows), owner);
-    m_table->horizontalHeader()->resizeSection(cName, 200);
+    const bool none = m_model->rowCount() == 0;
     m_body->setCurrentIndex(none ? 1 : 0);
     m_summary->setVisible(!none);
-    m_summary->setText(summary);
+    m_summary->setText(m_model->summary());
 }
 
 void StockTableScreen::exportRows()

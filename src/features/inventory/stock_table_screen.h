@@ -24,15 +24,29 @@ class ScreenPage;
 class SharedData;
 class StockReader;
 
+// Every product of the last read, in the table's order, of which the rows
+// whose name holds the search are listed. A new search or a new read
+// changes the listed rows in place (one layout change, never a reset), so
+// the view keeps its place: the current cell follows its row, and is
+// cleared when its row is no longer listed.
 class StockTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setRows(QList<InventoryItem> rows, bool owner);
-    const QList<InventoryItem> &rows() const { return m_rows; }
+    // A new read: every product in the table's order (stockrules::tableRows
+    // with no search); the search stays.
+    void setItems(QList<InventoryItem> products, bool owner);
+    // Lists the products whose name holds `search` (ignoring case).
+    void setSearch(const QString &search);
+    const QString &search() const { return m_search; }
+    // The listed rows, in order.
+    QList<InventoryItem> rows() const;
+    const InventoryItem &at(int row) const { return m_all.at(m_shown.at(row)); }
     bool owner() const { return m_owner; }
+    // "<n> products · <o> out of stock · <l> low stock" of the listed rows.
+    QString summary() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -43,7 +57,16 @@ public:
     static QStringList headings(bool owner);
 
 private:
-    QList<InventoryItem> m_rows;
+    // The positions in `all` of the products the search lists.
+    QList<int> matching(const QList<InventoryItem> &all) const;
+    // Lists `next` (positions in m_all, or in `all` when given, which then
+    // replaces m_all); `rowAfter` holds the row each listed row moves to,
+    // -1 when it goes.
+    void relist(QList<int> next, const QList<int> &rowAfter, QList<InventoryItem> *all = nullptr);
+
+    QList<InventoryItem> m_all;
+    QList<int> m_shown;
+    QString m_search;
     bool m_owner = false;
 };
 
@@ -63,12 +86,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // A new read (or another user): the model takes the products.
     void rebuild();
+    // The empty state, the loading line and the summary.
+    void showRows();
 
     ScreenArgs m_args;
     SharedData &m_data;
     StockReader *m_reader;
-    QString m_search;
     ScreenPage *m_page = nullptr;
     QAction *m_exportAction = nullptr;
     QLineEdit *m_searchField = nullptr;

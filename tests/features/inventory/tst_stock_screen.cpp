@@ -489,6 +489,7 @@ private slots:
         QCOMPARE(screen.summary(), QStringLiteral("1 product · 0 out of stock · 1 low stock"));
         if (role != int(UserRole::owner))
             return;
+        shots::take(screen, QStringLiteral("stock_table_search"));
 
         // The export writes the listed rows where the user chose.
         QTemporaryDir dir;
@@ -505,6 +506,90 @@ private slots:
         QTest::keyClicks(screen.findChild<QLineEdit *>(QStringLiteral("stockTableSearch")), QStringLiteral("zzz"));
         QCOMPARE(screen.model()->rowCount(), 0);
         QCOMPARE(screen.summary(), QString());
+    }
+
+    // The search filters the rows already read, in place: whatever was
+    // typed and taken back, the table lists what a fresh open with the same
+    // search lists; the current cell follows its row (or is cleared when
+    // the row goes); a product written while the search is on shows its
+    // new figures.
+    void stockTableSearchInPlace_data()
+    {
+        QTest::addColumn<QString>("typed"); // \b: a backspace
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("current"); // the current row's product after, or empty
+        // From "Rice 5kg" (current): narrowing and widening in scattered runs.
+        QTest::newRow("narrowed") << "ri" << "ri" << "Rice 5kg";
+        QTest::newRow("narrowed, then widened") << "ric\b\b" << "r" << "Rice 5kg";
+        QTest::newRow("emptied, then widened") << "zz\b\b" << "" << "";
+        QTest::newRow("to the current row alone") << "rice 5" << "rice 5" << "Rice 5kg";
+        QTest::newRow("current row filtered out") << "be" << "be" << "";
+        QTest::newRow("filtered out, then back") << "be\b\b" << "" << "";
+    }
+    void stockTableSearchInPlace()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, search);
+        QFETCH(QString, current);
+        StockSetup s;
+        for (const char *name : {"Rope", "Apple", "Brown Sugar", "Carrot", "Orange Drink"})
+            s.addItem(QStringLiteral("i-") + QString::fromLatin1(name).toLower(), QString::fromLatin1(name), 9,
+                      QStringLiteral("Other"));
+        const auto names = [](const StockTableModel &model) {
+            QStringList out;
+            for (int row = 0; row < model.rowCount(); ++row)
+                out << model.data(model.index(row, 0)).toString();
+            return out;
+        };
+
+        StockTableScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QTRY_VERIFY(readDone(screen.reader()));
+        auto *table = screen.findChild<QTableView *>(QStringLiteral("stockTable"));
+        auto *field = screen.findChild<QLineEdit *>(QStringLiteral("stockTableSearch"));
+        const int riceRow = int(names(*screen.model()).indexOf(QStringLiteral("Rice 5kg")));
+        QVERIFY(riceRow >= 0);
+        table->setCurrentIndex(screen.model()->index(riceRow, 7)); // its quantity
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\b'))
+                QTest::keyClick(field, Qt::Key_Backspace);
+            else
+                QTest::keyClick(field, c.toLatin1());
+        }
+        QCOMPARE(field->text(), search);
+
+        StockTableScreen fresh(s.args());
+        fresh.findChild<QLineEdit *>(QStringLiteral("stockTableSearch"))->setText(search);
+        fresh.show();
+        QTRY_VERIFY(readDone(fresh.reader()));
+        QCOMPARE(names(*screen.model()), names(*fresh.model()));
+        QCOMPARE(screen.summary(), fresh.summary());
+        QVERIFY(!names(*screen.model()).isEmpty());
+        const QModelIndex at = table->currentIndex();
+        if (current.isEmpty()) {
+            QVERIFY(!at.isValid());
+        } else {
+            QVERIFY(at.isValid());
+            QCOMPARE(at.column(), 7);
+            QCOMPARE(screen.model()->data(screen.model()->index(at.row(), 0)).toString(), current);
+        }
+
+        // A restock of a listed product while the search is on.
+        const QString first = names(*screen.model()).constFirst();
+        const InventoryItem listed = screen.model()->rows().constFirst();
+        const QString firstId = listed.id;
+        const int before = listed.qty;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-more"), firstId, 40, kShop));
+        s.data->refreshChanged();
+        QTRY_COMPARE(screen.model()->data(screen.model()->index(0, 7)).toString(), QString::number(before + 40));
+        QCOMPARE(names(*screen.model()).constFirst(), first);
+        QCOMPARE(names(*screen.model()), names(*fresh.model()));
+        QTRY_VERIFY(readDone(screen.reader()));
+        if (current.isEmpty())
+            QVERIFY(!table->currentIndex().isValid());
+        else
+            QCOMPARE(screen.model()->data(screen.model()->index(table->currentIndex().row(), 0)).toString(), current);
     }
 };
 
