@@ -142,12 +142,17 @@ struct HomeBench
         screen = std::make_unique<HomeScreen>(args());
         screen->resize(1280, 800);
         screen->show();
+        const double made = threadMs();
         waitUntil([&] { return !screen->reading(); });
         QCoreApplication::processEvents();
+        const double shown = threadMs();
         const QImage frame = screen->grab().toImage();
         const double ms = threadMs() - start;
         check(!frame.isNull(), "no frame");
         check(!screen->todaySales().isEmpty(), "the home shows no sale of the last day");
+        if (qEnvironmentVariableIsSet("TOVRA_BENCH_PHASES"))
+            std::printf("  home open: made and shown %.2f, read taken and page %.2f, frame %.2f ms\n", made - start,
+                        shown - made, threadMs() - shown);
         return ms;
     }
 
@@ -164,11 +169,16 @@ struct HomeBench
         const qsizetype before = screen.todaySales().size();
         const double start = threadMs();
         data->refreshChanged();
+        const double stepped = threadMs();
         waitUntil([&] { return !screen.reading() && screen.todaySales().size() == before + 1; });
         QCoreApplication::processEvents();
+        const double shown = threadMs();
         const QImage frame = screen.grab().toImage();
         const double ms = threadMs() - start;
         check(!frame.isNull(), "no frame");
+        if (qEnvironmentVariableIsSet("TOVRA_BENCH_PHASES"))
+            std::printf("  home after a sale: step %.2f, lists, read taken and page %.2f, frame %.2f ms\n",
+                        stepped - start, shown - stepped, threadMs() - shown);
         return ms;
     }
 

@@ -326,15 +326,23 @@ void Bench::refreshAfterSale(int runs, bool withScreen)
         const bool wholeStep = run % 2 == 0;
         const double start = threadMs();
         wholeStep ? d.refreshAll() : d.refreshChanged();
+        const double stepped = threadMs();
         for (int turn = 0; turn < 10 && std::any_of(made.begin(), made.end(), [](SharedList *l) { return l->isStale(); });
              ++turn)
             QCoreApplication::processEvents();
+        const double loaded = threadMs();
+        double updated = loaded;
         if (counter) {
-            // The catalogue rebuilds once on a zero timer after the news.
+            // The catalogue follows once, on a zero timer after the news.
             QCoreApplication::processEvents();
+            updated = threadMs();
             counter->grab();
         }
         const double ms = threadMs() - start;
+        if (qEnvironmentVariableIsSet("TOVRA_BENCH_PHASES"))
+            std::printf("  %s%s: step %.2f, lists %.2f, catalogue %.2f, frame %.2f ms\n",
+                        wholeStep ? "refreshAll" : "refreshChanged", counter ? " (counter)" : "", stepped - start,
+                        loaded - stepped, updated - loaded, threadMs() - updated);
         check(std::none_of(made.begin(), made.end(), [](SharedList *l) { return l->isStale(); }),
               "a watched list did not load again");
         (wholeStep ? whole : rows).push_back(ms);

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QHash>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -77,11 +78,44 @@ void ProductGrid::setTiles(int count, TileFactory factory)
     fillVisible();
 }
 
+void ProductGrid::setKeyedTiles(QStringList keys, TileFactory factory, const TileUpdate &update)
+{
+    // The tiles made so far, by key (a few screens' worth at most).
+    QHash<QString, QWidget *> made;
+    if (m_keys.size() == m_tiles.size()) {
+        for (qsizetype i = 0; i < m_tiles.size(); ++i) {
+            if (QWidget *tile = m_tiles.at(i))
+                made.insert(m_keys.at(i), tile);
+        }
+    }
+    if (made.isEmpty()) {
+        setTiles(int(keys.size()), std::move(factory));
+        m_keys = std::move(keys);
+        return;
+    }
+    m_factory = std::move(factory);
+    m_tiles.fill(nullptr, keys.size());
+    for (qsizetype i = 0; i < keys.size() && !made.isEmpty(); ++i) {
+        QWidget *tile = made.take(keys.at(i));
+        if (!tile)
+            continue;
+        m_tiles[i] = tile;
+        if (update)
+            update(int(i), tile);
+        tile->setGeometry(m_delegate.tileRect(int(i), width()));
+    }
+    qDeleteAll(made);
+    m_keys = std::move(keys);
+    updateGeometry();
+    fillVisible();
+}
+
 void ProductGrid::clear()
 {
     m_factory = nullptr;
     qDeleteAll(m_tiles);
     m_tiles.clear();
+    m_keys.clear();
     updateGeometry();
 }
 

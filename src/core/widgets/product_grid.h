@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSizeF>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +42,8 @@ class ProductGrid : public QWidget
     Q_OBJECT
 public:
     using TileFactory = std::function<QWidget *(int index)>;
+    // Brings a kept tile up to date with the row now at `index`.
+    using TileUpdate = std::function<void(int index, QWidget *tile)>;
 
     explicit ProductGrid(ProductGridDelegate delegate, QWidget *parent = nullptr);
 
@@ -51,6 +54,11 @@ public:
     // makes when they come near the viewport (all of them at once outside
     // a scroll area).
     void setTiles(int count, TileFactory factory);
+    // The same for places named by `keys` (a row's id), keeping each tile
+    // made so far whose key comes again: it moves to its new place and
+    // `update` shows its row's figures; the other tiles are deleted. So a
+    // change of a few rows touches only their tiles.
+    void setKeyedTiles(QStringList keys, TileFactory factory, const TileUpdate &update);
     // Deletes every tile.
     void clear();
     // One entry per place; null where the tile is not made yet.
@@ -78,6 +86,8 @@ private:
 
     ProductGridDelegate m_delegate;
     QList<QWidget *> m_tiles;
+    // Each place's key, when the tiles were given by setKeyedTiles.
+    QStringList m_keys;
     TileFactory m_factory;
     QPointer<QAbstractScrollArea> m_area;
 };

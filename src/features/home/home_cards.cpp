@@ -101,6 +101,34 @@ QLabel *toned(const QString &text, const QString &name, const QColor &colour)
     return label;
 }
 
+// What a greeting card's insight rows show, to tell whether new ones differ.
+QString insightsKey(const QList<Insight> &insights)
+{
+    QStringList parts;
+    for (const Insight &insight : insights)
+        parts << insight.emoji << insight.title << insight.body << insight.action.value_or(QStringLiteral("-"));
+    return parts.join(QChar(0x1f));
+}
+
+// The savings card's line: the two amounts amber and bold, in the theme's
+// amber.
+QString savingsLine(double monthProfit)
+{
+    const QString amount = QStringLiteral("<b style=\"color:%1\">%2</b>");
+    const QString amber = theme::css(homeStyle::amber);
+    return QStringLiteral("Month profit: %1. Save 20% (%2) toward business goals automatically.")
+        .arg(amount.arg(amber, formatNaira(profitShown(monthProfit))),
+             amount.arg(amber, formatNaira(profitToSave(monthProfit))));
+}
+
+const char *const kStockRanks[] = {"out", "low", "fine"};
+
+void setChildText(QWidget *root, const QString &name, const QString &text)
+{
+    if (auto *label = root->findChild<QLabel *>(name))
+        label->setText(text);
+}
+
 // Watches a scroll area's wheel for a pull at the top.
 class PullWatcher : public QObject
 {
@@ -150,6 +178,16 @@ ShareBar::ShareBar(double share, const QColor &colour, int height, QWidget *pare
     setObjectName(QStringLiteral("shareBar"));
     setFixedHeight(height);
     setMinimumWidth(24);
+}
+
+void ShareBar::setShare(double share, const QColor &colour)
+{
+    share = std::clamp(share, 0.0, 1.0);
+    if (share == m_share && colour == m_colour)
+        return;
+    m_share = share;
+    m_colour = colour;
+    update();
 }
 
 void ShareBar::paintEvent(QPaintEvent *)
@@ -257,6 +295,7 @@ QFrame *greetingCard(const QString &userName, double salesToday, int salesCount,
     auto *soFar = ui::label(soFarToday(salesToday, salesCount), QStringLiteral("homeSoFar"));
     soFar->setWordWrap(true);
     layout->addWidget(soFar);
+    frame->setProperty("insights", insightsKey(insights));
     if (insights.isEmpty())
         return frame;
     auto *divider = new QFrame;
@@ -351,13 +390,7 @@ QFrame *savingsCard(double monthProfit, Tap onNotify)
     titles->addWidget(ui::label(QStringLiteral("Connect Tovra → Brimwell"), QStringLiteral("savingsSub")));
     top->addLayout(titles, 1);
     layout->addLayout(top);
-    // The two amounts amber and bold, in the theme's amber.
-    const QString amount = QStringLiteral("<b style=\"color:%1\">%2</b>");
-    const QString amber = theme::css(homeStyle::amber);
-    auto *text = ui::label(QStringLiteral("Month profit: %1. Save 20% (%2) toward business goals automatically.")
-                               .arg(amount.arg(amber, formatNaira(profitShown(monthProfit))),
-                                    amount.arg(amber, formatNaira(profitToSave(monthProfit)))),
-                           QStringLiteral("savingsText"));
+    auto *text = ui::label(savingsLine(monthProfit), QStringLiteral("savingsText"));
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
     layout->addWidget(text);
@@ -459,8 +492,7 @@ QFrame *stockTable(const QList<InventoryItem> &items, bool showPrice)
         auto *name = ui::label(item.name, QStringLiteral("stockName"));
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *qty = ui::label(QString::number(item.qty), QStringLiteral("stockQty"));
-        static const char *const ranks[] = {"out", "low", "fine"};
-        qty->setProperty("rank", QString::fromLatin1(ranks[int(stockRank(item))]));
+        qty->setProperty("rank", QString::fromLatin1(kStockRanks[int(stockRank(item))]));
         addCells(row, name, qty, ui::label(formatNaira(item.sellingPrice), QStringLiteral("stockPrice")));
         layout->addWidget(rowWidget);
     }
@@ -471,6 +503,79 @@ QFrame *stockTable(const QList<InventoryItem> &items, bool showPrice)
         layout->addWidget(extra);
     }
     return frame;
+}
+
+void showTodayStrip(QFrame *strip, double cashToday, const QString &caption)
+{
+    setChildText(strip, QStringLiteral("homeStripAmount"), formatNaira(cashToday));
+    setChildText(strip, QStringLiteral("homeStripCaption"), caption);
+}
+
+bool showGreeting(QFrame *card, const QString &userName, double salesToday, int salesCount, QTime now,
+                  const QList<Insight> &insights)
+{
+    if (card->property("insights").toString() != insightsKey(insights))
+        return false;
+    setChildText(card, QStringLiteral("homeGreeting"), greetingLine(now, userName));
+    setChildText(card, QStringLiteral("homeSoFar"), soFarToday(salesToday, salesCount));
+    return true;
+}
+
+bool showHealth(QFrame *card, const HealthScore &health)
+{
+    const QList<QLabel *> parts = card->findChildren<QLabel *>(QStringLiteral("healthPart"));
+    const QList<QLabel *> points = card->findChildren<QLabel *>(QStringLiteral("healthPoints"));
+    const QList<ShareBar *> bars = card->findChildren<ShareBar *>();
+    auto *score = card->findChild<QLabel *>(QStringLiteral("healthScore"));
+    auto *grade = card->findChild<QLabel *>(QStringLiteral("healthGrade"));
+    if (!score || !grade || parts.size() != health.breakdown.size() || points.size() != parts.size()
+        || bars.size() != parts.size() + 1)
+        return false;
+    const QColor colour = healthColour(health.score);
+    score->setText(QString::number(health.score));
+    ui::setStyleProperty(score, "tone", toneOf(colour));
+    grade->setText(QStringLiteral("Grade ") + health.grade);
+    ui::setStyleProperty(grade, "tone", toneOf(colour));
+    bars.first()->setShare(health.score / 100.0, colour);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const HealthBreakdown &part = health.breakdown.at(i);
+        parts.at(i)->setText(part.label);
+        bars.at(i + 1)->setShare(part.points / 20.0, partBarColour(part.points));
+        points.at(i)->setText(QStringLiteral("%1/%2").arg(part.points).arg(part.maxPoints));
+    }
+    return true;
+}
+
+void showSavings(QFrame *card, double monthProfit)
+{
+    setChildText(card, QStringLiteral("savingsText"), savingsLine(monthProfit));
+}
+
+bool showStockTable(QFrame *table, const QList<InventoryItem> &items, bool showPrice)
+{
+    int more = 0;
+    const QList<InventoryItem> rows = stockTableRows(items, &more, homeStyle::stockRowsShown);
+    const QList<QWidget *> shown = table->findChildren<QWidget *>(QStringLiteral("stockRow"), Qt::FindDirectChildrenOnly);
+    auto *extra = table->findChild<QLabel *>(QStringLiteral("stockMore"), Qt::FindDirectChildrenOnly);
+    if (shown.size() != rows.size() || (extra != nullptr) != (more > 0))
+        return false;
+    for (QWidget *row : shown) {
+        if ((row->findChild<QLabel *>(QStringLiteral("stockPrice")) != nullptr) != showPrice)
+            return false;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const InventoryItem &item = rows.at(i);
+        QWidget *row = shown.at(i);
+        setChildText(row, QStringLiteral("stockName"), item.name);
+        auto *qty = row->findChild<QLabel *>(QStringLiteral("stockQty"));
+        qty->setText(QString::number(item.qty));
+        ui::setStyleProperty(qty, "rank", QString::fromLatin1(kStockRanks[int(stockRank(item))]));
+        if (showPrice)
+            setChildText(row, QStringLiteral("stockPrice"), formatNaira(item.sellingPrice));
+    }
+    if (extra)
+        extra->setText(QStringLiteral("+%1 more items — tap Stock tab to see all").arg(more));
+    return true;
 }
 
 } // namespace home

@@ -62,6 +62,8 @@ public:
     ShareBar(double share, const QColor &colour, int height, QWidget *parent = nullptr);
     double share() const { return m_share; }
     QColor colour() const { return m_colour; }
+    // Repaints only when either differs.
+    void setShare(double share, const QColor &colour);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -95,5 +97,16 @@ QWidget *quickButton(const QString &emoji, const QString &label, Tap onTap);
 // The first eight items ranked out, low, fine, with the selling price for
 // the owner and a line for the items left out.
 QFrame *stockTable(const QList<InventoryItem> &items, bool showPrice);
+
+// New figures on a piece made by the function of the same name above, in
+// place: only texts, colours and bars that differ change. Those returning
+// bool return false, and change nothing, when the piece would have other
+// rows; the caller then makes it again.
+void showTodayStrip(QFrame *strip, double cashToday, const QString &caption);
+bool showGreeting(QFrame *card, const QString &userName, double salesToday, int salesCount, QTime now,
+                  const QList<Insight> &insights);
+bool showHealth(QFrame *card, const HealthScore &health);
+void showSavings(QFrame *card, double monthProfit);
+bool showStockTable(QFrame *table, const QList<InventoryItem> &items, bool showPrice);
 
 } // namespace home

@@ -7,6 +7,7 @@
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/on_worker.h"
 #include "core/widgets/screen_page.h"
+#include "core/theme/theme.h"
 #include "core/widgets/stat_card.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,6 +61,18 @@ QWidget *homeTileRow(QList<QWidget *> tiles)
 }
 
 } // namespace
+
+struct HomeScreen::Shown
+{
+    // What decides the page's parts: built again when it differs.
+    QString shape;
+    QPointer<QWidget> switcherBox;
+    QPointer<LocationSwitcherBar> switcher;
+    QPointer<QFrame> strip;
+    QPointer<StatCard> first, owed, day, second, collected;
+    QPointer<QFrame> greeting, stock, health, savings;
+    QVBoxLayout *column = nullptr;
+};
 
 HomeScreen::~HomeScreen() = default;
 
@@ -101,22 +115,29 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
     connect(refreshAction, &QAction::triggered, this, &HomeScreen::refresh);
     addAction(refreshAction);
 
+    // The lists' news of one turn of the event loop (a sale changes several
+    // lists) start one read, after they all arrived.
+    m_reloadTimer = new QTimer(this);
+    m_reloadTimer->setSingleShot(true);
+    m_reloadTimer->setInterval(0);
+    connect(m_reloadTimer, &QTimer::timeout, this, &HomeScreen::reload);
+
     SharedData &data = m_data;
-    connect(&data, &SharedData::businessChanged, this, &HomeScreen::reload);
-    connect(&data, &SharedData::currentUserChanged, this, &HomeScreen::reload);
-    connect(&data, &SharedData::effectiveLocationChanged, this, &HomeScreen::reload);
+    connect(&data, &SharedData::businessChanged, this, &HomeScreen::scheduleReload);
+    connect(&data, &SharedData::currentUserChanged, this, &HomeScreen::scheduleReload);
+    connect(&data, &SharedData::effectiveLocationChanged, this, &HomeScreen::scheduleReload);
     for (SharedValue *list : std::initializer_list<SharedValue *>{&data.servicesProvider(), &data.unreadNotifCountProvider(),
                                                                    &data.posSettingsProvider(), &data.locationsProvider()})
         connect(list, &SharedValue::changed, this, &HomeScreen::scheduleRebuild);
     // The insights and the health score are worked out from these too.
     for (SharedValue *list : std::initializer_list<SharedValue *>{&data.scopedInventoryProvider(),
                                                                    &data.customersProvider()})
-        connect(list, &SharedValue::changed, this, &HomeScreen::reload);
+        connect(list, &SharedValue::changed, this, &HomeScreen::scheduleReload);
     // Sales, money and returns are read by the screen: again when a refresh
     // finds one of their tables written (a debt repayment writes no sale).
     connect(&data, &SharedData::refreshed, this, [this] {
         if (home::figuresStale(m_data.store().tablesChangedSince(m_loadedAt)))
-            reload();
+            scheduleReload();
     });
     reload();
 }
@@ -150,8 +171,19 @@ void HomeScreen::showEvent(QShowEvent *event)
         reload();
 }
 
+void HomeScreen::scheduleReload()
+{
+    m_reloadTimer->start();
+}
+
+bool HomeScreen::reading() const
+{
+    return m_reloadTimer->isActive() || m_taken != m_generation;
+}
+
 void HomeScreen::reload()
 {
+    m_reloadTimer->stop();
     m_loadedAt = m_data.store().changeCounter();
     const quint64 generation = ++m_generation;
     const auto &business = m_data.businessProvider();
@@ -188,17 +220,21 @@ QCoro::Task<void> HomeScreen::readFigures(QPointer<HomeScreen> self, quint64 gen
         const bool pos = business && business->modules.contains(QStringLiteral("pos"));
         const bool owner = user && user->role == UserRole::owner;
         const bool restaurant = business && business->type == QStringLiteral("restaurant");
-        QList<InventoryItem> products;
-        if (business && (restaurant || business->modules.contains(QStringLiteral("inventory")))) {
-            products = data.scopedInventoryProvider().value();
-            products.removeIf([](const InventoryItem &item) { return item.isRawMaterial; });
-        }
+        // The lists are shared, not copied; the raw materials leave on the
+        // worker, as do the records once used (freeing them is work too).
+        const bool withProducts = business && (restaurant || business->modules.contains(QStringLiteral("inventory")));
+        const QList<InventoryItem> products =
+            withProducts ? data.scopedInventoryProvider().value() : QList<InventoryItem>();
         const QList<Customer> customers = data.customersProvider().value();
         const QList<MenuBatchValue> menuBatches =
             restaurant ? data.allMenuBatchesProvider().value() : QList<MenuBatchValue>();
-        auto work = [records = std::move(records), locationId, products, customers, menuBatches, pos, owner] {
+        auto work = [records = std::move(records), locationId, products, customers, menuBatches, pos,
+                     owner]() mutable {
+            const DashboardRecords taken = std::move(records);
+            QList<InventoryItem> finished = std::move(products);
+            finished.removeIf([](const InventoryItem &item) { return item.isRawMaterial; });
             return std::make_shared<home::HomeFigures>(
-                home::homeFigures(records, locationId, products, customers, menuBatches, pos, owner));
+                home::homeFigures(taken, locationId, finished, customers, menuBatches, pos, owner));
         };
         figures = co_await onWorker(std::move(work));
     } catch (const std::exception &error) {
@@ -283,11 +319,12 @@ void HomeScreen::openSale()
 
 void HomeScreen::rebuild()
 {
-    ui::clearLayout(m_columnLayout);
     SharedData &data = m_data;
     const auto &business = data.businessProvider();
     const auto &user = data.currentUserProvider();
     if (!business || !user) {
+        m_shown.reset();
+        ui::clearLayout(m_columnLayout);
         auto *busy = new QProgressBar;
         busy->setObjectName(QStringLiteral("homeLoading"));
         busy->setRange(0, 0);
@@ -299,6 +336,8 @@ void HomeScreen::rebuild()
         return;
     }
     if (const std::optional<Location> warehouse = data.pinnedWarehouseProvider()) {
+        m_shown.reset();
+        ui::clearLayout(m_columnLayout);
         buildWarehouseHome(*warehouse);
         return;
     }
@@ -337,10 +376,106 @@ void HomeScreen::rebuild()
         }
     }
     const double collected = figures.collected;
+    double currentFloat = 0;
+    if (!flags.restaurant && !flags.inventory && !flags.services) {
+        if (const auto &settings = data.posSettingsProvider().value())
+            currentFloat = settings->currentFloat;
+    }
+    const home::FirstTile first = home::firstTile(flags, products, activeServices, currentFloat, agentCount);
+    const QString owedLabel = data.effectiveLocationIdProvider() ? QStringLiteral("Customers Owe (All Branches)")
+                                                                 : QStringLiteral("Customers Owe");
+    const QString owedValue = formatNaira(owed);
+    const QString owedSub = QStringLiteral("%1 customer%2").arg(owing).arg(owing == 1 ? "" : "s");
+    const QString daySalesValue = formatNaira(daySales);
+    const QString stripCaption = home::stripCaption(figures.paidToday, flags.pos, agentCount);
+    const QString tipText = QStringLiteral("💡 ") + getDailyTip();
+    const bool stockShown = flags.inventory && !products.isEmpty();
+    const int unread = data.unreadNotifCountProvider().value();
+
+    // The parts the page has and what they show besides figures.
+    const QString shape = QStringList{business->id,
+                                      business->name,
+                                      business->type,
+                                      business->modules.join(QLatin1Char(',')),
+                                      user->id,
+                                      user->name,
+                                      QString::number(int(user->role)),
+                                      QString::number(unread),
+                                      owedLabel,
+                                      first.label,
+                                      tipText,
+                                      QString::number(int(collected > 0)),
+                                      QString::number(int(stockShown))}
+                              .join(QChar(0x1f));
+
+    const auto showSecond = [&](StatCard *card) {
+        if (flags.owner) {
+            const home::NetProfitTile tile = home::netProfitTile(figures.netToday, flags.pos);
+            card->setValue(tile.value);
+            if (card->subLabel()->text() != tile.sub.text || card->subColour() != tile.sub.colour)
+                card->setSub(tile.sub.text, tile.sub.colour);
+        } else {
+            card->setValue(QString::number(figures.todaySales.size()));
+        }
+    };
+    const auto onInsight = [this](const QString &key) {
+        const QString route = QLatin1Char('/') + key;
+        if (key == u"home" || key == u"stock" || key == u"sales")
+            go(route);
+        else
+            push(route);
+    };
+    const auto onHealth = [this] { push(QStringLiteral("/analytics")); };
+
+    // The same parts as before: the new figures go on the widgets shown.
+    if (Shown *shown = m_shown.get(); shown && shown->shape == shape && shown->strip && shown->first && shown->owed
+                                      && shown->day && shown->second && shown->greeting
+                                      && (!collected || shown->collected) && (!stockShown || shown->stock)
+                                      && (!flags.owner || (shown->health && shown->savings))) {
+        const auto replace = [shown](QPointer<QFrame> &old, QFrame *now) {
+            delete shown->column->replaceWidget(old, now);
+            old->hide();
+            old->deleteLater();
+            old = now;
+        };
+        if (shown->switcherBox && shown->switcher)
+            shown->switcherBox->setVisible(!shown->switcher->isHidden());
+        home::showTodayStrip(shown->strip, figures.cashToday, stripCaption);
+        shown->first->setValue(first.value);
+        const QColor firstColour = first.sub.colour.isValid() ? first.sub.colour
+                                                              : QColor::fromRgba(theme::statSubDefault);
+        if (shown->first->subLabel()->text() != first.sub.text || shown->first->subColour() != firstColour)
+            shown->first->setSub(first.sub.text, first.sub.colour.isValid() ? std::optional<QColor>(first.sub.colour)
+                                                                            : std::nullopt);
+        shown->owed->setValue(owedValue);
+        shown->owed->subLabel()->setText(owedSub);
+        shown->day->setValue(daySalesValue);
+        showSecond(shown->second);
+        if (shown->collected)
+            shown->collected->setValue(formatNaira(collected));
+        if (!home::showGreeting(shown->greeting, user->name, daySales, int(figures.todaySales.size()),
+                                nowLocal().toLocal().time(), figures.insights))
+            replace(shown->greeting, home::greetingCard(user->name, daySales, int(figures.todaySales.size()),
+                                                        nowLocal().toLocal().time(), figures.insights, onInsight));
+        if (shown->stock && !home::showStockTable(shown->stock, products, flags.owner))
+            replace(shown->stock, home::stockTable(products, flags.owner));
+        if (flags.owner) {
+            const HealthScore health = figures.health.value_or(HealthScore{});
+            if (!home::showHealth(shown->health, health))
+                replace(shown->health, home::healthCard(health, onHealth));
+            home::showSavings(shown->savings, figures.monthProfit);
+        }
+        return;
+    }
+
+    ui::clearLayout(m_columnLayout);
+    m_shown = std::make_unique<Shown>();
+    Shown &shown = *m_shown;
+    shown.shape = shape;
 
     // 1. The header.
     m_columnLayout->addWidget(new home::Header(
-        *business, *user, data.unreadNotifCountProvider().value(),
+        *business, *user, unread,
         [this] { push(QStringLiteral("/notifications")); }, [this] { push(QStringLiteral("/profile")); },
         [this] { push(QStringLiteral("/analytics")); }, [this] { push(QStringLiteral("/connect")); }));
 
@@ -352,51 +487,48 @@ void HomeScreen::rebuild()
     switcherLayout->addWidget(bar);
     switcherBox->setVisible(!bar->isHidden());
     m_columnLayout->addWidget(switcherBox);
+    shown.switcherBox = switcherBox;
+    shown.switcher = bar;
 
     // 3. The today strip.
-    m_columnLayout->addWidget(home::todayStrip(figures.cashToday,
-                                               home::stripCaption(figures.paidToday, flags.pos, agentCount),
-                                               [this] { openSale(); }));
+    shown.strip = home::todayStrip(figures.cashToday, stripCaption, [this] { openSale(); });
+    m_columnLayout->addWidget(shown.strip);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 0);
     column->setSpacing(homeStyle::tileGap);
     m_columnLayout->addWidget(body);
+    shown.column = column;
 
     // 4. The first tile and what customers owe.
-    double currentFloat = 0;
-    if (!flags.restaurant && !flags.inventory && !flags.services) {
-        if (const auto &settings = data.posSettingsProvider().value())
-            currentFloat = settings->currentFloat;
-    }
-    const home::FirstTile first = home::firstTile(flags, products, activeServices, currentFloat, agentCount);
     auto *firstCard = new StatCard(first.label, first.value, first.sub.text,
                                    first.sub.colour.isValid() ? std::optional<QColor>(first.sub.colour) : std::nullopt);
     firstCard->setProperty("tile", QStringLiteral("firstTile"));
-    const QString owedLabel = data.effectiveLocationIdProvider() ? QStringLiteral("Customers Owe (All Branches)")
-                                                                 : QStringLiteral("Customers Owe");
-    auto *owedCard = new StatCard(owedLabel, formatNaira(owed),
-                                  QStringLiteral("%1 customer%2").arg(owing).arg(owing == 1 ? "" : "s"),
-                                  QColor::fromRgba(homeStyle::amber), [this] { push(QStringLiteral("/credit")); });
+    auto *owedCard = new StatCard(owedLabel, owedValue, owedSub, QColor::fromRgba(homeStyle::amber),
+                                  [this] { push(QStringLiteral("/credit")); });
     owedCard->setProperty("tile", QStringLiteral("owedTile"));
     column->addWidget(homeTileRow({firstCard, owedCard}));
+    shown.first = firstCard;
+    shown.owed = owedCard;
 
     // 5. Day sales; the owner's net profit of today, everyone else's count.
-    auto *dayCard = new StatCard(QStringLiteral("Day Sales"), formatNaira(daySales), QStringLiteral("goods sold today"),
+    auto *dayCard = new StatCard(QStringLiteral("Day Sales"), daySalesValue, QStringLiteral("goods sold today"),
                                  QColor::fromRgba(homeStyle::green));
     dayCard->setProperty("tile", QStringLiteral("daySalesTile"));
     StatCard *secondCard = nullptr;
     if (flags.owner) {
-        const home::NetProfitTile tile = home::netProfitTile(figures.netToday, flags.pos);
-        secondCard = new StatCard(QStringLiteral("Net Profit"), tile.value, tile.sub.text, tile.sub.colour);
+        secondCard = new StatCard(QStringLiteral("Net Profit"), QString(), QString());
         secondCard->setProperty("tile", QStringLiteral("netProfitTile"));
     } else {
-        secondCard = new StatCard(QStringLiteral("Transactions"), QString::number(figures.todaySales.size()),
-                                  QStringLiteral("sales today"), QColor::fromRgba(homeStyle::slate));
+        secondCard = new StatCard(QStringLiteral("Transactions"), QString(), QStringLiteral("sales today"),
+                                  QColor::fromRgba(homeStyle::slate));
         secondCard->setProperty("tile", QStringLiteral("transactionsTile"));
     }
+    showSecond(secondCard);
     column->addWidget(homeTileRow({dayCard, secondCard}));
+    shown.day = dayCard;
+    shown.second = secondCard;
 
     // 6. Debt repaid today, only when there is some.
     if (collected > 0) {
@@ -406,17 +538,13 @@ void HomeScreen::rebuild()
                          [this] { push(QStringLiteral("/credit")); });
         collectedCard->setProperty("tile", QStringLiteral("debtCollectedTile"));
         column->addWidget(homeTileRow({collectedCard}));
+        shown.collected = collectedCard;
     }
 
     // 7. The greeting with the first four insights.
-    column->addWidget(home::greetingCard(user->name, daySales, int(figures.todaySales.size()),
-                                         nowLocal().toLocal().time(), figures.insights, [this](const QString &key) {
-                                             const QString route = QLatin1Char('/') + key;
-                                             if (key == u"home" || key == u"stock" || key == u"sales")
-                                                 go(route);
-                                             else
-                                                 push(route);
-                                         }));
+    shown.greeting = home::greetingCard(user->name, daySales, int(figures.todaySales.size()),
+                                        nowLocal().toLocal().time(), figures.insights, onInsight);
+    column->addWidget(shown.greeting);
 
     // 8. The big buttons.
     QList<QWidget *> big;
@@ -442,22 +570,25 @@ void HomeScreen::rebuild()
     column->addWidget(homeTileRow(quick));
 
     // 10. The tip of the day.
-    auto *tip = ui::label(QStringLiteral("💡 ") + getDailyTip(), QStringLiteral("homeTip"));
+    auto *tip = ui::label(tipText, QStringLiteral("homeTip"));
     tip->setWordWrap(true);
     column->addWidget(tip);
 
     // 11. The stock table.
-    if (flags.inventory && !products.isEmpty())
-        column->addWidget(home::stockTable(products, flags.owner));
+    if (stockShown) {
+        shown.stock = home::stockTable(products, flags.owner);
+        column->addWidget(shown.stock);
+    }
 
     // 12 and 13. The owner's health card and the month's profit.
     if (flags.owner) {
-        column->addWidget(home::healthCard(figures.health.value_or(HealthScore{}),
-                                           [this] { push(QStringLiteral("/analytics")); }));
-        column->addWidget(home::savingsCard(figures.monthProfit, [this] {
+        shown.health = home::healthCard(figures.health.value_or(HealthScore{}), onHealth);
+        column->addWidget(shown.health);
+        shown.savings = home::savingsCard(figures.monthProfit, [this] {
             TovraToast::show(this, QStringLiteral("You'll be notified when Brimwell integration is live!"),
                              ToastType::Info);
-        }));
+        });
+        column->addWidget(shown.savings);
     }
 
     column->addSpacing(homeStyle::endSpace);

@@ -8,7 +8,9 @@
 // the sales and money of the recent weeks and what the sales say over time
 // are read together off the interface thread (never the whole history) and
 // the figures worked out there too, again whenever a refresh finds those
-// tables written or the items or customers change.
+// tables written or the items or customers change (once for all the news
+// of one turn of the event loop). A page with the same parts as before gets
+// its new figures in place.
 //
 // Pulling down: on the desktop, F5 or Ctrl+R, or the mouse wheel turned
 // further up while the page is at its top, runs the refresh step; a line
@@ -26,6 +28,7 @@
 class QAction;
 class QLabel;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class Router;
 class SharedData;
@@ -45,7 +48,7 @@ public:
     // Today's sales as last read (all types, not voided), and whether a read
     // is still on its way.
     const QList<Sale> &todaySales() const;
-    bool reading() const { return m_taken != m_generation; }
+    bool reading() const;
     // Whether a refresh the user asked for is still running.
     bool refreshing() const { return m_refreshing; }
 
@@ -67,7 +70,11 @@ private:
     QCoro::Task<void> readFigures(QPointer<HomeScreen> self, quint64 generation, QString bizId,
                                   std::optional<QString> locationId);
     void scheduleRebuild();
+    void scheduleReload();
     void rebuild();
+    // New figures on the page built last, when it has the same parts;
+    // false when it must be built again.
+    bool showInPlace(const QString &shape);
     void buildWarehouseHome(const Location &warehouse);
     void push(const QString &route);
     void go(const QString &route);
@@ -80,9 +87,13 @@ private:
     QLabel *m_refreshLine = nullptr;
     // The figures as last worked out (none before the first read ends).
     std::shared_ptr<const home::HomeFigures> m_figures;
+    // The widgets of the page built last that show figures.
+    struct Shown;
+    std::unique_ptr<Shown> m_shown;
     quint64 m_generation = 0;
     quint64 m_taken = 0;
     quint64 m_loadedAt = 0;
     bool m_rebuildQueued = false;
+    QTimer *m_reloadTimer = nullptr;
     bool m_refreshing = false;
 };

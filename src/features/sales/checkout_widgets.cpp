@@ -29,13 +29,12 @@ CatalogueTile::CatalogueTile(QObject *context, std::function<void()> onTap)
 
 void CatalogueTile::setInCart(int count)
 {
-    setProperty("inCart", count > 0);
-    style()->unpolish(this);
-    style()->polish(this);
+    ui::setStyleProperty(this, "inCart", count > 0);
     if (count > 0 && !m_badge) {
         m_badge = ui::label(QString(), QStringLiteral("tileBadge"), this);
         m_badge->setAlignment(Qt::AlignCenter);
         m_badge->setFixedSize(22, 22);
+        m_badge->move(width() - m_badge->width() - 6, 6);
     }
     if (m_badge) {
         m_badge->setText(QString::number(count));
@@ -44,6 +43,28 @@ void CatalogueTile::setInCart(int count)
     // The badge sits in the top right corner: the name wraps before it.
     if (m_topName)
         m_topName->setContentsMargins(0, 0, count > 0 ? m_badge->width() : 0, 0);
+}
+
+void CatalogueTile::showItem(const InventoryItem &item, double price)
+{
+    if (m_name)
+        m_name->setText(item.name);
+    if (m_price)
+        m_price->setText(formatNaira(price));
+    if (m_stock) {
+        m_stock->setText(CounterSaleCart::stockText(item.qty, item.unit));
+        ui::setStyleProperty(m_stock, "low", item.qty <= item.lowAlert);
+    }
+}
+
+void CatalogueTile::showNamed(const QString &emoji, const QString &name, double price)
+{
+    if (m_emoji)
+        m_emoji->setText(emoji);
+    if (m_name)
+        m_name->setText(name);
+    if (m_price)
+        m_price->setText(formatNaira(price));
 }
 
 CatalogueTile *CatalogueTile::forItem(QObject *context, const InventoryItem &item, double price,
@@ -59,11 +80,14 @@ CatalogueTile *CatalogueTile::forItem(QObject *context, const InventoryItem &ite
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(name);
     tile->m_topName = name;
+    tile->m_name = name;
     column->addStretch(1);
-    column->addWidget(ui::label(formatNaira(price), QStringLiteral("tilePrice"), tile));
+    tile->m_price = ui::label(formatNaira(price), QStringLiteral("tilePrice"), tile);
+    column->addWidget(tile->m_price);
     auto *stock = ui::label(CounterSaleCart::stockText(item.qty, item.unit), QStringLiteral("tileStock"), tile);
     stock->setProperty("low", item.qty <= item.lowAlert);
     column->addWidget(stock);
+    tile->m_stock = stock;
     return tile;
 }
 
@@ -73,13 +97,16 @@ CatalogueTile *CatalogueTile::forNamed(QObject *context, const QString &emoji, c
     auto *tile = new CatalogueTile(context, std::move(onTap));
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(8, 8, 8, 8);
-    column->addWidget(ui::label(emoji, QStringLiteral("tileEmoji"), tile), 0, Qt::AlignHCenter);
+    tile->m_emoji = ui::label(emoji, QStringLiteral("tileEmoji"), tile);
+    column->addWidget(tile->m_emoji, 0, Qt::AlignHCenter);
     auto *caption = ui::label(name, QStringLiteral("tileName"), tile);
     caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignCenter);
     caption->setMaximumHeight(caption->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(caption);
-    column->addWidget(ui::label(formatNaira(price), QStringLiteral("tilePrice"), tile), 0, Qt::AlignHCenter);
+    tile->m_name = caption;
+    tile->m_price = ui::label(formatNaira(price), QStringLiteral("tilePrice"), tile);
+    column->addWidget(tile->m_price, 0, Qt::AlignHCenter);
     return tile;
 }
 

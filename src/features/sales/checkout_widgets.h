@@ -26,6 +26,10 @@ public:
 
     // Highlights the tile and shows the count in a badge while above 0.
     void setInCart(int count);
+    // A tile kept across a rebuild shows its row's figures again; only what
+    // differs changes.
+    void showItem(const InventoryItem &item, double price);
+    void showNamed(const QString &emoji, const QString &name, double price);
 
     // A stock item: name, price and stock line ("12 Pieces", amber at or
     // below the low-stock alert).
@@ -45,6 +49,10 @@ private:
     QLabel *m_badge = nullptr;
     // The name at the top of an item's tile, which makes room for the badge.
     QLabel *m_topName = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_price = nullptr;
+    QLabel *m_stock = nullptr; // items only
+    QLabel *m_emoji = nullptr; // services and combos only
 };
 
 namespace checkoutui {

@@ -257,8 +257,10 @@ QList<InventoryItem> CounterSaleCart::shown(const QList<InventoryItem> &inStock,
         if (catalogue::inCategory(item, category) && catalogue::nameMatches(item.name, search))
             out << item;
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const InventoryItem &a, const InventoryItem &b) { return a.name < b.name; });
+    const auto byName = [](const InventoryItem &a, const InventoryItem &b) { return a.name < b.name; };
+    // The shared lists come sorted by name already: no need to sort again.
+    if (!std::is_sorted(out.begin(), out.end(), byName))
+        std::stable_sort(out.begin(), out.end(), byName);
     return out;
 }
 

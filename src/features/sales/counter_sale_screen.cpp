@@ -344,9 +344,7 @@ void CounterSaleScreen::rebuildHeader()
     m_signOut->setVisible(cashier);
     const bool narrow = !wide();
     m_cartAction->setVisible(narrow);
-    m_cartButton->setProperty("filled", !m_cart.isEmpty());
-    style()->unpolish(m_cartButton);
-    style()->polish(m_cartButton);
+    ui::setStyleProperty(m_cartButton, "filled", !m_cart.isEmpty());
     m_cartBadge->setVisible(!m_cart.isEmpty());
     m_cartBadge->setText(QString::number(m_cart.count()));
 }
@@ -372,19 +370,23 @@ void CounterSaleScreen::rebuildCatalogue()
     const bool servicesTab = !productsTab && !combosTab && servicesOn;
     m_productBar->setVisible(productsTab);
 
-    // Category chips.
-    QLayout *chipRow = m_chips->layout();
-    ui::clearLayout(chipRow);
-    for (const QString &category : CounterSaleCart::categories(stocked)) {
-        auto *chip = flatButton(category, QStringLiteral("chip_") + category, m_chips);
-        chip->setProperty("chosen", category == m_category);
-        connect(chip, &QPushButton::clicked, this, [this, category] {
-            m_category = category;
-            rebuildCatalogue();
-        });
-        chipRow->addWidget(chip);
+    // Category chips, made again only when they show something else.
+    const QStringList categories = CounterSaleCart::categories(stocked);
+    if (m_chipsShown != categories + QStringList{m_category}) {
+        m_chipsShown = categories + QStringList{m_category};
+        QLayout *chipRow = m_chips->layout();
+        ui::clearLayout(chipRow);
+        for (const QString &category : categories) {
+            auto *chip = flatButton(category, QStringLiteral("chip_") + category, m_chips);
+            chip->setProperty("chosen", category == m_category);
+            connect(chip, &QPushButton::clicked, this, [this, category] {
+                m_category = category;
+                rebuildCatalogue();
+            });
+            chipRow->addWidget(chip);
+        }
+        static_cast<QHBoxLayout *>(chipRow)->addStretch(1);
     }
-    static_cast<QHBoxLayout *>(chipRow)->addStretch(1);
     const bool anyWholesale = std::any_of(products.begin(), products.end(), [](const InventoryItem &item) {
         return item.wholesalePrice > 0;
     });
@@ -400,49 +402,94 @@ void CounterSaleScreen::rebuildCatalogue()
     const qsizetype activeServices =
         CounterSaleCart::shownServices(m_data.servicesProvider().value(), QString()).size();
     m_serviceSearch->setVisible(servicesTab && activeServices > 6);
-    if (productsTab || (!combosTab && !servicesTab)) {
+    // The tiles of rows shown before stay and show their rows' figures
+    // again; only rows that came are made.
+    const bool productTiles = productsTab || (!combosTab && !servicesTab);
+    const QString gridTab = productTiles ? CounterSaleCart::tabProducts
+                                         : (combosTab ? CounterSaleCart::tabCombos : CounterSaleCart::tabServices);
+    if (gridTab != m_gridTab) {
+        m_grid->clear();
+        m_gridTab = gridTab;
+    }
+    if (productTiles) {
         const QList<InventoryItem> shown = CounterSaleCart::shown(stocked, m_category, m_search);
         if (shown.isEmpty())
             m_emptyLabel->setText(QStringLiteral("📦\n") +
                                   (m_search.isEmpty() ? QStringLiteral("No products in stock")
                                                       : QStringLiteral("No products match \"%1\"").arg(m_search)));
-        m_grid->setTiles(int(shown.size()), [this, shown](int index) -> QWidget * {
-            const InventoryItem &item = shown.at(index);
-            const QString id = item.id;
-            auto *tile = CatalogueTile::forItem(this, item, item.priceFor(m_cart.wholesale), [this, id] { tapItem(id); });
-            tile->setInCart(m_cart.countOf(item.id));
-            return tile;
-        });
+        QStringList keys;
+        keys.reserve(shown.size());
+        for (const InventoryItem &item : shown)
+            keys << item.id;
+        m_grid->setKeyedTiles(
+            std::move(keys),
+            [this, shown](int index) -> QWidget * {
+                const InventoryItem &item = shown.at(index);
+                const QString id = item.id;
+                auto *tile =
+                    CatalogueTile::forItem(this, item, item.priceFor(m_cart.wholesale), [this, id] { tapItem(id); });
+                tile->setInCart(m_cart.countOf(item.id));
+                return tile;
+            },
+            [this, &shown](int index, QWidget *widget) {
+                const InventoryItem &item = shown.at(index);
+                auto *tile = static_cast<CatalogueTile *>(widget);
+                tile->showItem(item, item.priceFor(m_cart.wholesale));
+                tile->setInCart(m_cart.countOf(item.id));
+            });
     } else if (combosTab) {
         QList<Combo> active;
+        QStringList keys;
         for (const Combo &combo : combos)
             if (combo.active)
-                active << combo;
+                active << combo, keys << combo.id;
         if (active.isEmpty())
             m_emptyLabel->setText(QStringLiteral("No combos yet."));
-        m_grid->setTiles(int(active.size()), [this, active](int index) -> QWidget * {
-            const Combo &combo = active.at(index);
-            const QString id = combo.id;
-            auto *tile = CatalogueTile::forNamed(this, QStringLiteral("🍱"), combo.name, combo.price,
-                                                 [this, id] { tapCombo(id); });
-            tile->setObjectName(QStringLiteral("tile_") + combo.id);
-            const auto line = m_cart.line(combo.id);
-            tile->setInCart(line ? line->qty : 0);
-            return tile;
-        });
+        m_grid->setKeyedTiles(
+            std::move(keys),
+            [this, active](int index) -> QWidget * {
+                const Combo &combo = active.at(index);
+                const QString id = combo.id;
+                auto *tile = CatalogueTile::forNamed(this, QStringLiteral("🍱"), combo.name, combo.price,
+                                                     [this, id] { tapCombo(id); });
+                tile->setObjectName(QStringLiteral("tile_") + combo.id);
+                const auto line = m_cart.line(combo.id);
+                tile->setInCart(line ? line->qty : 0);
+                return tile;
+            },
+            [this, &active](int index, QWidget *widget) {
+                const Combo &combo = active.at(index);
+                auto *tile = static_cast<CatalogueTile *>(widget);
+                tile->showNamed(QStringLiteral("🍱"), combo.name, combo.price);
+                const auto line = m_cart.line(combo.id);
+                tile->setInCart(line ? line->qty : 0);
+            });
     } else {
         if (services.isEmpty())
             m_emptyLabel->setText(QStringLiteral("No services yet."));
-        m_grid->setTiles(int(services.size()), [this, services](int index) -> QWidget * {
-            const Service &service = services.at(index);
-            const QString id = service.id;
-            auto *tile = CatalogueTile::forNamed(this, service.emoji, service.name, service.price,
-                                                 [this, id] { tapService(id); });
-            tile->setObjectName(QStringLiteral("tile_") + service.id);
-            const auto line = m_cart.line(service.id);
-            tile->setInCart(line ? line->qty : 0);
-            return tile;
-        });
+        QStringList keys;
+        keys.reserve(services.size());
+        for (const Service &service : services)
+            keys << service.id;
+        m_grid->setKeyedTiles(
+            std::move(keys),
+            [this, services](int index) -> QWidget * {
+                const Service &service = services.at(index);
+                const QString id = service.id;
+                auto *tile = CatalogueTile::forNamed(this, service.emoji, service.name, service.price,
+                                                     [this, id] { tapService(id); });
+                tile->setObjectName(QStringLiteral("tile_") + service.id);
+                const auto line = m_cart.line(service.id);
+                tile->setInCart(line ? line->qty : 0);
+                return tile;
+            },
+            [this, &services](int index, QWidget *widget) {
+                const Service &service = services.at(index);
+                auto *tile = static_cast<CatalogueTile *>(widget);
+                tile->showNamed(service.emoji, service.name, service.price);
+                const auto line = m_cart.line(service.id);
+                tile->setInCart(line ? line->qty : 0);
+            });
     }
     scroll->setValue(scrolled);
     m_emptyLabel->setVisible(!m_emptyLabel->text().isEmpty());
@@ -812,8 +859,8 @@ void CounterSaleScreen::recorded(const Sale &sale)
         ReceiptOfferBar::show(this, m_data.store(), *business, sale);
     m_cart.resetAfterSale();
     m_cartPanelOpen = false;
-    // The catalogue is made again once the refreshed lists arrive (stock has
-    // changed); until then only its badges follow the emptied cart.
+    // The catalogue's tiles show the new stock once the refreshed lists
+    // arrive; until then only their badges follow the emptied cart.
     rebuildHeader();
     for (QWidget *tile : m_grid->tiles())
         if (auto *shown = dynamic_cast<CatalogueTile *>(tile))

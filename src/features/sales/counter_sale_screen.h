@@ -109,6 +109,10 @@ private:
     QWidget *m_productBar = nullptr;
     QLineEdit *m_searchField = nullptr;
     QWidget *m_chips = nullptr;
+    // What the chips show now (categories, then the chosen one).
+    QStringList m_chipsShown;
+    // The tab whose tiles the grid holds.
+    QString m_gridTab;
     QWidget *m_modeHolder = nullptr;
     SegmentToggle *m_modeToggle = nullptr;
     QLineEdit *m_serviceSearch = nullptr;

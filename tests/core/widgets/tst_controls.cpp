@@ -608,6 +608,74 @@ private slots:
         QCOMPARE(grid->heightForWidth(500), grid->delegate().heightFor(3, 500));
     }
 
+    // Tiles given again by key keep the widgets of the keys that stay (each
+    // brought up to date and moved to its new place), delete those of keys
+    // that went and make those of new keys.
+    void gridKeepsTheTilesOfKeysThatStay_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("the same keys") << QStringList{"a", "b", "c", "d"} << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("the first went") << QStringList{"a", "b", "c", "d"} << QStringList{"b", "c", "d"};
+        QTest::newRow("one came in the middle") << QStringList{"a", "b", "c"} << QStringList{"a", "x", "b", "c"};
+        QTest::newRow("reversed") << QStringList{"a", "b", "c"} << QStringList{"c", "b", "a"};
+        QTest::newRow("all new") << QStringList{"a", "b"} << QStringList{"x", "y"};
+        QTest::newRow("none left") << QStringList{"a", "b"} << QStringList{};
+    }
+
+    void gridKeepsTheTilesOfKeysThatStay()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        ProductGrid grid(productGridDelegate(0.9, 160));
+        grid.resize(700, 600);
+        grid.show();
+        const auto factory = [](const QStringList &keys, int *made) {
+            return [keys, made](int index) -> QWidget * {
+                ++*made;
+                auto *tile = new QLabel(keys.at(index) + QStringLiteral(" old"));
+                tile->setObjectName(QStringLiteral("tile_") + keys.at(index));
+                return tile;
+            };
+        };
+        int made = 0;
+        grid.setKeyedTiles(before, factory(before, &made), nullptr);
+        QCOMPARE(made, before.size());
+        QHash<QString, QPointer<QWidget>> first;
+        for (QWidget *tile : grid.tiles())
+            first.insert(tile->objectName(), tile);
+
+        made = 0;
+        QStringList updated;
+        grid.setKeyedTiles(after, factory(after, &made), [&](int index, QWidget *tile) {
+            updated << after.at(index);
+            static_cast<QLabel *>(tile)->setText(after.at(index) + QStringLiteral(" new"));
+        });
+        QCOMPARE(grid.count(), after.size());
+        QCOMPARE(grid.madeCount(), after.size());
+        int kept = 0;
+        for (int i = 0; i < after.size(); ++i) {
+            auto *tile = qobject_cast<QLabel *>(grid.tiles().at(i));
+            QVERIFY(tile);
+            QCOMPARE(tile->objectName(), QStringLiteral("tile_") + after.at(i));
+            QCOMPARE(tile->geometry(), grid.delegate().tileRect(i, 700));
+            if (before.contains(after.at(i))) {
+                QCOMPARE(tile, first.value(tile->objectName()).data());
+                QCOMPARE(tile->text(), after.at(i) + QStringLiteral(" new"));
+                ++kept;
+            } else {
+                QCOMPARE(tile->text(), after.at(i) + QStringLiteral(" old"));
+            }
+        }
+        QCOMPARE(updated.size(), kept);
+        QCOMPARE(made, after.size() - kept);
+        for (const QString &key : before) {
+            if (!after.contains(key))
+                QVERIFY2(!first.value(QStringLiteral("tile_") + key), qPrintable(key));
+        }
+        QCOMPARE(grid.heightForWidth(700), grid.delegate().heightFor(int(after.size()), 700));
+    }
+
     void footerTabs_data()
     {
         QTest::addColumn<std::optional<UserRole>>("role");

@@ -196,6 +196,61 @@ private Q_SLOTS:
         QCOMPARE(tileTexts(&screen, "netProfitTile").value(1), QStringLiteral("₦5,650"));
     }
 
+    // A sale and a delivery after the page is shown: the refresh step sets
+    // the new figures on the widgets shown (today's totals, the owner's
+    // net, the delivered item's stock figure), which stay the same widgets.
+    void aSaleSetsTheNewFiguresInPlace()
+    {
+        HomeSetup s({"inventory"}, UserRole::owner);
+        s.seedDay();
+        s.seedStock(12);
+        s.start();
+        HomeScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(!screen.reading());
+        QTRY_COMPARE(tileTexts(&screen, "daySalesTile").value(1), QStringLiteral("₦11,000"));
+        const auto card = [&screen](const QString &name) -> StatCard * {
+            for (StatCard *tile : screen.findChildren<StatCard *>())
+                if (tile->property("tile").toString() == name)
+                    return tile;
+            return nullptr;
+        };
+        const auto stockQty = [&screen](const QString &name) -> QString {
+            for (QWidget *row : screen.findChildren<QWidget *>(QStringLiteral("stockRow"))) {
+                const auto *label = row->findChild<QLabel *>(QStringLiteral("stockName"));
+                if (!row->isHidden() && label && label->text() == name)
+                    return row->findChild<QLabel *>(QStringLiteral("stockQty"))->text();
+            }
+            return QStringLiteral("(no row)");
+        };
+        QCOMPARE(stockQty(QStringLiteral("Product 1")), QStringLiteral("3"));
+        const QList<QPointer<QWidget>> shown{card("firstTile"), card("owedTile"), card("daySalesTile"),
+                                             card("netProfitTile"),
+                                             screen.findChild<QFrame *>(QStringLiteral("homeStrip")),
+                                             screen.findChild<QWidget *>(QStringLiteral("stockRow"))};
+        QVERIFY(std::all_of(shown.begin(), shown.end(), [](const QPointer<QWidget> &w) { return !w.isNull(); }));
+
+        using namespace salerows;
+        const QByteArray later = todayAt(14);
+        s.f.db->addSale(sale(s.f.bizId, "s-more", {stockLine(kRice, 1, 1000, 500)}, PaymentMode::cash, later.constData()));
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-more"), QStringLiteral("it-01"), 2, std::nullopt, nullptr, 500));
+        s.data->refreshChanged();
+        QTRY_COMPARE(tileTexts(&screen, "daySalesTile").value(1), QStringLiteral("₦12,000"));
+        QTRY_COMPARE(stockQty(QStringLiteral("Product 1")), QStringLiteral("5"));
+        QTRY_VERIFY(!screen.reading());
+        QCOMPARE(tileTexts(&screen, "netProfitTile").value(1), QStringLiteral("₦5,650"));
+        // Cash taken: 5,000, the split's 2,000 and the new 1,000.
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("homeStripAmount"))->text(), QStringLiteral("₦8,000"));
+        QVERIFY(homeTexts(&screen).contains(QStringLiteral("So far today: ₦12,000 across 4 sales.")));
+        QCOMPARE(tileTexts(&screen, "firstTile"), (QStringList{"Stock Items", "12", "🔴 3 out of stock"}));
+        for (const QPointer<QWidget> &widget : shown)
+            QVERIFY2(widget && widget->isVisibleTo(&screen), "a widget of the page was made again");
+        QCOMPARE(card("daySalesTile"), shown.at(2).data());
+        shots::take(screen, QStringLiteral("home_after_sale"));
+    }
+
     // The owner's insights, health card and month's profit; an expense of
     // the day larger than its profit turns the tile to a loss.
     void ownerCards()

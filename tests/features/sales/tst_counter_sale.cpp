@@ -13,6 +13,7 @@
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/screen_page.h"
+#include "core/widgets/segment_toggle.h"
 #include "core/widgets/report_preview.h"
 #include "core/storage/transaction.h"
 #include "core/widgets/product_grid.h"
@@ -407,6 +408,65 @@ private Q_SLOTS:
         shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_long_catalogue_1280x800"));
         shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_long_catalogue_1024x700"));
         QVERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + id));
+    }
+
+    // After a sale the tiles whose rows the lists still show stay the same
+    // widgets with the new figures (here moved up a place, as the sold-out
+    // first item left); nothing shows the old stock.
+    void aSaleChangesOnlyTheTilesOfItsRows()
+    {
+        Till till;
+        const QString beans = QStringLiteral("item-beans");
+        till.f.db->upsertInventoryItem(item(till.f.bizId, beans, QStringLiteral("Beans"), 200));
+        till.f.db->addBatch(batch(QStringLiteral("b-beans"), beans, 1, kMain, nullptr, 200));
+        till.f.waitForBackground();
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *grid = screen.findChild<ProductGrid *>(QStringLiteral("catalogueGrid"));
+        QTRY_COMPARE(grid->count(), 3);
+        const QPointer<QWidget> beansTile = grid->tiles().at(0);
+        const QPointer<QWidget> riceTile = grid->tiles().at(1);
+        const QPointer<QWidget> soapTile = grid->tiles().at(2);
+        QCOMPARE(soapTile->objectName(), QStringLiteral("tile_") + kSoap);
+        const auto stockOf = [](QWidget *tile) { return tile->findChild<QLabel *>(QStringLiteral("tileStock"))->text(); };
+        QCOMPARE(stockOf(riceTile), CounterSaleCart::stockText(10, QStringLiteral("Pack")));
+
+        tap(&screen, QStringLiteral("tile_") + beans);
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        tap(&screen, QStringLiteral("payCashButton"));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(itemQty(till.f, kRice), 8);
+        QTRY_COMPARE(grid->count(), 2);
+
+        // The sold-out beans left; rice and soap kept their widgets.
+        QVERIFY(!beansTile);
+        QCOMPARE(grid->tiles().at(0), riceTile.data());
+        QCOMPARE(grid->tiles().at(1), soapTile.data());
+        QCOMPARE(riceTile->geometry(), grid->delegate().tileRect(0, grid->width()));
+        QCOMPARE(soapTile->geometry(), grid->delegate().tileRect(1, grid->width()));
+        QCOMPARE(stockOf(riceTile), CounterSaleCart::stockText(8, QStringLiteral("Pack")));
+        QCOMPARE(stockOf(soapTile), CounterSaleCart::stockText(2, QStringLiteral("Pack")));
+        QVERIFY(!riceTile->findChild<QLabel *>(QStringLiteral("tileBadge"))->isVisible());
+        QVERIFY(!riceTile->property("inCart").toBool());
+        shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_tiles_after_sale_1280x800"));
+        shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_tiles_after_sale_1024x700"));
+
+        // A new wholesale price comes to the same tile when the till sells
+        // at wholesale prices.
+        InventoryItem rice = item(till.f.bizId, kRice, QStringLiteral("Rice"), 400);
+        rice.category = QStringLiteral("Food");
+        rice.wholesalePrice = 700;
+        till.f.db->upsertInventoryItem(rice);
+        till.data->refreshChanged();
+        auto *mode = screen.findChild<SegmentToggle *>(QStringLiteral("priceModeToggle"));
+        QTRY_VERIFY(mode->isVisibleTo(&screen));
+        QTest::mouseClick(mode->segment(QStringLiteral("Wholesale")), Qt::LeftButton);
+        QTRY_COMPARE(riceTile->findChild<QLabel *>(QStringLiteral("tilePrice"))->text(), QStringLiteral("₦700"));
+        QCOMPARE(grid->tiles().at(0), riceTile.data());
+        QCOMPARE(grid->tiles().at(1), soapTile.data());
     }
 
     // A sale with a serial number offers its invoice: the PDF opens in the
