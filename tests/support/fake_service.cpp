@@ -599,11 +599,15 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
         a.phone = body.value(QLatin1String("phone")).toString();
         a.pin = body.value(QLatin1String("pin")).toString();
         a.role = body.value(QLatin1String("role")).toString(QStringLiteral("cashier"));
+        // Listed under the names it was sent with, as the service does;
+        // the service stamps the account's creation once.
         for (const char *key : {"location", "position"}) {
             const QJsonValue v = body.value(QLatin1String(key));
             if (!v.isUndefined())
-                a.extra.insert(QLatin1String(key) + QStringLiteral("_id"), v);
+                a.extra.insert(QLatin1String(key), v);
         }
+        if (!a.extra.value(QLatin1String("created_at")).isString())
+            a.extra.insert(QStringLiteral("created_at"), nowLocal().toIso());
         addAccount(a);
         return json(201, accountJson(a));
     }
@@ -623,8 +627,6 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
                 a->role = it->toString();
             else if (key == QLatin1String("is_active"))
                 a->active = it->toBool() || it->toInt() == 1;
-            else if (key == QLatin1String("location") || key == QLatin1String("position"))
-                a->extra.insert(key + QStringLiteral("_id"), *it);
             else
                 a->extra.insert(key, *it);
         }

@@ -123,7 +123,7 @@ public:
         QString pin;
         QString role = QStringLiteral("owner");
         bool active = true;
-        QJsonObject extra; // further keys of the account's record (location_id, ...)
+        QJsonObject extra; // further keys of the account's record (location, position, ...)
     };
 
     struct Tokens

@@ -486,8 +486,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                         // An item the pull wrote carries the service's
                         // figures; one that waits for its push follows its
                         // batches here.
-                        if (scalar(QStringLiteral("SELECT synced FROM inventory WHERE id = ?"), {it.key()}).toInt()
-                            == 0) {
+                        if (remote_rows::waitsForPush(sql, QStringLiteral("inventory"), it.key())) {
                             recomputeItemQty(it.key());
                             changed.insert(QStringLiteral("inventory"));
                         }

@@ -976,6 +976,43 @@ Row staff(const QJsonObject &o)
 
 // --- writing ---
 
+namespace {
+
+// Rows whose figures the service works out from other rows it holds: an
+// item's stock and cost from its batches and units, a customer's balance
+// from the credits and payments, an invoice's paid amount from its
+// payments. While one of those waits for its push, the service's copy of
+// the row still holds the figures from before it, whatever the row's own
+// push state says.
+struct FiguresFrom
+{
+    const char *table;
+    const char *parts;
+    const char *column; // the parts' column naming the row
+};
+constexpr FiguresFrom kFiguresFrom[] = {
+    {"inventory", "inventory_batches", "item_id"},
+    {"inventory", "device_units", "item_id"},
+    {"customers", "customer_credits", "customer_id"},
+    {"customers", "customer_payments", "customer_id"},
+    {"invoices", "customer_payments", "invoice_id"},
+};
+
+// The condition on `table`'s id that one of its parts waits for its push;
+// empty for a table whose figures follow no other rows.
+QString partWaitsCondition(const QString &table)
+{
+    QStringList conditions;
+    for (const FiguresFrom &from : kFiguresFrom) {
+        if (table == QLatin1String(from.table))
+            conditions << QStringLiteral("id IN (SELECT %1 FROM %2 WHERE synced = 0)")
+                              .arg(QLatin1String(from.column), QLatin1String(from.parts));
+    }
+    return conditions.join(QStringLiteral(" OR "));
+}
+
+} // namespace
+
 bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const QString &bizId)
 {
     if (table == kPosSettings || table == kBusiness) {
@@ -997,6 +1034,10 @@ bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const 
     if (!synced.isValid())
         return false; // no local row: nothing to keep
     if (!synced.isNull() && synced.toLongLong() == 0)
+        return true;
+    const QString partWaits = partWaitsCondition(table);
+    if (!partWaits.isEmpty()
+        && sql.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ? AND (%2)").arg(table, partWaits), {id}).isValid())
         return true;
     return waitsForCall(sql, table, id);
 }
@@ -1309,7 +1350,10 @@ struct ListWriter::State
         auto it = unsynced.find(table);
         if (it == unsynced.end()) {
             QSet<QString> ids;
-            statements.select(QStringLiteral("SELECT id FROM %1 WHERE synced = 0").arg(table), {},
+            QString condition = QStringLiteral("synced = 0");
+            if (const QString partWaits = partWaitsCondition(table); !partWaits.isEmpty())
+                condition += QStringLiteral(" OR ") + partWaits;
+            statements.select(QStringLiteral("SELECT id FROM %1 WHERE %2").arg(table, condition), {},
                               [&ids](const PreparedRows::Row &row) { ids.insert(row.value(0).toString()); });
             it = unsynced.insert(table, ids);
         }

@@ -132,7 +132,9 @@ enum class Outcome {
 };
 
 // Whether the local row `id` of `table` still waits to be pushed: its
-// `synced` is 0, or a call in the outbox changes it (waitsForCall). The settings of the
+// `synced` is 0, a row the service works its figures out from waits (an
+// item's batch or unit, a customer's credit or payment, an invoice's
+// payment), or a call in the outbox changes it (waitsForCall). The settings of the
 // business wait while a settings call is in the outbox. A row the file
 // does not hold, and the rows of tables without a push state (event
 // histories, device returns), never wait.

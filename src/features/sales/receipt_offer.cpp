@@ -67,13 +67,19 @@ public:
         contentLayout()->addLayout(m_buttons);
     }
 
-    AppButton *addButton(const QString &label, const QString &name, AppButtonVariant variant, int answer)
+    // `ownRow`: the button takes a whole row beneath the others, so that
+    // with three or four buttons every caption still has its room.
+    AppButton *addButton(const QString &label, const QString &name, AppButtonVariant variant, int answer,
+                         bool ownRow = false)
     {
         auto *button = new AppButton(label, variant);
         button->setObjectName(name);
-        button->setFullWidth(false);
+        button->setFullWidth(ownRow);
         button->setButtonHeight(44);
-        m_buttons->addWidget(button);
+        if (ownRow)
+            contentLayout()->addWidget(button);
+        else
+            m_buttons->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, answer] {
             m_answer = answer;
             finish(true);
@@ -197,7 +203,7 @@ QCoro::Task<Choice> askAfterSale(QWidget *from, const Sale &sale)
         dialog->addButton(QStringLiteral("📄 Invoice"), QStringLiteral("saleInvoice"), AppButtonVariant::ghost,
                           int(Choice::invoice));
     AppButton *share = dialog->addButton(QStringLiteral("🧾 Share Receipt"), QStringLiteral("saleReceipt"),
-                                         AppButtonVariant::primary, int(Choice::receipt));
+                                         AppButtonVariant::primary, int(Choice::receipt), true);
     dialog->setPrimaryButton(share);
     const bool answered = co_await dialog->open();
     const int answer = dialog->answer();

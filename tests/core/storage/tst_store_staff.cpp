@@ -105,6 +105,17 @@ class TestStoreStaff : public QObject
     std::optional<QString> pending(const QString &userId) { return f->keys->value(pendingPinKey(userId)); }
 
 private Q_SLOTS:
+    // The account `id` as the service's staff list gives it.
+    QJsonObject staffListed(const QString &id)
+    {
+        QJsonObject found;
+        for (const QJsonObject &member : waitTask(f->api->fetchStaffList())) {
+            if (member.value("id").toString() == id)
+                found = member;
+        }
+        return found;
+    }
+
     void init()
     {
         f = std::make_unique<StoreFixture>();
@@ -472,17 +483,23 @@ private Q_SLOTS:
         else
             QCOMPARE(e.value(QStringLiteral("location_id")).toString(), auditLocation);
 
-        const AppUser after = *f->db->getUserById(id);
         const QString kind = operation.section(QLatin1Char(':'), 0, 0);
         const QString value = operation.section(QLatin1Char(':'), 1);
-        if (kind == QLatin1String("location"))
-            QCOMPARE(after.locationId, value.isEmpty() ? std::nullopt : std::optional<QString>(value));
-        else if (kind == QLatin1String("position"))
-            QCOMPARE(after.positionId, value.isEmpty() ? std::nullopt : std::optional<QString>(value));
-        else if (kind == QLatin1String("active"))
-            QCOMPARE(after.isActive, value == QLatin1String("1"));
-        else
-            QCOMPARE(UserRoleExt::storedText(after.role), value);
+        // The change holds here, and again once a pull merged the service's
+        // list of the staff (which holds it too, or waits for it).
+        for (const bool pulled : {false, true}) {
+            if (pulled)
+                QVERIFY(waitTask(f->db->pullRecentChanges(f->bizId)).complete);
+            const AppUser after = *f->db->getUserById(id);
+            if (kind == QLatin1String("location"))
+                QCOMPARE(after.locationId, value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+            else if (kind == QLatin1String("position"))
+                QCOMPARE(after.positionId, value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+            else if (kind == QLatin1String("active"))
+                QCOMPARE(after.isActive, value == QLatin1String("1"));
+            else
+                QCOMPARE(UserRoleExt::storedText(after.role), value);
+        }
     }
 
     void unknownAccountChangesNothingButTheServiceIsStillTold()
@@ -603,6 +620,14 @@ private Q_SLOTS:
                 QVERIFY2(!it->toVariant().toString().contains(QStringLiteral("4821")), qPrintable(it.key()));
             QVERIFY(verifyPin(QStringLiteral("4821"), row.value(QStringLiteral("pin")).toString()));
             QVERIFY(!pending(account.id));
+            // The service lists the new account with its location, stamped
+            // once: a pull keeps the account where it was added.
+            const QJsonObject listed = staffListed(account.id);
+            QCOMPARE(listed.value("location").toString(), QStringLiteral("loc-2"));
+            QVERIFY(listed.value("created_at").isString());
+            QCOMPARE(staffListed(account.id).value("created_at"), listed.value("created_at"));
+            QVERIFY(waitTask(f->db->pullRecentChanges(f->bizId)).complete);
+            QCOMPARE(f->db->getUserById(account.id)->locationId, std::optional<QString>(QStringLiteral("loc-2")));
         } else {
             QVERIFY(!f->db->getUserById(account.id));
         }

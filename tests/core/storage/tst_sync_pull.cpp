@@ -1,5 +1,7 @@
 #include "core/storage/app_database.h"
+#include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
+#include "shared/models/inventory_item.h"
 #include "shared/models/sale.h"
 #include "support/record_rows.h"
 #include "support/store_fixture.h"
@@ -336,6 +338,53 @@ private Q_SLOTS:
         QVERIFY(pull().complete);
         QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), 2);
         QCOMPARE(f->value("inventory", "it1", "qty").toInt(), 2);
+    }
+
+    // A delivery to an item whose own push reached the service while the
+    // new batch's did not: the service's item still holds the stock before
+    // the delivery, and a pull must keep the local figures (quantity, cost,
+    // low-stock level) and the batch until the batch is there too. Then the
+    // service's copy is taken again.
+    void deliveryWaitingForItsBatchKeepsTheItem()
+    {
+        seedStock(10);
+        f->fake.scriptReply("/api/inventory/it1/batches/", {.status = 503}, -1);
+        InventoryItem item = *f->db->getInventoryItemById("it1");
+        item.lowAlert = 4;
+        f->db->upsertInventoryItem(item, f->ownerId, QStringLiteral("Ada"));
+        InventoryBatch delivered;
+        delivered.id = QStringLiteral("b2");
+        delivered.itemId = QStringLiteral("it1");
+        delivered.qty = 5;
+        delivered.costPrice = 130;
+        delivered.createdAt = delivered.updatedAt = nowLocal();
+        f->db->addBatch(delivered);
+        QVERIFY(f->waitForBackground());
+        // The retry sends the item (the service takes it) and fails the batch.
+        waitTask(f->db->retryPendingSync(f->bizId));
+        QCOMPARE(f->value("inventory", "it1", "synced").toInt(), 1);
+        QCOMPARE(f->value("inventory_batches", "b2", "synced").toInt(), 0);
+        f->fake.setCollection("/api/inventory/", {stockItem(10, {stockBatch("b1", "L1", 10)})});
+
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory", "it1", "qty").toInt(), 15);
+        QCOMPARE(f->value("inventory", "it1", "cost_price").toDouble(), 110.0);
+        QCOMPARE(f->value("inventory", "it1", "low_alert").toInt(), 4);
+        QCOMPARE(f->value("inventory_batches", "b2", "qty").toInt(), 5);
+        QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), 10);
+
+        // The batch reaches the service; its copy comes back as it holds it.
+        f->fake.clearScripts();
+        waitTask(f->db->retryPendingSync(f->bizId));
+        QCOMPARE(f->value("inventory_batches", "b2", "synced").toInt(), 1);
+        QJsonObject served = stockItem(15, {stockBatch("b1", "L1", 10), stockBatch("b2", "L1", 5)});
+        served.insert("name", "Long grain rice");
+        served.insert("low_alert", 4);
+        f->fake.setCollection("/api/inventory/", {served});
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory", "it1", "name").toString(), QStringLiteral("Long grain rice"));
+        QCOMPARE(f->value("inventory", "it1", "qty").toInt(), 15);
+        QCOMPARE(f->value("inventory", "it1", "cost_price").toDouble(), 100.0);
     }
 
     void firstPullFetchesAllThenSinceTheStart()

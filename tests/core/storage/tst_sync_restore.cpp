@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -1030,34 +1031,68 @@ private Q_SLOTS:
         QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
 
         const auto rows = [&](const QString &statement) { return f.sql().scalar(statement).toInt(); };
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM users")), 3);     // and the warehouse's storekeeper
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM locations")), 3); // and the warehouse
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM positions")), 1); // the staff demo's
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM services")), 2);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory")), 13);          // 4 of the producer
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory_batches")), 20); // 5 at the warehouse
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM production_batches")), 2);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'in_stock'")), 3);
+        // What the demo service holds, counted from its own collections, so
+        // a demo that gains records needs no edit here.
+        const auto served = [&](const char *path, const std::function<bool(const QJsonObject &)> &keep = {}) {
+            const QList<QJsonObject> objects = f.fake.collection(QLatin1String(path));
+            return int(std::count_if(objects.begin(), objects.end(),
+                                     [&keep](const QJsonObject &o) { return !keep || keep(o); }));
+        };
+        // The entries of every item's `key` list (its batches, its units).
+        const auto servedInItems = [&](const char *key, const std::function<bool(const QJsonObject &)> &keep = {}) {
+            int count = 0;
+            for (const QJsonObject &item : f.fake.collection(QStringLiteral("/api/inventory/"))) {
+                for (const QJsonValue &entry : item.value(QLatin1String(key)).toArray())
+                    count += !keep || keep(entry.toObject()) ? 1 : 0;
+            }
+            return count;
+        };
+        const auto status = [](const char *wanted) {
+            return [wanted](const QJsonObject &o) {
+                return o.value(QLatin1String("status")).toString(QStringLiteral("in_stock")) == QLatin1String(wanted);
+            };
+        };
+        const auto commission = [](const QJsonObject &o) {
+            return o.value(QLatin1String("category")).toString() == QLatin1String("POS Commission");
+        };
+        QVERIFY(servedInItems("batches") > 0);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM users")), int(f.fake.accounts().size()));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM locations")), served("/api/staff/locations/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM positions")), served("/api/staff/positions/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM services")), served("/api/inventory/services/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory")), served("/api/inventory/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory_batches")), servedInItems("batches"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM production_batches")), served("/api/production/batches/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'in_stock'")),
+                 servedInItems("units", status("in_stock")));
         // Each item holds what its batches hold.
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM inventory i WHERE is_serialized = 0 AND qty != "
                                      "(SELECT SUM(qty) FROM inventory_batches b WHERE b.item_id = i.id)")),
                  0);
-        // Two phone sales of the returns demo, one phone refunded; the customers demo's debtors; the accounts
-        // demo's income, expenses and suppliers.
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM sales")), 7);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category != 'POS Commission'")), 8);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM sales")), served("/api/sales/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category != 'POS Commission'")),
+                 served("/api/finance/income/", std::not_fn(commission)));
         // The agent desk: its transactions, each with its commission income, and its settings.
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM pos_transactions")), 10);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category = 'POS Commission'")), 10);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM pos_transactions")), served("/api/pos/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category = 'POS Commission'")),
+                 served("/api/pos/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM income WHERE category = 'POS Commission'")),
+                 served("/api/finance/income/", commission));
         QCOMPARE(f.db->getPOSSettings(f.bizId).accounts, (QStringList{"Cash Float", "Moniepoint", "Opay"}));
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), 10);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM suppliers")), 3);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_returns")), 1);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'sold'")), 1);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), 7);
-        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'unpaid'")), 2);
-        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT total_owed FROM customers WHERE id = 'demo-customer-1'")).toDouble(),
-                 3300.0);
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM expenses")), served("/api/finance/expenses/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM suppliers")), served("/api/finance/suppliers/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_returns")), served("/api/inventory/returns/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM device_units WHERE status = 'sold'")),
+                 servedInItems("units", status("sold")));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM customers")), served("/api/messaging/customers/"));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'unpaid'")),
+                 served("/api/messaging/invoices/", status("unpaid")));
+        // What each customer owes.
+        for (const QJsonObject &customer : f.fake.collection(QStringLiteral("/api/messaging/customers/"))) {
+            const QString id = customer.value(QLatin1String("id")).toString();
+            QCOMPARE(f.sql().scalar(QStringLiteral("SELECT total_owed FROM customers WHERE id = ?"), {id}).toDouble(),
+                     customer.value(QLatin1String("total_owed")).toDouble());
+        }
         // Nothing of it goes back to the service.
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }

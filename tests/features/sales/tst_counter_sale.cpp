@@ -553,6 +553,62 @@ private Q_SLOTS:
         shots::save(window, QStringLiteral("receipt_bar_split_%1x%2").arg(size.width()).arg(size.height()));
     }
 
+    // The box after a sale shows every button's whole caption, the invoice
+    // of a phone sale's included.
+    void theSaleRecordedBoxShowsWholeCaptions_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("serial");
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+            for (const bool serial : {false, true})
+                QTest::addRow("%dx%d%s", size.width(), size.height(), serial ? ", with invoice" : "")
+                    << size << serial;
+        }
+    }
+
+    void theSaleRecordedBoxShowsWholeCaptions()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, serial);
+        QWidget window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Sale sale;
+        sale.id = QStringLiteral("s-box");
+        sale.ref = QStringLiteral("QV-BOX-1");
+        sale.total = 1500;
+        SaleItem line;
+        line.id = QStringLiteral("item-1");
+        line.name = QStringLiteral("Indomie");
+        line.qty = 1;
+        line.price = 1500;
+        line.total = 1500;
+        if (serial)
+            line.serialNo = QStringLiteral("356A");
+        sale.items = {line};
+        auto asked = receipt::askAfterSale(&window, sale);
+        QWidget *box = nullptr;
+        QTRY_VERIFY((box = window.findChild<QWidget *>(QStringLiteral("saleSuccessDialog"))) && box->isVisible());
+        QTest::qWait(50);
+        const QList<AppButton *> buttons = box->findChildren<AppButton *>();
+        QCOMPARE(buttons.size(), serial ? 4 : 3);
+        for (AppButton *button : buttons) {
+            QVERIFY(button->isVisible());
+            const int needed = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(button->width() >= needed,
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(button->text()).arg(button->width()).arg(needed)));
+            QVERIFY(box->rect().contains(button->geometry().translated(button->mapTo(box, QPoint(0, 0))
+                                                                       - button->geometry().topLeft())));
+        }
+        shots::save(window, QStringLiteral("sale_recorded_%1x%2%3")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(serial ? QStringLiteral("_invoice") : QString()));
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("saleDone")), Qt::LeftButton);
+        QTRY_VERIFY(asked.isReady());
+    }
+
     // The bar's print goes to the roll printer through the print dialog
     // ("Printed!", or the cancel's own sentence); its receipt opens the A4
     // receipt in the preview.
