@@ -25,6 +25,7 @@
 #include <QWaitCondition>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <deque>
@@ -711,7 +712,15 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
     const std::vector<ListStep> &steps = listSteps();
     std::vector<bool> notWhole(steps.size(), false);
     auto arriving = std::make_shared<ArrivingLists>(context);
-    QFuture<WrittenLists> writing = QtConcurrent::run(&writeListsOnOwnConnection, filePath(), arriving, context);
+    // The writer waits for the lists for the whole restore, so it has a
+    // thread of its own: on a computer with one or two cores it would
+    // otherwise hold a thread of the shared pool that the mapping and the
+    // screens' reads need. Its end waits for the writer, which ends once
+    // the lists below are closed.
+    QThreadPool writerThread;
+    writerThread.setMaxThreadCount(1);
+    QFuture<WrittenLists> writing =
+        QtConcurrent::run(&writerThread, &writeListsOnOwnConnection, filePath(), arriving, context);
     {
         const ListsClosed closed{arriving};
         for (std::size_t at = 0; at < steps.size(); ++at) {
