@@ -530,6 +530,10 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
     if (runs(64)) // the supplier a batch came from, sent again with the batch when its first push failed
         addColumnsUnless(db, QStringLiteral("inventory_batches"), QStringLiteral("supplier_name"),
                          {"supplier_name TEXT"});
+    if (runs(65)) { // the sales' lines as rows, from every stored sale
+        createUnless(db, QStringLiteral("sale_lines"), createSaleLinesTable);
+        fillSaleLines(db);
+    }
 }
 
 } // namespace schema

@@ -199,12 +199,20 @@ const std::map<int, StepChanges> &stepChanges()
         {62, {{{"inventory_batches", {"batch_no"}}}, {}, {}}},
         {63, {{}, {"combos", "dish_recipes"}, {}}},
         {64, {{{"inventory_batches", {"supplier_name"}}}, {}, {}}},
+        // The sales' lines came with 65, with the triggers on sales that keep them.
+        {65,
+         {{},
+          {"sale_lines"},
+          [](QSqlDatabase &db) {
+              for (const char *trigger : {"sale_lines_insert", "sale_lines_update", "sale_lines_delete"})
+                  schema::exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
+          }}},
     };
     return steps;
 }
 
 // A file of `version`: today's schema with the changes of steps
-// version+1 .. 64 taken back. `keep` names tables that stay although a step
+// version+1 .. 65 taken back. `keep` names tables that stay although a step
 // taken back created them.
 void buildFileAt(const QString &path, int version, const QSet<QString> &keep = {})
 {
@@ -325,7 +333,7 @@ class TestSchemaUpgrades : public QObject
         }
         AppDatabase store(path);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 64);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 65);
         check(db);
     }
 
@@ -342,7 +350,7 @@ private Q_SLOTS:
     void everyVersionReachesTheNewLayout_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v < 64; ++v)
+        for (int v = 1; v < 65; ++v)
             QTest::newRow(qPrintable(QStringLiteral("v%1").arg(v))) << v;
     }
     void everyVersionReachesTheNewLayout()
@@ -361,10 +369,10 @@ private Q_SLOTS:
         }
         AppDatabase store(oldPath);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 64);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 65);
 
         const QStringList tables = tableNames(newDb);
-        QCOMPARE(tables.size(), 41);
+        QCOMPARE(tables.size(), 42);
         QCOMPARE(tableNames(db), tables);
         for (const QString &table : tables) {
             QStringList want = columnDefinitions(newDb, table);
@@ -381,7 +389,7 @@ private Q_SLOTS:
         // Step 58 adds the payment's invoice column to an existing table
         // without the index that a new table gets with it.
         QStringList indexes = indexNames(newDb);
-        QCOMPARE(indexes.size(), 33);
+        QCOMPARE(indexes.size(), 35);
         if (version >= 27 && version < 58)
             indexes.removeAll(QStringLiteral("idx_customer_payments_invoice"));
         QCOMPARE(indexNames(db), indexes);
@@ -1045,6 +1053,53 @@ private Q_SLOTS:
             });
     }
 
+    // Version 65 writes the lines of every stored sale (voided ones marked,
+    // a sale whose lines are not readable JSON without lines), and from then
+    // on the lines follow each write of a sale.
+    void versionSixtyFiveWritesTheStoredSalesLines()
+    {
+        const auto lines = [](QSqlDatabase &db, const QString &saleId) {
+            QStringList out;
+            for (const QJsonObject &row :
+                 sql::select(db, QStringLiteral("SELECT name, qty, total, cost_price, voided, location_id "
+                                                "FROM sale_lines WHERE sale_id = ? ORDER BY rowid"),
+                             {saleId}))
+                out << QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
+            return out;
+        };
+        const auto sale = [](QSqlDatabase &db, const char *id, const char *items, int voided) {
+            insert(db, "sales",
+                   {{"id", id}, {"biz_id", "b1"}, {"ref", id}, {"items", items}, {"voided", voided},
+                    {"location_id", "loc-1"}, {"staff_id", "u1"}, {"created_at", kEarlier}});
+        };
+        upgrade(
+            64,
+            [&](QSqlDatabase &db) {
+                sale(db, "s1",
+                     R"([{"id":"i1","name":"Rice","qty":2,"total":5000,"cost_price":3000},)"
+                     R"({"id":"i2","name":"Oil","qty":1,"total":1800.5,"costPrice":1200}])",
+                     0);
+                sale(db, "s2", R"([{"id":"i1","name":"Rice","qty":1,"total":2500}])", 1);
+                sale(db, "s3", "not json", 0);
+            },
+            [&](QSqlDatabase &db) {
+                QCOMPARE(lines(db, QStringLiteral("s1")),
+                         (QStringList{R"({"cost_price":3000,"location_id":"loc-1","name":"Rice","qty":2,"total":5000,"voided":0})",
+                                      R"({"cost_price":1200,"location_id":"loc-1","name":"Oil","qty":1,"total":1800.5,"voided":0})"}));
+                QCOMPARE(lines(db, QStringLiteral("s2")),
+                         QStringList{R"({"cost_price":null,"location_id":"loc-1","name":"Rice","qty":1,"total":2500,"voided":1})"});
+                QVERIFY(lines(db, QStringLiteral("s3")).isEmpty());
+
+                sql::exec(db, QStringLiteral("UPDATE sales SET voided = 1, location_id = 'loc-2' WHERE id = 's1'"));
+                QCOMPARE(lines(db, QStringLiteral("s1")).size(), 2);
+                QVERIFY(lines(db, QStringLiteral("s1")).first().contains(QStringLiteral("\"loc-2\"")));
+                QVERIFY(lines(db, QStringLiteral("s1")).first().contains(QStringLiteral("\"voided\":1")));
+                sql::exec(db, QStringLiteral("DELETE FROM sales WHERE id = 's2'"));
+                QVERIFY(lines(db, QStringLiteral("s2")).isEmpty());
+                QCOMPARE(sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sale_lines")).toInt(), 2);
+            });
+    }
+
     // A step that fails leaves the whole file as it was, at its old version,
     // and the next open tries again. Here step 39 meets a leftover table of
     // its own name after the repairs of steps 5, 6 and 10 have run.
@@ -1079,7 +1134,7 @@ private Q_SLOTS:
             }
             QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 64);
+            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 65);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT voided FROM expenses WHERE id = 'x1'")).toInt(), 1);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT count(*) FROM pos_day_sessions")).toInt(), 1);
         }
