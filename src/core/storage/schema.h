@@ -86,6 +86,8 @@ void createPosOptionsTable(QSqlDatabase &db);
 void createExpenseHeadsTable(QSqlDatabase &db);
 // The sales' lines as rows with the triggers that keep them (after sales).
 void createSaleLinesTable(QSqlDatabase &db);
+// The sales of each customer, for the customers' figures.
+void createSalesByCustomerIndex(QSqlDatabase &db);
 // Writes the lines of every stored sale again.
 void fillSaleLines(QSqlDatabase &db);
 

@@ -76,6 +76,7 @@ void onCreate(QSqlDatabase &db)
     createNotificationsTable(db);
     createExpenseHeadsTable(db);
     createSaleLinesTable(db);
+    createSalesByCustomerIndex(db);
     createOwnIndexes(db);
 }
 

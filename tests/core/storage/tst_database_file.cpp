@@ -43,8 +43,9 @@ const QStringList kIndexes{
     "idx_pos_day_biz",            "idx_positions_biz",
     "idx_product_returns_biz_created", "idx_production_batches_biz",
     "idx_proforma_biz",           "idx_restaurant_day_lines_biz",
-    "idx_sale_lines_biz",         "idx_sale_lines_sale",
-    "idx_sales_biz",              "idx_students_biz",
+    "idx_sale_lines_figures",     "idx_sale_lines_sale",
+    "idx_sales_biz",              "idx_sales_customer",
+    "idx_students_biz",
     "idx_waybills_biz"};
 
 // The partial indexes of rows waiting to be pushed, as "table(column)": the
@@ -174,7 +175,7 @@ private Q_SLOTS:
 
             const QStringList indexes = namedIndexes(db, false);
             QCOMPARE(indexes, kIndexes);
-            QCOMPARE(indexes.size(), 35);
+            QCOMPARE(indexes.size(), 36);
 
             // The create's own six indexes come last, in their order.
             QStringList lastSix;
@@ -421,7 +422,7 @@ private Q_SLOTS:
             AppDatabase store(path);
             AppDatabaseTestAccess access(store);
             QCOMPARE(pendingIndexesOf(access.db()), expected);
-            QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 35 : 34); // combos had one
+            QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 36 : 35); // combos had one
             QCOMPARE(access.scalar("SELECT total FROM sales WHERE id = 's1'").toDouble(), 500.0);
         }
         QCOMPARE(versionOf(path), 65);

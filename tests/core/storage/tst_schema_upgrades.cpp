@@ -199,13 +199,15 @@ const std::map<int, StepChanges> &stepChanges()
         {62, {{{"inventory_batches", {"batch_no"}}}, {}, {}}},
         {63, {{}, {"combos", "dish_recipes"}, {}}},
         {64, {{{"inventory_batches", {"supplier_name"}}}, {}, {}}},
-        // The sales' lines came with 65, with the triggers on sales that keep them.
+        // The sales' lines came with 65, with the triggers on sales that keep
+        // them, and the index of the sales by customer.
         {65,
          {{},
           {"sale_lines"},
           [](QSqlDatabase &db) {
               for (const char *trigger : {"sale_lines_insert", "sale_lines_update", "sale_lines_delete"})
                   schema::exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
+              schema::exec(db, QStringLiteral("DROP INDEX IF EXISTS idx_sales_customer"));
           }}},
     };
     return steps;
@@ -389,7 +391,7 @@ private Q_SLOTS:
         // Step 58 adds the payment's invoice column to an existing table
         // without the index that a new table gets with it.
         QStringList indexes = indexNames(newDb);
-        QCOMPARE(indexes.size(), 35);
+        QCOMPARE(indexes.size(), 36);
         if (version >= 27 && version < 58)
             indexes.removeAll(QStringLiteral("idx_customer_payments_invoice"));
         QCOMPARE(indexNames(db), indexes);
@@ -1062,7 +1064,7 @@ private Q_SLOTS:
             QStringList out;
             for (const QJsonObject &row :
                  sql::select(db, QStringLiteral("SELECT name, qty, total, cost_price, voided, location_id "
-                                                "FROM sale_lines WHERE sale_id = ? ORDER BY rowid"),
+                                                "FROM sale_lines WHERE sale_id = ? ORDER BY line"),
                              {saleId}))
                 out << QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
             return out;
