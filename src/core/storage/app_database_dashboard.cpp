@@ -34,10 +34,12 @@ SalesRecency readRecency(const QSqlDatabase &db, const DashboardRequest &r)
 {
     SalesRecency recency;
     QSqlQuery names = sql::exec(db,
-                                QStringLiteral("SELECT name, MAX(created_at) FROM sale_lines "
-                                               "WHERE biz_id = ? AND voided = 0 AND created_at >= ? "
-                                               "AND (? IS NULL OR location_id = ?) "
-                                               "AND typeof(name) = 'text' GROUP BY name"),
+                                // json_tree's walk of the lines is the cheapest way to their names.
+                                QStringLiteral("SELECT t.value, MAX(s.created_at) "
+                                               "FROM sales s, json_tree(s.items) t "
+                                               "WHERE s.biz_id = ? AND s.voided = 0 AND s.created_at >= ? "
+                                               "AND (? IS NULL OR s.location_id = ?) "
+                                               "AND t.key = 'name' AND t.type = 'text' GROUP BY t.value"),
                                 QVariantList{r.bizId, r.soldSince.toIso()} + dashboardScope(r.locationId));
     while (names.next()) {
         if (const auto time = DateTime::parse(names.value(1).toString()))
@@ -60,8 +62,11 @@ void readRankings(const QSqlDatabase &db, const DashboardRequest &r, DashboardRe
     const QVariantList scoped = QVariantList{r.bizId} + dashboardScope(r.locationId);
     // Lines grouped by name, highest revenue first (equal revenue by name).
     QSqlQuery items = sql::exec(db,
-                                QStringLiteral("SELECT name, SUM(qty), SUM(total) AS revenue FROM sale_lines "
-                                               "WHERE biz_id = ? AND voided = 0 AND (? IS NULL OR location_id = ?) "
+                                QStringLiteral("SELECT j.value ->> 'name' AS name, SUM(j.value ->> 'qty'), "
+                                               "SUM(j.value ->> 'total') AS revenue "
+                                               "FROM sales s, json_each(s.items) j "
+                                               "WHERE s.biz_id = ? AND s.voided = 0 "
+                                               "AND (? IS NULL OR s.location_id = ?) "
                                                "GROUP BY 1 ORDER BY revenue DESC, name LIMIT 5"),
                                 scoped);
     while (items.next())

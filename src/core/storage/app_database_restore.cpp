@@ -52,8 +52,6 @@ const QStringList &wipedTables()
         QStringLiteral("inventory"),
         QStringLiteral("inventory_batches"),
         QStringLiteral("services"),
-        // Before the sales, so that it empties at once rather than line by line.
-        QStringLiteral("sale_lines"),
         QStringLiteral("sales"),
         QStringLiteral("pos_transactions"),
         QStringLiteral("pos_settings"),

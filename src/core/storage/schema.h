@@ -19,7 +19,7 @@ bool tableExists(QSqlDatabase &db, const QString &table);
 bool columnExists(QSqlDatabase &db, const QString &table, const QString &column);
 QStringList columnNames(QSqlDatabase &db, const QString &table);
 
-// A new file: the 42 tables in their order, then the six indexes of the
+// A new file: the 41 tables in their order, then the six indexes of the
 // tables made by statements of the create itself.
 void onCreate(QSqlDatabase &db);
 // An older file (version 1 to 64): steps 2 to 65 as needed.
@@ -84,11 +84,7 @@ void createDishRecipesTable(QSqlDatabase &db);
 void createPosDaySessionsTable(QSqlDatabase &db);
 void createPosOptionsTable(QSqlDatabase &db);
 void createExpenseHeadsTable(QSqlDatabase &db);
-// The sales' lines as rows with the triggers that keep them (after sales).
-void createSaleLinesTable(QSqlDatabase &db);
 // The sales of each customer, for the customers' figures.
 void createSalesByCustomerIndex(QSqlDatabase &db);
-// Writes the lines of every stored sale again.
-void fillSaleLines(QSqlDatabase &db);
 
 } // namespace schema

@@ -75,7 +75,6 @@ void onCreate(QSqlDatabase &db)
     createExpensesTable(db);
     createNotificationsTable(db);
     createExpenseHeadsTable(db);
-    createSaleLinesTable(db);
     createSalesByCustomerIndex(db);
     createOwnIndexes(db);
 }

@@ -113,70 +113,12 @@ void createSuppliersTable(QSqlDatabase &db)
                             "created_at TEXT NOT NULL)"));
 }
 
-// Each line of each sale as rows, kept in step with the sales by triggers, so
-// that figures over the lines (best sellers, the names sold lately, the cost
-// of what was sold) are read without walking every sale's JSON. The sale's
-// own columns the figures filter on are copied beside each line; the values
-// are the lines' as stored (no type, so a sum is the sum of the stored
-// values; `line` is the line's position in the sale). A table with row
-// ids, so that the update hook sees its rows. An insert clears the sale's
-// lines first: INSERT OR REPLACE fires no delete trigger.
-// `from` is empty in a trigger (the sale is new or old) and names the sales
-// table when every stored sale is read.
-static QString saleLinesOf(const QString &sale, const QString &from = QString())
-{
-    return QStringLiteral("INSERT INTO sale_lines (sale_id, line, biz_id, location_id, voided, created_at, item_id, "
-                          "name, qty, total, cost_price) "
-                          "SELECT %1.id, j.key, %1.biz_id, %1.location_id, %1.voided, %1.created_at, j.value ->> 'id', "
-                          "j.value ->> 'name', j.value ->> 'qty', j.value ->> 'total', "
-                          "COALESCE(j.value ->> 'cost_price', j.value ->> 'costPrice') "
-                          "FROM %2json_each(CASE WHEN json_valid(%1.items) THEN %1.items ELSE '[]' END) j "
-                          "WHERE j.type = 'object'")
-        .arg(sale, from);
-}
-
-void createSaleLinesTable(QSqlDatabase &db)
-{
-    exec(db, QStringLiteral("CREATE TABLE sale_lines ("
-                            "sale_id TEXT NOT NULL, "
-                            "line INTEGER NOT NULL, "
-                            "biz_id TEXT NOT NULL, "
-                            "location_id TEXT, "
-                            "voided INTEGER NOT NULL, "
-                            "created_at TEXT NOT NULL, "
-                            "item_id, "
-                            "name, "
-                            "qty, "
-                            "total, "
-                            "cost_price)"));
-    exec(db, QStringLiteral("CREATE INDEX idx_sale_lines_sale ON sale_lines (sale_id, line)"));
-    // Holds every column the figures over the lines read, in the order of
-    // their grouping by name.
-    exec(db, QStringLiteral("CREATE INDEX idx_sale_lines_figures ON sale_lines "
-                            "(biz_id, voided, name, created_at, location_id, qty, total)"));
-    exec(db, QStringLiteral("CREATE TRIGGER sale_lines_insert AFTER INSERT ON sales BEGIN "
-                            "DELETE FROM sale_lines WHERE sale_id = new.id; ")
-                 + saleLinesOf(QStringLiteral("new")) + QStringLiteral("; END"));
-    exec(db, QStringLiteral("CREATE TRIGGER sale_lines_update "
-                            "AFTER UPDATE OF id, biz_id, location_id, voided, created_at, items ON sales BEGIN "
-                            "DELETE FROM sale_lines WHERE sale_id = old.id; ")
-                 + saleLinesOf(QStringLiteral("new")) + QStringLiteral("; END"));
-    exec(db, QStringLiteral("CREATE TRIGGER sale_lines_delete AFTER DELETE ON sales BEGIN "
-                            "DELETE FROM sale_lines WHERE sale_id = old.id; END"));
-}
-
 void createSalesByCustomerIndex(QSqlDatabase &db)
 {
     // Holds every column the customers' figures read (when each last bought,
     // the top spenders), so they never visit the sales' wide rows.
     exec(db, QStringLiteral("CREATE INDEX idx_sales_customer ON sales (biz_id, customer_id, voided, location_id, "
                             "created_at, total, customer_name)"));
-}
-
-void fillSaleLines(QSqlDatabase &db)
-{
-    exec(db, QStringLiteral("DELETE FROM sale_lines"));
-    exec(db, saleLinesOf(QStringLiteral("s"), QStringLiteral("sales s, ")));
 }
 
 // Income and expenses share one layout.

@@ -25,7 +25,7 @@ const QStringList kTablesInOrder{
     "production_batches", "restaurant_day_lines", "combos",    "dish_recipes",       "services",
     "sales",           "pos_transactions", "pos_day_sessions", "pos_options",        "pos_settings",
     "debtors",         "suppliers",       "income",            "expenses",           "notifications",
-    "expense_heads",   "sale_lines"};
+    "expense_heads"};
 
 const QStringList kIndexes{
     "idx_audit_log_biz",          "idx_batches_item",
@@ -43,7 +43,6 @@ const QStringList kIndexes{
     "idx_pos_day_biz",            "idx_positions_biz",
     "idx_product_returns_biz_created", "idx_production_batches_biz",
     "idx_proforma_biz",           "idx_restaurant_day_lines_biz",
-    "idx_sale_lines_figures",     "idx_sale_lines_sale",
     "idx_sales_biz",              "idx_sales_customer",
     "idx_students_biz",
     "idx_waybills_biz"};
@@ -175,7 +174,7 @@ private Q_SLOTS:
 
             const QStringList indexes = namedIndexes(db, false);
             QCOMPARE(indexes, kIndexes);
-            QCOMPARE(indexes.size(), 36);
+            QCOMPARE(indexes.size(), 34);
 
             // The create's own six indexes come last, in their order.
             QStringList lastSix;
@@ -275,7 +274,7 @@ private Q_SLOTS:
                      .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                              "AND name NOT IN ('sqlite_sequence', 'pending_calls')")
                      .toInt(),
-                 42);
+                 41);
     }
 
     void aFailingUpgradeKeepsTheOldVersionAndTables()
@@ -380,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(storeError, QString());
 
         QCOMPARE(versionOf(path), 65);
-        QCOMPARE(tablesOf(path).size(), 42);
+        QCOMPARE(tablesOf(path).size(), 41);
         withFile(path, [](QSqlDatabase &db) {
             QCOMPARE(namedIndexes(db, false), kIndexes);
             QCOMPARE(pendingIndexesOf(db), kPendingIndexes);
@@ -422,7 +421,7 @@ private Q_SLOTS:
             AppDatabase store(path);
             AppDatabaseTestAccess access(store);
             QCOMPARE(pendingIndexesOf(access.db()), expected);
-            QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 36 : 35); // combos had one
+            QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 34 : 33); // combos had one
             QCOMPARE(access.scalar("SELECT total FROM sales WHERE id = 's1'").toDouble(), 500.0);
         }
         QCOMPARE(versionOf(path), 65);

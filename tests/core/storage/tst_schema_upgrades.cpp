@@ -199,16 +199,11 @@ const std::map<int, StepChanges> &stepChanges()
         {62, {{{"inventory_batches", {"batch_no"}}}, {}, {}}},
         {63, {{}, {"combos", "dish_recipes"}, {}}},
         {64, {{{"inventory_batches", {"supplier_name"}}}, {}, {}}},
-        // The sales' lines came with 65, with the triggers on sales that keep
-        // them, and the index of the sales by customer.
+        // The index of the sales by customer came with 65.
         {65,
          {{},
-          {"sale_lines"},
-          [](QSqlDatabase &db) {
-              for (const char *trigger : {"sale_lines_insert", "sale_lines_update", "sale_lines_delete"})
-                  schema::exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
-              schema::exec(db, QStringLiteral("DROP INDEX IF EXISTS idx_sales_customer"));
-          }}},
+          {},
+          [](QSqlDatabase &db) { schema::exec(db, QStringLiteral("DROP INDEX IF EXISTS idx_sales_customer")); }}},
     };
     return steps;
 }
@@ -374,7 +369,7 @@ private Q_SLOTS:
         QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 65);
 
         const QStringList tables = tableNames(newDb);
-        QCOMPARE(tables.size(), 42);
+        QCOMPARE(tables.size(), 41);
         QCOMPARE(tableNames(db), tables);
         for (const QString &table : tables) {
             QStringList want = columnDefinitions(newDb, table);
@@ -391,7 +386,7 @@ private Q_SLOTS:
         // Step 58 adds the payment's invoice column to an existing table
         // without the index that a new table gets with it.
         QStringList indexes = indexNames(newDb);
-        QCOMPARE(indexes.size(), 36);
+        QCOMPARE(indexes.size(), 34);
         if (version >= 27 && version < 58)
             indexes.removeAll(QStringLiteral("idx_customer_payments_invoice"));
         QCOMPARE(indexNames(db), indexes);
@@ -1055,50 +1050,44 @@ private Q_SLOTS:
             });
     }
 
-    // Version 65 writes the lines of every stored sale (voided ones marked,
-    // a sale whose lines are not readable JSON without lines), and from then
-    // on the lines follow each write of a sale.
-    void versionSixtyFiveWritesTheStoredSalesLines()
+    // Version 65 adds the index of the sales by customer, which the
+    // customers' figures read alone; a file that has it already keeps it.
+    void versionSixtyFiveIndexesTheSalesByCustomer_data()
     {
-        const auto lines = [](QSqlDatabase &db, const QString &saleId) {
-            QStringList out;
-            for (const QJsonObject &row :
-                 sql::select(db, QStringLiteral("SELECT name, qty, total, cost_price, voided, location_id "
-                                                "FROM sale_lines WHERE sale_id = ? ORDER BY line"),
-                             {saleId}))
-                out << QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
-            return out;
-        };
-        const auto sale = [](QSqlDatabase &db, const char *id, const char *items, int voided) {
-            insert(db, "sales",
-                   {{"id", id}, {"biz_id", "b1"}, {"ref", id}, {"items", items}, {"voided", voided},
-                    {"location_id", "loc-1"}, {"staff_id", "u1"}, {"created_at", kEarlier}});
-        };
+        QTest::addColumn<bool>("present");
+        QTest::newRow("missing") << false;
+        QTest::newRow("present") << true;
+    }
+    void versionSixtyFiveIndexesTheSalesByCustomer()
+    {
+        QFETCH(bool, present);
         upgrade(
             64,
             [&](QSqlDatabase &db) {
-                sale(db, "s1",
-                     R"([{"id":"i1","name":"Rice","qty":2,"total":5000,"cost_price":3000},)"
-                     R"({"id":"i2","name":"Oil","qty":1,"total":1800.5,"costPrice":1200}])",
-                     0);
-                sale(db, "s2", R"([{"id":"i1","name":"Rice","qty":1,"total":2500}])", 1);
-                sale(db, "s3", "not json", 0);
+                QVERIFY(!indexNames(db).contains(QStringLiteral("idx_sales_customer")));
+                insert(db, "sales",
+                       {{"id", "s1"}, {"biz_id", "b1"}, {"ref", "R1"}, {"items", "[]"}, {"customer_id", "c1"},
+                        {"total", 500}, {"staff_id", "u1"}, {"created_at", kEarlier}});
+                if (present)
+                    schema::createSalesByCustomerIndex(db);
             },
-            [&](QSqlDatabase &db) {
-                QCOMPARE(lines(db, QStringLiteral("s1")),
-                         (QStringList{R"({"cost_price":3000,"location_id":"loc-1","name":"Rice","qty":2,"total":5000,"voided":0})",
-                                      R"({"cost_price":1200,"location_id":"loc-1","name":"Oil","qty":1,"total":1800.5,"voided":0})"}));
-                QCOMPARE(lines(db, QStringLiteral("s2")),
-                         QStringList{R"({"cost_price":null,"location_id":"loc-1","name":"Rice","qty":1,"total":2500,"voided":1})"});
-                QVERIFY(lines(db, QStringLiteral("s3")).isEmpty());
-
-                sql::exec(db, QStringLiteral("UPDATE sales SET voided = 1, location_id = 'loc-2' WHERE id = 's1'"));
-                QCOMPARE(lines(db, QStringLiteral("s1")).size(), 2);
-                QVERIFY(lines(db, QStringLiteral("s1")).first().contains(QStringLiteral("\"loc-2\"")));
-                QVERIFY(lines(db, QStringLiteral("s1")).first().contains(QStringLiteral("\"voided\":1")));
-                sql::exec(db, QStringLiteral("DELETE FROM sales WHERE id = 's2'"));
-                QVERIFY(lines(db, QStringLiteral("s2")).isEmpty());
-                QCOMPARE(sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sale_lines")).toInt(), 2);
+            [](QSqlDatabase &db) {
+                QStringList columns;
+                for (const QJsonObject &row : sql::select(
+                         db, QStringLiteral("SELECT name FROM pragma_index_info('idx_sales_customer') ORDER BY seqno")))
+                    columns << row.value(QStringLiteral("name")).toString();
+                QCOMPARE(columns, (QStringList{"biz_id", "customer_id", "voided", "location_id", "created_at", "total",
+                                               "customer_name"}));
+                // When each customer last bought comes from the index alone.
+                QStringList plan;
+                for (const QJsonObject &row :
+                     sql::select(db, QStringLiteral("EXPLAIN QUERY PLAN SELECT customer_id, MAX(created_at) FROM sales "
+                                                    "WHERE biz_id = 'b1' AND voided = 0 AND customer_id IS NOT NULL "
+                                                    "GROUP BY customer_id")))
+                    plan << row.value(QStringLiteral("detail")).toString();
+                QVERIFY2(plan.join(u'|').contains(QStringLiteral("COVERING INDEX idx_sales_customer")),
+                         qPrintable(plan.join(u'|')));
+                QCOMPARE(sql::scalar(db, QStringLiteral("SELECT total FROM sales WHERE id = 's1'")).toDouble(), 500.0);
             });
     }
 

@@ -361,7 +361,7 @@ private Q_SLOTS:
                                QStringLiteral("waybills")};
         QStringList tables = allTables(f);
         tables.removeAll(QStringLiteral("pending_calls"));
-        QCOMPARE(tables.size(), 42);
+        QCOMPARE(tables.size(), 41);
         for (const QString &table : allTables(f))
             insertOldRow(f, table);
         for (const QString &table : allTables(f))
