@@ -75,6 +75,7 @@ void onCreate(QSqlDatabase &db)
     createExpensesTable(db);
     createNotificationsTable(db);
     createExpenseHeadsTable(db);
+    createSalesByCustomerIndex(db);
     createOwnIndexes(db);
 }
 

@@ -113,6 +113,14 @@ void createSuppliersTable(QSqlDatabase &db)
                             "created_at TEXT NOT NULL)"));
 }
 
+void createSalesByCustomerIndex(QSqlDatabase &db)
+{
+    // Holds every column the customers' figures read (when each last bought,
+    // the top spenders), so they never visit the sales' wide rows.
+    exec(db, QStringLiteral("CREATE INDEX idx_sales_customer ON sales (biz_id, customer_id, voided, location_id, "
+                            "created_at, total, customer_name)"));
+}
+
 // Income and expenses share one layout.
 static void createMoneyTable(QSqlDatabase &db, const QString &table)
 {

@@ -530,6 +530,10 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
     if (runs(64)) // the supplier a batch came from, sent again with the batch when its first push failed
         addColumnsUnless(db, QStringLiteral("inventory_batches"), QStringLiteral("supplier_name"),
                          {"supplier_name TEXT"});
+    if (runs(65) // the sales by customer, for the customers' figures
+        && !sql::selectOne(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                           {QStringLiteral("idx_sales_customer")}))
+        createSalesByCustomerIndex(db);
 }
 
 } // namespace schema

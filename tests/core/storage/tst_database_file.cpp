@@ -43,7 +43,8 @@ const QStringList kIndexes{
     "idx_pos_day_biz",            "idx_positions_biz",
     "idx_product_returns_biz_created", "idx_production_batches_biz",
     "idx_proforma_biz",           "idx_restaurant_day_lines_biz",
-    "idx_sales_biz",              "idx_students_biz",
+    "idx_sales_biz",              "idx_sales_customer",
+    "idx_students_biz",
     "idx_waybills_biz"};
 
 // The partial indexes of rows waiting to be pushed, as "table(column)": the
@@ -166,14 +167,14 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(path)); // nothing happens before the first use
             const QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 64);
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 65);
             QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
             QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA synchronous").toInt(), 2); // FULL
             QVERIFY(AppDatabaseTestAccess(store).scalar("PRAGMA busy_timeout").toInt() > 0);
 
             const QStringList indexes = namedIndexes(db, false);
             QCOMPARE(indexes, kIndexes);
-            QCOMPARE(indexes.size(), 33);
+            QCOMPARE(indexes.size(), 34);
 
             // The create's own six indexes come last, in their order.
             QStringList lastSix;
@@ -192,7 +193,7 @@ private Q_SLOTS:
             QCOMPARE(AppDatabaseTestAccess(store).db().connectionName(), db.connectionName());
         }
         QCOMPARE(tablesOf(path), kTablesInOrder);
-        QCOMPARE(versionOf(path), 64);
+        QCOMPARE(versionOf(path), 65);
     }
 
     void aCurrentFileRunsNoHook()
@@ -201,20 +202,20 @@ private Q_SLOTS:
         withFile(path, [](QSqlDatabase &db) {
             sql::exec(db, "CREATE TABLE marker (note TEXT)");
             sql::exec(db, "INSERT INTO marker VALUES ('kept')");
-            sql::exec(db, "PRAGMA user_version = 64");
+            sql::exec(db, "PRAGMA user_version = 65");
         });
         {
             AppDatabase store(path);
             QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT note FROM marker").toString(), QStringLiteral("kept"));
         }
         QCOMPARE(tablesOf(path), QStringList{"marker"});
-        QCOMPARE(versionOf(path), 64);
+        QCOMPARE(versionOf(path), 65);
     }
 
     void aNewerFileIsRelabelledUnchanged_data()
     {
         QTest::addColumn<int>("version");
-        QTest::newRow("64") << 64;
+        QTest::newRow("65") << 65;
         QTest::newRow("far ahead") << 1000;
     }
     void aNewerFileIsRelabelledUnchanged()
@@ -230,7 +231,7 @@ private Q_SLOTS:
             AppDatabase store(path);
             AppDatabaseTestAccess(store).db();
         }
-        QCOMPARE(versionOf(path), 64);
+        QCOMPARE(versionOf(path), 65);
         QCOMPARE(tablesOf(path), QStringList{"sales"});
         withFile(path, [](QSqlDatabase &db) {
             QCOMPARE(sql::scalar(db, "SELECT future_column FROM sales").toString(), QStringLiteral("from a newer build"));
@@ -267,7 +268,7 @@ private Q_SLOTS:
 
         // The next use tries the whole open again.
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP TABLE sales"); });
-        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 64);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 65);
         QVERIFY(store.isOpen());
         QCOMPARE(AppDatabaseTestAccess(store)
                      .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
@@ -303,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(!before.contains("combos"));
 
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP INDEX idx_dish_recipes_item"); });
-        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 64);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 65);
         QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT name FROM inventory WHERE id = 'i1'").toString(), QStringLiteral("Rice"));
         QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('combos', 'dish_recipes', "
                               "'idx_combos_biz', 'idx_dish_recipes_biz', 'idx_dish_recipes_item')")
@@ -351,7 +352,7 @@ private Q_SLOTS:
                         schema::onCreate(db);
                     else
                         schema::onUpgrade(db, found);
-                    sql::exec(db, "PRAGMA user_version = 64");
+                    sql::exec(db, "PRAGMA user_version = 65");
                     locked.release();
                     // Long enough for the store to read the old version and
                     // start waiting, far shorter than its busy timeout.
@@ -377,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(otherError, QString());
         QCOMPARE(storeError, QString());
 
-        QCOMPARE(versionOf(path), 64);
+        QCOMPARE(versionOf(path), 65);
         QCOMPARE(tablesOf(path).size(), 41);
         withFile(path, [](QSqlDatabase &db) {
             QCOMPARE(namedIndexes(db, false), kIndexes);
@@ -420,10 +421,10 @@ private Q_SLOTS:
             AppDatabase store(path);
             AppDatabaseTestAccess access(store);
             QCOMPARE(pendingIndexesOf(access.db()), expected);
-            QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 33 : 32); // combos had one
+            QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 34 : 33); // combos had one
             QCOMPARE(access.scalar("SELECT total FROM sales WHERE id = 's1'").toDouble(), 500.0);
         }
-        QCOMPARE(versionOf(path), 64);
+        QCOMPARE(versionOf(path), 65);
     }
 
     void anUnusableDirectoryFailsTheOpen()

@@ -276,18 +276,22 @@ private Q_SLOTS:
     void indexesOfTablesMadeByTheCreateItself_data()
     {
         QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("index");
-        QTest::newRow("sales") << "sales" << "idx_sales_biz(biz_id, created_at DESC)";
-        QTest::newRow("income") << "income" << "idx_income_biz(biz_id, date DESC)";
-        QTest::newRow("expenses") << "expenses" << "idx_expenses_biz(biz_id, date DESC)";
-        QTest::newRow("pos_transactions") << "pos_transactions" << "idx_pos_biz(biz_id, created_at DESC)";
-        QTest::newRow("debtors") << "debtors" << "idx_debtors_biz(biz_id)";
+        QTest::addColumn<QStringList>("indexes");
+        // The sales also have the index of their customers' figures.
+        QTest::newRow("sales") << "sales"
+                               << QStringList{"idx_sales_biz(biz_id, created_at DESC)",
+                                              "idx_sales_customer(biz_id, customer_id, voided, location_id, "
+                                              "created_at, total, customer_name)"};
+        QTest::newRow("income") << "income" << QStringList{"idx_income_biz(biz_id, date DESC)"};
+        QTest::newRow("expenses") << "expenses" << QStringList{"idx_expenses_biz(biz_id, date DESC)"};
+        QTest::newRow("pos_transactions") << "pos_transactions" << QStringList{"idx_pos_biz(biz_id, created_at DESC)"};
+        QTest::newRow("debtors") << "debtors" << QStringList{"idx_debtors_biz(biz_id)"};
     }
     void indexesOfTablesMadeByTheCreateItself()
     {
         QFETCH(QString, table);
-        QFETCH(QString, index);
-        QCOMPARE(indexesOf(table), QStringList{index});
+        QFETCH(QStringList, indexes);
+        QCOMPARE(indexesOf(table), indexes);
     }
 
     void sessionHoldsOneRow()

@@ -199,12 +199,17 @@ const std::map<int, StepChanges> &stepChanges()
         {62, {{{"inventory_batches", {"batch_no"}}}, {}, {}}},
         {63, {{}, {"combos", "dish_recipes"}, {}}},
         {64, {{{"inventory_batches", {"supplier_name"}}}, {}, {}}},
+        // The index of the sales by customer came with 65.
+        {65,
+         {{},
+          {},
+          [](QSqlDatabase &db) { schema::exec(db, QStringLiteral("DROP INDEX IF EXISTS idx_sales_customer")); }}},
     };
     return steps;
 }
 
 // A file of `version`: today's schema with the changes of steps
-// version+1 .. 64 taken back. `keep` names tables that stay although a step
+// version+1 .. 65 taken back. `keep` names tables that stay although a step
 // taken back created them.
 void buildFileAt(const QString &path, int version, const QSet<QString> &keep = {})
 {
@@ -325,7 +330,7 @@ class TestSchemaUpgrades : public QObject
         }
         AppDatabase store(path);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 64);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 65);
         check(db);
     }
 
@@ -342,7 +347,7 @@ private Q_SLOTS:
     void everyVersionReachesTheNewLayout_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v < 64; ++v)
+        for (int v = 1; v < 65; ++v)
             QTest::newRow(qPrintable(QStringLiteral("v%1").arg(v))) << v;
     }
     void everyVersionReachesTheNewLayout()
@@ -361,7 +366,7 @@ private Q_SLOTS:
         }
         AppDatabase store(oldPath);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 64);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 65);
 
         const QStringList tables = tableNames(newDb);
         QCOMPARE(tables.size(), 41);
@@ -381,7 +386,7 @@ private Q_SLOTS:
         // Step 58 adds the payment's invoice column to an existing table
         // without the index that a new table gets with it.
         QStringList indexes = indexNames(newDb);
-        QCOMPARE(indexes.size(), 33);
+        QCOMPARE(indexes.size(), 34);
         if (version >= 27 && version < 58)
             indexes.removeAll(QStringLiteral("idx_customer_payments_invoice"));
         QCOMPARE(indexNames(db), indexes);
@@ -1045,6 +1050,47 @@ private Q_SLOTS:
             });
     }
 
+    // Version 65 adds the index of the sales by customer, which the
+    // customers' figures read alone; a file that has it already keeps it.
+    void versionSixtyFiveIndexesTheSalesByCustomer_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("missing") << false;
+        QTest::newRow("present") << true;
+    }
+    void versionSixtyFiveIndexesTheSalesByCustomer()
+    {
+        QFETCH(bool, present);
+        upgrade(
+            64,
+            [&](QSqlDatabase &db) {
+                QVERIFY(!indexNames(db).contains(QStringLiteral("idx_sales_customer")));
+                insert(db, "sales",
+                       {{"id", "s1"}, {"biz_id", "b1"}, {"ref", "R1"}, {"items", "[]"}, {"customer_id", "c1"},
+                        {"total", 500}, {"staff_id", "u1"}, {"created_at", kEarlier}});
+                if (present)
+                    schema::createSalesByCustomerIndex(db);
+            },
+            [](QSqlDatabase &db) {
+                QStringList columns;
+                for (const QJsonObject &row : sql::select(
+                         db, QStringLiteral("SELECT name FROM pragma_index_info('idx_sales_customer') ORDER BY seqno")))
+                    columns << row.value(QStringLiteral("name")).toString();
+                QCOMPARE(columns, (QStringList{"biz_id", "customer_id", "voided", "location_id", "created_at", "total",
+                                               "customer_name"}));
+                // When each customer last bought comes from the index alone.
+                QStringList plan;
+                for (const QJsonObject &row :
+                     sql::select(db, QStringLiteral("EXPLAIN QUERY PLAN SELECT customer_id, MAX(created_at) FROM sales "
+                                                    "WHERE biz_id = 'b1' AND voided = 0 AND customer_id IS NOT NULL "
+                                                    "GROUP BY customer_id")))
+                    plan << row.value(QStringLiteral("detail")).toString();
+                QVERIFY2(plan.join(u'|').contains(QStringLiteral("COVERING INDEX idx_sales_customer")),
+                         qPrintable(plan.join(u'|')));
+                QCOMPARE(sql::scalar(db, QStringLiteral("SELECT total FROM sales WHERE id = 's1'")).toDouble(), 500.0);
+            });
+    }
+
     // A step that fails leaves the whole file as it was, at its old version,
     // and the next open tries again. Here step 39 meets a leftover table of
     // its own name after the repairs of steps 5, 6 and 10 have run.
@@ -1079,7 +1125,7 @@ private Q_SLOTS:
             }
             QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 64);
+            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 65);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT voided FROM expenses WHERE id = 'x1'")).toInt(), 1);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT count(*) FROM pos_day_sessions")).toInt(), 1);
         }

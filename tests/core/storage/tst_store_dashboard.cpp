@@ -74,6 +74,25 @@ QList<Sale> inBranch(const QList<Sale> &sales, const std::optional<QString> &loc
     return kept;
 }
 
+// The all-time best sellers and the recent line names the store worked out
+// are what every stored sale, read back and summed here, gives.
+void compareWithEveryStoredSale(StoreFixture &f, const std::optional<QString> &location)
+{
+    const DashboardRequest request = wholeMarch(f.bizId, location);
+    const DashboardRecords got = f.db->getDashboardRecords(request);
+    const QList<Sale> scoped = inBranch(f.db->getSales(f.bizId, at("2025-01-01T00:00:00.000"), request.to), location);
+    const QList<TopItem> items = topItems(scoped, 5);
+    QCOMPARE(got.bestSellers.size(), items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(got.bestSellers[i].name, items[i].name);
+        QCOMPARE(got.bestSellers[i].qty, items[i].qty);
+        QCOMPARE(got.bestSellers[i].revenue, items[i].revenue);
+    }
+    QList<Sale> recent = scoped;
+    recent.removeIf([&](const Sale &s) { return s.createdAt < request.soldSince; });
+    QCOMPARE(got.recency.lastSoldByName, salesRecency(recent).lastSoldByName);
+}
+
 } // namespace
 
 class TestStoreDashboard : public QObject
@@ -129,6 +148,56 @@ private Q_SLOTS:
         QList<Sale> recent = scoped;
         recent.removeIf([](const Sale &s) { return s.createdAt < at("2025-03-10T00:00:00.000"); });
         QCOMPARE(got.recency.lastSoldByName, salesRecency(recent).lastSoldByName);
+    }
+
+    // The figures over the sales' lines follow every way a stored sale
+    // changes: a void, a second write of the same sale with other lines (as
+    // INSERT OR REPLACE and as the pull's upsert), a move to another branch,
+    // a removal (the restore's wipe); a sale whose lines are not readable
+    // is stored all the same and, once removed, leaves nothing behind.
+    void lineFiguresFollowEveryWriteOfASale_data()
+    {
+        QTest::addColumn<QString>("write");
+        for (const char *write : {"void", "replace", "upsert", "move", "delete", "unreadable", "synced"})
+            QTest::newRow(write) << QString::fromLatin1(write);
+    }
+    void lineFiguresFollowEveryWriteOfASale()
+    {
+        QFETCH(QString, write);
+        StoreFixture f;
+        for (const Sale &s : dashboardSales(f.bizId))
+            f.db->addSale(s);
+        AppDatabaseTestAccess sql = f.sql();
+        if (write == u"void") {
+            sql.exec(QStringLiteral("UPDATE sales SET voided = 1 WHERE id = 's1'"));
+        } else if (write == u"replace") {
+            Sale again = sale(f.bizId, QStringLiteral("s2"), {stockLine("Beans", 10, 950, 600)}, PaymentMode::cash,
+                              "2025-03-12T15:30:00.000");
+            again.locationId = kLekki;
+            sql.insertOrReplace(QStringLiteral("sales"), again.toJson());
+        } else if (write == u"upsert") {
+            const QString lines = QStringLiteral(R"([{"id":"Oil","name":"Oil","qty":7,"total":12601,"cost_price":1200}])");
+            sql.exec(QStringLiteral("INSERT INTO sales (id, biz_id, ref, items, staff_id, location_id, created_at) "
+                                    "VALUES ('s5', ?, 'R5', ?, 'u', ?, '2025-03-12T09:00:00.000') ON CONFLICT(id) "
+                                    "DO UPDATE SET items = excluded.items, created_at = excluded.created_at"),
+                     {f.bizId, lines, kIkeja});
+        } else if (write == u"move") {
+            sql.exec(QStringLiteral("UPDATE sales SET location_id = ? WHERE id = 's7'"), {kLekki});
+        } else if (write == u"delete") {
+            sql.exec(QStringLiteral("DELETE FROM sales WHERE id IN ('s1', 's8')"));
+        } else if (write == u"unreadable") {
+            sql.exec(QStringLiteral("INSERT INTO sales (id, biz_id, ref, items, staff_id, created_at) "
+                                    "VALUES ('s10', ?, 'R10', 'not a list', 'u', '2025-03-12T09:00:00.000')"),
+                     {f.bizId});
+            QCOMPARE(sql.scalar(QStringLiteral("SELECT COUNT(*) FROM sales WHERE id = 's10'")).toInt(), 1);
+            // The month's read cannot take it; gone, it leaves the figures as they were.
+            sql.exec(QStringLiteral("DELETE FROM sales WHERE id = 's10'"));
+        } else {
+            sql.exec(QStringLiteral("UPDATE sales SET synced = 1"));
+        }
+        for (const std::optional<QString> &location : {std::optional<QString>(), std::optional<QString>(kIkeja),
+                                                       std::optional<QString>(kLekki)})
+            compareWithEveryStoredSale(f, location);
     }
 
     // The split sale takes its cash part on its weekday, the credit sale
