@@ -20,8 +20,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace staff {
 
@@ -193,6 +196,28 @@ QWidget *toastHost(BottomSheet *sheet)
     return sheet->parentWidget() ? sheet->parentWidget() : sheet;
 }
 
+// Adds a member through `store` while `button` says so: any failure there is
+// the plain "Failed."; then the lists follow, the sheet closes (when it is
+// still open) and says who was added.
+void addMember(BottomSheet *sheet, SharedData &data, QPushButton *button, const QString &caption,
+               const QString &name, const std::function<void()> &store)
+{
+    button->setText(QStringLiteral("Adding…"));
+    try {
+        store();
+    } catch (const std::exception &) {
+        button->setText(caption);
+        throw AppError(QStringLiteral("Failed."));
+    }
+    button->setText(caption);
+    const QPointer<BottomSheet> alive(sheet);
+    data.refreshChanged();
+    if (!alive || !alive->isOpen())
+        return;
+    sheet->finish(true);
+    TovraToast::show(toastHost(sheet), name.trimmed() + QStringLiteral(" added!"), ToastType::Success);
+}
+
 } // namespace
 
 // --- "Add Staff" ---
@@ -289,24 +314,14 @@ void AddStaffMemberSheet::submit()
     input.salaryText = m_salary->text();
     input.payFrequency = m_frequency->chosen();
 
-    runAction(this, [this, input](QPointer<QWidget> self) -> QCoro::Task<> {
+    runAction(this, [this, input](QPointer<QWidget>) -> QCoro::Task<> {
         NewStaff staff = buildNewStaff(input, m_ids, m_data.businessProvider() ? m_data.businessProvider()->id
                                                                              : QString(),
                                        m_account->positions(), nowLocal());
-        m_save->setText(QStringLiteral("Adding…"));
-        try {
+        addMember(this, m_data, m_save, QStringLiteral("Add Staff"), input.name, [&] {
             bizIdOf(m_data);
             m_data.store().addStaffMember(staff.user, staff.employee);
-        } catch (const std::exception &) {
-            m_save->setText(QStringLiteral("Add Staff"));
-            throw AppError(QStringLiteral("Failed."));
-        }
-        m_save->setText(QStringLiteral("Add Staff"));
-        m_data.refreshChanged();
-        if (!self || !isOpen())
-            co_return;
-        finish(true);
-        TovraToast::show(toastHost(this), input.name.trimmed() + QStringLiteral(" added!"), ToastType::Success);
+        });
         co_return;
     }, m_save);
 }
@@ -357,12 +372,11 @@ void GrantAccessSheet::submit()
     input.positionId = m_account->positionId();
     input.locationId = m_account->locationId();
 
-    runAction(this, [this, input](QPointer<QWidget> self) -> QCoro::Task<> {
+    runAction(this, [this, input](QPointer<QWidget>) -> QCoro::Task<> {
         // The checks come first; then the employee as stored now, so that
         // nothing saved meanwhile is put back.
         buildGrantedAccess(input, m_userId, m_employee, QString(), {}, nowLocal());
-        m_save->setText(QStringLiteral("Adding…"));
-        try {
+        addMember(this, m_data, m_save, QStringLiteral("Add Login"), input.name, [&] {
             const QString bizId = bizIdOf(m_data);
             Employee stored = m_employee;
             for (const Employee &e : m_data.store().getEmployees(bizId)) {
@@ -372,16 +386,7 @@ void GrantAccessSheet::submit()
             const NewStaff staff =
                 buildGrantedAccess(input, m_userId, stored, bizId, m_account->positions(), nowLocal());
             m_data.store().addStaffMember(staff.user, staff.employee);
-        } catch (const std::exception &) {
-            m_save->setText(QStringLiteral("Add Login"));
-            throw AppError(QStringLiteral("Failed."));
-        }
-        m_save->setText(QStringLiteral("Add Login"));
-        m_data.refreshChanged();
-        if (!self || !isOpen())
-            co_return;
-        finish(true);
-        TovraToast::show(toastHost(this), input.name.trimmed() + QStringLiteral(" added!"), ToastType::Success);
+        });
         co_return;
     }, m_save);
 }
