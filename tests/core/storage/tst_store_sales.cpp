@@ -9,6 +9,11 @@
 #include "shared/utils/app_error.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace stockrows;
@@ -72,6 +77,70 @@ int batchesOf(StoreFixture &f, const QString &itemId)
 QString voidPath(const QString &saleId)
 {
     return QStringLiteral("/api/sales/%1/void/").arg(saleId);
+}
+
+// Every row of the file by table and first column (its id), each column
+// as "name=" and its value as an SQL literal (so 400, 400.0, '400' and
+// NULL differ).
+QMap<QString, QStringList> everyStoredRow(StoreFixture &f)
+{
+    QMap<QString, QStringList> out;
+    const QSqlDatabase db = f.sql().connection();
+    const QList<QJsonObject> tables = f.sql().select(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    for (const QJsonObject &table : tables) {
+        const QString name = table.value(QStringLiteral("name")).toString();
+        QStringList quoted;
+        for (const QJsonObject &column : f.sql().select(QStringLiteral("PRAGMA table_info(%1)").arg(name)))
+            quoted << QStringLiteral("'%1=' || quote(%1)").arg(column.value(QStringLiteral("name")).toString());
+        QSqlQuery rows(db);
+        if (!rows.exec(QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QLatin1Char(',')), name)))
+            throw std::runtime_error(rows.lastError().text().toStdString());
+        while (rows.next()) {
+            QStringList columns;
+            for (int i = 0; i < quoted.size(); ++i)
+                columns << rows.value(i).toString();
+            out.insert(name + QLatin1Char(' ') + columns.first(), columns);
+        }
+    }
+    return out;
+}
+
+// What changed from `before` to `after`: each new row whole ("+ "), the
+// changed columns of a kept row ("~ ", old value then new), each removed
+// row's key ("- ").
+QStringList changedRows(const QMap<QString, QStringList> &before, const QMap<QString, QStringList> &after)
+{
+    QStringList out;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto was = before.constFind(it.key());
+        if (was == before.cend()) {
+            out << QStringLiteral("+ ") + it.key() + QLatin1Char(' ') + it.value().mid(1).join(QLatin1Char(' '));
+            continue;
+        }
+        QStringList moved;
+        for (qsizetype i = 0; i < it.value().size(); ++i) {
+            if (it.value().at(i) != was->value(i))
+                moved << was->value(i) + QStringLiteral(" -> ") + it.value().at(i).section(QLatin1Char('='), 1);
+        }
+        if (!moved.isEmpty())
+            out << QStringLiteral("~ ") + it.key() + QLatin1Char(' ') + moved.join(QStringLiteral(", "));
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            out << QStringLiteral("- ") + it.key();
+    }
+    return out;
+}
+
+// Ids made at random read as <id>; the named ones by their names.
+QString withNamedIds(QString text, const QList<std::pair<QString, QString>> &names)
+{
+    for (const auto &[id, name] : names)
+        text.replace(id, name);
+    static const QRegularExpression uuid(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+    return text.replace(uuid, QStringLiteral("<id>"));
 }
 
 } // namespace
@@ -320,6 +389,209 @@ private Q_SLOTS:
                      .size(),
                  1);
         QCOMPARE(auditCount(f, QStringLiteral("income_void")), received > 0 ? 1 : 0);
+    }
+
+    // What a void writes and tells the service, row by row and byte by
+    // byte: every row it adds, changes or removes (with each value's
+    // storage type) and every request sent afterwards.
+    void voidWritesExactlyTheseRowsAndRequests_data()
+    {
+        QTest::addColumn<bool>("onCredit");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("credit, returns, combo, unit, service")
+            << true
+            << QStringList{
+                   "+ audit_log id='<id>' biz_id='<biz>' location_id='loc-shop' actor_id='owner-1' actor_name='Ada' "
+                       "action='expense_void' entity_type='expense' entity_name='Refund — Rice' detail='Voided expense of "
+                       "₦600' synced=0 created_at='2025-03-07T11:00:00.500'",
+                   "+ audit_log id='<id>' biz_id='<biz>' location_id='loc-shop' actor_id='owner-1' actor_name='Ada' "
+                       "action='income_void' entity_type='income' entity_name='Sale QV-<sale>' detail='Voided income of "
+                       "₦2,000' synced=0 created_at='2025-03-07T11:00:00.500'",
+                   "+ audit_log id='<id>' biz_id='<biz>' location_id='loc-shop' actor_id='owner-1' actor_name='Ada' "
+                       "action='sale_void' entity_type='sale' entity_name='QV-<sale>' detail='Voided sale of ₦207,600' "
+                       "synced=0 created_at='2025-03-07T11:00:00.500'",
+                   "+ customer_credits id='<id>' customer_id='c-1' amount=-205000.0 synced=0 "
+                       "created_at='2025-03-07T11:00:00.500'",
+                   "+ device_unit_events id='<id>' unit_id='u1' kind='restocked' from_location_id=NULL "
+                       "to_location_id=NULL note='' staff_id='owner-1' staff_name='Ada' created_at='2025-03-07T11:00:00.500'",
+                   "+ inventory_batches id='<id>' item_id='item-drink' location_id='loc-shop' qty=1 expiry_date=NULL "
+                       "cost_price=106.25 batch_no=NULL synced=0 created_at='2025-03-07T11:00:00.500' "
+                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
+                   "+ inventory_batches id='<id>' item_id='item-drink' location_id='loc-shop' qty=2 expiry_date=NULL "
+                       "cost_price=112.5 batch_no=NULL synced=0 created_at='2025-03-07T11:00:00.500' "
+                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
+                   "+ inventory_batches id='<id>' item_id='item-rice' location_id='loc-shop' qty=1 expiry_date=NULL "
+                       "cost_price=400.0 batch_no=NULL synced=0 created_at='2025-03-07T11:00:00.500' "
+                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
+                   "+ inventory_batches id='<id>' item_id='item-rice' location_id='loc-shop' qty=4 expiry_date=NULL "
+                       "cost_price=400.0 batch_no=NULL synced=0 created_at='2025-03-07T11:00:00.500' "
+                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
+                   "+ pending_calls seq=1 biz_id='<biz>' kind='void_sale' method='POST' path='/api/sales/<sale>/void/' "
+                       "body=NULL label='sale void' pin_account=NULL attempts=0 last_error=NULL "
+                       "created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                   "+ pending_calls seq=2 biz_id='<biz>' kind='void_income' method='POST' "
+                       "path='/api/finance/income/<income>/void/' body=NULL label='income void' pin_account=NULL attempts=0 "
+                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                   "+ pending_calls seq=3 biz_id='<biz>' kind='void_expense' method='POST' "
+                       "path='/api/finance/expenses/<id>/void/' body=NULL label='expense void' pin_account=NULL attempts=0 "
+                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                   "+ pending_calls seq=4 biz_id='<biz>' kind='restock_unit' method='POST' "
+                       "path='/api/inventory/units/u1/restock/' body=NULL label='unit restock' pin_account=NULL attempts=0 "
+                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                   "~ customers id='c-1' total_owed=206000.0 -> 1000.0, updated_at='2025-03-06T10:15:30.250' -> "
+                       "'2025-03-07T11:00:00.500'",
+                   "~ device_units id='u1' status='sold' -> 'in_stock', sale_id='<sale>' -> NULL, "
+                       "updated_at='2025-03-06T10:15:30.250' -> '2025-03-07T11:00:00.500'",
+                   "~ expenses id='<id>' voided=0 -> 1, voided_at=NULL -> '2025-03-07T11:00:00.500'",
+                   "~ income id='<income>' voided=0 -> 1, voided_at=NULL -> '2025-03-07T11:00:00.500'",
+                   "~ inventory id='item-drink' qty=2 -> 5, cost_price=100.0 -> 106.25, "
+                       "updated_at='2025-03-06T10:15:30.250' -> '2025-03-07T11:00:00.500'",
+                   "~ inventory id='item-phone' qty=0 -> 1, updated_at='2025-03-06T10:15:30.250' -> "
+                       "'2025-03-07T11:00:00.500'",
+                   "~ inventory id='item-rice' qty=5 -> 10, updated_at='2025-03-06T10:15:30.250' -> "
+                       "'2025-03-07T11:00:00.500'",
+                   "~ invoices id='<id>' total=205000.0 -> 0.0, status='unpaid' -> 'voided', "
+                       "updated_at='2025-03-06T10:15:30.250' -> '2025-03-07T11:00:00.500'",
+                   "~ sales id='<sale>' voided=0 -> 1"}
+            << QStringList{
+                   "POST /api/audit/ "
+                       "{\"action\":\"expense_void\",\"actor_id\":\"owner-1\",\"actor_name\":\"Ada\",\"created_at\":\"2025-03-07T11:00:00.500\",\"detail\":\"Voided "
+                       "expense of ₦600\",\"entity_name\":\"Refund — "
+                       "Rice\",\"entity_type\":\"expense\",\"id\":\"<id>\",\"location\":\"loc-shop\"}",
+                   "POST /api/audit/ "
+                       "{\"action\":\"income_void\",\"actor_id\":\"owner-1\",\"actor_name\":\"Ada\",\"created_at\":\"2025-03-07T11:00:00.500\",\"detail\":\"Voided "
+                       "income of ₦2,000\",\"entity_name\":\"Sale "
+                       "QV-<sale>\",\"entity_type\":\"income\",\"id\":\"<id>\",\"location\":\"loc-shop\"}",
+                   "POST /api/audit/ "
+                       "{\"action\":\"sale_void\",\"actor_id\":\"owner-1\",\"actor_name\":\"Ada\",\"created_at\":\"2025-03-07T11:00:00.500\",\"detail\":\"Voided "
+                       "sale of "
+                       "₦207,600\",\"entity_name\":\"QV-<sale>\",\"entity_type\":\"sale\",\"id\":\"<id>\",\"location\":\"loc-shop\"}",
+                   "POST /api/finance/expenses/<id>/void/",
+                   "POST /api/finance/income/<income>/void/",
+                   "POST /api/inventory/item-drink/batches/ "
+                       "{\"batch_no\":null,\"cost_price\":106.25,\"created_at\":\"2025-03-07T11:00:00.500\",\"expiry_date\":null,\"id\":\"<id>\",\"location\":\"loc-shop\",\"qty\":1}",
+                   "POST /api/inventory/item-drink/batches/ "
+                       "{\"batch_no\":null,\"cost_price\":112.5,\"created_at\":\"2025-03-07T11:00:00.500\",\"expiry_date\":null,\"id\":\"<id>\",\"location\":\"loc-shop\",\"qty\":2}",
+                   "POST /api/inventory/item-rice/batches/ "
+                       "{\"batch_no\":null,\"cost_price\":400,\"created_at\":\"2025-03-07T11:00:00.500\",\"expiry_date\":null,\"id\":\"<id>\",\"location\":\"loc-shop\",\"qty\":1}",
+                   "POST /api/inventory/item-rice/batches/ "
+                       "{\"batch_no\":null,\"cost_price\":400,\"created_at\":\"2025-03-07T11:00:00.500\",\"expiry_date\":null,\"id\":\"<id>\",\"location\":\"loc-shop\",\"qty\":4}",
+                   "POST /api/inventory/units/u1/restock/",
+                   "POST /api/messaging/customers/c-1/credit/ "
+                       "{\"amount\":-205000,\"id\":\"<id>\",\"sale_id\":\"<sale>\"}",
+                   "POST /api/sales/<sale>/void/"};
+        QTest::newRow("cash, no location")
+            << false
+            << QStringList{
+                   "+ audit_log id='<id>' biz_id='<biz>' location_id=NULL actor_id='owner-1' actor_name='Ada' "
+                       "action='income_void' entity_type='income' entity_name='Sale QV-<sale>' detail='Voided income of "
+                       "₦2,000' synced=0 created_at='2025-03-07T11:00:00.500'",
+                   "+ audit_log id='<id>' biz_id='<biz>' location_id=NULL actor_id='owner-1' actor_name='Ada' "
+                       "action='sale_void' entity_type='sale' entity_name='QV-<sale>' detail='Voided sale of ₦2,000' "
+                       "synced=0 created_at='2025-03-07T11:00:00.500'",
+                   "+ inventory_batches id='<id>' item_id='item-rice' location_id='loc-main' qty=2 expiry_date=NULL "
+                       "cost_price=400.25 batch_no=NULL synced=0 created_at='2025-03-07T11:00:00.500' "
+                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
+                   "+ pending_calls seq=1 biz_id='<biz>' kind='void_sale' method='POST' path='/api/sales/<sale>/void/' "
+                       "body=NULL label='sale void' pin_account=NULL attempts=0 last_error=NULL "
+                       "created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                   "+ pending_calls seq=2 biz_id='<biz>' kind='void_income' method='POST' "
+                       "path='/api/finance/income/<income>/void/' body=NULL label='income void' pin_account=NULL attempts=0 "
+                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                   "~ income id='<income>' voided=0 -> 1, voided_at=NULL -> '2025-03-07T11:00:00.500'",
+                   "~ inventory id='item-rice' qty=8 -> 10, cost_price=400.0 -> 400.05, "
+                       "updated_at='2025-03-06T10:15:30.250' -> '2025-03-07T11:00:00.500'",
+                   "~ sales id='<sale>' voided=0 -> 1"}
+            << QStringList{
+                   "POST /api/audit/ "
+                       "{\"action\":\"income_void\",\"actor_id\":\"owner-1\",\"actor_name\":\"Ada\",\"created_at\":\"2025-03-07T11:00:00.500\",\"detail\":\"Voided "
+                       "income of ₦2,000\",\"entity_name\":\"Sale "
+                       "QV-<sale>\",\"entity_type\":\"income\",\"id\":\"<id>\",\"location\":null}",
+                   "POST /api/audit/ "
+                       "{\"action\":\"sale_void\",\"actor_id\":\"owner-1\",\"actor_name\":\"Ada\",\"created_at\":\"2025-03-07T11:00:00.500\",\"detail\":\"Voided "
+                       "sale of "
+                       "₦2,000\",\"entity_name\":\"QV-<sale>\",\"entity_type\":\"sale\",\"id\":\"<id>\",\"location\":null}",
+                   "POST /api/finance/income/<income>/void/",
+                   "POST /api/inventory/item-rice/batches/ "
+                       "{\"batch_no\":null,\"cost_price\":400.25,\"created_at\":\"2025-03-07T11:00:00.500\",\"expiry_date\":null,\"id\":\"<id>\",\"location\":\"loc-main\",\"qty\":2}",
+                   "POST /api/sales/<sale>/void/"};
+    }
+
+    void voidWritesExactlyTheseRowsAndRequests()
+    {
+        QFETCH(bool, onCredit);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, requests);
+        setClockForTesting([] { return at("2025-03-06T10:15:30.250"); });
+        const QString saleId = QStringLiteral("0c9e8a41-7f2d-4b6a-9e13-5d2f8c7b1a60");
+
+        StoreFixture f;
+        seedStock(f);
+        Sale s;
+        if (onCredit) {
+            seedUnit(f, QStringLiteral("u1"));
+            // Owing 1,000 since January, before this sale.
+            f.db->upsertCustomer(customer(f.bizId, kCustomer, 1000));
+            f.sql().exec(QStringLiteral("UPDATE customers SET debt_since = '2025-01-15T08:00:00.000' WHERE id = ?"),
+                         {kCustomer});
+            s = sale(f.bizId, saleId,
+                     {stockLine(kRice, 5, 1000, 400), stockLine(kDrink, 2, 300, 112.5), stockLine(kCombo, 1, 1500, 0),
+                      unitLine(kPhone, QStringLiteral("u1"), 200000, 150000),
+                      serviceLine(QStringLiteral("svc-wash"), 500, QStringLiteral("staff-1"))},
+                     PaymentMode::split);
+            s.payments = {{PaymentMode::cash, 2000}, {PaymentMode::credit, s.total - 2000}};
+            s.customerId = kCustomer;
+            s.customerName = QStringLiteral("Mama Chidi");
+            s.locationId = kShop;
+        } else {
+            s = sale(f.bizId, saleId, {stockLine(kRice, 2, 1000, 400.25)});
+        }
+        f.db->addSale(s);
+        f.db->addIncome(saleIncome(s, onCredit ? 2000 : s.total));
+        f.db->deductFefo(kRice, onCredit ? 5 : 2, QStringLiteral("sold"), QStringLiteral("Sale ") + s.ref, kShop);
+        if (onCredit) {
+            f.db->deductFefo(kDrink, 2, QStringLiteral("sold"), QStringLiteral("Sale ") + s.ref, kShop);
+            f.db->sellComboItem(f.db->getCombos(f.bizId).first(), 1, kShop, QStringLiteral("Sale ") + s.ref);
+            f.db->sellDeviceUnit(QStringLiteral("u1"), kPhone, s.id, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+            f.db->addCustomerCredit(kCustomer, s.id, s.total - 2000, s.ref);
+            // One bag came back and was paid back in part.
+            AppDatabase::ProductReturnRequest bag;
+            bag.bizId = f.bizId;
+            bag.itemId = kRice;
+            bag.itemName = QStringLiteral("Rice");
+            bag.saleId = s.id;
+            bag.lineIndex = 0;
+            bag.qty = 1;
+            bag.restocked = true;
+            bag.refundAmount = 600;
+            f.db->recordProductReturn(bag);
+        }
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+        const QMap<QString, QStringList> before = everyStoredRow(f);
+        setClockForTesting([] { return at("2025-03-07T11:00:00.500"); });
+
+        f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+
+        const QList<std::pair<QString, QString>> names{{saleId, QStringLiteral("<sale>")},
+                                                       {deriveRelatedId(saleId), QStringLiteral("<income>")},
+                                                       {f.bizId, QStringLiteral("<biz>")}};
+        QStringList changed;
+        for (const QString &row : changedRows(before, everyStoredRow(f)))
+            changed << withNamedIds(row, names);
+        changed.sort();
+        QVERIFY(f.waitForBackground());
+        QStringList sent;
+        for (const FakeService::Request &r : f.fake.requests()) {
+            QString line = QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+            if (!r.body.isEmpty())
+                line += QLatin1Char(' ') + QString::fromUtf8(QJsonDocument::fromJson(r.body).toJson(QJsonDocument::Compact));
+            sent << withNamedIds(line, names);
+        }
+        sent.sort();
+        QCOMPARE(changed, rows);
+        QCOMPARE(sent, requests);
     }
 
     void voidSaleGivesBackTheStockOfEveryLine_data()
