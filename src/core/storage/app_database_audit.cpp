@@ -35,7 +35,8 @@ void AppDatabase::addAuditLog(const QString &action, const QString &actorId, con
           entry.action, entry.entityType, entityName ? QVariant(*entityName) : QVariant(), detail,
           entry.createdAt.toIso()});
 
-    background::push(*this, QStringLiteral("audit_log"), entry.id, auditLogPushPayload(entry), &ApiClient::pushAuditLog);
+    background::pushRecord(*this, QStringLiteral("audit_log"), entry.id, [entry] { return auditLogPushPayload(entry); },
+                           &ApiClient::pushAuditLog);
 }
 
 QList<AuditLogEntry> AppDatabase::getAuditLog(const QString &bizId)

@@ -3,6 +3,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/sqlite_direct.h"
 #include "shared/models/customer.h"
 #include "shared/models/finance.h"
 #include "core/storage/background.h"
@@ -112,13 +113,20 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
                                     const std::optional<QString> &saleRef)
 {
     Transaction tx(*this);
-    const auto row = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"), {customerId});
-    if (!row)
-        return;
-    const Customer customer = Customer::fromJson(*row);
-    // The credit's push brings the balance up to date on the service, not
-    // an earlier edit of the customer that still waits for its own push.
-    const bool customerWasSynced = row->value(QStringLiteral("synced")).toInt() == 1;
+    std::optional<Customer> stored;
+    bool customerWasSynced = false;
+    {
+        // Its push state first, then the customer's record.
+        sql::RawRows row = rows(QStringLiteral("SELECT synced, * FROM customers WHERE id = ? LIMIT 1"), {customerId});
+        const sql::RowFields fields(row.statement());
+        if (!row.next())
+            return;
+        stored = Customer::fromFields(fields);
+        // The credit's push brings the balance up to date on the service, not
+        // an earlier edit of the customer that still waits for its own push.
+        customerWasSynced = sqlite3_column_int(row.statement(), 0) == 1;
+    }
+    const Customer &customer = *stored;
 
     const DateTime now = nowLocal();
     const double balance = std::max(customer.totalOwed + amount, 0.0);
@@ -143,16 +151,15 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
               saleRef.value_or(QStringLiteral("")),
               amount, Invoice::statusUnpaid, now.toIso(), now.toIso()});
     } else if (amount < 0 && saleId) {
-        const auto invoiceRow = selectOne(QStringLiteral("SELECT * FROM invoices WHERE sale_id = ? AND status != ? "
-                                                         "ORDER BY created_at ASC LIMIT 1"),
-                                          {*saleId, Invoice::statusVoided});
-        if (invoiceRow) {
-            const Invoice invoice = Invoice::fromJson(*invoiceRow);
+        const auto invoice = sql::firstRecord<Invoice>(rows(QStringLiteral("SELECT * FROM invoices WHERE sale_id = ? "
+                                                                         "AND status != ? ORDER BY created_at ASC LIMIT 1"),
+                                                          {*saleId, Invoice::statusVoided}));
+        if (invoice) {
             // What was already paid stays on the invoice: the total never
             // drops below it.
-            const double total = std::max(invoice.total + amount, invoice.amountPaid);
+            const double total = std::max(invoice->total + amount, invoice->amountPaid);
             exec(QStringLiteral("UPDATE invoices SET total = ?, status = ?, updated_at = ?, synced = 0 WHERE id = ?"),
-                 {total, statusAfterReduction(total, invoice.amountPaid), now.toIso(), invoice.id});
+                 {total, statusAfterReduction(total, invoice->amountPaid), now.toIso(), invoice->id});
         }
     }
 

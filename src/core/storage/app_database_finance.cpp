@@ -3,6 +3,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/sqlite_direct.h"
 #include "shared/models/finance.h"
 #include "core/storage/background.h"
 #include "core/storage/money_books.h"
@@ -21,26 +22,49 @@ const QString kIncome = QStringLiteral("income");
 const QString kExpenses = QStringLiteral("expenses");
 const QString kSuppliers = QStringLiteral("suppliers");
 
+// The statements that void a row of income or of expenses.
+struct MoneyRowVoid
+{
+    QString read;        // biz_id, amount, description, location_id of the row
+    QString markVoided;  // voided_at, then the id
+};
+
+const MoneyRowVoid kIncomeVoid{
+    QStringLiteral("SELECT biz_id, amount, description, location_id FROM income WHERE id = ? LIMIT 1"),
+    QStringLiteral("UPDATE income SET voided = 1, voided_at = ? WHERE id = ?")};
+const MoneyRowVoid kExpenseVoid{
+    QStringLiteral("SELECT biz_id, amount, description, location_id FROM expenses WHERE id = ? LIMIT 1"),
+    QStringLiteral("UPDATE expenses SET voided = 1, voided_at = ? WHERE id = ?")};
+
 // Voids one income or expense row: the row keeps its push state, the void
 // is audited with the row's own business, description and location, and the
 // service hears of it once the change is committed. An id with no row here
 // changes nothing and is not sent: there is nothing of ours to void.
-void voidMoneyRow(AppDatabase &db, const QString &table, const QString &id, const QString &actorId,
+void voidMoneyRow(AppDatabase &db, const MoneyRowVoid &statements, const QString &id, const QString &actorId,
                   const QString &actorName, const QString &action, const QString &detailPrefix,
                   const QString &entityType, const ApiCall &tellService)
 {
     Transaction tx(db);
-    const auto row = StoreSql(db).selectOne(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(table), {id});
-    if (!row)
-        return;
-    StoreSql(db).exec(QStringLiteral("UPDATE %1 SET voided = 1, voided_at = ? WHERE id = ?").arg(table),
-            {nowLocal().toIso(), id});
-    const QJsonValue location = row->value(QStringLiteral("location_id"));
-    db.addAuditLog(action, actorId, actorName, row->value(QStringLiteral("biz_id")).toString(),
-                   detailPrefix + formatNaira(row->value(QStringLiteral("amount")).toDouble()), entityType,
-                   row->value(QStringLiteral("description")).toString(),
-                   location.isString() ? std::optional<QString>(location.toString()) : std::nullopt);
-    background::call(db, tellService, row->value(QStringLiteral("biz_id")).toString());
+    QString bizId, description;
+    double amount = 0;
+    std::optional<QString> location;
+    {
+        sql::RawRows row = StoreSql(db).rows(statements.read, {id});
+        if (!row.next())
+            return;
+        sqlite3_stmt *columns = row.statement();
+        // Text as a row map reads it: a NULL business or description is a
+        // null text, a location only when it is text.
+        bizId = sqlite_direct::columnText(columns, 0);
+        amount = sqlite3_column_double(columns, 1);
+        description = sqlite_direct::columnText(columns, 2);
+        if (sqlite3_column_type(columns, 3) == SQLITE_TEXT)
+            location = sqlite_direct::columnText(columns, 3);
+    }
+    StoreSql(db).exec(statements.markVoided, {nowLocal().toIso(), id});
+    db.addAuditLog(action, actorId, actorName, bizId, detailPrefix + formatNaira(amount), entityType, description,
+                   location);
+    background::call(db, tellService, bizId);
     tx.commit();
 }
 
@@ -94,7 +118,7 @@ void AppDatabase::addIncome(const IncomeRecord &record)
 
 void AppDatabase::voidIncome(const QString &id, const QString &actorId, const QString &actorName)
 {
-    voidMoneyRow(*this, kIncome, id, actorId, actorName, QStringLiteral("income_void"),
+    voidMoneyRow(*this, kIncomeVoid, id, actorId, actorName, QStringLiteral("income_void"),
                  QStringLiteral("Voided income of "), QStringLiteral("income"), apicall::voidIncome(id));
 }
 
@@ -216,7 +240,7 @@ void AppDatabase::updateExpense(const ExpenseRecord &record, const QString &acto
 
 void AppDatabase::voidExpense(const QString &id, const QString &actorId, const QString &actorName)
 {
-    voidMoneyRow(*this, kExpenses, id, actorId, actorName, QStringLiteral("expense_void"),
+    voidMoneyRow(*this, kExpenseVoid, id, actorId, actorName, QStringLiteral("expense_void"),
                  QStringLiteral("Voided expense of "), QStringLiteral("expense"), apicall::voidExpense(id));
 }
 

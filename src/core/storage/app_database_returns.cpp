@@ -3,6 +3,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/sqlite_direct.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
@@ -142,20 +143,21 @@ QList<DeviceReturn> AppDatabase::getDeviceReturns(const QString &bizId, const Da
 
 int AppDatabase::getReturnedQtyForSaleItem(const QString &saleId, int lineIndex)
 {
-    return scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM product_returns "
-                                 "WHERE original_sale_id = ? AND original_sale_item_index = ?"),
-                  {saleId, lineIndex})
-        .toInt();
+    // An aggregate always gives its one row.
+    sql::RawRows sum = rows(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM product_returns "
+                                           "WHERE original_sale_id = ? AND original_sale_item_index = ?"),
+                            {saleId, lineIndex});
+    return sum.next() ? sqlite3_column_int(sum.statement(), 0) : 0;
 }
 
 double AppDatabase::refundedOnSale(const QString &saleId, const QString &exceptReturnId)
 {
-    return scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(refund_amount), 0) FROM device_returns "
-                                 "WHERE original_sale_id = ? AND id IS NOT ?) "
-                                 "+ (SELECT COALESCE(SUM(refund_amount), 0) FROM product_returns "
-                                 "WHERE original_sale_id = ? AND id IS NOT ?)"),
-                  {saleId, exceptReturnId, saleId, exceptReturnId})
-        .toDouble();
+    sql::RawRows sum = rows(QStringLiteral("SELECT (SELECT COALESCE(SUM(refund_amount), 0) FROM device_returns "
+                                           "WHERE original_sale_id = ? AND id IS NOT ?) "
+                                           "+ (SELECT COALESCE(SUM(refund_amount), 0) FROM product_returns "
+                                           "WHERE original_sale_id = ? AND id IS NOT ?)"),
+                            {saleId, exceptReturnId, saleId, exceptReturnId});
+    return sum.next() ? sqlite3_column_double(sum.statement(), 0) : 0;
 }
 
 std::optional<double> AppDatabase::saleItemCostForUnit(const std::optional<QString> &saleId, const QString &unitId)

@@ -5,6 +5,7 @@
 #include "core/storage/sale_recording.h"
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/sqlite_direct.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
@@ -205,10 +206,26 @@ void AppDatabase::recordSale(const SaleRecording &recording)
     tx.commit();
 }
 
+namespace {
+
+// What a void reads of its sale: the columns it uses, read as the sale's
+// record reads them.
+const QString kSaleToVoid = QStringLiteral(
+    "SELECT id, biz_id, ref, items, total, type, payments, customer_id, location_id, voided, created_at "
+    "FROM sales WHERE id = ? LIMIT 1");
+
+// Whether a kept statement gives a row.
+bool anyRow(sql::RawRows found)
+{
+    return found.next();
+}
+
+} // namespace
+
 void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const QString &actorName)
 {
     Transaction tx(*this);
-    const auto sale = getSaleById(saleId);
+    const auto sale = sql::firstRecord<Sale>(rows(kSaleToVoid, {saleId}), kSaleJsonColumns);
     if (!sale || sale->voided)
         return;
 
@@ -230,7 +247,7 @@ void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const 
 
     // Without the income row here the service may still hold it (booked on
     // another computer), so it is told all the same.
-    if (scalar(QStringLiteral("SELECT 1 FROM income WHERE id = ? LIMIT 1"), {incomeId}).isValid())
+    if (anyRow(rows(QStringLiteral("SELECT 1 FROM income WHERE id = ? LIMIT 1"), {incomeId})))
         voidIncome(incomeId, actorId, actorName);
     else
         background::call(*this, apicall::voidIncome(incomeId), sale->bizId);
@@ -238,20 +255,25 @@ void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const 
     // Refunds took the credit back first: only what they left goes now, and
     // the money they paid back is undone with the sale.
     const double owed = owedAmount(*sale);
-    const double stillOwed = owed - std::min(refundedOnSale(saleId), owed);
+    const double stillOwed = owed > 0 ? owed - std::min(refundedOnSale(saleId), owed) : 0;
     if (stillOwed > 0 && sale->customerId)
         addCustomerCredit(*sale->customerId, saleId, -stillOwed);
     // Each refund of a return made here is under the id linked to its
     // return; one booked elsewhere under an id of its own is not found.
-    for (const QJsonObject &ret :
-         select(QStringLiteral("SELECT id FROM device_returns WHERE original_sale_id = ? AND refund_amount > 0 "
-                               "UNION ALL SELECT id FROM product_returns WHERE original_sale_id = ? "
-                               "AND refund_amount > 0"),
-                {saleId, saleId})) {
-        const auto expenseId = refundExpenseId(ret.value(QStringLiteral("id")).toString());
+    QStringList refundedReturns;
+    {
+        sql::RawRows found =
+            rows(QStringLiteral("SELECT id FROM device_returns WHERE original_sale_id = ? AND refund_amount > 0 "
+                                "UNION ALL SELECT id FROM product_returns WHERE original_sale_id = ? "
+                                "AND refund_amount > 0"),
+                 {saleId, saleId});
+        while (found.next())
+            refundedReturns << sqlite_direct::columnText(found.statement(), 0);
+    }
+    for (const QString &returnId : std::as_const(refundedReturns)) {
+        const auto expenseId = refundExpenseId(returnId);
         if (expenseId
-            && scalar(QStringLiteral("SELECT 1 FROM expenses WHERE id = ? AND voided = 0 LIMIT 1"), {*expenseId})
-                   .isValid())
+            && anyRow(rows(QStringLiteral("SELECT 1 FROM expenses WHERE id = ? AND voided = 0 LIMIT 1"), {*expenseId})))
             voidExpense(*expenseId, actorId, actorName);
     }
 
@@ -268,13 +290,34 @@ void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const 
     tx.commit();
 }
 
+namespace {
+
+// What giving stock back needs of an item: whether it is stocked by unit,
+// and its cost.
+struct ItemToRestock
+{
+    bool isSerialized = false;
+    double costPrice = 0;
+};
+
+} // namespace
+
 void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, const QString &actorId,
                                        const QString &actorName)
 {
     if (line.isService || line.qty <= 0)
         return;
     const DateTime now = nowLocal();
-    const auto item = getInventoryItemById(line.id);
+    // Read as the item's record reads these two columns.
+    const auto itemToRestock = [this](const QString &itemId) -> std::optional<ItemToRestock> {
+        sql::RawRows found =
+            rows(QStringLiteral("SELECT is_serialized, cost_price FROM inventory WHERE id = ? LIMIT 1"), {itemId});
+        const sql::RowFields fields(found.statement());
+        if (!found.next())
+            return std::nullopt;
+        return ItemToRestock{jsonread::flag(fields, {"is_serialized"}), jsonread::number(fields, {"cost_price"})};
+    };
+    const auto item = itemToRestock(line.id);
     if (line.unitId) {
         // A unit already returned, swapped out or held for repair was taken
         // back by its return.
@@ -314,7 +357,7 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
         const qint64 pieces = wholePiecesFor(component.qty * double(line.qty));
         if (pieces <= 0)
             continue;
-        const auto componentItem = getInventoryItemById(component.itemId);
+        const auto componentItem = itemToRestock(component.itemId);
         if (!componentItem || componentItem->isSerialized)
             continue;
         addBatch(arrivingBatch(component.itemId, sale.locationId, int(pieces), componentItem->costPrice, now, now));

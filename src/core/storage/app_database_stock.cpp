@@ -37,10 +37,10 @@ std::optional<QString> optText(const QJsonValue &value)
 
 void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional<QString> &supplierName)
 {
-    background::push(db, kBatches, batch.id, batchPushPayload(batch, supplierName),
-                     [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
-                         return client.pushInventoryBatch(itemId, std::move(payload));
-                     });
+    background::pushRecord(db, kBatches, batch.id, [batch, supplierName] { return batchPushPayload(batch, supplierName); },
+                           [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
+                               return client.pushInventoryBatch(itemId, std::move(payload));
+                           });
 }
 
 using StockTouchedRows = QList<std::pair<QString, QString>>;
@@ -191,7 +191,13 @@ void AppDatabase::addBatch(const InventoryBatch &batch, const std::optional<QStr
         if (const auto bizId = bizIdForItem(stored.itemId))
             stored.locationId = defaultLocationId(*bizId);
     }
-    insertOrReplace(kBatches, stored.toJson());
+    // The batch's columns as its row map stores them (InventoryBatch::toJson).
+    exec(QStringLiteral("INSERT OR REPLACE INTO inventory_batches (id, item_id, location_id, qty, expiry_date, "
+                        "cost_price, batch_no, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {sql::toSqlValue(stored.id), sql::toSqlValue(stored.itemId), sql::toSqlValue(jsonwrite::optString(stored.locationId)),
+          sql::toSqlValue(stored.qty), sql::toSqlValue(jsonwrite::optDate(stored.expiryDate)),
+          sql::toSqlValue(jsonwrite::optNumber(stored.costPrice)), sql::toSqlValue(jsonwrite::optString(stored.batchNo)),
+          sql::toSqlValue(jsonwrite::dateTime(stored.createdAt)), sql::toSqlValue(jsonwrite::dateTime(stored.updatedAt))});
     // Kept for the retry queue, which sends the batch as its first push did.
     if (supplierName && !supplierName->isEmpty())
         exec(QStringLiteral("UPDATE inventory_batches SET supplier_name = ? WHERE id = ?"), {*supplierName, stored.id});

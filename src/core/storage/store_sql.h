@@ -40,6 +40,10 @@ public:
     {
         return m_database.query(statement, args);
     }
+    sql::RawRows rows(const QString &statement, const QVariantList &args = {})
+    {
+        return m_database.rows(statement, args);
+    }
     // The store's own connection (opened on first use).
     QSqlDatabase connection() { return m_database.db(); }
 
