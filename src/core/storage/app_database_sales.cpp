@@ -208,11 +208,29 @@ void AppDatabase::recordSale(const SaleRecording &recording)
 
 namespace {
 
-// What a void reads of its sale: the columns it uses, read as the sale's
-// record reads them.
+// What a void reads of its sale: the columns it uses.
 const QString kSaleToVoid = QStringLiteral(
-    "SELECT id, biz_id, ref, items, total, type, payments, customer_id, location_id, voided, created_at "
+    "SELECT id, biz_id, ref, items, total, type, payments, customer_id, location_id, voided "
     "FROM sales WHERE id = ? LIMIT 1");
+
+// Those columns read as the sale's record reads them (Sale::fromFields);
+// the rest (its time, staff and names) stays unread.
+Sale saleToVoid(const jsonread::FieldSource &src)
+{
+    using namespace jsonread;
+    Sale s;
+    s.id = requireString(src, {"id"});
+    s.bizId = string(src, {"biz_id", "bizId"});
+    s.ref = requireString(src, {"ref"});
+    s.items = lineList<SaleItem>(src, {"items"});
+    s.total = number(src, {"total"});
+    s.type = string(src, {"type"}, PaymentMode::cash);
+    s.payments = lineList<SalePayment>(src, {"payments"});
+    s.customerId = optString(src, {"customer_id", "customerId"});
+    s.locationId = optString(src, {"location_id", "locationId"});
+    s.voided = flagIntOnly(src, {"voided"});
+    return s;
+}
 
 // Whether a kept statement gives a row.
 bool anyRow(sql::RawRows found)
@@ -225,7 +243,13 @@ bool anyRow(sql::RawRows found)
 void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const QString &actorName)
 {
     Transaction tx(*this);
-    const auto sale = sql::firstRecord<Sale>(rows(kSaleToVoid, {saleId}), kSaleJsonColumns);
+    std::optional<Sale> sale;
+    {
+        sql::RawRows found = rows(kSaleToVoid, {saleId});
+        const sql::RowFields fields(found.statement(), kSaleJsonColumns);
+        if (found.next())
+            sale = saleToVoid(fields);
+    }
     if (!sale || sale->voided)
         return;
 
