@@ -118,7 +118,13 @@ struct HomeBench
                 wallMs([&] { agent = int(store->getPOSTransactions(bizId, home.salesFrom, home.to).size()); }));
         }
         check(got.sales.size() == sales, "the home's read holds other sales than the store's period read");
-        check(got.income.size() == income, "the home's read holds other income");
+        // The read leaves out the income a sale or an agent transaction
+        // booked (no figure counts it); the rest of the window's is there.
+        qsizetype counted = 0;
+        for (const IncomeRecord &record : store->getIncome(bizId, home.salesFrom, home.to))
+            counted += !record.voided && record.category != IncomeRecord::categorySales &&
+                       record.category != IncomeRecord::categoryPosCommission;
+        check(got.income.size() == counted, "the home's read holds other income");
         check(!got.recency.lastSaleByCustomer.isEmpty(), "no customer recency");
         const int rows = sales + income + expenses + agent;
         figures().push_back({QStringLiteral("(worker) home's read, whole"), rows, medianOf(homeMs), QStringLiteral("20 ms")});
