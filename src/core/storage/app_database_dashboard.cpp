@@ -184,10 +184,6 @@ DashboardRead readDashboardFile(const QString &filePath, const DashboardRequest 
 {
     DashboardRead out;
     out.error = sql::readOnOwnConnection(filePath, QStringLiteral("the figures"), [&out, &request](const QSqlDatabase &db) {
-        // The read walks much of the file on a connection of its own, whose
-        // page cache starts empty: pages mapped from the system's file cache
-        // cost no copy each.
-        sql::exec(db, QStringLiteral("PRAGMA mmap_size = 268435456"));
         // One read transaction: every list as of one moment.
         sql::exec(db, QStringLiteral("BEGIN"));
         out.records = readDashboard(db, request);

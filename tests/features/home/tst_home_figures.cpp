@@ -29,7 +29,8 @@ const char *const kFigNow = "2025-03-31T20:00:00.000";
 // sales, an item renamed part-way, two items sold under one name, the
 // income a sale or an agent transaction books beside the income of its
 // own, debt repaid today and yesterday, spending up on last month, voided
-// agent transactions, and a customer and items that have gone quiet.
+// agent transactions, a sale dated tomorrow, and a customer and items that
+// have gone quiet.
 struct FigureBusiness
 {
     QList<Sale> sales;
@@ -77,6 +78,9 @@ struct FigureBusiness
         add("s-today-voided", {stockLine("gold", 1, 900000, 1)}, PaymentMode::cash, "2025-03-31T19:00:00.000",
             kFigIkeja, QStringLiteral("c-3"))
             .voided = true;
+        // Stamped by a computer whose clock runs ahead.
+        add("s-tomorrow", {stockLine("soap", 1, 800, 500)}, PaymentMode::cash, "2025-04-01T09:00:00.000", kFigLekki,
+            QStringLiteral("c-2"));
         add("s-voided-month", {stockLine("gold", 1, 500000, 1)}, PaymentMode::transfer, "2025-03-12T19:00:00.000",
             kFigLekki)
             .voided = true;
@@ -168,7 +172,7 @@ QList<InventoryItem> figureProducts(const QString &bizId)
     add("beans", "beans", 3, 5);
     add("salt", "salt", 0, 5);
     add("oil-a", "Oil", 12, 2);
-    add("soap", "Soap", 9, 2); // never sold
+    add("soap", "Soap", 9, 2); // sold only on a date still to come
     return out;
 }
 
@@ -231,7 +235,7 @@ DashboardRecords recordsFromTheLists(AppDatabase &db, const DashboardRequest &r,
     out.productReturns = read.productReturns;
 
     QList<Sale> every;
-    for (const Sale &s : db.getSales(r.bizId, at("2000-01-01T00:00:00.000"), r.to))
+    for (const Sale &s : db.getSales(r.bizId, at("2000-01-01T00:00:00.000"), at("2100-01-01T00:00:00.000")))
         if (inScope(s))
             every << s;
     QList<Sale> recent = every;
