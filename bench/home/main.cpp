@@ -104,12 +104,20 @@ struct HomeBench
         DashboardRequest noNames = home;
         noNames.soldSince = home.to; // no line names: the part they cost
         std::vector<double> homeMs, analyticsMs, salesMs, incomeMs, expensesMs, agentMs, noNamesMs;
+        // The same reads as this thread's CPU time: on a loaded machine the
+        // wall time swings with what else runs, the work done much less.
+        std::vector<double> homeCpu, analyticsCpu, noNamesCpu;
+        const auto timed = [](std::vector<double> &wall, std::vector<double> &cpu, const std::function<void()> &work) {
+            const double start = threadMs();
+            wall.push_back(wallMs(work));
+            cpu.push_back(threadMs() - start);
+        };
         DashboardRecords got;
         int sales = 0, income = 0, expenses = 0, agent = 0;
         for (int run = 0; run < runs; ++run) {
-            homeMs.push_back(wallMs([&] { got = store->getDashboardRecords(home); }));
-            analyticsMs.push_back(wallMs([&] { store->getDashboardRecords(analytics); }));
-            noNamesMs.push_back(wallMs([&] { store->getDashboardRecords(noNames); }));
+            timed(homeMs, homeCpu, [&] { got = store->getDashboardRecords(home); });
+            timed(analyticsMs, analyticsCpu, [&] { store->getDashboardRecords(analytics); });
+            timed(noNamesMs, noNamesCpu, [&] { store->getDashboardRecords(noNames); });
             salesMs.push_back(wallMs([&] { sales = int(store->getSales(bizId, home.salesFrom, home.to).size()); }));
             incomeMs.push_back(wallMs([&] { income = int(store->getIncome(bizId, home.salesFrom, home.to).size()); }));
             expensesMs.push_back(
@@ -118,13 +126,25 @@ struct HomeBench
                 wallMs([&] { agent = int(store->getPOSTransactions(bizId, home.salesFrom, home.to).size()); }));
         }
         check(got.sales.size() == sales, "the home's read holds other sales than the store's period read");
-        check(got.income.size() == income, "the home's read holds other income");
+        // The read leaves out the income a sale or an agent transaction
+        // booked (no figure counts it); the rest of the window's is there.
+        qsizetype counted = 0;
+        for (const IncomeRecord &record : store->getIncome(bizId, home.salesFrom, home.to))
+            counted += !record.voided && record.category != IncomeRecord::categorySales &&
+                       record.category != IncomeRecord::categoryPosCommission;
+        check(got.income.size() == counted, "the home's read holds other income");
         check(!got.recency.lastSaleByCustomer.isEmpty(), "no customer recency");
         const int rows = sales + income + expenses + agent;
         figures().push_back({QStringLiteral("(worker) home's read, whole"), rows, medianOf(homeMs), QStringLiteral("20 ms")});
         figures().push_back({QStringLiteral("(worker) home's read without 60 days of names"), rows,
                              medianOf(noNamesMs), QStringLiteral("-")});
         figures().push_back({QStringLiteral("(worker) analytics' read with the rankings"), rows, medianOf(analyticsMs),
+                             QStringLiteral("-")});
+        figures().push_back({QStringLiteral("(worker CPU) home's read, whole"), rows, medianOf(homeCpu),
+                             QStringLiteral("20 ms")});
+        figures().push_back({QStringLiteral("(worker CPU) home's read without names"), rows, medianOf(noNamesCpu),
+                             QStringLiteral("-")});
+        figures().push_back({QStringLiteral("(worker CPU) analytics' read"), rows, medianOf(analyticsCpu),
                              QStringLiteral("-")});
         figures().push_back({QStringLiteral("(worker) part: sales of the month and 7 days"), sales, medianOf(salesMs),
                              QStringLiteral("20 ms")});

@@ -30,20 +30,40 @@ QList<Record> dashboardRecords(const QSqlDatabase &db, const QString &statement,
     return sql::records<Record>(sql::readRows(db, statement, args), jsonText);
 }
 
-SalesRecency readRecency(const QSqlDatabase &db, const DashboardRequest &r)
+SalesRecency readRecency(const QSqlDatabase &db, const DashboardRequest &r, const QList<Sale> &window)
 {
     SalesRecency recency;
+    const auto later = [&recency](const QString &name, const DateTime &time) {
+        auto it = recency.lastSoldByName.find(name);
+        if (it == recency.lastSoldByName.end())
+            recency.lastSoldByName.insert(name, time);
+        else if (time > *it)
+            *it = time;
+    };
+    // The window's sales are read already (all of them since soldSince when
+    // it starts no later): their lines name themselves, and the database
+    // walks only the lines of the other sales since soldSince.
+    const bool windowCounts = r.soldSince <= r.salesFrom;
+    if (windowCounts) {
+        for (const Sale &sale : window) {
+            for (const SaleItem &line : sale.items)
+                later(line.name, sale.createdAt);
+        }
+    }
+    // Each line's name (a line without a text name counts for none).
     QSqlQuery names = sql::exec(db,
-                                // json_tree's walk of the lines is the cheapest way to their names.
-                                QStringLiteral("SELECT t.value, MAX(s.created_at) "
-                                               "FROM sales s, json_tree(s.items) t "
+                                QStringLiteral("SELECT n.name, MAX(n.at) FROM ("
+                                               "SELECT j.value ->> 'name' AS name, s.created_at AS at "
+                                               "FROM sales s, json_each(s.items) j "
                                                "WHERE s.biz_id = ? AND s.voided = 0 AND s.created_at >= ? "
-                                               "AND (? IS NULL OR s.location_id = ?) "
-                                               "AND t.key = 'name' AND t.type = 'text' GROUP BY t.value"),
-                                QVariantList{r.bizId, r.soldSince.toIso()} + dashboardScope(r.locationId));
+                                               "AND (? IS NULL OR s.location_id = ?) AND j.type = 'object' "
+                                               "AND (? = 0 OR s.created_at < ? OR s.created_at > ?)) n "
+                                               "WHERE typeof(n.name) = 'text' GROUP BY n.name"),
+                                QVariantList{r.bizId, r.soldSince.toIso()} + dashboardScope(r.locationId) +
+                                    QVariantList{int(windowCounts), r.salesFrom.toIso(), r.to.toIso()});
     while (names.next()) {
         if (const auto time = DateTime::parse(names.value(1).toString()))
-            recency.lastSoldByName.insert(names.value(0).toString(), *time);
+            later(names.value(0).toString(), *time);
     }
     QSqlQuery customers = sql::exec(db,
                                     QStringLiteral("SELECT customer_id, MAX(created_at) FROM sales "
@@ -119,11 +139,14 @@ DashboardRecords readDashboard(const QSqlDatabase &db, const DashboardRequest &r
                        "AND (? IS NULL OR location_id = ?) ORDER BY created_at DESC"),
         QVariantList{r.bizId, r.salesFrom.toIso(), to} + scope, {"items", "payments"});
     const QVariantList window = QVariantList{r.bizId, r.salesFrom.toIso(), to};
+    // The income a sale or an agent transaction booked (most of the rows)
+    // counts in no figure: the figures take those from the sales and the
+    // transactions themselves.
     out.income = dashboardRecords<IncomeRecord>(
         db,
         QStringLiteral("SELECT * FROM income WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? "
-                       "AND (? IS NULL OR location_id = ?) ORDER BY date DESC"),
-        window + scope);
+                       "AND (? IS NULL OR location_id = ?) AND category NOT IN (?, ?) ORDER BY date DESC"),
+        window + scope + QVariantList{IncomeRecord::categorySales, IncomeRecord::categoryPosCommission});
     out.expenses = dashboardRecords<ExpenseRecord>(
         db,
         QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? "
@@ -145,7 +168,7 @@ DashboardRecords readDashboard(const QSqlDatabase &db, const DashboardRequest &r
                        "JOIN inventory i ON i.id = u.item_id WHERE i.biz_id = ? AND r.created_at >= ? "
                        "AND r.created_at <= ? ORDER BY r.created_at DESC"),
         window);
-    out.recency = readRecency(db, r);
+    out.recency = readRecency(db, r, out.sales);
     if (r.rankings)
         readRankings(db, r, out);
     return out;

@@ -25,7 +25,8 @@ struct DashboardRequest
     // Sales, income, expenses and agent transactions follow it; returns
     // and customers belong to the business.
     std::optional<QString> locationId;
-    // Sales (not voided), income (not voided), agent transactions and
+    // Sales (not voided), income (not voided; none that a sale or an agent
+    // transaction booked, which no figure counts), agent transactions and
     // returns from here to `to`.
     DateTime salesFrom;
     // Expenses (not voided) from here to `to` (spending against an earlier
