@@ -13,6 +13,9 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QJsonDocument>
@@ -23,6 +26,8 @@
 #include <QAtomicInteger>
 #include <algorithm>
 #include <functional>
+
+#include <sqlite3.h>
 
 // The pull of what other computers of the business recorded. The service's
 // lists are mapped to rows on a worker thread, which also reads the file
@@ -73,12 +78,15 @@ QString pulledObjectName(const QString &kind, const QJsonObject &object)
 
 QString listHash(const QString &bizId, const QList<QJsonObject> &objects)
 {
+    // The objects as one CBOR list: the same content always gives the same
+    // bytes (a map's keys are kept in order), and writing CBOR costs a
+    // fraction of writing JSON text.
+    QCborArray all;
+    for (const QJsonObject &object : objects)
+        all.append(QCborMap::fromJsonObject(object));
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(bizId.toUtf8());
-    for (const QJsonObject &object : objects) {
-        hash.addData(QByteArrayView("\n"));
-        hash.addData(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    }
+    hash.addData(QCborValue(std::move(all)).toCbor());
     return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -153,34 +161,100 @@ void dropUnchanged(const QString &filePath, Planned &planned, const Context &con
     }
 }
 
-// The batches of the business held as synced with stock, read off this
-// thread; nothing when the file cannot be opened for reading.
-std::optional<QSet<QString>> syncedBatchesWithStock(const QString &filePath, const QString &bizId)
+// The batches of the business held as synced with stock at one moment,
+// read only if they are wanted: a read-only connection of its own holds a
+// read of the file from `hold()` on (in WAL mode the store's writes go on
+// meanwhile), so what the file held then is read later on a worker, and
+// never when the stock list comes again the same. A file not in WAL mode
+// (a held read would hold the store's writes back) is read at once. Used
+// from one thread at a time.
+class SyncedBatchesBefore
 {
-    QSet<QString> ids;
-    bool read = false;
-    withReader(filePath, [&](const QSqlDatabase &db) {
-        try {
-            PreparedRows statements(db);
-            statements.select(QStringLiteral("SELECT b.id FROM inventory_batches b JOIN inventory i ON i.id = "
-                                             "b.item_id WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0"),
-                              {QJsonValue(bizId)},
-                              [&ids](const PreparedRows::Row &row) { ids.insert(row.value(0).toString()); });
-            read = true;
-        } catch (const std::exception &) {
+public:
+    SyncedBatchesBefore(const SyncedBatchesBefore &) = delete;
+    SyncedBatchesBefore &operator=(const SyncedBatchesBefore &) = delete;
+    ~SyncedBatchesBefore() { close(); }
+
+    static std::shared_ptr<SyncedBatchesBefore> hold(const QString &filePath, const QString &bizId)
+    {
+        std::shared_ptr<SyncedBatchesBefore> held(new SyncedBatchesBefore(bizId));
+        if (sqlite3_open_v2(filePath.toUtf8().constData(), &held->m_db, SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK) {
+            held->close();
+            return held;
         }
-    });
-    if (!read)
-        return std::nullopt;
-    return ids;
-}
+        sqlite3_busy_timeout(held->m_db, 5000);
+        bool wal = false;
+        sqlite3_stmt *mode = nullptr;
+        if (sqlite3_prepare_v2(held->m_db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK
+            && sqlite3_step(mode) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
+        sqlite3_finalize(mode);
+        // The read begins with the transaction's first read.
+        if (wal && sqlite3_exec(held->m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_exec(held->m_db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+            held->m_inTransaction = true;
+        else
+            held->readNow();
+        return held;
+    }
+
+    // The ids, read from the held read (once); nothing when the file could
+    // not be read.
+    std::optional<QSet<QString>> ids()
+    {
+        if (m_db)
+            readNow();
+        return m_ids;
+    }
+
+private:
+    explicit SyncedBatchesBefore(QString bizId) : m_bizId(std::move(bizId)) {}
+
+    void readNow()
+    {
+        QSet<QString> ids;
+        sqlite3_stmt *select = nullptr;
+        const QByteArray biz = m_bizId.toUtf8();
+        bool read = sqlite3_prepare_v2(m_db,
+                                       "SELECT b.id FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+                                       "WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0",
+                                       -1, &select, nullptr)
+                == SQLITE_OK
+            && sqlite3_bind_text(select, 1, biz.constData(), int(biz.size()), SQLITE_STATIC) == SQLITE_OK;
+        int step = SQLITE_DONE;
+        while (read && (step = sqlite3_step(select)) == SQLITE_ROW)
+            ids.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, 0)),
+                                         sqlite3_column_bytes(select, 0)));
+        sqlite3_finalize(select);
+        if (read && step == SQLITE_DONE)
+            m_ids = std::move(ids);
+        close();
+    }
+
+    void close()
+    {
+        if (!m_db)
+            return;
+        if (m_inTransaction)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_inTransaction = false;
+    }
+
+    QString m_bizId;
+    sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;
+    std::optional<QSet<QString>> m_ids;
+};
 
 // Maps each object on its own: one that cannot become rows is reported and
 // the others go on. A list whose hash is `storedHash` is not mapped at all;
 // nor is one without a mapper (the staff and the settings, which the
 // store's thread merges as they came).
 Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context context, QString kind,
-             QString storedHash, std::optional<QSet<QString>> syncedBefore)
+             QString storedHash, std::shared_ptr<SyncedBatchesBefore> batchesBefore)
 {
     Planned out;
     out.hash = listHash(context.bizId, objects);
@@ -188,6 +262,9 @@ Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context c
         out.unchanged = true;
         return out;
     }
+    std::optional<QSet<QString>> syncedBefore;
+    if (batchesBefore)
+        syncedBefore = std::exchange(batchesBefore, nullptr)->ids();
     if (!map) {
         out.raw = std::move(objects);
         return out;
@@ -282,7 +359,7 @@ constexpr qsizetype kInventoryStep = 1;
 struct PullArrivals
 {
     QList<QFuture<Planned>> plans;
-    std::optional<QSet<QString>> syncedBefore;
+    std::shared_ptr<SyncedBatchesBefore> syncedBefore;
 };
 
 // The hash the last pull stored `kind` whole with, while nothing here has
@@ -393,18 +470,20 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         // synced while the list was on its way: the batches held as synced
         // are read before the stock list is asked for.
         if (index == kInventoryStep - 1)
-            arrivals->syncedBefore = syncedBatchesWithStock(file, context.bizId);
+            arrivals->syncedBefore = SyncedBatchesBefore::hold(file, context.bizId);
         const PullStep &step = kPullSteps[index];
         // An empty list is no step (the settings always come as one object).
         if (objects.isEmpty() && step.map) {
+            if (index == kInventoryStep)
+                arrivals->syncedBefore.reset();
             Planned none;
             none.unchanged = true;
             arrivals->plans << QtFuture::makeReadyFuture(none);
             return;
         }
-        std::optional<QSet<QString>> syncedBefore;
+        std::shared_ptr<SyncedBatchesBefore> syncedBefore;
         if (index == kInventoryStep)
-            syncedBefore = std::exchange(arrivals->syncedBefore, std::nullopt);
+            syncedBefore = std::exchange(arrivals->syncedBefore, nullptr);
         arrivals->plans << QtConcurrent::run(plan, file, std::move(objects), step.map, context,
                                              QString::fromLatin1(step.kind), storedHashes.at(index),
                                              std::move(syncedBefore));
@@ -416,6 +495,8 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         // The lists that came before the failing one are still written.
         stopped = std::current_exception();
     }
+    // A read held for a stock list that never came ends here.
+    arrivals->syncedBefore.reset();
     QList<QFuture<Planned>> plans = arrivals->plans;
     if (!plans.isEmpty())
         co_await QtFuture::whenAll(plans.begin(), plans.end());
