@@ -67,6 +67,16 @@ struct Planned
     QList<QJsonObject> raw; // a list without a mapper, as it came
 };
 
+// What the last pull that stored a list whole left to compare it with: the
+// list's hash, and the rows of its tables written here since (by
+// SyncState::keyOf), when there are any and they are known. An empty hash:
+// the list is compared whole.
+struct StoredList
+{
+    QString hash;
+    std::optional<QSet<QString>> writtenRows;
+};
+
 QString pulledObjectName(const QString &kind, const QJsonObject &object)
 {
     const QJsonValue id = object.value(QStringLiteral("id"));
@@ -115,13 +125,23 @@ bool withReader(const QString &filePath, const std::function<void(const QSqlData
 // Drops the rows that the file already holds as they are, and the objects
 // left with none; for the stock list, finds the stored batches of each
 // item that the service no longer names among those held as synced before
-// the list was asked for (`syncedBefore`). Without a connection (a file
-// that cannot be opened for reading) every row is kept: the store's thread
-// compares again before it writes.
+// the list was asked for (`syncedBefore`: batch -> item; the store's
+// thread checks each again before it empties one). Without a connection
+// (a file that cannot be opened for reading) every row is kept: the
+// store's thread compares again before it writes.
 void dropUnchanged(const QString &filePath, Planned &planned, const Context &context,
-                   const std::optional<QSet<QString>> &syncedBefore)
+                   const std::optional<QHash<QString, QString>> &syncedBefore)
 {
-    const bool opened = withReader(filePath, [&](const QSqlDatabase &db) {
+    if (syncedBefore) {
+        for (auto it = syncedBefore->cbegin(); it != syncedBefore->cend(); ++it) {
+            const auto named = planned.serviceBatches.constFind(it.value());
+            if (named != planned.serviceBatches.cend() && !named->contains(it.key()))
+                planned.unnamedBatches[it.value()] << it.key();
+        }
+    }
+    if (planned.objects.isEmpty())
+        return;
+    withReader(filePath, [&](const QSqlDatabase &db) {
         try {
             PreparedRows statements(db);
             QList<PulledObject> changed;
@@ -135,30 +155,10 @@ void dropUnchanged(const QString &filePath, Planned &planned, const Context &con
                     changed << std::move(kept);
             }
             planned.objects = std::move(changed);
-            for (auto it = planned.serviceBatches.cbegin(); it != planned.serviceBatches.cend(); ++it) {
-                const QSet<QString> &named = it.value();
-                QStringList &unnamed = planned.unnamedBatches[it.key()];
-                statements.select(QStringLiteral("SELECT id FROM inventory_batches WHERE item_id = ? AND synced = 1 "
-                                                 "AND qty > 0"),
-                                  {QJsonValue(it.key())}, [&](const PreparedRows::Row &row) {
-                                      const QString id = row.value(0).toString();
-                                      if (!named.contains(id) && syncedBefore && syncedBefore->contains(id))
-                                          unnamed << id;
-                                  });
-                if (unnamed.isEmpty())
-                    planned.unnamedBatches.remove(it.key());
-            }
         } catch (const std::exception &) {
             // Left whole: the store's own write reports what is wrong.
-            planned.unnamedBatches.clear();
-            for (auto it = planned.serviceBatches.cbegin(); it != planned.serviceBatches.cend(); ++it)
-                planned.unnamedBatches.insert(it.key(), {});
         }
     });
-    if (!opened) {
-        for (auto it = planned.serviceBatches.cbegin(); it != planned.serviceBatches.cend(); ++it)
-            planned.unnamedBatches.insert(it.key(), {});
-    }
 }
 
 // The batches of the business held as synced with stock at one moment,
@@ -199,9 +199,9 @@ public:
         return held;
     }
 
-    // The ids, read from the held read (once); nothing when the file could
-    // not be read.
-    std::optional<QSet<QString>> ids()
+    // Each batch with its item, read from the held read (once); nothing
+    // when the file could not be read.
+    std::optional<QHash<QString, QString>> ids()
     {
         if (m_db)
             readNow();
@@ -213,19 +213,23 @@ private:
 
     void readNow()
     {
-        QSet<QString> ids;
+        QHash<QString, QString> ids;
         sqlite3_stmt *select = nullptr;
         const QByteArray biz = m_bizId.toUtf8();
         bool read = sqlite3_prepare_v2(m_db,
-                                       "SELECT b.id FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+                                       "SELECT b.id, b.item_id FROM inventory_batches b JOIN inventory i ON i.id = "
+                                       "b.item_id "
                                        "WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0",
                                        -1, &select, nullptr)
                 == SQLITE_OK
             && sqlite3_bind_text(select, 1, biz.constData(), int(biz.size()), SQLITE_STATIC) == SQLITE_OK;
         int step = SQLITE_DONE;
+        const auto text = [&select](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, column)),
+                                     sqlite3_column_bytes(select, column));
+        };
         while (read && (step = sqlite3_step(select)) == SQLITE_ROW)
-            ids.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, 0)),
-                                         sqlite3_column_bytes(select, 0)));
+            ids.insert(text(0), text(1));
         sqlite3_finalize(select);
         if (read && step == SQLITE_DONE)
             m_ids = std::move(ids);
@@ -246,7 +250,7 @@ private:
     QString m_bizId;
     sqlite3 *m_db = nullptr;
     bool m_inTransaction = false;
-    std::optional<QSet<QString>> m_ids;
+    std::optional<QHash<QString, QString>> m_ids;
 };
 
 // Maps each object on its own: one that cannot become rows is reported and
@@ -254,15 +258,19 @@ private:
 // nor is one without a mapper (the staff and the settings, which the
 // store's thread merges as they came).
 Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context context, QString kind,
-             QString storedHash, std::shared_ptr<SyncedBatchesBefore> batchesBefore)
+             StoredList stored, std::shared_ptr<SyncedBatchesBefore> batchesBefore)
 {
     Planned out;
     out.hash = listHash(context.bizId, objects);
-    if (!storedHash.isEmpty() && out.hash == storedHash) {
+    const bool same = !stored.hash.isEmpty() && out.hash == stored.hash;
+    if (same && !stored.writtenRows) {
         out.unchanged = true;
         return out;
     }
-    std::optional<QSet<QString>> syncedBefore;
+    // The list as the last pull stored it whole: only the rows written here
+    // since can differ from it.
+    const std::optional<QSet<QString>> onlyRows = same ? std::move(stored.writtenRows) : std::nullopt;
+    std::optional<QHash<QString, QString>> syncedBefore;
     if (batchesBefore)
         syncedBefore = std::exchange(batchesBefore, nullptr)->ids();
     if (!map) {
@@ -288,6 +296,13 @@ Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context c
                 out.serviceBatches[row.values.value(QStringLiteral("item_id")).toString()].insert(
                     row.values.value(QStringLiteral("id")).toString());
             }
+        }
+        if (onlyRows) {
+            planned.rows.removeIf([&onlyRows](const Row &row) {
+                return !onlyRows->contains(SyncState::keyOf(row.table, row.values.value(QLatin1String("id")).toString()));
+            });
+            if (planned.rows.isEmpty())
+                continue;
         }
         out.objects << std::move(planned);
     }
@@ -362,19 +377,43 @@ struct PullArrivals
     std::shared_ptr<SyncedBatchesBefore> syncedBefore;
 };
 
-// The hash the last pull stored `kind` whole with, while nothing here has
-// written its tables since; empty otherwise.
-QString storedListHash(AppDatabase &database, const QString &kind)
+// Tables whose rows written here a pull compares one by one when their
+// list comes again the same: not the events, whose copies from the service
+// replace local events (the rows to compare are then others), nor the
+// accounts and settings, which are merged whole.
+bool comparedRowByRow(const QString &table)
+{
+    return table != QLatin1String("inventory_batch_events") && table != QLatin1String("device_unit_events")
+        && table != QLatin1String("users") && table != QLatin1String("pos_settings")
+        && table != QLatin1String("business");
+}
+
+// What the last pull stored `kind` whole with, and which of its rows were
+// written here since; an empty hash when that is not known (the list is
+// then compared whole).
+StoredList storedList(AppDatabase &database, const QString &kind)
 {
     const SyncState &state = *database.syncState();
     const auto last = state.pulledLists.constFind(kind);
     if (last == state.pulledLists.constEnd())
         return {};
     const QStringList written = database.tablesChangedSince(last->counter);
-    const bool touched = written.contains(QStringLiteral("*"))
-        || std::any_of(last->tables.begin(), last->tables.end(),
-                       [&written](const QString &table) { return written.contains(table); });
-    return touched ? QString() : last->hash;
+    if (written.contains(QStringLiteral("*")))
+        return {};
+    StoredList stored{last->hash, std::nullopt};
+    for (const QString &table : last->tables) {
+        if (!written.contains(table))
+            continue;
+        const std::optional<QStringList> ids =
+            comparedRowByRow(table) ? database.rowsWrittenSince(table, last->counter) : std::nullopt;
+        if (!ids)
+            return {};
+        if (!stored.writtenRows)
+            stored.writtenRows.emplace();
+        for (const QString &id : *ids)
+            stored.writtenRows->insert(SyncState::keyOf(table, id));
+    }
+    return stored;
 }
 
 // Remembers `kind` as stored whole with `planned`'s hash, or forgets it.
@@ -391,7 +430,8 @@ void rememberList(AppDatabase &database, const QString &kind, const Planned &pla
 // The store's thread's part of a mapped list: the rows that changed are
 // written (`finish` runs in the same transaction after them). A list
 // stored whole is remembered so, and passed over while it comes again the
-// same and nothing here wrote its tables.
+// same and nothing here wrote its tables (with only the rows written here
+// compared when those are known).
 void writeStep(AppDatabase &database, Planned &planned, const Context &context, const QString &kind,
                QSet<QString> &changed, QStringList &failures, const std::function<void(const Planned &)> &finish)
 {
@@ -452,15 +492,15 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     // thread reads them one after another and hands each to a worker as it
     // comes, and this thread wakes when all have come, to write the few
     // rows that changed. A list the last pull stored whole and that comes
-    // again the same is not compared.
+    // again the same is not compared, or only in the rows written here since.
     const QList<ApiClient::ListRead> reads = ApiClient::pullReads(since);
     Q_ASSERT(reads.size() == kPullStepCount);
-    QStringList storedHashes;
+    QList<StoredList> storedLists;
     for (const PullStep &step : kPullSteps)
-        storedHashes << (step.remembered ? storedListHash(*this, QString::fromLatin1(step.kind)) : QString());
+        storedLists << (step.remembered ? storedList(*this, QString::fromLatin1(step.kind)) : StoredList());
     auto arrivals = std::make_shared<PullArrivals>();
     const QString file = filePath();
-    std::function<void(qsizetype, QList<QJsonObject>)> arrived = [arrivals, storedHashes, context,
+    std::function<void(qsizetype, QList<QJsonObject>)> arrived = [arrivals, storedLists, context,
                                                                   file](qsizetype index, QList<QJsonObject> objects) {
         // The service keeps its own batch for stock moved between locations
         // (and may drop one); the stock list holds every batch it has. A
@@ -485,7 +525,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         if (index == kInventoryStep)
             syncedBefore = std::exchange(arrivals->syncedBefore, nullptr);
         arrivals->plans << QtConcurrent::run(plan, file, std::move(objects), step.map, context,
-                                             QString::fromLatin1(step.kind), storedHashes.at(index),
+                                             QString::fromLatin1(step.kind), storedLists.at(index),
                                              std::move(syncedBefore));
     };
     std::exception_ptr stopped;
