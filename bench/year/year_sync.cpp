@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include <QElapsedTimer>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
 
@@ -355,10 +356,26 @@ qint64 rowsWrittenBy(const QString &path)
     return sqlite3_total_changes64(db);
 }
 
+// One item and one of its batches written here (to the values they hold)
+// through the store's own connection, as a sale or an edit here writes
+// them: the store sees its stock list's tables written since the last pull.
+void writeStockHere(const QString &path)
+{
+    QSqlQuery query(connectionOf(path));
+    for (const char *statement :
+         {"UPDATE inventory SET updated_at = updated_at WHERE id = (SELECT item_id FROM inventory_batches "
+          "ORDER BY id LIMIT 1)",
+          "UPDATE inventory_batches SET qty = qty WHERE id = (SELECT id FROM inventory_batches ORDER BY id LIMIT 1)"}) {
+        if (!query.exec(QString::fromLatin1(statement)) || query.numRowsAffected() != 1)
+            throw std::runtime_error("the stock write here failed");
+    }
+}
+
 // One pull: with `count` new income rows waiting at the service (0: nothing
-// new since the last complete pull). The service holds the business's items
-// with their batches and units, as the real one does.
-void pullRun(benchmark::State &state, int count)
+// new since the last complete pull), and with one item and its batch
+// written here before it when `stockWritten`. The service holds the
+// business's items with their batches and units, as the real one does.
+void pullRun(benchmark::State &state, int count, bool stockWritten)
 {
     const YearWorld w = yearWorld();
     harness::drainBackground();
@@ -381,6 +398,8 @@ void pullRun(benchmark::State &state, int count)
     for (auto _ : state) {
         const QList<QJsonObject> rows = newIncome(w.bizId, count, ++round);
         onService(w.fake, [&] { w.fake->setCollection(QStringLiteral("/api/finance/income/"), rows); });
+        if (stockWritten)
+            writeStockHere(w.oursPath);
         const qint64 before = rowsWrittenBy(w.oursPath);
         const double serviceBefore = serviceCpuUs(w.fake);
         const double processBefore = processCpuUs();
@@ -419,7 +438,9 @@ void pullRun(benchmark::State &state, int count)
     const double other = harness::median(otherCpu);
     state.counters["interface_cpu_us"] = cpu;
     state.counters["worker_cpu_us"] = other;
-    const QString what = count > 0 ? QStringLiteral("%1 new income rows").arg(count) : QStringLiteral("nothing new");
+    QString what = count > 0 ? QStringLiteral("%1 new income rows").arg(count) : QStringLiteral("nothing new");
+    if (stockWritten)
+        what += QStringLiteral(" after an item and a batch written here");
     reportRow(kSection,
               QStringLiteral("pullRecentChanges, %1, %2 items at the service (%3 rows written; CPU: interface "
                              "thread %4, workers and network %5%6)")
@@ -615,11 +636,15 @@ void registerSyncBenchmarks()
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sync/pullRecentChanges/nothing new", pullRun, 0)
+    benchmark::RegisterBenchmark("sync/pullRecentChanges/nothing new", pullRun, 0, false)
         ->UseManualTime()
         ->Iterations(20)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sync/pullRecentChanges/1000 new", pullRun, 1000)
+    benchmark::RegisterBenchmark("sync/pullRecentChanges/nothing new, stock written here", pullRun, 0, true)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sync/pullRecentChanges/1000 new", pullRun, 1000, false)
         ->UseManualTime()
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);

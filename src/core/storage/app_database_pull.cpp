@@ -13,6 +13,9 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QJsonDocument>
@@ -23,6 +26,8 @@
 #include <QAtomicInteger>
 #include <algorithm>
 #include <functional>
+
+#include <sqlite3.h>
 
 // The pull of what other computers of the business recorded. The service's
 // lists are mapped to rows on a worker thread, which also reads the file
@@ -62,6 +67,16 @@ struct Planned
     QList<QJsonObject> raw; // a list without a mapper, as it came
 };
 
+// What the last pull that stored a list whole left to compare it with: the
+// list's hash, and the rows of its tables written here since (by
+// SyncState::keyOf), when there are any and they are known. An empty hash:
+// the list is compared whole.
+struct StoredList
+{
+    QString hash;
+    std::optional<QSet<QString>> writtenRows;
+};
+
 QString pulledObjectName(const QString &kind, const QJsonObject &object)
 {
     const QJsonValue id = object.value(QStringLiteral("id"));
@@ -73,12 +88,15 @@ QString pulledObjectName(const QString &kind, const QJsonObject &object)
 
 QString listHash(const QString &bizId, const QList<QJsonObject> &objects)
 {
+    // The objects as one CBOR list: the same content always gives the same
+    // bytes (a map's keys are kept in order), and writing CBOR costs a
+    // fraction of writing JSON text.
+    QCborArray all;
+    for (const QJsonObject &object : objects)
+        all.append(QCborMap::fromJsonObject(object));
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(bizId.toUtf8());
-    for (const QJsonObject &object : objects) {
-        hash.addData(QByteArrayView("\n"));
-        hash.addData(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    }
+    hash.addData(QCborValue(std::move(all)).toCbor());
     return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -107,13 +125,23 @@ bool withReader(const QString &filePath, const std::function<void(const QSqlData
 // Drops the rows that the file already holds as they are, and the objects
 // left with none; for the stock list, finds the stored batches of each
 // item that the service no longer names among those held as synced before
-// the list was asked for (`syncedBefore`). Without a connection (a file
-// that cannot be opened for reading) every row is kept: the store's thread
-// compares again before it writes.
+// the list was asked for (`syncedBefore`: batch -> item; the store's
+// thread checks each again before it empties one). Without a connection
+// (a file that cannot be opened for reading) every row is kept: the
+// store's thread compares again before it writes.
 void dropUnchanged(const QString &filePath, Planned &planned, const Context &context,
-                   const std::optional<QSet<QString>> &syncedBefore)
+                   const std::optional<QHash<QString, QString>> &syncedBefore)
 {
-    const bool opened = withReader(filePath, [&](const QSqlDatabase &db) {
+    if (syncedBefore) {
+        for (auto it = syncedBefore->cbegin(); it != syncedBefore->cend(); ++it) {
+            const auto named = planned.serviceBatches.constFind(it.value());
+            if (named != planned.serviceBatches.cend() && !named->contains(it.key()))
+                planned.unnamedBatches[it.value()] << it.key();
+        }
+    }
+    if (planned.objects.isEmpty())
+        return;
+    withReader(filePath, [&](const QSqlDatabase &db) {
         try {
             PreparedRows statements(db);
             QList<PulledObject> changed;
@@ -127,67 +155,124 @@ void dropUnchanged(const QString &filePath, Planned &planned, const Context &con
                     changed << std::move(kept);
             }
             planned.objects = std::move(changed);
-            for (auto it = planned.serviceBatches.cbegin(); it != planned.serviceBatches.cend(); ++it) {
-                const QSet<QString> &named = it.value();
-                QStringList &unnamed = planned.unnamedBatches[it.key()];
-                statements.select(QStringLiteral("SELECT id FROM inventory_batches WHERE item_id = ? AND synced = 1 "
-                                                 "AND qty > 0"),
-                                  {QJsonValue(it.key())}, [&](const PreparedRows::Row &row) {
-                                      const QString id = row.value(0).toString();
-                                      if (!named.contains(id) && syncedBefore && syncedBefore->contains(id))
-                                          unnamed << id;
-                                  });
-                if (unnamed.isEmpty())
-                    planned.unnamedBatches.remove(it.key());
-            }
         } catch (const std::exception &) {
             // Left whole: the store's own write reports what is wrong.
-            planned.unnamedBatches.clear();
-            for (auto it = planned.serviceBatches.cbegin(); it != planned.serviceBatches.cend(); ++it)
-                planned.unnamedBatches.insert(it.key(), {});
         }
     });
-    if (!opened) {
-        for (auto it = planned.serviceBatches.cbegin(); it != planned.serviceBatches.cend(); ++it)
-            planned.unnamedBatches.insert(it.key(), {});
-    }
 }
 
-// The batches of the business held as synced with stock, read off this
-// thread; nothing when the file cannot be opened for reading.
-std::optional<QSet<QString>> syncedBatchesWithStock(const QString &filePath, const QString &bizId)
+// The batches of the business held as synced with stock at one moment,
+// read only if they are wanted: a read-only connection of its own holds a
+// read of the file from `hold()` on (in WAL mode the store's writes go on
+// meanwhile), so what the file held then is read later on a worker, and
+// never when the stock list comes again the same. A file not in WAL mode
+// (a held read would hold the store's writes back) is read at once. Used
+// from one thread at a time.
+class SyncedBatchesBefore
 {
-    QSet<QString> ids;
-    bool read = false;
-    withReader(filePath, [&](const QSqlDatabase &db) {
-        try {
-            PreparedRows statements(db);
-            statements.select(QStringLiteral("SELECT b.id FROM inventory_batches b JOIN inventory i ON i.id = "
-                                             "b.item_id WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0"),
-                              {QJsonValue(bizId)},
-                              [&ids](const PreparedRows::Row &row) { ids.insert(row.value(0).toString()); });
-            read = true;
-        } catch (const std::exception &) {
+public:
+    SyncedBatchesBefore(const SyncedBatchesBefore &) = delete;
+    SyncedBatchesBefore &operator=(const SyncedBatchesBefore &) = delete;
+    ~SyncedBatchesBefore() { close(); }
+
+    static std::shared_ptr<SyncedBatchesBefore> hold(const QString &filePath, const QString &bizId)
+    {
+        std::shared_ptr<SyncedBatchesBefore> held(new SyncedBatchesBefore(bizId));
+        if (sqlite3_open_v2(filePath.toUtf8().constData(), &held->m_db, SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK) {
+            held->close();
+            return held;
         }
-    });
-    if (!read)
-        return std::nullopt;
-    return ids;
-}
+        sqlite3_busy_timeout(held->m_db, 5000);
+        bool wal = false;
+        sqlite3_stmt *mode = nullptr;
+        if (sqlite3_prepare_v2(held->m_db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK
+            && sqlite3_step(mode) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
+        sqlite3_finalize(mode);
+        // The read begins with the transaction's first read.
+        if (wal && sqlite3_exec(held->m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_exec(held->m_db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+            held->m_inTransaction = true;
+        else
+            held->readNow();
+        return held;
+    }
+
+    // Each batch with its item, read from the held read (once); nothing
+    // when the file could not be read.
+    std::optional<QHash<QString, QString>> ids()
+    {
+        if (m_db)
+            readNow();
+        return m_ids;
+    }
+
+private:
+    explicit SyncedBatchesBefore(QString bizId) : m_bizId(std::move(bizId)) {}
+
+    void readNow()
+    {
+        QHash<QString, QString> ids;
+        sqlite3_stmt *select = nullptr;
+        const QByteArray biz = m_bizId.toUtf8();
+        bool read = sqlite3_prepare_v2(m_db,
+                                       "SELECT b.id, b.item_id FROM inventory_batches b JOIN inventory i ON i.id = "
+                                       "b.item_id "
+                                       "WHERE i.biz_id = ? AND b.synced = 1 AND b.qty > 0",
+                                       -1, &select, nullptr)
+                == SQLITE_OK
+            && sqlite3_bind_text(select, 1, biz.constData(), int(biz.size()), SQLITE_STATIC) == SQLITE_OK;
+        int step = SQLITE_DONE;
+        const auto text = [&select](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, column)),
+                                     sqlite3_column_bytes(select, column));
+        };
+        while (read && (step = sqlite3_step(select)) == SQLITE_ROW)
+            ids.insert(text(0), text(1));
+        sqlite3_finalize(select);
+        if (read && step == SQLITE_DONE)
+            m_ids = std::move(ids);
+        close();
+    }
+
+    void close()
+    {
+        if (!m_db)
+            return;
+        if (m_inTransaction)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_inTransaction = false;
+    }
+
+    QString m_bizId;
+    sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;
+    std::optional<QHash<QString, QString>> m_ids;
+};
 
 // Maps each object on its own: one that cannot become rows is reported and
 // the others go on. A list whose hash is `storedHash` is not mapped at all;
 // nor is one without a mapper (the staff and the settings, which the
 // store's thread merges as they came).
 Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context context, QString kind,
-             QString storedHash, std::optional<QSet<QString>> syncedBefore)
+             StoredList stored, std::shared_ptr<SyncedBatchesBefore> batchesBefore)
 {
     Planned out;
     out.hash = listHash(context.bizId, objects);
-    if (!storedHash.isEmpty() && out.hash == storedHash) {
+    const bool same = !stored.hash.isEmpty() && out.hash == stored.hash;
+    if (same && !stored.writtenRows) {
         out.unchanged = true;
         return out;
     }
+    // The list as the last pull stored it whole: only the rows written here
+    // since can differ from it.
+    const std::optional<QSet<QString>> onlyRows = same ? std::move(stored.writtenRows) : std::nullopt;
+    std::optional<QHash<QString, QString>> syncedBefore;
+    if (batchesBefore)
+        syncedBefore = std::exchange(batchesBefore, nullptr)->ids();
     if (!map) {
         out.raw = std::move(objects);
         return out;
@@ -211,6 +296,13 @@ Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context c
                 out.serviceBatches[row.values.value(QStringLiteral("item_id")).toString()].insert(
                     row.values.value(QStringLiteral("id")).toString());
             }
+        }
+        if (onlyRows) {
+            planned.rows.removeIf([&onlyRows](const Row &row) {
+                return !onlyRows->contains(SyncState::keyOf(row.table, row.values.value(QLatin1String("id")).toString()));
+            });
+            if (planned.rows.isEmpty())
+                continue;
         }
         out.objects << std::move(planned);
     }
@@ -282,22 +374,46 @@ constexpr qsizetype kInventoryStep = 1;
 struct PullArrivals
 {
     QList<QFuture<Planned>> plans;
-    std::optional<QSet<QString>> syncedBefore;
+    std::shared_ptr<SyncedBatchesBefore> syncedBefore;
 };
 
-// The hash the last pull stored `kind` whole with, while nothing here has
-// written its tables since; empty otherwise.
-QString storedListHash(AppDatabase &database, const QString &kind)
+// Tables whose rows written here a pull compares one by one when their
+// list comes again the same: not the events, whose copies from the service
+// replace local events (the rows to compare are then others), nor the
+// accounts and settings, which are merged whole.
+bool comparedRowByRow(const QString &table)
+{
+    return table != QLatin1String("inventory_batch_events") && table != QLatin1String("device_unit_events")
+        && table != QLatin1String("users") && table != QLatin1String("pos_settings")
+        && table != QLatin1String("business");
+}
+
+// What the last pull stored `kind` whole with, and which of its rows were
+// written here since; an empty hash when that is not known (the list is
+// then compared whole).
+StoredList storedList(AppDatabase &database, const QString &kind)
 {
     const SyncState &state = *database.syncState();
     const auto last = state.pulledLists.constFind(kind);
     if (last == state.pulledLists.constEnd())
         return {};
     const QStringList written = database.tablesChangedSince(last->counter);
-    const bool touched = written.contains(QStringLiteral("*"))
-        || std::any_of(last->tables.begin(), last->tables.end(),
-                       [&written](const QString &table) { return written.contains(table); });
-    return touched ? QString() : last->hash;
+    if (written.contains(QStringLiteral("*")))
+        return {};
+    StoredList stored{last->hash, std::nullopt};
+    for (const QString &table : last->tables) {
+        if (!written.contains(table))
+            continue;
+        const std::optional<QStringList> ids =
+            comparedRowByRow(table) ? database.rowsWrittenSince(table, last->counter) : std::nullopt;
+        if (!ids)
+            return {};
+        if (!stored.writtenRows)
+            stored.writtenRows.emplace();
+        for (const QString &id : *ids)
+            stored.writtenRows->insert(SyncState::keyOf(table, id));
+    }
+    return stored;
 }
 
 // Remembers `kind` as stored whole with `planned`'s hash, or forgets it.
@@ -314,7 +430,8 @@ void rememberList(AppDatabase &database, const QString &kind, const Planned &pla
 // The store's thread's part of a mapped list: the rows that changed are
 // written (`finish` runs in the same transaction after them). A list
 // stored whole is remembered so, and passed over while it comes again the
-// same and nothing here wrote its tables.
+// same and nothing here wrote its tables (with only the rows written here
+// compared when those are known).
 void writeStep(AppDatabase &database, Planned &planned, const Context &context, const QString &kind,
                QSet<QString> &changed, QStringList &failures, const std::function<void(const Planned &)> &finish)
 {
@@ -375,15 +492,15 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     // thread reads them one after another and hands each to a worker as it
     // comes, and this thread wakes when all have come, to write the few
     // rows that changed. A list the last pull stored whole and that comes
-    // again the same is not compared.
+    // again the same is not compared, or only in the rows written here since.
     const QList<ApiClient::ListRead> reads = ApiClient::pullReads(since);
     Q_ASSERT(reads.size() == kPullStepCount);
-    QStringList storedHashes;
+    QList<StoredList> storedLists;
     for (const PullStep &step : kPullSteps)
-        storedHashes << (step.remembered ? storedListHash(*this, QString::fromLatin1(step.kind)) : QString());
+        storedLists << (step.remembered ? storedList(*this, QString::fromLatin1(step.kind)) : StoredList());
     auto arrivals = std::make_shared<PullArrivals>();
     const QString file = filePath();
-    std::function<void(qsizetype, QList<QJsonObject>)> arrived = [arrivals, storedHashes, context,
+    std::function<void(qsizetype, QList<QJsonObject>)> arrived = [arrivals, storedLists, context,
                                                                   file](qsizetype index, QList<QJsonObject> objects) {
         // The service keeps its own batch for stock moved between locations
         // (and may drop one); the stock list holds every batch it has. A
@@ -393,20 +510,22 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         // synced while the list was on its way: the batches held as synced
         // are read before the stock list is asked for.
         if (index == kInventoryStep - 1)
-            arrivals->syncedBefore = syncedBatchesWithStock(file, context.bizId);
+            arrivals->syncedBefore = SyncedBatchesBefore::hold(file, context.bizId);
         const PullStep &step = kPullSteps[index];
         // An empty list is no step (the settings always come as one object).
         if (objects.isEmpty() && step.map) {
+            if (index == kInventoryStep)
+                arrivals->syncedBefore.reset();
             Planned none;
             none.unchanged = true;
             arrivals->plans << QtFuture::makeReadyFuture(none);
             return;
         }
-        std::optional<QSet<QString>> syncedBefore;
+        std::shared_ptr<SyncedBatchesBefore> syncedBefore;
         if (index == kInventoryStep)
-            syncedBefore = std::exchange(arrivals->syncedBefore, std::nullopt);
+            syncedBefore = std::exchange(arrivals->syncedBefore, nullptr);
         arrivals->plans << QtConcurrent::run(plan, file, std::move(objects), step.map, context,
-                                             QString::fromLatin1(step.kind), storedHashes.at(index),
+                                             QString::fromLatin1(step.kind), storedLists.at(index),
                                              std::move(syncedBefore));
     };
     std::exception_ptr stopped;
@@ -416,6 +535,8 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         // The lists that came before the failing one are still written.
         stopped = std::current_exception();
     }
+    // A read held for a stock list that never came ends here.
+    arrivals->syncedBefore.reset();
     QList<QFuture<Planned>> plans = arrivals->plans;
     if (!plans.isEmpty())
         co_await QtFuture::whenAll(plans.begin(), plans.end());

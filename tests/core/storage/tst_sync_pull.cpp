@@ -679,6 +679,160 @@ private Q_SLOTS:
         QCOMPARE(result.changedTables.contains("inventory"), change != QLatin1String("other program"));
     }
 
+    // A list passed over while it came again the same is written again when
+    // anything in it changes at the service, however deep: a batch's
+    // quantity inside its item, a key the service adds, a whole number that
+    // becomes a fraction, an event of a unit.
+    void aChangeAnywhereInAListIsWritten_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("a batch's quantity") << "batch qty" << "inventory_batches" << "b1" << "qty" << QVariant(4);
+        QTest::newRow("a key added") << "description" << "inventory" << "it1" << "description"
+                                     << QVariant(QStringLiteral("Long grain"));
+        QTest::newRow("a fraction") << "price" << "inventory" << "it1" << "selling_price" << QVariant(12.5);
+        QTest::newRow("a unit's event") << "unit event" << "device_unit_events" << "3" << "kind"
+                                        << QVariant(QStringLiteral("sold"));
+    }
+    void aChangeAnywhereInAListIsWritten()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, table);
+        QFETCH(QString, id);
+        QFETCH(QString, column);
+        QFETCH(QVariant, expected);
+        seedService();
+        QVERIFY(pull().complete);
+        // Passed over: nothing of the list is written.
+        QVERIFY(!pull().changedTables.contains("inventory"));
+
+        QJsonObject item = f->fake.collection("/api/inventory/").first();
+        if (change == QLatin1String("batch qty")) {
+            QJsonArray batches = item.value("batches").toArray();
+            QJsonObject batch = batches.at(0).toObject();
+            batch.insert("qty", 4);
+            batches.replace(0, batch);
+            item.insert("batches", batches);
+        } else if (change == QLatin1String("description")) {
+            item.insert("description", "Long grain");
+        } else if (change == QLatin1String("price")) {
+            item.insert("selling_price", 12.5);
+        } else {
+            QJsonArray units = item.value("units").toArray();
+            QJsonObject unit = units.at(0).toObject();
+            QJsonArray events = unit.value("events").toArray();
+            events.append(QJsonObject{{"id", 3}, {"kind", "sold"}, {"created_at", kT}});
+            unit.insert("events", events);
+            units.replace(0, unit);
+            item.insert("units", units);
+        }
+        f->fake.setCollection("/api/inventory/", {item});
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value(table, id, column), expected);
+    }
+
+    // A list that comes again as the last pull stored it, after writes here
+    // to some of its rows: the rows written are compared with the service's
+    // copy (only they can differ), and what a whole comparison would do
+    // still happens: a deleted batch comes back, a batch held as synced that
+    // the service does not name is emptied, a local stock event that the
+    // service's copy replaces goes. The rows not written here stay as the
+    // service has them.
+    void rowsWrittenHereAreComparedAgain_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("an item edited") << "edit";
+        QTest::newRow("a batch deleted") << "delete";
+        QTest::newRow("a batch the service does not name") << "unnamed";
+        QTest::newRow("a local received event") << "event";
+    }
+    void rowsWrittenHereAreComparedAgain()
+    {
+        QFETCH(QString, write);
+        seedService();
+        QJsonObject second = f->fake.collection("/api/inventory/").first();
+        second.insert("id", "it2");
+        second.insert("name", "Beans");
+        QJsonArray batches = second.value("batches").toArray();
+        QJsonObject batch = batches.at(0).toObject();
+        batch.insert("id", "b2");
+        batch.insert("events", QJsonArray());
+        batches.replace(0, batch);
+        second.insert("batches", batches);
+        second.insert("units", QJsonArray());
+        f->fake.setCollection("/api/inventory/", {f->fake.collection("/api/inventory/").first(), second});
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory_batches", "b2", "qty").toInt(), 5);
+
+        if (write == QLatin1String("edit")) {
+            f->sql().exec("UPDATE inventory SET name = 'Local', qty = 9 WHERE id = 'it1'");
+        } else if (write == QLatin1String("delete")) {
+            f->sql().exec("DELETE FROM inventory_batches WHERE id = 'b1'");
+        } else if (write == QLatin1String("unnamed")) {
+            f->sql().exec("INSERT INTO inventory_batches (id, item_id, location_id, qty, cost_price, synced, "
+                          "created_at, updated_at) VALUES ('b3', 'it1', 'L1', 2, 100, 1, ?, ?)",
+                          {kT, kT});
+        } else {
+            f->sql().exec("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, created_at) VALUES "
+                          "('local-ev', 'b1', 'received', 5, ?)",
+                          {kT});
+        }
+        // Another row of the list, changed by another program: not a
+        // write here, so it stays unless the whole list is compared.
+        const QString name = QStringLiteral("other-program-rows");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            other.setDatabaseName(f->db->filePath());
+            QVERIFY(other.open());
+            QSqlQuery query(other);
+            QVERIFY(query.exec("UPDATE inventory SET name = 'Elsewhere' WHERE id = 'it2'"));
+        }
+        QSqlDatabase::removeDatabase(name);
+
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory", "it1", "name").toString(), QStringLiteral("Rice"));
+        QCOMPARE(f->value("inventory", "it1", "qty").toInt(), 5);
+        QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), 5);
+        QCOMPARE(f->value("inventory_batches", "b2", "qty").toInt(), 5);
+        if (write == QLatin1String("unnamed"))
+            QCOMPARE(f->value("inventory_batches", "b3", "qty").toInt(), 0);
+        QCOMPARE(f->sql().scalar("SELECT COUNT(*) FROM inventory_batch_events WHERE batch_id = 'b1'").toInt(), 1);
+        // Only a whole comparison (after a delete or an event) puts back the
+        // row another program changed.
+        const bool whole = write == QLatin1String("delete") || write == QLatin1String("event");
+        QCOMPARE(f->value("inventory", "it2", "name").toString(),
+                 whole ? QStringLiteral("Beans") : QStringLiteral("Elsewhere"));
+    }
+
+    // The batches the stock list's leaving out empties are those held as
+    // synced before the list was asked for: one marked synced while the
+    // list is on its way (its push has just reached the service, which the
+    // list does not show yet) keeps its stock, while one synced before is
+    // emptied. The same holds when the list comes again the same.
+    void batchSyncedWhileTheListComesKeepsItsStock()
+    {
+        seedStock(5);
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), 5);
+        const QJsonObject page{{"count", 1}, {"next", QJsonValue()}, {"previous", QJsonValue()},
+                               {"results", QJsonArray{stockItem(5, {})}}};
+        int asked = 0;
+        f->fake.setHandler("GET", "/api/inventory/", [this, page, &asked](const FakeService::Request &) {
+            ++asked;
+            f->sql().exec("INSERT OR REPLACE INTO inventory_batches (id, item_id, location_id, qty, cost_price, "
+                          "synced, created_at, updated_at) VALUES ('b2', 'it1', 'L1', 3, 100, 1, ?, ?)",
+                          {kT, kT});
+            return FakeService::Reply{.status = 200, .body = page};
+        });
+        QVERIFY(pull().complete);
+        QCOMPARE(asked, 1);
+        QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), 0);
+        QCOMPARE(f->value("inventory_batches", "b2", "qty").toInt(), 3);
+    }
+
     // An item edited here while the stock list is on its way (the list is
     // then compared and written off the interface thread's read) keeps the
     // edit; so does a list passed over before, once the edit is made.
