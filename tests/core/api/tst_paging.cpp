@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -27,6 +28,31 @@ FakeService::Reply page(const QJsonArray &results, const QJsonValue &next = QJso
 {
     FakeService::Reply r;
     r.body = QJsonObject{{QStringLiteral("results"), results}, {QStringLiteral("next"), next}};
+    return r;
+}
+
+// Sales large enough that a page of 50 is decoded off the page thread.
+QList<QJsonObject> largeSales(int count)
+{
+    QList<QJsonObject> sales;
+    const QString note(400, u'x');
+    for (int i = 0; i < count; ++i)
+        sales.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("s%1").arg(i)}, {QStringLiteral("note"), note}});
+    return sales;
+}
+
+// Page `number` (from 1) of `all` by 50, with its count and numbered link.
+FakeService::Reply numberedPage(const QList<QJsonObject> &all, int number, const QString &base)
+{
+    QJsonArray results;
+    for (qsizetype i = qsizetype(number - 1) * 50; i < all.size() && i < qsizetype(number) * 50; ++i)
+        results.append(all.at(i));
+    const bool more = qsizetype(number) * 50 < all.size();
+    FakeService::Reply r = page(results, more ? QJsonValue(base + QStringLiteral("/api/sales/?page=%1").arg(number + 1))
+                                              : QJsonValue(QJsonValue::Null));
+    QJsonObject body = r.body.toObject();
+    body.insert(QStringLiteral("count"), all.size());
+    r.body = body;
     return r;
 }
 
@@ -390,6 +416,101 @@ private Q_SLOTS:
         QVERIFY(f.service.requestsTo(kSales).size() <= 9);
         // Let the last late answer land before the service goes away.
         QTest::qWait(300);
+    }
+
+    // Six pages are on their way at once and each is decoded as it comes,
+    // so later pages may be ready first: the objects are still handed on
+    // in the service's order, in parts of at least the size asked for.
+    void pagesOnTheirWayAreHandedOnInOrder_data()
+    {
+        QTest::addColumn<int>("slowPage"); // answered 300 ms late; 0: none
+        QTest::newRow("every page at once") << 0;
+        QTest::newRow("the second page late") << 2;
+        QTest::newRow("the fifth page late") << 5;
+    }
+    void pagesOnTheirWayAreHandedOnInOrder()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(int, slowPage);
+        ApiTestFixture f;
+        f.signInOwner();
+        const QString base = f.service.baseUrl().toString();
+        const QList<QJsonObject> all = largeSales(520);
+        f.service.setHandler("GET", kSales, [&](const FakeService::Request &request) {
+            const int number = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            FakeService::Reply r = numberedPage(all, number, base);
+            if (number == slowPage)
+                r.delay = 300ms;
+            return r;
+        });
+        f.service.clearRequests();
+        // While the late page is held, the pages after it up to six on
+        // their way have been asked for, and no more.
+        qsizetype askedWhileHeld = -1;
+        if (slowPage)
+            QTimer::singleShot(250ms, [&] { askedWhileHeld = f.service.requestsTo(kSales).size(); });
+
+        QList<QJsonObject> handed;
+        QList<qsizetype> parts;
+        waitTask(f.client->readPagesInParts(kSales, 120, [&](QList<QJsonObject> part) {
+            parts << part.size();
+            handed += part;
+        }));
+
+        QCOMPARE(handed, all);
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            QVERIFY2(parts.at(i) >= 120, qPrintable(QString::number(parts.at(i))));
+        QCOMPARE(f.service.requestsTo(kSales).size(), 11);
+        if (slowPage)
+            QCOMPARE(askedWhileHeld, qsizetype(slowPage + 5));
+    }
+
+    // A page that fails while later ones are on their way, or come first,
+    // fails the whole list: only the pages before it were handed on.
+    void aFailingPageAmongThoseOnTheirWayFailsTheList_data()
+    {
+        QTest::addColumn<QString>("failure"); // "refused" (503) or "not a page" (a long text)
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("not a page") << "not a page";
+    }
+    void aFailingPageAmongThoseOnTheirWayFailsTheList()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(QString, failure);
+        ApiTestFixture f;
+        f.signInOwner();
+        const QString base = f.service.baseUrl().toString();
+        const QList<QJsonObject> all = largeSales(520);
+        f.service.setHandler("GET", kSales, [&](const FakeService::Request &request) {
+            const int number = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            FakeService::Reply r = numberedPage(all, number, base);
+            if (number == 3) {
+                // Late, so the pages after it come first.
+                r.delay = 200ms;
+                if (failure == QLatin1String("refused")) {
+                    r.status = 503;
+                    r.body = QJsonObject{{QStringLiteral("detail"), QStringLiteral("busy")}};
+                } else {
+                    r.body = QString(30000, u'y');
+                }
+            }
+            return r;
+        });
+
+        QList<QJsonObject> handed;
+        try {
+            waitTask(f.client->readPagesInParts(kSales, 1, [&](QList<QJsonObject> part) { handed += part; }));
+            QFAIL("the list was read");
+        } catch (const ApiError &e) {
+            QCOMPARE(failure, QStringLiteral("refused"));
+            QCOMPARE(e.status(), std::optional<int>(503));
+        } catch (const ApiReplyError &e) {
+            QCOMPARE(failure, QStringLiteral("not a page"));
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("did not come as pages")), e.what());
+        }
+        QCOMPARE(handed, all.mid(0, 100));
+        // Let the answers still on their way land before the service goes.
+        QTest::qWait(100);
     }
 };
 
