@@ -5,6 +5,11 @@
 #include "support/wait_task.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
 #include <QTest>
@@ -29,6 +34,22 @@ FakeService::Reply page(const QJsonArray &results, const QJsonValue &next = QJso
     FakeService::Reply r;
     r.body = QJsonObject{{QStringLiteral("results"), results}, {QStringLiteral("next"), next}};
     return r;
+}
+
+// One exchange with the service straight through the network stack: the
+// reply's body as it came.
+QByteArray rawExchange(const QUrl &url, const QByteArray &method = "GET", const QByteArray &body = {})
+{
+    QNetworkAccessManager http;
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "application/json");
+    QNetworkReply *reply = http.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray bytes = reply->readAll();
+    delete reply;
+    return bytes;
 }
 
 // Sales large enough that a page of 50 is decoded off the page thread.
@@ -416,6 +437,56 @@ private Q_SLOTS:
         QVERIFY(f.service.requestsTo(kSales).size() <= 9);
         // Let the last late answer land before the service goes away.
         QTest::qWait(300);
+    }
+
+
+    // The service writes a page as the whole page written as JSON, and
+    // writes it anew once a kept object has changed.
+    void aPageIsWrittenAsTheWholePage()
+    {
+        ApiTestFixture f;
+        f.service.setAuthRequired(false);
+        QList<QJsonObject> sales;
+        for (int i = 0; i < 120; ++i)
+            sales.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("s%1").arg(i)},
+                                     {QStringLiteral("total"), 1500.25 + i},
+                                     {QStringLiteral("note"), QStringLiteral("caf\u00e9 \"%1\"\n").arg(i)},
+                                     {QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("qty"), i}}}},
+                                     {QStringLiteral("voided_at"), QJsonValue(QJsonValue::Null)},
+                                     {QStringLiteral("updated_at"), i < 60 ? QStringLiteral("2024-03-05T10:00:00.000")
+                                                                           : QStringLiteral("2024-03-05T15:00:00.000")}});
+        f.service.setCollection(kSales, sales);
+        const QString base = f.service.baseUrl().toString();
+        const auto written = [&](const QList<QJsonObject> &kept, qsizetype from, qsizetype count, const QJsonValue &next) {
+            QJsonArray results;
+            for (qsizetype i = from; i < kept.size() && i < from + 50; ++i)
+                results.append(kept.at(i));
+            return QJsonDocument(QJsonObject{{QStringLiteral("count"), count},
+                                             {QStringLiteral("next"), next},
+                                             {QStringLiteral("previous"), QJsonValue(QJsonValue::Null)},
+                                             {QStringLiteral("results"), results}})
+                .toJson(QJsonDocument::Compact);
+        };
+
+        QCOMPARE(rawExchange(QUrl(base + QStringLiteral("/api/sales/?page=2"))),
+                 written(sales, 50, 120, base + QStringLiteral("/api/sales/?page=3")));
+        QCOMPARE(rawExchange(QUrl(base + QStringLiteral("/api/sales/?page=3"))),
+                 written(sales, 100, 120, QJsonValue(QJsonValue::Null)));
+        // Only what changed since 14:00 local time (13:00 UTC): the last 60.
+        QCOMPARE(rawExchange(QUrl(base + QStringLiteral("/api/sales/?since=2024-03-05T13%3A00%3A00.000Z"))),
+                 written(sales.mid(60), 0, 60, base + QStringLiteral("/api/sales/?page=2&since=2024-03-05T13%3A00%3A00.000Z")));
+
+        // A change made through the service, then one made to the kept list.
+        rawExchange(QUrl(base + QStringLiteral("/api/sales/s51/")), "PATCH", R"({"total": 7})");
+        const QJsonObject changed = f.service.collection(kSales).at(51);
+        QCOMPARE(changed.value(QLatin1String("total")).toDouble(), 7.0);
+        sales[51] = changed;
+        QCOMPARE(rawExchange(QUrl(base + QStringLiteral("/api/sales/?page=2"))),
+                 written(sales, 50, 120, base + QStringLiteral("/api/sales/?page=3")));
+        sales.removeAt(0);
+        f.service.setCollection(kSales, sales);
+        QCOMPARE(rawExchange(QUrl(base + QStringLiteral("/api/sales/?page=2"))),
+                 written(sales, 50, 119, base + QStringLiteral("/api/sales/?page=3")));
     }
 
     // Six pages are on their way at once and each is decoded as it comes,
