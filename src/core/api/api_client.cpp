@@ -69,7 +69,8 @@ QJsonValue decodeBody(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
-// Replies from this size up are decoded off the interface thread.
+// Replies from this size up are decoded on a worker (off the interface
+// thread, and off the page reader's thread).
 constexpr qsizetype kWorkerDecodeBytes = 16 * 1024;
 
 // A request's body, read once. When a connection closes before any answer
