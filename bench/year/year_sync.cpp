@@ -10,6 +10,7 @@
 #include "harness.h"
 #include "store_side.h"
 
+#include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "shared/models/app_user.h"
@@ -27,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -35,9 +37,13 @@
 
 #include <sqlite3.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -532,6 +538,153 @@ QJsonObject served(QJsonObject payload, const Entry &entry)
     return payload;
 }
 
+// The year's sales, income and expenses as the service holds them (with
+// the business, the void and the time of recording it keeps), read once from
+// the store's file; the restore and its page reads serve them.
+struct ServedLists
+{
+    QList<QJsonObject> sales, income, expenses;
+};
+
+const ServedLists &servedLists(const YearWorld &w)
+{
+    static const ServedLists lists = [&w] {
+        ServedLists l;
+        for (const Sale &sale : w.store->getSalesPage(w.bizId, 1000000)) {
+            QJsonObject o = salePushPayload(sale);
+            o.insert("voided", false);
+            l.sales << o;
+        }
+        for (const IncomeRecord &r : w.store->getIncome(w.bizId))
+            l.income << served(incomePushPayload(r), r);
+        for (const ExpenseRecord &r : w.store->getExpenses(w.bizId))
+            l.expenses << served(expensePushPayload(r), r);
+        return l;
+    }();
+    return lists;
+}
+
+void serveYearLists(const YearWorld &w)
+{
+    const ServedLists &lists = servedLists(w);
+    onService(w.fake, [&] {
+        w.fake->setCollection(QStringLiteral("/api/sales/"), lists.sales);
+        w.fake->setCollection(QStringLiteral("/api/finance/income/"), lists.income);
+        w.fake->setCollection(QStringLiteral("/api/finance/expenses/"), lists.expenses);
+    });
+}
+
+// CPU time of another thread of this process (its clock id), in microseconds.
+double cpuUsOf(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// The client's page thread's clock, known once a part has arrived on it
+// (the thread lives as long as the client).
+std::optional<clockid_t> pageThreadClock;
+
+// The restore's reading of the service's pages alone: the three lists the
+// restore reads, through the client's call the restore uses
+// (readPagesInParts, parts of 2,000 as the restore asks), nothing mapped or
+// written. Each list's objects are counted; a list that comes back short
+// stops the program. Beside the wall time: the CPU time of the client's page
+// thread, of the fake service's thread and of every other thread but this
+// one (the network's), so the side that bounds the reads is seen.
+void restorePagesRun(benchmark::State &state)
+{
+    const YearWorld w = yearWorld();
+    harness::drainBackground();
+    serveYearLists(w);
+    const ServedLists &lists = servedLists(w);
+    const std::vector<std::pair<QString, qsizetype>> paths{
+        {QStringLiteral("/api/sales/"), lists.sales.size()},
+        {QStringLiteral("/api/finance/income/"), lists.income.size()},
+        {QStringLiteral("/api/finance/expenses/"), lists.expenses.size()}};
+    ApiClient &client = w.store->api();
+    // The page thread's clock, taken on that thread when a part arrives.
+    std::atomic<bool> clockKnown = false;
+    clockid_t pageClock{};
+    std::atomic<qsizetype> counted = 0;
+    const auto readList = [&](const QString &path) {
+        counted = 0;
+        std::function<void(QList<QJsonObject>)> arrived = [&](QList<QJsonObject> part) {
+            if (!clockKnown && QThread::currentThread() != qApp->thread()) {
+                pthread_getcpuclockid(pthread_self(), &pageClock);
+                clockKnown = true;
+            }
+            counted += part.size();
+        };
+        waitTask(client.readPagesInParts(path, 2000, std::move(arrived)), std::chrono::minutes(5));
+        return qsizetype(counted);
+    };
+    // Once untimed: the connections are open and the page thread's clock known.
+    readList(paths.back().first);
+    if (!clockKnown)
+        throw std::runtime_error("no part came from the page thread");
+    pageThreadClock = pageClock;
+
+    struct Stage
+    {
+        std::vector<double> wall, page, service, network;
+    };
+    std::vector<Stage> stages(paths.size());
+    for (auto _ : state) {
+        double whole = 0;
+        for (std::size_t at = 0; at < paths.size(); ++at) {
+            const auto &[path, expected] = paths[at];
+            const double serviceBefore = serviceCpuUs(w.fake);
+            const double processBefore = processCpuUs();
+            const double pageBefore = cpuUsOf(pageClock);
+            const double mainBefore = threadCpuUs();
+            qsizetype n = 0;
+            const double a = harness::timeUs([&] { n = readList(path); });
+            const double mainUs = threadCpuUs() - mainBefore;
+            const double pageUs = cpuUsOf(pageClock) - pageBefore;
+            const double serviceUs = serviceCpuUs(w.fake) - serviceBefore;
+            const double processUs = processCpuUs() - processBefore;
+            if (n != expected)
+                throw std::runtime_error(QStringLiteral("the pages of %1 held %2 of its %3 objects")
+                                             .arg(path)
+                                             .arg(n)
+                                             .arg(expected)
+                                             .toStdString());
+            stages[at].wall.push_back(a);
+            stages[at].page.push_back(pageUs);
+            stages[at].service.push_back(serviceUs);
+            stages[at].network.push_back(processUs - mainUs - pageUs - serviceUs);
+            whole += a;
+        }
+        state.SetIterationTime(whole / 1e6);
+    }
+    qsizetype objects = 0;
+    double wallUs = 0;
+    for (std::size_t at = 0; at < paths.size(); ++at) {
+        const Stage &s = stages[at];
+        const double wall = harness::median(s.wall);
+        objects += paths[at].second;
+        wallUs += wall;
+        const QString key = paths[at].first.section(QLatin1Char('/'), -2, -2);
+        state.counters[(key + QStringLiteral("_objects_per_s")).toStdString()] = paths[at].second / (wall / 1e6);
+        state.counters[(key + QStringLiteral("_page_cpu_ms")).toStdString()] = harness::median(s.page) / 1e3;
+        state.counters[(key + QStringLiteral("_service_cpu_ms")).toStdString()] = harness::median(s.service) / 1e3;
+        reportRow(kSection,
+                  QStringLiteral("the restore's pages of %1: %2 objects (%3 objects/s; CPU: page thread %4, "
+                                 "service %5, network and others %6)")
+                      .arg(paths[at].first)
+                      .arg(paths[at].second)
+                      .arg(qint64(paths[at].second / (wall / 1e6)))
+                      .arg(harness::formatUs(harness::median(s.page)))
+                      .arg(harness::formatUs(harness::median(s.service)))
+                      .arg(harness::formatUs(harness::median(s.network))),
+                  wall, 0);
+    }
+    state.counters["objects"] = double(objects);
+    state.counters["objects_per_s"] = objects / (wallUs / 1e6);
+}
+
 // The restore of the year's sales, income and expenses (the largest lists)
 // from the service into the store's file; the other lists arrive empty.
 // It empties the file first, so it runs last.
@@ -539,21 +692,10 @@ void restoreRun(benchmark::State &state)
 {
     const YearWorld w = yearWorld();
     harness::drainBackground();
-    QList<QJsonObject> sales, income, expenses;
-    for (const Sale &sale : w.store->getSalesPage(w.bizId, 1000000)) {
-        QJsonObject o = salePushPayload(sale);
-        o.insert("voided", false);
-        sales << o;
-    }
-    for (const IncomeRecord &r : w.store->getIncome(w.bizId))
-        income << served(incomePushPayload(r), r);
-    for (const ExpenseRecord &r : w.store->getExpenses(w.bizId))
-        expenses << served(expensePushPayload(r), r);
-    onService(w.fake, [&] {
-        w.fake->setCollection(QStringLiteral("/api/sales/"), sales);
-        w.fake->setCollection(QStringLiteral("/api/finance/income/"), income);
-        w.fake->setCollection(QStringLiteral("/api/finance/expenses/"), expenses);
-    });
+    serveYearLists(w);
+    const QList<QJsonObject> &sales = servedLists(w).sales;
+    const QList<QJsonObject> &income = servedLists(w).income;
+    const QList<QJsonObject> &expenses = servedLists(w).expenses;
     const Business business = *w.store->getBusiness();
     const AppUser user = *w.store->getUserById(w.ownerId);
 
@@ -571,13 +713,44 @@ void restoreRun(benchmark::State &state)
         {QStringLiteral("expenses"), expenses.size()}};
     qint64 written = 0;
 
-    std::vector<double> ours, bare;
+    // When the service was last asked for a page of the three lists, from
+    // the restore's start: the pages' share of the whole time.
+    QElapsedTimer restoreClock;
+    std::atomic<qint64> lastPageMs = 0;
+    const QMetaObject::Connection asked = QObject::connect(
+        w.fake, &FakeService::requestReceived, w.fake,
+        [&](const QString &path) {
+            for (const auto &listPath : {QStringLiteral("/api/sales/"), QStringLiteral("/api/finance/income/"),
+                                         QStringLiteral("/api/finance/expenses/")}) {
+                if (path == listPath)
+                    lastPageMs = restoreClock.elapsed();
+            }
+        },
+        Qt::DirectConnection);
+
+    // CPU time over the restore: the page thread's (when the page benchmark
+    // ran before and found it), the service's, and every other thread's
+    // but this one (the writer, the mapping workers, the network's).
+    std::vector<double> ours, bare, pagesMs, pageCpu, serviceCpu, otherCpu;
     qint64 longestStallMs = 0;
     int turns = 0;
     for (auto _ : state) {
         StallWatch watch;
+        const double serviceBefore = serviceCpuUs(w.fake);
+        const double pageBefore = pageThreadClock ? cpuUsOf(*pageThreadClock) : 0;
+        const double processBefore = processCpuUs();
+        const double mainBefore = threadCpuUs();
+        restoreClock.start();
         const double a = harness::timeUs(
             [&] { waitTask(w.store->restoreFromCloud(business, user, true), std::chrono::minutes(10)); });
+        const double mainUs = threadCpuUs() - mainBefore;
+        const double processUs = processCpuUs() - processBefore;
+        const double pageUs = pageThreadClock ? cpuUsOf(*pageThreadClock) - pageBefore : 0;
+        const double serviceUs = serviceCpuUs(w.fake) - serviceBefore;
+        pageCpu.push_back(pageUs);
+        serviceCpu.push_back(serviceUs);
+        otherCpu.push_back(processUs - mainUs - pageUs - serviceUs);
+        pagesMs.push_back(double(lastPageMs));
         watch.stop();
         longestStallMs = std::max(longestStallMs, watch.longestMs);
         turns = watch.turns;
@@ -599,9 +772,14 @@ void restoreRun(benchmark::State &state)
         bare.push_back(b);
         state.SetIterationTime(a / 1e6);
     }
+    QObject::disconnect(asked);
     const double a = harness::median(ours);
     const double b = harness::median(bare);
     const qint64 rows = written;
+    state.counters["last_page_asked_ms"] = harness::median(pagesMs);
+    state.counters["page_cpu_ms"] = harness::median(pageCpu) / 1e3;
+    state.counters["service_cpu_ms"] = harness::median(serviceCpu) / 1e3;
+    state.counters["other_cpu_ms"] = harness::median(otherCpu) / 1e3;
     qint64 bareRows = 0;
     for (const auto &[table, tableRows] : tables)
         bareRows += qint64(tableRows.size());
@@ -612,13 +790,18 @@ void restoreRun(benchmark::State &state)
     reportRow(kSection,
               QStringLiteral("restoreFromCloud, %1 rows written of sales, income, expenses (ours %2 rows/s, bare %3 "
                              "rows/s, %4% of the bare rate; interface thread: longest wait between event-loop turns "
-                             "%5 ms, %6 turns of a 5 ms timer)")
+                             "%5 ms, %6 turns of a 5 ms timer; the last page asked for after %7 s; CPU: page thread %8, "
+                             "service %9, writer, workers and network %10)")
                   .arg(rows)
                   .arg(qint64(rows / (a / 1e6)))
                   .arg(qint64(bareRows / (b / 1e6)))
                   .arg(100.0 * (rows / a) / (bareRows / b), 0, 'f', 0)
                   .arg(longestStallMs)
-                  .arg(turns),
+                  .arg(turns)
+                  .arg(harness::median(pagesMs) / 1e3, 0, 'f', 2)
+                  .arg(harness::formatUs(harness::median(pageCpu)))
+                  .arg(harness::formatUs(harness::median(serviceCpu)))
+                  .arg(harness::formatUs(harness::median(otherCpu))),
               // The bare time scaled to the rows ours wrote, so the ratio is the ratio of the rates.
               a, b * double(rows) / double(bareRows));
 }
@@ -647,6 +830,10 @@ void registerSyncBenchmarks()
     benchmark::RegisterBenchmark("sync/pullRecentChanges/1000 new", pullRun, 1000, false)
         ->UseManualTime()
         ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sync/restorePages/year", restorePagesRun)
+        ->UseManualTime()
+        ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
     // Last: it empties the store's file.
     benchmark::RegisterBenchmark("sync/restoreFromCloud/year", restoreRun)

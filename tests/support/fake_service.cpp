@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -424,7 +425,9 @@ void FakeService::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 
 void FakeService::respond(QTcpSocket *socket, const Reply &reply)
 {
-    const QByteArray body = (reply.body.isUndefined() || reply.status == 204) ? QByteArray() : encodeJson(reply.body);
+    const QByteArray body = !reply.encoded.isEmpty() ? reply.encoded
+        : (reply.body.isUndefined() || reply.status == 204) ? QByteArray()
+                                                              : encodeJson(reply.body);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!body.isEmpty())
         head += "Content-Type: application/json\r\n";
@@ -1273,37 +1276,72 @@ FakeService::Reply FakeService::page(const Request &request)
             item.insert(QStringLiteral("batches"), batches);
         }
     }
+    // The objects' JSON texts, written once while the kept list stays as
+    // it is (the items carry their batches, joined anew for each page).
+    const QList<QByteArray> *texts = nullptr;
+    if (request.path != QLatin1String("/api/inventory/")) {
+        EncodedCollection &encoded = m_encoded[request.path];
+        if (encoded.objects.constData() != objects.constData() || encoded.objects.size() != objects.size()) {
+            encoded.objects = objects;
+            encoded.texts.clear();
+            encoded.texts.reserve(objects.size());
+            for (const QJsonObject &o : std::as_const(objects))
+                encoded.texts.append(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        }
+        texts = &encoded.texts;
+    }
     QString sinceRaw;
     for (const QString &part : request.query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         if (part.startsWith(QLatin1String("since=")))
             sinceRaw = part.mid(6);
     }
+    // The positions in the kept list of the objects served.
+    QList<qsizetype> served;
     if (const auto sinceText = request.queryValue(QStringLiteral("since"))) {
         const auto since = DateTime::parse(*sinceText);
         if (!since)
             return detail(400, QStringLiteral("Invalid since."));
-        QList<QJsonObject> recent;
-        for (const QJsonObject &o : std::as_const(objects)) {
-            const auto at = changedAt(o);
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            const auto at = changedAt(objects.at(i));
             if (!at || *at >= *since)
-                recent.append(o);
+                served.append(i);
         }
-        objects = recent;
+    } else {
+        served.resize(objects.size());
+        std::iota(served.begin(), served.end(), qsizetype(0));
     }
     const int pageNumber = qMax(1, request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt());
     const qsizetype first = qsizetype(pageNumber - 1) * m_pageSize;
-    QJsonArray results;
-    for (qsizetype i = first; i < objects.size() && i < first + m_pageSize; ++i)
-        results.append(objects.at(i));
     QJsonValue next = QJsonValue(QJsonValue::Null);
-    if (first + m_pageSize < objects.size()) {
+    if (first + m_pageSize < served.size()) {
         QString address = baseUrl().toString() + request.path + QStringLiteral("?page=%1").arg(pageNumber + 1);
         if (!sinceRaw.isEmpty())
             address += QStringLiteral("&since=") + sinceRaw;
         next = address;
     }
-    return json(200, QJsonObject{{QStringLiteral("count"), objects.size()},
-                                 {QStringLiteral("next"), next},
-                                 {QStringLiteral("previous"), QJsonValue(QJsonValue::Null)},
-                                 {QStringLiteral("results"), results}});
+    // The page's keys in their written order, "results" last: its objects'
+    // texts go between its brackets, as the whole page written as JSON.
+    FakeService::Reply reply = json(200, QJsonObject{{QStringLiteral("count"), served.size()},
+                                                     {QStringLiteral("next"), next},
+                                                     {QStringLiteral("previous"), QJsonValue(QJsonValue::Null)},
+                                                     {QStringLiteral("results"), QJsonArray()}});
+    if (!texts) {
+        QJsonArray results;
+        for (qsizetype i = first; i < served.size() && i < first + m_pageSize; ++i)
+            results.append(objects.at(served.at(i)));
+        QJsonObject body = reply.body.toObject();
+        body.insert(QStringLiteral("results"), results);
+        reply.body = body;
+        return reply;
+    }
+    QByteArray encoded = QJsonDocument(reply.body.toObject()).toJson(QJsonDocument::Compact);
+    encoded.chop(2); // "]}"
+    for (qsizetype i = first; i < served.size() && i < first + m_pageSize; ++i) {
+        if (i > first)
+            encoded += ',';
+        encoded += texts->at(served.at(i));
+    }
+    encoded += "]}";
+    reply.encoded = std::move(encoded);
+    return reply;
 }

@@ -112,6 +112,8 @@ public:
         // Not zero: the body is sent one byte at a time at this pace, after
         // the head.
         std::chrono::milliseconds trickle{0};
+        // Not empty: `body` already written as JSON, sent as it is.
+        QByteArray encoded;
     };
 
     // A staff account that can sign in.
@@ -261,4 +263,13 @@ private:
     QList<Request> m_requests;
     // The first 2xx answer to each Idempotency-Key.
     QHash<QByteArray, Reply> m_answered;
+    // Each object of a collection as JSON text, written once for the pages
+    // that serve it. `objects` shares the kept list, so any change to the
+    // kept list gives it storage of its own and the texts are written anew.
+    struct EncodedCollection
+    {
+        QList<QJsonObject> objects;
+        QList<QByteArray> texts;
+    };
+    QHash<QString, EncodedCollection> m_encoded;
 };

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QThread>
+#include <QThreadPool>
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
@@ -51,13 +52,25 @@ QJsonValue decodeBody(const QByteArray &bytes)
     if (bytes.trimmed().isEmpty())
         return QJsonValue(QJsonValue::Null);
     QJsonParseError error{};
+    // An object or a list (every page) is read as it came, without the copy
+    // that wrapping it takes; anything else (or a body that does not read)
+    // takes the way below.
+    const char *start = bytes.constData();
+    while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n')
+        ++start;
+    if (*start == '{' || *start == '[') {
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        if (error.error == QJsonParseError::NoError)
+            return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
     const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
     if (error.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1)
         return doc.array().at(0);
     return QString::fromUtf8(bytes);
 }
 
-// Replies from this size up are decoded off the interface thread.
+// Replies from this size up are decoded on a worker (off the interface
+// thread, and off the page reader's thread).
 constexpr qsizetype kWorkerDecodeBytes = 16 * 1024;
 
 // A request's body, read once. When a connection closes before any answer
@@ -292,6 +305,11 @@ class PageReader : public QObject
 public:
     PageReader()
     {
+        // The pages on their way are decoded side by side on workers of
+        // the reader's own, so that they never wait behind the shared
+        // pool's work (a restore maps its lists there) and this thread is
+        // free for the exchanges.
+        m_decoders.setMaxThreadCount(4);
         m_thread.setObjectName(QStringLiteral("tovra pages"));
         m_context.moveToThread(&m_thread);
         m_thread.start();
@@ -305,6 +323,7 @@ public:
     }
     // Lives on the reader's thread: work is posted to it.
     QObject *context() { return &m_context; }
+    QThreadPool *decoders() { return &m_decoders; }
     // On the reader's thread only.
     QNetworkAccessManager &http()
     {
@@ -314,6 +333,7 @@ public:
     }
 
 private:
+    QThreadPool m_decoders;
     QThread m_thread;
     QObject m_context;
     std::unique_ptr<QNetworkAccessManager> m_http;
@@ -508,7 +528,8 @@ QCoro::Task<ApiReply> ApiClient::sendOnce(const ApiRequest &request, const QUrl 
 }
 
 QCoro::Task<ApiReply> ApiClient::exchange(QNetworkAccessManager &http, ApiTimeouts timeouts, ApiRequest request,
-                                          QUrl address, Headers headers, std::optional<QString> token)
+                                          QUrl address, Headers headers, std::optional<QString> token,
+                                          QThreadPool *decoders)
 {
     // The time left for the whole exchange.
     std::chrono::milliseconds overall = request.slowGeneration
@@ -568,9 +589,14 @@ QCoro::Task<ApiReply> ApiClient::exchange(QNetworkAccessManager &http, ApiTimeou
         const int code = status.toInt();
         QByteArray bytes = reply->readAll();
         // A large reply is decoded on a worker, so that the interface
-        // thread does not parse it (the page reader's thread parses its own).
+        // thread does not parse it, and the page reader's pages are decoded
+        // on its own workers while it goes on with the next exchanges.
         QJsonValue body;
-        if (bytes.size() >= kWorkerDecodeBytes && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        if (bytes.size() >= kWorkerDecodeBytes && decoders) {
+            QFuture<QJsonValue> decoded = QtConcurrent::run(decoders, &decodeBody, std::move(bytes));
+            body = co_await decoded;
+        } else if (bytes.size() >= kWorkerDecodeBytes
+                   && QThread::currentThread() == QCoreApplication::instance()->thread()) {
             QFuture<QJsonValue> decoded = QtConcurrent::run(&decodeBody, std::move(bytes));
             body = co_await decoded;
         } else {
@@ -677,8 +703,13 @@ QString ApiClient::sinceText(const DateTime &since)
 namespace {
 
 // Pages asked for at once while a long list is read: the page the walk
-// needs and those after it that the "next" links will name.
-constexpr int kPagesAhead = 4;
+// needs and those after it that the "next" links will name. Six is as many
+// connections as the network stack opens to one service, so each page
+// has a connection of its own and none waits in the stack's queue (where
+// its time limits would run while it waits); on a near service a page's
+// time is mostly the hand-overs between threads, so more pages on their
+// way are read sooner.
+constexpr int kPagesAhead = 6;
 
 // Where the pages after one are to be found. A "next" link that names its
 // page by number in the query ("...?page=3&since=...") names every later
@@ -747,10 +778,12 @@ QCoro::Task<> ApiClient::readPages(std::shared_ptr<PageRun> run, QNetworkAccessM
     std::deque<Asked> asked;
     std::optional<PageNumbering> numbering;
     const ApiTimeouts timeouts = m_timeouts;
+    QThreadPool *decoders = static_cast<PageReader *>(m_pages.data())->decoders();
     const auto ask = [&](const ApiRequest &request) {
         const QUrl address = addressOf(request);
         asked.push_back({address.toString(QUrl::FullyEncoded),
-                         exchange(*manager, timeouts, request, address, Headers::JsonAndBearer, run->token)});
+                         exchange(*manager, timeouts, request, address, Headers::JsonAndBearer, run->token,
+                                  decoders)});
     };
     bool first = true;
     try {

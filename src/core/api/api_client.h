@@ -26,6 +26,7 @@
 
 class HeldKeys;
 class QNetworkAccessManager;
+class QThreadPool;
 
 // Time limits of the service's requests. The defaults are the application's;
 // tests pass shorter ones so that a time-out does not take half a minute.
@@ -462,8 +463,11 @@ private:
                                    std::optional<QString> *sentToken = nullptr);
     // The exchange itself on `http`, carrying `token` as the bearer token
     // (with Headers::JsonAndBearer); on any thread with an event loop.
+    // A large reply is decoded on `decoders` when given (the page reader's
+    // own workers), else on the shared pool when this is the interface thread.
     static QCoro::Task<ApiReply> exchange(QNetworkAccessManager &http, ApiTimeouts timeouts, ApiRequest request,
-                                          QUrl address, Headers headers, std::optional<QString> token);
+                                          QUrl address, Headers headers, std::optional<QString> token,
+                                          QThreadPool *decoders = nullptr);
     // The active user's access token; a key store failure is an ApiError.
     QCoro::Task<std::optional<QString>> bearerToken();
     // After a 401 to a request that carried `sentToken`: true when the

@@ -5,7 +5,13 @@
 #include "support/wait_task.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QThread>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -27,6 +33,47 @@ FakeService::Reply page(const QJsonArray &results, const QJsonValue &next = QJso
 {
     FakeService::Reply r;
     r.body = QJsonObject{{QStringLiteral("results"), results}, {QStringLiteral("next"), next}};
+    return r;
+}
+
+// One exchange with the service straight through the network stack: the
+// reply's body as it came.
+QByteArray rawExchange(const QUrl &url, const QByteArray &method = "GET", const QByteArray &body = {})
+{
+    QNetworkAccessManager http;
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "application/json");
+    QNetworkReply *reply = http.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray bytes = reply->readAll();
+    delete reply;
+    return bytes;
+}
+
+// Sales large enough that a page of 50 is decoded off the page thread.
+QList<QJsonObject> largeSales(int count)
+{
+    QList<QJsonObject> sales;
+    const QString note(400, u'x');
+    for (int i = 0; i < count; ++i)
+        sales.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("s%1").arg(i)}, {QStringLiteral("note"), note}});
+    return sales;
+}
+
+// Page `number` (from 1) of `all` by 50, with its count and numbered link.
+FakeService::Reply numberedPage(const QList<QJsonObject> &all, int number, const QString &base)
+{
+    QJsonArray results;
+    for (qsizetype i = qsizetype(number - 1) * 50; i < all.size() && i < qsizetype(number) * 50; ++i)
+        results.append(all.at(i));
+    const bool more = qsizetype(number) * 50 < all.size();
+    FakeService::Reply r = page(results, more ? QJsonValue(base + QStringLiteral("/api/sales/?page=%1").arg(number + 1))
+                                              : QJsonValue(QJsonValue::Null));
+    QJsonObject body = r.body.toObject();
+    body.insert(QStringLiteral("count"), all.size());
+    r.body = body;
     return r;
 }
 
@@ -390,6 +437,151 @@ private Q_SLOTS:
         QVERIFY(f.service.requestsTo(kSales).size() <= 9);
         // Let the last late answer land before the service goes away.
         QTest::qWait(300);
+    }
+
+
+    // The service writes a page as the whole page written as JSON, and
+    // writes it anew once a kept object has changed.
+    void aPageIsWrittenAsTheWholePage()
+    {
+        ApiTestFixture f;
+        f.service.setAuthRequired(false);
+        QList<QJsonObject> sales;
+        for (int i = 0; i < 120; ++i)
+            sales.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("s%1").arg(i)},
+                                     {QStringLiteral("total"), 1500.25 + i},
+                                     {QStringLiteral("note"), QStringLiteral("caf\u00e9 \"%1\"\n").arg(i)},
+                                     {QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("qty"), i}}}},
+                                     {QStringLiteral("voided_at"), QJsonValue(QJsonValue::Null)},
+                                     {QStringLiteral("updated_at"), i < 60 ? QStringLiteral("2024-03-05T10:00:00.000")
+                                                                           : QStringLiteral("2024-03-05T15:00:00.000")}});
+        f.service.setCollection(kSales, sales);
+        const QString base = f.service.baseUrl().toString();
+        const auto written = [&](const QList<QJsonObject> &kept, qsizetype from, qsizetype count, const QJsonValue &next) {
+            QJsonArray results;
+            for (qsizetype i = from; i < kept.size() && i < from + 50; ++i)
+                results.append(kept.at(i));
+            return QJsonDocument(QJsonObject{{QStringLiteral("count"), count},
+                                             {QStringLiteral("next"), next},
+                                             {QStringLiteral("previous"), QJsonValue(QJsonValue::Null)},
+                                             {QStringLiteral("results"), results}})
+                .toJson(QJsonDocument::Compact);
+        };
+
+        QCOMPARE(rawExchange(QUrl(base + QStringLiteral("/api/sales/?page=2"))),
+                 written(sales, 50, 120, base + QStringLiteral("/api/sales/?page=3")));
+        QCOMPARE(rawExchange(QUrl(base + QStringLiteral("/api/sales/?page=3"))),
+                 written(sales, 100, 120, QJsonValue(QJsonValue::Null)));
+        // Only what changed since 14:00 local time (13:00 UTC): the last 60.
+        QCOMPARE(rawExchange(QUrl(base + QStringLiteral("/api/sales/?since=2024-03-05T13%3A00%3A00.000Z"))),
+                 written(sales.mid(60), 0, 60, base + QStringLiteral("/api/sales/?page=2&since=2024-03-05T13%3A00%3A00.000Z")));
+
+        // A change made through the service, then one made to the kept list.
+        rawExchange(QUrl(base + QStringLiteral("/api/sales/s51/")), "PATCH", R"({"total": 7})");
+        const QJsonObject changed = f.service.collection(kSales).at(51);
+        QCOMPARE(changed.value(QLatin1String("total")).toDouble(), 7.0);
+        sales[51] = changed;
+        QCOMPARE(rawExchange(QUrl(base + QStringLiteral("/api/sales/?page=2"))),
+                 written(sales, 50, 120, base + QStringLiteral("/api/sales/?page=3")));
+        sales.removeAt(0);
+        f.service.setCollection(kSales, sales);
+        QCOMPARE(rawExchange(QUrl(base + QStringLiteral("/api/sales/?page=2"))),
+                 written(sales, 50, 119, base + QStringLiteral("/api/sales/?page=3")));
+    }
+
+    // Six pages are on their way at once and each is decoded as it comes,
+    // so later pages may be ready first: the objects are still handed on
+    // in the service's order, in parts of at least the size asked for.
+    void pagesOnTheirWayAreHandedOnInOrder_data()
+    {
+        QTest::addColumn<int>("slowPage"); // answered 300 ms late; 0: none
+        QTest::newRow("every page at once") << 0;
+        QTest::newRow("the second page late") << 2;
+        QTest::newRow("the fifth page late") << 5;
+    }
+    void pagesOnTheirWayAreHandedOnInOrder()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(int, slowPage);
+        ApiTestFixture f;
+        f.signInOwner();
+        const QString base = f.service.baseUrl().toString();
+        const QList<QJsonObject> all = largeSales(520);
+        f.service.setHandler("GET", kSales, [&](const FakeService::Request &request) {
+            const int number = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            FakeService::Reply r = numberedPage(all, number, base);
+            if (number == slowPage)
+                r.delay = 300ms;
+            return r;
+        });
+        f.service.clearRequests();
+        // While the late page is held, the pages after it up to six on
+        // their way have been asked for, and no more.
+        qsizetype askedWhileHeld = -1;
+        if (slowPage)
+            QTimer::singleShot(250ms, [&] { askedWhileHeld = f.service.requestsTo(kSales).size(); });
+
+        QList<QJsonObject> handed;
+        QList<qsizetype> parts;
+        waitTask(f.client->readPagesInParts(kSales, 120, [&](QList<QJsonObject> part) {
+            parts << part.size();
+            handed += part;
+        }));
+
+        QCOMPARE(handed, all);
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            QVERIFY2(parts.at(i) >= 120, qPrintable(QString::number(parts.at(i))));
+        QCOMPARE(f.service.requestsTo(kSales).size(), 11);
+        if (slowPage)
+            QCOMPARE(askedWhileHeld, qsizetype(slowPage + 5));
+    }
+
+    // A page that fails while later ones are on their way, or come first,
+    // fails the whole list: only the pages before it were handed on.
+    void aFailingPageAmongThoseOnTheirWayFailsTheList_data()
+    {
+        QTest::addColumn<QString>("failure"); // "refused" (503) or "not a page" (a long text)
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("not a page") << "not a page";
+    }
+    void aFailingPageAmongThoseOnTheirWayFailsTheList()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(QString, failure);
+        ApiTestFixture f;
+        f.signInOwner();
+        const QString base = f.service.baseUrl().toString();
+        const QList<QJsonObject> all = largeSales(520);
+        f.service.setHandler("GET", kSales, [&](const FakeService::Request &request) {
+            const int number = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            FakeService::Reply r = numberedPage(all, number, base);
+            if (number == 3) {
+                // Late, so the pages after it come first.
+                r.delay = 200ms;
+                if (failure == QLatin1String("refused")) {
+                    r.status = 503;
+                    r.body = QJsonObject{{QStringLiteral("detail"), QStringLiteral("busy")}};
+                } else {
+                    r.body = QString(30000, u'y');
+                }
+            }
+            return r;
+        });
+
+        QList<QJsonObject> handed;
+        try {
+            waitTask(f.client->readPagesInParts(kSales, 1, [&](QList<QJsonObject> part) { handed += part; }));
+            QFAIL("the list was read");
+        } catch (const ApiError &e) {
+            QCOMPARE(failure, QStringLiteral("refused"));
+            QCOMPARE(e.status(), std::optional<int>(503));
+        } catch (const ApiReplyError &e) {
+            QCOMPARE(failure, QStringLiteral("not a page"));
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("did not come as pages")), e.what());
+        }
+        QCOMPARE(handed, all.mid(0, 100));
+        // Let the answers still on their way land before the service goes.
+        QTest::qWait(100);
     }
 };
 
