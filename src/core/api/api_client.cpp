@@ -4,6 +4,7 @@
 #include "core/api/http_adapter.h"
 #include "core/api/secure_store.h"
 #include "shared/utils/app_error.h"
+#include "shared/utils/service_address.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
@@ -404,7 +405,7 @@ ApiClient &ApiClient::instance()
 {
     if (g_testInstance)
         return *g_testInstance;
-    static ApiClient client(QUrl(QStringLiteral(TOVRA_API_BASE_URL)), std::make_shared<KeychainSecureStore>());
+    static ApiClient client(QUrl(apiBaseUrl()), std::make_shared<KeychainSecureStore>());
     return client;
 }
 

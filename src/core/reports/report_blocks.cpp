@@ -2,6 +2,7 @@
 
 #include "shared/utils/helpers.h"
 #include "shared/utils/number_text.h"
+#include "shared/utils/service_address.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ bool hasText(const std::optional<QString> &value)
 // The product's web address as the footer prints it, without the scheme.
 QString footerWebAddress()
 {
-    QString address = QStringLiteral(TOVRA_WEBSITE_URL);
+    QString address = websiteUrl();
     for (const QString &scheme : {QStringLiteral("https://"), QStringLiteral("http://")})
         if (address.startsWith(scheme))
             address = address.mid(scheme.size());

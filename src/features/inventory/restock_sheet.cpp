@@ -69,10 +69,10 @@ RestockSheet::RestockSheet(QWidget *from, const ScreenArgs &args, const StockVie
     m_faces->addWidget(m_form);
     contentLayout()->addWidget(m_faces, 1);
 
-    auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost, body());
-    cancel->setObjectName(QStringLiteral("restockCancel"));
-    connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
-    contentLayout()->addWidget(cancel);
+    m_cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost, body());
+    m_cancel->setObjectName(QStringLiteral("restockCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    contentLayout()->addWidget(m_cancel);
     setInitialFocus(m_search);
     rebuildPicker();
 }
@@ -95,6 +95,9 @@ void RestockSheet::rebuildPicker()
         if (stockrules::restockMatches(item, m_search->text()))
             m_listed << item;
     }
+    // Tab reads down the sheet: the search, the rows, then Cancel (rows
+    // made after the sheet would otherwise come after Cancel).
+    QWidget *previous = m_search;
     for (const InventoryItem &item : m_listed) {
         auto *tile = new RowTile(m_list->parentWidget());
         tile->setObjectName(QStringLiteral("restockItem_") + item.id);
@@ -104,7 +107,11 @@ void RestockSheet::rebuildPicker()
         tile->setChevron(QStringLiteral("›"));
         connect(tile, &RowTile::clicked, this, [this, item] { select(item); });
         m_list->addWidget(tile);
+        QWidget::setTabOrder(previous, tile);
+        previous = tile;
     }
+    if (m_cancel && previous != m_search)
+        QWidget::setTabOrder(previous, m_cancel);
     if (m_listed.isEmpty())
         checkoutui::showEmptyLine(m_list, m_items.isEmpty() ? QStringLiteral("No products yet — add one first.")
                                                             : QStringLiteral("No match."));

@@ -75,6 +75,7 @@ private:
     QStackedWidget *m_faces = nullptr;
     QLineEdit *m_search = nullptr;
     QVBoxLayout *m_list = nullptr;
+    AppButton *m_cancel = nullptr;
     QWidget *m_form = nullptr;
     QVBoxLayout *m_formLayout = nullptr;
     AffixField *m_qty = nullptr;

@@ -1,6 +1,7 @@
 #include "features/marketing/storefront_rules.h"
 
 #include "features/marketing/marketing_style.h"
+#include "shared/utils/service_address.h"
 
 #include <QList>
 
@@ -10,7 +11,7 @@ namespace storefront {
 
 QString linkPrefix()
 {
-    QString base = QStringLiteral(TOVRA_WEBSITE_URL);
+    QString base = websiteUrl();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base + QLatin1Char('/');

@@ -9,8 +9,11 @@
 #include "shared/utils/helpers.h"
 #include "core/widgets/action.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -24,7 +27,62 @@ CatalogueTile::CatalogueTile(QObject *context, std::function<void()> onTap)
 {
     setProperty("tile", true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_StyledBackground);
+}
+
+namespace {
+
+// `text` in at most two lines `width` wide as a word-wrapped label lays it
+// out, the second line ending in "…" when the text runs on.
+QString catalogueTwoLines(const QString &text, const QFont &font, int width)
+{
+    if (width <= 0 || text.isEmpty())
+        return text;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    if (second.isValid())
+        second.setLineWidth(width);
+    const bool more = second.isValid() && layout.createLine().isValid();
+    layout.endLayout();
+    if (!more)
+        return text;
+    const QString head = text.left(first.textLength()).trimmed();
+    const QString rest = text.mid(first.textLength()).trimmed();
+    return head + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+}
+
+} // namespace
+
+void CatalogueTile::setName(const QString &name)
+{
+    m_fullName = name;
+    if (!m_name)
+        return;
+    m_name->setToolTip(name);
+    fitName();
+}
+
+void CatalogueTile::fitName()
+{
+    if (!m_name)
+        return;
+    int width = m_name->width();
+    if (QLayout *column = layout()) {
+        // The label's width before the layout has placed it.
+        const QMargins outer = column->contentsMargins();
+        width = contentsRect().width() - outer.left() - outer.right();
+    }
+    const QMargins inner = m_name->contentsMargins();
+    const QString shown = catalogueTwoLines(m_fullName, m_name->font(), width - inner.left() - inner.right());
+    if (m_name->text() != shown)
+        m_name->setText(shown);
 }
 
 void CatalogueTile::setInCart(int count)
@@ -41,14 +99,16 @@ void CatalogueTile::setInCart(int count)
         m_badge->setVisible(count > 0);
     }
     // The badge sits in the top right corner: the name wraps before it.
-    if (m_topName)
+    if (m_topName) {
         m_topName->setContentsMargins(0, 0, count > 0 ? m_badge->width() : 0, 0);
+        fitName();
+    }
 }
 
 void CatalogueTile::showItem(const InventoryItem &item, double price)
 {
-    if (m_name)
-        m_name->setText(item.name);
+    if (m_fullName != item.name)
+        setName(item.name);
     if (m_price)
         m_price->setText(formatNaira(price));
     if (m_stock) {
@@ -61,8 +121,8 @@ void CatalogueTile::showNamed(const QString &emoji, const QString &name, double 
 {
     if (m_emoji)
         m_emoji->setText(emoji);
-    if (m_name)
-        m_name->setText(name);
+    if (m_fullName != name)
+        setName(name);
     if (m_price)
         m_price->setText(formatNaira(price));
 }
@@ -81,6 +141,7 @@ CatalogueTile *CatalogueTile::forItem(QObject *context, const InventoryItem &ite
     column->addWidget(name);
     tile->m_topName = name;
     tile->m_name = name;
+    tile->setName(item.name);
     column->addStretch(1);
     tile->m_price = ui::label(formatNaira(price), QStringLiteral("tilePrice"), tile);
     column->addWidget(tile->m_price);
@@ -105,15 +166,36 @@ CatalogueTile *CatalogueTile::forNamed(QObject *context, const QString &emoji, c
     caption->setMaximumHeight(caption->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(caption);
     tile->m_name = caption;
+    tile->setName(name);
     tile->m_price = ui::label(formatNaira(price), QStringLiteral("tilePrice"), tile);
     column->addWidget(tile->m_price, 0, Qt::AlignHCenter);
     return tile;
 }
 
+void CatalogueTile::tap()
+{
+    if (m_context)
+        QTimer::singleShot(0, m_context, [onTap = m_onTap] { callSafely(onTap); });
+}
+
 void CatalogueTile::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_context)
-        QTimer::singleShot(0, m_context, [onTap = m_onTap] { callSafely(onTap); });
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
+}
+
+void CatalogueTile::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            tap();
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
 }
 
 void CatalogueTile::resizeEvent(QResizeEvent *event)
@@ -121,6 +203,7 @@ void CatalogueTile::resizeEvent(QResizeEvent *event)
     QFrame::resizeEvent(event);
     if (m_badge)
         m_badge->move(width() - m_badge->width() - 6, 6);
+    fitName();
 }
 
 namespace checkoutui {

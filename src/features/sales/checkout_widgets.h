@@ -18,7 +18,9 @@ class QPushButton;
 struct InventoryItem;
 
 // A tile of a catalogue grid. Its tap runs on `context` once the click is
-// over, since the tap rebuilds the grid (this tile included).
+// over, since the tap rebuilds the grid (this tile included). Tab reaches
+// it; Return, Enter or Space taps it. A name too long for two lines ends
+// in "…" (the whole name is its tooltip).
 class CatalogueTile : public QFrame
 {
 public:
@@ -41,15 +43,22 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void tap();
+    void setName(const QString &name);
+    // Shows the name in the room the name label has now.
+    void fitName();
+
     QPointer<QObject> m_context;
     std::function<void()> m_onTap;
     QLabel *m_badge = nullptr;
     // The name at the top of an item's tile, which makes room for the badge.
     QLabel *m_topName = nullptr;
     QLabel *m_name = nullptr;
+    QString m_fullName;
     QLabel *m_price = nullptr;
     QLabel *m_stock = nullptr; // items only
     QLabel *m_emoji = nullptr; // services and combos only

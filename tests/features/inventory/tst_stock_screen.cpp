@@ -249,6 +249,52 @@ private slots:
         shots::take(screen, QStringLiteral("stock_after_restock"));
     }
 
+    // The restock picker reads down by Tab: from the search through the
+    // rows a search leaves, in their order, and only then to Cancel.
+    void restockPickerTabsThroughTheRows()
+    {
+        StockSetup s;
+        StockScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::setActiveWindow(&screen);
+        QTRY_VERIFY(readDone(screen.reader()));
+        screen.findChild<QAction *>(QStringLiteral("restockAction"))->trigger();
+        RestockSheet *restock = openSheet<RestockSheet>(&screen);
+        QVERIFY(restock);
+        auto *search = restock->findChild<QLineEdit *>(QStringLiteral("restockSearch"));
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QTest::keyClicks(search, QStringLiteral("ric"));
+        QCOMPARE(restock->listed().size(), 2);
+        // The rows replaced go and the new ones show, as between keystrokes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto shownRows = [restock] {
+            int n = 0;
+            for (QWidget *w : restock->findChildren<QWidget *>())
+                n += w->objectName().startsWith(QStringLiteral("restockItem_")) && w->isVisible();
+            return n;
+        };
+        QTRY_COMPARE(shownRows(), 2);
+        QStringList order;
+        for (int i = 0; i < 6 && order.size() < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QString name = QApplication::focusWidget()->objectName();
+            if (name.startsWith(QStringLiteral("restockItem_")) || name == QStringLiteral("restockCancel"))
+                order << name;
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("restockItem_") + restock->listed().at(0).id,
+                                     QStringLiteral("restockItem_") + restock->listed().at(1).id,
+                                     QStringLiteral("restockCancel")}));
+        // Return on a row picks it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(restock->selected());
+        QCOMPARE(restock->selected()->id, restock->listed().at(1).id);
+        click(restock->findChild<AppButton *>(QStringLiteral("restockCancel")));
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
     // A name in use asks first; "Add to Existing" without a quantity is
     // refused, for a serialized item it goes on to its units; "Create
     // Separate" makes a second item.

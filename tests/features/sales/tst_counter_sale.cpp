@@ -779,6 +779,76 @@ private Q_SLOTS:
         QVERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + kSoap));
         QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice));
     }
+
+    // Without a mouse: Tab from the search reaches the tile, and Return and
+    // Space put the item in the cart.
+    void theKeyboardReachesATileAndSellsIt()
+    {
+        Till till;
+        CounterSaleScreen screen(till.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::setActiveWindow(&screen);
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("productSearch"));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("soa"));
+        QWidget *tile = screen.findChild<QWidget *>(QStringLiteral("tile_") + kSoap);
+        QVERIFY(tile);
+        for (int i = 0; i < 30 && QApplication::focusWidget() != tile; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tile);
+        QTest::keyClick(tile, Qt::Key_Return);
+        QTRY_COMPARE(screen.cart().count(), 1);
+        // The tile kept through the rebuild keeps the focus.
+        QTRY_COMPARE(QApplication::focusWidget(), tile);
+        QTest::keyClick(tile, Qt::Key_Space);
+        QTRY_COMPARE(screen.cart().count(), 2);
+        QCOMPARE(screen.cart().lines().first().productId, kSoap);
+    }
+
+    // A name too long for the tile's two lines ends in "…" in full lines,
+    // with or without the count badge beside it; the tooltip has it whole.
+    void aLongNameFitsItsTile_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+
+    void aLongNameFitsItsTile()
+    {
+        QFETCH(QSize, size);
+        Till till;
+        const QString id = QStringLiteral("item-semovita");
+        const QString name = QStringLiteral("Dangote Semovita Family Pack 1kg");
+        till.f.db->upsertInventoryItem(item(till.f.bizId, id, name, 1800));
+        till.f.db->addBatch(batch(QStringLiteral("b-semo"), id, 5, kMain, nullptr, 1800));
+        till.f.waitForBackground();
+        CounterSaleScreen screen(till.args());
+        screen.resize(size);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const auto fits = [&](const char *when) {
+            QWidget *tile = screen.findChild<QWidget *>(QStringLiteral("tile_") + id);
+            QVERIFY2(tile, when);
+            auto *label = tile->findChild<QLabel *>(QStringLiteral("tileName"));
+            const QRect room = label->contentsRect();
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),
+                                                                   Qt::TextWordWrap, label->text());
+            const QString shown = QString::fromLatin1(when) + QStringLiteral(": ") + label->text();
+            QVERIFY2(needed.height() <= room.height(), qPrintable(shown));
+            QVERIFY2(needed.width() <= room.width(), when);
+            QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+            QCOMPARE(label->toolTip(), name);
+        };
+        fits("alone");
+        tap(&screen, QStringLiteral("tile_") + id);
+        QTRY_COMPARE(screen.cart().count(), 1);
+        QTest::qWait(50);
+        fits("with its badge");
+        shots::save(screen, QStringLiteral("counter_sale_long_name_%1x%2").arg(size.width()).arg(size.height()));
+    }
 };
 
 QTEST_MAIN(TestCounterSale)
