@@ -1,5 +1,6 @@
 #include "core/storage/prepared_rows.h"
 
+#include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
 
 #include "shared/models/json_read.h"
@@ -245,6 +246,20 @@ int PreparedRows::Row::columnCount() const
 void PreparedRows::Row::read(const std::function<void(const jsonread::FieldSource &)> &reader,
                              const QStringList &jsonLists, const QStringList &jsonMaps) const
 {
+    if (jsonMaps.isEmpty() && jsonLists.size() <= 2) {
+        // The store's own row reader, as its lists read these rows: lists
+        // straight from their JSON text, texts from SQLite's own UTF-8.
+        sqlite3_stmt *s = static_cast<PreparedEntry *>(m_statement)->statement;
+        const QByteArray first = jsonLists.value(0).toLatin1();
+        const QByteArray second = jsonLists.value(1).toLatin1();
+        if (jsonLists.isEmpty())
+            reader(sql::RowFields(s));
+        else if (jsonLists.size() == 1)
+            reader(sql::RowFields(s, {first.constData()}));
+        else
+            reader(sql::RowFields(s, {first.constData(), second.constData()}));
+        return;
+    }
     const StatementFields fields(*static_cast<PreparedEntry *>(m_statement), jsonLists, jsonMaps);
     reader(fields);
 }

@@ -1382,6 +1382,13 @@ struct ListWriter::State
     }
 };
 
+void readyOwnConnection(const QSqlDatabase &connection)
+{
+    sql::exec(connection, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    sql::exec(connection, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    sql::exec(connection, QStringLiteral("PRAGMA temp_store = MEMORY"));
+}
+
 ListWriter::ListWriter(StoreSql &sql, const Context &context)
     : d(std::make_unique<State>(&sql, sql.connection(), context))
 {
