@@ -572,9 +572,13 @@ void restoreWritesRun(benchmark::State &state)
     if (sqlite3_open_v2(copyPath.toUtf8().constData(), &bareDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the copy");
     sqlite3_busy_timeout(bareDb, 5000);
-    // As the writer's connection: commits not flushed one by one, the log
-    // copied into the file between the runs.
-    sqlite3_exec(bareDb, "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
+    // As the writer's connection (remote_rows::readyOwnConnection): commits
+    // not flushed one by one, the log copied into the file between the runs,
+    // the same page cache.
+    sqlite3_exec(bareDb,
+                 "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0; PRAGMA temp_store = MEMORY; "
+                 "PRAGMA cache_size = -32768",
+                 nullptr, nullptr, nullptr);
     const auto emptyTables = [&] {
         for (const Step &step : steps)
             sqlite3_exec(bareDb, (std::string("DELETE FROM ") + step.table).c_str(), nullptr, nullptr, nullptr);

@@ -22,6 +22,8 @@ struct PreparedEntry
 {
     sqlite3_stmt *statement = nullptr;
     std::vector<QByteArray> columns; // names, by position
+    // The UTF-8 of the texts bound to it, kept until its values are cleared.
+    std::vector<QByteArray> texts;
 };
 
 using sqlite_direct::columnText;
@@ -133,9 +135,26 @@ struct PreparedRows::Statements
 
     sqlite3_stmt *bound(const QString &text, const QJsonValue *values, int count)
     {
-        sqlite3_stmt *s = prepared(text).statement;
+        PreparedEntry &entry = prepared(text);
+        sqlite3_stmt *s = entry.statement;
+        entry.texts.clear();
         for (int i = 0; i < count; ++i) {
-            if (sqlite_direct::bindJson(s, i + 1, values[i]) != SQLITE_OK)
+            int rc = SQLITE_OK;
+            if (values[i].isString()) {
+                // Bound as UTF-8, the file's own encoding, so SQLite neither
+                // copies nor converts it. Text with a lone surrogate goes as
+                // UTF-16, which SQLite converts its own way.
+                const QString value = values[i].toString();
+                if (value.isValidUtf16()) {
+                    const QByteArray &utf8 = entry.texts.emplace_back(value.toUtf8());
+                    rc = sqlite3_bind_text(s, i + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+                } else {
+                    rc = sqlite_direct::bindJson(s, i + 1, values[i]);
+                }
+            } else {
+                rc = sqlite_direct::bindJson(s, i + 1, values[i]);
+            }
+            if (rc != SQLITE_OK)
                 failOn(db);
         }
         return s;

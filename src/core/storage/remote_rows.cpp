@@ -1245,6 +1245,7 @@ struct ListWriter::State
     Context context;
     PreparedRows statements;
     QHash<QString, TableStatements> tables;
+    QHash<QString, bool> pushedTables; // table -> whether its rows are pushed
     // Which rows wait, read on first need after forgetWaiting().
     QHash<QString, QSet<QString>> unsynced; // table -> ids with synced = 0
     bool outboxRead = false;
@@ -1387,6 +1388,10 @@ void readyOwnConnection(const QSqlDatabase &connection)
     sql::exec(connection, QStringLiteral("PRAGMA synchronous = NORMAL"));
     sql::exec(connection, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     sql::exec(connection, QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // A list's indexes take their rows in no order (ids, customers): with
+    // the default 2 MB of cache the transaction writes the same index pages
+    // into the log again and again. Freed with the connection.
+    sql::exec(connection, QStringLiteral("PRAGMA cache_size = -32768"));
 }
 
 ListWriter::ListWriter(StoreSql &sql, const Context &context)
@@ -1409,7 +1414,10 @@ void ListWriter::forgetWaiting()
 
 Outcome ListWriter::write(const Row &row)
 {
-    const bool pushed = AppDatabase::syncedTables().contains(row.table);
+    auto known = d->pushedTables.constFind(row.table);
+    if (known == d->pushedTables.constEnd())
+        known = d->pushedTables.insert(row.table, AppDatabase::syncedTables().contains(row.table));
+    const bool pushed = *known;
     // The settings, the accounts, the events that replace local ones and a
     // pushed row that does not say it is synced go the long way.
     if (row.table == kBusiness || row.table == kPosSettings || row.table == kUsers

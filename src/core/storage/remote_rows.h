@@ -165,8 +165,8 @@ bool differsFromStored(PreparedRows &statements, const Row &row, const Context &
 // temporary triggers) for a ListWriter writing whole lists in large
 // transactions: commits not flushed one by one (the file stays whole), the
 // write-ahead log not copied into the file at each commit (the caller has
-// that done at its end), and each object's savepoint kept in memory rather
-// than in a temporary file written at every row.
+// that done at its end), each object's savepoint kept in memory rather
+// than in a temporary file written at every row, and a page cache of 32 MB.
 void readyOwnConnection(const QSqlDatabase &connection);
 
 // The rows of a whole list written on one connection, with the outcome
