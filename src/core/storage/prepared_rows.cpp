@@ -142,10 +142,13 @@ struct PreparedRows::Statements
             int rc = SQLITE_OK;
             if (values[i].isString()) {
                 // Bound as UTF-8, the file's own encoding, so SQLite neither
-                // copies nor converts it. Text with a lone surrogate goes as
-                // UTF-16, which SQLite converts its own way.
+                // copies nor converts it. Text with a lone surrogate, or that
+                // begins with what SQLite takes for a byte order mark, goes
+                // as UTF-16, which SQLite converts its own way (the BOM
+                // dropped), as the store's own statements bind it.
                 const QString value = values[i].toString();
-                if (value.isValidUtf16()) {
+                const char16_t first = value.isEmpty() ? u' ' : value.front().unicode();
+                if (first != 0xFEFF && first != 0xFFFE && value.isValidUtf16()) {
                     const QByteArray &utf8 = entry.texts.emplace_back(value.toUtf8());
                     rc = sqlite3_bind_text(s, i + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
                 } else {
