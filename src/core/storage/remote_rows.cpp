@@ -1388,9 +1388,10 @@ void readyOwnConnection(const QSqlDatabase &connection)
     sql::exec(connection, QStringLiteral("PRAGMA synchronous = NORMAL"));
     sql::exec(connection, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     sql::exec(connection, QStringLiteral("PRAGMA temp_store = MEMORY"));
-    // A list's indexes take their rows in no order (ids, customers): with
-    // the default 2 MB of cache the transaction writes the same index pages
-    // into the log again and again. Freed with the connection.
+    // A list's indexes take their rows in no order (ids, customers): a
+    // larger cache keeps more of their pages between rows instead of
+    // spilling them into the log during the transaction. Freed with the
+    // connection.
     sql::exec(connection, QStringLiteral("PRAGMA cache_size = -32768"));
 }
 
