@@ -13,6 +13,8 @@
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
+#include "core/storage/remote_rows.h"
+#include "core/storage/sql_query.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/finance.h"
@@ -30,6 +32,8 @@
 #include <QJsonObject>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QThread>
@@ -685,6 +689,130 @@ void restorePagesRun(benchmark::State &state)
     state.counters["objects_per_s"] = objects / (wallUs / 1e6);
 }
 
+// The restore's writes alone, no network: the same lists mapped as the
+// restore maps them (untimed) and handed to the same writer on the same kind
+// of connection (one of its own, flushed as the restore's, each list in one
+// transaction), on a copy of the store's file with the three tables emptied;
+// beside them the bare inserts of the rows it wrote, on the same copy.
+void restoreWritesRun(benchmark::State &state)
+{
+    const YearWorld w = yearWorld();
+    harness::drainBackground();
+    const ServedLists &lists = servedLists(w);
+    const QString copyPath = w.oursPath + QStringLiteral(".writes");
+    QFile::remove(copyPath);
+    execOn(w.oursPath, QStringLiteral("VACUUM INTO '%1'").arg(copyPath).toUtf8().constData());
+    execOn(copyPath, "PRAGMA journal_mode = WAL");
+
+    const remote_rows::Context context{
+        .bizId = w.bizId, .fallbackStaffId = w.ownerId, .dedupBatchEvents = false, .readBack = true};
+    struct Step
+    {
+        const char *table;
+        const QList<QJsonObject> *objects;
+        remote_rows::ListMapper map;
+        QList<remote_rows::MappedObject> mapped;
+        std::vector<double> oursUs, bareUs;
+    };
+    std::vector<Step> steps;
+    steps.push_back({"sales", &lists.sales, &remote_rows::oneRow<remote_rows::sale>, {}, {}, {}});
+    steps.push_back({"income", &lists.income, &remote_rows::oneRow<remote_rows::income>, {}, {}, {}});
+    steps.push_back({"expenses", &lists.expenses, &remote_rows::oneRow<remote_rows::expense>, {}, {}, {}});
+    for (Step &step : steps)
+        step.mapped = remote_rows::mapList(*step.objects, step.map, context);
+
+    sqlite3 *bareDb = nullptr;
+    if (sqlite3_open_v2(copyPath.toUtf8().constData(), &bareDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the copy");
+    sqlite3_busy_timeout(bareDb, 5000);
+    // As the writer's connection (remote_rows::readyOwnConnection): commits
+    // not flushed one by one, the log copied into the file between the runs,
+    // the same page cache.
+    sqlite3_exec(bareDb,
+                 "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0; PRAGMA temp_store = MEMORY; "
+                 "PRAGMA cache_size = -32768",
+                 nullptr, nullptr, nullptr);
+    const auto emptyTables = [&] {
+        for (const Step &step : steps)
+            sqlite3_exec(bareDb, (std::string("DELETE FROM ") + step.table).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(bareDb, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    };
+
+    qint64 written = 0;
+    for (auto _ : state) {
+        emptyTables();
+        double whole = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("restore_writes"));
+            db.setDatabaseName(copyPath);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            if (!db.open())
+                throw std::runtime_error("cannot open the copy through QtSql");
+            remote_rows::readyOwnConnection(db);
+            remote_rows::ListWriter writer(db, context);
+            for (Step &step : steps) {
+                const double us = harness::timeUs([&] {
+                    sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+                    writer.forgetWaiting();
+                    for (const remote_rows::MappedObject &one : step.mapped)
+                        writer.writeObject(one.rows);
+                    sql::exec(db, QStringLiteral("COMMIT"));
+                });
+                step.oursUs.push_back(us);
+                whole += us;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("restore_writes"));
+        written = 0;
+        // One table each, so that each list has its own bare time.
+        std::vector<std::vector<std::pair<std::string, Rows>>> tables;
+        for (const Step &step : steps) {
+            Rows rows = readRows(bareDb, step.table);
+            if (qsizetype(rows.size()) != step.objects->size())
+                throw std::runtime_error(QStringLiteral("the writer wrote %1 of the %2 rows of %3")
+                                             .arg(rows.size())
+                                             .arg(step.objects->size())
+                                             .arg(QLatin1String(step.table))
+                                             .toStdString());
+            written += qint64(rows.size());
+            tables.emplace_back();
+            tables.back().emplace_back(step.table, std::move(rows));
+        }
+        emptyTables();
+        double bareWhole = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const double us = harness::timeUs([&] { bareInsertRows(bareDb, tables[i]); });
+            steps[i].bareUs.push_back(us);
+            bareWhole += us;
+        }
+        state.SetIterationTime(whole / 1e6);
+        state.counters["ours_ms"] = whole / 1e3;
+        state.counters["bare_ms"] = bareWhole / 1e3;
+    }
+    sqlite3_close(bareDb);
+    QFile::remove(copyPath);
+
+    QStringList perRow;
+    double ours = 0, bare = 0;
+    for (const Step &step : steps) {
+        const double a = harness::median(step.oursUs);
+        const double b = harness::median(step.bareUs);
+        ours += a;
+        bare += b;
+        const double n = double(step.objects->size());
+        state.counters[std::string(step.table) + "_us_per_row"] = a / n;
+        state.counters[std::string(step.table) + "_bare_us_per_row"] = b / n;
+        perRow << QStringLiteral("%1 %2 / %3 us").arg(QLatin1String(step.table)).arg(a / n, 0, 'f', 1).arg(b / n, 0, 'f', 1);
+    }
+    state.counters["rows"] = double(written);
+    reportRow(kSection,
+              QStringLiteral("restore's writes alone, %1 rows of sales, income, expenses (a row, ours / bare: %2)")
+                  .arg(written)
+                  .arg(perRow.join(QStringLiteral(", "))),
+              ours, bare);
+}
+
 // The restore of the year's sales, income and expenses (the largest lists)
 // from the service into the store's file; the other lists arrive empty.
 // It empties the file first, so it runs last.
@@ -832,6 +960,10 @@ void registerSyncBenchmarks()
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("sync/restorePages/year", restorePagesRun)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sync/restoreWrites/year", restoreWritesRun)
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);

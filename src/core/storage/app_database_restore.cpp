@@ -477,8 +477,7 @@ WrittenLists writeListsOnOwnConnection(QString filePath, std::shared_ptr<Arrivin
         try {
             // As the restore's other commits: not flushed one by one, and
             // the log copied into the file once at the end.
-            sql::exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
-            sql::exec(db, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+            remote_rows::readyOwnConnection(db);
             writer.emplace(db, context);
         } catch (const std::exception &e) {
             qWarning() << "restore: the lists cannot be written:" << e.what();

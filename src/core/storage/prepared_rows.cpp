@@ -1,5 +1,6 @@
 #include "core/storage/prepared_rows.h"
 
+#include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
 
 #include "shared/models/json_read.h"
@@ -21,6 +22,8 @@ struct PreparedEntry
 {
     sqlite3_stmt *statement = nullptr;
     std::vector<QByteArray> columns; // names, by position
+    // The UTF-8 of the texts bound to it, kept until its values are cleared.
+    std::vector<QByteArray> texts;
 };
 
 using sqlite_direct::columnText;
@@ -132,9 +135,29 @@ struct PreparedRows::Statements
 
     sqlite3_stmt *bound(const QString &text, const QJsonValue *values, int count)
     {
-        sqlite3_stmt *s = prepared(text).statement;
+        PreparedEntry &entry = prepared(text);
+        sqlite3_stmt *s = entry.statement;
+        entry.texts.clear();
         for (int i = 0; i < count; ++i) {
-            if (sqlite_direct::bindJson(s, i + 1, values[i]) != SQLITE_OK)
+            int rc = SQLITE_OK;
+            if (values[i].isString()) {
+                // Bound as UTF-8, the file's own encoding, so SQLite neither
+                // copies nor converts it. Text with a lone surrogate, or that
+                // begins with what SQLite takes for a byte order mark, goes
+                // as UTF-16, which SQLite converts its own way (the BOM
+                // dropped), as the store's own statements bind it.
+                const QString value = values[i].toString();
+                const char16_t first = value.isEmpty() ? u' ' : value.front().unicode();
+                if (first != 0xFEFF && first != 0xFFFE && value.isValidUtf16()) {
+                    const QByteArray &utf8 = entry.texts.emplace_back(value.toUtf8());
+                    rc = sqlite3_bind_text(s, i + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+                } else {
+                    rc = sqlite_direct::bindJson(s, i + 1, values[i]);
+                }
+            } else {
+                rc = sqlite_direct::bindJson(s, i + 1, values[i]);
+            }
+            if (rc != SQLITE_OK)
                 failOn(db);
         }
         return s;
@@ -245,6 +268,20 @@ int PreparedRows::Row::columnCount() const
 void PreparedRows::Row::read(const std::function<void(const jsonread::FieldSource &)> &reader,
                              const QStringList &jsonLists, const QStringList &jsonMaps) const
 {
+    if (jsonMaps.isEmpty() && jsonLists.size() <= 2) {
+        // The store's own row reader, as its lists read these rows: lists
+        // straight from their JSON text, texts from SQLite's own UTF-8.
+        sqlite3_stmt *s = static_cast<PreparedEntry *>(m_statement)->statement;
+        const QByteArray first = jsonLists.value(0).toLatin1();
+        const QByteArray second = jsonLists.value(1).toLatin1();
+        if (jsonLists.isEmpty())
+            reader(sql::RowFields(s));
+        else if (jsonLists.size() == 1)
+            reader(sql::RowFields(s, {first.constData()}));
+        else
+            reader(sql::RowFields(s, {first.constData(), second.constData()}));
+        return;
+    }
     const StatementFields fields(*static_cast<PreparedEntry *>(m_statement), jsonLists, jsonMaps);
     reader(fields);
 }

@@ -50,8 +50,9 @@ public:
         bool holds(int column, const QJsonValue &mapped) const;
         int columnCount() const;
         // The row as a record reader's fields; the columns named in
-        // `jsonText` hold a list (or, in `jsonMaps`, a map) as JSON text and
-        // read as the store decodes them before a reader sees a row.
+        // `jsonLists` hold a list (or, in `jsonMaps`, a map) as JSON text and
+        // read as the store's lists read them (without maps, through the
+        // store's own row reader, sql::RowFields).
         void read(const std::function<void(const jsonread::FieldSource &)> &reader, const QStringList &jsonLists,
                   const QStringList &jsonMaps) const;
 

@@ -1245,6 +1245,7 @@ struct ListWriter::State
     Context context;
     PreparedRows statements;
     QHash<QString, TableStatements> tables;
+    QHash<QString, bool> pushedTables; // table -> whether its rows are pushed
     // Which rows wait, read on first need after forgetWaiting().
     QHash<QString, QSet<QString>> unsynced; // table -> ids with synced = 0
     bool outboxRead = false;
@@ -1382,6 +1383,18 @@ struct ListWriter::State
     }
 };
 
+void readyOwnConnection(const QSqlDatabase &connection)
+{
+    sql::exec(connection, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    sql::exec(connection, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    sql::exec(connection, QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // A list's indexes take their rows in no order (ids, customers): a
+    // larger cache keeps more of their pages between rows instead of
+    // spilling them into the log during the transaction. Freed with the
+    // connection.
+    sql::exec(connection, QStringLiteral("PRAGMA cache_size = -32768"));
+}
+
 ListWriter::ListWriter(StoreSql &sql, const Context &context)
     : d(std::make_unique<State>(&sql, sql.connection(), context))
 {
@@ -1402,7 +1415,10 @@ void ListWriter::forgetWaiting()
 
 Outcome ListWriter::write(const Row &row)
 {
-    const bool pushed = AppDatabase::syncedTables().contains(row.table);
+    auto known = d->pushedTables.constFind(row.table);
+    if (known == d->pushedTables.constEnd())
+        known = d->pushedTables.insert(row.table, AppDatabase::syncedTables().contains(row.table));
+    const bool pushed = *known;
     // The settings, the accounts, the events that replace local ones and a
     // pushed row that does not say it is synced go the long way.
     if (row.table == kBusiness || row.table == kPosSettings || row.table == kUsers

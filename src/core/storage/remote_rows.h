@@ -161,6 +161,14 @@ int writeAll(StoreSql &sql, const QList<Row> &rows, const Context &context);
 // `statements` are that connection's, kept across the rows of a list.
 bool differsFromStored(PreparedRows &statements, const Row &row, const Context &context);
 
+// Readies a connection of its own (not the store's: it would lose its
+// temporary triggers) for a ListWriter writing whole lists in large
+// transactions: commits not flushed one by one (the file stays whole), the
+// write-ahead log not copied into the file at each commit (the caller has
+// that done at its end), each object's savepoint kept in memory rather
+// than in a temporary file written at every row, and a page cache of 32 MB.
+void readyOwnConnection(const QSqlDatabase &connection);
+
 // The rows of a whole list written on one connection, with the outcome
 // write() gives row by row: each table's statements prepared once and
 // kept, and the rows that wait for their push read once (per table, from

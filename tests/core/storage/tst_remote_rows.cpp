@@ -67,6 +67,16 @@ MixedList mixedList()
                      "'location':'loc-2','created_at':T0}")},
         {"audit", o("{'id':'a1','action':'void','entity_type':'sale','detail':'Voided QV1','staff_name':'Ada','created_at':T0}")},
     };
+    // Texts of every kind, which both ways must store as the same bytes:
+    // beyond Latin-1, a byte order mark in front (of either order), a lone
+    // surrogate, empty.
+    QJsonObject texts = o("{'id':'s-texts','items':[],'total':5,'type':'cash','staff':'u1','created_at':T0}");
+    texts.insert("ref", QString(QChar(0xFEFF)) + QStringLiteral("QV7"));
+    texts.insert("customer_name", QStringLiteral("Adé Ọlá 🎉"));
+    texts.insert("staff_name", QStringLiteral("Bola ") + QChar(0xD800));
+    texts.insert("location_name", QString(QChar(0xFFFE)) + QStringLiteral("Ikeja"));
+    texts.insert("customer", QString());
+    list.objects.append({"sales", texts});
     return list;
 }
 
