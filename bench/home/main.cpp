@@ -15,6 +15,7 @@
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
+#include "core/storage/background.h"
 #include "core/theme/theme.h"
 #include "features/home/analytics_screen.h"
 #include "features/home/home_rules.h"
@@ -30,6 +31,7 @@
 
 #include "screen_timing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -40,6 +42,16 @@ constexpr std::uint64_t kHomeSeed = 20251216;
 const DateTime kNow = DateTime::fromLocal(2024, 12, 31, 20, 0, 0, 0);
 
 using namespace screenbench;
+
+// A page built or changed on the event loop lays itself out over a few
+// turns (a layout's news goes up to the scroll area one posted event at a
+// time): these run before the frame is drawn, so the frame is the page as
+// it is shown, not half laid out.
+void settle()
+{
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+}
 
 double wallMs(const std::function<void()> &work)
 {
@@ -164,7 +176,7 @@ struct HomeBench
         screen->show();
         const double made = threadMs();
         waitUntil([&] { return !screen->reading(); });
-        QCoreApplication::processEvents();
+        settle();
         const double shown = threadMs();
         const QImage frame = screen->grab().toImage();
         const double ms = threadMs() - start;
@@ -186,12 +198,15 @@ struct HomeBench
         sale.staffId = QStringLiteral("bench");
         sale.createdAt = kNow.addSecs(-60);
         store->addSale(sale);
+        // The sale's push to the fake service (which answers on this
+        // thread) is finished untimed, as in bench_lists.
+        waitUntil([] { return background::inFlight() == 0; });
         const qsizetype before = screen.todaySales().size();
         const double start = threadMs();
         data->refreshChanged();
         const double stepped = threadMs();
         waitUntil([&] { return !screen.reading() && screen.todaySales().size() == before + 1; });
-        QCoreApplication::processEvents();
+        settle();
         const double shown = threadMs();
         const QImage frame = screen.grab().toImage();
         const double ms = threadMs() - start;
@@ -209,7 +224,7 @@ struct HomeBench
         screen.resize(1280, 800);
         screen.show();
         waitUntil([&] { return !screen.reading(); });
-        QCoreApplication::processEvents();
+        settle();
         const QImage frame = screen.grab().toImage();
         const double ms = threadMs() - start;
         check(!frame.isNull(), "no frame");
@@ -249,9 +264,14 @@ int main(int argc, char **argv)
         setClockForTesting([] { return kNow; });
         std::printf("seeding one year (5,000 items, 60,000 sales)...\n");
         std::fflush(stdout);
+        // "screens": the screens only, without the reads on their own
+        // (for a profile); TOVRA_BENCH_RUNS sets the screens' runs.
+        const bool screensOnly = argc > 1 && qstrcmp(argv[1], "screens") == 0;
+        const int runs = qEnvironmentVariableIsSet("TOVRA_BENCH_RUNS") ? qEnvironmentVariableIntValue("TOVRA_BENCH_RUNS") : 5;
         HomeBench bench;
-        bench.reads();
-        bench.screens();
+        if (!screensOnly)
+            bench.reads();
+        bench.screens(std::max(runs, 1));
         printFigures();
         setClockForTesting(nullptr);
         return 0;

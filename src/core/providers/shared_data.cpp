@@ -30,6 +30,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -245,30 +246,53 @@ void followRows(RowPatchedList<T> &list, AsyncList<QList<U>> &input)
 }
 
 // The ids a patch looks for while it goes through a long list: a few are
-// compared one by one, which costs less than hashing every row's id.
+// compared one by one, which costs less than hashing every row's id. Each
+// comparison starts with one word made of the id's length and its first
+// characters, so a row whose id differs there (nearly every row: ids are
+// random) costs no string comparison.
 class IdFilter
 {
 public:
     template<typename Ids>
     explicit IdFilter(const Ids &ids)
     {
-        if (ids.size() <= kFew)
-            m_few = QList<QString>(ids.begin(), ids.end());
-        else
+        if (ids.size() <= kFew) {
+            for (const QString &id : ids) {
+                m_few.append(id);
+                m_keys.append(keyOf(id));
+            }
+        } else {
             m_many = QSet<QString>(ids.begin(), ids.end());
+        }
         m_size = ids.size();
     }
     bool contains(const QString &id) const
     {
         if (m_size > kFew)
             return m_many.contains(id);
-        return std::any_of(m_few.begin(), m_few.end(), [&id](const QString &one) { return one == id; });
+        const quint64 key = keyOf(id);
+        for (qsizetype i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i] == key && m_few.at(i) == id)
+                return true;
+        }
+        return false;
     }
     qsizetype size() const { return m_size; }
 
 private:
     static constexpr qsizetype kFew = 16;
-    QList<QString> m_few;
+    // The length (its low 16 bits) and the first three UTF-16 units.
+    static quint64 keyOf(const QString &id)
+    {
+        quint64 key = quint64(id.size()) & 0xffff;
+        const qsizetype n = std::min<qsizetype>(id.size(), 3);
+        const QChar *chars = id.constData();
+        for (qsizetype i = 0; i < n; ++i)
+            key |= quint64(chars[i].unicode()) << (16 * (i + 1));
+        return key;
+    }
+    QVarLengthArray<QString, kFew> m_few;
+    QVarLengthArray<quint64, kFew> m_keys;
     QSet<QString> m_many;
     qsizetype m_size = 0;
 };
@@ -284,21 +308,20 @@ int compareAsStored(const QString &a, const QString &b)
 }
 
 // Puts `fresh` into `rows` at their places in the order `compare` gives
-// (-1, 0, 1), each after the rows that `drop` removes, and calls
-// `changed(old, now)` for each row that came (old null), went (now null) or
-// differs. False when a row compares equal to another: its place in a read
-// of the whole list is not known.
-template<typename T, typename Drop, typename Compare, typename Changed>
-bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare, Changed changed)
+// (-1, 0, 1), each after the rows at the places `dropAt` (ascending) leave,
+// and calls `changed(old, now)` for each row that came (old null), went
+// (now null) or differs. False when a row compares equal to another: its
+// place in a read of the whole list is not known.
+template<typename T, typename Compare, typename Changed>
+bool placeRowsAt(QList<T> &rows, const QList<qsizetype> &dropAt, const QList<T> &fresh, Compare compare,
+                 Changed changed)
 {
     // A row read again whose place cannot have moved (the same key, strictly
     // between its neighbours) is replaced where it is; the list then moves
     // nothing, which is the usual case (a quantity, a balance).
     QHash<QString, qsizetype> dropped;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (drop(rows.at(i)))
-            dropped.insert(rows.at(i).id, i);
-    }
+    for (const qsizetype i : dropAt)
+        dropped.insert(rows.at(i).id, i);
     QList<T> moving;
     QSet<qsizetype> gone;
     for (const T &row : fresh) {
@@ -336,6 +359,31 @@ bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare
         rows.insert(at, row);
     }
     return true;
+}
+
+// The same, the rows that `drop` keeps leaving.
+template<typename T, typename Drop, typename Compare, typename Changed>
+bool placeRows(QList<T> &rows, Drop drop, const QList<T> &fresh, Compare compare, Changed changed)
+{
+    QList<qsizetype> dropAt;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (drop(rows.at(i)))
+            dropAt.append(i);
+    }
+    return placeRowsAt(rows, dropAt, fresh, compare, changed);
+}
+
+// The places [first, last) of the rows of item `itemId` in a list ordered by
+// item as stored (the batches).
+template<typename T>
+std::pair<qsizetype, qsizetype> itemRange(const QList<T> &rows, const QString &itemId)
+{
+    const auto before = [&itemId](const T &row) { return compareAsStored(row.itemId, itemId) < 0; };
+    const auto first = std::partition_point(rows.begin(), rows.end(), before);
+    auto last = first;
+    while (last != rows.end() && last->itemId == itemId)
+        ++last;
+    return {first - rows.begin(), last - rows.begin()};
 }
 
 // `touched` gathers the ids of the rows that came, went or differ.
@@ -618,14 +666,41 @@ SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
                 keepInScope(fresh);
                 const IdFilter written(*batchIds);
                 const IdFilter items(*itemIds);
+                const auto leaves = [&written, &items](const InventoryBatch &batch) {
+                    return written.contains(batch.id) || items.contains(batch.itemId);
+                };
+                // The rows that leave are looked for among the batches of the
+                // items written and of the items of the batches read again
+                // (the list is ordered by item); only when a written batch is
+                // not there (a new one, or one out of scope) is every row
+                // looked at.
+                QSet<QString> itemsLooked(itemIds->cbegin(), itemIds->cend());
+                for (const InventoryBatch &batch : std::as_const(fresh))
+                    itemsLooked.insert(batch.itemId);
+                QList<qsizetype> dropAt;
+                qsizetype writtenFound = 0;
+                for (const QString &itemId : std::as_const(itemsLooked)) {
+                    const auto [first, last] = itemRange(rows, itemId);
+                    for (qsizetype i = first; i < last; ++i) {
+                        if (!leaves(rows.at(i)))
+                            continue;
+                        dropAt.append(i);
+                        writtenFound += written.contains(rows.at(i).id) ? 1 : 0;
+                    }
+                }
+                if (writtenFound == batchIds->size()) {
+                    std::sort(dropAt.begin(), dropAt.end());
+                } else {
+                    dropAt.clear();
+                    for (qsizetype i = 0; i < rows.size(); ++i) {
+                        if (leaves(rows.at(i)))
+                            dropAt.append(i);
+                    }
+                }
                 // An item written may have changed nothing of its batches
                 // (a sale writes both): it is touched only when one changed.
-                return placeRows(
-                    rows,
-                    [&written, &items](const InventoryBatch &batch) {
-                        return written.contains(batch.id) || items.contains(batch.itemId);
-                    },
-                    fresh,
+                return placeRowsAt(
+                    rows, dropAt, fresh,
                     [](const InventoryBatch &a, const InventoryBatch &b) {
                         const int byItem = compareAsStored(a.itemId, b.itemId);
                         return byItem ? byItem : compareAsStored(a.id, b.id);
@@ -997,10 +1072,13 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
             if (self->pendingInputs().isEmpty())
                 return true;
             const IdFilter ids(self->pendingInputs());
+            // Each item's batches are together (the batches are ordered by
+            // item): its stock is summed from its own range.
             QHash<QString, qint64> stock;
-            for (const InventoryBatch &batch : batches) {
-                if (ids.contains(batch.itemId))
-                    stock[batch.itemId] += batch.qty;
+            for (const QString &itemId : std::as_const(self->pendingInputs())) {
+                const auto [first, last] = itemRange(batches, itemId);
+                for (qsizetype i = first; i < last; ++i)
+                    stock[itemId] += batches.at(i).qty;
             }
             QList<InventoryItem> fresh;
             for (const InventoryItem &item : items) {

@@ -333,8 +333,7 @@ void AnalyticsScreen::rebuild()
     bannerLayout->setContentsMargins(18, 16, 18, 16);
     bannerLayout->setSpacing(6);
     bannerLayout->addWidget(ui::label(banner.title, QStringLiteral("bannerTitle")));
-    auto *sentence = ui::label(banner.sentence, QStringLiteral("bannerSentence"));
-    sentence->setWordWrap(true);
+    auto *sentence = new home::WrapLabel(banner.sentence, QStringLiteral("bannerSentence"));
     bannerLayout->addWidget(sentence);
     auto *netRow = new QHBoxLayout;
     netRow->addWidget(ui::label(QStringLiteral("NET PROFIT"), QStringLiteral("bannerNetCaption")), 1,
@@ -431,8 +430,7 @@ void AnalyticsScreen::rebuild()
         labelRow->addWidget(tonedLabel(pill.text, QStringLiteral("partPill"), pill.colour));
         content->addSpacing(6);
         content->addLayout(labelRow);
-        auto *advice = ui::label(part.message, QStringLiteral("partAdvice"));
-        advice->setWordWrap(true);
+        auto *advice = new home::WrapLabel(part.message, QStringLiteral("partAdvice"));
         content->addWidget(advice);
     }
 

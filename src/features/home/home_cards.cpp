@@ -167,6 +167,43 @@ private:
 
 } // namespace
 
+WrapLabel::WrapLabel(const QString &text, const QString &objectName, QWidget *parent) : QLabel(text, parent)
+{
+    setObjectName(objectName);
+    setWordWrap(true);
+}
+
+int WrapLabel::heightForWidth(int width) const
+{
+    if (text() != m_measured) {
+        m_known.fill(Known{});
+        m_measured = text();
+    }
+    for (const Known &known : m_known) {
+        if (known.width == width)
+            return known.height;
+    }
+    const int height = QLabel::heightForWidth(width);
+    m_known[m_next] = Known{width, height};
+    m_next = (m_next + 1) % m_known.size();
+    return height;
+}
+
+void WrapLabel::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+    case QEvent::LayoutDirectionChange:
+        m_known.fill(Known{});
+        break;
+    default:
+        break;
+    }
+    QLabel::changeEvent(event);
+}
+
 void watchPull(QScrollArea *scroll, Tap onPull)
 {
     new PullWatcher(scroll, std::move(onPull));
@@ -292,8 +329,7 @@ QFrame *greetingCard(const QString &userName, double salesToday, int salesCount,
     QFrame *frame = card(&layout);
     frame->setProperty("card", QStringLiteral("greeting"));
     layout->addWidget(ui::label(greetingLine(now, userName), QStringLiteral("homeGreeting")));
-    auto *soFar = ui::label(soFarToday(salesToday, salesCount), QStringLiteral("homeSoFar"));
-    soFar->setWordWrap(true);
+    auto *soFar = new WrapLabel(soFarToday(salesToday, salesCount), QStringLiteral("homeSoFar"));
     layout->addWidget(soFar);
     frame->setProperty("insights", insightsKey(insights));
     if (insights.isEmpty())
@@ -318,8 +354,7 @@ QFrame *greetingCard(const QString &userName, double salesToday, int salesCount,
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(ui::label(insight.title, QStringLiteral("homeInsightTitle")));
-        auto *body = ui::label(insight.body, QStringLiteral("homeInsightBody"));
-        body->setWordWrap(true);
+        auto *body = new WrapLabel(insight.body, QStringLiteral("homeInsightBody"));
         texts->addWidget(body);
         line->addLayout(texts, 1);
         if (insight.action)
@@ -390,9 +425,9 @@ QFrame *savingsCard(double monthProfit, Tap onNotify)
     titles->addWidget(ui::label(QStringLiteral("Connect Tovra → Brimwell"), QStringLiteral("savingsSub")));
     top->addLayout(titles, 1);
     layout->addLayout(top);
-    auto *text = ui::label(savingsLine(monthProfit), QStringLiteral("savingsText"));
+    auto *text = new WrapLabel(QString(), QStringLiteral("savingsText"));
     text->setTextFormat(Qt::RichText);
-    text->setWordWrap(true);
+    text->setText(savingsLine(monthProfit));
     layout->addWidget(text);
     auto *notify = new QPushButton(QStringLiteral("Notify Me When Ready →"));
     notify->setObjectName(QStringLiteral("savingsNotify"));

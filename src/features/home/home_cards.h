@@ -8,10 +8,11 @@
 #include "shared/models/business_health.h"
 
 #include <QFrame>
+#include <QLabel>
 
+#include <array>
 #include <functional>
 
-class QLabel;
 class QScrollArea;
 class QToolButton;
 struct AppUser;
@@ -20,6 +21,32 @@ struct Business;
 namespace home {
 
 using Tap = std::function<void()>;
+
+// A word-wrapped label that keeps its height for the last few widths asked
+// until its text, font or margins change. A layout pass asks each wrapped
+// label its height for a width many times over (each nested box layout
+// asks again), and each answer lays the whole text out anew; a page that
+// gets new figures would lay out every unchanged sentence again.
+class WrapLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    WrapLabel(const QString &text, const QString &objectName, QWidget *parent = nullptr);
+    int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Known
+    {
+        int width = -1;
+        int height = 0;
+    };
+    mutable QString m_measured; // the text the heights are of
+    mutable std::array<Known, 4> m_known{};
+    mutable std::size_t m_next = 0;
+};
 
 // The indigo band: module icons and the business name, then search,
 // analytics, the bell with its unread badge and the avatar.

@@ -570,8 +570,7 @@ void HomeScreen::rebuild()
     column->addWidget(homeTileRow(quick));
 
     // 10. The tip of the day.
-    auto *tip = ui::label(tipText, QStringLiteral("homeTip"));
-    tip->setWordWrap(true);
+    auto *tip = new home::WrapLabel(tipText, QStringLiteral("homeTip"));
     column->addWidget(tip);
 
     // 11. The stock table.

@@ -652,6 +652,32 @@ private Q_SLOTS:
         QCOMPARE(byId(finished.current(), salerows::kRice).qty, 5 - 2 + 7 + 2);
     }
 
+    // A batch written alone, its item not written (emptied here), leaves
+    // the batches and the items in scope as a whole read has them: the
+    // patch cannot find it by the items written and looks at every row.
+    void aBatchWrittenAloneLeavesTheList()
+    {
+        Setup s;
+        readAll(*s.data);
+        s.data->refreshChanged();
+        QCoreApplication::processEvents();
+        s.f.sql().exec(QStringLiteral("UPDATE inventory_batches SET qty = 0 WHERE id = ?"), {QStringLiteral("b-other")});
+        s.data->refreshChanged();
+        QCoreApplication::processEvents();
+        readAll(*s.data);
+
+        SharedData fresh(*s.f.db, *s.f.api);
+        AppStateNotifier freshState(*s.f.db);
+        freshState.init();
+        fresh.setAppState(&freshState);
+        readAll(fresh);
+        QCOMPARE(s.data->allBatchesProvider().toJson(), fresh.allBatchesProvider().toJson());
+        QCOMPARE(s.data->scopedInventoryProvider().toJson(), fresh.scopedInventoryProvider().toJson());
+        const QList<InventoryBatch> &batches = s.data->allBatchesProvider().current();
+        QVERIFY(std::none_of(batches.begin(), batches.end(),
+                             [](const InventoryBatch &batch) { return batch.id == u"b-other"; }));
+    }
+
     // A write rolled back leaves every list as it was, and the lists say
     // nothing; so does a write of another business's rows.
     void refreshAfterARollbackChangesNothing()

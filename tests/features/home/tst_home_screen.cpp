@@ -3,6 +3,7 @@
 #include "core/widgets/stat_card.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/agent_desk/pos_entry_sheet.h"
+#include "features/home/home_cards.h"
 #include "features/home/home_screen.h"
 #include "features/home/warehouse_hub.h"
 #include "features/sales/quick_sale_sheet.h"
@@ -233,8 +234,11 @@ private Q_SLOTS:
         QVERIFY(std::all_of(shown.begin(), shown.end(), [](const QPointer<QWidget> &w) { return !w.isNull(); }));
 
         using namespace salerows;
+        // An id in the form the store derives the sale's income id from, so
+        // the sale can be voided below.
+        const char *const kMoreSale = "5a1e0000-0000-4000-8000-000000000014";
         const QByteArray later = todayAt(14);
-        s.f.db->addSale(sale(s.f.bizId, "s-more", {stockLine(kRice, 1, 1000, 500)}, PaymentMode::cash, later.constData()));
+        s.f.db->addSale(sale(s.f.bizId, kMoreSale, {stockLine(kRice, 1, 1000, 500)}, PaymentMode::cash, later.constData()));
         s.f.db->addBatch(stockrows::batch(QStringLiteral("b-more"), QStringLiteral("it-01"), 2, std::nullopt, nullptr, 500));
         s.data->refreshChanged();
         QTRY_COMPARE(tileTexts(&screen, "daySalesTile").value(1), QStringLiteral("₦12,000"));
@@ -249,6 +253,66 @@ private Q_SLOTS:
             QVERIFY2(widget && widget->isVisibleTo(&screen), "a widget of the page was made again");
         QCOMPARE(card("daySalesTile"), shown.at(2).data());
         shots::take(screen, QStringLiteral("home_after_sale"));
+
+        // The sale voided: the figures of before, on the same widgets; the
+        // wrapped sentence is as tall as a fresh label with its text.
+        auto *soFar = screen.findChild<QLabel *>(QStringLiteral("homeSoFar"));
+        QVERIFY(soFar);
+        const QPointer<QLabel> soFarShown = soFar;
+        s.f.db->voidSale(QString::fromLatin1(kMoreSale), QStringLiteral("u-1"), QStringLiteral("Bola"));
+        s.data->refreshChanged();
+        QTRY_COMPARE(tileTexts(&screen, "daySalesTile").value(1), QStringLiteral("₦11,000"));
+        QTRY_VERIFY(!screen.reading());
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("homeStripAmount"))->text(), QStringLiteral("₦7,000"));
+        QCOMPARE(tileTexts(&screen, "netProfitTile").value(1), QStringLiteral("₦5,150"));
+        QCOMPARE(soFarShown.data(), soFar);
+        QCOMPARE(soFar->text(), QStringLiteral("So far today: ₦11,000 across 3 sales."));
+        for (const QPointer<QWidget> &widget : shown)
+            QVERIFY2(widget && widget->isVisibleTo(&screen), "a widget of the page was made again");
+        QLabel fresh(soFar->text());
+        fresh.setWordWrap(true);
+        fresh.setFont(soFar->font());
+        fresh.setContentsMargins(soFar->contentsMargins());
+        QCOMPARE(soFar->heightForWidth(soFar->width()), fresh.heightForWidth(soFar->width()));
+    }
+
+    // A wrapped label keeps its heights only while its text, font and
+    // margins stay: each change gives the height a fresh label has.
+    void wrapLabelHeightFollowsItsText_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("longer text") << "text";
+        QTest::newRow("larger font") << "font";
+        QTest::newRow("wider margins") << "margins";
+    }
+
+    void wrapLabelHeightFollowsItsText()
+    {
+        QFETCH(QString, change);
+        const QString shortText = QStringLiteral("Sales are up today.");
+        home::WrapLabel label(shortText, QStringLiteral("homeSoFar"));
+        const int width = 160;
+        const int before = label.heightForWidth(width);
+        QCOMPARE(label.heightForWidth(width), before);
+        QLabel fresh(shortText);
+        fresh.setWordWrap(true);
+        if (change == u"text") {
+            const QString longText = QStringLiteral("Sales are up today: more customers paid in cash than on any day "
+                                                    "this month, and three of them came back twice.");
+            label.setText(longText);
+            fresh.setText(longText);
+        } else if (change == u"font") {
+            QFont font = label.font();
+            font.setPixelSize(40);
+            label.setFont(font);
+            fresh.setFont(font);
+        } else {
+            label.setContentsMargins(0, 30, 0, 30);
+            fresh.setContentsMargins(0, 30, 0, 30);
+        }
+        const int after = label.heightForWidth(width);
+        QCOMPARE(after, fresh.heightForWidth(width));
+        QVERIFY2(after > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     }
 
     // The owner's insights, health card and month's profit; an expense of
