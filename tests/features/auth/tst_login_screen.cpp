@@ -199,10 +199,16 @@ private Q_SLOTS:
         f.sql().exec(QStringLiteral("DROP TRIGGER keep_session"));
 
         // The service client holds the tokens it read from the key store.
+        // Only the token's reads are counted: the retry queue may look for a
+        // waiting account's PIN in the store meanwhile.
+        const auto tokenReads = [&f] {
+            return f.keys->readCount(QStringLiteral("tovra_active_user_id"))
+                + f.keys->readCount(ApiClient::tokenKeyFor(f.ownerId));
+        };
         waitTask(f.api->getMe());
-        const int keyReadsWhileHeld = f.keys->readCount();
+        const int keyReadsWhileHeld = tokenReads();
         waitTask(f.api->getMe());
-        QCOMPARE(f.keys->readCount(), keyReadsWhileHeld);
+        QCOMPARE(tokenReads(), keyReadsWhileHeld);
 
         // "Sign Out": the session goes, then the restart.
         QCoro::Task<> signedOut = confirmSignOut(home, *f.db);
@@ -213,7 +219,7 @@ private Q_SLOTS:
         // Nothing of the person's tokens stays in memory: the next request
         // reads the key store again.
         waitTask(f.api->getMe());
-        QVERIFY(f.keys->readCount() > keyReadsWhileHeld);
+        QVERIFY(tokenReads() > keyReadsWhileHeld);
         // The next process starts at the landing; the device settings stay.
         AppStateNotifier next(*f.db);
         next.init();
