@@ -186,6 +186,8 @@ private Q_SLOTS:
         QTRY_COMPARE(toastOf(&screen), QStringLiteral("Caption copied."));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Ada Stores: Rice now 150% off"));
         QTRY_COMPARE(s.f.fake.requestsTo(kPosts, "POST").size(), 1);
+        // A tap while the first copy's post is still answered is refused.
+        QTRY_VERIFY(!actionRunning(&screen));
         clickNamed(&screen, "copyTextButton");
         QTRY_COMPARE(s.f.fake.requestsTo(kPosts, "POST").size(), 2);
         const QJsonObject post = s.f.fake.requestsTo(kPosts, "POST").first().jsonObject();
