@@ -139,6 +139,17 @@ static void createMoneyTable(QSqlDatabase &db, const QString &table)
                  .arg(table));
 }
 
+QString countedIncomeTerm()
+{
+    return QStringLiteral("category NOT IN ('Sales', 'POS Commission')");
+}
+
+void createCountedIncomeIndex(QSqlDatabase &db)
+{
+    exec(db, QStringLiteral("CREATE INDEX idx_income_counted ON income(biz_id, date DESC) WHERE ")
+                 + countedIncomeTerm());
+}
+
 void createIncomeTable(QSqlDatabase &db)
 {
     createMoneyTable(db, QStringLiteral("income"));
