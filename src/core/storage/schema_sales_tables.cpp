@@ -146,7 +146,10 @@ QString countedIncomeTerm()
 
 void createCountedIncomeIndex(QSqlDatabase &db)
 {
-    exec(db, QStringLiteral("CREATE INDEX idx_income_counted ON income(biz_id, date DESC) WHERE ")
+    // voided among the keys: with it the planner takes this index over
+    // idx_income_biz for a read of the counted income, whichever of the two
+    // the file made first (their costs tie otherwise).
+    exec(db, QStringLiteral("CREATE INDEX idx_income_counted ON income(biz_id, voided, date DESC) WHERE ")
                  + countedIncomeTerm());
 }
 

@@ -276,6 +276,23 @@ QStringList indexNames(QSqlDatabase &db, bool pending = false)
     return names;
 }
 
+// How SQLite reads the counted income of a window (the home's read), with
+// or without a branch.
+QString countedIncomePlan(const QSqlDatabase &db)
+{
+    QStringList plan;
+    for (const QJsonObject &row :
+         sql::select(db,
+                     QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM income WHERE biz_id = ? AND voided = 0 "
+                                    "AND date >= ? AND date <= ? AND (? IS NULL OR location_id = ?) AND %1 "
+                                    "ORDER BY date DESC")
+                         .arg(schema::countedIncomeTerm()),
+                     {QStringLiteral("b1"), QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"), QVariant(),
+                      QVariant()}))
+        plan << row.value(QStringLiteral("detail")).toString();
+    return plan.join(u'|');
+}
+
 // Each column as "name TYPE notnull default pk", in name order, so that files
 // whose columns stand in another order compare equal.
 QStringList columnDefinitions(QSqlDatabase &db, const QString &table)
@@ -1132,20 +1149,15 @@ private Q_SLOTS:
                 QCOMPARE(ids, (QStringList{"n3", "n4"}));
                 QCOMPARE(sql::scalar(db, QStringLiteral("SELECT count(*) FROM income")).toInt(), 5);
 
-                // The window of the home's read, with and without a branch.
-                QStringList plan;
-                for (const QJsonObject &row : sql::select(
-                         db,
-                         QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM income WHERE biz_id = ? AND voided = 0 "
-                                        "AND date >= ? AND date <= ? AND (? IS NULL OR location_id = ?) AND %1 "
-                                        "ORDER BY date DESC")
-                             .arg(schema::countedIncomeTerm()),
-                         {QStringLiteral("b1"), kEarlier, kNow, QVariant(), QVariant()}))
-                    plan << row.value(QStringLiteral("detail")).toString();
-                QVERIFY2(plan.join(u'|').contains(QStringLiteral("USING INDEX idx_income_counted")),
-                         qPrintable(plan.join(u'|')));
-                QVERIFY2(!plan.join(u'|').contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan.join(u'|')));
+                const QString plan = countedIncomePlan(db);
+                QVERIFY2(plan.contains(QStringLiteral("USING INDEX idx_income_counted")), qPrintable(plan));
+                QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan));
             });
+        // A new file makes the index before the full one of the income;
+        // the read takes it all the same.
+        AppDatabase fresh(newPath());
+        const QString plan = countedIncomePlan(AppDatabaseTestAccess(fresh).db());
+        QVERIFY2(plan.contains(QStringLiteral("USING INDEX idx_income_counted")), qPrintable(plan));
     }
 
     // A step that fails leaves the whole file as it was, at its old version,
