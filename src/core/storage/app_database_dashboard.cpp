@@ -4,6 +4,7 @@
 // analytics screen.
 
 #include "core/storage/app_database.h"
+#include "core/storage/schema.h"
 #include "core/storage/sql_query.h"
 #include "shared/models/dashboard_records.h"
 
@@ -141,12 +142,14 @@ DashboardRecords readDashboard(const QSqlDatabase &db, const DashboardRequest &r
     const QVariantList window = QVariantList{r.bizId, r.salesFrom.toIso(), to};
     // The income a sale or an agent transaction booked (most of the rows)
     // counts in no figure: the figures take those from the sales and the
-    // transactions themselves.
+    // transactions themselves. The term written out lets the read go through
+    // the index of the counted income, which those rows never enter.
     out.income = dashboardRecords<IncomeRecord>(
         db,
         QStringLiteral("SELECT * FROM income WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? "
-                       "AND (? IS NULL OR location_id = ?) AND category NOT IN (?, ?) ORDER BY date DESC"),
-        window + scope + QVariantList{IncomeRecord::categorySales, IncomeRecord::categoryPosCommission});
+                       "AND (? IS NULL OR location_id = ?) AND %1 ORDER BY date DESC")
+            .arg(schema::countedIncomeTerm()),
+        window + scope);
     out.expenses = dashboardRecords<ExpenseRecord>(
         db,
         QStringLiteral("SELECT * FROM expenses WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? "

@@ -11,7 +11,7 @@
 // statement fails, so the enclosing exclusive transaction rolls back.
 namespace schema {
 
-inline constexpr int kVersion = 65;
+inline constexpr int kVersion = 66;
 
 // Runs one statement; throws on failure.
 void exec(QSqlDatabase &db, const QString &sql);
@@ -22,7 +22,7 @@ QStringList columnNames(QSqlDatabase &db, const QString &table);
 // A new file: the 41 tables in their order, then the six indexes of the
 // tables made by statements of the create itself.
 void onCreate(QSqlDatabase &db);
-// An older file (version 1 to 64): steps 2 to 65 as needed.
+// An older file (version 1 to 65): steps 2 to 66 as needed.
 void onUpgrade(QSqlDatabase &db, int oldVersion);
 
 // Partial indexes "idx_<table>_pending" of the rows with synced = 0, on the
@@ -50,6 +50,12 @@ void createSuppliersTable(QSqlDatabase &db);
 void createIncomeTable(QSqlDatabase &db);
 void createExpensesTable(QSqlDatabase &db);
 void createNotificationsTable(QSqlDatabase &db);
+// The income the home's figures count: all but what a sale or an agent
+// transaction booked (most of the rows). idx_income_counted holds only those
+// rows; SQLite reads a query through it when the query's WHERE carries this
+// very term (with its literals, not bound values).
+QString countedIncomeTerm();
+void createCountedIncomeIndex(QSqlDatabase &db);
 // idx_sales_biz, idx_inventory_biz, idx_income_biz, idx_expenses_biz,
 // idx_pos_biz, idx_debtors_biz
 void createOwnIndexes(QSqlDatabase &db);

@@ -76,6 +76,7 @@ void onCreate(QSqlDatabase &db)
     createNotificationsTable(db);
     createExpenseHeadsTable(db);
     createSalesByCustomerIndex(db);
+    createCountedIncomeIndex(db);
     createOwnIndexes(db);
 }
 

@@ -139,6 +139,20 @@ static void createMoneyTable(QSqlDatabase &db, const QString &table)
                  .arg(table));
 }
 
+QString countedIncomeTerm()
+{
+    return QStringLiteral("category NOT IN ('Sales', 'POS Commission')");
+}
+
+void createCountedIncomeIndex(QSqlDatabase &db)
+{
+    // voided among the keys: with it the planner takes this index over
+    // idx_income_biz for a read of the counted income, whichever of the two
+    // the file made first (their costs tie otherwise).
+    exec(db, QStringLiteral("CREATE INDEX idx_income_counted ON income(biz_id, voided, date DESC) WHERE ")
+                 + countedIncomeTerm());
+}
+
 void createIncomeTable(QSqlDatabase &db)
 {
     createMoneyTable(db, QStringLiteral("income"));

@@ -62,6 +62,13 @@ void createUnless(QSqlDatabase &db, const QString &table, void (*create)(QSqlDat
         create(db);
 }
 
+// An index a file may have already (one relabelled by an older build).
+void createIndexUnless(QSqlDatabase &db, const QString &index, void (*create)(QSqlDatabase &))
+{
+    if (!sql::selectOne(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {index}))
+        create(db);
+}
+
 QString nowText()
 {
     return nowLocal().toIso();
@@ -530,10 +537,10 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
     if (runs(64)) // the supplier a batch came from, sent again with the batch when its first push failed
         addColumnsUnless(db, QStringLiteral("inventory_batches"), QStringLiteral("supplier_name"),
                          {"supplier_name TEXT"});
-    if (runs(65) // the sales by customer, for the customers' figures
-        && !sql::selectOne(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                           {QStringLiteral("idx_sales_customer")}))
-        createSalesByCustomerIndex(db);
+    if (runs(65)) // the sales by customer, for the customers' figures
+        createIndexUnless(db, QStringLiteral("idx_sales_customer"), createSalesByCustomerIndex);
+    if (runs(66)) // the income the home's figures count
+        createIndexUnless(db, QStringLiteral("idx_income_counted"), createCountedIncomeIndex);
 }
 
 } // namespace schema

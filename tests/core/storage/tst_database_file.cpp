@@ -36,7 +36,8 @@ const QStringList kIndexes{
     "idx_device_units_item",      "idx_device_units_serial",
     "idx_dish_recipes_biz",       "idx_dish_recipes_item",
     "idx_employees_biz",          "idx_expenses_biz",
-    "idx_income_biz",             "idx_inventory_batch_events_batch",
+    "idx_income_biz",             "idx_income_counted",
+    "idx_inventory_batch_events_batch",
     "idx_inventory_biz",          "idx_invoices_biz",
     "idx_invoices_sale",          "idx_locations_biz",
     "idx_payslips_biz",           "idx_pos_biz",
@@ -65,15 +66,16 @@ const QStringList kPendingIndexes{
     "students(biz_id)",           "suppliers(biz_id)",
     "users(biz_id)",              "waybills(biz_id)"};
 
-// Indexes made by CREATE INDEX, by name: the schema's own (full) ones or the
-// partial ones.
-QStringList namedIndexes(const QSqlDatabase &db, bool partial)
+// Indexes made by CREATE INDEX, by name: the schema's own ones (a partial
+// one among them) or the partial ones of the pending rows.
+QStringList namedIndexes(const QSqlDatabase &db, bool pending)
 {
     QStringList names;
     for (const QJsonObject &r : sql::select(db, "SELECT l.name FROM sqlite_master t, pragma_index_list(t.name) l "
-                                                "WHERE t.type = 'table' AND l.origin = 'c' AND l.partial = ? "
+                                                "WHERE t.type = 'table' AND l.origin = 'c' "
+                                                "AND (l.name LIKE '%\\_pending' ESCAPE '\\') = ? "
                                                 "ORDER BY l.name",
-                                            {partial ? 1 : 0}))
+                                            {pending ? 1 : 0}))
         names << r.value("name").toString();
     return names;
 }
@@ -167,14 +169,14 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(path)); // nothing happens before the first use
             const QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 65);
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 66);
             QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
             QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA synchronous").toInt(), 2); // FULL
             QVERIFY(AppDatabaseTestAccess(store).scalar("PRAGMA busy_timeout").toInt() > 0);
 
             const QStringList indexes = namedIndexes(db, false);
             QCOMPARE(indexes, kIndexes);
-            QCOMPARE(indexes.size(), 34);
+            QCOMPARE(indexes.size(), 35);
 
             // The create's own six indexes come last, in their order.
             QStringList lastSix;
@@ -193,7 +195,7 @@ private Q_SLOTS:
             QCOMPARE(AppDatabaseTestAccess(store).db().connectionName(), db.connectionName());
         }
         QCOMPARE(tablesOf(path), kTablesInOrder);
-        QCOMPARE(versionOf(path), 65);
+        QCOMPARE(versionOf(path), 66);
     }
 
     void aCurrentFileRunsNoHook()
@@ -202,20 +204,20 @@ private Q_SLOTS:
         withFile(path, [](QSqlDatabase &db) {
             sql::exec(db, "CREATE TABLE marker (note TEXT)");
             sql::exec(db, "INSERT INTO marker VALUES ('kept')");
-            sql::exec(db, "PRAGMA user_version = 65");
+            sql::exec(db, "PRAGMA user_version = 66");
         });
         {
             AppDatabase store(path);
             QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT note FROM marker").toString(), QStringLiteral("kept"));
         }
         QCOMPARE(tablesOf(path), QStringList{"marker"});
-        QCOMPARE(versionOf(path), 65);
+        QCOMPARE(versionOf(path), 66);
     }
 
     void aNewerFileIsRelabelledUnchanged_data()
     {
         QTest::addColumn<int>("version");
-        QTest::newRow("65") << 65;
+        QTest::newRow("66") << 66;
         QTest::newRow("far ahead") << 1000;
     }
     void aNewerFileIsRelabelledUnchanged()
@@ -231,7 +233,7 @@ private Q_SLOTS:
             AppDatabase store(path);
             AppDatabaseTestAccess(store).db();
         }
-        QCOMPARE(versionOf(path), 65);
+        QCOMPARE(versionOf(path), 66);
         QCOMPARE(tablesOf(path), QStringList{"sales"});
         withFile(path, [](QSqlDatabase &db) {
             QCOMPARE(sql::scalar(db, "SELECT future_column FROM sales").toString(), QStringLiteral("from a newer build"));
@@ -268,7 +270,7 @@ private Q_SLOTS:
 
         // The next use tries the whole open again.
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP TABLE sales"); });
-        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 65);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 66);
         QVERIFY(store.isOpen());
         QCOMPARE(AppDatabaseTestAccess(store)
                      .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
@@ -304,7 +306,7 @@ private Q_SLOTS:
         QVERIFY(!before.contains("combos"));
 
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP INDEX idx_dish_recipes_item"); });
-        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 65);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 66);
         QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT name FROM inventory WHERE id = 'i1'").toString(), QStringLiteral("Rice"));
         QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('combos', 'dish_recipes', "
                               "'idx_combos_biz', 'idx_dish_recipes_biz', 'idx_dish_recipes_item')")
@@ -352,7 +354,7 @@ private Q_SLOTS:
                         schema::onCreate(db);
                     else
                         schema::onUpgrade(db, found);
-                    sql::exec(db, "PRAGMA user_version = 65");
+                    sql::exec(db, "PRAGMA user_version = 66");
                     locked.release();
                     // Long enough for the store to read the old version and
                     // start waiting, far shorter than its busy timeout.
@@ -378,7 +380,7 @@ private Q_SLOTS:
         QCOMPARE(otherError, QString());
         QCOMPARE(storeError, QString());
 
-        QCOMPARE(versionOf(path), 65);
+        QCOMPARE(versionOf(path), 66);
         QCOMPARE(tablesOf(path).size(), 41);
         withFile(path, [](QSqlDatabase &db) {
             QCOMPARE(namedIndexes(db, false), kIndexes);
@@ -421,10 +423,10 @@ private Q_SLOTS:
             AppDatabase store(path);
             AppDatabaseTestAccess access(store);
             QCOMPARE(pendingIndexesOf(access.db()), expected);
-            QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 34 : 33); // combos had one
+            QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 35 : 34); // combos had one
             QCOMPARE(access.scalar("SELECT total FROM sales WHERE id = 's1'").toDouble(), 500.0);
         }
-        QCOMPARE(versionOf(path), 65);
+        QCOMPARE(versionOf(path), 66);
     }
 
     void anUnusableDirectoryFailsTheOpen()

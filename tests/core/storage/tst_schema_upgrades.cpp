@@ -204,12 +204,17 @@ const std::map<int, StepChanges> &stepChanges()
          {{},
           {},
           [](QSqlDatabase &db) { schema::exec(db, QStringLiteral("DROP INDEX IF EXISTS idx_sales_customer")); }}},
+        // The index of the counted income came with 66.
+        {66,
+         {{},
+          {},
+          [](QSqlDatabase &db) { schema::exec(db, QStringLiteral("DROP INDEX IF EXISTS idx_income_counted")); }}},
     };
     return steps;
 }
 
 // A file of `version`: today's schema with the changes of steps
-// version+1 .. 65 taken back. `keep` names tables that stay although a step
+// version+1 .. 66 taken back. `keep` names tables that stay although a step
 // taken back created them.
 void buildFileAt(const QString &path, int version, const QSet<QString> &keep = {})
 {
@@ -257,17 +262,35 @@ QStringList tableNames(QSqlDatabase &db)
 
 // Indexes made by CREATE INDEX: the schema's own, or the partial ones of the
 // rows waiting to be pushed, each with its statement.
-QStringList indexNames(QSqlDatabase &db, bool partial = false)
+QStringList indexNames(QSqlDatabase &db, bool pending = false)
 {
     QStringList names;
     for (const QJsonObject &row :
          sql::select(db,
                      QStringLiteral("SELECT l.name, m.sql FROM sqlite_master t, pragma_index_list(t.name) l "
                                     "JOIN sqlite_master m ON m.name = l.name "
-                                    "WHERE t.type = 'table' AND l.origin = 'c' AND l.partial = ? ORDER BY l.name"),
-                     {partial ? 1 : 0}))
-        names << (partial ? row.value("sql").toString() : row.value("name").toString());
+                                    "WHERE t.type = 'table' AND l.origin = 'c' "
+                                    "AND (l.name LIKE '%\\_pending' ESCAPE '\\') = ? ORDER BY l.name"),
+                     {pending ? 1 : 0}))
+        names << (pending ? row.value("sql").toString() : row.value("name").toString());
     return names;
+}
+
+// How SQLite reads the counted income of a window (the home's read), with
+// or without a branch.
+QString countedIncomePlan(const QSqlDatabase &db)
+{
+    QStringList plan;
+    for (const QJsonObject &row :
+         sql::select(db,
+                     QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM income WHERE biz_id = ? AND voided = 0 "
+                                    "AND date >= ? AND date <= ? AND (? IS NULL OR location_id = ?) AND %1 "
+                                    "ORDER BY date DESC")
+                         .arg(schema::countedIncomeTerm()),
+                     {QStringLiteral("b1"), QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"), QVariant(),
+                      QVariant()}))
+        plan << row.value(QStringLiteral("detail")).toString();
+    return plan.join(u'|');
 }
 
 // Each column as "name TYPE notnull default pk", in name order, so that files
@@ -330,7 +353,7 @@ class TestSchemaUpgrades : public QObject
         }
         AppDatabase store(path);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 65);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 66);
         check(db);
     }
 
@@ -347,7 +370,7 @@ private Q_SLOTS:
     void everyVersionReachesTheNewLayout_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v < 65; ++v)
+        for (int v = 1; v < 66; ++v)
             QTest::newRow(qPrintable(QStringLiteral("v%1").arg(v))) << v;
     }
     void everyVersionReachesTheNewLayout()
@@ -366,7 +389,7 @@ private Q_SLOTS:
         }
         AppDatabase store(oldPath);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 65);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 66);
 
         const QStringList tables = tableNames(newDb);
         QCOMPARE(tables.size(), 41);
@@ -386,7 +409,7 @@ private Q_SLOTS:
         // Step 58 adds the payment's invoice column to an existing table
         // without the index that a new table gets with it.
         QStringList indexes = indexNames(newDb);
-        QCOMPARE(indexes.size(), 34);
+        QCOMPARE(indexes.size(), 35);
         if (version >= 27 && version < 58)
             indexes.removeAll(QStringLiteral("idx_customer_payments_invoice"));
         QCOMPARE(indexNames(db), indexes);
@@ -1091,6 +1114,52 @@ private Q_SLOTS:
             });
     }
 
+    // Version 66 adds the index of the income the home's figures count, which
+    // the income a sale or an agent transaction booked never enters; the
+    // rows of the file enter it, and a read of the counted income goes
+    // through it. A file that has it already keeps it.
+    void versionSixtySixIndexesTheCountedIncome_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("missing") << false;
+        QTest::newRow("present") << true;
+    }
+    void versionSixtySixIndexesTheCountedIncome()
+    {
+        QFETCH(bool, present);
+        upgrade(
+            65,
+            [&](QSqlDatabase &db) {
+                QVERIFY(!indexNames(db).contains(QStringLiteral("idx_income_counted")));
+                int n = 0;
+                for (const char *category : {"Sales", "POS Commission", "Services", "Other", "Sales"})
+                    insert(db, "income",
+                           {{"id", QStringLiteral("n%1").arg(++n)}, {"biz_id", "b1"}, {"description", "Takings"},
+                            {"category", category}, {"amount", 100 * n}, {"date", kEarlier}, {"created_at", kEarlier}});
+                if (present)
+                    schema::createCountedIncomeIndex(db);
+            },
+            [](QSqlDatabase &db) {
+                const QString counted = QStringLiteral("SELECT id FROM income INDEXED BY idx_income_counted "
+                                                       "WHERE biz_id = 'b1' AND %1 ORDER BY id")
+                                            .arg(schema::countedIncomeTerm());
+                QStringList ids;
+                for (const QJsonObject &row : sql::select(db, counted))
+                    ids << row.value(QStringLiteral("id")).toString();
+                QCOMPARE(ids, (QStringList{"n3", "n4"}));
+                QCOMPARE(sql::scalar(db, QStringLiteral("SELECT count(*) FROM income")).toInt(), 5);
+
+                const QString plan = countedIncomePlan(db);
+                QVERIFY2(plan.contains(QStringLiteral("USING INDEX idx_income_counted")), qPrintable(plan));
+                QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan));
+            });
+        // A new file makes the index before the full one of the income;
+        // the read takes it all the same.
+        AppDatabase fresh(newPath());
+        const QString plan = countedIncomePlan(AppDatabaseTestAccess(fresh).db());
+        QVERIFY2(plan.contains(QStringLiteral("USING INDEX idx_income_counted")), qPrintable(plan));
+    }
+
     // A step that fails leaves the whole file as it was, at its old version,
     // and the next open tries again. Here step 39 meets a leftover table of
     // its own name after the repairs of steps 5, 6 and 10 have run.
@@ -1125,7 +1194,7 @@ private Q_SLOTS:
             }
             QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 65);
+            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 66);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT voided FROM expenses WHERE id = 'x1'")).toInt(), 1);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT count(*) FROM pos_day_sessions")).toInt(), 1);
         }
