@@ -217,6 +217,8 @@ private slots:
         QCOMPARE(malt->lowAlert, 5);
         QTRY_VERIFY_WITH_TIMEOUT(shownNames(screen).contains(QStringLiteral("Malt")), 15000);
 
+        // The add's action ends after its sheet closes; a tap before is refused.
+        QTRY_VERIFY(!actionRunning(&screen));
         screen.findChild<QAction *>(QStringLiteral("restockAction"))->trigger();
         RestockSheet *restock = openSheet<RestockSheet>(&screen);
         QVERIFY(restock);
