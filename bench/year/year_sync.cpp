@@ -39,6 +39,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <pthread.h>
@@ -863,6 +865,11 @@ void restoreRun(benchmark::State &state)
     qint64 longestStallMs = 0;
     int turns = 0;
     for (auto _ : state) {
+        // What the benchmarks before wrote (a copy of the year's file, a
+        // hundred megabytes and more) is put on the disk first: otherwise the
+        // restore's first write waits for that writeback in the kernel, on
+        // whichever thread makes it.
+        ::sync();
         StallWatch watch;
         const double serviceBefore = serviceCpuUs(w.fake);
         const double pageBefore = pageThreadClock ? cpuUsOf(*pageThreadClock) : 0;
@@ -895,6 +902,7 @@ void restoreRun(benchmark::State &state)
         }
         for (const auto &[table, unused] : tables)
             sqlite3_exec(w.bare, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
+        ::sync(); // the same for the bare side: the restore's own writes are on the disk first
         const double b = harness::timeUs([&] { bareInsertRows(w.bare, tables); });
         ours.push_back(a);
         bare.push_back(b);
