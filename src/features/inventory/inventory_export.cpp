@@ -7,6 +7,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
+#include "shared/utils/spreadsheet_text.h"
 
 #include <QDate>
 #include <QSaveFile>
@@ -23,8 +24,9 @@ QString header()
         "Name,Category,Brand,Type,Size,Color,Barcode,Pieces Per Carton,Unit,Qty,Cost Price,Selling Price,Low Alert");
 }
 
-QString field(const QString &text)
+QString field(const QString &plain)
 {
+    const QString text = spreadsheetSafeText(plain);
     const bool quote = text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(','))
                        || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     if (!quote)

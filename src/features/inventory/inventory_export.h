@@ -3,7 +3,9 @@
 // The item list as a CSV file that the import reads back: a header line,
 // then one line of 13 fields per item, each line ending in "\n", UTF-8
 // without a byte-order mark. A field that holds a double quote, a comma or
-// a line break is quoted, its quotes doubled.
+// a line break is quoted, its quotes doubled; a text that a spreadsheet
+// would run as a formula gets an apostrophe before it (spreadsheetSafeText),
+// which the import takes off again.
 
 #include <QCoro/QCoroFwd>
 #include <QByteArray>
@@ -22,7 +24,8 @@ QString header();
 QString csvText(const QList<InventoryItem> &items);
 // The UTF-8 bytes of csvText.
 QByteArray csvBytes(const QList<InventoryItem> &items);
-// One field as written: quoted when it must be.
+// One text field as written: kept from running as a formula, and quoted
+// when it must be.
 QString field(const QString &text);
 // A decimal amount in its shortest form that reads back the same, with a
 // decimal point even when whole ("1500.0", "99.5").

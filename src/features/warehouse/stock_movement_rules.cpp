@@ -2,6 +2,7 @@
 
 #include "shared/models/inventory_item.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/spreadsheet_text.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -128,15 +129,7 @@ QString csvText(const QString &text)
             || c == u'\f')
             c = u' ';
     }
-    // A spreadsheet runs a cell that begins with one of these as a formula
-    // (and a CSV reader takes a leading quote as the start of a quoted
-    // field): a leading apostrophe keeps it plain text.
-    if (!out.isEmpty()) {
-        const QChar first = out.front();
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'"' || first == u'\t')
-            out.prepend(QLatin1Char('\''));
-    }
-    return out;
+    return spreadsheetSafeText(out);
 }
 
 QByteArray movementCsv(const QList<bizdocs::StockMovementLine> &lines, bool oneItem)

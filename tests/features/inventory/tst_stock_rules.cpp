@@ -563,6 +563,14 @@ private slots:
         QCOMPARE(lines.at(1), QStringLiteral("\"Rice, long grain\",Grains,,,,,,24,\"Bag, 50kg\",12,1500.0,99.5,5"));
         QCOMPARE(lines.at(2), QStringLiteral("\"12\"\" Pan\",Other,,,,,,,Piece,-3,0.0,1250.4,0"));
         QVERIFY(!inventoryexport::csvBytes({a}).startsWith("\xEF\xBB\xBF"));
+        // A text a spreadsheet would run as a formula is written as text.
+        InventoryItem c = product(QStringLiteral("c"), QStringLiteral("=HYPERLINK(\"http://x\",\"Rice\")"), 1);
+        c.brand = QStringLiteral("@brand");
+        c.barcode = QStringLiteral("-12");
+        c.unit = QStringLiteral("+Bag");
+        c.category = QStringLiteral("'=kept");
+        QCOMPARE(inventoryexport::csvText({c}).split(QLatin1Char('\n')).at(1),
+                 QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"Rice\"\")\",''=kept,'@brand,,,,'-12,,'+Bag,1,0.0,100.0,5"));
         QCOMPARE(inventoryexport::fileName(QDate(2025, 3, 9)), QStringLiteral("Tovra_Inventory_2025-03-09.csv"));
         QCOMPARE(inventoryexport::subject(QStringLiteral("Ada Stores")), QStringLiteral("Ada Stores — Inventory Export"));
     }
