@@ -1,8 +1,11 @@
 #include "features/inventory/import_reader.h"
 
+#include "shared/utils/spreadsheet_text.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -101,15 +104,14 @@ std::optional<QDate> isoDate(const QString &text)
 
 QString cellText(const SheetRow &row, int column)
 {
-    if (column < 0 || column >= row.cells.size() || !row.cells.at(column))
-        return QString();
-    return row.cells.at(column)->trimmed();
+    const SheetCell *cell = row.cell(column);
+    return cell ? cell->text.trimmed() : QString();
 }
 
 bool blankRow(const SheetRow &row)
 {
-    for (const std::optional<QString> &cell : row.cells) {
-        if (cell && !cell->trimmed().isEmpty())
+    for (const SheetCell &cell : row.cells) {
+        if (!cell.text.trimmed().isEmpty() || cell.problem)
             return false;
     }
     return true;
@@ -118,26 +120,38 @@ bool blankRow(const SheetRow &row)
 ImportRow readRow(const SheetRow &row, const QHash<QString, int> &columns)
 {
     auto field = [&](const char *key) { return cellText(row, columns.value(QLatin1String(key), -1)); };
+    // A text field as the user typed it: an export writes a text that a
+    // spreadsheet would run as a formula with an apostrophe before it.
+    auto text = [&](const char *key) { return spreadsheetPlainText(field(key)).trimmed(); };
     ImportRow out;
     out.rowNumber = row.number;
-    out.name = field("name");
+    out.name = text("name");
     if (out.name.isEmpty()) {
         out.error = QStringLiteral("Missing product name");
         return out;
     }
-    out.category = field("category");
+    out.category = text("category");
     if (out.category.isEmpty())
         out.category = QStringLiteral("Uncategorized");
-    out.brand = field("brand");
-    out.type = field("type");
-    out.size = field("size");
-    out.color = field("color");
-    out.barcode = field("barcode");
-    out.unit = field("unit");
+    out.brand = text("brand");
+    out.type = text("type");
+    out.size = text("size");
+    out.color = text("color");
+    out.barcode = text("barcode");
+    out.unit = text("unit");
     if (out.unit.isEmpty())
         out.unit = QStringLiteral("Unit");
 
     QStringList problems; // in the order the row reports them
+    // A workbook cell whose value could not be read comes first, whatever
+    // its field: its text is not what the sheet shows.
+    for (const auto &[key, aliases] : headerAliases()) {
+        const SheetCell *cell = row.cell(columns.value(key, -1));
+        if (cell && cell->problem) {
+            problems << *cell->problem;
+            break;
+        }
+    }
     const QString qty = field("qty");
     if (!qty.isEmpty()) {
         std::optional<int> value = asInt(readWhole(qty));
@@ -198,6 +212,27 @@ QString unreadableWorkbookMessage()
         "again.");
 }
 
+QString notWorkbookMessage()
+{
+    return QStringLiteral(
+        "That file isn't an Excel workbook — it may be a text or other file named .xlsx. Please save it as .xlsx or "
+        ".csv and try again.");
+}
+
+QString damagedWorkbookMessage()
+{
+    return QStringLiteral(
+        "That Excel file is damaged and can't be read. Please open it in your spreadsheet, save it again as .xlsx "
+        "or .csv and try again.");
+}
+
+QString oversizedWorkbookMessage()
+{
+    return QStringLiteral("That Excel file is too large to read — part of it unpacks to more than %1 MB. Please "
+                          "split it into smaller files and try again.")
+        .arg(maxPartBytes / (1024 * 1024));
+}
+
 QString noSheetsMessage()
 {
     return QStringLiteral("That Excel file has no sheets.");
@@ -230,20 +265,25 @@ QList<SheetRow> readCsv(const QByteArray &bytes)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
-    QList<SheetRow> rows;
+    SheetRowKeeper rows;
     SheetRow row;
+    int number = 0;         // of the row being read
+    int column = 0;         // of the cell being read
     QString cell;
     bool quoted = false;    // inside a quoted part of the cell
     bool rowOpen = false;   // something of the current row has been read
     auto endCell = [&] {
-        row.cells.append(cell);
+        if (!cell.isEmpty() && rows.keeps(column))
+            row.cells.append(SheetCell{column, cell, std::nullopt});
         cell.clear();
+        ++column;
     };
     auto endRow = [&] {
         endCell();
-        row.number = int(rows.size()) + 1;
-        rows.append(std::move(row));
+        row.number = ++number;
+        rows.add(std::move(row));
         row = SheetRow();
+        column = 0;
         rowOpen = false;
     };
     const qsizetype n = text.size();
@@ -276,7 +316,33 @@ QList<SheetRow> readCsv(const QByteArray &bytes)
     // the end of the file).
     if (rowOpen || quoted || !row.cells.isEmpty())
         endRow();
-    return rows;
+    return rows.take();
+}
+
+const SheetCell *SheetRow::cell(int column) const
+{
+    const auto at = std::lower_bound(cells.cbegin(), cells.cend(), column,
+                                     [](const SheetCell &c, int wanted) { return c.column < wanted; });
+    return at != cells.cend() && at->column == column ? &*at : nullptr;
+}
+
+bool SheetRowKeeper::keeps(int column) const
+{
+    return !m_afterHeader || std::binary_search(m_columns.cbegin(), m_columns.cend(), column);
+}
+
+void SheetRowKeeper::add(SheetRow row)
+{
+    if (!m_afterHeader) {
+        m_afterHeader = true;
+        const QHash<QString, int> columns = findColumns(row);
+        m_columns = columns.values();
+        std::sort(m_columns.begin(), m_columns.end());
+        m_rows.append(std::move(row));
+        return;
+    }
+    if (!row.cells.isEmpty())
+        m_rows.append(std::move(row));
 }
 
 const QList<std::pair<QString, QStringList>> &headerAliases()
@@ -315,18 +381,18 @@ const QList<std::pair<QString, QStringList>> &headerAliases()
     return aliases;
 }
 
-QHash<QString, int> findColumns(const QList<std::optional<QString>> &header)
+QHash<QString, int> findColumns(const SheetRow &header)
 {
-    QStringList names;
-    names.reserve(header.size());
-    for (const std::optional<QString> &cell : header)
-        names << (cell ? cell->trimmed().toLower() : QString());
+    // Each name's leftmost column.
+    QHash<QString, int> columnOfName;
+    for (auto at = header.cells.crbegin(); at != header.cells.crend(); ++at)
+        columnOfName.insert(at->text.trimmed().toLower(), at->column);
     QHash<QString, int> columns;
     for (const auto &[key, aliases] : headerAliases()) {
         for (const QString &alias : aliases) {
-            const int at = int(names.indexOf(alias));
-            if (at >= 0) {
-                columns.insert(key, at);
+            const auto at = columnOfName.constFind(alias);
+            if (at != columnOfName.constEnd()) {
+                columns.insert(key, *at);
                 break;
             }
         }
@@ -338,7 +404,7 @@ QList<ImportRow> parseRows(const QList<SheetRow> &rows)
 {
     if (rows.isEmpty())
         throw ImportParseError(emptyFileMessage());
-    const QHash<QString, int> columns = findColumns(rows.first().cells);
+    const QHash<QString, int> columns = findColumns(rows.first());
     if (!columns.contains(QStringLiteral("name")))
         throw ImportParseError(missingNameColumnMessage());
     QList<ImportRow> out;

@@ -54,12 +54,49 @@ public:
 
 namespace importreader {
 
-// One row of the file as read: its number (the first row is 1) and its
-// cells, an absent cell being an empty one of the workbook.
+// One cell of a row as read: its column (the first is 0) and its text.
+struct SheetCell
+{
+    int column = 0;
+    QString text;
+    // Set for a workbook cell whose value cannot be read (a number beyond
+    // what a double holds, not a number, a day number beyond any date): what
+    // is wrong with it, for the user; `text` is then the stored value.
+    std::optional<QString> problem;
+
+    friend bool operator==(const SheetCell &, const SheetCell &) = default;
+};
+
+// One row of the file as read: its number (the first row is 1) and the
+// cells it holds, left to right. A column not listed is an empty cell, so a
+// row costs what it holds however far to the right its last cell lies.
 struct SheetRow
 {
     int number = 0;
-    QList<std::optional<QString>> cells;
+    QList<SheetCell> cells;
+
+    // The cell of that column, or null for an empty one.
+    const SheetCell *cell(int column) const;
+};
+
+// Both readers keep the first row (the header) whole and, of every later
+// row, only the cells in the columns the header names for a field
+// (findColumns) that are not empty; a later row left with none is not
+// listed. So what a file costs follows the cells the import reads, not the
+// width or length of the sheet.
+class SheetRowKeeper
+{
+public:
+    // Whether a cell in that column of the row being read is kept.
+    bool keeps(int column) const;
+    // The row read, with the cells kept, left to right.
+    void add(SheetRow row);
+    QList<SheetRow> take() { return std::move(m_rows); }
+
+private:
+    QList<SheetRow> m_rows;
+    QList<int> m_columns; // the header's field columns, sorted
+    bool m_afterHeader = false;
 };
 
 // Rows and cells by the CSV rules (comma, double quotes, a doubled quote
@@ -71,9 +108,11 @@ QList<SheetRow> readCsv(const QByteArray &bytes);
 // sheet are not listed; their numbers are skipped), each cell written out as
 // text: shared and inline strings as they are, a whole number in digits,
 // another number in its shortest form, true or false, a date or date-time
-// as "yyyy-MM-ddThh:mm:ss.zzzZ", a time of day as "hh:mm:ss". Throws
-// ImportParseError when the bytes are not a workbook it can read (an old
-// .xls, a damaged or oversized part) or the workbook has no sheet.
+// as "yyyy-MM-ddThh:mm:ss.zzzZ", a time of day as "hh:mm:ss". A cell whose
+// value cannot be read carries its problem. Throws ImportParseError with a
+// message that says what is wrong when the bytes are not a workbook it can
+// read (empty, an old .xls, another kind of file, a damaged or oversized
+// part) or the workbook has no sheet.
 QList<SheetRow> readXlsx(const QByteArray &bytes);
 // The most one part of a workbook may unpack to.
 inline constexpr qint64 maxPartBytes = 64 * 1024 * 1024;
@@ -83,7 +122,7 @@ inline constexpr qint64 maxPartBytes = 64 * 1024 * 1024;
 const QList<std::pair<QString, QStringList>> &headerAliases();
 // The column of each field key found in `header` (cells compared trimmed and
 // lower-cased; the first alias that equals a cell wins, its leftmost cell).
-QHash<QString, int> findColumns(const QList<std::optional<QString>> &header);
+QHash<QString, int> findColumns(const SheetRow &header);
 
 // The import rows of the file: "csv", "xlsx" or "xls" by `extension` (any
 // case). Never empty; throws as above.
@@ -102,7 +141,10 @@ QString templateCsv();
 
 // The messages of a file that cannot be used.
 QString unsupportedTypeMessage(const QString &extension);
-QString unreadableWorkbookMessage();
+QString unreadableWorkbookMessage();   // an old .xls (or another compound document)
+QString notWorkbookMessage();          // text or another kind of file named .xlsx
+QString damagedWorkbookMessage();      // a workbook whose package or XML is broken
+QString oversizedWorkbookMessage();    // a part that unpacks beyond maxPartBytes
 QString noSheetsMessage();
 QString emptyFileMessage();
 QString missingNameColumnMessage();

@@ -25,6 +25,7 @@ namespace {
 // readXlsx turns it into the user's message.
 struct WorkbookUnreadable
 {
+    enum Reason { damaged, notWorkbook, oversized } reason = damaged;
 };
 
 constexpr int kMaxColumns = 16384;   // the widest sheet a spreadsheet writes (XFD)
@@ -63,7 +64,7 @@ public:
             if (read == 0)
                 break;
             if (out.size() + read > maxPartBytes)
-                throw WorkbookUnreadable();
+                throw WorkbookUnreadable{WorkbookUnreadable::oversized};
             out.append(chunk, read);
         }
         file.close();
@@ -264,7 +265,8 @@ int columnOf(QStringView reference)
     return letters ? column - 1 : -1;
 }
 
-QString numberText(const QString &raw)
+// Absent when the stored value is not a number a double holds.
+std::optional<QString> numberText(const QString &raw)
 {
     static const QRegularExpression digits(QStringLiteral("^-?[0-9]{1,15}$"));
     if (digits.match(raw).hasMatch())
@@ -272,7 +274,7 @@ QString numberText(const QString &raw)
     bool ok = false;
     const double value = raw.toDouble(&ok);
     if (!ok || !std::isfinite(value))
-        throw WorkbookUnreadable();
+        return std::nullopt;
     if (value == std::floor(value) && std::fabs(value) < 1e21)
         return QString::number(value, 'f', 0);
     const double size = std::fabs(value);
@@ -281,13 +283,14 @@ QString numberText(const QString &raw)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-// A spreadsheet's day number as the moment it names, written in UTC.
-QString serialText(const QString &raw, NumberKind kind, bool from1904)
+// A spreadsheet's day number as the moment it names, written in UTC; absent
+// when it names no moment (beyond the year 9999, or not a number).
+std::optional<QString> serialText(const QString &raw, NumberKind kind, bool from1904)
 {
     bool ok = false;
     double serial = raw.toDouble(&ok);
     if (!ok || !std::isfinite(serial) || std::fabs(serial) > 3e6)
-        throw WorkbookUnreadable();
+        return std::nullopt;
     qint64 msecs = qint64(std::llround(serial * 86400000.0));
     if (kind == NumberKind::time) {
         qint64 ofDay = msecs % 86400000;
@@ -315,11 +318,23 @@ struct Cell
     bool hasInline = false;
 };
 
-std::optional<QString> cellValue(const Cell &cell, const QStringList &shared, const QList<NumberKind> &styles,
-                                 bool from1904)
+// "D5" for the fourth column of row 5.
+QString cellName(int column, int row)
 {
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(row);
+}
+
+// The cell as the import reads it, or absent for an empty one; a number
+// that cannot be read is kept as stored with its problem.
+std::optional<SheetCell> cellValue(const Cell &cell, int column, int row, const QStringList &shared,
+                                   const QList<NumberKind> &styles, bool from1904)
+{
+    auto text = [column](const QString &value) { return SheetCell{column, value, std::nullopt}; };
     if (cell.type == QLatin1String("inlineStr"))
-        return cell.hasInline ? std::optional<QString>(cell.inlineText) : std::nullopt;
+        return cell.hasInline ? std::optional<SheetCell>(text(cell.inlineText)) : std::nullopt;
     if (!cell.hasValue)
         return std::nullopt;
     if (cell.type == QLatin1String("s")) {
@@ -327,27 +342,30 @@ std::optional<QString> cellValue(const Cell &cell, const QStringList &shared, co
         const int index = cell.value.trimmed().toInt(&ok);
         if (!ok || index < 0 || index >= shared.size())
             throw WorkbookUnreadable();
-        return shared.at(index);
+        return text(shared.at(index));
     }
     if (cell.type == QLatin1String("b"))
-        return cell.value.trimmed() == QLatin1String("1") || cell.value.trimmed() == QLatin1String("true")
-                   ? QStringLiteral("true")
-                   : QStringLiteral("false");
+        return text(cell.value.trimmed() == QLatin1String("1") || cell.value.trimmed() == QLatin1String("true")
+                        ? QStringLiteral("true")
+                        : QStringLiteral("false"));
     if (cell.type == QLatin1String("str") || cell.type == QLatin1String("e") || cell.type == QLatin1String("d"))
-        return cell.value;
+        return text(cell.value);
     const QString raw = cell.value.trimmed();
     if (raw.isEmpty())
         return std::nullopt;
     const NumberKind kind = cell.style >= 0 && cell.style < styles.size() ? styles.at(cell.style) : NumberKind::plain;
-    if (kind != NumberKind::plain)
-        return serialText(raw, kind, from1904);
-    return numberText(raw);
+    const std::optional<QString> value = kind != NumberKind::plain ? serialText(raw, kind, from1904) : numberText(raw);
+    if (value)
+        return text(*value);
+    const QString what = kind == NumberKind::plain ? QStringLiteral(" isn't a number") : QStringLiteral(" isn't a date");
+    return SheetCell{column, raw,
+                     QStringLiteral("Cell ") + cellName(column, row) + QStringLiteral(" \"") + raw + QLatin1Char('"') + what};
 }
 
 QList<SheetRow> readSheet(Package &package, const QString &path, const QStringList &shared,
                           const QList<NumberKind> &styles, bool from1904)
 {
-    QList<SheetRow> rows;
+    SheetRowKeeper rows;
     QXmlStreamReader xml(package.part(path));
     int lastRow = 0;
     while (!xml.atEnd()) {
@@ -377,6 +395,10 @@ QList<SheetRow> readSheet(Package &package, const QString &path, const QStringLi
             if (column < nextColumn || column >= kMaxColumns)
                 throw WorkbookUnreadable();
             nextColumn = column + 1;
+            if (!rows.keeps(column)) {
+                xml.skipCurrentElement(); // a column the import does not read costs nothing
+                continue;
+            }
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("v")) {
                     cell.value = xml.readElementText();
@@ -389,27 +411,36 @@ QList<SheetRow> readSheet(Package &package, const QString &path, const QStringLi
                 }
             }
             checkXml(xml);
-            if (const std::optional<QString> value = cellValue(cell, shared, styles, from1904)) {
-                while (row.cells.size() < column)
-                    row.cells.append(std::nullopt);
-                row.cells.append(*value);
+            if (std::optional<SheetCell> value = cellValue(cell, column, row.number, shared, styles, from1904)) {
+                if (!value->text.isEmpty() || value->problem)
+                    row.cells.append(std::move(*value));
             }
         }
         checkXml(xml);
-        rows.append(std::move(row));
+        rows.add(std::move(row));
     }
     checkXml(xml);
-    return rows;
+    return rows.take();
 }
 
 } // namespace
 
 QList<SheetRow> readXlsx(const QByteArray &bytes)
 {
+    if (bytes.isEmpty())
+        throw ImportParseError(emptyFileMessage());
+    // An old .xls (and a workbook saved with a password) is a compound
+    // document; a workbook is a zip, whose bytes begin "PK".
+    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        throw ImportParseError(unreadableWorkbookMessage());
+    if (!bytes.startsWith("PK"))
+        throw ImportParseError(notWorkbookMessage());
     try {
         Package package(bytes);
         const QString workbook = targetOfType(readRelationships(package, QString()), QLatin1String("/officeDocument"))
                                      .value_or(QStringLiteral("xl/workbook.xml"));
+        if (!package.has(workbook))
+            throw WorkbookUnreadable{WorkbookUnreadable::notWorkbook};
         // The sheets in the order the workbook shows them, and its date system.
         QString firstSheetId;
         bool anySheet = false;
@@ -442,8 +473,16 @@ QList<SheetRow> readXlsx(const QByteArray &bytes)
         const QList<NumberKind> styles = readStyles(
             package, targetOfType(relationships, QLatin1String("/styles")).value_or(folder + QStringLiteral("styles.xml")));
         return readSheet(package, sheet->target, shared, styles, from1904);
-    } catch (const WorkbookUnreadable &) {
-        throw ImportParseError(unreadableWorkbookMessage());
+    } catch (const WorkbookUnreadable &unreadable) {
+        switch (unreadable.reason) {
+        case WorkbookUnreadable::notWorkbook:
+            throw ImportParseError(notWorkbookMessage());
+        case WorkbookUnreadable::oversized:
+            throw ImportParseError(oversizedWorkbookMessage());
+        case WorkbookUnreadable::damaged:
+            break;
+        }
+        throw ImportParseError(damagedWorkbookMessage());
     }
 }
 

@@ -101,13 +101,22 @@ struct Book
     }
 };
 
-// Cells as the reader gives them, absent ones as "∅".
+// Cells as the reader gives them, up to the last one held, empty ones as "∅".
 QStringList texts(const SheetRow &row)
 {
     QStringList out;
-    for (const std::optional<QString> &cell : row.cells)
-        out << cell.value_or(QStringLiteral("∅"));
+    const int width = row.cells.isEmpty() ? 0 : row.cells.last().column + 1;
+    for (int column = 0; column < width; ++column) {
+        const importreader::SheetCell *cell = row.cell(column);
+        out << (cell ? cell->text : QStringLiteral("∅"));
+    }
     return out;
+}
+
+// An inline text cell, and the header row of the given names from column A.
+QByteArray textCell(const QByteArray &reference, const QByteArray &text)
+{
+    return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
 }
 
 QString parseFailure(const QByteArray &bytes, const QString &extension)
@@ -248,8 +257,14 @@ private slots:
                                     << "No product rows found below the header.";
         QTest::newRow("old xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 not a zip") << "xls"
                                  << importreader::unreadableWorkbookMessage();
+        // Each kind of file that is not a workbook it can read says what it is.
+        QTest::newRow("empty workbook") << QByteArray() << "xlsx" << "That file is empty.";
+        QTest::newRow("text named xlsx") << QByteArray("Name,Qty\nRice,2\n") << "xlsx"
+                                         << importreader::notWorkbookMessage();
         QTest::newRow("zip without workbook")
-            << zipOf({{QStringLiteral("readme.txt"), "hello"}}) << "xlsx" << importreader::unreadableWorkbookMessage();
+            << zipOf({{QStringLiteral("readme.txt"), "hello"}}) << "xlsx" << importreader::notWorkbookMessage();
+        QTest::newRow("cut short") << Book{{"<row r=\"1\">" + textCell("A1", "Name") + "</row>"}}.bytes().left(200)
+                                   << "xlsx" << importreader::damagedWorkbookMessage();
         QTest::newRow("no sheets") << Book{}.bytes() << "xlsx" << "That Excel file has no sheets.";
         QTest::newRow("first sheet empty")
             << Book{{QByteArray(), "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c></row>"
@@ -257,10 +272,10 @@ private slots:
                    .bytes()
             << "xlsx" << "That file is empty.";
         QTest::newRow("broken xml") << Book{{"<row r=\"1\"><c r=\"A1\"><v>1</v></row>"}}.bytes() << "xlsx"
-                                    << importreader::unreadableWorkbookMessage();
+                                    << importreader::damagedWorkbookMessage();
         QTest::newRow("shared string out of range")
             << Book{{"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"}}.bytes() << "xlsx"
-            << importreader::unreadableWorkbookMessage();
+            << importreader::damagedWorkbookMessage();
     }
     void fileFailures()
     {
@@ -316,21 +331,26 @@ private slots:
     }
 
     // What the stock table exports comes back as it was, with names that
-    // hold quotes, commas and line breaks.
+    // hold quotes, commas and line breaks, and texts that a spreadsheet
+    // would run as a formula (written with an apostrophe before them).
     void exportThenImport()
     {
         QList<InventoryItem> items;
         const QStringList names{QStringLiteral("Rice \"Gold\", 50kg"), QStringLiteral("Two\nlines"),
-                                QStringLiteral("Plain"), QStringLiteral("  padded ")};
+                                QStringLiteral("Plain"), QStringLiteral("  padded "),
+                                QStringLiteral("=HYPERLINK(\"http://x\")"), QStringLiteral("-5% off"),
+                                QStringLiteral("+234 Airtime"), QStringLiteral("@home"),
+                                QStringLiteral("'=already quoted"), QStringLiteral("\"Gold\" rice"),
+                                QStringLiteral("It's fine")};
         for (int i = 0; i < names.size(); ++i) {
             InventoryItem item;
             item.id = QStringLiteral("i%1").arg(i);
             item.name = names.at(i);
             item.category = i == 1 ? QStringLiteral("Food, dry") : QStringLiteral("Food");
             item.brand = QStringLiteral("Brand \"B\"");
-            item.barcode = QStringLiteral("00%1").arg(i);
+            item.barcode = i == 5 ? QStringLiteral("-0042") : QStringLiteral("00%1").arg(i);
             item.piecesPerCarton = i + 1;
-            item.unit = QStringLiteral("Bag");
+            item.unit = i == 6 ? QStringLiteral("=1+1") : QStringLiteral("Bag");
             item.qty = 10 * i;
             item.costPrice = 1500.5 * i;
             item.sellingPrice = 2000;
@@ -465,7 +485,100 @@ private slots:
         Book book;
         QByteArray padding(importreader::maxPartBytes + 1024, ' ');
         book.sheets = {"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c></row>" + padding};
-        QCOMPARE(parseFailure(book.bytes(), QStringLiteral("xlsx")), importreader::unreadableWorkbookMessage());
+        QCOMPARE(parseFailure(book.bytes(), QStringLiteral("xlsx")), importreader::oversizedWorkbookMessage());
+    }
+
+    // A number cell the reader cannot hold makes its own row need fixing,
+    // naming the cell; the other rows are read as usual, and such a cell in
+    // a column the import does not read changes nothing.
+    void xlsxUnreadableCells_data()
+    {
+        QTest::addColumn<QByteArray>("cells");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("beyond a double") << QByteArray("<c r=\"B3\"><v>1e400</v></c>")
+                                         << "Cell B3 \"1e400\" isn't a number";
+        QTest::newRow("not a number") << QByteArray("<c r=\"C3\"><v>NaN</v></c>") << "Cell C3 \"NaN\" isn't a number";
+        QTest::newRow("day beyond any date") << QByteArray("<c r=\"D3\" s=\"1\"><v>1e300</v></c>")
+                                             << "Cell D3 \"1e300\" isn't a date";
+        QTest::newRow("day in a number column") << QByteArray("<c r=\"B3\" s=\"1\"><v>5000000</v></c>")
+                                                << "Cell B3 \"5000000\" isn't a date";
+        QTest::newRow("in the name column") << QByteArray("<c r=\"A3\"><v>-inf</v></c>")
+                                            << "Cell A3 \"-inf\" isn't a number";
+        QTest::newRow("column not read") << QByteArray("<c r=\"F3\"><v>1e400</v></c>") << "none";
+    }
+    void xlsxUnreadableCells()
+    {
+        QFETCH(QByteArray, cells);
+        QFETCH(QString, error);
+        Book book;
+        book.styles = {0, 14};
+        const QByteArray header = "<row r=\"1\">" + textCell("A1", "Name") + textCell("B1", "Qty")
+                                  + textCell("C1", "Cost") + textCell("D1", "Expiry") + textCell("F1", "Notes")
+                                  + "</row>";
+        // The bad cell's row keeps a name unless the bad cell is the name.
+        const QByteArray name = cells.contains("\"A3\"") ? QByteArray() : textCell("A3", "Beans");
+        book.sheets = {header + "<row r=\"2\">" + textCell("A2", "Rice") + "<c r=\"B2\"><v>4</v></c></row>"
+                       + "<row r=\"3\">" + name + cells + "</row>"
+                       + "<row r=\"4\">" + textCell("A4", "Gari") + "<c r=\"B4\"><v>2</v></c></row>"};
+        const QList<ImportRow> rows = importreader::parseInventoryFile(book.bytes(), QStringLiteral("xlsx"));
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows.at(0).valid());
+        QCOMPARE(rows.at(0).qty, 4);
+        QCOMPARE(rows.at(1).rowNumber, 3);
+        QCOMPARE(fieldOf(rows.at(1), QStringLiteral("error")), error);
+        QVERIFY(rows.at(2).valid());
+        QCOMPARE(rows.at(2).qty, 2);
+    }
+
+    // A row costs the cells the import reads, however far right a cell of
+    // the sheet lies: a value in the last column (XFD) of every row, or a
+    // header whose name column is the last, keeps each row a cell or two.
+    void sparseRows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("nameColumn");
+        QTest::addColumn<int>("qtyColumn");
+        QByteArray far;
+        QByteArray nameFar;
+        QByteArray csv = "Name,Qty\n";
+        for (int r = 2; r <= 201; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            far += "<row r=\"" + n + "\">" + textCell("A" + n, "Item " + n) + "<c r=\"B" + n + "\"><v>" + n
+                   + "</v></c><c r=\"XFD" + n + "\"><v>1</v></c></row>";
+            nameFar += "<row r=\"" + n + "\"><c r=\"B" + n + "\"><v>" + n + "</v></c>" + textCell("XFD" + n, "Item " + n)
+                       + "</row>";
+            csv += "Item " + n + "," + n + QByteArray(16382, ',') + "1\n";
+        }
+        QTest::newRow("xlsx value in XFD")
+            << Book{{"<row r=\"1\">" + textCell("A1", "Name") + textCell("B1", "Qty") + "</row>" + far}}.bytes()
+            << "xlsx" << 0 << 1;
+        QTest::newRow("xlsx name in XFD")
+            << Book{{"<row r=\"1\">" + textCell("B1", "Qty") + textCell("XFD1", "Name") + "</row>" + nameFar}}.bytes()
+            << "xlsx" << 16383 << 1;
+        QTest::newRow("csv value far right") << csv << "csv" << 0 << 1;
+    }
+    void sparseRows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, extension);
+        QFETCH(int, nameColumn);
+        QFETCH(int, qtyColumn);
+        const QList<SheetRow> sheet =
+            extension == QLatin1String("csv") ? importreader::readCsv(bytes) : importreader::readXlsx(bytes);
+        QCOMPARE(sheet.size(), 201);
+        for (qsizetype i = 1; i < sheet.size(); ++i) {
+            const SheetRow &row = sheet.at(i);
+            QCOMPARE(row.cells.size(), 2);
+            QVERIFY(row.cell(nameColumn));
+            QCOMPARE(row.cell(nameColumn)->text, QStringLiteral("Item %1").arg(row.number));
+            QCOMPARE(row.cell(qtyColumn)->text, QString::number(row.number));
+        }
+        const QList<ImportRow> rows = importreader::parseRows(sheet);
+        QCOMPARE(rows.size(), 200);
+        QCOMPARE(rows.last().name, QStringLiteral("Item 201"));
+        QCOMPARE(rows.last().qty, 201);
+        QVERIFY(rows.last().valid());
     }
 
     // Each workbook written by a spreadsheet program or library, kept under
