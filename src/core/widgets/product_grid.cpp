@@ -164,7 +164,7 @@ void ProductGrid::showEvent(QShowEvent *event)
 
 bool ProductGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && m_viewport && watched == m_viewport)
         fillVisible();
     return QWidget::eventFilter(watched, event);
 }
@@ -176,14 +176,14 @@ void ProductGrid::followScrollArea()
         area = qobject_cast<QAbstractScrollArea *>(up);
     if (area == m_area)
         return;
-    if (m_area) {
-        m_area->viewport()->removeEventFilter(this);
-        disconnect(m_area->verticalScrollBar(), nullptr, this, nullptr);
-    }
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    disconnect(m_scrolled);
     m_area = area;
+    m_viewport = m_area ? m_area->viewport() : nullptr;
     if (m_area) {
-        m_area->viewport()->installEventFilter(this);
-        connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisible(); });
+        m_viewport->installEventFilter(this);
+        m_scrolled = connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisible(); });
     }
 }
 
@@ -192,14 +192,14 @@ void ProductGrid::fillVisible()
     if (!m_factory || m_tiles.isEmpty())
         return;
     followScrollArea();
-    if (!m_area) {
+    if (!m_area || !m_viewport) {
         for (int i = 0; i < m_tiles.size(); ++i)
             ensureTile(i);
         return;
     }
     // The viewport in this widget's coordinates, with one more screen below
     // and half a screen above, so a short scroll finds its tiles made.
-    const QWidget *viewport = m_area->viewport();
+    const QWidget *viewport = m_viewport;
     const int top = mapFrom(viewport, QPoint(0, 0)).y();
     const int screen = std::max(viewport->height(), 1);
     const int from = top - screen / 2;

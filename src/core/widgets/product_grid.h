@@ -90,4 +90,9 @@ private:
     QStringList m_keys;
     TileFactory m_factory;
     QPointer<QAbstractScrollArea> m_area;
+    // The area's viewport and scroll bar, kept when the area is followed: an
+    // event the viewport gets while the area is being destroyed must not
+    // call into the half-destroyed area.
+    QPointer<QWidget> m_viewport;
+    QMetaObject::Connection m_scrolled;
 };
