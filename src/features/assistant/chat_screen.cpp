@@ -137,6 +137,23 @@ ChatScreen::ChatScreen(const ScreenArgs &args, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(new DesktopMaxWidth(column, theme::desktopWidth));
     layout->addWidget(m_scroll, 1);
+    // A new row may grow whenever it is laid out (late on a busy computer):
+    // after a message the slide, then the bar, follow the range to its new
+    // end until the user moves the bar (wheel, keys or drag).
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+        if (!m_followEnd)
+            return;
+        if (m_slide)
+            m_slide->setEndValue(max);
+        else
+            bar->setValue(max);
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] {
+        m_followEnd = false;
+        if (m_slide)
+            m_slide->stop();
+    });
 
     // The suggestions, each sending its own text.
     auto *chips = new QWidget;
@@ -314,23 +331,18 @@ void ChatScreen::setTyping(bool on)
 
 void ChatScreen::scrollToBottom()
 {
+    m_followEnd = true;
     QTimer::singleShot(0, this, [this] {
+        if (!m_followEnd)
+            return; // the user scrolled meanwhile
         QScrollBar *bar = m_scroll->verticalScrollBar();
-        auto *slide = new QPropertyAnimation(bar, "value", bar);
-        slide->setDuration(assistantStyle::scrollMs);
-        slide->setEasingCurve(QEasingCurve::OutCubic);
-        slide->setEndValue(bar->maximum());
-        // The new row may still grow once it is laid out: the slide, and for
-        // a moment after it the bar, follow the range to its new end.
-        auto *follow = new QObject(bar);
-        connect(bar, &QScrollBar::rangeChanged, follow, [bar, slide = QPointer<QPropertyAnimation>(slide)](int, int max) {
-            if (slide)
-                slide->setEndValue(max);
-            else
-                bar->setValue(max);
-        });
-        QTimer::singleShot(assistantStyle::scrollMs + 500, follow, &QObject::deleteLater);
-        slide->start(QAbstractAnimation::DeleteWhenStopped);
+        if (m_slide)
+            m_slide->stop(); // deleted when stopped
+        m_slide = new QPropertyAnimation(bar, "value", bar);
+        m_slide->setDuration(assistantStyle::scrollMs);
+        m_slide->setEasingCurve(QEasingCurve::OutCubic);
+        m_slide->setEndValue(bar->maximum());
+        m_slide->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }
 

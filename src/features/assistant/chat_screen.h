@@ -9,6 +9,7 @@
 #include "core/router/router.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QPropertyAnimation;
 class QScrollArea;
 class QVBoxLayout;
 class ScreenPage;
@@ -70,4 +72,8 @@ private:
     QPushButton *m_send = nullptr;
     QList<Message> m_messages;
     bool m_typing = false;
+    // After a message the view keeps to the end of the list, however late
+    // the new row is laid out, until the user scrolls.
+    bool m_followEnd = false;
+    QPointer<QPropertyAnimation> m_slide; // the running slide to the end
 };

@@ -12,9 +12,11 @@
 #include "support/stock_rows.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTest>
 
@@ -381,10 +383,23 @@ private slots:
             QTest::keyClicks(input, QStringLiteral("who owes me"));
             QTest::keyClick(input, Qt::Key_Return);
             QTRY_COMPARE_WITH_TIMEOUT(screen.messages().size(), 1 + 2 * round, 5000);
-            QTest::qWait(assistantStyle::scrollMs + 200);
-            QVERIFY(bar->maximum() > 0);
-            QCOMPARE(bar->value(), bar->maximum());
+            // The slide ends at the end of the list, however late the answer's
+            // row is laid out, and stays there.
+            QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum()
+                        && !bar->findChild<QPropertyAnimation *>());
         }
+        // A row that grows long after the slide still ends in view.
+        auto *column = screen.findChild<QWidget *>(QStringLiteral("chatColumn"));
+        QVERIFY(column);
+        auto *late = new QWidget;
+        late->setFixedHeight(400);
+        column->layout()->addWidget(late);
+        QTRY_VERIFY(bar->value() == bar->maximum() && bar->maximum() >= 400);
+        // Once the user scrolls, the view stays where they put it.
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        late->setFixedHeight(800);
+        QTRY_VERIFY(bar->maximum() >= 800);
+        QCOMPARE(bar->value(), 0);
     }
 
     // Blank text sends nothing and leaves the field as it was.
@@ -405,9 +420,6 @@ private slots:
         QVERIFY(!screen.typing());
     }
 };
-
-Q_DECLARE_METATYPE(assistant::ChatFigures)
-Q_DECLARE_METATYPE(assistant::ChatTopic)
 
 QTEST_MAIN(TestAssistantChat)
 #include "tst_assistant_chat.moc"

@@ -380,13 +380,18 @@ private slots:
         if (!row.isEmpty())
             QTRY_COMPARE(form->batchState(), QStringLiteral("ready"));
         auto *price = form->findChild<QLineEdit *>(QStringLiteral("menuPriceField"));
-        QStringList reached;
-        for (QWidget *w = price->nextInFocusChain(); w != price && reached.size() < stops.size();
-             w = w->nextInFocusChain()) {
-            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && form->isAncestorOf(w))
-                reached << w->objectName();
-        }
-        QCOMPARE(reached, stops);
+        const auto reached = [&] {
+            QStringList out;
+            for (QWidget *w = price->nextInFocusChain(); w != price && out.size() < stops.size();
+                 w = w->nextInFocusChain()) {
+                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && form->isAncestorOf(w))
+                    out << w->objectName();
+            }
+            return out;
+        };
+        // The batch panel's new fields show once the event loop has run
+        // after they were laid out.
+        QTRY_COMPARE(reached(), stops);
         form->finish(false);
         QTRY_VERIFY(done);
     }

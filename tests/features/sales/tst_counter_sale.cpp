@@ -25,7 +25,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
@@ -637,7 +639,12 @@ private Q_SLOTS:
             printer.setOutputFileName(out.filePath(QStringLiteral("roll.pdf")));
             return answer;
         });
-        ReceiptOfferBar *bar = ReceiptOfferBar::show(&window, *till.f.db, vatBusiness(false), sale);
+        // The bar stays for as long as the test uses it, however slowly the
+        // printing runs (it goes by itself after its display time).
+        const std::chrono::milliseconds displayTime = ReceiptOfferBar::displayTime();
+        ReceiptOfferBar::setDisplayTime(std::chrono::hours(1));
+        const auto restore = qScopeGuard([displayTime] { ReceiptOfferBar::setDisplayTime(displayTime); });
+        QPointer<ReceiptOfferBar> bar = ReceiptOfferBar::show(&window, *till.f.db, vatBusiness(false), sale);
         QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("receiptPrint")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(toast(), QStringLiteral("Printed!"));
@@ -648,6 +655,7 @@ private Q_SLOTS:
         QTRY_COMPARE(toast(), QStringLiteral("Printing was cancelled."));
         pdf::setPrintDialogHook({});
 
+        QVERIFY(bar);
         QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("receiptShare")), Qt::LeftButton);
         ReportPreviewPage *preview = nullptr;
         QTRY_VERIFY((preview = window.findChild<ReportPreviewPage *>()) && preview->isVisible());

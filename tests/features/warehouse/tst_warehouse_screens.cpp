@@ -61,6 +61,10 @@ Location place(const QString &bizId, const QString &id, const QString &name, con
 // (10 bags in two batches), beans at the shop only.
 struct WarehouseSetup : ScreenFixture
 {
+    // Set when the page openWarehouse opened has closed. The fixture holds
+    // it, declared before the window: a test may end with the page open, and
+    // the window's end then closes the page and sets it.
+    bool pageClosed = false;
     QWidget window;
     Location warehouse;
 
@@ -89,9 +93,10 @@ struct WarehouseSetup : ScreenFixture
 
     QString toast() { return ToastHost::forWindow(&window)->currentMessage(); }
 
-    WarehouseInventoryScreen *openWarehouse(bool *done)
+    WarehouseInventoryScreen *openWarehouse()
     {
-        run(warehouse::openWarehouseInventory(&window, *data, warehouse), done);
+        pageClosed = false;
+        run(warehouse::openWarehouseInventory(&window, *data, warehouse), &pageClosed);
         return waitFor<WarehouseInventoryScreen>();
     }
 
@@ -225,8 +230,7 @@ private slots:
     void receiveGoodsAtTheWarehouse()
     {
         WarehouseSetup s;
-        bool done = false;
-        WarehouseInventoryScreen *page = s.openWarehouse(&done);
+        WarehouseInventoryScreen *page = s.openWarehouse();
         QVERIFY(page);
         QTRY_VERIFY(page->loaded());
         QCOMPARE(statValue(page, "whStockValue"), QStringLiteral("STOCK VALUE|₦1,140"));
@@ -283,7 +287,7 @@ private slots:
         page->setDirection(QStringLiteral("All"));
 
         QVERIFY(click(page, "titleBarBack"));
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(s.pageClosed);
     }
 
     // A dispatch to the shop: the sheet's refusals, the waybill document,
@@ -292,8 +296,7 @@ private slots:
     void dispatchThenConfirmAtTheShop()
     {
         WarehouseSetup s;
-        bool done = false;
-        WarehouseInventoryScreen *page = s.openWarehouse(&done);
+        WarehouseInventoryScreen *page = s.openWarehouse();
         QTRY_VERIFY(page->loaded());
         QVERIFY(click(page, "dispatchButton"));
         auto *sheet = s.waitFor<DispatchSheet>();
@@ -371,8 +374,7 @@ private slots:
             std::nullopt, kWh);
         Waybill ghost = toHere;
         ghost.id = QStringLiteral("wb-ghost");
-        bool done = false;
-        WarehouseInventoryScreen *page = s.openWarehouse(&done);
+        WarehouseInventoryScreen *page = s.openWarehouse();
         QTRY_VERIFY(page->loaded());
         QCOMPARE(page->logShown().size(), 1);
         auto *log = page->findChild<CardList *>("whWaybillLog");
@@ -401,8 +403,7 @@ private slots:
     {
         WarehouseSetup s;
         s.f.db->addBatch(stockrows::batch(QStringLiteral("b-rice-shop"), kRice, 5, kShop));
-        bool done = false;
-        WarehouseInventoryScreen *page = s.openWarehouse(&done);
+        WarehouseInventoryScreen *page = s.openWarehouse();
         QTRY_VERIFY(page->loaded());
         page->manage(page->itemsHere().value(1).id == kRice ? page->itemsHere().value(1) : page->itemsHere().value(0));
         auto *sheet = s.waitFor<ManageStockSheet>();
@@ -439,8 +440,7 @@ private slots:
         QVERIFY(waitTask(s.f.db->pullRecentChanges(s.f.bizId)).complete);
         s.data->refreshAll();
 
-        bool done = false;
-        WarehouseInventoryScreen *page = s.openWarehouse(&done);
+        WarehouseInventoryScreen *page = s.openWarehouse();
         QTRY_VERIFY(page->loaded());
         QTRY_COMPARE(page->findChildren<QWidget *>("whMovementRow").size(), 4);
         QStringList rowTexts;
@@ -452,7 +452,7 @@ private slots:
                  qPrintable(rowTexts.join('|')));
         shoot(s.window, QStringLiteral("warehouse_inventory_movements"));
         QVERIFY(click(page, "titleBarBack"));
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(s.pageClosed);
 
         StockMovementScreen screen(s.args(nullptr, QStringLiteral("/stock-movement"), kWh));
         screen.resize(1280, 800);
