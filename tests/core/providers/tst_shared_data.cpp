@@ -386,7 +386,6 @@ struct ReadTables
 
 Q_DECLARE_METATYPE(Pick)
 Q_DECLARE_METATYPE(Operation)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestSharedData : public QObject
 {

@@ -117,8 +117,6 @@ AppDatabase::ProductReturnRequest riceReturn(const Sale &s, int qty, double refu
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<int>)
-
 class TestStoreReturns : public QObject
 {
     Q_OBJECT

@@ -145,9 +145,6 @@ QString withNamedIds(QString text, const QList<std::pair<QString, QString>> &nam
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<SalePayment>)
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 class TestStoreSales : public QObject
 {
     Q_OBJECT

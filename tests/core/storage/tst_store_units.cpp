@@ -77,7 +77,6 @@ void run(StoreFixture &f, Op op, const QString &unitId)
 
 } // namespace
 
-Q_DECLARE_METATYPE(DeviceUnitStatus)
 Q_DECLARE_METATYPE(Op)
 
 class TestStoreUnits : public QObject

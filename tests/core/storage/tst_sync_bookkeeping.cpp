@@ -13,8 +13,6 @@
 #include <memory>
 #include <stdexcept>
 
-Q_DECLARE_METATYPE(std::shared_ptr<std::exception>)
-
 namespace {
 
 const QString kBiz = QStringLiteral("biz-1");

@@ -31,8 +31,6 @@
 #include <functional>
 #include <optional>
 
-Q_DECLARE_METATYPE(std::optional<UserRole>)
-
 namespace {
 
 // The fill in the button's middle row, left of the caption, as drawn over

@@ -416,8 +416,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(VoiceIntentType)
-Q_DECLARE_METATYPE(UserRole)
-
 QTEST_MAIN(TestVoiceCommands)
 #include "tst_voice_commands.moc"

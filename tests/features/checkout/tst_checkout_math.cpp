@@ -56,8 +56,6 @@ SalePayment part(const QString &mode, double amount)
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<SalePayment>)
-
 class TestCheckoutMath : public QObject
 {
     Q_OBJECT

@@ -40,7 +40,6 @@ Location branchAt(const QString &id, const QString &type = Location::typeBranch)
 } // namespace
 
 using stockdetail::UnitAction;
-Q_DECLARE_METATYPE(DeviceUnitStatus)
 
 class TestStockDetailRules : public QObject
 {

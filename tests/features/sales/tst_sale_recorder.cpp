@@ -122,8 +122,6 @@ QString footprint(StoreFixture &f)
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<SalePayment>)
-
 class TestSaleRecorder : public QObject
 {
     Q_OBJECT

@@ -32,8 +32,6 @@ const QJsonObject productReturnRow{
 
 } // namespace
 
-Q_DECLARE_METATYPE(DeviceUnitStatus)
-
 class TestDeviceUnits : public QObject
 {
     Q_OBJECT
