@@ -430,10 +430,11 @@ QList<SheetRow> readXlsx(const QByteArray &bytes)
     if (bytes.isEmpty())
         throw ImportParseError(emptyFileMessage());
     // An old .xls (and a workbook saved with a password) is a compound
-    // document; a workbook is a zip, whose bytes begin "PK".
+    // document; a workbook is a zip, whose bytes begin with the header of
+    // its first part.
     if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         throw ImportParseError(unreadableWorkbookMessage());
-    if (!bytes.startsWith("PK"))
+    if (!bytes.startsWith("PK\x03\x04"))
         throw ImportParseError(notWorkbookMessage());
     try {
         Package package(bytes);

@@ -299,7 +299,9 @@ private slots:
         QTest::newRow("not utf-8") << "items.csv" << QByteArray("Name\nCaf\xE9\n") << "Couldn't read that file.";
         QTest::newRow("no name column") << "items.csv" << QByteArray("Product_Name\nRice\n")
                                         << importreader::missingNameColumnMessage();
-        QTest::newRow("not a workbook") << "items.xlsx" << QByteArray("PK nothing") << importreader::unreadableWorkbookMessage();
+        QTest::newRow("not a workbook") << "items.xlsx" << QByteArray("PK nothing") << importreader::notWorkbookMessage();
+        QTest::newRow("old xls") << "items.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 old")
+                                 << importreader::unreadableWorkbookMessage();
         QTest::newRow("cancelled") << "" << QByteArray() << "";
     }
     void unreadableFiles()
