@@ -329,6 +329,11 @@ void ImportInventoryScreen::confirmImport()
             } catch (...) {
                 failure = std::current_exception();
             }
+            // The lists take each part's rows as they come (a few hundred
+            // rows read again), not the whole file's at the end, which is
+            // more than the store follows row by row and would read every
+            // list whole in one turn.
+            data.refreshChanged();
             if (self)
                 setProgress(done, total);
             if (!failure && done < total)
