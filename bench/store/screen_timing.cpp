@@ -32,7 +32,7 @@ void check(bool ok, const char *what)
         throw std::runtime_error(what);
 }
 
-void waitUntil(const std::function<bool()> &done)
+void waitUntil(const std::function<bool()> &done, qint64 limitMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -40,8 +40,26 @@ void waitUntil(const std::function<bool()> &done)
     wake.start(20);
     while (!done()) {
         QThread::currentThread()->eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
-        check(timer.elapsed() < 60000, "timed out waiting for the screen");
+        check(timer.elapsed() < limitMs, "timed out waiting for the screen");
     }
+}
+
+StallWatch::StallWatch()
+{
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+        longestMs = std::max(longestMs, since.restart());
+        ++turns;
+    });
+    since.start();
+    timer.start();
+}
+
+void StallWatch::stop()
+{
+    longestMs = std::max(longestMs, since.elapsed());
+    timer.stop();
 }
 
 std::vector<Figure> &figures()

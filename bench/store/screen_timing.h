@@ -4,7 +4,9 @@
 // interface thread's CPU time, medians, the wait for the event loop and the
 // table of figures they print.
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -16,10 +18,24 @@ double threadMs();
 double medianOf(std::vector<double> values);
 // Throws std::runtime_error(what) unless `ok`.
 void check(bool ok, const char *what);
-// Runs the event loop until `done`, or throws after 60 s. The loop sleeps
-// until an event comes (as the application's does), so waiting for a
-// worker costs this thread nothing.
-void waitUntil(const std::function<bool()> &done);
+// Runs the event loop until `done`, or throws after `limitMs` (60 s). The
+// loop sleeps until an event comes (as the application's does), so waiting
+// for a worker costs this thread nothing.
+void waitUntil(const std::function<bool()> &done, qint64 limitMs = 60000);
+
+// The longest wait between turns of this thread's event loop while a run
+// goes on, seen by a timer asking every 5 ms, and the number of turns.
+struct StallWatch
+{
+    QTimer timer;
+    QElapsedTimer since;
+    qint64 longestMs = 0;
+    int turns = 0;
+
+    StallWatch();
+    // The run's own end counts as a turn too.
+    void stop();
+};
 
 struct Figure
 {

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -74,3 +75,32 @@ void setSynchronous(const QSqlDatabase &ours, bare::Store &theirs, const QString
         throw std::runtime_error("the two connections disagree on synchronous");
 }
 
+
+namespace {
+
+QThread *serviceThread = nullptr;
+
+} // namespace
+
+void onService(FakeService *fake, const std::function<void()> &work)
+{
+    if (!serviceThread) {
+        serviceThread = new QThread;
+        serviceThread->setObjectName(QStringLiteral("fake service"));
+        serviceThread->start();
+        fake->moveToThread(serviceThread);
+    }
+    QMetaObject::invokeMethod(fake, work, Qt::BlockingQueuedConnection);
+}
+
+void serviceBack(FakeService *fake)
+{
+    if (!serviceThread)
+        return;
+    QThread *main = QThread::currentThread();
+    QMetaObject::invokeMethod(fake, [fake, main] { fake->moveToThread(main); }, Qt::BlockingQueuedConnection);
+    serviceThread->quit();
+    serviceThread->wait();
+    delete serviceThread;
+    serviceThread = nullptr;
+}

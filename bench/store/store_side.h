@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace bare {
@@ -42,3 +43,11 @@ void setOurPragma(const QSqlDatabase &db, const QString &assignment);
 QStringList copyPragmas(const QSqlDatabase &ours, bare::Store &theirs);
 // The same synchronous mode on both connections.
 void setSynchronous(const QSqlDatabase &ours, bare::Store &theirs, const QString &mode);
+
+// The fake service on a thread of its own from the first call on, so its
+// HTTP and JSON work is not the interface thread's: `work` runs there (every
+// use of the service's state goes through here) and this returns when it
+// has run. serviceBack brings the service back to this thread (it is
+// destroyed here).
+void onService(FakeService *fake, const std::function<void()> &work);
+void serviceBack(FakeService *fake);

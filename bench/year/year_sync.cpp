@@ -8,6 +8,7 @@
 
 #include "bare_sql.h"
 #include "harness.h"
+#include "screen_timing.h"
 #include "store_side.h"
 
 #include "core/api/api_client.h"
@@ -57,34 +58,7 @@ namespace {
 
 const QString kSection = QStringLiteral("sync runs, fake service on 127.0.0.1 (median run)");
 
-// The fake service's own thread, from the first sync benchmark on: its
-// HTTP and JSON work is then not the interface thread's. Every use of the
-// service's state goes through onService.
-QThread *serviceThread = nullptr;
-
-void onService(FakeService *fake, const std::function<void()> &work)
-{
-    if (!serviceThread) {
-        serviceThread = new QThread;
-        serviceThread->setObjectName(QStringLiteral("fake service"));
-        serviceThread->start();
-        fake->moveToThread(serviceThread);
-    }
-    QMetaObject::invokeMethod(fake, work, Qt::BlockingQueuedConnection);
-}
-
-// Back on this thread for the rest of the run (the service is destroyed here).
-void serviceBack(FakeService *fake)
-{
-    if (!serviceThread)
-        return;
-    QThread *main = QThread::currentThread();
-    QMetaObject::invokeMethod(fake, [fake, main] { fake->moveToThread(main); }, Qt::BlockingQueuedConnection);
-    serviceThread->quit();
-    serviceThread->wait();
-    delete serviceThread;
-    serviceThread = nullptr;
-}
+using screenbench::StallWatch;
 
 // CPU time of the calling thread, in microseconds.
 double threadCpuUs()
@@ -108,34 +82,6 @@ double serviceCpuUs(FakeService *fake)
     onService(fake, [&cpu] { cpu = threadCpuUs(); });
     return cpu;
 }
-
-// The longest wait between turns of this thread's event loop while a run
-// goes on, seen by a timer asking every 5 ms, and the number of turns.
-struct StallWatch
-{
-    QTimer timer;
-    QElapsedTimer since;
-    qint64 longestMs = 0;
-    int turns = 0;
-
-    StallWatch()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            longestMs = std::max(longestMs, since.restart());
-            ++turns;
-        });
-        since.start();
-        timer.start();
-    }
-    // The run's own end counts as a turn too.
-    void stop()
-    {
-        longestMs = std::max(longestMs, since.elapsed());
-        timer.stop();
-    }
-};
 
 // Runs `sql` on a plain connection to `path` (the store's file is shared:
 // this is how rows are put back to pending between runs, untimed).

@@ -438,22 +438,6 @@ void AppDatabase::bookInventoryLoss(const QString &bizId, const std::optional<QS
 
 // --- stock movement log ---
 
-namespace {
-
-QString movementStatement(const QString &condition, const std::optional<QString> &locationId, const char *order)
-{
-    QString statement = QStringLiteral("SELECT e.*, i.id AS item_id, i.name AS item_name, i.unit AS item_unit "
-                                       "FROM inventory_batch_events e "
-                                       "JOIN inventory_batches b ON e.batch_id = b.id "
-                                       "JOIN inventory i ON b.item_id = i.id WHERE ")
-        + condition;
-    if (locationId)
-        statement += QStringLiteral(" AND b.location_id = ?");
-    return statement + QLatin1String(order);
-}
-
-} // namespace
-
 QList<StockMovement> AppDatabase::getStockMovements(const QString &bizId, const std::optional<QString> &locationId,
                                                     int limit)
 {
@@ -462,8 +446,8 @@ QList<StockMovement> AppDatabase::getStockMovements(const QString &bizId, const 
         args << *locationId;
     args << limit;
     return sql::records<StockMovement>(
-        query(movementStatement(QStringLiteral("i.biz_id = ?"), locationId, " ORDER BY e.created_at DESC LIMIT ?"),
-               args));
+        query(stockMovementStatement(QLatin1String(kMovementsOfBusiness), locationId.has_value(), kNewestMovementsFirst),
+              args));
 }
 
 QList<StockMovement> AppDatabase::getStockMovementsBetween(const QString &bizId,
@@ -475,8 +459,7 @@ QList<StockMovement> AppDatabase::getStockMovementsBetween(const QString &bizId,
         args << *locationId;
     args << limit;
     return sql::records<StockMovement>(
-        query(movementStatement(QStringLiteral("i.biz_id = ? AND e.created_at >= ? AND e.created_at < ?"), locationId,
-                                " ORDER BY e.created_at DESC LIMIT ?"),
+        query(stockMovementStatement(QLatin1String(kMovementsBetween), locationId.has_value(), kNewestMovementsFirst),
               args));
 }
 
@@ -487,5 +470,6 @@ QList<StockMovement> AppDatabase::getStockMovementsForItem(const QString &itemId
     if (locationId)
         args << *locationId;
     return sql::records<StockMovement>(
-        query(movementStatement(QStringLiteral("i.id = ?"), locationId, " ORDER BY e.created_at ASC"), args));
+        query(stockMovementStatement(QStringLiteral("i.id = ?"), locationId.has_value(), " ORDER BY e.created_at ASC"),
+              args));
 }

@@ -210,8 +210,12 @@ void schedule(AppDatabase &database, const std::shared_ptr<SyncState> &state, co
         return;
     }
     job->inFlight = std::make_shared<InFlightGuard>();
-    QTimer::singleShot(0, state->context.get(),
-                       [database = &database, state, job] { startPush(database, state, job); });
+    // A posted call rather than a zero timer: a transaction of many rows
+    // schedules thousands of pushes at once, and each timer would be sorted
+    // into the loop's list of timers.
+    QMetaObject::invokeMethod(
+        state->context.get(), [database = &database, state, job] { startPush(database, state, job); },
+        Qt::QueuedConnection);
 }
 
 // --- the outbox ---

@@ -5,6 +5,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/utils/helpers.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cmath>
@@ -33,3 +34,24 @@ inline InventoryBatch arrivingBatch(const QString &itemId, const std::optional<Q
     batch.updatedAt = now;
     return batch;
 }
+
+// The stock movement log's statement: the events with their item, of the
+// items that `condition` keeps (on e, b and i), and of batches at the
+// location when one is given (a value bound after the condition's), in
+// `order`.
+inline QString stockMovementStatement(const QString &condition, bool atLocation, const char *order)
+{
+    QString statement = QStringLiteral("SELECT e.*, i.id AS item_id, i.name AS item_name, i.unit AS item_unit "
+                                       "FROM inventory_batch_events e "
+                                       "JOIN inventory_batches b ON e.batch_id = b.id "
+                                       "JOIN inventory i ON b.item_id = i.id WHERE ")
+        + condition;
+    if (atLocation)
+        statement += QStringLiteral(" AND b.location_id = ?");
+    return statement + QLatin1String(order);
+}
+
+// The conditions of the business's log and of its log between two times.
+inline const char *const kMovementsOfBusiness = "i.biz_id = ?";
+inline const char *const kMovementsBetween = "i.biz_id = ? AND e.created_at >= ? AND e.created_at < ?";
+inline const char *const kNewestMovementsFirst = " ORDER BY e.created_at DESC LIMIT ?";

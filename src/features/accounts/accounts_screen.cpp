@@ -128,6 +128,9 @@ void AccountsScreen::rebuildPage()
         m_filterChips.clear();
         m_ledgerSearch = nullptr;
         m_ledger = nullptr;
+        m_lines.clear();
+        m_ledgerEmpty = nullptr;
+        m_ledgerMore = nullptr;
         m_supplierField = nullptr;
         m_suppliers = nullptr;
     }
@@ -403,64 +406,93 @@ void AccountsScreen::showLedger()
 {
     if (!m_ledger)
         return;
-    ui::clearLayout(m_ledger->layout());
-    const QList<accounts::LedgerEntry> entries = accounts::ledger(
-        accounts::atLocationOf(m_books.income, m_data.effectiveLocationIdProvider()),
-        accounts::atLocationOf(m_books.expenses, m_data.effectiveLocationIdProvider()), m_period, m_filter,
-        m_search);
-    if (entries.isEmpty()) {
-        auto *empty = new EmptyState(QStringLiteral("📊"), QStringLiteral("No records"),
-                                     QStringLiteral("No financial records for this period."), std::nullopt, {},
-                                     m_ledger);
-        empty->setObjectName(QStringLiteral("ledgerEmpty"));
-        m_ledger->layout()->addWidget(empty);
-        return;
+    m_entries = accounts::ledger(accounts::atLocationOf(m_books.income, m_data.effectiveLocationIdProvider()),
+                                 accounts::atLocationOf(m_books.expenses, m_data.effectiveLocationIdProvider()),
+                                 m_period, m_filter, m_search);
+    // The lines are kept and given other entries, never made again for a
+    // keystroke: line i shows entry i, lines past the page are hidden.
+    const int shown = std::min<int>(m_ledgerShown, int(m_entries.size()));
+    auto *layout = static_cast<QVBoxLayout *>(m_ledger->layout());
+    while (m_lines.size() < shown) {
+        QWidget *line = newLedgerLine(m_ledger);
+        layout->insertWidget(int(m_lines.size()), line);
+        m_lines << line;
     }
-    const int shown = std::min<int>(m_ledgerShown, int(entries.size()));
-    for (int i = 0; i < shown; ++i)
-        m_ledger->layout()->addWidget(ledgerLine(entries.at(i), m_ledger));
-    if (shown < entries.size()) {
-        const int left = int(entries.size()) - shown;
-        auto *more = smallButton(QStringLiteral("Show more (%1 left)").arg(left), QStringLiteral("ledgerMore"),
-                                 QStringLiteral("textAction"), m_ledger);
-        connect(more, &QPushButton::clicked, this, [this] {
+    for (int i = 0; i < int(m_lines.size()); ++i) {
+        if (i < shown)
+            showLedgerLine(m_lines.at(i), m_entries.at(i));
+        m_lines.at(i)->setVisible(i < shown);
+    }
+    if (m_entries.isEmpty() && !m_ledgerEmpty) {
+        m_ledgerEmpty = new EmptyState(QStringLiteral("📊"), QStringLiteral("No records"),
+                                       QStringLiteral("No financial records for this period."), std::nullopt, {},
+                                       m_ledger);
+        m_ledgerEmpty->setObjectName(QStringLiteral("ledgerEmpty"));
+        layout->addWidget(m_ledgerEmpty);
+    }
+    if (m_ledgerEmpty)
+        m_ledgerEmpty->setVisible(m_entries.isEmpty());
+    const int left = int(m_entries.size()) - shown;
+    if (left > 0 && !m_ledgerMore) {
+        m_ledgerMore = smallButton(QString(), QStringLiteral("ledgerMore"), QStringLiteral("textAction"), m_ledger);
+        connect(m_ledgerMore, &QPushButton::clicked, this, [this] {
             m_ledgerShown += ledgerPage;
             showLedger();
         });
-        m_ledger->layout()->addWidget(more);
+        layout->addWidget(m_ledgerMore);
+    }
+    if (m_ledgerMore) {
+        if (left > 0)
+            m_ledgerMore->setText(QStringLiteral("Show more (%1 left)").arg(left));
+        m_ledgerMore->setVisible(left > 0);
     }
 }
 
-QWidget *AccountsScreen::ledgerLine(const accounts::LedgerEntry &entry, QWidget *parent)
+QWidget *AccountsScreen::newLedgerLine(QWidget *parent)
 {
-    const QString kind = entry.income ? QStringLiteral("income") : QStringLiteral("cost");
     auto *line = new QFrame(parent);
     line->setObjectName(QStringLiteral("ledgerLine"));
-    line->setProperty("entryId", entry.id);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
     auto *dot = ui::label(QString(), QStringLiteral("ledgerDot"), line);
     dot->setFixedSize(8, 8);
-    ui::setKind(dot, kind);
     row->addWidget(dot, 0, Qt::AlignVCenter);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    auto *description = ui::label(entry.description, QStringLiteral("ledgerDescription"), line);
+    auto *description = ui::label(QString(), QStringLiteral("ledgerDescription"), line);
     description->setWordWrap(true);
     text->addWidget(description);
-    text->addWidget(ui::label(accounts::ledgerSubLine(entry), QStringLiteral("ledgerSub"), line));
+    text->addWidget(ui::label(QString(), QStringLiteral("ledgerSub"), line));
     row->addLayout(text, 1);
-    auto *amount = ui::label(accounts::ledgerAmount(entry), QStringLiteral("ledgerAmount"), line);
-    ui::setKind(amount, kind);
-    row->addWidget(amount);
-    if (accounts::mayVoid(m_data.currentUserProvider(), entry)) {
-        auto *button = smallButton(QStringLiteral("Void"), QStringLiteral("ledgerVoid"), QStringLiteral("smallGrey"),
-                                   line);
-        connect(button, &QPushButton::clicked, this, [this, entry] { voidEntry(entry); });
-        row->addWidget(button);
-    }
+    row->addWidget(ui::label(QString(), QStringLiteral("ledgerAmount"), line));
+    auto *button = smallButton(QStringLiteral("Void"), QStringLiteral("ledgerVoid"), QStringLiteral("smallGrey"), line);
+    // The entry the line shows when it is tapped.
+    connect(button, &QPushButton::clicked, this, [this, line] {
+        const QString id = line->property("entryId").toString();
+        for (const accounts::LedgerEntry &entry : std::as_const(m_entries)) {
+            if (entry.id == id) {
+                voidEntry(entry);
+                return;
+            }
+        }
+    });
+    row->addWidget(button);
     return line;
+}
+
+void AccountsScreen::showLedgerLine(QWidget *line, const accounts::LedgerEntry &entry)
+{
+    const QString kind = entry.income ? QStringLiteral("income") : QStringLiteral("cost");
+    line->setProperty("entryId", entry.id);
+    ui::setKind(line->findChild<QLabel *>(QStringLiteral("ledgerDot")), kind);
+    line->findChild<QLabel *>(QStringLiteral("ledgerDescription"))->setText(entry.description);
+    line->findChild<QLabel *>(QStringLiteral("ledgerSub"))->setText(accounts::ledgerSubLine(entry));
+    auto *amount = line->findChild<QLabel *>(QStringLiteral("ledgerAmount"));
+    amount->setText(accounts::ledgerAmount(entry));
+    ui::setKind(amount, kind);
+    line->findChild<QPushButton *>(QStringLiteral("ledgerVoid"))
+        ->setVisible(accounts::mayVoid(m_data.currentUserProvider(), entry));
 }
 
 void AccountsScreen::showSuppliers()

@@ -7,6 +7,7 @@
 // see it; anyone else sees a locked page.
 
 #include "core/storage/money_books.h"
+#include "features/accounts/accounts_rules.h"
 #include "shared/models/sale.h"
 
 #include <QCoro/QCoroFwd>
@@ -23,9 +24,6 @@ class Router;
 class ScreenPage;
 class SharedData;
 struct ScreenArgs;
-namespace accounts {
-struct LedgerEntry;
-}
 
 class AccountsScreen : public QWidget
 {
@@ -55,7 +53,8 @@ private:
     void showFigures();
     void showLedger();
     void showSuppliers();
-    QWidget *ledgerLine(const accounts::LedgerEntry &entry, QWidget *parent);
+    QWidget *newLedgerLine(QWidget *parent);
+    void showLedgerLine(QWidget *line, const accounts::LedgerEntry &entry);
     void voidEntry(const accounts::LedgerEntry &entry);
     void deleteSupplier(const Supplier &supplier);
     void editSupplier(const std::optional<Supplier> &supplier);
@@ -87,6 +86,11 @@ private:
     QList<QPushButton *> m_filterChips;
     QLineEdit *m_ledgerSearch = nullptr;
     QWidget *m_ledger = nullptr;
+    // The ledger's entries (all pages) and the lines showing the first ones.
+    QList<accounts::LedgerEntry> m_entries;
+    QList<QWidget *> m_lines;
+    QWidget *m_ledgerEmpty = nullptr;
+    QPushButton *m_ledgerMore = nullptr;
     QLineEdit *m_supplierField = nullptr;
     QWidget *m_suppliers = nullptr;
 };

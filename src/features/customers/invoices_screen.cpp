@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
+#include "core/storage/list_reads.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -29,6 +30,7 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -198,7 +200,7 @@ InvoiceListScreen::InvoiceListScreen(const ScreenArgs &args, QWidget *parent)
                                  QStringLiteral("An invoice is created automatically every time a sale is recorded "
                                                 "as credit."));
     m_state = new ListStateView(m_list, empty);
-    connect(m_state, &ListStateView::retryRequested, this, [this] { m_data.invoicesProvider().invalidate(); });
+    connect(m_state, &ListStateView::retryRequested, this, &InvoiceListScreen::read);
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("customersColumn"));
@@ -240,13 +242,12 @@ InvoiceListScreen::InvoiceListScreen(const ScreenArgs &args, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);
 
-    connect(&m_data.invoicesProvider(), &SharedValue::changed, this, &InvoiceListScreen::showList);
-    connect(&m_data, &SharedData::businessChanged, this, &InvoiceListScreen::showList);
-    // The refresh step leaves the invoices alone: after any refresh (a sale
-    // on credit, a pull) the list reads again when its table moved.
+    connect(&m_data, &SharedData::businessChanged, this, &InvoiceListScreen::read);
+    // After any refresh (a sale on credit, a payment, a pull) the list reads
+    // again when its table moved.
     connect(&m_data, &SharedData::refreshed, this, &InvoiceListScreen::catchUp);
-    catchUp();
     setFilter(m_filter);
+    read();
 }
 
 InvoiceListScreen::~InvoiceListScreen() = default;
@@ -267,9 +268,38 @@ void InvoiceListScreen::showEvent(QShowEvent *event)
 
 void InvoiceListScreen::catchUp()
 {
-    auto &invoices = m_data.invoicesProvider();
-    if (invoices.hasValue() && m_data.store().tableGeneration(QStringLiteral("invoices")) > invoices.loadedAt())
-        invoices.invalidate();
+    if (!m_readAt || m_data.store().tableGeneration(QStringLiteral("invoices")) > *m_readAt)
+        read();
+}
+
+void InvoiceListScreen::read()
+{
+    const std::optional<Business> &business = m_data.businessProvider();
+    const quint64 asked = ++m_readAsked;
+    if (!business) {
+        m_readDone = asked;
+        m_invoices.clear();
+        showList();
+        return;
+    }
+    m_readAt = m_data.store().changeCounter();
+    auto task = [](QPointer<InvoiceListScreen> self, QString bizId, quint64 asked) -> QCoro::Task<> {
+        QList<Invoice> invoices;
+        QString failure;
+        try {
+            invoices = co_await listreads::invoices(self->m_data.store(), bizId);
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (!self || asked != self->m_readAsked)
+            co_return; // a newer read is on its way
+        self->m_readDone = asked;
+        self->m_readError = failure;
+        if (failure.isEmpty())
+            self->m_invoices = std::move(invoices);
+        self->showList();
+    };
+    QCoro::connect(task(QPointer<InvoiceListScreen>(this), business->id, asked), this, [] {});
 }
 
 void InvoiceListScreen::setFilter(const QString &key)
@@ -282,16 +312,14 @@ void InvoiceListScreen::setFilter(const QString &key)
 
 void InvoiceListScreen::showList()
 {
-    auto &invoices = m_data.invoicesProvider();
-    const QList<Invoice> all = m_data.businessProvider() ? invoices.value() : QList<Invoice>();
-    const invoicerules::Summary summary = invoicerules::summary(all);
+    const invoicerules::Summary summary = invoicerules::summary(m_invoices);
     m_outstanding->setText(formatNaira(summary.outstanding));
     m_openCount->setText(QString::number(summary.open) + QStringLiteral(" unpaid"));
-    m_model->apply(invoicerules::visible(all, m_filter));
-    m_list->refreshCards();
-    if (!m_model->rowCount() && invoices.status() == LoadStatus::failed)
-        m_state->showFailed(QStringLiteral("The invoices could not be read: ") + invoices.error());
-    else if (!m_model->rowCount() && invoices.status() == LoadStatus::loading && m_data.businessProvider())
+    // A card changes only with its invoice, which the model tells the list.
+    m_model->apply(invoicerules::visible(m_invoices, m_filter));
+    if (!m_model->rowCount() && !m_readError.isEmpty())
+        m_state->showFailed(QStringLiteral("The invoices could not be read: ") + m_readError);
+    else if (!m_model->rowCount() && reading())
         m_state->showLoading();
     else
         m_state->showRows(m_model->rowCount());
@@ -341,7 +369,8 @@ InvoiceDetailScreen::InvoiceDetailScreen(SharedData &data, const Invoice &invoic
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);
 
-    connect(&m_data.invoicesProvider(), &SharedValue::changed, this, &InvoiceDetailScreen::showInvoice);
+    // A payment or a pull may have changed the invoice: its row is read again.
+    connect(&m_data, &SharedData::refreshed, this, &InvoiceDetailScreen::showInvoice);
     showInvoice();
     load();
 }
@@ -350,10 +379,16 @@ InvoiceDetailScreen::~InvoiceDetailScreen() = default;
 
 void InvoiceDetailScreen::showInvoice()
 {
-    for (const Invoice &i : m_data.invoicesProvider().value()) {
-        if (i.id == m_invoice.id)
-            m_invoice = i;
+    const Invoice shown = m_invoice;
+    try {
+        if (const std::optional<Invoice> stored = listreads::invoiceById(m_data.store(), m_invoice.id))
+            m_invoice = *stored;
+    } catch (const std::exception &) {
+        // The invoice as it was shown stays.
     }
+    if (m_cardShown && m_invoice.toJson() == shown.toJson())
+        return;
+    m_cardShown = true;
     ui::clearLayout(m_cardLayout);
     auto *top = new QHBoxLayout;
     auto *texts = new QVBoxLayout;

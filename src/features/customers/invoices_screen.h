@@ -69,11 +69,14 @@ public:
 
     QList<Invoice> shown() const;
     QString filter() const { return m_filter; }
+    // Whether a read of the invoices is on its way.
+    bool reading() const { return m_readDone != m_readAsked; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void read();
     void showList();
     void setFilter(const QString &key);
     void catchUp();
@@ -82,6 +85,13 @@ private:
 
     SharedData &m_data;
     QString m_filter;
+    // The business's invoices as last read (on a worker), newest first.
+    QList<Invoice> m_invoices;
+    QString m_readError;
+    quint64 m_readAsked = 0;
+    quint64 m_readDone = 0;
+    // The store's change counter when the last read was asked for.
+    std::optional<quint64> m_readAt;
     KeyedListModel<Invoice> *m_model = nullptr;
     CardList *m_list = nullptr;
     ListStateView *m_state = nullptr;
@@ -109,6 +119,7 @@ private:
     SharedData &m_data;
     Invoice m_invoice;
     QList<CustomerPayment> m_payments;
+    bool m_cardShown = false;
     bool m_building = false;
     QVBoxLayout *m_cardLayout = nullptr;
     QVBoxLayout *m_paymentsLayout = nullptr;

@@ -313,25 +313,31 @@ void ImportInventoryScreen::confirmImport()
         setProgress(0, total);
         showState();
 
+        // The rows go in by parts of about one slice's work, each part one
+        // transaction (one flush to the disk) with a savepoint per row;
+        // between two parts the window paints the count and takes a tap.
         int done = 0;
         std::exception_ptr failure;
         QElapsedTimer slice;
-        slice.start();
-        for (const ImportRow &row : ready) {
+        const std::function<bool()> inSlice = [&slice] { return slice.elapsed() < kImportSliceMs; };
+        while (done < total && !failure) {
+            slice.start();
             try {
-                importer.importRow(row);
+                const InventoryImporter::Part part = importer.importRows(ready, done, inSlice);
+                done += part.rows;
+                failure = part.failure;
             } catch (...) {
                 failure = std::current_exception();
-                break;
             }
-            ++done;
+            // The lists take each part's rows as they come (a few hundred
+            // rows read again), not the whole file's at the end, which is
+            // more than the store follows row by row and would read every
+            // list whole in one turn.
+            data.refreshChanged();
             if (self)
                 setProgress(done, total);
-            if (slice.elapsed() >= kImportSliceMs && done < total) {
-                // Lets the window paint the count, and take a tap on back.
+            if (!failure && done < total)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-                slice.restart();
-            }
         }
 
         const importrules::Outcome outcome = importer.outcome();

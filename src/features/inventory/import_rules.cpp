@@ -142,12 +142,17 @@ InventoryImporter::InventoryImporter(AppDatabase &store, QString bizId, const QL
         m_known.insert(item.name.trimmed().toLower(), {item.id, item.isSerialized});
 }
 
+QString InventoryImporter::keyOf(const ImportRow &row)
+{
+    return row.name.trimmed().toLower();
+}
+
 void InventoryImporter::importRow(const ImportRow &row)
 {
     if (!row.valid())
         return;
     const DateTime now = nowLocal();
-    const QString key = row.name.trimmed().toLower();
+    const QString key = keyOf(row);
     const auto found = m_known.constFind(key);
     if (found != m_known.constEnd() && found->serialized) {
         // Its units are entered one by one, never as a quantity.
@@ -198,4 +203,38 @@ void InventoryImporter::importRow(const ImportRow &row)
     } else {
         ++m_outcome.restocked;
     }
+}
+
+InventoryImporter::Part InventoryImporter::importRows(const QList<ImportRow> &rows, qsizetype from,
+                                                      const std::function<bool()> &goOn)
+{
+    // What the rows count and know is taken back when the commit fails.
+    const importrules::Outcome outcomeBefore = m_outcome;
+    QStringList madeKnown;
+    Part part;
+    Transaction tx(m_store);
+    for (qsizetype at = from; at < rows.size(); ++at) {
+        try {
+            const QString key = keyOf(rows.at(at));
+            const bool known = m_known.contains(key);
+            importRow(rows.at(at));
+            if (!known && m_known.contains(key))
+                madeKnown << key;
+        } catch (...) {
+            part.failure = std::current_exception();
+            break;
+        }
+        ++part.rows;
+        if (goOn && !goOn())
+            break;
+    }
+    try {
+        tx.commit();
+    } catch (...) {
+        m_outcome = outcomeBefore;
+        for (const QString &key : std::as_const(madeKnown))
+            m_known.remove(key);
+        throw;
+    }
+    return part;
 }

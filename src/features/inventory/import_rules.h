@@ -1,17 +1,24 @@
 #pragma once
 
 // The rules of the import screen without pixels: what the preview says of
-// the rows read, and the writing of the ready rows into the store, row by
-// row, each row's item and opening batch in one transaction.
+// the rows read, and the writing of the ready rows into the store: many rows
+// in one transaction, each row's item and opening batch in a savepoint of
+// its own.
 //
 //     InventoryImporter importer(store, business.id, data.inventoryProvider().value());
-//     for (const ImportRow &row : ready)
-//         importer.importRow(row);     // throws what the store throws; that row left nothing
+//     for (qsizetype done = 0; done < ready.size();) {
+//         const auto part = importer.importRows(ready, done, stillInSlice);
+//         done += part.rows;           // committed
+//         if (part.failure) break;     // that row left nothing; the rows before it stand
+//     }
 //     importrules::successText(importer.outcome());
 
 #include <QHash>
 #include <QList>
 #include <QString>
+
+#include <exception>
+#include <functional>
 
 class AppDatabase;
 struct ImportRow;
@@ -75,6 +82,23 @@ public:
     // nothing of the row is written.
     void importRow(const ImportRow &row);
 
+    // What one call of importRows wrote.
+    struct Part
+    {
+        // Rows committed, counted from `from` (a skipped row counts).
+        int rows = 0;
+        // The error of the row after them, which left nothing; null when
+        // the part ended because `goOn` said so or the rows ran out.
+        std::exception_ptr failure;
+    };
+    // Writes `rows` from `from` on in one transaction, each row as
+    // importRow in a savepoint of its own, while `goOn()` says so (asked
+    // after each row; at least one row is written). A row that fails rolls
+    // back its own savepoint only: the rows before it are committed and its
+    // error is handed back. When the commit itself fails nothing of the part
+    // is stored or counted, and that error is thrown.
+    Part importRows(const QList<ImportRow> &rows, qsizetype from, const std::function<bool()> &goOn);
+
     const importrules::Outcome &outcome() const { return m_outcome; }
 
 private:
@@ -83,6 +107,8 @@ private:
         QString id;
         bool serialized = false;
     };
+
+    static QString keyOf(const ImportRow &row);
 
     AppDatabase &m_store;
     QString m_bizId;

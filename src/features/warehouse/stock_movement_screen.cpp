@@ -2,6 +2,7 @@
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
+#include "core/storage/list_reads.h"
 #include "core/widgets/action.h"
 #include "core/widgets/card_list.h"
 #include "core/widgets/desktop_max_width.h"
@@ -25,6 +26,7 @@
 #include "shared/utils/helpers.h"
 
 #include <QAction>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -220,23 +222,36 @@ void StockMovementScreen::load()
     const auto &business = m_data.businessProvider();
     if (!business)
         return;
-    try {
-        AppDatabase &store = m_data.store();
-        // A range reads its own days (the newest 300 of them); without one
-        // the newest 300 events.
-        if (m_range)
-            m_movements = store.getStockMovementsBetween(business->id, m_locationFilter,
-                                                         DateTime::fromDate(m_range->first),
-                                                         DateTime::fromDate(m_range->last.addDays(1)));
-        else
-            m_movements = store.getStockMovements(business->id, m_locationFilter);
-    } catch (const std::exception &error) {
-        qCWarning(lcMovementLog) << "reading the stock movements failed:" << error.what();
-        if (!m_movements)
-            m_state->showFailed(QStringLiteral("The stock movements could not be read."));
-        return;
-    }
-    showOverview();
+    // A range reads its own days (the newest 300 of them); without one the
+    // newest 300 events. Read on a worker: only the newest read is shown.
+    std::optional<std::pair<DateTime, DateTime>> range;
+    if (m_range)
+        range.emplace(DateTime::fromDate(m_range->first), DateTime::fromDate(m_range->last.addDays(1)));
+    const quint64 generation = ++m_loadGeneration;
+    auto task = [](QPointer<StockMovementScreen> self, QString bizId, std::optional<QString> location,
+                   std::optional<std::pair<DateTime, DateTime>> range, quint64 generation) -> QCoro::Task<> {
+        QList<StockMovement> movements;
+        try {
+            movements = co_await listreads::stockMovements(self->m_data.store(), bizId, location, range);
+        } catch (const std::exception &error) {
+            qCWarning(lcMovementLog) << "reading the stock movements failed:" << error.what();
+            if (!self || generation != self->m_loadGeneration)
+                co_return;
+            self->m_readGeneration = generation;
+            if (!self->m_movements)
+                self->m_state->showFailed(QStringLiteral("The stock movements could not be read."));
+            emit self->overviewRead();
+            co_return;
+        }
+        if (!self || generation != self->m_loadGeneration)
+            co_return;
+        self->m_readGeneration = generation;
+        self->m_movements = std::move(movements);
+        self->showOverview();
+        emit self->overviewRead();
+    };
+    QCoro::connect(task(QPointer<StockMovementScreen>(this), business->id, m_locationFilter, range, generation), this,
+                   [] {});
 }
 
 void StockMovementScreen::loadItem()
@@ -273,6 +288,9 @@ void StockMovementScreen::setRange(const std::optional<movementlog::DayRange> &r
 {
     m_range = range;
     updateBar();
+    // What is held shows the range at once; the range's own read follows.
+    if (m_movements)
+        showOverview();
     load();
     showLedger();
 }
@@ -513,6 +531,12 @@ void StockMovementScreen::exportLog(bool pdf)
                 }
             }
         } done{screen};
+        // The overview exports what its newest read holds.
+        while (!m_item && m_readGeneration != m_loadGeneration) {
+            co_await qCoro(this, &StockMovementScreen::overviewRead);
+            if (!self)
+                co_return;
+        }
         const std::optional<Business> business = m_data.businessProvider();
         const bool scoped = m_locationFilter.has_value();
         QList<bizdocs::StockMovementLine> lines;

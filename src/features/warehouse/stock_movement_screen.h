@@ -61,6 +61,10 @@ public:
     // "Download as PDF" (true) or "Download as CSV" (false).
     void exportLog(bool pdf);
 
+signals:
+    // The overview's newest read has ended (its rows shown, or failed).
+    void overviewRead();
+
 private:
     void load();
     void refreshIfStale();
@@ -75,6 +79,8 @@ private:
     Router *m_router = nullptr;
     std::optional<QString> m_locationFilter;
     std::optional<QList<StockMovement>> m_movements;
+    quint64 m_loadGeneration = 0; // the newest read of the overview asked for
+    quint64 m_readGeneration = 0; // the newest one ended
     std::optional<InventoryItem> m_item;
     std::optional<QList<StockMovement>> m_itemMovements;
     std::optional<qint64> m_scopedQty;

@@ -437,7 +437,7 @@ private slots:
         ToastHost::setDisplayTime(std::chrono::milliseconds(300));
         InvoiceListScreen screen(s.args());
         showAt(screen);
-        QCOMPARE(screen.shown().size(), 1);
+        QTRY_COMPARE(screen.shown().size(), 1);
         tapAction(screen.findChild<CardList *>("invoiceList"), 0, "pay");
         auto *field = shown<QLineEdit>(&screen, "paymentAmount");
         QVERIFY(field);
@@ -486,7 +486,7 @@ private slots:
         s.start();
         InvoiceListScreen screen(s.args());
         showAt(screen);
-        QCOMPARE(screen.shown().size(), 1);
+        QTRY_COMPARE(screen.shown().size(), 1);
         QCOMPARE(screen.findChild<QLabel *>("outstandingValue")->text(), QStringLiteral("₦5,000"));
         // A sale on credit elsewhere, then the refresh step the checkout runs.
         s.f.db->addCustomerCredit("c-1", QStringLiteral("sale-2"), 1500, QStringLiteral("QV-2"));

@@ -11,7 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -233,6 +236,54 @@ private slots:
         importer.importRow(rows.at(2));
         QCOMPARE(importer.outcome().added, 2);
         QCOMPARE(itemNamed(s, QStringLiteral("Sugar"))->qty, 2);
+    }
+
+    // Many rows in one transaction: a row that fails in the middle leaves
+    // nothing of its own, while the rows before it are committed and reach
+    // the service; a part stops where it is told to, and the next part goes
+    // on from there.
+    void importerPartWithABadRow()
+    {
+        Setup s;
+        refuseBatchesOf13(s);
+        const QList<ImportRow> rows =
+            rowsOf("Name,Qty,Cost\nMilk,1,100\nRice 50kg,4,120\nSugar,13,50\nSalt,2,10\nOil,3,900\nBeans,5,70\n");
+        InventoryImporter importer(*s.f.db, s.f.bizId, s.data->inventoryProvider().value());
+        const InventoryImporter::Part first = importer.importRows(rows, 0, [] { return true; });
+        QCOMPARE(first.rows, 2);
+        QVERIFY(first.failure);
+        QVERIFY_THROWS_EXCEPTION(std::exception, std::rethrow_exception(first.failure));
+        QVERIFY(!s.f.db->inTransaction());
+        QCOMPARE(importer.outcome().added, 1);
+        QCOMPARE(importer.outcome().restocked, 1);
+        QVERIFY(!itemNamed(s, QStringLiteral("Sugar")));
+        const InventoryItem milk = itemNamed(s, QStringLiteral("Milk")).value();
+        QCOMPARE(milk.qty, 1);
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 4);
+
+        // The service hears of the rows committed, and of nothing else.
+        QVERIFY(s.f.waitForBackground());
+        QMap<QString, int> served; // item name -> its batches' quantity
+        for (const QJsonObject &item : s.f.fake.collection(QStringLiteral("/api/inventory/"))) {
+            int qty = 0;
+            for (const QJsonValue &batch : item.value(QStringLiteral("batches")).toArray())
+                qty += batch.toObject().value(QStringLiteral("qty")).toInt();
+            served.insert(item.value(QStringLiteral("name")).toString(), qty);
+        }
+        QCOMPARE(served.value(QStringLiteral("Milk"), -1), 1);
+        QCOMPARE(served.value(QStringLiteral("Rice 50kg"), -1), 4);
+        QVERIFY(!served.contains(QStringLiteral("Sugar")));
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_batches"), QStringLiteral("synced = 0")), 0);
+
+        // The next part starts after the bad row and stops when told.
+        int asked = 0;
+        const InventoryImporter::Part second = importer.importRows(rows, 3, [&asked] { return ++asked < 2; });
+        QCOMPARE(second.rows, 2);
+        QVERIFY(!second.failure);
+        QVERIFY(itemNamed(s, QStringLiteral("Salt")));
+        QVERIFY(itemNamed(s, QStringLiteral("Oil")));
+        QVERIFY(!itemNamed(s, QStringLiteral("Beans")));
+        QCOMPARE(importer.outcome().added, 3);
     }
 
     // The main road: the introduction, a file chosen, its rows looked over,

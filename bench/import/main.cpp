@@ -1,0 +1,320 @@
+// The import of a product list on the business of one year: a CSV file of
+// 5,000 new products, each with its opening stock (5,000 items and 5,000
+// batches), read by the import screen and imported from its button, as a
+// user does. Measured: the wall time from the tap to the import's end (its
+// rows written, its audit entry, the lists told), the interface thread's
+// CPU time and its longest wait between two turns of its event loop over
+// that time, then the pushes of the new rows to the fake service (on a
+// thread of its own, so its work is not ours) until none is in flight, and
+// the rows still waiting to be sent after them. Beside it, the same rows
+// written bare (the SQLite C API, prepared statements, one transaction) on
+// a copy of the same file, before and after ours. The run checks its work:
+// the rows stored on both sides. See bench/README.md.
+
+#include "screen_timing.h"
+#include "seed.h"
+#include "store_side.h"
+
+#include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
+#include "core/router/router.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "core/theme/theme.h"
+#include "core/widgets/action.h"
+#include "features/inventory/import_inventory_screen.h"
+#include "features/screens.h"
+#include "shared/utils/date_time.h"
+#include "support/platform_answers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr std::uint64_t kImportSeed = 20261215;
+constexpr int kRows = 5000;
+const DateTime kNow = DateTime::fromLocal(2024, 12, 31, 20, 0, 0, 0);
+
+using namespace screenbench;
+
+QString productName(int i)
+{
+    return QStringLiteral("Imported Product %1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+QByteArray productCsv()
+{
+    QByteArray csv = "Name,Category,Unit,Qty,Cost Price,Selling Price,Low Alert\n";
+    for (int i = 0; i < kRows; ++i) {
+        csv += productName(i).toUtf8() + ",Imported,Carton," + QByteArray::number(1 + i % 40) + ","
+               + QByteArray::number(100 + i % 900) + "," + QByteArray::number(150 + i % 1200) + ",5\n";
+    }
+    return csv;
+}
+
+qint64 countOn(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the file to count");
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt *statement = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        n = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    check(n >= 0, "the count failed");
+    return n;
+}
+
+void run(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "";
+        sqlite3_free(error);
+        throw std::runtime_error("bare: " + message);
+    }
+}
+
+// The same rows written bare in one transaction: each item, its batch at
+// the default branch, and the item's quantity and cost from its batches.
+// Returns the microseconds taken.
+double bareImport(const QString &path, const QString &bizId, const QString &locationId)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the bare copy");
+    sqlite3_busy_timeout(db, 5000);
+    run(db, "PRAGMA journal_mode = WAL");
+    run(db, "PRAGMA synchronous = FULL");
+    sqlite3_stmt *item = nullptr, *batch = nullptr, *sums = nullptr, *update = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO inventory (id, biz_id, name, category, unit, qty, cost_price, selling_price, "
+                       "low_alert, created_at, updated_at) VALUES (?, ?, ?, 'Imported', 'Carton', 0, ?, ?, 5, ?, ?)",
+                       -1, &item, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO inventory_batches (id, item_id, location_id, qty, cost_price, created_at, "
+                       "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                       -1, &batch, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT COALESCE(SUM(qty), 0), COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty * "
+                       "cost_price END), 0), COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty END), 0) FROM "
+                       "inventory_batches WHERE item_id = ?",
+                       -1, &sums, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE inventory SET qty = ?, cost_price = ?, updated_at = ?, synced = 0 WHERE id = ?", -1,
+                       &update, nullptr);
+    check(item && batch && sums && update, "bare: a statement did not prepare");
+    const std::string biz = bizId.toStdString();
+    const std::string location = locationId.toStdString();
+    const std::string now = kNow.toIso().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    run(db, "BEGIN IMMEDIATE");
+    for (int i = 0; i < kRows; ++i) {
+        const std::string itemId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        const std::string batchId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        const std::string name = productName(i).toStdString();
+        const int qty = 1 + i % 40;
+        const double cost = 100 + i % 900;
+        sqlite3_bind_text(item, 1, itemId.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(item, 2, biz.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(item, 3, name.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_double(item, 4, cost);
+        sqlite3_bind_double(item, 5, 150 + i % 1200);
+        sqlite3_bind_text(item, 6, now.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(item, 7, now.c_str(), -1, SQLITE_STATIC);
+        check(sqlite3_step(item) == SQLITE_DONE, "bare: the item was not written");
+        sqlite3_reset(item);
+        sqlite3_bind_text(batch, 1, batchId.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(batch, 2, itemId.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(batch, 3, location.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(batch, 4, qty);
+        sqlite3_bind_double(batch, 5, cost);
+        sqlite3_bind_text(batch, 6, now.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(batch, 7, now.c_str(), -1, SQLITE_STATIC);
+        check(sqlite3_step(batch) == SQLITE_DONE, "bare: the batch was not written");
+        sqlite3_reset(batch);
+        sqlite3_bind_text(sums, 1, itemId.c_str(), -1, SQLITE_STATIC);
+        check(sqlite3_step(sums) == SQLITE_ROW, "bare: no sums");
+        const int total = sqlite3_column_int(sums, 0);
+        const double value = sqlite3_column_double(sums, 1);
+        const double costed = sqlite3_column_double(sums, 2);
+        sqlite3_reset(sums);
+        sqlite3_bind_int(update, 1, total);
+        sqlite3_bind_double(update, 2, costed > 0 ? value / costed : cost);
+        sqlite3_bind_text(update, 3, now.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(update, 4, itemId.c_str(), -1, SQLITE_STATIC);
+        check(sqlite3_step(update) == SQLITE_DONE, "bare: the item's quantity was not written");
+        sqlite3_reset(update);
+    }
+    run(db, "COMMIT");
+    const double us = double(clock.nsecsElapsed()) / 1e3;
+    for (sqlite3_stmt *s : {item, batch, sums, update})
+        sqlite3_finalize(s);
+    sqlite3_close(db);
+    return us;
+}
+
+struct Bench
+{
+    SignedInService service;
+    QTemporaryDir dir;
+    QString file;
+    QString bareBefore, bareAfter; // copies of the seeded file for the bare side
+    Seeded seeded;
+    QString bizId;
+    std::unique_ptr<AppDatabase> store;
+    std::unique_ptr<AppStateNotifier> state;
+    std::unique_ptr<SharedData> data;
+
+    Bench()
+    {
+        check(dir.isValid(), "no temporary directory");
+        file = dir.filePath(QStringLiteral("tovra.db"));
+        {
+            AppDatabase schemaOnly(file);
+            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
+        }
+        IdSource ids(kImportSeed);
+        bizId = ids.next();
+        const QString ownerId = ids.next();
+        seeded = seedFile(file, bizId, ownerId, kImportSeed + 1, SeedSizes::oneYear());
+        bareBefore = dir.filePath(QStringLiteral("bare1.db"));
+        bareAfter = dir.filePath(QStringLiteral("bare2.db"));
+        check(QFile::copy(file, bareBefore) && QFile::copy(file, bareAfter), "the seeded file was not copied");
+        store = std::make_unique<AppDatabase>(file);
+        store->setApiClient(service.client.get());
+        store->setSession(ownerId);
+        state = std::make_unique<AppStateNotifier>(*store);
+        state->init();
+        data = std::make_unique<SharedData>(*store, *service.client);
+        data->setAppState(state.get());
+        check(data->businessProvider().has_value(), "no business after the seed");
+        check(data->inventoryProvider().value().size() >= 4000, "the year's items were not read");
+        // From here the service answers on its own thread.
+        onService(&service.fake, [] {});
+    }
+
+    ~Bench() { serviceBack(&service.fake); }
+
+    ScreenArgs args() const
+    {
+        ScreenArgs a;
+        a.appState = state.get();
+        a.data = data.get();
+        a.store = store.get();
+        a.api = service.client.get();
+        return a;
+    }
+
+    void run()
+    {
+        const QString csvPath = dir.filePath(QStringLiteral("products.csv"));
+        {
+            QFile csv(csvPath);
+            check(csv.open(QIODevice::WriteOnly) && csv.write(productCsv()) > 0, "the CSV was not written");
+        }
+        const QString location = seeded.locationIds.value(0);
+        check(!location.isEmpty(), "no default branch in the seed");
+
+        const double bare1 = bareImport(bareBefore, bizId, location);
+
+        PlatformAnswers answers;
+        answers.openPath = csvPath;
+        ImportInventoryScreen screen(args());
+        screen.resize(1280, 800);
+        screen.show();
+        screen.pickFile();
+        waitUntil([&] { return screen.view() == ImportInventoryScreen::View::preview && runningActions() == 0; });
+        check(screen.rows().size() == kRows, "the file's rows were not all read");
+
+        const qint64 itemsBefore = countOn(file, "SELECT COUNT(*) FROM inventory");
+        const qint64 batchesBefore = countOn(file, "SELECT COUNT(*) FROM inventory_batches");
+        QElapsedTimer wall;
+        StallWatch watch;
+        const double cpuStart = threadMs();
+        wall.start();
+        screen.confirmImport();
+        // A slow import is measured, not given up on.
+        constexpr qint64 kLongWaitMs = 15 * 60 * 1000;
+        waitUntil([] { return runningActions() == 0; }, kLongWaitMs);
+        const double importMs = double(wall.nsecsElapsed()) / 1e6;
+        const double importCpu = threadMs() - cpuStart;
+        watch.stop();
+        const qint64 importStall = watch.longestMs;
+
+        StallWatch pushWatch;
+        const double pushCpuStart = threadMs();
+        wall.restart();
+        waitUntil([] { return background::inFlight() == 0; }, kLongWaitMs);
+        const double pushMs = double(wall.nsecsElapsed()) / 1e6;
+        const double pushCpu = threadMs() - pushCpuStart;
+        pushWatch.stop();
+
+        const qint64 items = countOn(file, "SELECT COUNT(*) FROM inventory") - itemsBefore;
+        const qint64 batches = countOn(file, "SELECT COUNT(*) FROM inventory_batches") - batchesBefore;
+        check(items == kRows && batches == kRows, "the import stored fewer rows than the file holds");
+        const qint64 waiting =
+            countOn(file, "SELECT (SELECT COUNT(*) FROM inventory WHERE synced = 0 AND name LIKE 'Imported Product %') "
+                          "+ (SELECT COUNT(*) FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+                          "WHERE b.synced = 0 AND i.name LIKE 'Imported Product %')");
+
+        const double bare2 = bareImport(bareAfter, bizId, location);
+        check(countOn(bareBefore, "SELECT COUNT(*) FROM inventory WHERE name LIKE 'Imported Product %'") == kRows
+                  && countOn(bareAfter, "SELECT COUNT(*) FROM inventory_batches") == batchesBefore + kRows,
+              "the bare side stored fewer rows");
+
+        const double oursRate = kRows / (importMs / 1e3);
+        const double bareRate = kRows / (std::min(bare1, bare2) / 1e6);
+        std::printf("\nimport of %d rows (%lld items and %lld batches stored), synchronous=FULL on both sides\n", kRows,
+                    items, batches);
+        std::printf("  tap to the import's end:            %9.0f ms wall  (%.0f rows/s)\n", importMs, oursRate);
+        std::printf("  bare, one transaction (before/after): %7.0f / %.0f ms (%.0f rows/s at the faster)\n",
+                    bare1 / 1e3, bare2 / 1e3, bareRate);
+        std::printf("  ours against the bare rate:         %9.1f %%  (goal: at least 20 %%)\n",
+                    100.0 * oursRate / bareRate);
+        std::printf("  interface thread, tap to the end:   %9.0f ms CPU, longest wait between turns %lld ms (goal 50)\n",
+                    importCpu, importStall);
+        std::printf("  then the pushes until none is in flight: %5.0f ms wall, %.0f ms CPU of the interface thread, "
+                    "longest wait %lld ms\n",
+                    pushMs, pushCpu, pushWatch.longestMs);
+        std::printf("  new rows still waiting to be sent after them: %lld of %d\n", waiting, 2 * kRows);
+        std::fflush(stdout);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    try {
+        registerAreaStyles();
+        theme::apply(app);
+        setClockForTesting([] { return kNow; });
+        std::printf("seeding one year (5,000 items, 20,000 batches)...\n");
+        std::fflush(stdout);
+        {
+            Bench bench;
+            bench.run();
+        }
+        setClockForTesting(nullptr);
+        return 0;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_import: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// Lists of the business that grow with it, read for the screens on a
+// worker thread on a read-only connection of their own to the store's file,
+// so a year's rows never hold the interface thread: the stock movement log
+// and the invoices. Each fails with the read's error.
+//
+//     const QList<Invoice> invoices = co_await listreads::invoices(store, bizId);
+
+#include "shared/utils/date_time.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorofwd.h>
+
+#include <optional>
+#include <utility>
+
+class AppDatabase;
+struct Invoice;
+struct StockMovement;
+
+namespace listreads {
+
+// AppDatabase::getStockMovements, or with `range` getStockMovementsBetween
+// (the times from the first up to, not including, the second).
+QCoro::Task<QList<StockMovement>> stockMovements(AppDatabase &store, QString bizId, std::optional<QString> locationId,
+                                                 std::optional<std::pair<DateTime, DateTime>> range, int limit = 300);
+
+// AppDatabase::getInvoices.
+QCoro::Task<QList<Invoice>> invoices(AppDatabase &store, QString bizId);
+
+// The invoice with this id, read on the calling thread; none when there is
+// no such invoice.
+std::optional<Invoice> invoiceById(AppDatabase &store, const QString &id);
+
+} // namespace listreads
