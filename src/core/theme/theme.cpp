@@ -13,6 +13,13 @@
 #include <algorithm>
 #include <vector>
 
+// Resources of a static library are registered by hand: the drop-down's
+// chevron (an SVG, drawn sharp at any scale).
+static void registerThemeImages()
+{
+    Q_INIT_RESOURCE(theme_images);
+}
+
 namespace theme {
 
 QString css(QRgb colour)
@@ -103,6 +110,18 @@ void addAreaRules(const QString &area, const QString &rules)
         app->setStyleSheet(styleSheet());
 }
 
+void preferEmojiFont(QWidget *widget)
+{
+    QFont font = widget->font();
+    QStringList families = font.families();
+    families.removeAll(QStringLiteral("Noto Color Emoji"));
+    families.removeAll(QStringLiteral("Segoe UI Emoji"));
+    families.prepend(QStringLiteral("Segoe UI Emoji"));
+    families.prepend(QStringLiteral("Noto Color Emoji"));
+    font.setFamilies(families);
+    widget->setFont(font);
+}
+
 QString styleSheet()
 {
     const QString sheet = QStringLiteral(R"(
@@ -113,10 +132,13 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus {
     border-color: %6;
 }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; border: none; width: 28px; }
+QComboBox::down-arrow { image: url(:/theme/chevron_down.svg); width: 12px; height: 8px; }
 QFrame#titleBar { background: %7; }
 QLabel#titleBarText { color: white; font-size: %8pt; font-weight: 800; }
 QToolButton#titleBarBack { color: white; background: transparent; border: none; font-size: 22pt; }
 QToolButton#titleBarAction { color: white; background: transparent; border: none; font-size: 18pt; padding: 0px 6px; }
+QToolButton#titleBarAction[barText="true"] { font-size: 14px; font-weight: bold; padding: 0px 10px; }
 )");
     return sheet.arg(css(surface), css(text))
         .arg(fieldPadding)
@@ -298,6 +320,7 @@ protected:
 
 void apply(QApplication &app)
 {
+    registerThemeImages();
     const QString markerName = QStringLiteral("tovraKeyboardFocusMarker");
     if (!app.findChild<QObject *>(markerName, Qt::FindDirectChildrenOnly)) {
         auto *marker = new KeyboardFocusMarker(&app);

@@ -8,6 +8,7 @@
 #include <QRgb>
 
 class QApplication;
+class QWidget;
 class QString;
 
 namespace theme {
@@ -117,6 +118,11 @@ QString cssRgba(QRgb colour);
 // which the focus rings select: a click or the window's first focus shows
 // no ring.
 void apply(QApplication &app);
+
+// Draws `widget`'s text with the emoji font first: a keycap emoji ("4️⃣")
+// is a digit and two marks, and with the text font first the digit comes
+// from it and the marks from nowhere.
+void preferEmojiFont(QWidget *widget);
 
 // The one style sheet: the shared rules, built from the constants above,
 // then the rules each area added.

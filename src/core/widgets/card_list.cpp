@@ -590,3 +590,8 @@ void CardList::keyPressEvent(QKeyEvent *event)
     }
     QListView::keyPressEvent(event);
 }
+
+void CardList::setBottomSpace(int pixels)
+{
+    setViewportMargins(0, 0, 0, pixels);
+}

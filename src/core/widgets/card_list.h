@@ -139,6 +139,9 @@ public:
     // Where the action of the row is painted, in viewport coordinates;
     // empty when the row is not laid out or has no such action.
     QRect actionRect(int row, const QString &action) const;
+    // Room under the last card, so a button floating over the list's
+    // bottom corner never covers a card's price or actions.
+    void setBottomSpace(int pixels);
 
 signals:
     // A click on a card outside its actions, or Enter or Space on the

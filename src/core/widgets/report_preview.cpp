@@ -25,6 +25,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -36,6 +40,10 @@ std::function<QString(const QString &)> &saveDialogHook()
 
 // How far a double-click zooms in.
 constexpr double previewZoomIn = 2.0;
+// Ctrl and the wheel: each notch zooms by this much, within these bounds.
+constexpr double previewZoomStep = 1.15;
+constexpr double previewZoomMin = 0.5;
+constexpr double previewZoomMax = 4.0;
 // Pages fitted to the width are at most this wide, as in a document reader.
 constexpr int previewPageMaxWidth = 860;
 
@@ -70,7 +78,8 @@ ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *hint = new QLabel(QStringLiteral("🔍 Double-tap a page to zoom in — double-tap again to zoom back out"));
+    auto *hint = new QLabel(QStringLiteral("🔍 Double-click a page to zoom in — double-click again to zoom back out. "
+                                             "Hold Ctrl and turn the mouse wheel to zoom step by step."));
     hint->setObjectName(QStringLiteral("previewHint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
@@ -158,6 +167,20 @@ bool ReportPreviewPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         const int side = std::max(24, (m_view->viewport()->width() - previewPageMaxWidth) / 2);
         m_view->setDocumentMargins(QMargins(side, 16, side, 16));
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+        // Ctrl and the wheel zoom in steps from where the page is now; the
+        // wheel alone scrolls as usual.
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int steps = wheel->angleDelta().y() / 120;
+            if (steps != 0) {
+                const double now = m_view->zoomMode() == QPdfView::ZoomMode::Custom ? m_view->zoomFactor() : 1.0;
+                m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+                m_view->setZoomFactor(std::clamp(now * std::pow(previewZoomStep, steps), previewZoomMin, previewZoomMax));
+            }
+            return true;
+        }
     }
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         if (m_view->zoomMode() == QPdfView::ZoomMode::FitToWidth) {

@@ -93,6 +93,9 @@ QAction *ScreenPage::addBarAction(const QString &objectName, const QString &text
     button->setFixedHeight(barButtonSize);
     button->setMinimumWidth(barButtonSize);
     button->setCursor(Qt::PointingHandCursor);
+    // A caption in words ("+ Add", "Manage Expenses") is drawn at the bar's
+    // text size; an icon alone keeps the icon size.
+    button->setProperty("barText", std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); }));
     m_actions->addWidget(button);
     // A hidden action hides its button.
     connect(action, &QAction::changed, button, [this, action, button] {

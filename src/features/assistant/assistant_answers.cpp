@@ -1,4 +1,5 @@
 #include "features/assistant/assistant_answers.h"
+#include "shared/utils/number_text.h"
 
 #include "shared/models/business_health.h"
 #include "shared/models/dashboard_records.h"
@@ -15,12 +16,6 @@ constexpr qint64 kLongDebtDays = 60;
 constexpr int kDebtorsListed = 4;
 constexpr int kItemsListed = 5;
 constexpr int kBusiestListed = 3;
-
-// "3 items", "1 item".
-QString counted(qsizetype count, const QString &noun)
-{
-    return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
-}
 
 // "+₦5,000" for a profit of zero or more, "−₦5,000" (the minus sign) for a loss.
 QString signedNaira(double amount)
@@ -58,16 +53,17 @@ QString profitAnswer(const ChatFigures &f)
 QString todayAnswer(const ChatFigures &f)
 {
     return QStringLiteral("💰 Today's sales: ") + formatNaira(f.todayTotal) + QStringLiteral(" across ") +
-           counted(f.todayCount, QStringLiteral("transaction")) + QStringLiteral(".");
+           countedNoun(f.todayCount, QStringLiteral("transaction")) + QStringLiteral(".");
 }
 
 QString debtorsAnswer(const ChatFigures &f)
 {
-    QStringList lines{QStringLiteral("📋 ") + counted(f.debtors.size(), QStringLiteral("customer")) +
-                      QStringLiteral(" owe you ") + formatNaira(f.totalOwed) + QStringLiteral(".")};
+    QStringList lines{QStringLiteral("📋 ") + countedNoun(f.debtors.size(), QStringLiteral("customer")) +
+                      (f.debtors.size() == 1 ? QStringLiteral(" owes you ") : QStringLiteral(" owe you ")) + formatNaira(f.totalOwed) + QStringLiteral(".")};
     if (f.longDebtors > 0)
         lines << QString() << QStringLiteral("⚠️ ") + QString::number(f.longDebtors) +
-                                  QStringLiteral(" of them have owed 60+ days!");
+                                  (f.longDebtors == 1 ? QStringLiteral(" of them has owed 60+ days!")
+                                                      : QStringLiteral(" of them have owed 60+ days!"));
     lines << QString();
     for (qsizetype i = 0; i < f.debtors.size() && i < kDebtorsListed; ++i)
         lines << QStringLiteral("• ") + f.debtors[i].name + QStringLiteral(" — ") + formatNaira(f.debtors[i].totalOwed);
@@ -78,7 +74,7 @@ QString stockAnswer(const ChatFigures &f)
 {
     QStringList lines;
     if (!f.outOfStock.isEmpty()) {
-        lines << QStringLiteral("🔴 ") + counted(f.outOfStock.size(), QStringLiteral("item")) +
+        lines << QStringLiteral("🔴 ") + countedNoun(f.outOfStock.size(), QStringLiteral("item")) +
                      QStringLiteral(" out of stock:");
         for (qsizetype i = 0; i < f.outOfStock.size() && i < kItemsListed; ++i)
             lines << QStringLiteral("• ") + f.outOfStock[i].name;
@@ -86,7 +82,7 @@ QString stockAnswer(const ChatFigures &f)
         lines << QStringLiteral("✓ All ") + QString::number(f.itemCount) +
                      QStringLiteral(" items are in stock. Stock levels look good!");
     } else {
-        lines << QStringLiteral("⚠️ ") + counted(f.runningLow.size(), QStringLiteral("item")) +
+        lines << QStringLiteral("⚠️ ") + countedNoun(f.runningLow.size(), QStringLiteral("item")) +
                      QStringLiteral(" running low:");
         for (qsizetype i = 0; i < f.runningLow.size() && i < kItemsListed; ++i)
             lines << QStringLiteral("• ") + f.runningLow[i].name + QStringLiteral(" (") +
@@ -257,16 +253,16 @@ QString welcome(const ChatFigures &figures, const std::optional<QString> &userNa
                    QStringLiteral("! 👋 I'm your Tovra AI assistant.\n\n");
     if (figures.todayTotal > 0)
         text += QStringLiteral("Today you've made ") + formatNaira(figures.todayTotal) + QStringLiteral(" across ") +
-                counted(figures.todayCount, QStringLiteral("sale")) + QStringLiteral(". ");
+                countedNoun(figures.todayCount, QStringLiteral("sale")) + QStringLiteral(". ");
     if (!figures.outOfStock.isEmpty())
-        text += QStringLiteral("⚠️ ") + counted(figures.outOfStock.size(), QStringLiteral("item")) +
+        text += QStringLiteral("⚠️ ") + countedNoun(figures.outOfStock.size(), QStringLiteral("item")) +
                 QStringLiteral(" out of stock. ");
     else if (!figures.runningLow.isEmpty())
-        text += QStringLiteral("⚠️ ") + counted(figures.runningLow.size(), QStringLiteral("item")) +
+        text += QStringLiteral("⚠️ ") + countedNoun(figures.runningLow.size(), QStringLiteral("item")) +
                 QStringLiteral(" running low. ");
     if (figures.longDebtors > 0)
-        text += QStringLiteral("\n💸 ") + counted(figures.longDebtors, QStringLiteral("customer")) +
-                QStringLiteral(" owe for 60+ days!");
+        text += QStringLiteral("\n💸 ") + countedNoun(figures.longDebtors, QStringLiteral("customer")) +
+                (figures.longDebtors == 1 ? QStringLiteral(" owes for 60+ days!") : QStringLiteral(" owe for 60+ days!"));
     return text + QStringLiteral("\n\nWhat do you need?");
 }
 

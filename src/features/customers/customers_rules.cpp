@@ -1,4 +1,5 @@
 #include "features/customers/customers_rules.h"
+#include "shared/utils/number_text.h"
 
 #include "features/customers/customers_style.h"
 #include "shared/models/business.h"
@@ -329,8 +330,7 @@ Aging aging(const QList<Customer> &debtors)
 
 QString daysText(const Customer &customer)
 {
-    return emoji(grade(customer)) + QStringLiteral(" ") + QString::number(customer.daysSince().value_or(0))
-           + QStringLiteral(" days");
+    return emoji(grade(customer)) + QStringLiteral(" ") + countedNoun(customer.daysSince().value_or(0), QStringLiteral("day"));
 }
 
 QString reminder(const Customer &customer, const std::optional<Business> &business)

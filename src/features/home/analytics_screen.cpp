@@ -136,7 +136,9 @@ QWidget *topRow(int index, const QString &text, const QString &value)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(10);
-    line->addWidget(ui::label(home::rankMark(index), QStringLiteral("topRowMark")));
+    auto *mark = ui::label(home::rankMark(index), QStringLiteral("topRowMark"));
+    theme::preferEmojiFont(mark);
+    line->addWidget(mark);
     auto *label = ui::label(text, QStringLiteral("topRowText"));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(label, 1);

@@ -1,4 +1,5 @@
 #include "features/inventory/device_unit_sheets.h"
+#include "shared/utils/number_text.h"
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
@@ -248,7 +249,7 @@ void AddUnitsSheet::saveAll()
             if (!self)
                 co_return;
             const QString done =
-                QStringLiteral("%1 unit(s) added to %2!").arg(m_list.units().size()).arg(m_item.name);
+                QStringLiteral("%1 added to %2!").arg(countedNoun(m_list.units().size(), QStringLiteral("unit")), m_item.name);
             QWidget *window = this->window();
             finish(true);
             TovraToast::show(window, done, ToastType::Success);

@@ -1,4 +1,5 @@
 #include "features/inventory/import_rules.h"
+#include "shared/utils/number_text.h"
 
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
@@ -97,7 +98,7 @@ QString rowDetail(const ImportRow &row)
     }
     if (row.piecesPerCarton > 1)
         parts << QString::number(row.piecesPerCarton) + QStringLiteral("/carton");
-    parts << QString::number(row.qty) + QLatin1Char(' ') + row.unit + QStringLiteral("(s)");
+    parts << countedUnits(row.qty, row.unit);
     parts << QStringLiteral("Cost ₦") + wholeNaira(row.costPrice);
     parts << QStringLiteral("Sell ₦") + wholeNaira(row.sellingPrice);
     return parts.join(QStringLiteral(" · "));

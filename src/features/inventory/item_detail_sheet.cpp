@@ -1,4 +1,5 @@
 #include "features/inventory/item_detail_sheet.h"
+#include "shared/utils/number_text.h"
 
 #include <QCoro/QCoroTask>
 
@@ -87,7 +88,7 @@ LossDialog::LossDialog(QWidget *from, const InventoryItem &item) : BottomSheet(f
 {
     setObjectName(QStringLiteral("lossDialog"));
     contentLayout()->addWidget(dialogTitle(QStringLiteral("Record Damage/Loss")));
-    auto *stock = new QLabel(QStringLiteral("%1 %2(s) currently in stock").arg(item.qty).arg(item.unit));
+    auto *stock = new QLabel(countedUnits(item.qty, item.unit) + QStringLiteral(" currently in stock"));
     stock->setObjectName(QStringLiteral("dialogMessage"));
     contentLayout()->addWidget(stock);
     auto *reasonLabel = new QLabel(QStringLiteral("Reason"));

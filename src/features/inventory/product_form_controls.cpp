@@ -18,12 +18,15 @@
 #include "shared/utils/helpers.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -132,6 +135,28 @@ PickerChip::PickerChip(const QString &text, QWidget *parent) : QPushButton(text,
         m_held = true;
         emit longPressed();
     });
+}
+
+namespace {
+
+// How much wider `text` is in bold than in `font`.
+int boldExtra(const QFont &font, const QString &text)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    return std::max(0, QFontMetrics(bold).horizontalAdvance(text) - QFontMetrics(font).horizontalAdvance(text));
+}
+
+} // namespace
+
+QSize PickerChip::sizeHint() const
+{
+    return QPushButton::sizeHint() + QSize(boldExtra(font(), text()), 0);
+}
+
+QSize PickerChip::minimumSizeHint() const
+{
+    return QPushButton::minimumSizeHint() + QSize(boldExtra(font(), text()), 0);
 }
 
 void PickerChip::mousePressEvent(QMouseEvent *event)

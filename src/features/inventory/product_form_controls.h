@@ -35,6 +35,10 @@ class PickerChip : public QPushButton
     Q_OBJECT
 public:
     explicit PickerChip(const QString &text, QWidget *parent = nullptr);
+    // Wide enough for its text in bold as well: a chosen chip is drawn bold,
+    // and choosing one must not clip its text.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void longPressed();

@@ -1,4 +1,5 @@
 #include "features/inventory/product_form_rules.h"
+#include "shared/utils/number_text.h"
 
 #include "shared/models/business.h"
 #include "shared/models/inventory_item.h"
@@ -205,8 +206,8 @@ InventoryBatch newBatch(const QString &itemId, int qty, std::optional<double> co
 QString existsMessage(const InventoryItem &existing)
 {
     return QStringLiteral("An item named \"") + existing.name + QStringLiteral("\" already exists (")
-           + QString::number(existing.qty) + QLatin1Char(' ') + existing.unit
-           + QStringLiteral("(s) in stock). Add this stock to that item instead, or create a separate new item "
+           + countedUnits(existing.qty, existing.unit)
+           + QStringLiteral(" in stock). Add this stock to that item instead, or create a separate new item "
                             "anyway?");
 }
 

@@ -1,4 +1,5 @@
 #include "features/inventory/restock_sheet.h"
+#include "shared/utils/number_text.h"
 
 #include <QCoro/QCoroTask>
 
@@ -102,8 +103,8 @@ void RestockSheet::rebuildPicker()
         auto *tile = new RowTile(m_list->parentWidget());
         tile->setObjectName(QStringLiteral("restockItem_") + item.id);
         tile->setTitle(item.name);
-        tile->setSub(item.category + QStringLiteral(" · ") + QString::number(m_stock.value(item.id, 0))
-                     + QLatin1Char(' ') + item.unit + QStringLiteral("(s) in stock"));
+        tile->setSub(item.category + QStringLiteral(" · ") + countedUnits(m_stock.value(item.id, 0), item.unit)
+                     + QStringLiteral(" in stock"));
         tile->setChevron(QStringLiteral("›"));
         connect(tile, &RowTile::clicked, this, [this, item] { select(item); });
         m_list->addWidget(tile);
@@ -149,8 +150,8 @@ void RestockSheet::buildForm()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(checkoutui::label(item.name, QStringLiteral("sheetTitle"), host));
-    texts->addWidget(checkoutui::label(QString::number(m_stock.value(item.id, 0)) + QLatin1Char(' ') + item.unit
-                                           + QStringLiteral("(s) currently in stock"),
+    texts->addWidget(checkoutui::label(countedUnits(m_stock.value(item.id, 0), item.unit)
+                                           + QStringLiteral(" currently in stock"),
                                        QStringLiteral("sheetSubtitle"), host));
     head->addLayout(texts, 1);
     auto *change = new QPushButton(QStringLiteral("Change"), host);
@@ -253,7 +254,7 @@ void RestockSheet::setEntryMode(const QString &mode)
         m_qty->setPlaceholderText(QStringLiteral("Number of cartons"));
         m_cost->setPlaceholderText(QStringLiteral("Cost per carton ₦ (opt.)"));
     } else {
-        m_qty->setPlaceholderText(QStringLiteral("Qty to add (") + item.unit + QStringLiteral("s)"));
+        m_qty->setPlaceholderText(QStringLiteral("Qty to add (") + unitPlural(item.unit) + QStringLiteral(")"));
         m_cost->setPlaceholderText(QStringLiteral("Cost per ") + item.unit + QStringLiteral(" ₦ (opt.)"));
     }
 }

@@ -106,8 +106,8 @@ Tally tally(const QList<InventoryItem> &items, const QHash<QString, QString> &ty
 
 QString confirmText(const Tally &t)
 {
-    return QStringLiteral("%1 item(s) counted — %2 matched, %3 will be corrected to match what you counted.")
-        .arg(t.total())
+    return QStringLiteral("%1 counted — %2 matched, %3 will be corrected to match what you counted.")
+        .arg(countedNoun(t.total(), QStringLiteral("item")))
         .arg(t.matched)
         .arg(t.corrections.size());
 }

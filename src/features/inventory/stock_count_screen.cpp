@@ -1,4 +1,5 @@
 #include "features/inventory/stock_count_screen.h"
+#include "shared/utils/number_text.h"
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
@@ -181,7 +182,7 @@ void StockCountScreen::buildRows()
         auto *text = new QVBoxLayout;
         text->setSpacing(2);
         text->addWidget(ui::label(item.name, QStringLiteral("countName"), row));
-        text->addWidget(ui::label(QStringLiteral("System: %1 %2(s)").arg(system).arg(item.unit),
+        text->addWidget(ui::label(QStringLiteral("System: ") + countedUnits(system, item.unit),
                                   QStringLiteral("countSystem"), row));
         auto *verdict = ui::label(QString(), QStringLiteral("countVerdict"), row);
         text->addWidget(verdict);

@@ -66,7 +66,9 @@ QString cartonLine(const InventoryItem &item)
     const int q = item.qty;
     const int cartons = q / p;
     const int rest = ((q % p) + p) % p;
-    return QStringLiteral("Comes in cartons of %1 — %2 carton(s) + %3 piece(s) in stock").arg(p).arg(cartons).arg(rest);
+    return QStringLiteral("Comes in cartons of %1 — %2 + %3 in stock")
+        .arg(p)
+        .arg(countedNoun(cartons, QStringLiteral("carton")), countedNoun(rest, QStringLiteral("piece")));
 }
 
 QList<InventoryBatch> batchesOf(const QList<InventoryBatch> &batches, const QString &itemId)
@@ -90,7 +92,7 @@ QString batchText(const InventoryBatch &batch, const QString &unit)
 {
     const QString when =
         batch.expiryDate ? QStringLiteral("Exp. ") + formatDate(*batch.expiryDate) : QStringLiteral("No expiry");
-    return QStringLiteral("%1 %2(s) — ").arg(batch.qty).arg(unit) + when;
+    return countedUnits(batch.qty, unit) + QStringLiteral(" — ") + when;
 }
 
 QRgb batchColour(const InventoryBatch &batch)
@@ -115,7 +117,7 @@ int lossQuantity(const QString &typed, int shownQty)
 
 QString lossToast(int qty, const QString &unit, const QString &reason, double cost)
 {
-    return QStringLiteral("%1 %2(s) recorded as %3 (%4 loss)").arg(qty).arg(unit, reason, formatNaira(cost));
+    return QStringLiteral("%1 recorded as %2 (%3 loss)").arg(countedUnits(qty, unit), reason, formatNaira(cost));
 }
 
 int editedBatchQty(const QString &typed, int oldQty)

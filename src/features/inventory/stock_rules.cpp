@@ -1,4 +1,5 @@
 #include "features/inventory/stock_rules.h"
+#include "shared/utils/number_text.h"
 
 #include "features/inventory/catalogue_rules.h"
 #include "shared/models/location.h"
@@ -179,16 +180,16 @@ bool isVisible(const ProductRow &row, const Filters &filters)
 
 QString statusText(const ProductRow &row)
 {
-    const QString qty = QString::number(row.item.qty) + QLatin1Char(' ') + row.item.unit;
+    const QString qty = countedUnits(row.item.qty, row.item.unit);
     switch (row.level) {
     case StockLevel::out:
         return QStringLiteral("🔴 Out of stock");
     case StockLevel::low:
-        return QStringLiteral("⚠️ ") + qty + QStringLiteral("(s) — low");
+        return QStringLiteral("⚠️ ") + qty + QStringLiteral(" — low");
     case StockLevel::inStock:
         break;
     }
-    return qty + QStringLiteral("(s) in stock");
+    return qty + QStringLiteral(" in stock");
 }
 
 QString expiryMark(const ProductRow &row)
@@ -336,7 +337,7 @@ RestockEntry restockEntry(int typed, std::optional<double> cost, int piecesPerCa
 
 QString restockToast(int qty, const QString &unit, const QString &itemName)
 {
-    return QString::number(qty) + QLatin1Char(' ') + unit + QStringLiteral("(s) added to ") + itemName
+    return countedUnits(qty, unit) + QStringLiteral(" added to ") + itemName
            + QLatin1Char('!');
 }
 

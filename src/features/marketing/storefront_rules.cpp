@@ -1,6 +1,7 @@
 #include "features/marketing/storefront_rules.h"
 
 #include "features/marketing/marketing_style.h"
+#include "shared/utils/helpers.h"
 #include "shared/utils/service_address.h"
 
 #include <QList>
@@ -35,7 +36,7 @@ QString shareText(const QString &displayName, const QString &description, const 
 
 QString priceLabel(double price)
 {
-    return QStringLiteral("₦") + QString::number(std::llround(price));
+    return formatNaira(price);
 }
 
 QString priceFieldText(double price)

@@ -21,7 +21,7 @@ QString linkPrefix();
 // the link on the next line.
 QString shareText(const QString &displayName, const QString &description, const QString &link);
 
-// "₦1500": whole naira, no separators.
+// "₦1,500": the one money format.
 QString priceLabel(double price);
 // The price field of the product sheet: the whole number, empty for 0.
 QString priceFieldText(double price);

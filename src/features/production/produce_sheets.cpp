@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -332,22 +333,28 @@ void ProduceSheet::confirm()
 MaterialPickerSheet::MaterialPickerSheet(QWidget *from, const QList<InventoryItem> &materials)
     : BottomSheet(from, 0.7)
 {
+    // The same rows as the restaurant's ingredient picker: one picker look.
     setObjectName(QStringLiteral("materialPickerSheet"));
-    QVBoxLayout *column = prodparts::sheetColumn(this);
-    QWidget *host = column->parentWidget();
-    column->addWidget(ui::label(QStringLiteral("Choose a raw material"), QStringLiteral("sheetTitle"), host));
+    checkoutui::styleSheetBody(body());
+    contentLayout()->addWidget(ui::label(QStringLiteral("Choose a raw material"), QStringLiteral("sheetTitle"), body()));
+    QVBoxLayout *list = nullptr;
+    contentLayout()->addWidget(checkoutui::scrollList(QStringLiteral("materialList"), 6, body(), &list), 1);
+    RowTile *first = nullptr;
     for (const InventoryItem &m : materials) {
-        auto *choice = new QPushButton(m.name + QLatin1Char('\n') + stockText(m), host);
+        auto *choice = new RowTile(list->parentWidget());
         choice->setObjectName(QStringLiteral("materialChoice"));
-        choice->setAutoDefault(false);
-        choice->setCursor(Qt::PointingHandCursor);
-        connect(choice, &QPushButton::clicked, this, [this, m] {
+        choice->setTitle(m.name);
+        choice->setSub(stockText(m));
+        connect(choice, &RowTile::clicked, this, [this, m] {
             m_chosen = m;
             finish(true);
         });
-        column->addWidget(choice);
+        list->addWidget(choice);
+        if (!first)
+            first = choice;
     }
-    column->addStretch(1);
+    list->addStretch(1);
+    setInitialFocus(first);
 }
 
 namespace production {

@@ -261,6 +261,7 @@ RecordOutputSheet::RecordOutputSheet(QWidget *from, SharedData &data, const Prod
     column->addWidget(ui::label(QStringLiteral("Quantity produced"), QStringLiteral("prSection"), host));
     m_qty = prodparts::field(QStringLiteral("outputQty"), QStringLiteral("Quantity produced"), host, true);
     column->addWidget(m_qty);
+    column->addWidget(ui::label(QStringLiteral("Labor / other cost"), QStringLiteral("prSection"), host));
     m_otherCost = prodparts::moneyField(QStringLiteral("outputOtherCost"), QStringLiteral("Labor / other cost (optional)"),
                                         host);
     if (run.otherCost > 0)

@@ -58,7 +58,7 @@ QString stockLabel(StockLevel level)
 
 QString unitsText(qint64 qty, const QString &unit)
 {
-    return QString::number(qty) + QLatin1Char(' ') + unit + QStringLiteral("(s)");
+    return countedUnits(qty, unit);
 }
 
 QList<InventoryItem> matchingMaterials(const QList<InventoryItem> &materials, const QString &search)
@@ -172,12 +172,12 @@ PipelineFigures pipelineFigures(int suppliers, const QList<InventoryItem> &mater
 
 QString suppliersFigure(const PipelineFigures &f)
 {
-    return QString::number(f.suppliers) + QStringLiteral(" supplier(s)");
+    return countedNoun(f.suppliers, QStringLiteral("supplier"));
 }
 
 QString materialsFigure(const PipelineFigures &f)
 {
-    QString text = QString::number(f.materials) + QStringLiteral(" item(s)");
+    QString text = countedNoun(f.materials, QStringLiteral("item"));
     if (f.lowMaterials >= 1)
         text += QStringLiteral(" · ") + QString::number(f.lowMaterials) + QStringLiteral(" low stock");
     return text;
@@ -185,7 +185,7 @@ QString materialsFigure(const PipelineFigures &f)
 
 QString produceFigure(const PipelineFigures &f)
 {
-    QString text = QString::number(f.runsThisWeek) + QStringLiteral(" run(s) this week");
+    QString text = countedNoun(f.runsThisWeek, QStringLiteral("run")) + QStringLiteral(" this week");
     if (f.awaiting >= 1)
         text += QStringLiteral(" · ") + QString::number(f.awaiting) + QStringLiteral(" awaiting output");
     return text;
@@ -193,14 +193,13 @@ QString produceFigure(const PipelineFigures &f)
 
 QString finishedFigure(const PipelineFigures &f)
 {
-    return QString::number(f.finished) + QStringLiteral(" item(s) · ") + QString::number(f.finishedUnits)
-           + QStringLiteral(" unit(s) in stock");
+    return countedNoun(f.finished, QStringLiteral("item")) + QStringLiteral(" · ")
+           + countedNoun(f.finishedUnits, QStringLiteral("unit")) + QStringLiteral(" in stock");
 }
 
 QString salesFigure(const PipelineFigures &f)
 {
-    return formatNaira(f.salesTotal) + QStringLiteral(" · ") + QString::number(f.salesThisWeek)
-           + QStringLiteral(" sale(s)");
+    return formatNaira(f.salesTotal) + QStringLiteral(" · ") + countedNoun(f.salesThisWeek, QStringLiteral("sale"));
 }
 
 // --- producing ----------------------------------------------------------------
@@ -340,8 +339,8 @@ QString dateLine(const ProductionBatch &run)
 
 QString deleteQuestion(const ProductionBatch &run)
 {
-    return QStringLiteral("Entered by mistake? This removes it and restocks the ") + QString::number(run.materials.size())
-           + QStringLiteral(" material(s) it used. No stock was produced yet, so nothing else is affected.");
+    return QStringLiteral("Entered by mistake? This removes it and restocks the ")
+           + countedNoun(run.materials.size(), QStringLiteral("material")) + QStringLiteral(" it used. No stock was produced yet, so nothing else is affected.");
 }
 
 QString voidQuestion(const ProductionBatch &run)

@@ -1,4 +1,5 @@
 #include "features/production/production_screen.h"
+#include "shared/utils/number_text.h"
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
@@ -244,7 +245,7 @@ ProduceScreen::ProduceScreen(SharedData &data, QWidget *parent) : QWidget(parent
         const InventoryItem &item = m_model->at(index.row());
         CardContent card;
         card.lines.append({item.name, 15, theme::text, 100, true, false, false});
-        card.lines.append({QString::number(item.qty) + QLatin1Char(' ') + item.unit + QStringLiteral("(s) in stock"), 12,
+        card.lines.append({countedUnits(item.qty, item.unit) + QStringLiteral(" in stock"), 12,
                            theme::slate});
         card.pill = CardPill{QStringLiteral("Produce"), productionStyle::pendingPill, theme::accent};
         return card;

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -194,30 +195,43 @@ ReceiveRawMaterialSheet::ReceiveRawMaterialSheet(QWidget *from, SharedData &data
     column->addWidget(ui::label(isNew ? QStringLiteral("Receive Raw Material") : QStringLiteral("Restock ") + m_item->name,
                                 QStringLiteral("sheetTitle"), host));
 
+    // Every field keeps a label above it: a pre-filled value ("5") means
+    // nothing once its hint is gone.
+    const auto section = [host, column](const QString &text) {
+        column->addWidget(ui::label(text, QStringLiteral("prSection"), host));
+    };
+    section(QStringLiteral("Material name"));
     m_name = prodparts::field(QStringLiteral("materialName"), QStringLiteral("Material name (e.g. Wood Plank)"), host);
     m_name->setText(m_item ? m_item->name : QString());
     m_name->setReadOnly(!isNew);
     m_name->setEnabled(isNew);
     column->addWidget(m_name);
 
+    section(QStringLiteral("Unit"));
     m_unit = prodparts::field(QStringLiteral("materialUnit"), QStringLiteral("Unit (e.g. Plank, Kg, Litre)"), host);
     m_unit->setText(m_item ? m_item->unit : QString());
     column->addWidget(m_unit);
 
-    auto *pair = new QHBoxLayout;
-    pair->setSpacing(10);
-    m_qty = prodparts::field(QStringLiteral("materialQty"),
-                             isNew ? QStringLiteral("Qty received") : QStringLiteral("Qty received (optional)"), host,
-                             true);
+    auto *pair = new QGridLayout;
+    pair->setHorizontalSpacing(10);
+    pair->setVerticalSpacing(10);
+    const QString qtyHint = isNew ? QStringLiteral("Qty received") : QStringLiteral("Qty received (optional)");
+    m_qty = prodparts::field(QStringLiteral("materialQty"), qtyHint, host, true);
     m_cost = prodparts::moneyField(QStringLiteral("materialCost"), QStringLiteral("Cost per unit"), host);
-    pair->addWidget(m_qty, 1);
-    pair->addWidget(m_cost, 1);
+    pair->addWidget(ui::label(qtyHint, QStringLiteral("prSection"), host), 0, 0);
+    pair->addWidget(ui::label(QStringLiteral("Cost per unit"), QStringLiteral("prSection"), host), 0, 1);
+    pair->addWidget(m_qty, 1, 0);
+    pair->addWidget(m_cost, 1, 1);
+    pair->setColumnStretch(0, 1);
+    pair->setColumnStretch(1, 1);
     column->addLayout(pair);
 
+    section(QStringLiteral("Low stock alert"));
     m_lowAlert = prodparts::field(QStringLiteral("materialLowAlert"), QStringLiteral("Low stock alert"), host, true);
     m_lowAlert->setText(m_item ? QString::number(m_item->lowAlert) : QStringLiteral("5"));
     column->addWidget(m_lowAlert);
 
+    section(QStringLiteral("Supplier"));
     auto *supplierRow = new QHBoxLayout;
     supplierRow->setSpacing(8);
     m_supplier = new QComboBox(host);

@@ -16,6 +16,7 @@
 #include "shared/models/app_user.h"
 #include "shared/models/production_batch.h"
 #include "shared/utils/app_error.h"
+#include "shared/utils/number_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -42,7 +43,7 @@ public:
         note->setWordWrap(true);
         contentLayout()->addWidget(note);
         const QString unit = m_dish.unit.isEmpty() ? QStringLiteral("portions") : m_dish.unit;
-        contentLayout()->addWidget(ui::label(QStringLiteral("How many ") + unit + QStringLiteral("(s)?"),
+        contentLayout()->addWidget(ui::label(QStringLiteral("How many ") + unitPlural(unit) + QStringLiteral("?"),
                                              QStringLiteral("fieldLabel"), body()));
         m_portions = new AffixField(body());
         m_portions->setObjectName(QStringLiteral("cookPortions"));

@@ -1,4 +1,5 @@
 #include "features/restaurant/day_rules.h"
+#include "shared/utils/number_text.h"
 
 #include "shared/models/inventory_item.h"
 #include "shared/models/menu.h"
@@ -117,8 +118,7 @@ QString bannerText(qsizetype openLines, qsizetype openBatches)
 {
     if (openLines + openBatches == 0)
         return QStringLiteral("Today's stock hasn't been opened yet");
-    return QStringLiteral("Today's stock is open — ") + QString::number(openLines + openBatches) +
-           QStringLiteral(" item(s)");
+    return QStringLiteral("Today's stock is open — ") + countedNoun(openLines + openBatches, QStringLiteral("item"));
 }
 
 } // namespace dayrules

@@ -1,4 +1,5 @@
 #include "features/restaurant/day_sheets.h"
+#include "shared/utils/number_text.h"
 
 #include "core/api/api_client.h"
 #include "core/providers/shared_data.h"
@@ -58,12 +59,6 @@ QFrame *dayDivider()
     line->setObjectName(QStringLiteral("dayDivider"));
     line->setFixedHeight(1);
     return line;
-}
-
-// "₦2500": the whole naira without separators.
-QString plainNaira(double amount)
-{
-    return QStringLiteral("₦") + QString::number(std::llround(amount));
 }
 
 // A scrolling white column; rows go into *list.
@@ -297,8 +292,7 @@ void RestaurantOpenDaySheet::openDay()
         if (count == 0)
             throw AppError(QStringLiteral("Nothing entered — day not opened"));
         if (beneath)
-            TovraToast::show(beneath, QStringLiteral("Day opened — ") + QString::number(count) +
-                                          QStringLiteral(" item(s)"),
+            TovraToast::show(beneath, QStringLiteral("Day opened — ") + countedNoun(count, QStringLiteral("item")),
                              ToastType::Success);
     }, m_button);
 }
@@ -418,7 +412,7 @@ void RestaurantCloseDaySheet::buildForm()
                 column->setSpacing(4);
                 column->addWidget(ui::label(batch.itemName, QStringLiteral("dayItemName")));
                 column->addWidget(ui::label(QStringLiteral("Batch #") + QString::number(batch.batchNo) +
-                                                QStringLiteral(" — total cost ") + plainNaira(batch.totalCost),
+                                                QStringLiteral(" — total cost ") + formatNaira(batch.totalCost),
                                             QStringLiteral("dayItemSub")));
                 column->addWidget(ui::label(QStringLiteral("Value Left"), QStringLiteral("dayFieldLabel")));
                 AffixField *left = dayNumberField(QStringLiteral("valueLeft"), QStringLiteral("What's left of this batch"),
@@ -523,8 +517,9 @@ void RestaurantCloseDaySheet::buildSummary()
                               : new StatCard(QStringLiteral("WASTAGE"), QStringLiteral("None"),
                                              QStringLiteral("nothing lost today"), QColor::fromRgba(0xFF10B981));
     wastage->setObjectName(QStringLiteral("dayWastage"));
-    tiles->addWidget(revenue, 1);
-    tiles->addWidget(wastage, 1);
+    // Side by side from the same top line, whether or not a tile has a note.
+    tiles->addWidget(revenue, 1, Qt::AlignTop);
+    tiles->addWidget(wastage, 1, Qt::AlignTop);
     m_page->addLayout(tiles);
 
     if (lines.isEmpty() && m_batchSummary.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "features/restaurant/kitchen_tab.h"
+#include "shared/utils/number_text.h"
 
 #include "core/providers/shared_data.h"
 #include "core/widgets/ui_helpers.h"
@@ -30,7 +31,7 @@ QString rawMaterialsLine(const QList<InventoryItem> &rawMaterials)
         else if (item.qty >= 1 && item.qty <= item.lowAlert)
             ++low;
     }
-    QString line = QString::number(rawMaterials.size()) + QStringLiteral(" item(s)");
+    QString line = countedNoun(rawMaterials.size(), QStringLiteral("item"));
     if (out >= 1)
         line += QStringLiteral(" · ") + QString::number(out) + QStringLiteral(" out of stock");
     else if (low >= 1)
@@ -40,7 +41,7 @@ QString rawMaterialsLine(const QList<InventoryItem> &rawMaterials)
 
 QString suppliersLine(qsizetype suppliers)
 {
-    return QString::number(suppliers) + QStringLiteral(" supplier(s)");
+    return countedNoun(suppliers, QStringLiteral("supplier"));
 }
 
 QString historyLine(const QList<ProductionBatch> &runs, const DateTime &now)
@@ -51,7 +52,7 @@ QString historyLine(const QList<ProductionBatch> &runs, const DateTime &now)
         if (!run.voided && since < run.createdAt)
             ++count;
     }
-    return QString::number(count) + QStringLiteral(" batch(es) this week");
+    return countedNoun(count, QStringLiteral("batch"), QStringLiteral("batches")) + QStringLiteral(" this week");
 }
 
 } // namespace kitchenrules

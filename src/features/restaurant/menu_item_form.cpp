@@ -74,8 +74,8 @@ public:
         checkoutui::styleSheetBody(body());
         contentLayout()->addWidget(ui::label(QStringLiteral("Close Batch #") + QString::number(batch.batchNo),
                                              QStringLiteral("sheetTitle"), body()));
-        contentLayout()->addWidget(ui::label(QStringLiteral("Total cost so far: ₦")
-                                                 + QString::number(std::llround(batch.totalCost)),
+        contentLayout()->addWidget(ui::label(QStringLiteral("Total cost so far: ")
+                                                 + formatNaira(batch.totalCost),
                                              QStringLiteral("sheetSubtitle"), body()));
         contentLayout()->addWidget(ui::label(QStringLiteral("Value Left"), QStringLiteral("fieldLabel"), body()));
         m_value = menuAmountField(QStringLiteral("valueLeftField"), QStringLiteral("Value of what's left"), body());
@@ -446,8 +446,8 @@ void MenuItemForm::rebuildBatchPanel()
         auto *title = ui::label(QStringLiteral("Batch #") + QString::number(open->batchNo) + QStringLiteral(" — open"),
                                 QStringLiteral("menuBatchTitle"), box);
         boxLayout->addWidget(title);
-        boxLayout->addWidget(ui::label(QStringLiteral("Total cost so far: ₦")
-                                           + QString::number(std::llround(open->totalCost)),
+        boxLayout->addWidget(ui::label(QStringLiteral("Total cost so far: ")
+                                           + formatNaira(open->totalCost),
                                        QStringLiteral("sheetNote"), box));
         auto *close = new AppButton(QStringLiteral("Close This Batch"), AppButtonVariant::danger, box);
         close->setObjectName(QStringLiteral("closeBatchButton"));
@@ -459,8 +459,8 @@ void MenuItemForm::rebuildBatchPanel()
         const QString last =
             m_batchHistory.isEmpty()
                 ? QStringLiteral("No batch tracked yet for this item.")
-                : QStringLiteral("Last batch closed — starting value for the next one: ₦")
-                      + QString::number(std::llround(m_batchHistory.first().valueLeft.value_or(0)));
+                : QStringLiteral("Last batch closed — starting value for the next one: ")
+                      + formatNaira(m_batchHistory.first().valueLeft.value_or(0));
         auto *lastLine = menuNote(last, box);
         lastLine->setObjectName(QStringLiteral("menuBatchLast"));
         boxLayout->addWidget(lastLine);
@@ -588,7 +588,7 @@ void MenuItemForm::closeBatch()
         co_await loadBatchHistory(self);
         if (!self)
             co_return;
-        const QString used = QStringLiteral("Batch closed — ₦") + QString::number(std::llround(batch.totalCost - valueLeft))
+        const QString used = QStringLiteral("Batch closed — ") + formatNaira(batch.totalCost - valueLeft)
                              + QStringLiteral(" used");
         TovraToast::show(this, used, ToastType::Success);
     });

@@ -1,5 +1,7 @@
 #include "features/restaurant/menu_rules.h"
 
+#include "shared/utils/helpers.h"
+
 #include "shared/models/business.h"
 #include "shared/models/stock_field_config.h"
 
@@ -100,7 +102,7 @@ QString rowSubtitle(const MenuRow &row)
 
 QString priceText(double price)
 {
-    return QStringLiteral("₦") + QString::number(std::llround(price));
+    return formatNaira(price);
 }
 
 QString fmtLineQty(double qty)

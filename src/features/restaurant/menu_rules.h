@@ -80,7 +80,7 @@ QList<MenuRow> rows(const QList<Service> &services, const QList<InventoryItem> &
 QHash<QString, DishRecipe> recipesByItem(const QList<DishRecipe> &recipes, bool advanced);
 // "Plate: 12" ("Qty: 0" without a unit) for an item, "Always available" for a service.
 QString rowSubtitle(const MenuRow &row);
-// "₦2500": whole naira, no separators.
+// "₦2,500": the one money format.
 QString priceText(double price);
 
 // A quantity on a recipe, combo, cooking or production line: a whole number

@@ -27,6 +27,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The round "+" button sits this far from the screen's corner.
+constexpr int addButtonMargin = 24;
+
+} // namespace
+
 RestaurantMenuScreen::RestaurantMenuScreen(const ScreenArgs &args, QWidget *parent)
     : QWidget(parent), m_args(args), m_data(*args.data)
 {
@@ -111,6 +118,11 @@ RestaurantMenuScreen::RestaurantMenuScreen(const ScreenArgs &args, QWidget *pare
     m_add->setToolTip(QStringLiteral("Add"));
     m_add->setCursor(Qt::PointingHandCursor);
     m_add->setFixedSize(56, 56);
+    // The lists under the button end above it.
+    const int underButton = m_add->height() + 2 * addButtonMargin;
+    m_list->setBottomSpace(underButton);
+    if (auto *combos = m_combos->findChild<CardList *>(QStringLiteral("comboList")))
+        combos->setBottomSpace(underButton);
     connect(m_add, &QToolButton::clicked, this, [this] {
         if (shownTab() == menurules::tabCombos) {
             runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> {
@@ -230,7 +242,7 @@ void RestaurantMenuScreen::resizeEvent(QResizeEvent *event)
 
 void RestaurantMenuScreen::placeAddButton()
 {
-    m_add->move(width() - m_add->width() - 24, height() - m_add->height() - 24);
+    m_add->move(width() - m_add->width() - addButtonMargin, height() - m_add->height() - addButtonMargin);
     m_add->raise();
 }
 

@@ -15,6 +15,7 @@
 #include "features/restaurant/menu_sheets.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/number_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -38,9 +39,8 @@ public:
         body()->setProperty("styleScope", QStringLiteral("restaurant"));
         contentLayout()->addWidget(
             ui::label(QStringLiteral("Restock ") + m_item.name, QStringLiteral("sheetTitle"), body()));
-        auto *current = ui::label(QStringLiteral("Currently ") + QString::number(m_item.qty) + QLatin1Char(' ')
-                                      + m_item.unit
-                                      + QStringLiteral("(s) in stock — this adds to that, it doesn't replace it."),
+        auto *current = ui::label(QStringLiteral("Currently ") + countedUnits(m_item.qty, m_item.unit)
+                                      + QStringLiteral(" in stock — this adds to that, it doesn't replace it."),
                                   QStringLiteral("sheetNote"), body());
         current->setWordWrap(true);
         contentLayout()->addWidget(current);
@@ -60,7 +60,7 @@ public:
         m_qty = new AffixField(body());
         m_qty->setObjectName(QStringLiteral("restockMenuQty"));
         m_qty->setDigitsOnly();
-        m_qty->setPlaceholderText(QStringLiteral("How many ") + m_item.unit + QStringLiteral("(s) did you receive?"));
+        m_qty->setPlaceholderText(QStringLiteral("How many ") + unitPlural(m_item.unit) + QStringLiteral(" did you receive?"));
         contentLayout()->addWidget(m_qty);
         m_cost = new AffixField(body());
         m_cost->setObjectName(QStringLiteral("restockMenuCost"));
@@ -117,7 +117,7 @@ public:
             m_data.refreshAll();
             finish(true);
             TovraToast::show(this,
-                             QString::number(qty) + QLatin1Char(' ') + m_item.unit + QStringLiteral("(s) added to \"")
+                             countedUnits(qty, m_item.unit) + QStringLiteral(" added to \"")
                                  + m_item.name + QStringLiteral("\"!"),
                              ToastType::Success);
             co_return;

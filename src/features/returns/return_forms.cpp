@@ -1,4 +1,5 @@
 #include "features/returns/return_forms.h"
+#include "shared/utils/number_text.h"
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
@@ -266,7 +267,7 @@ ProductOutcomeForm::ProductOutcomeForm(const ScreenArgs &args, const InventoryIt
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(itemCard(item.name,
-                               QString::number(item.qty) + u' ' + item.unit + QStringLiteral("(s) currently in stock"),
+                               countedUnits(item.qty, item.unit) + QStringLiteral(" currently in stock"),
                                formatNaira(item.sellingPrice), this));
 
     m_tiles = {new KindTile(returns::kindReturn, QStringLiteral("Return"), QStringLiteral("↩️"), this),

@@ -1,4 +1,5 @@
 #include "features/returns/returns_rules.h"
+#include "shared/utils/number_text.h"
 
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
@@ -96,7 +97,7 @@ QList<InventoryItem> productMatches(const QList<InventoryItem> &inventory, const
 
 QString stockLine(const InventoryItem &item)
 {
-    return QString::number(item.qty) + u' ' + item.unit + QStringLiteral("(s) in stock");
+    return countedUnits(item.qty, item.unit) + QStringLiteral(" in stock");
 }
 
 QString nothingToReturn(const DeviceUnit &unit)

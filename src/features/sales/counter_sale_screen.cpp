@@ -102,7 +102,7 @@ void CounterSaleScreen::build()
         if (m_router)
             m_router->push(cashier ? QStringLiteral("/sales") : QStringLiteral("/home"));
     });
-    m_signOut = page->addBarAction(QStringLiteral("signOutAction"), QStringLiteral("⎋"), QStringLiteral("Sign out"));
+    m_signOut = page->addBarAction(QStringLiteral("signOutAction"), QStringLiteral("🚪"), QStringLiteral("Sign out"));
     connect(m_signOut, &QAction::triggered, this, [this] { signOut(); });
     m_cartAction = page->addBarAction(QStringLiteral("cartAction"), QStringLiteral("🛒"), QStringLiteral("Cart"));
     m_cartButton = page->barButton(m_cartAction);

@@ -27,6 +27,7 @@
 #include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -152,7 +153,12 @@ void ProformaListScreen::build()
     layout->setContentsMargins(16, 16, 16, 74);
     layout->addWidget(m_state, 1);
     auto *frame = new DesktopMaxWidth(column, salesStyle::salesMaxWidth);
-    m_scroll = frame;
+    // The button keeps to the column's bottom right corner wherever the
+    // column is laid out: it follows the moves and resizes of the column
+    // and of the frame that centres it.
+    m_scroll = column;
+    column->installEventFilter(this);
+    frame->installEventFilter(this);
 
     page->setBody(frame);
     page->showFooter(m_data, m_router);
@@ -171,13 +177,22 @@ void ProformaListScreen::resizeEvent(QResizeEvent *event)
     placeFloatingButton();
 }
 
+bool ProformaListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_scroll || (m_scroll && watched == m_scroll->parentWidget()))
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeFloatingButton();
+    return QWidget::eventFilter(watched, event);
+}
+
 void ProformaListScreen::placeFloatingButton()
 {
     if (!m_newButton || !m_scroll)
         return;
     m_newButton->adjustSize();
-    const QRect area = m_scroll->geometry();
-    const QSize size = m_newButton->sizeHint();
+    const QRect area(m_scroll->mapTo(this, QPoint(0, 0)), m_scroll->size());
+    // The button's own height (fixed) counts, not the smaller one its text hints.
+    const QSize size = m_newButton->sizeHint().expandedTo(m_newButton->minimumSize());
     m_newButton->setGeometry(area.right() - salesStyle::floatingButtonMargin - size.width(),
                              area.bottom() - salesStyle::floatingButtonMargin - size.height(), size.width(),
                              size.height());

@@ -49,6 +49,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -61,7 +62,7 @@ private:
     SharedData &m_data;
     QPointer<Router> m_router;
     QList<ProformaInvoice> m_shown;
-    QWidget *m_scroll = nullptr;
+    QWidget *m_scroll = nullptr; // the list's column, whose corner the button keeps to
     KeyedListModel<ProformaInvoice> *m_model = nullptr;
     CardList *m_list = nullptr;
     ListStateView *m_state = nullptr;

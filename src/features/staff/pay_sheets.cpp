@@ -4,6 +4,7 @@
 
 #include "features/staff/pay_sheets.h"
 #include "features/staff/staff_pages.h"
+#include "shared/utils/number_text.h"
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
@@ -423,7 +424,8 @@ QCoro::Task<void> openRunPayroll(QWidget *from, SharedData &data)
     for (const Payslip &p : result.payslips)
         total += p.netPay;
     const QString count = QString::number(result.payslips.size());
-    const QString title = count + QStringLiteral(" payslip(s) generated");
+    const QString payslips = countedNoun(result.payslips.size(), QStringLiteral("payslip"));
+    const QString title = payslips + QStringLiteral(" generated");
     const QString message = runPayrollMessage(result.payslips, result.failedNames);
     const QList<QPair<QString, QString>> answers = {{QStringLiteral("later"), QStringLiteral("Not yet")},
                                                     {QStringLiteral("confirm"), QStringLiteral("Confirm All Paid")}};
@@ -431,7 +433,7 @@ QCoro::Task<void> openRunPayroll(QWidget *from, SharedData &data)
     if (!opener)
         co_return;
     if (answer != QLatin1String("confirm")) {
-        TovraToast::show(opener, count + QStringLiteral(" payslip(s) generated — confirm from Staff & Payroll once paid."),
+        TovraToast::show(opener, payslips + QStringLiteral(" generated — confirm from Staff & Payroll once paid."),
                          ToastType::Success);
         co_return;
     }

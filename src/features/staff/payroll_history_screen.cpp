@@ -1,4 +1,5 @@
 #include "features/staff/payroll_history_screen.h"
+#include "shared/utils/number_text.h"
 
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
@@ -148,7 +149,7 @@ void PayrollHistoryScreen::showList()
     const QList<Payslip> all = m_data.businessProvider() ? payslips.value() : QList<Payslip>();
     const staff::PayrollHistory history = staff::payrollHistory(all, m_period);
     m_model->apply(history.payslips);
-    m_count->setText(QString::number(history.payslips.size()) + QStringLiteral(" payslip(s) — ")
+    m_count->setText(countedNoun(history.payslips.size(), QStringLiteral("payslip")) + QStringLiteral(" — ")
                      + historyLabel(m_period));
     m_total->setText(formatNaira(history.totalNet));
     m_printAll->setEnabled(m_data.businessProvider().has_value() && !m_generating);

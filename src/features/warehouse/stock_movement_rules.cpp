@@ -1,4 +1,5 @@
 #include "features/warehouse/stock_movement_rules.h"
+#include "shared/utils/number_text.h"
 
 #include "shared/models/inventory_item.h"
 #include "shared/utils/helpers.h"
@@ -32,8 +33,7 @@ MovementCardText movementCard(const StockMovement &movement, const QHash<QString
 {
     MovementCardText card;
     card.emoji = kindEmoji(movement.kind);
-    card.title = movement.itemName + QStringLiteral(" · ") + QString::number(movement.qty) + QLatin1Char(' ')
-                 + movement.itemUnit + QStringLiteral("(s)");
+    card.title = movement.itemName + QStringLiteral(" · ") + countedUnits(movement.qty, movement.itemUnit);
     QStringList route;
     for (const std::optional<QString> &id : {movement.fromLocationId, movement.toLocationId}) {
         if (id)

@@ -1,4 +1,5 @@
 #include "features/warehouse/warehouse_rules.h"
+#include "shared/utils/number_text.h"
 
 #include "shared/models/location.h"
 #include "shared/models/waybill.h"
@@ -72,7 +73,7 @@ QList<InventoryItem> candidates(const QList<InventoryItem> &items, const QString
 
 QString quantityText(qint64 qty, const QString &unit)
 {
-    return QString::number(qty) + QLatin1Char(' ') + unit + QStringLiteral("(s)");
+    return countedUnits(qty, unit);
 }
 
 QList<Waybill> waybillsOf(const QList<Waybill> &waybills, const std::optional<QString> &locationId,

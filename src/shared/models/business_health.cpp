@@ -1,4 +1,5 @@
 #include "shared/models/business_health.h"
+#include "shared/utils/number_text.h"
 
 #include "shared/models/analytics.h"
 #include "shared/models/customer.h"
@@ -29,11 +30,6 @@ qint64 wholeDaysSince(const DateTime &then, const DateTime &now)
 }
 
 // "1 item", "3 items".
-QString countedWord(qsizetype count, const QString &word)
-{
-    return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 // The first three names joined by ", ", with "…" after the third when
 // there are more.
 QString firstNames(const QStringList &names)
@@ -96,7 +92,7 @@ HealthScore calcHealthScore(const QList<Sale> &sales, const QList<InventoryItem>
     }
     QString stockMessage = QStringLiteral("Stock levels healthy!");
     if (out >= 1)
-        stockMessage = QStringLiteral("Restock ") + QString::number(out) + QStringLiteral(" out-of-stock item(s) urgently.");
+        stockMessage = QStringLiteral("Restock ") + countedNoun(out, QStringLiteral("out-of-stock item")) + QStringLiteral(" urgently.");
     else if (low >= 1)
         stockMessage = QStringLiteral("Some items running low.");
     result.breakdown.append({QStringLiteral("Stock Management"), roundedPoints(20 - 5 * out - 2 * low), 20,
@@ -113,7 +109,8 @@ HealthScore calcHealthScore(const QList<Sale> &sales, const QList<InventoryItem>
     }
     result.breakdown.append(
         {QStringLiteral("Debtor Control"), roundedPoints(20 - 6 * critical - 2 * warning), 20,
-         critical >= 1 ? QString::number(critical) + QStringLiteral(" customers owe 60+ days — collect urgently!")
+         critical >= 1 ? countedNoun(critical, QStringLiteral("customer")) + (critical == 1 ? QStringLiteral(" owes") : QStringLiteral(" owe"))
+                             + QStringLiteral(" 60+ days — collect urgently!")
                        : QStringLiteral("Credit customers well managed.")});
 
     const double margin = month.revenue > 0 ? (month.netProfit - adjustment) / month.revenue : 0;
@@ -169,7 +166,7 @@ QList<Insight> getInsights(const QList<InventoryItem> &items, const QList<Custom
             lowTexts << item.name + QStringLiteral(" (") + QString::number(item.qty) + QStringLiteral(" left)");
     }
     if (!outNames.isEmpty())
-        insights.append({QStringLiteral("🔴"), countedWord(outNames.size(), QStringLiteral("item")) + QStringLiteral(" out of stock"),
+        insights.append({QStringLiteral("🔴"), countedNoun(outNames.size(), QStringLiteral("item")) + QStringLiteral(" out of stock"),
                          firstNames(outNames) + QStringLiteral(" — you may be losing sales right now."), stock});
     if (!lowTexts.isEmpty())
         insights.append({QStringLiteral("⚠️"), QStringLiteral("Low stock alert"),
@@ -185,7 +182,9 @@ QList<Insight> getInsights(const QList<InventoryItem> &items, const QList<Custom
         }
     }
     if (overdue > 0)
-        insights.append({QStringLiteral("💸"), countedWord(overdue, QStringLiteral("customer")) + QStringLiteral(" owe 60+ days"),
+        insights.append({QStringLiteral("💸"), countedNoun(overdue, QStringLiteral("customer"))
+                                                    + (overdue == 1 ? QStringLiteral(" owes") : QStringLiteral(" owe"))
+                                                    + QStringLiteral(" 60+ days"),
                          formatNaira(overdueOwed) + QStringLiteral(" outstanding. Send reminders today."), credit});
 
     const QHash<QString, DateTime> &lastSoldByName = recency.lastSoldByName;
@@ -200,7 +199,7 @@ QList<Insight> getInsights(const QList<InventoryItem> &items, const QList<Custom
             still << item.name;
     }
     if (!still.isEmpty())
-        insights.append({QStringLiteral("🐌"), countedWord(still.size(), QStringLiteral("item")) + QStringLiteral(" not moving"),
+        insights.append({QStringLiteral("🐌"), countedNoun(still.size(), QStringLiteral("item")) + QStringLiteral(" not moving"),
                          firstNames(still) + QStringLiteral(" — hasn't sold in 60+ days. Consider a discount or replacing it."),
                          stock});
 
@@ -251,7 +250,9 @@ QList<Insight> getInsights(const QList<InventoryItem> &items, const QList<Custom
     }
     if (!gone.isEmpty())
         insights.append({QStringLiteral("👋"),
-                         countedWord(gone.size(), QStringLiteral("customer")) + QStringLiteral(" haven't been back in a while"),
+                         countedNoun(gone.size(), QStringLiteral("customer"))
+                             + (gone.size() == 1 ? QStringLiteral(" hasn't") : QStringLiteral(" haven't"))
+                             + QStringLiteral(" been back in a while"),
                          firstNames(gone) + QStringLiteral(" — a reminder message could bring them back."), credit});
 
     const double profit = monthSummary(sales, income, expenses, deviceReturns, productReturns).netProfit
@@ -271,7 +272,7 @@ QList<Insight> getInsights(const QList<InventoryItem> &items, const QList<Custom
             }
         }
         const QString body = total > 0 ? QStringLiteral("Today so far: ") + formatNaira(total) + QStringLiteral(" across ")
-                                             + countedWord(count, QStringLiteral("sale")) + QStringLiteral(". Keep going! 💪")
+                                             + countedNoun(count, QStringLiteral("sale")) + QStringLiteral(". Keep going! 💪")
                                        : QStringLiteral("No sales yet today. Ready to record your first sale?");
         insights.append({QStringLiteral("🤖"), QStringLiteral("Tovra Agent"), body, std::nullopt});
     }

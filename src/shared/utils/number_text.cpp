@@ -50,3 +50,23 @@ std::optional<int> digitsNumber(const QString &text)
     const int value = t.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
 }
+
+QString unitPlural(const QString &unit)
+{
+    if (unit.isEmpty() || unit.endsWith(QLatin1Char('s'), Qt::CaseInsensitive))
+        return unit;
+    return unit + QLatin1Char('s');
+}
+
+QString countedUnits(qint64 count, const QString &unit)
+{
+    if (unit.isEmpty())
+        return QString::number(count);
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? unit : unitPlural(unit));
+}
+
+QString countedNoun(qint64 count, const QString &singular, const QString &plural)
+{
+    const QString noun = count == 1 ? singular : (plural.isEmpty() ? singular + QLatin1Char('s') : plural);
+    return QString::number(count) + QLatin1Char(' ') + noun;
+}

@@ -15,3 +15,15 @@ QString decimalText(double value);
 // A whole number typed as digits only (spaces around it ignored; no sign, no
 // point); none for anything else, for empty text and when it overflows int.
 std::optional<int> digitsNumber(const QString &text);
+
+// A unit's plural: "Piece" -> "Pieces"; a unit that already ends in "s"
+// ("pcs", "Kgs") is left as it is. An empty unit stays empty.
+QString unitPlural(const QString &unit);
+
+// A count and its unit, plural when the count is not one: "1 Piece",
+// "3 Pieces", "12 pcs"; the count alone without a unit.
+QString countedUnits(qint64 count, const QString &unit);
+
+// A count and its noun, plural when the count is not one: "1 day",
+// "2 days"; `plural` for nouns that do not take an "s" ("batches").
+QString countedNoun(qint64 count, const QString &singular, const QString &plural = QString());

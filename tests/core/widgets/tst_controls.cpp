@@ -16,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -894,7 +895,7 @@ private slots:
         QTest::newRow("one emoji action") << false << QStringList{QStringLiteral("📄")};
         QTest::newRow("back and a text action") << true << QStringList{QStringLiteral("+ Add")};
         QTest::newRow("back and three actions")
-            << true << QStringList{QStringLiteral("Invoices"), QStringLiteral("⎋"), QStringLiteral("🛒")};
+            << true << QStringList{QStringLiteral("Invoices"), QStringLiteral("🚪"), QStringLiteral("🛒")};
     }
     // Every action is found by its name, shows as a bar button that
     // triggers it, and answers its shortcut; the title stays centred
@@ -933,6 +934,11 @@ private slots:
             QToolButton *button = page.barButton(action);
             QVERIFY(button && button->isVisible());
             QCOMPARE(button->text(), captions.at(i));
+            // A caption in words is drawn at the bar's text size, an icon at the icon size.
+            const bool words = std::any_of(captions.at(i).cbegin(), captions.at(i).cend(),
+                                           [](QChar c) { return c.isLetter(); });
+            QCOMPARE(button->property("barText").toBool(), words);
+            QVERIFY2(words == (button->font().pixelSize() == 14), qPrintable(button->font().toString()));
             QSignalSpy triggered(action, &QAction::triggered);
             QTest::mouseClick(button, Qt::LeftButton);
             QTest::keyClick(&page, Qt::Key(Qt::Key_1 + i), Qt::ControlModifier);
@@ -951,6 +957,16 @@ private slots:
             QTest::mouseClick(page.backButton(), Qt::LeftButton);
             QCOMPARE(backs.size(), 1);
         }
+    }
+
+    // A drop-down draws the theme's chevron, no frame of the platform's
+    // own: the picture is there and reads as an image.
+    void dropDownChevronLoads()
+    {
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral(":/theme/chevron_down.svg")));
+        const QImage chevron(QStringLiteral(":/theme/chevron_down.svg"));
+        QVERIFY(!chevron.isNull());
+        QCOMPARE(chevron.size(), QSize(12, 8));
     }
 
     // A new body takes the old one's place and the old one goes.

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QLabel>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -83,6 +85,25 @@ private slots:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
         QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::Custom);
         QVERIFY(view->zoomFactor() > 1);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
+        QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+        // A desktop user is told to double-click, and Ctrl with the wheel zooms in steps.
+        QVERIFY(w.page->findChild<QLabel *>(QStringLiteral("previewHint"))->text().contains(QStringLiteral("Double-click")));
+        const auto wheel = [view](int delta, Qt::KeyboardModifiers modifiers) {
+            const QPointF at = view->viewport()->rect().center();
+            QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view->viewport(), &event);
+        };
+        wheel(120, Qt::ControlModifier);
+        QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::Custom);
+        const double zoomedIn = view->zoomFactor();
+        QVERIFY(zoomedIn > 1);
+        wheel(-240, Qt::ControlModifier);
+        QVERIFY(view->zoomFactor() < zoomedIn);
+        wheel(-120, Qt::NoModifier); // the wheel alone scrolls and leaves the zoom
+        QVERIFY(view->zoomFactor() < zoomedIn);
+        // A double-click from a wheel zoom goes back to the page's width.
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
         QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::FitToWidth);
         // The page view renders on its own threads: give it time.

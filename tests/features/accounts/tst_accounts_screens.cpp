@@ -167,6 +167,14 @@ private Q_SLOTS:
         BottomSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
         QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("expenseDetails"))->isVisible());
+        // A chosen chip is drawn bold and still shows its whole text.
+        click(sheet, QStringLiteral("headChip_Transport"));
+        auto *transport = sheet->findChild<QPushButton *>(QStringLiteral("headChip_Transport"));
+        QTRY_VERIFY(transport->isChecked());
+        QFont bold = transport->font();
+        bold.setBold(true);
+        QVERIFY2(transport->width() > QFontMetrics(bold).horizontalAdvance(transport->text()) + 16,
+                 qPrintable(QString::number(transport->width())));
         // Saving without a category is refused.
         click(sheet, QStringLiteral("headChip_Rent"));
         auto *amount = sheet->findChild<QLineEdit *>(QStringLiteral("expenseAmount"));

@@ -269,7 +269,7 @@ private slots:
         QTest::newRow("out of stock before low")
             << both << "Ngozi Okafor"
             << QStringLiteral("Good morning, Ngozi! 👋 I'm your Tovra AI assistant.\n\nToday you've made ₦3,000 "
-                              "across 2 sales. ⚠️ 1 item out of stock. \n💸 1 customer owe for 60+ days!\n\n"
+                              "across 2 sales. ⚠️ 1 item out of stock. \n💸 1 customer owes for 60+ days!\n\n"
                               "What do you need?");
         ChatFigures low;
         low.runningLow << chatItem(QStringLiteral("B"), 1) << chatItem(QStringLiteral("C"), 2);
@@ -329,7 +329,7 @@ private slots:
         QVERIFY2(welcome.startsWith(QStringLiteral("Good morning, Bola! 👋")), qPrintable(welcome));
         QVERIFY2(welcome.contains(QStringLiteral("Today you've made ₦3,000 across 1 sale.")), qPrintable(welcome));
         QVERIFY2(welcome.contains(QStringLiteral("⚠️ 1 item out of stock.")), qPrintable(welcome));
-        QVERIFY2(welcome.contains(QStringLiteral("💸 1 customer owe for 60+ days!")), qPrintable(welcome));
+        QVERIFY2(welcome.contains(QStringLiteral("💸 1 customer owes for 60+ days!")), qPrintable(welcome));
 
         QTest::mouseClick(chip(screen, QStringLiteral("Best sales day")), Qt::LeftButton);
         QCOMPARE(screen.messages().size(), 2);
@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(input->text(), QString());
         QTRY_COMPARE_WITH_TIMEOUT(screen.messages().size(), 5, 5000);
         QCOMPARE(screen.messages().last().text,
-                 QStringLiteral("📋 1 customer owe you ₦2,500.\n\n⚠️ 1 of them have owed 60+ days!\n\n"
+                 QStringLiteral("📋 1 customer owes you ₦2,500.\n\n⚠️ 1 of them has owed 60+ days!\n\n"
                                 "• Mama Chidi — ₦2,500"));
         shots::take(screen, QStringLiteral("assistant_chat"));
     }

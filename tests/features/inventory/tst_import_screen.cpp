@@ -133,9 +133,9 @@ private slots:
         QTest::newRow("no extension") << importrules::extensionOf(QStringLiteral("stock")) << "stock";
         QTest::newRow("ready title") << importrules::rowTitle(rows.at(0)) << "Milo";
         QTest::newRow("ready detail") << importrules::rowDetail(rows.at(0))
-                                      << "Uncategorized · Nestle · 123 · 12/carton · 24 Tin(s) · Cost ₦1500 · Sell ₦2000";
+                                      << "Uncategorized · Nestle · 123 · 12/carton · 24 Tins · Cost ₦1500 · Sell ₦2000";
         QTest::newRow("plain detail") << importrules::rowDetail(rows.at(1))
-                                      << "Uncategorized · 3 Unit(s) · Cost ₦0 · Sell ₦0";
+                                      << "Uncategorized · 3 Units · Cost ₦0 · Sell ₦0";
         QTest::newRow("fix title") << importrules::rowTitle(rows.at(2)) << "Row 4 — Sugar";
         QTest::newRow("fix detail") << importrules::rowDetail(rows.at(2)) << "Qty \"lots\" isn't a whole number";
         QTest::newRow("fix title nameless") << importrules::rowTitle(rows.at(3)) << "Row 5";

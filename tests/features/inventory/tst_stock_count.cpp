@@ -110,7 +110,7 @@ private slots:
         auto *confirm = waitFor<ConfirmDialog>(screen);
         QVERIFY(confirm);
         QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
-                 QStringLiteral("3 item(s) counted — 1 matched, 2 will be corrected to match what you counted."));
+                 QStringLiteral("3 items counted — 1 matched, 2 will be corrected to match what you counted."));
         QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
         ConfirmDialog *result = nullptr;
         QTRY_VERIFY((result = screen.findChild<ConfirmDialog *>(QStringLiteral("countCompleteDialog"))) && result->isOpen());

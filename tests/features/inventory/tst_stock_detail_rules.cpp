@@ -76,11 +76,11 @@ private slots:
         item.qty = 30;
         QCOMPARE(stockdetail::detailLine(item), QStringLiteral("Toiletries · Dettol · Green · per Pack"));
         QCOMPARE(stockdetail::cartonLine(item),
-                 QStringLiteral("Comes in cartons of 12 — 2 carton(s) + 6 piece(s) in stock"));
+                 QStringLiteral("Comes in cartons of 12 — 2 cartons + 6 pieces in stock"));
         item.piecesPerCarton = 1;
         QCOMPARE(stockdetail::cartonLine(item), QString());
         QCOMPARE(stockdetail::lossToast(3, QStringLiteral("Pack"), QStringLiteral("Expired"), 1500),
-                 QStringLiteral("3 Pack(s) recorded as Expired (₦1,500 loss)"));
+                 QStringLiteral("3 Packs recorded as Expired (₦1,500 loss)"));
         QCOMPARE(stockdetail::stockColour(0, 5), QRgb(0xFFEF4444));
         QCOMPARE(stockdetail::stockColour(5, 5), QRgb(0xFFF59E0B));
         QCOMPARE(stockdetail::stockColour(6, 5), QRgb(0xFF10B981));
@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(t.matched, 2);
         QCOMPARE(t.corrections.size(), 1);
         QCOMPARE(stockcount::confirmText(t),
-                 QStringLiteral("3 item(s) counted — 2 matched, 1 will be corrected to match what you counted."));
+                 QStringLiteral("3 items counted — 2 matched, 1 will be corrected to match what you counted."));
         QCOMPARE(stockcount::resultText(2, 3), QStringLiteral("2 of 3 items matched — 67% accurate this count."));
         QCOMPARE(stockcount::accuracy(1, 8), 13); // 12.5 rounds up
         QCOMPARE(stockcount::accuracy(0, 0), 0);

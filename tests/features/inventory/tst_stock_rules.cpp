@@ -81,11 +81,11 @@ private slots:
         QTest::addColumn<QString>("status");
         using L = stockrules::StockLevel;
         QTest::newRow("zero is out") << 0 << 5 << int(L::out) << QStringLiteral("🔴 Out of stock");
-        QTest::newRow("one under the alert") << 1 << 5 << int(L::low) << QStringLiteral("⚠️ 1 Piece(s) — low");
-        QTest::newRow("at the alert") << 5 << 5 << int(L::low) << QStringLiteral("⚠️ 5 Piece(s) — low");
-        QTest::newRow("one above") << 6 << 5 << int(L::inStock) << QStringLiteral("6 Piece(s) in stock");
-        QTest::newRow("negative") << -2 << 5 << int(L::inStock) << QStringLiteral("-2 Piece(s) in stock");
-        QTest::newRow("alert 0, one left") << 1 << 0 << int(L::inStock) << QStringLiteral("1 Piece(s) in stock");
+        QTest::newRow("one under the alert") << 1 << 5 << int(L::low) << QStringLiteral("⚠️ 1 Piece — low");
+        QTest::newRow("at the alert") << 5 << 5 << int(L::low) << QStringLiteral("⚠️ 5 Pieces — low");
+        QTest::newRow("one above") << 6 << 5 << int(L::inStock) << QStringLiteral("6 Pieces in stock");
+        QTest::newRow("negative") << -2 << 5 << int(L::inStock) << QStringLiteral("-2 Pieces in stock");
+        QTest::newRow("alert 0, one left") << 1 << 0 << int(L::inStock) << QStringLiteral("1 Piece in stock");
     }
     void stockLevels()
     {
@@ -497,7 +497,7 @@ private slots:
         if (entry.cost)
             QCOMPARE(*entry.cost, pieceCost.toDouble());
         QCOMPARE(stockrules::restockToast(36, QStringLiteral("Piece"), QStringLiteral("Malt")),
-                 QStringLiteral("36 Piece(s) added to Malt!"));
+                 QStringLiteral("36 Pieces added to Malt!"));
     }
 
     void restockPickerAndLocation()

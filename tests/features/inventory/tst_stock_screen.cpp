@@ -235,7 +235,7 @@ private slots:
         QTest::keyClicks(restock->findChild<QLineEdit *>(QStringLiteral("restockCost")), QStringLiteral("600"));
         shots::save(screen, QStringLiteral("stock_restock_form_1280x800"));
         click(restock->findChild<AppButton *>(QStringLiteral("addToStock")));
-        QTRY_COMPARE(toastOn(&screen), QStringLiteral("36 Piece(s) added to Malt!"));
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("36 Pieces added to Malt!"));
         const QList<InventoryBatch> batches = s.f.db->getBatchesForItem(malt->id);
         QCOMPARE(batches.size(), 1);
         QCOMPARE(batches.first().qty, 36);

@@ -89,8 +89,8 @@ private slots:
         QCOMPARE(sheet->shownItem().qty, 5);
         const QStringList texts = labelTexts(sheet);
         QVERIFY(texts.contains(QStringLiteral("STOCK BATCHES")));
-        QVERIFY(texts.contains(QStringLiteral("5 Pack(s) — Exp. 10 Jan 2026")));
-        QVERIFY(!texts.contains(QStringLiteral("7 Pack(s) — No expiry"))); // another branch's batch
+        QVERIFY(texts.contains(QStringLiteral("5 Packs — Exp. 10 Jan 2026")));
+        QVERIFY(!texts.contains(QStringLiteral("7 Packs — No expiry"))); // another branch's batch
         QVERIFY(buttonNamed(sheet, QStringLiteral("batchTransfer")));
         shoot(s.window, QStringLiteral("item_detail"));
 
@@ -104,7 +104,7 @@ private slots:
         shoot(s.window, QStringLiteral("item_loss_dialog"));
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("lossQty")), QStringLiteral("9"));
         QVERIFY(clickNamed(dialog, QStringLiteral("lossRecord")));
-        QTRY_COMPARE(s.toast(), QStringLiteral("3 Pack(s) recorded as Damaged (₦300 loss)"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("3 Packs recorded as Damaged (₦300 loss)"));
         QCOMPARE(stockrows::itemQty(s.f, kRice), 0);
         double booked = 0;
         for (const ExpenseRecord &e : s.f.db->getExpenses(s.f.bizId))
@@ -148,7 +148,7 @@ private slots:
         QStringList lines;
         for (QLabel *l : sheet->findChildren<QLabel *>(QStringLiteral("batchText")))
             lines << l->text();
-        QCOMPARE(lines, (QStringList{QStringLiteral("6 Pack(s) — Exp. 1 Mar 2027"), QStringLiteral("2 Pack(s) — No expiry")}));
+        QCOMPARE(lines, (QStringList{QStringLiteral("6 Packs — Exp. 1 Mar 2027"), QStringLiteral("2 Packs — No expiry")}));
 
         QVERIFY(clickNamed(sheet, QStringLiteral("batchEdit"))); // the first line's
         auto *edit = waitFor<BatchEditDialog>(s.window);
@@ -436,7 +436,7 @@ private slots:
         QTRY_COMPARE(runningActions(), 0);
         QVERIFY(clickNamed(sheet, QStringLiteral("unitsSaveAll")));
         QTRY_VERIFY(done);
-        QTRY_COMPARE(s.toast(), QStringLiteral("2 unit(s) added to Tecno Spark!"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("2 units added to Tecno Spark!"));
         QCOMPARE(stockrows::count(s.f, QStringLiteral("device_units")), 2);
         // The first unit was received once, not again on the retry.
         const QString first = sheet->list().units().first().id;

@@ -258,8 +258,8 @@ private Q_SLOTS:
 
     void storefrontTexts()
     {
-        QCOMPARE(storefront::priceLabel(1499.5), QStringLiteral("₦1500"));
-        QCOMPARE(storefront::priceLabel(1250000), QStringLiteral("₦1250000"));
+        QCOMPARE(storefront::priceLabel(1499.5), QStringLiteral("₦1,500"));
+        QCOMPARE(storefront::priceLabel(1250000), QStringLiteral("₦1,250,000"));
         QCOMPARE(storefront::priceFieldText(0), QString());
         QCOMPARE(storefront::shareText("", "", "https://x/ada"),
                  QStringLiteral("Check out my business on Tovra.\n\nView our products:\nhttps://x/ada"));

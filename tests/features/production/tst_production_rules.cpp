@@ -175,11 +175,11 @@ private slots:
     void pipelineWithNothing()
     {
         const auto f = production::pipelineFigures(0, {}, {}, {}, {}, at("2025-03-10T12:00:00.000"));
-        QCOMPARE(production::suppliersFigure(f), QStringLiteral("0 supplier(s)"));
-        QCOMPARE(production::materialsFigure(f), QStringLiteral("0 item(s)"));
-        QCOMPARE(production::produceFigure(f), QStringLiteral("0 run(s) this week"));
-        QCOMPARE(production::finishedFigure(f), QStringLiteral("0 item(s) · 0 unit(s) in stock"));
-        QCOMPARE(production::salesFigure(f), QStringLiteral("₦0 · 0 sale(s)"));
+        QCOMPARE(production::suppliersFigure(f), QStringLiteral("0 suppliers"));
+        QCOMPARE(production::materialsFigure(f), QStringLiteral("0 items"));
+        QCOMPARE(production::produceFigure(f), QStringLiteral("0 runs this week"));
+        QCOMPARE(production::finishedFigure(f), QStringLiteral("0 items · 0 units in stock"));
+        QCOMPARE(production::salesFigure(f), QStringLiteral("₦0 · 0 sales"));
     }
 
     void pipelineCounts()
@@ -199,11 +199,11 @@ private slots:
         const QList<Sale> sales{sale("2025-03-10T09:00:00.000", 2500), sale("2025-03-04T09:00:00.000", 1200.6),
                                 sale("2025-03-03T12:00:00.000", 999), sale("2025-03-09T09:00:00.000", 700, true)};
         const auto f = production::pipelineFigures(2, materials, {chips, juice}, runs, sales, now);
-        QCOMPARE(production::suppliersFigure(f), QStringLiteral("2 supplier(s)"));
-        QCOMPARE(production::materialsFigure(f), QStringLiteral("4 item(s) · 2 low stock"));
-        QCOMPARE(production::produceFigure(f), QStringLiteral("2 run(s) this week · 2 awaiting output"));
-        QCOMPARE(production::finishedFigure(f), QStringLiteral("2 item(s) · 1012 unit(s) in stock"));
-        QCOMPARE(production::salesFigure(f), QStringLiteral("₦3,701 · 2 sale(s)"));
+        QCOMPARE(production::suppliersFigure(f), QStringLiteral("2 suppliers"));
+        QCOMPARE(production::materialsFigure(f), QStringLiteral("4 items · 2 low stock"));
+        QCOMPARE(production::produceFigure(f), QStringLiteral("2 runs this week · 2 awaiting output"));
+        QCOMPARE(production::finishedFigure(f), QStringLiteral("2 items · 1012 units in stock"));
+        QCOMPARE(production::salesFigure(f), QStringLiteral("₦3,701 · 2 sales"));
     }
 
     void materialLines_data()
@@ -266,7 +266,7 @@ private slots:
                  QStringLiteral("Batch QV7 started! Record the quantity from History once Plantain Chips is ready."));
         r.materials = {ProductionMaterialLine(), ProductionMaterialLine()};
         QCOMPARE(production::deleteQuestion(r),
-                 QStringLiteral("Entered by mistake? This removes it and restocks the 2 material(s) it used. No stock "
+                 QStringLiteral("Entered by mistake? This removes it and restocks the 2 materials it used. No stock "
                                 "was produced yet, so nothing else is affected."));
         r.qtyProduced = 12;
         QCOMPARE(production::voidQuestion(r),

@@ -9,6 +9,7 @@
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/tovra_toast.h"
+#include "features/checkout/checkout_fields.h"
 #include "features/production/produce_sheets.h"
 #include "features/production/production_history.h"
 #include "features/production/production_pages.h"
@@ -154,6 +155,25 @@ void click(QWidget *root, const QString &name, const QString &text = {})
     QAbstractButton *b = nullptr;
     QTRY_VERIFY2((b = visibleButton(root, name, text)), qPrintable(name));
     QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Clicks the visible picker row `name` whose title reads `title`.
+void pickRow(QWidget *root, const QString &name, const QString &title)
+{
+    const auto find = [&]() -> RowTile * {
+        for (RowTile *tile : root->findChildren<RowTile *>(name)) {
+            if (!tile->isVisible())
+                continue;
+            for (QLabel *label : tile->findChildren<QLabel *>()) {
+                if (label->text() == title)
+                    return tile;
+            }
+        }
+        return nullptr;
+    };
+    RowTile *tile = nullptr;
+    QTRY_VERIFY2((tile = find()), qPrintable(title));
+    QTest::mouseClick(tile, Qt::LeftButton);
 }
 
 void type(QWidget *root, const QString &name, const QString &text)
@@ -431,7 +451,7 @@ private Q_SLOTS:
         auto *picker = s.waitFor<MaterialPickerSheet>();
         QVERIFY(picker);
         shots::take(s.window, QStringLiteral("production_material_picker"));
-        click(picker, QStringLiteral("materialChoice"), QStringLiteral("Flour"));
+        pickRow(picker, QStringLiteral("materialChoice"), QStringLiteral("Flour"));
         QTRY_COMPARE(sheet->lineCount(), 1);
         type(sheet, QStringLiteral("materialLineQty"), QStringLiteral("3.5"));
         type(sheet, QStringLiteral("produceOtherCost"), QStringLiteral("0"));
@@ -505,7 +525,7 @@ private Q_SLOTS:
             click(sheet, QStringLiteral("addMaterialButton"));
             auto *picker = s.waitFor<MaterialPickerSheet>();
             QVERIFY(picker);
-            click(picker, QStringLiteral("materialChoice"), name);
+            pickRow(picker, QStringLiteral("materialChoice"), name);
             QTRY_COMPARE(runningActions(), 0);
         }
         QTRY_COMPARE(sheet->lineCount(), 2);
@@ -601,20 +621,20 @@ private Q_SLOTS:
         screen.setParent(&s.window);
         screen.resize(s.window.size());
         screen.show();
-        QCOMPARE(screen.card(QStringLiteral("suppliers"))->figure(), QStringLiteral("1 supplier(s)"));
-        QCOMPARE(screen.card(QStringLiteral("materials"))->figure(), QStringLiteral("2 item(s) · 1 low stock"));
+        QCOMPARE(screen.card(QStringLiteral("suppliers"))->figure(), QStringLiteral("1 supplier"));
+        QCOMPARE(screen.card(QStringLiteral("materials"))->figure(), QStringLiteral("2 items · 1 low stock"));
         QCOMPARE(screen.card(QStringLiteral("produce"))->figure(),
-                 QStringLiteral("1 run(s) this week · 1 awaiting output"));
-        QCOMPARE(screen.card(QStringLiteral("finished"))->figure(), QStringLiteral("1 item(s) · 0 unit(s) in stock"));
-        QCOMPARE(screen.card(QStringLiteral("sales"))->figure(), QStringLiteral("₦0 · 0 sale(s)"));
+                 QStringLiteral("1 run this week · 1 awaiting output"));
+        QCOMPARE(screen.card(QStringLiteral("finished"))->figure(), QStringLiteral("1 item · 0 units in stock"));
+        QCOMPARE(screen.card(QStringLiteral("sales"))->figure(), QStringLiteral("₦0 · 0 sales"));
         shots::take(s.window, QStringLiteral("production_pipeline"));
 
         // A run recorded elsewhere reaches the figures on the next refresh.
         s.f.db->produceBatch(chips, std::nullopt, {{flour, 1}}, QString(), std::nullopt, 0, std::nullopt, 4);
         s.data->refreshChanged();
         QTRY_COMPARE(screen.card(QStringLiteral("produce"))->figure(),
-                     QStringLiteral("2 run(s) this week · 1 awaiting output"));
-        QTRY_COMPARE(screen.card(QStringLiteral("finished"))->figure(), QStringLiteral("1 item(s) · 4 unit(s) in stock"));
+                     QStringLiteral("2 runs this week · 1 awaiting output"));
+        QTRY_COMPARE(screen.card(QStringLiteral("finished"))->figure(), QStringLiteral("1 item · 4 units in stock"));
 
         QTest::mouseClick(screen.card(QStringLiteral("materials")), Qt::LeftButton);
         QVERIFY(s.waitFor<RawMaterialsScreen>());

@@ -205,7 +205,7 @@ private Q_SLOTS:
         const dayrules::BatchSummaryLine more{QStringLiteral("Egusi"), 1, 1000, 1500};
         QCOMPARE(more.used(), 0.0);
         QCOMPARE(dayrules::bannerText(0, 0), QStringLiteral("Today's stock hasn't been opened yet"));
-        QCOMPARE(dayrules::bannerText(2, 1), QStringLiteral("Today's stock is open — 3 item(s)"));
+        QCOMPARE(dayrules::bannerText(2, 1), QStringLiteral("Today's stock is open — 3 items"));
     }
 
     // Two accepted rounds order 2 of one dish at two prices: two cart
@@ -281,9 +281,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("quantities"); // each with a low-stock alert of 5
         QTest::addColumn<QString>("line");
-        QTest::newRow("out hides low") << QList<int>{0, 0, 3, 4, 5} << "5 item(s) · 2 out of stock";
-        QTest::newRow("low") << QList<int>{3, 9, -2} << "3 item(s) · 1 low stock";
-        QTest::newRow("none") << QList<int>{} << "0 item(s)";
+        QTest::newRow("out hides low") << QList<int>{0, 0, 3, 4, 5} << "5 items · 2 out of stock";
+        QTest::newRow("low") << QList<int>{3, 9, -2} << "3 items · 1 low stock";
+        QTest::newRow("none") << QList<int>{} << "0 items";
     }
     void kitchenFigures()
     {
@@ -304,8 +304,8 @@ private Q_SLOTS:
         InventoryItem noAlert;
         noAlert.qty = 1;
         noAlert.lowAlert = 0;
-        QCOMPARE(kitchenrules::rawMaterialsLine({noAlert}), QStringLiteral("1 item(s)"));
-        QCOMPARE(kitchenrules::suppliersLine(0), QStringLiteral("0 supplier(s)"));
+        QCOMPARE(kitchenrules::rawMaterialsLine({noAlert}), QStringLiteral("1 item"));
+        QCOMPARE(kitchenrules::suppliersLine(0), QStringLiteral("0 suppliers"));
         const DateTime now = nowLocal();
         ProductionBatch recent;
         recent.createdAt = now.addSecs(-3600);
@@ -314,7 +314,7 @@ private Q_SLOTS:
         ProductionBatch voided = recent;
         voided.voided = true;
         QCOMPARE(kitchenrules::historyLine({recent, exactlyAWeek, voided}, now),
-                 QStringLiteral("1 batch(es) this week"));
+                 QStringLiteral("1 batch this week"));
     }
 };
 

@@ -151,8 +151,8 @@ private slots:
         QCOMPARE(menurules::rowSubtitle(item), QStringLiteral("Qty: 0"));
         QCOMPARE(menurules::rowSubtitle(MenuRow::fromService(dish(QStringLiteral("s"), QStringLiteral("Soup")))),
                  QStringLiteral("Always available"));
-        QCOMPARE(menurules::priceText(2500), QStringLiteral("₦2500"));
-        QCOMPARE(menurules::priceText(1234567.6), QStringLiteral("₦1234568"));
+        QCOMPARE(menurules::priceText(2500), QStringLiteral("₦2,500"));
+        QCOMPARE(menurules::priceText(1234567.6), QStringLiteral("₦1,234,568"));
     }
 
     void recipesOnlyInAdvancedMode()

@@ -609,7 +609,7 @@ private slots:
         s.run(restaurant::openRestockMenuItem(&s.window, *s.data, s.item(kCola)), &done);
         BottomSheet *sheet = s.sheetNamed(QStringLiteral("restockMenuSheet"));
         QVERIFY(sheet);
-        QVERIFY(visibleLabels(sheet).contains(QStringLiteral("Currently 4 Bottle(s) in stock")));
+        QVERIFY(visibleLabels(sheet).contains(QStringLiteral("Currently 4 Bottles in stock")));
         shoot(s.window, QStringLiteral("restock_menu_item"));
         // The date reads as a field, white like the batch number beside it.
         auto *date = sheet->findChild<QPushButton *>(QStringLiteral("restockMenuDate"));
@@ -622,7 +622,7 @@ private slots:
         type(sheet, QStringLiteral("restockMenuCost"), QString());
         click(sheet, QStringLiteral("restockMenuAdd"));
         QTRY_VERIFY(done);
-        QVERIFY2(s.toastShows(QStringLiteral("6 Bottle(s) added to \"Coca-Cola\"!")), qPrintable(s.toast()));
+        QVERIFY2(s.toastShows(QStringLiteral("6 Bottles added to \"Coca-Cola\"!")), qPrintable(s.toast()));
         QCOMPARE(s.item(kCola).qty, 10);
         QCOMPARE(s.f.db->availableQtyAtLocation(kCola, kKitchen), 10);
         int withoutCost = 0;
@@ -663,7 +663,7 @@ private slots:
         QCOMPARE(tab->available(QStringLiteral("combo-2")), 0);
         const CardContent card = tab->list()->cardDelegate()->contentOf(tab->list()->model()->index(0, 0));
         QCOMPARE(card.side.value(1).text, QStringLiteral("2 available"));
-        QCOMPARE(card.side.value(0).text, QStringLiteral("₦4500"));
+        QCOMPARE(card.side.value(0).text, QStringLiteral("₦4,500"));
         QCOMPARE(card.lines.value(1).text, QStringLiteral("Jollof + Coca-Cola"));
         const CardContent hiddenCard = tab->list()->cardDelegate()->contentOf(tab->list()->model()->index(1, 0));
         QCOMPARE(hiddenCard.pill->text, QStringLiteral("Hidden"));
@@ -779,7 +779,7 @@ private slots:
         QTRY_COMPARE(form->batchState(), QStringLiteral("ready"));
         QCOMPARE(form->batchHistory().size(), 2);
         QTRY_VERIFY(visibleLabels(form).contains(QStringLiteral("Batch #2 — open")));
-        QVERIFY(visibleLabels(form).contains(QStringLiteral("Total cost so far: ₦18000")));
+        QVERIFY(visibleLabels(form).contains(QStringLiteral("Total cost so far: ₦18,000")));
         shoot(s.window, QStringLiteral("menu_item_form_batch_open"));
 
         click(form, QStringLiteral("closeBatchButton"));
@@ -787,7 +787,7 @@ private slots:
         QVERIFY(dialog);
         type(dialog, QStringLiteral("valueLeftField"), QStringLiteral("5000"));
         click(dialog, QStringLiteral("closeBatchConfirm"));
-        QVERIFY2(s.toastShows(QStringLiteral("Batch closed — ₦13000 used")), qPrintable(s.toast()));
+        QVERIFY2(s.toastShows(QStringLiteral("Batch closed — ₦13,000 used")), qPrintable(s.toast()));
         QCOMPARE(s.f.fake.requestsTo(kBatchesPath + QStringLiteral("mb-2/close/"), "POST")
                      .value(0)
                      .jsonObject()
@@ -795,7 +795,7 @@ private slots:
                      .toDouble(),
                  5000.0);
         QTRY_VERIFY(visibleLabels(form).contains(QStringLiteral("Last batch closed — starting value for the next one: "
-                                                                "₦5000")));
+                                                                "₦5,000")));
 
         form->openNewBatch();
         QVERIFY2(s.toastShows(QStringLiteral("Enter a valid batch cost")), qPrintable(s.toast()));

@@ -89,8 +89,8 @@ private Q_SLOTS:
         QTest::keyClicks(open->dishCostField(kEgusi), QStringLiteral("3000"));
         shots::take(window, QStringLiteral("restaurant_open_day"));
         clickButton(open->openButton());
-        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("Day opened — 2 item(s)"));
-        QTRY_COMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock is open — 2 item(s)"));
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("Day opened — 2 items"));
+        QTRY_COMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock is open — 2 items"));
         QCOMPARE(banner->button()->text(), QStringLiteral("Close Day"));
         shots::take(window, QStringLiteral("restaurant_day_banner_open"));
 
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet->isLoading());
         QTest::keyClicks(sheet->qtyField(kChapman), QStringLiteral("5"));
         clickButton(sheet->openButton());
-        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("Day opened — 1 item(s)"));
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("Day opened — 1 item"));
         const QList<DayLine> open = r.f.db->getOpenDayLines(r.f.bizId);
         QCOMPARE(open.size(), 2);
         QCOMPARE(stockrows::itemQty(r.f, kJollof), 9); // not set back to 12
@@ -222,7 +222,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!banner->isLoading());
-        QCOMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock is open — 1 item(s)"));
+        QCOMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock is open — 1 item"));
 
         clickButton(banner->button());
         auto *close = sheetIn<RestaurantCloseDaySheet>(window);

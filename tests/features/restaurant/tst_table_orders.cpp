@@ -371,10 +371,10 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(kitchen->figureLines(),
-                     (QStringList{"1 item(s) · 1 out of stock", "0 supplier(s)", "0 batch(es) this week"}));
+                     (QStringList{"1 item · 1 out of stock", "0 suppliers", "0 batches this week"}));
         r.f.db->setItemQty(QStringLiteral("raw-rice"), 3);
         r.data->refreshChanged();
-        QTRY_COMPARE(kitchen->figureLines().first(), QStringLiteral("1 item(s) · 1 low stock"));
+        QTRY_COMPARE(kitchen->figureLines().first(), QStringLiteral("1 item · 1 low stock"));
         shots::take(window, QStringLiteral("restaurant_kitchen_tab"));
     }
 };

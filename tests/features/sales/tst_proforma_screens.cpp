@@ -124,6 +124,29 @@ private Q_SLOTS:
         screen.resize(1024, 700);
         QCoreApplication::processEvents();
         shots::save(screen, QStringLiteral("proforma_list_1024x700"));
+
+        // After each resize "+ New Proforma" sits whole in the list's column,
+        // at its bottom right corner, and covers no card.
+        auto *button = screen.findChild<AppButton *>(QStringLiteral("newProformaButton"));
+        auto *column = screen.findChild<QWidget *>(QStringLiteral("salesColumn"));
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 700), QSize(1400, 900)}) {
+            screen.resize(size);
+            const auto placed = [&] {
+                const QRect area(column->mapTo(&screen, QPoint(0, 0)), column->size());
+                const QRect at = button->geometry();
+                return screen.rect().contains(at) && area.contains(at) && area.right() - at.right() < 40
+                       && area.bottom() - at.bottom() < 40;
+            };
+            QTRY_VERIFY2(placed(), qPrintable(QStringLiteral("%1x%2: button %3,%4 %5x%6 in column %7,%8 %9x%10")
+                                                  .arg(size.width()).arg(size.height())
+                                                  .arg(button->x()).arg(button->y()).arg(button->width())
+                                                  .arg(button->height())
+                                                  .arg(column->mapTo(&screen, QPoint(0, 0)).x())
+                                                  .arg(column->mapTo(&screen, QPoint(0, 0)).y())
+                                                  .arg(column->width()).arg(column->height())));
+            const QRect list(cards(&screen)->mapTo(&screen, QPoint(0, 0)), cards(&screen)->size());
+            QVERIFY(!list.intersects(button->geometry()));
+        }
     }
 
     // A list that cannot be read says so, with "Try again", instead of

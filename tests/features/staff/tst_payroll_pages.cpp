@@ -407,7 +407,7 @@ private slots:
 
         auto *dialog = s.waitFor<payrollui::ChoiceDialog>();
         QVERIFY(dialog);
-        QCOMPARE(labelTexts(dialog, "dialogTitle"), QStringList{QStringLiteral("1 payslip(s) generated")});
+        QCOMPARE(labelTexts(dialog, "dialogTitle"), QStringList{QStringLiteral("1 payslip generated")});
         QVERIFY(press(dialog, "choice_confirm"));
         QTRY_VERIFY(done);
         QTRY_COMPARE(s.toast(), QStringLiteral("Paid 1 staff — ₦20,000 total"));
@@ -441,7 +441,7 @@ private slots:
         screen.show();
         QCOMPARE(screen.period(), QStringLiteral("month"));
         QCOMPARE(screen.listed().size(), 2);
-        QCOMPARE(labelTexts(&screen, "summaryLabel"), QStringList{QStringLiteral("2 payslip(s) — This Month")});
+        QCOMPARE(labelTexts(&screen, "summaryLabel"), QStringList{QStringLiteral("2 payslips — This Month")});
         QCOMPARE(labelTexts(&screen, "summaryTotal"), QStringList{QStringLiteral("₦45,000")});
         snap(s.window, QStringLiteral("payroll_history"));
 
@@ -470,7 +470,7 @@ private slots:
         screen.setPeriod(QStringLiteral("today"));
         QCOMPARE(screen.listed().size(), 2);
         screen.setPeriod(QStringLiteral("year"));
-        QCOMPARE(labelTexts(&screen, "summaryLabel"), QStringList{QStringLiteral("2 payslip(s) — This Year")});
+        QCOMPARE(labelTexts(&screen, "summaryLabel"), QStringList{QStringLiteral("2 payslips — This Year")});
     }
 
     void payrollHistoryWithNothingToPrint()

@@ -85,7 +85,7 @@ private slots:
         const movementlog::MovementCardText card = movementlog::movementCard(movement(kind, 5, "2025-01-01T09:00:00.000"), {});
         QCOMPARE(card.emoji, emoji);
         QCOMPARE(card.detail, label);
-        QCOMPARE(card.title, QStringLiteral("Rice · 5 Bag(s)"));
+        QCOMPARE(card.title, QStringLiteral("Rice · 5 Bags"));
     }
 
     void cardRouteAndNote()
@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(warehouserules::originName(sent, names), QStringLiteral("Apapa"));
         Waybill loose;
         QCOMPARE(warehouserules::destinationName(loose, names, QStringLiteral("—")), QStringLiteral("—"));
-        QCOMPARE(warehouserules::linesText(delivery), QStringLiteral("12 Carton(s) Rice, 1 Unit(s) Oil"));
+        QCOMPARE(warehouserules::linesText(delivery), QStringLiteral("12 Cartons Rice, 1 Unit Oil"));
         QCOMPARE(warehouserules::peopleText(delivery), QStringLiteral("By Ada · Received by Ada"));
         delivery.receivedByStaffName = QStringLiteral("Chidi");
         QCOMPARE(warehouserules::peopleText(delivery), QStringLiteral("By Ada · Received by Chidi"));

@@ -346,8 +346,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("healthy") << QList<int>{6, 100} << 20 << "Stock levels healthy!";
         QTest::newRow("two low") << QList<int>{1, 5, 6} << 16 << "Some items running low.";
-        QTest::newRow("one out, one low") << QList<int>{0, 3} << 13 << "Restock 1 out-of-stock item(s) urgently.";
-        QTest::newRow("four out") << QList<int>{0, 0, 0, 0, 9} << 0 << "Restock 4 out-of-stock item(s) urgently.";
+        QTest::newRow("one out, one low") << QList<int>{0, 3} << 13 << "Restock 1 out-of-stock item urgently.";
+        QTest::newRow("four out") << QList<int>{0, 0, 0, 0, 9} << 0 << "Restock 4 out-of-stock items urgently.";
         QTest::newRow("negative counts nowhere") << QList<int>{-2} << 20 << "Stock levels healthy!";
     }
     void stockPoints()
@@ -370,7 +370,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("fresh and undated") << QList<int>{10, -1, -2} << 20 << "Credit customers well managed.";
         QTest::newRow("warning at 30 and 59") << QList<int>{30, 59} << 16 << "Credit customers well managed.";
-        QTest::newRow("critical at 60") << QList<int>{60, 30} << 12 << "1 customers owe 60+ days — collect urgently!";
+        QTest::newRow("critical at 60") << QList<int>{60, 30} << 12 << "1 customer owes 60+ days — collect urgently!";
         QTest::newRow("four critical") << QList<int>{61, 70, 80, 90} << 0 << "4 customers owe 60+ days — collect urgently!";
     }
     void debtorPoints()
@@ -496,7 +496,7 @@ private Q_SLOTS:
         QCOMPARE(insights.size(), 2);
         QCOMPARE(insights[0].title, QStringLiteral("Low stock alert"));
         QCOMPARE(insights[0].body, QStringLiteral("Oil (2 left), Rice (5 left), Salt (1 left) — consider restocking soon."));
-        QCOMPARE(insights[1].title, QStringLiteral("1 customer owe 60+ days"));
+        QCOMPARE(insights[1].title, QStringLiteral("1 customer owes 60+ days"));
         QCOMPARE(insights[1].body, QStringLiteral("₦3,000 outstanding. Send reminders today."));
         QCOMPARE(insights[1].action, std::optional<QString>(QStringLiteral("credit")));
     }
@@ -558,7 +558,7 @@ private Q_SLOTS:
         const QList<Insight> insights = insightsOf({}, {debtor("Ada", 0, std::nullopt), debtor("Bola", 0, std::nullopt)},
                                                    {ada, onlyVoided, profit});
         QCOMPARE(insights.size(), 2);
-        QCOMPARE(insights[0].title, QStringLiteral("1 customer haven't been back in a while"));
+        QCOMPARE(insights[0].title, QStringLiteral("1 customer hasn't been back in a while"));
         QCOMPARE(insights[0].body, QStringLiteral("Ada — a reminder message could bring them back."));
         QCOMPARE(insights[1].title, QStringLiteral("Month profit: ₦5,000"));
         QCOMPARE(insights[1].body, QStringLiteral("You earned ₦5,000 more than you spent this month."));

@@ -43,6 +43,41 @@ private Q_SLOTS:
             QVERIFY(ok);
         }
     }
+
+    // Counts read as English: the plural follows the count, and a unit that
+    // already ends in "s" takes no second one ("12 pcs", not "12 pcss").
+    void countsTakeTheirPlural_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("plural");
+        QTest::newRow("one piece") << qint64(1) << "Piece" << "1 Piece" << "Pieces";
+        QTest::newRow("three pieces") << qint64(3) << "Piece" << "3 Pieces" << "Pieces";
+        QTest::newRow("none") << qint64(0) << "Bag" << "0 Bags" << "Bags";
+        QTest::newRow("short form") << qint64(12) << "pcs" << "12 pcs" << "pcs";
+        QTest::newRow("one of a short form") << qint64(1) << "pcs" << "1 pcs" << "pcs";
+        QTest::newRow("capital S") << qint64(2) << "KGS" << "2 KGS" << "KGS";
+        QTest::newRow("negative") << qint64(-2) << "Tin" << "-2 Tins" << "Tins";
+        QTest::newRow("no unit") << qint64(4) << "" << "4" << "";
+    }
+
+    void countsTakeTheirPlural()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, unit);
+        QTEST(countedUnits(count, unit), "units");
+        QTEST(unitPlural(unit), "plural");
+    }
+
+    void nounsTakeTheirPlural()
+    {
+        QCOMPARE(countedNoun(1, QStringLiteral("day")), QStringLiteral("1 day"));
+        QCOMPARE(countedNoun(2, QStringLiteral("day")), QStringLiteral("2 days"));
+        QCOMPARE(countedNoun(0, QStringLiteral("item")), QStringLiteral("0 items"));
+        QCOMPARE(countedNoun(1, QStringLiteral("batch"), QStringLiteral("batches")), QStringLiteral("1 batch"));
+        QCOMPARE(countedNoun(3, QStringLiteral("batch"), QStringLiteral("batches")), QStringLiteral("3 batches"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNumberText)
