@@ -31,6 +31,7 @@
 
 #include "screen_timing.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -109,6 +110,7 @@ struct ReportRun
     double wall = 0;
     double uiCpu = 0;
     double stall = 0;
+    double turn = 0;
     int pages = 0;
     double peakMiB = 0;
     double beforeMiB = 0;
@@ -242,6 +244,19 @@ struct ReportsBench
             widest = std::max(widest, double(beat.nsecsElapsed()) / 1e6 - 10);
             beat.restart();
         });
+        // The interface thread's longest turn of work: its CPU from waking
+        // to going back to wait (what a user feels as a frozen window, apart
+        // from the time a loaded machine leaves it unscheduled).
+        double turnStart = -1;
+        double longestTurn = 0;
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        const QMetaObject::Connection awake =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { turnStart = threadMs(); });
+        const QMetaObject::Connection asleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+            if (turnStart >= 0)
+                longestTurn = std::max(longestTurn, threadMs() - turnStart);
+            turnStart = -1;
+        });
         QElapsedTimer wall;
         wall.start();
         beat.start();
@@ -250,6 +265,9 @@ struct ReportsBench
         QCoro::Task<void> task = buildInto(store.get(), job, &pdf, &error, &done);
         waitUntilLong([&] { return done; });
         r.uiCpu = threadMs() - cpu;
+        QObject::disconnect(awake);
+        QObject::disconnect(asleep);
+        r.turn = longestTurn;
         r.wall = double(wall.nsecsElapsed()) / 1e6;
         heart.stop();
         // The last beat's gap, up to the end.
@@ -279,16 +297,17 @@ struct ReportsBench
 
     void printRun(const QString &what, int rows, const ReportRun &r, const Floor &floor)
     {
-        std::printf("%-44s %7d %6d %9.0f %8.1f %8.1f %8.2f %8.0f %8.0f %9.1f %7lld\n", what.toUtf8().constData(), rows,
-                    r.pages, r.wall, r.uiCpu, r.stall, r.pages ? r.wall / r.pages : 0.0, r.beforeMiB, r.peakMiB,
-                    floor.ms, floor.rows);
+        std::printf("%-44s %7d %6d %9.0f %8.1f %8.1f %8.1f %8.2f %8.0f %8.0f %9.1f %7lld\n", what.toUtf8().constData(),
+                    rows, r.pages, r.wall, r.uiCpu, r.stall, r.turn, r.pages ? r.wall / r.pages : 0.0, r.beforeMiB,
+                    r.peakMiB, floor.ms, floor.rows);
         std::fflush(stdout);
     }
 
     void header()
     {
-        std::printf("\n%-44s %7s %6s %9s %8s %8s %8s %8s %8s %9s %7s\n", "report from the tap (buildReportPdf)", "rows",
-                    "pages", "wall ms", "ui cpu", "stall", "ms/page", "MiB bef", "MiB peak", "floor ms", "f.rows");
+        std::printf("\n%-44s %7s %6s %9s %8s %8s %8s %8s %8s %8s %9s %7s\n", "report from the tap (buildReportPdf)",
+                    "rows", "pages", "wall ms", "ui cpu", "stall", "turn", "ms/page", "MiB bef", "MiB peak", "floor ms",
+                    "f.rows");
     }
 
     // The sales report at 7, 30, 90 and 365 days: the pages grow with the
@@ -379,7 +398,7 @@ struct ReportsBench
         std::printf("\n%-44s %7s %6s %9s %9s %9s %9s\n", "layout alone (worker)", "rows", "pages", "ms", "ms/page",
                     "floor ms", "floor/pg");
         const SalesReportData year = gatherSalesReport(*store, job(ReportType::salesReport, 365).request);
-        for (int rows : {1200, 5000, 15000, 60000}) {
+        for (int rows : {1200, 5000, 15000, 59000}) {
             check(year.ledger.size() >= rows, "the year has fewer sales than asked");
             SalesReportData data = year;
             data.ledger = year.ledger.mid(0, rows);

@@ -18,4 +18,5 @@ class AppDatabase;
 // which refuses every write, and resumes here when it has run; what `read`
 // throws is thrown here as a std::runtime_error with its text. `read` runs on
 // the worker: it owns what it captures and touches nothing else of the caller's.
+// The memory it freed there is handed back to the system afterwards.
 QCoro::Task<void> readOffThread(AppDatabase &store, std::function<void(AppDatabase &reader)> read);

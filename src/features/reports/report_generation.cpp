@@ -3,7 +3,6 @@
 #include "core/reports/period_report_documents.h"
 #include "core/storage/app_database.h"
 #include "core/storage/store_reader.h"
-#include "core/widgets/on_worker.h"
 #include "core/widgets/report_preview.h"
 #include "shared/utils/app_error.h"
 
@@ -75,15 +74,16 @@ std::function<QByteArray()> gatherReportLayout(AppDatabase &store, const ReportJ
 
 QCoro::Task<QByteArray> buildReportPdf(AppDatabase &store, ReportJob job)
 {
-    // The records are read and freed on the worker; only the figures of the
-    // document stay for its layout, after the reader's connection closed.
-    auto layout = std::make_shared<std::function<QByteArray()>>();
-    std::function<void(AppDatabase &)> gather = [layout, job](AppDatabase &reader) {
-        *layout = gatherReportLayout(reader, job);
+    // Read and laid out on the reader's worker: the records read are freed
+    // once the figures are taken, and the figures once the document is
+    // written, all on that thread, which then hands the memory back.
+    auto pdf = std::make_shared<QByteArray>();
+    std::function<void(AppDatabase &)> make = [pdf, job](AppDatabase &reader) {
+        const std::function<QByteArray()> layout = gatherReportLayout(reader, job);
+        *pdf = layout();
     };
-    co_await readOffThread(store, std::move(gather));
-    std::function<QByteArray()> work = std::move(*layout);
-    co_return co_await onWorker(std::move(work));
+    co_await readOffThread(store, std::move(make));
+    co_return std::move(*pdf);
 }
 
 QCoro::Task<void> generateReport(QWidget *from, AppDatabase &store, ReportJob job)

@@ -1,9 +1,9 @@
 #pragma once
 
 // Making a period report from the reports screen's choices: its figures are
-// gathered on a worker through a read-only store of its own on the file, the
-// document is laid out and saved on a worker, and the preview opens over the
-// screen; the interface thread only waits.
+// gathered and its document laid out and saved on a worker, through a store
+// of its own on the file that refuses writes (readOffThread), and the preview
+// opens over the screen; the interface thread only waits.
 
 #include "core/reports/period_report_data.h"
 
