@@ -9,12 +9,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <deque>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <vector>
 
 namespace pdf {
 
@@ -49,6 +52,72 @@ double placeX(Align align, double left, double available, double used)
         break;
     }
     return left;
+}
+
+// A word wider than its line is set smaller, down to this share of its size;
+// beyond that it is broken where the line ends.
+constexpr double smallestShare = 0.7;
+
+// A text as it is set in a width (device units): one line in its own font
+// when it fits there, else wrapped between words in a font made smaller
+// when one word alone is wider than the line, so no text runs past its
+// width or is cut.
+struct SetText
+{
+    QFont font;
+    bool oneLine = false;
+    QString text; // for a text layout: line breaks as line separators
+};
+
+SetText setIn(const QFont &font, const QString &text, double width, QPaintDevice *device)
+{
+    const QFontMetricsF metrics(font, device);
+    const bool breaks = text.contains(QLatin1Char('\n'));
+    if (!breaks && metrics.horizontalAdvance(text) <= width)
+        return {font, true, {}};
+    double widest = 0;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || text[i].isSpace();
+        if (!blank && start < 0)
+            start = i;
+        else if (blank && start >= 0) {
+            widest = std::max(widest, metrics.horizontalAdvance(text.mid(start, i - start)));
+            start = -1;
+        }
+    }
+    SetText set{font, false, text};
+    set.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    if (widest > width) {
+        // A little under the exact share, so the word fits after rounding.
+        const double share = std::max(smallestShare, width / widest * 0.99);
+        set.font.setPointSizeF(font.pointSizeF() * share);
+    }
+    return set;
+}
+
+// Lays `layout` out in lines `width` wide, breaking inside a word only where
+// the word alone is wider than the line; answers the height, lines `leading`
+// apart as QPainter::drawText sets them.
+double layOutLines(QTextLayout &layout, Qt::Alignment align, double width, double leading)
+{
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (int n = 0;; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (n > 0)
+            y += leading;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
 }
 
 class TextBlock final : public Block
@@ -378,6 +447,20 @@ public:
         TableLook look;
         QStringList header;
         QList<QList<Cell>> rows;
+
+        // The rows as measured at one width and scale (every page of a
+        // document lays a table out at the same ones): each row is measured
+        // once, the tops of the rows summed, so that the height of any run
+        // of rows, and so a page, costs the same whatever page it is.
+        // Blocks run on one thread at a time, so this needs no lock.
+        struct Measured
+        {
+            double width = -1;
+            double scale = 0;
+            double header = 0;
+            std::vector<double> tops; // tops[r]: the rows above row r together; one more than the rows
+        };
+        mutable Measured measured;
     };
     TableBlock(std::shared_ptr<const Data> data, qsizetype from, qsizetype to, bool withHeader)
         : m_data(std::move(data)), m_from(from), m_to(to), m_withHeader(withHeader && !m_data->header.isEmpty())
@@ -386,10 +469,8 @@ public:
 
     double height(const Canvas &canvas, double width) const override
     {
-        double sum = m_withHeader ? headerHeight(canvas, width) : 0;
-        for (qsizetype r = m_from; r < m_to; ++r)
-            sum += rowHeight(canvas, width, r);
-        return sum;
+        const Data::Measured &m = measure(canvas, width);
+        return (m_withHeader ? m.header : 0) + (m.tops[size_t(m_to)] - m.tops[size_t(m_from)]);
     }
 
     void paint(const Canvas &canvas, const QRectF &area) const override
@@ -399,15 +480,16 @@ public:
         double y = area.top();
         QList<double> rowTops;
         if (m_withHeader) {
-            const double h = headerHeight(canvas, area.width());
+            const double h = measure(canvas, area.width()).header;
             if (look.headerFill)
                 canvas.fillRect(QRectF(area.left(), y, area.width(), h), *look.headerFill);
             paintCells(canvas, area.left(), y, cols, headerCells(), h, true);
             rowTops.append(y);
             y += h;
         }
+        const Data::Measured &m = measure(canvas, area.width());
         for (qsizetype r = m_from; r < m_to; ++r) {
-            const double h = rowHeight(canvas, area.width(), r);
+            const double h = m.tops[size_t(r) + 1] - m.tops[size_t(r)];
             if (look.shaded && (r % 2) == 1)
                 canvas.fillRect(QRectF(area.left(), y, area.width(), h), look.shade);
             paintCells(canvas, area.left(), y, cols, m_data->rows[r], h, false);
@@ -430,10 +512,11 @@ public:
 
     std::optional<Split> split(const Canvas &canvas, double width, double available) const override
     {
-        double used = m_withHeader ? headerHeight(canvas, width) : 0;
+        const Data::Measured &m = measure(canvas, width);
+        double used = m_withHeader ? m.header : 0;
         qsizetype r = m_from;
         while (r < m_to) {
-            const double h = rowHeight(canvas, width, r);
+            const double h = m.tops[size_t(r) + 1] - m.tops[size_t(r)];
             if (used + h > available)
                 break;
             used += h;
@@ -479,13 +562,18 @@ private:
         }
         return tallest + 2 * look.padV;
     }
-    double headerHeight(const Canvas &canvas, double width) const
+    const Data::Measured &measure(const Canvas &canvas, double width) const
     {
-        return cellsHeight(canvas, width, headerCells(), true);
-    }
-    double rowHeight(const Canvas &canvas, double width, qsizetype row) const
-    {
-        return cellsHeight(canvas, width, m_data->rows[row], false);
+        Data::Measured &m = m_data->measured;
+        if (m.width == width && m.scale == canvas.scale() && m.tops.size() == size_t(m_data->rows.size()) + 1)
+            return m;
+        m.width = width;
+        m.scale = canvas.scale();
+        m.header = m_data->header.isEmpty() ? 0 : cellsHeight(canvas, width, headerCells(), true);
+        m.tops.assign(size_t(m_data->rows.size()) + 1, 0.0);
+        for (qsizetype r = 0; r < m_data->rows.size(); ++r)
+            m.tops[size_t(r) + 1] = m.tops[size_t(r)] + cellsHeight(canvas, width, m_data->rows[r], false);
+        return m;
     }
     void paintCells(const Canvas &canvas, double left, double top, const QList<double> &cols,
                     const QList<Cell> &cells, double height, bool header) const
@@ -543,12 +631,17 @@ double Canvas::textWidth(const QString &text, const TextStyle &style) const
 
 double Canvas::textHeight(const QString &text, const TextStyle &style, double width) const
 {
-    const QFontMetricsF metrics(font(style), m_device);
+    const QFont styled = font(style);
+    const QFontMetricsF metrics(styled, m_device);
     if (style.singleLine || text.isEmpty())
         return metrics.height() / m_scale;
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::max(1.0, width) * m_scale, 1e9),
-                                               int(qtAlign(style.align) | Qt::AlignTop | Qt::TextWordWrap), text);
-    return std::max(bounds.height(), metrics.height()) / m_scale;
+    const double room = std::max(1.0, width) * m_scale;
+    const SetText set = setIn(styled, text, room, m_device);
+    if (set.oneLine)
+        return metrics.height() / m_scale;
+    QTextLayout layout(set.text, set.font, m_device);
+    return std::max(layOutLines(layout, qtAlign(style.align), room, QFontMetricsF(set.font, m_device).leading()),
+                    metrics.height()) / m_scale;
 }
 
 QRectF Canvas::toDevice(const QRectF &area) const
@@ -564,20 +657,27 @@ void Canvas::drawText(const QRectF &area, const QString &text, const TextStyle &
     m_painter->setFont(font(style));
     m_painter->setPen(QColor::fromRgba(style.colour));
     const QRectF target = toDevice(area);
-    int flags = int(qtAlign(style.align) | Qt::AlignTop);
+    const int flags = int(qtAlign(style.align) | Qt::AlignTop);
     if (style.singleLine) {
-        // A line too long for its width starts at the left and is cut at the right.
-        if (textWidth(text, style) > area.width())
-            flags = int(Qt::AlignLeft | Qt::AlignTop);
-        flags |= Qt::TextSingleLine;
-        m_painter->setClipRect(target);
-    } else {
-        flags |= Qt::TextWordWrap;
+        // A line too long for its width ends in "…" at its right edge.
+        const QFontMetricsF metrics(m_painter->font(), m_device);
+        m_painter->drawText(target, flags | Qt::TextSingleLine,
+                            metrics.elidedText(text, Qt::ElideRight, target.width()));
+        m_painter->restore();
+        return;
     }
-    // Wrapped text may need a little more height than measured at the end.
-    QRectF room = target;
-    room.setHeight(target.height() + 1000 * m_scale);
-    m_painter->drawText(style.singleLine ? target : room, flags, text);
+    const SetText set = setIn(m_painter->font(), text, std::max(1.0, target.width()), m_device);
+    if (set.oneLine) {
+        // Wrapped text may need a little more height than measured at the end.
+        QRectF room = target;
+        room.setHeight(target.height() + 1000 * m_scale);
+        m_painter->drawText(room, flags | Qt::TextSingleLine, text);
+    } else {
+        QTextLayout layout(set.text, set.font, m_device);
+        layOutLines(layout, qtAlign(style.align), std::max(1.0, target.width()),
+                    QFontMetricsF(set.font, m_device).leading());
+        layout.draw(m_painter, target.topLeft());
+    }
     m_painter->restore();
 }
 

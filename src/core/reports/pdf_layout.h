@@ -82,7 +82,7 @@ struct TextStyle
     // Points between letters. PDF readers then take each letter for a word
     // ("S A L E S"), so documents leave it at 0.
     double letterSpacing = 0;
-    bool singleLine = false;  // never wraps: cut at the edge of its width
+    bool singleLine = false;  // never wraps: a longer text ends in "…" at the edge of its width
 };
 
 // What blocks measure and paint with. While a document is measured the
@@ -143,7 +143,8 @@ public:
 };
 
 // Text, wrapped at the width unless the style says single line; an explicit
-// "\n" starts a new line.
+// "\n" starts a new line. A word wider than the width is set smaller (to
+// 70% of its size at least) and beyond that broken, never cut.
 BlockPtr text(const QString &text, const TextStyle &style = {});
 // Empty space.
 BlockPtr gap(double height);

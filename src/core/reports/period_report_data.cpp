@@ -18,18 +18,18 @@
 namespace {
 
 // What one gather reads and keeps: the period's window for the store and
-// the period test for each record.
+// the period test for each record (periodMatches, its bounds worked out once).
 struct PeriodScope
 {
-    ReportPeriod period;
-    std::optional<ReportRange> range;
     ReportWindow window;
+    PeriodBounds bounds;
 
     explicit PeriodScope(const ReportRequest &request)
-        : period(request.period), range(request.rangeInUse()), window(reportWindow(period, range))
+        : window(reportWindow(request.period, request.rangeInUse())),
+          bounds(reportBounds(request.period, request.rangeInUse()))
     {
     }
-    bool holds(const DateTime &time) const { return periodMatches(time, period, range); }
+    bool holds(const DateTime &time) const { return bounds.holds(time); }
 };
 
 std::optional<QString> nonEmpty(const std::optional<QString> &text)

@@ -79,13 +79,18 @@ ReportWindow reportWindow(ReportPeriod period, const std::optional<ReportRange> 
     return {end, DateTime::fromDate(today)};
 }
 
-bool periodMatches(const DateTime &time, ReportPeriod period, const std::optional<ReportRange> &range)
+PeriodBounds reportBounds(ReportPeriod period, const std::optional<ReportRange> &range)
 {
     if (!range)
-        return isInPeriod(time, periodName(period));
-    const ReportWindow window = reportWindow(period, range);
-    // The window closes at the last millisecond of the end day.
-    return time >= window.from && time.toMSecsSinceEpoch() <= window.to.toMSecsSinceEpoch();
+        return PeriodBounds(periodName(period));
+    // From the first day's midnight up to the midnight after the last day
+    // (the window's end, its last microsecond, is the same instant).
+    return PeriodBounds(DateTime::fromDate(range->start), DateTime::fromDate(range->end.addDays(1)));
+}
+
+bool periodMatches(const DateTime &time, ReportPeriod period, const std::optional<ReportRange> &range)
+{
+    return reportBounds(period, range).holds(time);
 }
 
 QString periodLabel(ReportPeriod period, const std::optional<ReportRange> &range)

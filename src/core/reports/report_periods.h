@@ -9,6 +9,7 @@
 //     periodLabel(choice.period, choice.range);                   // "Month: Mar 2025"
 
 #include "shared/utils/date_time.h"
+#include "shared/utils/period_bounds.h"
 
 #include <QDate>
 #include <QString>
@@ -36,6 +37,8 @@ QString periodWord(ReportPeriod period);
 // of its first day to the last millisecond of its last day; otherwise the
 // named period up to today's end ("custom" without a range holds nothing).
 bool periodMatches(const DateTime &time, ReportPeriod period, const std::optional<ReportRange> &range);
+// The same test with its bounds worked out once, for many records.
+PeriodBounds reportBounds(ReportPeriod period, const std::optional<ReportRange> &range);
 
 // The times the store reads for the period, both included; every record
 // that periodMatches accepts lies inside. Empty (from after to) for

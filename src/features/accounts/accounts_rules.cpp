@@ -7,6 +7,7 @@
 #include "shared/models/server_records.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/period_bounds.h"
 
 #include <algorithm>
 
@@ -80,15 +81,16 @@ QList<LedgerEntry> ledger(const QList<IncomeRecord> &income, const QList<Expense
                           const QString &period, const QString &filter, const QString &search)
 {
     QList<LedgerEntry> entries;
+    const PeriodBounds in(period);
     if (filter != QLatin1String("expense")) {
         for (const IncomeRecord &r : income) {
-            if (isInPeriod(r.date, period))
+            if (in.holds(r.date))
                 entries.append({r.id, r.description, r.category, r.date, r.amount, true});
         }
     }
     if (filter != QLatin1String("income")) {
         for (const ExpenseRecord &r : expenses) {
-            if (isInPeriod(r.date, period))
+            if (in.holds(r.date))
                 entries.append({r.id, r.description, r.category, r.date, r.amount, false});
         }
     }

@@ -2,7 +2,7 @@
 
 #include "core/reports/period_report_documents.h"
 #include "core/storage/app_database.h"
-#include "core/widgets/on_worker.h"
+#include "core/storage/store_reader.h"
 #include "core/widgets/report_preview.h"
 #include "shared/utils/app_error.h"
 
@@ -26,8 +26,8 @@ QString ReportJob::fileName() const
 
 namespace {
 
-// Reads the report's figures now (the interface thread) and answers the
-// layout of its document, which owns a copy of them and runs on a worker.
+// Reads the report's figures now (on the reader's worker) and answers the
+// layout of its document, which owns a copy of them.
 std::function<QByteArray()> gatherReportLayout(AppDatabase &store, const ReportJob &job)
 {
     const ReportRequest &r = job.request;
@@ -72,6 +72,20 @@ std::function<QByteArray()> gatherReportLayout(AppDatabase &store, const ReportJ
 
 } // namespace
 
+QCoro::Task<QByteArray> buildReportPdf(AppDatabase &store, ReportJob job)
+{
+    // Read and laid out on the reader's worker: the records read are freed
+    // once the figures are taken, and the figures once the document is
+    // written, all on that thread, which then hands the memory back.
+    auto pdf = std::make_shared<QByteArray>();
+    std::function<void(AppDatabase &)> make = [pdf, job](AppDatabase &reader) {
+        const std::function<QByteArray()> layout = gatherReportLayout(reader, job);
+        *pdf = layout();
+    };
+    co_await readOffThread(store, std::move(make));
+    co_return std::move(*pdf);
+}
+
 QCoro::Task<void> generateReport(QWidget *from, AppDatabase &store, ReportJob job)
 {
     QPointer<QWidget> self(from);
@@ -79,8 +93,7 @@ QCoro::Task<void> generateReport(QWidget *from, AppDatabase &store, ReportJob jo
     const QString fileName = job.fileName();
     QByteArray pdf;
     try {
-        std::function<QByteArray()> layout = gatherReportLayout(store, job);
-        pdf = co_await onWorker(std::move(layout));
+        pdf = co_await buildReportPdf(store, std::move(job));
     } catch (const std::exception &) {
         throw AppError(QStringLiteral("Failed to generate report. Try again."));
     }

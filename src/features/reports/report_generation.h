@@ -1,8 +1,9 @@
 #pragma once
 
 // Making a period report from the reports screen's choices: its figures are
-// gathered from the store on the interface thread, the document is laid out
-// and saved on a worker, and the preview opens over the screen.
+// gathered and its document laid out and saved on a worker, through a store
+// of its own on the file that refuses writes (readOffThread), and the preview
+// opens over the screen; the interface thread only waits.
 
 #include "core/reports/period_report_data.h"
 
@@ -21,6 +22,10 @@ struct ReportJob
     // reportFilename, with "_Cascaded" for a report across locations.
     QString fileName() const;
 };
+
+// The document's bytes, made off the interface thread. Throws the read's or
+// the layout's error.
+QCoro::Task<QByteArray> buildReportPdf(AppDatabase &store, ReportJob job);
 
 // Completes when the preview is closed. Whatever fails (a store read, the
 // layout, the saving) is thrown as the AppError "Failed to generate report.

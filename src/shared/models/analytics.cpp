@@ -5,6 +5,7 @@
 #include "shared/models/finance.h"
 #include "shared/models/server_records.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/period_bounds.h"
 
 #include <QHash>
 
@@ -30,8 +31,9 @@ namespace {
 double otherIncomeOf(const QList<IncomeRecord> &income, const QString &period)
 {
     double sum = 0;
+    const PeriodBounds in(period);
     for (const IncomeRecord &record : income) {
-        if (isInPeriod(record.date, period) && !analytics::mirrorsOtherRecords(record.category))
+        if (in.holds(record.date) && !analytics::mirrorsOtherRecords(record.category))
             sum += record.amount;
     }
     return sum;
@@ -40,8 +42,9 @@ double otherIncomeOf(const QList<IncomeRecord> &income, const QString &period)
 double costlyExpensesOf(const QList<ExpenseRecord> &expenses, const QString &period)
 {
     double sum = 0;
+    const PeriodBounds in(period);
     for (const ExpenseRecord &record : expenses) {
-        if (isInPeriod(record.date, period) && !analytics::isPosFloat(record.category))
+        if (in.holds(record.date) && !analytics::isPosFloat(record.category))
             sum += record.amount;
     }
     return sum;
@@ -85,12 +88,13 @@ double returnedCogs(const QList<DeviceReturn> &deviceReturns, const QList<Produc
                     const QString &period)
 {
     double sum = 0;
+    const PeriodBounds in(period);
     for (const DeviceReturn &r : deviceReturns) {
-        if (isInPeriod(r.createdAt, period))
+        if (in.holds(r.createdAt))
             sum += r.costReversed;
     }
     for (const ProductReturn &r : productReturns) {
-        if (isInPeriod(r.createdAt, period))
+        if (in.holds(r.createdAt))
             sum += r.costReversed;
     }
     return sum;
@@ -99,8 +103,9 @@ double returnedCogs(const QList<DeviceReturn> &deviceReturns, const QList<Produc
 double closedBatchCostUsed(const QList<MenuBatchValue> &batches, const QString &period)
 {
     double sum = 0;
+    const PeriodBounds in(period);
     for (const MenuBatchValue &batch : batches) {
-        if (batch.status == MenuBatchValue::statusClosed && batch.closedAt && isInPeriod(*batch.closedAt, period))
+        if (batch.status == MenuBatchValue::statusClosed && batch.closedAt && in.holds(*batch.closedAt))
             sum += batch.totalCost - batch.valueLeft.value_or(0);
     }
     return sum;
@@ -162,8 +167,9 @@ MonthSummary monthSummary(const QList<Sale> &sales, const QList<IncomeRecord> &i
 POSSummary posSummary(const QList<POSTransaction> &transactions, const QString &period)
 {
     POSSummary summary;
+    const PeriodBounds in(period);
     for (const POSTransaction &t : transactions) {
-        if (t.voided || !isInPeriod(t.createdAt, period))
+        if (t.voided || !in.holds(t.createdAt))
             continue;
         ++summary.count;
         summary.commission += t.commission;
@@ -231,8 +237,9 @@ QList<DaySales> last7DaysSales(const QList<Sale> &sales)
 RevenueForecast revenueForecast(const QList<Sale> &sales)
 {
     double received = 0;
+    const PeriodBounds month(QStringLiteral("month"));
     for (const Sale &sale : sales) {
-        if (!sale.voided && sale.type != PaymentMode::credit && isInPeriod(sale.createdAt, QStringLiteral("month")))
+        if (!sale.voided && sale.type != PaymentMode::credit && month.holds(sale.createdAt))
             received += receivedAmount(sale);
     }
     const QDate today = nowLocal().date();

@@ -1,6 +1,7 @@
 #include "shared/models/sale_figures.h"
 
 #include "shared/utils/helpers.h"
+#include "shared/utils/period_bounds.h"
 
 double owedAmount(const Sale &sale)
 {
@@ -90,8 +91,9 @@ double creditTotal(const QList<Sale> &sales)
 QList<Sale> salesForPeriod(const QList<Sale> &sales, const QString &period)
 {
     QList<Sale> kept;
+    const PeriodBounds in(period);
     for (const Sale &sale : sales) {
-        if (!sale.voided && isInPeriod(sale.createdAt, period))
+        if (!sale.voided && in.holds(sale.createdAt))
             kept << sale;
     }
     return kept;

@@ -1,4 +1,5 @@
 #include "shared/utils/helpers.h"
+#include "shared/utils/period_bounds.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -282,14 +283,10 @@ QString paymentTypeLabel(const QString &mode)
     return QStringLiteral("Cash");
 }
 
-bool isInPeriod(const DateTime &value, const QString &period)
+PeriodBounds::PeriodBounds(const QString &period)
 {
     const DateTime now = nowLocal();
     const QDate today = now.date();
-    const DateTime tomorrowStart = startOf(today.addDays(1));
-    if (!(value < tomorrowStart))
-        return false;
-
     QDate startDate;
     if (period == u"today") {
         startDate = today;
@@ -302,7 +299,13 @@ bool isInPeriod(const DateTime &value, const QString &period)
     } else if (period == u"year") {
         startDate = QDate(today.year(), 1, 1);
     } else {
-        return false;
+        return; // both bounds invalid: nothing lies between them
     }
-    return value >= startOf(startDate);
+    m_from = startOf(startDate);
+    m_until = startOf(today.addDays(1));
+}
+
+bool isInPeriod(const DateTime &value, const QString &period)
+{
+    return PeriodBounds(period).holds(value);
 }

@@ -15,11 +15,14 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QSizeF>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace pdfread {
 
@@ -84,6 +87,37 @@ inline QStringList popplerLines(const QByteArray &bytes)
 inline QString popplerText(const QByteArray &bytes)
 {
     return popplerLines(bytes).join(QLatin1Char('\n')).replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+}
+
+// One word as poppler places it (pdftotext -bbox): its text, the page (from
+// 0) and its box in points from the page's top left.
+struct Word
+{
+    QString text;
+    int page = 0;
+    QRectF box;
+};
+
+inline QList<Word> words(const QByteArray &bytes)
+{
+    const QString html = QString::fromUtf8(runOnFile(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("%1"), QStringLiteral("-")}, bytes));
+    static const QRegularExpression pageOrWord(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<Word> result;
+    int page = -1;
+    for (auto it = pageOrWord.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
+        result.append({text, std::max(page, 0), QRectF(x0, y0, m.captured(3).toDouble() - x0, m.captured(4).toDouble() - y0)});
+    }
+    return result;
 }
 
 // The fonts poppler lists (pdffonts).

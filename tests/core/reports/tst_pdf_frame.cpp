@@ -187,6 +187,79 @@ private slots:
         pdfread::render(bytes, 1, 72, QStringLiteral("doc_frame_page2"));
     }
 
+    // A word too wide for its cell even when set smaller is broken inside
+    // the cell: its pieces, in order, make the whole word, none outside the
+    // cell. A single-line text too long for its width ends in "…" inside it.
+    void tooWideTextIsBrokenOrShortenedInsideItsWidth()
+    {
+        const QString token = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJ");
+        pdf::Document doc(pdf::PageFormat::a4(40));
+        pdf::Table table({1, 3}, {pdf::Align::right, pdf::Align::left});
+        table.addTextRow({token, QStringLiteral("beside")});
+        doc.add(table.block());
+        doc.add(pdf::gap(20));
+        pdf::BoxStyle narrow;
+        narrow.width = 80;
+        doc.add(pdf::box(pdf::text(QStringLiteral("Premium Basmati Rice 50kg bag"), {.size = 10, .singleLine = true}),
+                         narrow));
+        const QByteArray bytes = doc.save();
+        const double cellRight = 40 + (595.28 - 80) / 4;
+        const QList<pdfread::Word> words = pdfread::words(bytes);
+        double shortened = -1;
+        double boxTop = 1e9;
+        for (const pdfread::Word &w : words) {
+            if (w.text.endsWith(QStringLiteral("…"))) {
+                shortened = w.box.right();
+                boxTop = w.box.top() - 1;
+            }
+        }
+        QString joined;
+        for (const pdfread::Word &w : words) {
+            if (w.box.top() >= boxTop || w.text == u"beside")
+                continue;
+            QVERIFY2(w.box.left() >= 40 - 0.5 && w.box.right() <= cellRight + 0.5, qPrintable(w.text));
+            joined += w.text;
+        }
+        QCOMPARE(joined, token);
+        QVERIFY2(shortened > 0, "the single line is not shortened with …");
+        QVERIFY(shortened <= 40 + 80 + 0.5);
+        const QString text = pdfread::popplerText(bytes);
+        QVERIFY2(text.contains(QStringLiteral("Premium")) && !text.contains(QStringLiteral("50kg bag")), qPrintable(text));
+        pdfread::render(bytes, 0, 100, QStringLiteral("doc_too_wide_text"));
+    }
+
+    // One table block laid out in documents of two widths: each measures
+    // its rows at its own width (a narrow page wraps more and takes more
+    // pages), and every row is written once in each.
+    void oneTableAtTwoWidths()
+    {
+        pdf::Table table = pdf::reportTable({3, 1}, {pdf::Align::left, pdf::Align::right},
+                                            {QStringLiteral("Item"), QStringLiteral("Amount")});
+        const int rows = 150;
+        for (int i = 1; i <= rows; ++i)
+            table.addTextRow({QStringLiteral("Row %1 with a name long enough to wrap on a narrow page").arg(i, 3, 10, QLatin1Char('0')),
+                              pdf::naira(i * 100.0)});
+        const pdf::BlockPtr block = table.block();
+        const auto pagesAt = [&block, rows](double margin) {
+            pdf::Document doc(pdf::PageFormat::a4(margin));
+            doc.add(block);
+            const QByteArray bytes = doc.save();
+            QString all;
+            for (const pdfread::Page &page : pdfread::pages(bytes))
+                all += page.text;
+            for (int i = 1; i <= rows; ++i)
+                if (countIn(all, QStringLiteral("Row %1").arg(i, 3, 10, QLatin1Char('0'))) != 1)
+                    return -1;
+            return doc.pageCount();
+        };
+        const int wide = pagesAt(30);
+        const int narrow = pagesAt(200);
+        const int wideAgain = pagesAt(30);
+        QVERIFY(wide > 0 && narrow > 0);
+        QVERIFY2(narrow > wide, qPrintable(QStringLiteral("%1 pages narrow, %2 wide").arg(narrow).arg(wide)));
+        QCOMPARE(wideAgain, wide);
+    }
+
     // Empty optional lines leave nothing; given location lines show.
     void headerLinesByCase()
     {

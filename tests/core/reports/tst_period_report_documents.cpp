@@ -140,6 +140,40 @@ QByteArray posDocument()
     return posReportPdf(d);
 }
 
+// A reference as generateRef makes them ("QV", eight digits, a suffix).
+const QString kLongRef = QStringLiteral("QV656383254K7");
+
+// Reports whose narrow columns hold values wider than the column.
+QByteArray longValuesDocument(const QString &kind)
+{
+    if (kind == u"sales") {
+        SalesReportData d;
+        d.header = docHeader(QStringLiteral("Sales Report"));
+        d.salesCount = 1;
+        d.ledger = {{at("2025-03-14T09:00:00"), kLongRef, QStringLiteral("Rice ×2"), 1000, QStringLiteral("cash"), {}}};
+        return salesReportPdf(d);
+    }
+    ProductionReportData d;
+    d.header = docHeader(QStringLiteral("Production Report"));
+    d.runs = {{kLongRef, at("2025-03-02T10:00:00"), QStringLiteral("Bread"), 10, 4500, 500, QStringLiteral("Completed")}};
+    d.products = {{QStringLiteral("Bread"), 10, 5000, 4, 4000, 2400}};
+    return productionReportPdf(d);
+}
+
+// The left and right edges (points) of column `column` of a report table
+// with these relative widths, on the report frame's A4 page (28 pt margins).
+std::pair<double, double> columnEdges(const QList<double> &widths, int column)
+{
+    const double inner = 595.28 - 2 * 28;
+    double sum = 0;
+    for (double w : widths)
+        sum += w;
+    double left = 28;
+    for (int c = 0; c < column; ++c)
+        left += inner * widths[c] / sum;
+    return {left, left + inner * widths[column] / sum};
+}
+
 QByteArray documentOf(const QString &kind)
 {
     if (kind == u"sales")
@@ -245,6 +279,48 @@ private Q_SLOTS:
         for (const QString &line : absent)
             QVERIFY2(!text.contains(line), qPrintable(line + QStringLiteral(" should not be there")));
         QVERIFY(!pdfread::render(bytes, 0, 80, QStringLiteral("report_") + kind).isNull());
+    }
+
+    // A value wider than its column (a reference, a batch number, a header
+    // word) is written whole inside its own column, never running into the
+    // next one where it would be hidden or cut.
+    void longValuesStayInTheirColumns_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QList<double>>("widths");
+        QTest::addColumn<int>("column");
+        const QList<double> ledger{1.8, 1.2, 3, 1.4, 0.8};
+        const QList<double> batches{1.6, 1.1, 1.8, 0.7, 1.2, 1.1, 1.2, 1.2, 1.3};
+        const QList<double> products{2.0, 1.0, 1.3, 0.8, 1.3, 1.2, 1.4, 1.0};
+        QTest::newRow("sales ledger's reference") << "sales" << kLongRef << ledger << 1;
+        QTest::newRow("production batch number") << "production" << kLongRef << batches << 0;
+        QTest::newRow("production header, right aligned") << "production" << "MATERIALS" << batches << 4;
+        QTest::newRow("production header, centred") << "production" << "PRODUCED" << products << 1;
+        QTest::newRow("production header, last column") << "production" << "COST/UNIT" << batches << 7;
+    }
+    void longValuesStayInTheirColumns()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(QList<double>, widths);
+        QFETCH(int, column);
+        const QByteArray bytes = longValuesDocument(kind);
+        const QList<pdfread::Word> words = pdfread::words(bytes);
+        QVERIFY2(!words.isEmpty(), "poppler read no words");
+        const auto [left, right] = columnEdges(widths, column);
+        // The table's occurrence: the last, below a summary card's label.
+        const auto found = std::find_if(words.rbegin(), words.rend(),
+                                        [&value](const pdfread::Word &w) { return w.text == value; });
+        QVERIFY2(found != words.rend(), qPrintable(value + QStringLiteral(" is not written whole")));
+        QVERIFY2(found->box.left() >= left - 0.5 && found->box.right() <= right + 0.5,
+                 qPrintable(QStringLiteral("%1 spans %2-%3, its column %4-%5")
+                                .arg(value)
+                                .arg(found->box.left())
+                                .arg(found->box.right())
+                                .arg(left)
+                                .arg(right)));
+        pdfread::render(bytes, 0, 100, QStringLiteral("report_long_values_") + kind);
     }
 };
 

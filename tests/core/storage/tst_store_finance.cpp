@@ -1,4 +1,5 @@
 #include "core/storage/money_books.h"
+#include "core/storage/store_reader.h"
 #include "core/storage/sync_result.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/finance.h"
@@ -6,6 +7,7 @@
 #include "support/wait_task.h"
 
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -478,6 +480,37 @@ private Q_SLOTS:
         QCOMPARE(ids(books.expenses), QStringList({"e-in"}));
         QCOMPARE(ids(books.income), QStringList({"i-in"}));
         QCOMPARE(books.posTransactions.size(), 0);
+    }
+
+    // A read handed to readOffThread runs on a worker, on a store of its own
+    // that sees what this store committed and cannot write: the write's
+    // error comes back here and nothing is stored.
+    void readOffThreadReadsOnAReaderOfItsOwn()
+    {
+        StoreFixture f;
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-1")));
+        f.db->addExpense(expense(f.bizId, QStringLiteral("e-2")));
+        QVERIFY(f.waitForBackground());
+        qsizetype seen = 0;
+        QThread *ranOn = nullptr;
+        waitTask(readOffThread(*f.db, [&seen, &ranOn, biz = f.bizId](AppDatabase &reader) {
+            seen = reader.getExpenses(biz).size();
+            ranOn = QThread::currentThread();
+        }));
+        QCOMPARE(seen, 2);
+        QVERIFY(ranOn && ranOn != QThread::currentThread());
+
+        const QString biz = f.bizId;
+        bool failed = false;
+        try {
+            waitTask(readOffThread(*f.db, [biz](AppDatabase &reader) {
+                reader.addExpenseHead({.id = QStringLiteral("h-reader"), .bizId = biz, .name = QStringLiteral("Rent")});
+            }));
+        } catch (const std::runtime_error &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QVERIFY(f.db->getExpenseHeads(f.bizId).isEmpty());
     }
 
     void expenseHeadsStayLocal()

@@ -11,7 +11,11 @@
 #include "shared/models/business.h"
 #include "shared/models/location.h"
 #include "shared/utils/app_error.h"
+#include "core/reports/pdf_read.h"
+#include "support/app_database_test_access.h"
 #include "support/record_rows.h"
+#include "support/sale_rows.h"
+#include "support/wait_task.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 
@@ -265,6 +269,26 @@ private Q_SLOTS:
         QCOMPARE(screen.choices().period(), ReportPeriod::custom);
         QCOMPARE(custom->text(), QStringLiteral("1 Mar 2025 — 7 Mar 2025"));
         QVERIFY(custom->isChecked());
+    }
+
+    // A report reads its records on a reader of its own off the interface
+    // thread: the store's own connection prepares no statement for it, and
+    // the document still holds the period's sale.
+    void reportIsReadOffTheInterfaceThread()
+    {
+        ReportsSetup s(UserRole::owner, {}, kAllModules, kTwoBranches);
+        s.f.db->addSale(salerows::sale(s.f.bizId, QStringLiteral("s-report"),
+                                       {salerows::stockLine(QStringLiteral("item-rice"), 3, 1000, 400)},
+                                       PaymentMode::cash, "2025-03-05T09:07:00.000"));
+        QVERIFY(s.f.waitForBackground());
+        ReportJob job;
+        job.request.business = *s.f.db->getBusiness();
+        job.request.owner = true;
+        const AppDatabaseTestAccess store(*s.f.db);
+        const int statements = store.cachedStatements();
+        const QByteArray pdf = waitTask(buildReportPdf(*s.f.db, job));
+        QCOMPARE(store.cachedStatements(), statements);
+        QVERIFY(pdfread::pages(pdf).value(0).text.contains(QStringLiteral("QV-s-report")));
     }
 
     // Generating opens the preview with the report's title and file name;
