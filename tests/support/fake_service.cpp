@@ -749,14 +749,14 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
     }
 
     // <item>/deduct/ and <item>/record-loss/: first expiry first, batches
-    // without a date last (a loss from any location).
+    // without a date last, from the location named (any without one).
     const bool loss = kind == QLatin1String("record-loss");
     if (method == "POST" && segments.size() == 4 && (kind == QLatin1String("deduct") || loss)) {
         QJsonObject *item = itemWithId(segments.at(2));
         if (!item)
             return std::nullopt;
         const qint64 wanted = body.value(QLatin1String("qty")).toInteger();
-        const QJsonValue location = loss ? QJsonValue() : body.value(QLatin1String("location_id"));
+        const QJsonValue location = body.value(QLatin1String("location_id"));
         QJsonArray batches = item->value(QLatin1String("batches")).toArray();
         QList<qsizetype> order;
         for (qsizetype i = 0; i < batches.size(); ++i) {

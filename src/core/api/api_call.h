@@ -64,7 +64,9 @@ ApiCall deleteInventoryUnit(const QString &unitTypeId);
 // "location_id" only when the deduction was taken at one location.
 ApiCall deductInventoryFefo(const QString &itemId, qint64 qty, const QString &kind, const QString &note,
                             const std::optional<QString> &locationId);
-ApiCall recordInventoryLoss(const QString &itemId, qint64 qty, const QString &reason, const QString &note);
+// A loss from the batches at `locationId` (from every location without one).
+ApiCall recordInventoryLoss(const QString &itemId, qint64 qty, const QString &reason, const QString &note,
+                            const std::optional<QString> &locationId = std::nullopt);
 // Sends only the keys the caller put in the map.
 ApiCall updateInventoryBatch(const QString &batchId, const QJsonObject &changes);
 // Part of a batch moved to another location (the map of

@@ -47,10 +47,12 @@ ApiCall apicall::deductInventoryFefo(const QString &itemId, qint64 qty, const QS
                          body);
 }
 
-ApiCall apicall::recordInventoryLoss(const QString &itemId, qint64 qty, const QString &reason, const QString &note)
+ApiCall apicall::recordInventoryLoss(const QString &itemId, qint64 qty, const QString &reason, const QString &note,
+                                    const std::optional<QString> &locationId)
 {
-    const QJsonObject body{{QStringLiteral("qty"), qty}, {QStringLiteral("reason"), reason},
-                           {QStringLiteral("note"), note}};
+    QJsonObject body{{QStringLiteral("qty"), qty}, {QStringLiteral("reason"), reason}, {QStringLiteral("note"), note}};
+    if (locationId)
+        body.insert(QStringLiteral("location_id"), *locationId);
     return apicall::make("record_loss", "POST", inventoryPath(itemId, "/record-loss/"), QStringLiteral("stock loss"),
                          body);
 }

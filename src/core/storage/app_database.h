@@ -364,6 +364,9 @@ public:
     // Nothing is sent. A customer who still owes is refused (AppError
     // naming what is owed).
     void deleteCustomer(const QString &id);
+    // The refusal deleteCustomer would give now, without removing anything:
+    // AppError naming what the stored customer owes.
+    void checkCustomerRemovable(const QString &id);
     // Moves the customer's balance by a signed amount (never below 0) and
     // logs the movement. A positive amount opens an invoice with the
     // movement's id; a negative one lowers the total of the sale's invoice
@@ -512,13 +515,16 @@ public:
                               const std::optional<QString> &locationId, int newQty,
                               const QString &auditAction = QStringLiteral("warehouse_stock_adjust"),
                               const QString &auditDetailPrefix = QStringLiteral("Warehouse quantity"));
-    // Writes off up to `qty` first expiry first, books its cost (batches
+    // Writes off up to `qty` first expiry first from the batches at
+    // `locationId` (at every location without one), books its cost (batches
     // without a cost count at `fallbackCost`) as an "Inventory Loss" expense
-    // and audits it. Returns the cost; 0 and nothing booked when no stock was
-    // taken. `lostQty`, when given, receives the quantity really taken.
+    // of that location and audits it. Returns the cost; 0 and nothing booked
+    // when no stock was taken. `lostQty`, when given, receives the quantity
+    // really taken.
     double recordInventoryLoss(const QString &itemId, int qty, const QString &actorId, const QString &actorName,
                                const QString &bizId, double fallbackCost, const QString &itemName,
-                               const QString &note, const QString &reason, int *lostQty = nullptr);
+                               const QString &note, const QString &reason, int *lostQty = nullptr,
+                               const std::optional<QString> &locationId = std::nullopt);
 
     // One counted figure of a stock count.
     struct CountedItem

@@ -95,9 +95,8 @@ Customer AppDatabase::saveCustomerDetails(const Customer &customer)
     return stored;
 }
 
-void AppDatabase::deleteCustomer(const QString &id)
+void AppDatabase::checkCustomerRemovable(const QString &id)
 {
-    Transaction tx(*this);
     const auto row = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"), {id});
     if (row) {
         const Customer customer = Customer::fromJson(*row);
@@ -105,6 +104,12 @@ void AppDatabase::deleteCustomer(const QString &id)
             throw AppError(QStringLiteral("%1 still owes %2. Record their payment before removing them.")
                                .arg(customer.name, formatNaira(customer.totalOwed)));
     }
+}
+
+void AppDatabase::deleteCustomer(const QString &id)
+{
+    Transaction tx(*this);
+    checkCustomerRemovable(id);
     exec(QStringLiteral("DELETE FROM customers WHERE id = ?"), {id});
     tx.commit();
 }

@@ -92,9 +92,9 @@ void tellTransferred(AppDatabase &db, const InventoryBatch &source, bool sourceS
 }
 
 void tellLoss(AppDatabase &db, const QString &bizId, const QString &itemId, int qty, const QString &reason,
-              const QString &note, const QStringList &batchIds)
+              const QString &note, const std::optional<QString> &locationId, const QStringList &batchIds)
 {
-    background::call(db, apicall::recordInventoryLoss(itemId, qty, reason, note), bizId,
+    background::call(db, apicall::recordInventoryLoss(itemId, qty, reason, note, locationId), bizId,
                      touchedStock(itemId, batchIds));
 }
 
@@ -386,13 +386,13 @@ void AppDatabase::adjustWarehouseStock(const std::optional<QString> &actorId, co
 double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QString &actorId,
                                         const QString &actorName, const QString &bizId, double fallbackCost,
                                         const QString &itemName, const QString &note, const QString &reason,
-                                        int *lostQty)
+                                        int *lostQty, const std::optional<QString> &locationId)
 {
     Transaction tx(*this);
     int lost = 0;
     double cost = 0;
     QStringList taken;
-    for (const FefoTake &take : takeFefo(itemId, qty, std::nullopt, false)) {
+    for (const FefoTake &take : takeFefo(itemId, qty, locationId, false)) {
         taken << take.batchId;
         lost += take.taken;
         cost += take.taken * take.costPrice.value_or(fallbackCost);
@@ -407,8 +407,8 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     QString description = reason + QStringLiteral(": %1 x ").arg(lost) + itemName;
     if (!note.isEmpty())
         description += QStringLiteral(" — ") + note;
-    bookInventoryLoss(bizId, std::nullopt, description, cost, actorId, actorName, QStringLiteral("inventory"), itemName);
-    tellLoss(*this, bizId, itemId, lost, reason, note, taken);
+    bookInventoryLoss(bizId, locationId, description, cost, actorId, actorName, QStringLiteral("inventory"), itemName);
+    tellLoss(*this, bizId, itemId, lost, reason, note, locationId, taken);
     tx.commit();
     return cost;
 }

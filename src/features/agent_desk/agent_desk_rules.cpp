@@ -121,11 +121,15 @@ QString groupedAmount(qint64 amount)
 QString signedVariance(double variance)
 {
     // formatNaira drops the sign; a shortage and a surplus must not read alike.
-    if (std::llround(variance) > 0)
-        return QStringLiteral("+") + formatNaira(variance);
-    if (std::llround(variance) < 0)
-        return QStringLiteral("-") + formatNaira(variance);
-    return formatNaira(0);
+    if (isBalanced(variance))
+        return formatNaira(0);
+    return (variance > 0 ? QStringLiteral("+") : QStringLiteral("-")) + formatNaira(variance);
+}
+
+bool isBalanced(double variance)
+{
+    // Rounded as formatNaira rounds the figure shown.
+    return std::llround(variance) == 0;
 }
 
 QString transactionCount(int count)
@@ -220,7 +224,7 @@ DayFigures dayFigures(const QList<POSTransaction> &dayTransactions, const PosDay
 
 QString variancePill(double variance)
 {
-    return variance == 0 ? QStringLiteral("Balanced") : signedVariance(variance);
+    return isBalanced(variance) ? QStringLiteral("Balanced") : signedVariance(variance);
 }
 
 } // namespace agentdesk

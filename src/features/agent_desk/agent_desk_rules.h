@@ -78,6 +78,9 @@ POSSettings fallbackSettings(const QString &bizId);
 QString groupedAmount(qint64 amount);
 // A variance in naira with its sign: "+₦500", "-₦500", "₦0".
 QString signedVariance(double variance);
+// Whether a variance reads "₦0" as shown, kobo left out: then the day is
+// balanced in colour, label and message alike.
+bool isBalanced(double variance);
 // "1 transaction", "3 transactions".
 QString transactionCount(int count);
 // The void dialog's text for the transaction.
@@ -113,7 +116,7 @@ struct DayFigures
     double variance = 0;
 };
 DayFigures dayFigures(const QList<POSTransaction> &dayTransactions, const PosDaySession &day);
-// The day card's pill: "Balanced" for no variance, else the signed variance.
+// The day card's pill: "Balanced" for a balanced day, else the signed variance.
 QString variancePill(double variance);
 
 } // namespace agentdesk

@@ -119,7 +119,7 @@ PosDailyReportsScreen::PosDailyReportsScreen(const ScreenArgs &args, QWidget *pa
                                + figure(QStringLiteral("Volume"), formatNaira(figures.volume)) + spacer
                                + figure(QStringLiteral("Txns"), QString::number(figures.count)),
                            12, theme::ghostText, 130, false, true});
-        if (figures.variance == 0)
+        if (agentdesk::isBalanced(figures.variance))
             card.pill = CardPill{agentdesk::variancePill(0), agentDeskStyle::balancedFill, agentDeskStyle::commissionGreen};
         else
             card.pill = CardPill{agentdesk::variancePill(figures.variance), agentDeskStyle::varianceFill,

@@ -143,7 +143,7 @@ void CloseDaySheet::showVariance()
 {
     const double variance = counted() - m_expected;
     m_variance->setText(agentdesk::signedVariance(variance));
-    const QString kind = variance == 0 ? QStringLiteral("balanced") : QStringLiteral("off");
+    const QString kind = agentdesk::isBalanced(variance) ? QStringLiteral("balanced") : QStringLiteral("off");
     ui::setKind(m_variance, kind);
     if (auto *row = m_variance->parentWidget())
         ui::setKind(row, kind);
@@ -168,7 +168,7 @@ void CloseDaySheet::closeDay()
             co_return;
         // What the store counted against, not what this sheet saw when it opened.
         const double variance = closed->variance.value_or(0);
-        if (variance != 0)
+        if (!agentdesk::isBalanced(variance))
             TovraToast::show(beneath, QStringLiteral("Day closed — variance ") + agentdesk::signedVariance(variance),
                              ToastType::Info);
         else

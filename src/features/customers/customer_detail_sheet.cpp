@@ -285,17 +285,11 @@ void CustomerDetailSheet::remove()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         AppDatabase &store = m_data.store();
-        const Customer now = [this] {
-            for (const Customer &c : m_data.customersProvider().value()) {
-                if (c.id == m_customer.id)
-                    return c;
-            }
-            return m_customer;
-        }();
-        // One who still owes is refused by the store with the reason; no
-        // question is asked first.
-        if (now.totalOwed > 0)
-            store.deleteCustomer(now.id);
+        // One who still owes (as stored: the list shown may be older) is
+        // refused with the reason before any question; nothing is removed
+        // before the answer, and the removal itself refuses one who came to
+        // owe meanwhile.
+        store.checkCustomerRemovable(m_customer.id);
         const QString message = QStringLiteral("\"") + m_customer.name
                                 + QStringLiteral("\" will be removed from your customer directory.");
         const bool confirmed = co_await confirmAction(this, QStringLiteral("Remove customer?"), message,

@@ -417,8 +417,11 @@ void ItemDetailSheet::recordLoss()
         if (n == 0 || !user)
             co_return;
         int lost = 0;
+        // The figure shown and capped by is the location in scope's: the
+        // units come from there too.
+        const std::optional<QString> location = m_args.data->effectiveLocationIdProvider();
         const double cost = m_args.store->recordInventoryLoss(item.id, n, user->id, user->name, item.bizId,
-                                                              item.costPrice, item.name, note, reason, &lost);
+                                                              item.costPrice, item.name, note, reason, &lost, location);
         m_args.data->refreshChanged();
         if (!self)
             co_return;

@@ -6,9 +6,9 @@
 #include "core/widgets/tovra_toast.h"
 #include "features/inventory/inventory_pages.h"
 #include "shared/models/inventory_item.h"
+#include "shared/utils/date_time.h"
 
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
@@ -51,7 +51,7 @@ QCoro::Task<> printBarcodeLabels(QWidget *from, const ScreenArgs &, const QList<
     if (!self)
         co_return;
     const QString title = QStringLiteral("Barcode Labels");
-    const QString file = pdf::barcodeLabelsFileName(QDateTime::currentMSecsSinceEpoch());
+    const QString file = pdf::barcodeLabelsFileName(nowLocal().toMSecsSinceEpoch());
     co_await showPdfPreview(self, bytes, title, file);
 }
 

@@ -325,7 +325,7 @@ RecordOutputSheet::RecordOutputSheet(QWidget *from, SharedData &data, const Prod
     });
     connect(m_madeRow, &QPushButton::clicked, this, [this] {
         runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-            const QDate today = QDate::currentDate();
+            const QDate today = nowLocal().date();
             const auto picked = co_await pickDate(this, m_made.date(), today.addDays(-365), today);
             if (!self || !picked)
                 co_return;
@@ -335,7 +335,7 @@ RecordOutputSheet::RecordOutputSheet(QWidget *from, SharedData &data, const Prod
     });
     connect(m_expiryRow, &QPushButton::clicked, this, [this] {
         runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-            const QDate today = QDate::currentDate();
+            const QDate today = nowLocal().date();
             const QDate initial = m_expiry.value_or(today.addDays(90));
             const auto picked = co_await pickDate(this, initial, today, today.addDays(1825));
             if (!self || !picked)

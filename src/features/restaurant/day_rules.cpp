@@ -23,7 +23,7 @@ QString dateKey(const QDate &date)
 
 QString todayKey()
 {
-    return dateKey(QDate::currentDate());
+    return dateKey(nowLocal().date());
 }
 
 qint64 wholeNumber(const QString &text)

@@ -597,7 +597,7 @@ void MenuItemForm::closeBatch()
 void MenuItemForm::pickDate()
 {
     runAction(m_dateButton, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-        const QDate today = QDate::currentDate();
+        const QDate today = nowLocal().date();
         const auto day = co_await ::pickDate(this, m_batchDate.date(), QDate(2020, 1, 1), today);
         if (!self || !day)
             co_return;

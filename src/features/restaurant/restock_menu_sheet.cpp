@@ -135,7 +135,7 @@ private:
     void pickDay()
     {
         runAction(m_date, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-            const auto day = co_await pickDate(this, m_day.date(), QDate(2020, 1, 1), QDate::currentDate());
+            const auto day = co_await pickDate(this, m_day.date(), QDate(2020, 1, 1), nowLocal().date());
             if (self && day)
                 setDay(*day);
         });

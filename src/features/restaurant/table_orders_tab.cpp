@@ -304,34 +304,38 @@ void TableTabCard::closeWithoutSale()
 
 void TableTabCard::checkout()
 {
-    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<void> {
-        if (tableorders::isPaid(m_tab.id, m_data))
+    // The quick sale and the "Sale Recorded" box after it are the screen's:
+    // the list read again after the sale drops the paid tab and deletes this
+    // card while the box is still up. Nothing below touches the card but
+    // through `card`.
+    QWidget *host = m_screen ? m_screen.data() : static_cast<QWidget *>(this);
+    const TableTab tab = m_tab;
+    SharedData *data = &m_data;
+    QPointer<TableTabCard> card(this);
+    runAction(host, [tab, data, card](QPointer<QWidget> self) -> QCoro::Task<void> {
+        if (tableorders::isPaid(tab.id, *data))
             throw AppError(QStringLiteral("This tab is already paid."));
-        if (m_tab.acceptedRounds().isEmpty())
+        if (tab.acceptedRounds().isEmpty())
             throw AppError(QStringLiteral("Nothing accepted on this tab yet"));
-        const QList<CartItem> lines = tablerules::checkoutLines(m_tab, m_data.inventoryProvider().value(),
-                                                                m_data.servicesProvider().value());
-        CartNotifier &cart = m_data.cartProvider();
+        const QList<CartItem> lines =
+            tablerules::checkoutLines(tab, data->inventoryProvider().value(), data->servicesProvider().value());
+        CartNotifier &cart = data->cartProvider();
         cart.clear();
         for (const CartItem &line : lines)
             cart.addPriced(line);
 
-        const QString tabId = m_tab.id;
-        AppDatabase &store = m_data.store();
-        SharedData *data = &m_data;
+        const QString tabId = tab.id;
+        AppDatabase &store = data->store();
         // The close is queued with the sale, in its transaction: a sale is
         // never recorded without it, and the outbox sends it until taken.
         auto withinSale = [&store, tabId](const Sale &sale) { store.queueTabClose(tabId, sale.id); };
-        QPointer<TableTabCard> card(this);
         auto afterSale = [card, data, tabId](const Sale &) {
             tabsPaidHere().insert(tabId);
             if (card)
                 card->build();
             data->openTabsProvider().invalidate();
         };
-        co_await openQuickSale(this, m_data, afterSale, withinSale);
-        if (!self)
-            co_return;
+        co_await openQuickSale(self, *data, afterSale, withinSale);
     });
 }
 
@@ -432,6 +436,7 @@ void TableOrdersTab::showTabs()
         TableTabCard *card = m_byId.value(tab.id);
         if (!card) {
             card = new TableTabCard(m_data, tab);
+            card->setScreen(this);
             m_byId.insert(tab.id, card);
         } else {
             card->setTab(tab);

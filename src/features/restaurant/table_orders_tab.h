@@ -54,6 +54,10 @@ public:
     void setTab(const TableTab &tab);
     bool isBusy() const { return m_busy; }
 
+    // The screen that holds the card: the checkout's sheets are its, since
+    // the card goes as soon as the service's list drops the paid tab.
+    void setScreen(QWidget *screen) { m_screen = screen; }
+
     void respond(const OrderRound &round, bool accept);
     void closeWithoutSale();
     void checkout();
@@ -69,6 +73,7 @@ private:
     QList<QPointer<AppButton>> m_busyButtons;
     AppButton *m_checkout = nullptr;
     QToolButton *m_more = nullptr;
+    QPointer<QWidget> m_screen;
 };
 
 class TableOrdersTab : public QFrame

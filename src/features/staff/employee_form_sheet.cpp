@@ -455,7 +455,7 @@ void EmployeeFormSheet::askComponent(bool allowance)
 void EmployeeFormSheet::pickDateJoined()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-        const QDate today = QDate::currentDate();
+        const QDate today = nowLocal().date();
         const QDate initial = m_dateJoined.toLocal().date();
         const std::optional<QDate> day = co_await pickDate(this, initial, today.addDays(-3650), today);
         if (!self || !day)

@@ -30,11 +30,16 @@ QString netPayText(double net)
     return negative ? QStringLiteral("-") + formatNaira(net) : formatNaira(net);
 }
 
+bool paidUpToToday(const Employee &employee, const DateTime &now)
+{
+    return employee.lastPaidAt && employee.lastPaidAt->date() >= now.date();
+}
+
 QList<PayrollLine> payrollLines(const QList<Employee> &employees, const QList<Sale> &sales, const DateTime &now)
 {
     QList<PayrollLine> lines;
     for (const Employee &employee : employees) {
-        if (!employee.isActive)
+        if (!employee.isActive || paidUpToToday(employee, now))
             continue;
         const double net = computeNetPay(employee, sales, now).figures.netPay;
         if (net > 0)

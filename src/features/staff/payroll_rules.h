@@ -39,8 +39,13 @@ struct PayrollLine
     bool ticked = true;
 };
 
+// Whether the employee's last confirmed payslip covers the period up to the
+// day of `now`: the basic salary counts in full in every payslip, so nothing
+// more falls due until a later day.
+bool paidUpToToday(const Employee &employee, const DateTime &now);
+
 // The active employees, in the given order, who have more than 0 to be paid
-// up to `now`, all ticked.
+// up to `now` and are not paid up to today, all ticked.
 QList<PayrollLine> payrollLines(const QList<Employee> &employees, const QList<Sale> &sales, const DateTime &now);
 // The number and the net sum of the ticked lines.
 int tickedCount(const QList<PayrollLine> &lines);

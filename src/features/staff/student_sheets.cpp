@@ -333,7 +333,7 @@ void StudentFormSheet::showSuggestions()
 void StudentFormSheet::pickStartDate()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-        const QDate today = QDate::currentDate();
+        const QDate today = nowLocal().date();
         const QDate initial = m_startDate.toLocal().date();
         const std::optional<QDate> day = co_await pickDate(this, initial, today.addDays(-1095), today.addDays(30));
         if (!self || !day)

@@ -184,7 +184,7 @@ StockMovementScreen::StockMovementScreen(const ScreenArgs &args, QWidget *parent
     });
     connect(m_dateAction, &QAction::triggered, this, [this] {
         runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-            const QDate today = QDate::currentDate();
+            const QDate today = nowLocal().date();
             std::optional<ReportRange> initial;
             if (m_range)
                 initial = ReportRange{m_range->first, m_range->last};
@@ -583,7 +583,7 @@ void StockMovementScreen::exportLog(bool pdf)
             co_await bizdocs::showStockMovementReport(this, document);
             co_return;
         }
-        const QString fileName = movementlog::movementCsvFileName(itemName, QDate::currentDate());
+        const QString fileName = movementlog::movementCsvFileName(itemName, nowLocal().date());
         const QString path = platform::fileDialogs().saveFile(this, QStringLiteral("Download as CSV"), fileName,
                                                               QStringLiteral("CSV files (*.csv)"));
         if (!self || path.isEmpty())

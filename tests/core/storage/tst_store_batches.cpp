@@ -1,5 +1,7 @@
 #include "support/stock_rows.h"
 
+#include <QHash>
+#include <QJsonArray>
 #include <QTest>
 
 using namespace stockrows;
@@ -476,6 +478,47 @@ private Q_SLOTS:
         const auto told = bodiesTo(f, QStringLiteral("/api/inventory/%1/record-loss/").arg(kItem));
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first(), (QJsonObject{{"qty", std::min(qty, 7)}, {"reason", "Damaged"}, {"note", note}}));
+    }
+
+    // A loss recorded at a branch comes from that branch's batches, here
+    // and on the service, and is that branch's expense; the earlier expiry
+    // held elsewhere stays.
+    void inventoryLossAtABranchComesFromThere()
+    {
+        StoreFixture f;
+        f.db->upsertInventoryItem(item(f.bizId, kItem, QStringLiteral("Rice")));
+        f.db->addBatch(batch(QStringLiteral("b-w"), kItem, 3, QStringLiteral("loc-w"), "2026-01-01", 100.0));
+        f.db->addBatch(batch(QStringLiteral("b-x1"), kItem, 2, QStringLiteral("loc-x"), "2026-03-01", 120.0));
+        f.db->addBatch(batch(QStringLiteral("b-x2"), kItem, 4, QStringLiteral("loc-x"), "2026-06-01"));
+        QVERIFY(f.waitForBackground());
+
+        int lost = -1;
+        QCOMPARE(f.db->recordInventoryLoss(kItem, 9, f.ownerId, QStringLiteral("Ada"), f.bizId, 50,
+                                           QStringLiteral("Rice"), QString(), QStringLiteral("Lost/Stolen"), &lost,
+                                           QStringLiteral("loc-x")),
+                 2 * 120.0 + 4 * 50.0);
+        QCOMPARE(lost, 6);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(batchQty(f, QStringLiteral("b-w")), 3);
+        QCOMPARE(batchQty(f, QStringLiteral("b-x1")), 0);
+        QCOMPARE(batchQty(f, QStringLiteral("b-x2")), 0);
+        QCOMPARE(itemQty(f, kItem), 3);
+        const auto expenses = f.db->getExpenses(f.bizId);
+        QCOMPARE(expenses.size(), 1);
+        QCOMPARE(expenses.first().locationId, std::optional<QString>(QStringLiteral("loc-x")));
+
+        const auto told = bodiesTo(f, QStringLiteral("/api/inventory/%1/record-loss/").arg(kItem));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first(), (QJsonObject{{"qty", 6}, {"reason", "Lost/Stolen"}, {"note", ""}, {"location_id", "loc-x"}}));
+        QHash<QString, qint64> held;
+        for (const QJsonObject &stored : f.fake.collection(QStringLiteral("/api/inventory/"))) {
+            if (stored.value(QStringLiteral("id")).toString() != kItem)
+                continue;
+            for (const QJsonValue &b : stored.value(QStringLiteral("batches")).toArray())
+                held.insert(b.toObject().value(QStringLiteral("id")).toString(),
+                            b.toObject().value(QStringLiteral("qty")).toInteger());
+        }
+        QCOMPARE(held, (QHash<QString, qint64>{{"b-w", 3}, {"b-x1", 0}, {"b-x2", 0}}));
     }
 
     // A count at one location: matching items are left alone, the others

@@ -221,6 +221,35 @@ private Q_SLOTS:
         QCOMPARE(s.f.db->getDaySessions(s.f.bizId).first().variance, std::optional<double>(-500));
     }
 
+    // A float with kobo, closed at the whole figure the sheet fills in: the
+    // variance reads ₦0, so it is balanced in colour, label and message.
+    void koboLeftOutOfTheCountIsBalanced()
+    {
+        DeskSetup s;
+        s.f.db->startPosDay(s.f.bizId, QStringLiteral("u-1"), QStringLiteral("Bola"), 20000);
+        s.setFloat(20000.40);
+        s.start();
+        DeskWindow w(s);
+        w.click(w.find<AppButton>(QStringLiteral("closeDayOpen")));
+        auto *close = w.openSheet<CloseDaySheet>();
+        QVERIFY(close);
+        QCOMPARE(close->countedField()->text(), QStringLiteral("20000"));
+        QCOMPARE(close->varianceLabel()->text(), QStringLiteral("₦0"));
+        QCOMPARE(close->varianceLabel()->property("kind").toString(), QStringLiteral("balanced"));
+        shots::take(w.window, QStringLiteral("pos_close_day_kobo_balanced"));
+        // One naira short is off, and says so.
+        close->countedField()->clear();
+        QTest::keyClicks(close->countedField(), QStringLiteral("19999"));
+        QCOMPARE(close->varianceLabel()->text(), QStringLiteral("-₦1"));
+        QCOMPARE(close->varianceLabel()->property("kind").toString(), QStringLiteral("off"));
+        close->countedField()->clear();
+        QTest::keyClicks(close->countedField(), QStringLiteral("20000"));
+        w.click(close->findChild<AppButton *>(QStringLiteral("closeDayButton")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day closed — balanced ✓")));
+        // The store keeps the variance as counted.
+        QCOMPARE(s.f.db->getDaySessions(s.f.bizId).first().variance.value_or(0), 20000 - 20000.40);
+    }
+
     void refusalsAndFailuresAreSaid()
     {
         DeskSetup s;

@@ -312,6 +312,47 @@ private slots:
         QTRY_VERIFY(!actionRunning(&screen));
     }
 
+    // The list shown is older than the store. Ada has paid meanwhile: the
+    // question comes first and Cancel leaves her. Bayo has bought on credit
+    // meanwhile: the answer is refused with what he owes.
+    void removalAsksFirstAndGoesByTheStore()
+    {
+        Setup s;
+        s.add("c-1", "Ada Obi", "08031112222", 2500, 4);
+        s.add("c-2", "Bayo", "08051234567");
+        s.start();
+        CustomersScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(screen.shown().size(), 2);
+        Customer ada = s.stored("c-1");
+        ada.totalOwed = 0;
+        ada.debtSince.reset();
+        s.f.db->upsertCustomer(ada);
+        s.creditSale("c-2", 1000, "S-1");
+
+        tapRow(screen.findChild<CardList *>("customerList"), 0);
+        auto *sheet = shown<CustomerDetailSheet>(&screen, "customerDetailSheet");
+        QVERIFY(sheet);
+        click(sheet, "removeCustomerButton");
+        auto *dialog = shown<ConfirmDialog>(&screen, QString());
+        QVERIFY(dialog);
+        QCOMPARE(s.stored("c-1").name, QStringLiteral("Ada Obi"));
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isOpen());
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(s.stored("c-1").name, QStringLiteral("Ada Obi"));
+        sheet->finish(false);
+        QTRY_VERIFY(!actionRunning(&screen));
+
+        tapRow(screen.findChild<CardList *>("customerList"), 1);
+        QTRY_VERIFY((sheet = screen.findChild<CustomerDetailSheet *>()) && sheet->isOpen());
+        click(sheet, "removeCustomerButton");
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Bayo still owes ₦1,000. Record their payment before removing them."));
+        QCOMPARE(s.f.db->getCustomers(s.f.bizId).size(), 2);
+        sheet->finish(false);
+        QTRY_VERIFY(!actionRunning(&screen));
+    }
+
     void promotionsPreviewSendAndHistory()
     {
         Setup s;

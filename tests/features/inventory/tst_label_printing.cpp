@@ -9,6 +9,7 @@
 #include "features/inventory/inventory_pages.h"
 #include "shared/models/inventory_item.h"
 #include "shared/utils/helpers.h"
+#include "support/record_rows.h"
 #include "support/screen_shots.h"
 
 #include <QCoro/QCoroTask>
@@ -104,14 +105,16 @@ private slots:
         QList<InventoryItem> items;
         for (int i = 1; i <= 30; ++i)
             items.append(labelled(i));
-        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        // The sheet is stamped with the app's time, not the computer's.
+        const DateTime now = at("2025-03-05T09:07:00.000");
+        fixClock(now);
         QCoro::Task<> printing = inventory::printBarcodeLabels(&w.window, ScreenArgs{}, items);
         QTRY_VERIFY(w.preview() && w.preview()->isVisible());
+        setClockForTesting(nullptr);
         ReportPreviewPage *preview = w.preview();
         QCOMPARE(preview->title(), QStringLiteral("Barcode Labels"));
-        QVERIFY(preview->fileName().startsWith(QStringLiteral("Tovra_Barcode_Labels_")));
-        const qint64 stamp = preview->fileName().mid(21).toLongLong();
-        QVERIFY(stamp >= before && stamp <= QDateTime::currentMSecsSinceEpoch());
+        QCOMPARE(preview->fileName(),
+                 QStringLiteral("Tovra_Barcode_Labels_") + QString::number(now.toMSecsSinceEpoch()));
         QCOMPARE(preview->pageCount(), 2);
         QVERIFY(preview->text().contains(QStringLiteral("Label item 30")));
         QVERIFY(preview->text().contains(QStringLiteral("1,500")));

@@ -114,6 +114,31 @@ private slots:
         QTRY_VERIFY(done);
     }
 
+    // With branch B in scope the loss is B's, although A holds the batch
+    // that expires first.
+    void itemDetailLossComesFromTheBranchInScope()
+    {
+        Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 5, kA, "2026-01-10T00:00:00.000", 100));
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-b"), kRice, 7, kB, nullptr, 120));
+        s.data->activeLocationProvider().set(kB);
+        bool done = false;
+        finishing(inventory::openItemDetail(&s.window, s.args(), s.item(kRice)), &done);
+        auto *sheet = waitFor<ItemDetailSheet>(s.window);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->shownItem().qty, 7);
+        QVERIFY(clickNamed(sheet, QStringLiteral("detailRecordLoss")));
+        auto *dialog = waitFor<LossDialog>(s.window);
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("lossQty")), QStringLiteral("4"));
+        QVERIFY(clickNamed(dialog, QStringLiteral("lossRecord")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("4 Pack(s) recorded as Damaged (₦480 loss)"));
+        QCOMPARE(s.f.db->availableQtyAtLocation(kRice, kA), 5);
+        QCOMPARE(s.f.db->availableQtyAtLocation(kRice, kB), 3);
+        QVERIFY(clickNamed(sheet, QStringLiteral("detailClose")));
+        QTRY_VERIFY(done);
+    }
+
     // Who sees what: without adjust_stock, edit or remove rights the
     // batch lines have no buttons and the note stands in for the actions.
     void itemDetailForACashier()

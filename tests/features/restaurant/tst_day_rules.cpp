@@ -7,6 +7,7 @@
 #include "shared/models/menu.h"
 #include "shared/models/production_batch.h"
 #include "shared/models/server_records.h"
+#include "support/record_rows.h"
 #include "support/sale_rows.h"
 #include "support/stock_rows.h"
 #include "support/store_fixture.h"
@@ -64,7 +65,15 @@ private Q_SLOTS:
     {
         QCOMPARE(dayrules::dateKey(QDate(2026, 3, 7)), QStringLiteral("2026-03-07"));
         QCOMPARE(dayrules::dateKey(QDate(987, 12, 31)), QStringLiteral("0987-12-31"));
-        QCOMPARE(dayrules::todayKey(), dayrules::dateKey(QDate::currentDate()));
+    }
+
+    // Today is the app's day, which the tests set, not the computer's.
+    void todayKeyFollowsTheAppClock()
+    {
+        fixClock(at("2019-02-28T23:59:00.000"));
+        const QString key = dayrules::todayKey();
+        setClockForTesting(nullptr);
+        QCOMPARE(key, QStringLiteral("2019-02-28"));
     }
 
     void openingCosts_data()

@@ -1,4 +1,5 @@
 #include "core/providers/cart.h"
+#include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/theme/theme.h"
@@ -6,6 +7,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/list_state_view.h"
+#include "core/widgets/report_preview.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/restaurant/kitchen_tab.h"
 #include "features/restaurant/table_orders_tab.h"
@@ -257,6 +259,44 @@ private Q_SLOTS:
         tab->reload();
         QTRY_VERIFY(!cardOf(*tab, QStringLiteral("tab-5")));
         QCOMPARE(tab->cards().size(), 1);
+    }
+
+    // The service takes the close while "Sale Recorded" is up: the list read
+    // again drops the tab and deletes its card, and the box stays until it
+    // is answered; its Share Receipt opens the receipt.
+    void saleBoxOutlivesTheTabsCard()
+    {
+        Restaurant r;
+        seedTabs(r.f.fake);
+        r.f.db->setItemQty(kChapman, 10);
+        r.data->refreshChanged();
+        const QString closePath = QStringLiteral("/api/restaurant/tabs/tab-5/close/");
+        auto *tab = new TableOrdersTab(r.args());
+        Holder window(tab, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(cardOf(*tab, QStringLiteral("tab-5")));
+        QPointer<TableTabCard> five = cardOf(*tab, QStringLiteral("tab-5"));
+        QTest::mouseClick(five->findChild<AppButton *>(QStringLiteral("tableCheckout")), Qt::LeftButton);
+        QuickSaleSheet *sale = nullptr;
+        QTRY_VERIFY((sale = window.findChild<QuickSaleSheet *>()) && sale->isOpen());
+        QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
+        QPointer<QWidget> share;
+        QTRY_VERIFY((share = window.findChild<QWidget *>(QStringLiteral("saleReceipt"))) && share->isVisible());
+
+        QTRY_COMPARE(r.f.fake.requestsTo(closePath).size(), 1);
+        QVERIFY(r.f.waitForBackground());
+        tab->reload();
+        QTRY_VERIFY(!five);
+        QVERIFY(share && share->isVisible());
+        shots::take(window, QStringLiteral("restaurant_table_sale_recorded"));
+        QTest::mouseClick(share, Qt::LeftButton);
+        ReportPreviewPage *receipt = nullptr;
+        QTRY_VERIFY((receipt = window.findChild<ReportPreviewPage *>()) != nullptr);
+        QCOMPARE(receipt->title(), QStringLiteral("Receipt — ₦5,200"));
+        Router::answer(receipt);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(r.f.db->getSalesPage(r.f.bizId, 10, 0).size(), 1);
     }
 
     // Nothing accepted: the checkout says so and leaves the cart alone;

@@ -420,6 +420,16 @@ private slots:
         QCOMPARE(staff::runPayrollMessage(payslips, {QStringLiteral("Ade"), QStringLiteral("Chidi")}),
                  QStringLiteral("₦20,000 total due (failed for: Ade, Chidi).\n\nOnce you've sent the bank transfer(s), "
                                 "confirm below so these count as paid."));
+
+        // Bisi is paid up to today: the next run offers Ade alone.
+        done = false;
+        PayrollSetup::run(staff::openRunPayroll(&s.window, *s.data), &done);
+        QTRY_VERIFY((sheet = s.waitFor<staff::RunPayrollSheet>()) && sheet->isLoaded());
+        QCOMPARE(sheet->lines().size(), 1);
+        QCOMPARE(sheet->lines().first().employee.name, QStringLiteral("Ade"));
+        snap(s.window, QStringLiteral("payroll_run_after_paying"));
+        QVERIFY(press(sheet, "runPayrollCancel"));
+        QTRY_VERIFY(done);
     }
 
     // The period's payslips, pending ones counted, and the payroll report

@@ -172,6 +172,28 @@ private Q_SLOTS:
         QCOMPARE(staff::netPayText(net), text);
     }
 
+    // Paid up to today (the payslip confirmed ended today): nothing falls
+    // due again until a later day; paid yesterday, the basic salary is due.
+    void payrollLinesLeaveOutThosePaidUpToToday()
+    {
+        Employee today = payee(QStringLiteral("a-today"));
+        today.basicSalary = 40000;
+        today.lastPaidAt = at("2025-03-31T09:00:00.000");
+        Employee yesterday = payee(QStringLiteral("b-yesterday"));
+        yesterday.basicSalary = 40000;
+        yesterday.lastPaidAt = at("2025-03-30T23:59:00.000");
+        Employee never = payee(QStringLiteral("c-never"));
+        never.basicSalary = 40000;
+
+        const QList<staff::PayrollLine> lines = staff::payrollLines({today, yesterday, never}, {}, at(kRulesNow));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).employee.id, yesterday.id);
+        QCOMPARE(lines.at(0).net, 40000.0);
+        QCOMPARE(lines.at(1).employee.id, never.id);
+        QVERIFY(staff::paidUpToToday(today, at(kRulesNow)));
+        QVERIFY(!staff::paidUpToToday(today, at("2025-04-01T00:00:00.000")));
+    }
+
     void payrollLinesKeepActiveEmployeesOwedSomething()
     {
         Employee owed = payee(QStringLiteral("a-owed"));

@@ -469,8 +469,12 @@ private slots:
         PlatformAnswers answers;
         QTemporaryDir dir;
         answers.savePath = dir.filePath(QStringLiteral("all.csv"));
+        // The file is named for the app's day, not the computer's.
+        fixClock(at("2025-01-09T10:00:00.000"));
         screen.exportLog(false);
         QTRY_COMPARE(runningActions(), 0);
+        setClockForTesting(nullptr);
+        QVERIFY(answers.suggestedPaths.last().endsWith(QStringLiteral("Tovra_StockMovement_All_2025-01-09.csv")));
         QFile all(answers.savePath);
         QVERIFY(all.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(all.readAll()).split('\n'),
