@@ -1,5 +1,7 @@
 #include "support/fake_service.h"
 
+#include "support/fake_service_books.h"
+
 #include "shared/utils/date_time.h"
 
 #include <QtHttpServer/QHttpServerRequest>
@@ -430,8 +432,7 @@ void FakeService::respond(QTcpSocket *socket, const Reply &reply)
                                                               : encodeJson(reply.body);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!body.isEmpty())
-        head += "Content-Type: " + (reply.contentType.isEmpty() ? QByteArray("application/json") : reply.contentType)
-            + "\r\n";
+        head += "Content-Type: application/json\r\n";
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     if (reply.status == 401)
         head += "WWW-Authenticate: Bearer realm=\"api\"\r\n";
@@ -500,7 +501,7 @@ FakeService::Reply FakeService::carryOut(const Request &request)
     if (request.path == QLatin1String("/"))
         return json(200, QJsonObject{{QStringLiteral("service"), QStringLiteral("tovra")},
                                      {QStringLiteral("status"), QStringLiteral("ok")}});
-    if (auto media = serveMedia(request))
+    if (auto media = fakebooks::serveMedia(*this, request))
         return *media;
     if (!request.path.startsWith(QLatin1String("/api/")))
         return detail(404, QStringLiteral("Not found."));
@@ -521,7 +522,7 @@ FakeService::Reply FakeService::carryOut(const Request &request)
     if (m_authRequired && !userId && !open)
         return json(401, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Given token not valid for any token type")},
                                      {QStringLiteral("code"), QStringLiteral("token_not_valid")}});
-    return withBatchEvents(request, userId, [&] { return serveApi(request, userId); });
+    return fakebooks::withBatchEvents(*this, request, userId, [&] { return serveApi(request, userId); });
 }
 
 QJsonObject FakeService::accountJson(const Account &account) const
@@ -682,7 +683,7 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
     }
     if (auto messaging = serveMessaging(request))
         return *messaging;
-    if (auto books = serveBooks(request, userId))
+    if (auto books = fakebooks::serveBooks(*this, request, userId))
         return *books;
     if (auto shaped = serveShaped(request))
         return *shaped;

@@ -52,22 +52,9 @@ class QTcpSocket;
 // given), a PATCH of "/api/inventory/batches/<id>/" changes that batch and
 // "/api/inventory/units/<id>/sell/" marks the unit sold; a batch added to the
 // batches collection by hand joins its item's list when the list is read.
-// Each stock call keeps its events with the batches it changed, as the
-// service does: a new batch "received", a deduction its "kind" ("sold",
-// "adjusted", "transferred") with its note, a loss "damaged" (reason
-// "Damaged") or "written_off", a move "transferred" on its source batch, a
-// PATCH that changes a quantity "adjusted" ("Batch quantity: a → b").
-// A customer's credit moves its "total_owed" and "debt_since", opens an
-// invoice (id: the credit's) or lowers the sale's open invoice; a payment
-// joins "/api/messaging/payments/" and lowers the balance and adds to the
-// invoice it names; both are booked once per id. A device return sets the
-// unit's status (and sells a swap's replacement on the same sale) and joins
-// "/api/inventory/returns/"; a product return joins
-// "/api/inventory/product-returns/". Uploaded images and the flyer are
-// served under "/media/" without a token.
 // A few paths answer in the shape their reader needs: the marketing profile
 // and the statistics and score objects (kept objects, empty at first;
-// setObject fills them), the image upload ({"url"} of the kept file), the generated video
+// setObject fills them), the image upload ({"url"}), the generated video
 // ({"video_url"}), the generated calendar week (three new suggestions in
 // place of the open ones, as a bare list), a lead's status change, the
 // caption polish (the draft back, "ai_applied" false), the flyer
@@ -127,8 +114,6 @@ public:
         std::chrono::milliseconds trickle{0};
         // Not empty: `body` already written as JSON, sent as it is.
         QByteArray encoded;
-        // The type of `encoded` when it is not JSON (an image).
-        QByteArray contentType;
     };
 
     // A staff account that can sign in.
@@ -257,20 +242,6 @@ private:
     // Table tabs and their rounds, menu batches and day-line closes, as the
     // service keeps them (fake_service_restaurant.cpp).
     std::optional<Reply> serveRestaurant(const Request &request);
-    // What the service books from the application's calls into the lists
-    // it serves (fake_service_books.cpp): a customer's credit and payments
-    // into the customer, its invoices and the payments list; a device
-    // return into the units and the returns list; a product return into
-    // its list; the images it is sent or makes, served under "/media/".
-    std::optional<Reply> serveBooks(const Request &request, const std::optional<QString> &userId);
-    std::optional<Reply> serveMedia(const Request &request) const;
-    // Answers with `serve` and, when it was a stock call under
-    // "/api/inventory/" that changed batches, keeps the events of the
-    // change with each batch it touched, as the service does.
-    Reply withBatchEvents(const Request &request, const std::optional<QString> &userId,
-                          const std::function<Reply()> &serve);
-    // The id and name of the staff member whose token made the call.
-    std::pair<QJsonValue, QJsonValue> actor(const std::optional<QString> &userId) const;
     QJsonObject accountJson(const Account &account) const;
     void respond(QTcpSocket *socket, const Reply &reply);
     QString newToken(const char *kind);

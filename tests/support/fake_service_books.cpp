@@ -1,4 +1,4 @@
-#include "support/fake_service.h"
+#include "support/fake_service_books.h"
 
 #include "shared/utils/date_time.h"
 
@@ -10,10 +10,6 @@
 #include <array>
 #include <cstdlib>
 
-// What the service books from the application's calls: the calls change
-// the records other lists serve (a customer's balance, its invoices, a
-// unit's status, a batch's history), so a second computer that pulls or
-// restores reads what the first one recorded.
 
 namespace {
 
@@ -175,34 +171,43 @@ UploadedFile uploadedFile(const QByteArray &body)
         const qsizetype lineEnd = head.indexOf("\r\n", typeAt);
         file.type = head.mid(typeAt + 13, lineEnd < 0 ? -1 : lineEnd - typeAt - 13).trimmed();
     }
+    // A picture sent as plain bytes is served as the picture its name says.
+    if (file.type == "application/octet-stream") {
+        const QString lower = file.name.toLower();
+        if (lower.endsWith(QLatin1String(".png")))
+            file.type = "image/png";
+        else if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
+            file.type = "image/jpeg";
+    }
     const qsizetype dataEnd = body.lastIndexOf("\r\n--");
     file.bytes = body.mid(headEnd + 4, dataEnd > headEnd ? dataEnd - headEnd - 4 : -1);
     return file;
 }
 
-} // namespace
-
-std::pair<QJsonValue, QJsonValue> FakeService::actor(const std::optional<QString> &userId) const
+// The id and name of the staff member whose token made the call.
+std::pair<QJsonValue, QJsonValue> actor(const FakeService &service, const std::optional<QString> &userId)
 {
-    const auto who = userId ? account(*userId) : std::nullopt;
+    const auto who = userId ? service.account(*userId) : std::nullopt;
     if (!who)
         return {QJsonValue::Null, QJsonValue::Null};
     return {who->id, who->name};
 }
 
-std::optional<FakeService::Reply> FakeService::serveMedia(const Request &request) const
+} // namespace
+
+namespace fakebooks {
+
+std::optional<FakeService::Reply> serveMedia(const FakeService &service, const FakeService::Request &request)
 {
     if (!request.path.startsWith(kMediaPrefix) || (request.method != "GET" && request.method != "HEAD"))
         return std::nullopt;
     const QString name = QUrl::fromPercentEncoding(request.path.mid(kMediaPrefix.size()).toUtf8());
-    Reply reply;
-    const QJsonObject kept = m_objects.value(kMediaPrefix + name);
+    FakeService::Reply reply;
+    const QJsonObject kept = service.object(kMediaPrefix + name);
     if (!kept.isEmpty()) {
         reply.encoded = QByteArray::fromBase64(kept.value(QLatin1String("data")).toString().toLatin1());
-        reply.contentType = kept.value(QLatin1String("content_type")).toString().toLatin1();
     } else if (name.startsWith(QLatin1String("flyer"))) {
         reply.encoded = flyerPng();
-        reply.contentType = "image/png";
     } else {
         return booked(404, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not found.")}});
     }
@@ -211,7 +216,8 @@ std::optional<FakeService::Reply> FakeService::serveMedia(const Request &request
     return reply;
 }
 
-std::optional<FakeService::Reply> FakeService::serveBooks(const Request &request, const std::optional<QString> &userId)
+std::optional<FakeService::Reply> serveBooks(FakeService &service, const FakeService::Request &request,
+                                             const std::optional<QString> &userId)
 {
     const QString &path = request.path;
     if (request.method != "POST")
@@ -225,16 +231,33 @@ std::optional<FakeService::Reply> FakeService::serveBooks(const Request &request
     if (path == QLatin1String("/api/marketing/upload-image/")) {
         const UploadedFile file = uploadedFile(request.body);
         if (!file.bytes.isEmpty())
-            m_objects.insert(kMediaPrefix + file.name,
+            service.setObject(kMediaPrefix + file.name,
                              QJsonObject{{QStringLiteral("content_type"), QString::fromLatin1(file.type)},
                                          {QStringLiteral("data"), QString::fromLatin1(file.bytes.toBase64())}});
-        return booked(201, QJsonObject{{QStringLiteral("url"), baseUrl().toString() + kMediaPrefix
+        return booked(201, QJsonObject{{QStringLiteral("url"), service.baseUrl().toString() + kMediaPrefix
                                                                    + QString::fromLatin1(QUrl::toPercentEncoding(file.name))}});
     }
     if (path == QLatin1String("/api/marketing/generate-flyer/"))
-        return booked(200, QJsonObject{{QStringLiteral("image_url"), baseUrl().toString() + kMediaPrefix
+        return booked(200, QJsonObject{{QStringLiteral("image_url"), service.baseUrl().toString() + kMediaPrefix
                                                                          + QStringLiteral("flyer-%1.png").arg(newId())},
                                        {QStringLiteral("ai_background"), false}});
+
+    // A customer pushed again keeps the balance the service keeps for it:
+    // the balance changes only through the credit and payment calls.
+    if (path == kCustomers && body.value(QLatin1String("id")).isString()) {
+        QList<QJsonObject> customers = service.collection(kCustomers);
+        QJsonObject kept = body;
+        const QJsonObject *earlier = withId(customers, body.value(QLatin1String("id")).toString());
+        for (const char *key : {"total_owed", "debt_since", "created_at"}) {
+            if (earlier && !kept.contains(QLatin1String(key)))
+                kept.insert(QLatin1String(key), earlier->value(QLatin1String(key)));
+        }
+        if (!kept.value(QLatin1String("created_at")).isString())
+            kept.insert(QStringLiteral("created_at"), now);
+        kept.insert(QStringLiteral("updated_at"), now);
+        service.addToCollection(kCustomers, kept);
+        return booked(201, kept);
+    }
 
     // /api/messaging/customers/<customer>/credit/ and .../payment/.
     const bool credit = segments.size() == 5 && path.startsWith(kCustomers) && segments.at(4) == QLatin1String("credit");
@@ -244,71 +267,80 @@ std::optional<FakeService::Reply> FakeService::serveBooks(const Request &request
         if (id.isEmpty())
             return booked(400, QJsonObject{{QStringLiteral("detail"), QStringLiteral("An id is required.")}});
         // A movement the service has already booked changes nothing again.
-        QList<QJsonObject> &log = m_collections[credit ? path : kPayments];
+        const QString logPath = credit ? path : kPayments;
+        QList<QJsonObject> log = service.collection(logPath);
         if (withId(log, id))
             return ok();
         const QString customerId = segments.at(3);
         const double amount = number(body, "amount");
-        QList<QJsonObject> &customers = m_collections[kCustomers];
+        QList<QJsonObject> customers = service.collection(kCustomers);
         QJsonObject *customer = withId(customers, customerId);
-        QList<QJsonObject> &invoices = m_collections[kInvoices];
+        QList<QJsonObject> invoices = service.collection(kInvoices);
         if (credit) {
             QJsonObject entry = body;
             entry.insert(QStringLiteral("customer"), customerId);
             entry.insert(QStringLiteral("created_at"), now);
             log.append(entry);
-            if (!customer)
-                return ok();
-            moveBalance(*customer, amount, now);
-            const QJsonValue saleId = body.value(QLatin1String("sale_id"));
-            if (amount > 0) {
-                invoices.append(QJsonObject{{QStringLiteral("id"), id},
-                                            {QStringLiteral("customer"), customerId},
-                                            {QStringLiteral("customer_name"), customer->value(QLatin1String("name"))},
-                                            {QStringLiteral("sale_id"), saleId.isString() ? saleId : QJsonValue(QJsonValue::Null)},
-                                            {QStringLiteral("ref"), body.value(QLatin1String("sale_ref")).toString()},
-                                            {QStringLiteral("total"), amount},
-                                            {QStringLiteral("amount_paid"), 0},
-                                            {QStringLiteral("status"), QStringLiteral("unpaid")},
-                                            {QStringLiteral("created_at"), now},
-                                            {QStringLiteral("updated_at"), now}});
-            } else if (amount < 0 && saleId.isString()) {
-                // Credit taken back for a sale lowers its open invoice, never
-                // below what was paid on it.
-                for (QJsonObject &invoice : invoices) {
-                    if (invoice.value(QLatin1String("sale_id")) != saleId
-                        || invoice.value(QLatin1String("status")).toString() == QLatin1String("voided"))
-                        continue;
-                    const double paid = number(invoice, "amount_paid");
-                    const double total = std::max(number(invoice, "total") + amount, paid);
-                    invoice.insert(QStringLiteral("total"), total);
-                    invoice.insert(QStringLiteral("status"), invoiceStatus(total, paid, true));
-                    invoice.insert(QStringLiteral("updated_at"), now);
-                    break;
+            if (customer) {
+                moveBalance(*customer, amount, now);
+                const QJsonValue saleId = body.value(QLatin1String("sale_id"));
+                if (amount > 0) {
+                    invoices.append(QJsonObject{
+                        {QStringLiteral("id"), id},
+                        {QStringLiteral("customer"), customerId},
+                        {QStringLiteral("customer_name"), customer->value(QLatin1String("name"))},
+                        {QStringLiteral("sale_id"), saleId.isString() ? saleId : QJsonValue(QJsonValue::Null)},
+                        {QStringLiteral("ref"), body.value(QLatin1String("sale_ref")).toString()},
+                        {QStringLiteral("total"), amount},
+                        {QStringLiteral("amount_paid"), 0},
+                        {QStringLiteral("status"), QStringLiteral("unpaid")},
+                        {QStringLiteral("created_at"), now},
+                        {QStringLiteral("updated_at"), now}});
+                } else if (amount < 0 && saleId.isString()) {
+                    // Credit taken back for a sale lowers its open invoice,
+                    // never below what was paid on it.
+                    for (QJsonObject &invoice : invoices) {
+                        if (invoice.value(QLatin1String("sale_id")) != saleId
+                            || invoice.value(QLatin1String("status")).toString() == QLatin1String("voided"))
+                            continue;
+                        const double paid = number(invoice, "amount_paid");
+                        const double total = std::max(number(invoice, "total") + amount, paid);
+                        invoice.insert(QStringLiteral("total"), total);
+                        invoice.insert(QStringLiteral("status"), invoiceStatus(total, paid, true));
+                        invoice.insert(QStringLiteral("updated_at"), now);
+                        break;
+                    }
                 }
             }
-            return ok();
+        } else {
+            const auto [staffId, staffName] = actor(service, userId);
+            const QJsonValue invoiceId = body.value(QLatin1String("invoice_id"));
+            log.append(QJsonObject{
+                {QStringLiteral("id"), id},
+                {QStringLiteral("customer"), customerId},
+                {QStringLiteral("invoice"), invoiceId.isString() ? invoiceId : QJsonValue(QJsonValue::Null)},
+                {QStringLiteral("amount"), amount},
+                {QStringLiteral("mode"), body.value(QLatin1String("mode")).toString(QStringLiteral("cash"))},
+                // An empty note is no note, as the payment was recorded.
+                {QStringLiteral("note"), body.value(QLatin1String("note")).toString().isEmpty()
+                                             ? QJsonValue(QJsonValue::Null)
+                                             : body.value(QLatin1String("note"))},
+                {QStringLiteral("staff_id"), staffId},
+                {QStringLiteral("staff_name"), staffName},
+                {QStringLiteral("created_at"), now}});
+            if (customer)
+                moveBalance(*customer, -amount, now);
+            if (QJsonObject *invoice = invoiceId.isString() ? withId(invoices, invoiceId.toString()) : nullptr) {
+                const double total = number(*invoice, "total");
+                const double paid = std::clamp(number(*invoice, "amount_paid") + amount, 0.0, std::max(total, 0.0));
+                invoice->insert(QStringLiteral("amount_paid"), paid);
+                invoice->insert(QStringLiteral("status"), invoiceStatus(total, paid, false));
+                invoice->insert(QStringLiteral("updated_at"), now);
+            }
         }
-        const auto [staffId, staffName] = actor(userId);
-        const QJsonValue invoiceId = body.value(QLatin1String("invoice_id"));
-        log.append(QJsonObject{{QStringLiteral("id"), id},
-                               {QStringLiteral("customer"), customerId},
-                               {QStringLiteral("invoice"), invoiceId.isString() ? invoiceId : QJsonValue(QJsonValue::Null)},
-                               {QStringLiteral("amount"), amount},
-                               {QStringLiteral("mode"), body.value(QLatin1String("mode")).toString(QStringLiteral("cash"))},
-                               {QStringLiteral("note"), body.value(QLatin1String("note"))},
-                               {QStringLiteral("staff_id"), staffId},
-                               {QStringLiteral("staff_name"), staffName},
-                               {QStringLiteral("created_at"), now}});
-        if (customer)
-            moveBalance(*customer, -amount, now);
-        if (QJsonObject *invoice = invoiceId.isString() ? withId(invoices, invoiceId.toString()) : nullptr) {
-            const double total = number(*invoice, "total");
-            const double paid = std::clamp(number(*invoice, "amount_paid") + amount, 0.0, std::max(total, 0.0));
-            invoice->insert(QStringLiteral("amount_paid"), paid);
-            invoice->insert(QStringLiteral("status"), invoiceStatus(total, paid, false));
-            invoice->insert(QStringLiteral("updated_at"), now);
-        }
+        service.setCollection(logPath, log);
+        service.setCollection(kCustomers, customers);
+        service.setCollection(kInvoices, invoices);
         return ok();
     }
 
@@ -325,7 +357,7 @@ std::optional<FakeService::Reply> FakeService::serveBooks(const Request &request
         const QString unitId = body.value(QLatin1String("original_unit")).toString();
         const QJsonValue replacementId = body.value(QLatin1String("replacement_unit"));
         QJsonValue saleId(QJsonValue::Null);
-        QList<QJsonObject> &items = m_collections[kInventory];
+        QList<QJsonObject> items = service.collection(kInventory);
         const auto changeUnit = [&](const QString &id, const std::function<void(QJsonObject &)> &change) {
             for (QJsonObject &item : items) {
                 QJsonArray units = item.value(QLatin1String("units")).toArray();
@@ -356,9 +388,10 @@ std::optional<FakeService::Reply> FakeService::serveBooks(const Request &request
                 unit.insert(QStringLiteral("sold_at"), now);
             });
         }
-        const auto [staffId, staffName] = actor(userId);
+        const auto [staffId, staffName] = actor(service, userId);
         // What each kind keeps, as the returns log shows it.
-        addToCollection(kDeviceReturns,
+        service.setCollection(kInventory, items);
+        service.addToCollection(kDeviceReturns,
                         QJsonObject{{QStringLiteral("id"), newId()},
                                     {QStringLiteral("original_unit"), unitId},
                                     {QStringLiteral("original_sale"), saleId},
@@ -382,19 +415,19 @@ std::optional<FakeService::Reply> FakeService::serveBooks(const Request &request
     // restocked goods reach the stock as the batch the application pushes).
     if (path == QLatin1String("/api/inventory/product-returns/process/")) {
         QJsonObject kept = body;
-        const auto [staffId, staffName] = actor(userId);
+        const auto [staffId, staffName] = actor(service, userId);
         kept.insert(QStringLiteral("id"), newId());
         kept.insert(QStringLiteral("staff_id"), staffId);
         kept.insert(QStringLiteral("staff_name"), staffName);
         kept.insert(QStringLiteral("created_at"), now);
-        addToCollection(kProductReturns, kept);
+        service.addToCollection(kProductReturns, kept);
         return ok();
     }
     return std::nullopt;
 }
 
-FakeService::Reply FakeService::withBatchEvents(const Request &request, const std::optional<QString> &userId,
-                                                const std::function<Reply()> &serve)
+FakeService::Reply withBatchEvents(FakeService &service, const FakeService::Request &request,
+                                   const std::optional<QString> &userId, const std::function<FakeService::Reply()> &serve)
 {
     const QStringList segments = pathSegments(request.path);
     if (request.method == "GET" || segments.size() < 4 || segments.at(0) != QLatin1String("api")
@@ -402,12 +435,12 @@ FakeService::Reply FakeService::withBatchEvents(const Request &request, const st
         return serve();
     // Each batch's quantity before the call.
     QHash<QString, qint64> before;
-    for (const QJsonObject &item : m_collections.value(kInventory)) {
+    for (const QJsonObject &item : service.collection(kInventory)) {
         for (const QJsonValue &batch : item.value(QLatin1String("batches")).toArray())
             before.insert(batch.toObject().value(QLatin1String("id")).toString(),
                           batch.toObject().value(QLatin1String("qty")).toInteger());
     }
-    const Reply reply = serve();
+    const FakeService::Reply reply = serve();
     if (reply.status < 200 || reply.status >= 300)
         return reply;
 
@@ -422,7 +455,7 @@ FakeService::Reply FakeService::withBatchEvents(const Request &request, const st
     if (!pushed && !deducted && !lost && !moved && !corrected)
         return reply;
 
-    const auto [staffId, staffName] = actor(userId);
+    const auto [staffId, staffName] = actor(service, userId);
     const QString now = nowLocal().toIso();
     const auto event = [&](const QString &kind, qint64 qty, const QJsonValue &from, const QJsonValue &to,
                            const QString &note) {
@@ -445,7 +478,9 @@ FakeService::Reply FakeService::withBatchEvents(const Request &request, const st
                                                                                        : QStringLiteral("written_off");
         lossNote = note.isEmpty() ? reason : reason + QStringLiteral(" — ") + note;
     }
-    for (QJsonObject &item : m_collections[kInventory]) {
+    QList<QJsonObject> items = service.collection(kInventory);
+    bool anyEvent = false;
+    for (QJsonObject &item : items) {
         QJsonArray batches = item.value(QLatin1String("batches")).toArray();
         bool changed = false;
         for (qsizetype i = 0; i < batches.size(); ++i) {
@@ -484,8 +519,14 @@ FakeService::Reply FakeService::withBatchEvents(const Request &request, const st
             batches.replace(i, batch);
             changed = true;
         }
-        if (changed)
+        if (changed) {
             item.insert(QStringLiteral("batches"), batches);
+            anyEvent = true;
+        }
     }
+    if (anyEvent)
+        service.setCollection(kInventory, items);
     return reply;
 }
+
+} // namespace fakebooks

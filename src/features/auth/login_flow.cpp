@@ -28,8 +28,11 @@ constexpr int errorLookMs = 700;
 // sign-in lands where the later ones do.
 UserRole serverRole(const QJsonObject &reply)
 {
-    return UserRoleExt::fromServerText(
-        reply.value(QLatin1String("user")).toObject().value(QLatin1String("role")).toString(QStringLiteral("cashier")));
+    const QString role =
+        reply.value(QLatin1String("user")).toObject().value(QLatin1String("role")).toString(QStringLiteral("cashier"));
+    if (role == QLatin1String("stock_controller"))
+        return UserRole::stockController;
+    return UserRoleExt::fromString(role);
 }
 
 // Restores of this process that have not ended, also those nobody waits

@@ -21,11 +21,6 @@ UserRole fromString(const QString &text)
     return UserRole::cashier;
 }
 
-UserRole fromServerText(const QString &text)
-{
-    return text == u"stock_controller" ? UserRole::stockController : fromString(text);
-}
-
 QString label(UserRole role)
 {
     switch (role) {

@@ -25,8 +25,6 @@ namespace UserRoleExt {
 // text, the server's "stock_controller" and the empty text included, is a
 // cashier. The pull turns the server's text into the stored one first.
 UserRole fromString(const QString &text);
-// The role the service names `text` ("stock_controller" included).
-UserRole fromServerText(const QString &text);
 // What the staff screens show: "Owner", "Manager", "Cashier", "Stock Controller".
 QString label(UserRole role);
 // The text kept in the local row: "owner", "manager", "cashier", "stockController".

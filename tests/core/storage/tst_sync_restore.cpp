@@ -405,13 +405,15 @@ QMap<QString, QList<QJsonObject>> listedRows(StoreFixture &f)
 } // namespace
 
 // The rows of `table` as text, one compact JSON object per row, sorted, for
-// comparing two computers: without the `ignored` columns, and with the
-// `presence` columns reduced to whether they hold a value.
+// comparing two computers: those that meet `condition`, without the
+// `ignored` columns, and with the `presence` columns reduced to whether
+// they hold a value.
 QStringList tableRows(StoreSql &sql, const QString &table, const QStringList &ignored,
-                      const QStringList &presence = {})
+                      const QStringList &presence = {}, const QString &condition = {})
 {
     QStringList rows;
-    for (QJsonObject row : sql.select(QStringLiteral("SELECT * FROM %1").arg(table))) {
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
+    for (QJsonObject row : sql.select(QStringLiteral("SELECT * FROM %1").arg(table) + where)) {
         for (const QString &column : ignored)
             row.remove(column);
         for (const QString &column : presence)
@@ -1359,21 +1361,29 @@ private Q_SLOTS:
             const char *table;
             QStringList stamped;  // set by the service when it books a call
             QStringList presence; // the service's own time, compared as set or not
+            QString condition;    // the rows any read shows
+            QStringList apart;    // stays apart: a list the pull never reads again
         };
         const QList<Compared> compared{
-            {"users", {QStringLiteral("pin")}, {}},
+            {"users", {}, {}},
             {"business", {}, {}},
             {"pos_settings", {}, {}},
             {"locations", {}, {}},
             {"positions", {}, {}},
             {"inventory", {}, {}},
-            {"inventory_batches", {}, {}},
+            // A move's target batch here gives way to the service's own
+            // (its id and time, and the source's batch number); emptied
+            // batches are in no read.
+            {"inventory_batches", {QStringLiteral("id"), QStringLiteral("created_at"), QStringLiteral("batch_no")}, {},
+             QStringLiteral("qty > 0")},
             {"inventory_batch_events", {}, {}},
             {"device_units", {}, {}},
-            {"device_returns", {QStringLiteral("id"), QStringLiteral("created_at")}, {}},
+            // The call carries no id or time: the service gives its own.
+            {"device_returns", {}, {}, {}, {QStringLiteral("id"), QStringLiteral("created_at")}},
             {"sales", {}, {}},
-            {"income", {}, {}},
-            {"expenses", {}, {}},
+            // Pushed without a creation time: the service's first store.
+            {"income", {QStringLiteral("created_at")}, {}},
+            {"expenses", {QStringLiteral("created_at")}, {}},
             {"debtors", {}, {}},
             {"students", {}, {}},
             {"services", {}, {}},
@@ -1389,18 +1399,23 @@ private Q_SLOTS:
             {"combos", {}, {}},
             {"dish_recipes", {}, {}},
             {"suppliers", {}, {}},
-            {"customers", {QStringLiteral("updated_at")}, {QStringLiteral("debt_since")}},
-            {"invoices", {QStringLiteral("created_at"), QStringLiteral("updated_at")}, {}},
+            {"customers", {}, {QStringLiteral("debt_since")}},
+            // The invoice a credit opens here is never marked pushed (the
+            // credit call carries it), so the pull leaves it as it is: its
+            // times stay this computer's, the service's are its own.
+            {"invoices", {}, {}, {}, {QStringLiteral("created_at"), QStringLiteral("updated_at")}},
             {"customer_payments", {QStringLiteral("created_at")}, {}},
         };
         const auto snapshot = [&compared](StoreSql &sql, bool withStamps) {
             QHash<QString, QStringList> tables;
             for (const Compared &c : compared) {
-                QStringList ignored{QStringLiteral("synced")};
+                // Never alike: the push marks and the salted PIN hashes.
+                QStringList ignored = QStringList{QStringLiteral("synced"), QStringLiteral("pin")} + c.apart;
                 if (!withStamps)
-                    ignored += c.stamped;
+                    ignored += c.stamped + QStringList{QStringLiteral("updated_at")};
                 tables.insert(QLatin1String(c.table),
-                              tableRows(sql, QLatin1String(c.table), ignored, withStamps ? QStringList() : c.presence));
+                              tableRows(sql, QLatin1String(c.table), ignored,
+                                        withStamps ? QStringList() : c.presence, c.condition));
             }
             return tables;
         };
