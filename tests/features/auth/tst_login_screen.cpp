@@ -307,6 +307,7 @@ private Q_SLOTS:
             owner.pin = QStringLiteral("1234");
             owner.role = UserRole::owner;
             owner.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+            waitTask(api.client->loginPin(owner.phone, owner.pin));
             waitTask(store.restoreFromCloud(Business::fromJson(api.service.business()), owner, false));
             store.clearSession();
         }
