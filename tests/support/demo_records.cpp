@@ -64,6 +64,19 @@ void seedDemoRecords(FakeService &service, const QString &ownerId)
     const QString locationId = demoId("location", 1);
     const QString locationName = QStringLiteral("Main Shop");
 
+    // The modules its records use: the branches and the warehouse, and the
+    // priced services (and the students they go with) besides the stock
+    // and the till; the production area adds its own.
+    QJsonObject business = service.business();
+    QJsonArray modules = business.value(QStringLiteral("modules")).toArray();
+    for (const QString module : {QStringLiteral("inventory"), QStringLiteral("pos"), QStringLiteral("warehouse"),
+                                 QStringLiteral("services")}) {
+        if (!modules.contains(module))
+            modules.append(module);
+    }
+    business.insert(QStringLiteral("modules"), modules);
+    service.setBusiness(business);
+
     service.setCollection(QStringLiteral("/api/staff/locations/"),
                           {QJsonObject{{QStringLiteral("id"), locationId},
                                        {QStringLiteral("name"), locationName},

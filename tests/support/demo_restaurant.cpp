@@ -64,6 +64,12 @@ void seedDemoRestaurantBusiness(FakeService &service, const QString &ownerId)
     QJsonObject business = service.business();
     business.insert(QStringLiteral("type"), QStringLiteral("restaurant"));
     business.insert(QStringLiteral("address"), QStringLiteral("7 Allen Avenue, Ikeja"));
+    // What a restaurant uses: its stock and menu, the till, the dishes
+    // served from the pot (services, so every sale screen offers them) and
+    // the kitchen's production from raw materials.
+    business.insert(QStringLiteral("modules"),
+                    QJsonArray{QStringLiteral("inventory"), QStringLiteral("pos"), QStringLiteral("services"),
+                               QStringLiteral("production")});
     service.setBusiness(business);
     // The advanced menu mode is one of the business settings the service keeps.
     QJsonObject state = service.saveState();
@@ -151,18 +157,23 @@ void seedDemoRestaurantBusiness(FakeService &service, const QString &ownerId)
                      {QStringLiteral("components"), QJsonArray{component(5, 1), component(8, 1)}},
                      {QStringLiteral("created_at"), created}}});
 
-    // A dish served from the pot, its cost followed in batches.
+    // Dishes served from the pot, their cost followed in batches.
     const QString soupId = restaurantDemoId("service", 1);
+    const QString pepperSoupId = restaurantDemoId("service", 2);
+    const auto potDish = [&](const QString &id, const QString &name, double price) {
+        return QJsonObject{{QStringLiteral("id"), id},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("emoji"), QStringLiteral("🍽️")},
+                           {QStringLiteral("category"), QStringLiteral("Plate")},
+                           {QStringLiteral("price"), price},
+                           {QStringLiteral("cost_price"), 0},
+                           {QStringLiteral("color"), QStringLiteral("#1E1B4B")},
+                           {QStringLiteral("active"), true},
+                           {QStringLiteral("created_at"), created}};
+    };
     service.setCollection(QStringLiteral("/api/inventory/services/"),
-                          {QJsonObject{{QStringLiteral("id"), soupId},
-                                       {QStringLiteral("name"), QStringLiteral("Egusi Soup")},
-                                       {QStringLiteral("emoji"), QStringLiteral("🍽️")},
-                                       {QStringLiteral("category"), QStringLiteral("Plate")},
-                                       {QStringLiteral("price"), 2500},
-                                       {QStringLiteral("cost_price"), 0},
-                                       {QStringLiteral("color"), QStringLiteral("#1E1B4B")},
-                                       {QStringLiteral("active"), true},
-                                       {QStringLiteral("created_at"), created}}});
+                          {potDish(soupId, QStringLiteral("Egusi Soup"), 2500),
+                           potDish(pepperSoupId, QStringLiteral("Pepper Soup"), 3000)});
     service.setCollection(QStringLiteral("/api/restaurant/menu-batches/"),
                           {QJsonObject{{QStringLiteral("id"), restaurantDemoId("menu-batch", 2)},
                                        {QStringLiteral("item_id"), soupId},
@@ -183,7 +194,37 @@ void seedDemoRestaurantBusiness(FakeService &service, const QString &ownerId)
                                        {QStringLiteral("value_left"), 2000},
                                        {QStringLiteral("status"), QStringLiteral("closed")},
                                        {QStringLiteral("opened_at"), now.addDays(-4).toIso()},
-                                       {QStringLiteral("closed_at"), now.addDays(-1).toIso()}}});
+                                       {QStringLiteral("closed_at"), now.addDays(-1).toIso()}},
+                           QJsonObject{{QStringLiteral("id"), restaurantDemoId("menu-batch", 3)},
+                                       {QStringLiteral("item_id"), pepperSoupId},
+                                       {QStringLiteral("item_name"), QStringLiteral("Pepper Soup")},
+                                       {QStringLiteral("batch_no"), 1},
+                                       {QStringLiteral("starting_value"), 0},
+                                       {QStringLiteral("cost_added"), 12000},
+                                       {QStringLiteral("total_cost"), 12000},
+                                       {QStringLiteral("status"), QStringLiteral("open")},
+                                       {QStringLiteral("opened_at"), now.toIso()}}});
+
+    // The market that supplies the kitchen's raw materials.
+    service.setCollection(QStringLiteral("/api/finance/suppliers/"),
+                          {QJsonObject{{QStringLiteral("id"), restaurantDemoId("supplier", 1)},
+                                       {QStringLiteral("name"), QStringLiteral("Mile 12 Market — Iya Bisi")},
+                                       {QStringLiteral("contact"), QStringLiteral("Iya Bisi")},
+                                       {QStringLiteral("phone"), QStringLiteral("08067890123")},
+                                       {QStringLiteral("items"), QStringLiteral("Rice, tomato paste, vegetable oil")},
+                                       {QStringLiteral("note"), QStringLiteral("Delivers on Mondays and Thursdays")},
+                                       {QStringLiteral("created_at"), created}}});
+
+    // A cashier who takes the orders at the counter.
+    FakeService::Account cashier;
+    cashier.id = restaurantDemoId("staff", 1);
+    cashier.name = QStringLiteral("Chioma Cashier");
+    cashier.phone = QStringLiteral("08056789012");
+    cashier.pin = QStringLiteral("2580");
+    cashier.role = QStringLiteral("cashier");
+    cashier.extra.insert(QStringLiteral("location"), locationId);
+    cashier.extra.insert(QStringLiteral("created_at"), created);
+    service.addAccount(cashier);
 
     seedDemoRestaurantDay(service, ownerId);
 }

@@ -29,7 +29,7 @@ QJsonObject returnsDemoUnit(int n, const char *serial, const char *status, const
             {QStringLiteral("cost_price"), 185000},
             {QStringLiteral("selling_price"), 215000},
             {QStringLiteral("status"), QString::fromLatin1(status)},
-            {QStringLiteral("sale_id"), saleId},
+            {QStringLiteral("sale"), saleId},
             {QStringLiteral("sold_at"), soldAt},
             {QStringLiteral("received_at"), created},
             {QStringLiteral("created_at"), created},

@@ -122,8 +122,13 @@ int main(int argc, char *argv[])
         const QString phone = restaurantDemo && !parser.isSet(phoneOption) ? QStringLiteral("08045678901")
                                                                            : parser.value(phoneOption);
         out << "Sign in (Restore Account) with phone " << phone << " and PIN " << pin << Qt::endl;
-        if (!restaurantDemo)
-            out << "A cashier signs in with phone 08023456789 and PIN 5678." << Qt::endl;
+        // The demo's other accounts, as its records made them.
+        for (const FakeService::Account &account : service.accounts()) {
+            if (account.phone == phone)
+                continue;
+            out << "  " << account.name << " (" << account.role << ") signs in with phone " << account.phone
+                << " and PIN " << account.pin << Qt::endl;
+        }
     }
     if (dataPath.isEmpty())
         out << "Data is kept in memory until this program stops." << Qt::endl;

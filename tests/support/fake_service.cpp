@@ -1,5 +1,7 @@
 #include "support/fake_service.h"
 
+#include "support/fake_service_books.h"
+
 #include "shared/utils/date_time.h"
 
 #include <QtHttpServer/QHttpServerRequest>
@@ -499,6 +501,8 @@ FakeService::Reply FakeService::carryOut(const Request &request)
     if (request.path == QLatin1String("/"))
         return json(200, QJsonObject{{QStringLiteral("service"), QStringLiteral("tovra")},
                                      {QStringLiteral("status"), QStringLiteral("ok")}});
+    if (auto media = fakebooks::serveMedia(*this, request))
+        return *media;
     if (!request.path.startsWith(QLatin1String("/api/")))
         return detail(404, QStringLiteral("Not found."));
     if (request.path == QLatin1String("/api/staff/login/pin/"))
@@ -518,7 +522,7 @@ FakeService::Reply FakeService::carryOut(const Request &request)
     if (m_authRequired && !userId && !open)
         return json(401, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Given token not valid for any token type")},
                                      {QStringLiteral("code"), QStringLiteral("token_not_valid")}});
-    return serveApi(request, userId);
+    return fakebooks::withBatchEvents(*this, request, userId, [&] { return serveApi(request, userId); });
 }
 
 QJsonObject FakeService::accountJson(const Account &account) const
@@ -679,6 +683,8 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
     }
     if (auto messaging = serveMessaging(request))
         return *messaging;
+    if (auto books = fakebooks::serveBooks(*this, request, userId))
+        return *books;
     if (auto shaped = serveShaped(request))
         return *shaped;
     if (auto restaurant = serveRestaurant(request))
@@ -1034,18 +1040,6 @@ std::optional<FakeService::Reply> FakeService::serveShaped(const Request &reques
         m_objects.insert(profile, kept);
         return json(200, kept);
     }
-    if (path == QLatin1String("/api/marketing/upload-image/") && method == "POST") {
-        QString name = QStringLiteral("upload.bin");
-        const qsizetype at = request.body.indexOf("filename=\"");
-        if (at >= 0) {
-            const qsizetype start = at + 10;
-            const qsizetype end = request.body.indexOf('"', start);
-            if (end > start)
-                name = QString::fromUtf8(request.body.mid(start, end - start));
-        }
-        return json(201, QJsonObject{{QStringLiteral("url"), baseUrl().toString() + QStringLiteral("/media/")
-                                                               + QString::fromLatin1(QUrl::toPercentEncoding(name))}});
-    }
     if (path == QLatin1String("/api/marketing/generate-video/") && method == "POST")
         return json(200, QJsonObject{{QStringLiteral("video_url"), baseUrl().toString() + QStringLiteral("/media/video.mp4")}});
     if (path == QLatin1String("/api/marketing/calendar/generate/") && method == "POST") {
@@ -1119,9 +1113,6 @@ std::optional<FakeService::Reply> FakeService::serveShaped(const Request &reques
                                      {QStringLiteral("message"), QStringLiteral("AI captions are not switched on for "
                                                                                 "this business yet.")}});
     }
-    if (path == QLatin1String("/api/marketing/generate-flyer/") && method == "POST")
-        return json(200, QJsonObject{{QStringLiteral("image_url"), baseUrl().toString() + QStringLiteral("/media/flyer.png")},
-                                     {QStringLiteral("ai_background"), false}});
     const QString listings = QStringLiteral("/api/discover/search/");
     if (path == listings && method == "GET") {
         // The listings kept under the search path whose category matches and

@@ -23,6 +23,18 @@ namespace {
 
 constexpr int errorLookMs = 700;
 
+// The role of the signed-in account as the service names it in its
+// sign-in reply ("stock_controller" for a storekeeper), so the first
+// sign-in lands where the later ones do.
+UserRole serverRole(const QJsonObject &reply)
+{
+    const QString role =
+        reply.value(QLatin1String("user")).toObject().value(QLatin1String("role")).toString(QStringLiteral("cashier"));
+    if (role == QLatin1String("stock_controller"))
+        return UserRole::stockController;
+    return UserRoleExt::fromString(role);
+}
+
 // Restores of this process that have not ended, also those nobody waits
 // for any more.
 int g_restoresRunning = 0;
@@ -321,7 +333,7 @@ QCoro::Task<LoginFlow::OnlineVerdict> LoginFlow::tryOnlinePinVerify(QString pin)
         const AppUser server = AppUser::fromJson(reply.value(QLatin1String("user")).toObject());
         AppUser keep = local;
         keep.name = server.name;
-        keep.role = server.role;
+        keep.role = serverRole(reply);
         keep.isActive = server.isActive;
         keep.locationId = server.locationId;
         keep.positionId = server.positionId;
@@ -543,7 +555,7 @@ QCoro::Task<bool> LoginFlow::doRestore(QString pin, ConfirmDiscard confirmDiscar
         keep.bizId = business.id;
         keep.name = server.name;
         keep.phone = server.phone;
-        keep.role = server.role;
+        keep.role = serverRole(reply);
         keep.isActive = server.isActive;
         keep.locationId = server.locationId;
         keep.positionId = server.positionId;

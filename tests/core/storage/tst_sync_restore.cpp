@@ -7,7 +7,9 @@
 #include "core/storage/transaction.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
+#include "shared/models/customer.h"
 #include "shared/models/finance.h"
+#include "shared/models/inventory_item.h"
 #include "shared/models/pos_transaction.h"
 #include "shared/models/sale.h"
 #include "shared/utils/helpers.h"
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -399,6 +403,41 @@ QMap<QString, QList<QJsonObject>> listedRows(StoreFixture &f)
     return rows;
 }
 } // namespace
+
+// The rows of `table` as text, one compact JSON object per row, sorted, for
+// comparing two computers: those that meet `condition`, without the
+// `ignored` columns, and with the `presence` columns reduced to whether
+// they hold a value.
+QStringList tableRows(StoreSql &sql, const QString &table, const QStringList &ignored,
+                      const QStringList &presence = {}, const QString &condition = {})
+{
+    QStringList rows;
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
+    for (QJsonObject row : sql.select(QStringLiteral("SELECT * FROM %1").arg(table) + where)) {
+        for (const QString &column : ignored)
+            row.remove(column);
+        for (const QString &column : presence)
+            row.insert(column, !row.value(column).isNull() && !row.value(column).isUndefined());
+        rows << QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
+    }
+    rows.sort();
+    return rows;
+}
+
+// The rows of one side missing on the other, a few of each, for a failure's message.
+QString rowsApart(const QStringList &first, const QStringList &second)
+{
+    QString text;
+    for (const auto &[side, mine, theirs] : {std::tuple{"first only: ", &first, &second},
+                                             std::tuple{"second only: ", &second, &first}}) {
+        int shown = 0;
+        for (const QString &row : *mine) {
+            if (!theirs->contains(row) && shown++ < 3)
+                text += QLatin1String(side) + row + QLatin1Char('\n');
+        }
+    }
+    return text;
+}
 
 class TestSyncRestore : public QObject
 {
@@ -1207,6 +1246,231 @@ private Q_SLOTS:
             QCOMPARE(f.sql().scalar(atLocation, {item, location}).toInt(), expected);
             QCOMPARE(otherSql.scalar(atLocation, {item, location}).toInt(), expected);
         }
+    }
+
+    // The shop demo's road on this computer (a sale on credit, a debt
+    // paid, a phone refunded, goods brought back to the shelf, a move to
+    // the other branch, a loss) goes to the development service as pushes
+    // and calls; the service books each call into the lists it serves. So
+    // the pull here changes nothing the road wrote, and a second computer
+    // restored and pulled afterwards holds every list the restore and the
+    // pull read as this one does, table by table. What legitimately
+    // differs: `synced`, the salted PIN hashes, and (against this computer
+    // before its pull) the times and ids the service stamps itself when it
+    // books a call that carries none (a customer's and an invoice's change
+    // times, the start of a debt, a payment's time, a device return's id
+    // and time). This computer also keeps its own unit history
+    // (`device_unit_events`), which the calls do not carry: the second
+    // computer's is a part of it.
+    void demoRoadComesBackEqual()
+    {
+        StoreFixture f;
+        seedDemoRecords(f.fake, f.ownerId);
+        QCOMPARE(Restore(f).run(), QStringList());
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+
+        const QString shop = QStringLiteral("demo-location-1");
+        const QString milk = QStringLiteral("demo-item-2");
+        const QString noodles = QStringLiteral("demo-item-1");
+        const QString ngozi = QStringLiteral("demo-customer-4");
+        const QString bisi = QStringLiteral("demo-customer-6");
+        const QString phoneUnit = QStringLiteral("demo-device-unit-r-1");
+
+        // Four tins of milk to Ngozi on credit.
+        Sale sale;
+        sale.id = generateId();
+        sale.bizId = f.bizId;
+        sale.ref = QStringLiteral("QV-ROAD");
+        SaleItem line;
+        line.id = milk;
+        line.name = QStringLiteral("Peak Milk Tin 160g");
+        line.qty = 4;
+        line.price = 800;
+        line.total = 3200;
+        line.costPrice = 650;
+        sale.items = {line};
+        sale.total = 3200;
+        sale.type = PaymentMode::credit;
+        sale.payments = {{PaymentMode::credit, 3200}};
+        sale.customerId = ngozi;
+        sale.customerName = QStringLiteral("Ngozi Eze");
+        sale.locationId = shop;
+        sale.staffId = f.ownerId;
+        sale.staffName = QStringLiteral("Demo Owner");
+        sale.createdAt = nowLocal();
+        SaleRecording recording;
+        recording.sale = sale;
+        recording.stock = {{milk, 4}};
+        recording.owed = 3200;
+        f.db->recordSale(recording);
+        // Bisi pays 5,000 of her older invoice.
+        CustomerPayment payment;
+        payment.id = generateId();
+        payment.customerId = bisi;
+        payment.invoiceId = QStringLiteral("demo-invoice-2");
+        payment.amount = 5000;
+        payment.mode = PaymentMode::cash;
+        payment.staffId = f.ownerId;
+        payment.staffName = QStringLiteral("Demo Owner");
+        payment.createdAt = nowLocal();
+        QVERIFY(f.db->recordCustomerPayment(payment, payment.invoiceId));
+        // Aisha's phone comes back and is refunded.
+        AppDatabase::DeviceReturnRequest refund;
+        refund.kind = QStringLiteral("refund");
+        refund.itemId = QStringLiteral("demo-item-9");
+        refund.saleId = QStringLiteral("demo-sale-r-1");
+        refund.unitId = phoneUnit;
+        refund.reason = QStringLiteral("Screen flickers");
+        refund.staffId = f.ownerId;
+        refund.staffName = QStringLiteral("Demo Owner");
+        refund.refundAmount = 215000;
+        f.db->processReturn(refund);
+        // One of Ngozi's tins comes back to the shelf; it comes off her debt.
+        AppDatabase::ProductReturnRequest back;
+        back.bizId = f.bizId;
+        back.itemId = milk;
+        back.itemName = line.name;
+        back.saleId = sale.id;
+        back.lineIndex = 0;
+        back.qty = 1;
+        back.reason = QStringLiteral("Dented");
+        back.restocked = true;
+        back.staffId = f.ownerId;
+        back.staffName = QStringLiteral("Demo Owner");
+        back.refundAmount = 800;
+        f.db->recordProductReturn(back);
+        // Five packs of noodles to the Lekki branch, three lost.
+        QList<InventoryBatch> batches = f.db->getBatchesForItem(noodles, shop);
+        QVERIFY(!batches.isEmpty());
+        QVERIFY(f.db->transferBatch(batches.first().id, QStringLiteral("demo-location-2"), 5, QStringLiteral("Lekki shelf")));
+        f.db->recordInventoryLoss(noodles, 3, f.ownerId, QStringLiteral("Demo Owner"), f.bizId, 180,
+                                  QStringLiteral("Indomie Chicken 70g"), QStringLiteral("torn"), QStringLiteral("Damaged"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(waitTask(f.db->retryPendingSync(f.bizId)).errors, QStringList());
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+
+        // What the road wrote here, then what the pulls make of it.
+        AppDatabaseTestAccess here = f.sql();
+        const auto owes = [](StoreSql &sql, const QString &customer) {
+            return sql.scalar(QStringLiteral("SELECT total_owed FROM customers WHERE id = ?"), {customer}).toDouble();
+        };
+        QCOMPARE(owes(here, ngozi), 2400.0);
+        QCOMPARE(owes(here, bisi), 7500.0);
+        struct Compared
+        {
+            const char *table;
+            QStringList stamped;  // set by the service when it books a call
+            QStringList presence; // the service's own time, compared as set or not
+            QString condition;    // the rows any read shows
+            QStringList apart;    // stays apart: a list the pull never reads again
+        };
+        const QList<Compared> compared{
+            {"users", {}, {}},
+            {"business", {}, {}},
+            {"pos_settings", {}, {}},
+            {"locations", {}, {}},
+            {"positions", {}, {}},
+            {"inventory", {}, {}},
+            // A move's target batch here gives way to the service's own
+            // (its id and time, and the source's batch number); emptied
+            // batches are in no read.
+            {"inventory_batches", {QStringLiteral("id"), QStringLiteral("created_at"), QStringLiteral("batch_no")}, {},
+             QStringLiteral("qty > 0")},
+            {"inventory_batch_events", {}, {}},
+            {"device_units", {}, {}},
+            // The call carries no id or time: the service gives its own.
+            {"device_returns", {}, {}, {}, {QStringLiteral("id"), QStringLiteral("created_at")}},
+            {"sales", {}, {}},
+            // Pushed without a creation time: the service's first store.
+            {"income", {QStringLiteral("created_at")}, {}},
+            {"expenses", {QStringLiteral("created_at")}, {}},
+            {"debtors", {}, {}},
+            {"students", {}, {}},
+            {"services", {}, {}},
+            {"restaurant_day_lines", {}, {}},
+            {"inventory_categories", {}, {}},
+            {"inventory_units", {}, {}},
+            {"employees", {}, {}},
+            {"payslips", {}, {}},
+            {"pos_transactions", {}, {}},
+            {"audit_log", {}, {}},
+            {"proforma_invoices", {}, {}},
+            {"production_batches", {}, {}},
+            {"combos", {}, {}},
+            {"dish_recipes", {}, {}},
+            {"suppliers", {}, {}},
+            {"customers", {}, {QStringLiteral("debt_since")}},
+            // The invoice a credit opens here is never marked pushed (the
+            // credit call carries it), so the pull leaves it as it is: its
+            // times stay this computer's, the service's are its own.
+            {"invoices", {}, {}, {}, {QStringLiteral("created_at"), QStringLiteral("updated_at")}},
+            {"customer_payments", {QStringLiteral("created_at")}, {}},
+        };
+        const auto snapshot = [&compared](StoreSql &sql, bool withStamps) {
+            QHash<QString, QStringList> tables;
+            for (const Compared &c : compared) {
+                // Never alike: the push marks and the salted PIN hashes.
+                QStringList ignored = QStringList{QStringLiteral("synced"), QStringLiteral("pin")} + c.apart;
+                if (!withStamps)
+                    ignored += c.stamped + QStringList{QStringLiteral("updated_at")};
+                tables.insert(QLatin1String(c.table),
+                              tableRows(sql, QLatin1String(c.table), ignored,
+                                        withStamps ? QStringList() : c.presence, c.condition));
+            }
+            return tables;
+        };
+        const QHash<QString, QStringList> beforePull = snapshot(here, false);
+
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        // The refunded phone stays returned; the debts stay as the road left them.
+        QCOMPARE(here.scalar(QStringLiteral("SELECT status FROM device_units WHERE id = ?"), {phoneUnit}).toString(),
+                 QStringLiteral("returned"));
+        QCOMPARE(owes(here, ngozi), 2400.0);
+        QCOMPARE(owes(here, bisi), 7500.0);
+        // Today's moves are in the movement log, each once, with the staff
+        // member who made them.
+        const QList<StockMovement> today = f.db->getStockMovements(f.bizId, std::nullopt, 300);
+        QStringList kinds;
+        for (const StockMovement &m : today) {
+            if (m.createdAt.date() == nowLocal().date())
+                kinds << m.kind + QLatin1Char(' ') + m.itemName + QLatin1Char(' ') + QString::number(m.qty) + QLatin1Char(' ')
+                        + m.staffName.value_or(QString());
+        }
+        kinds.sort();
+        QCOMPARE(kinds, (QStringList{QStringLiteral("damaged Indomie Chicken 70g 3 Demo Owner"),
+                                     QStringLiteral("received Peak Milk Tin 160g 1 Demo Owner"),
+                                     QStringLiteral("sold Peak Milk Tin 160g 4 Demo Owner"),
+                                     QStringLiteral("transferred Indomie Chicken 70g 5 Demo Owner")}));
+        const QHash<QString, QStringList> afterPull = snapshot(here, false);
+        for (const Compared &c : compared) {
+            const QString table = QLatin1String(c.table);
+            if (table == QLatin1String("inventory_batch_events"))
+                continue; // only the service writes the movement log
+            QVERIFY2(beforePull.value(table) == afterPull.value(table),
+                     qPrintable(table + QLatin1String(" changed by the pull:\n")
+                                + rowsApart(beforePull.value(table), afterPull.value(table))));
+        }
+
+        QTemporaryDir otherDir;
+        AppDatabase other(otherDir.filePath(QStringLiteral("tovra.db")));
+        other.setApiClient(f.api.get());
+        const Restore owner(f);
+        QCOMPARE(waitTask(other.restoreFromCloud(owner.business, owner.user)), QStringList());
+        QVERIFY(waitTask(other.pullRecentChanges(f.bizId)).complete);
+        AppDatabaseTestAccess there(other);
+        const QHash<QString, QStringList> first = snapshot(here, true);
+        const QHash<QString, QStringList> second = snapshot(there, true);
+        for (const Compared &c : compared) {
+            const QString table = QLatin1String(c.table);
+            QVERIFY2(first.value(table) == second.value(table),
+                     qPrintable(table + QLatin1String(" differs:\n") + rowsApart(first.value(table), second.value(table))));
+        }
+        // The second computer's unit history is a part of this one's.
+        const QStringList ownUnitEvents = tableRows(here, QStringLiteral("device_unit_events"), {});
+        for (const QString &row : tableRows(there, QStringLiteral("device_unit_events"), {}))
+            QVERIFY2(ownUnitEvents.contains(row), qPrintable(row));
     }
 
     // The development service keeps what it holds in its data file: started

@@ -276,6 +276,69 @@ private Q_SLOTS:
         endSyncRuns(*window);
     }
 
+    // The demo's storekeeper (08034567890, PIN 2468), a stock controller
+    // bound to the warehouse, lands on the warehouse's home the first time
+    // too: signing in on a computer that holds the business (the service
+    // checks the PIN of an account without one here) and restoring on a new
+    // one both read the role from the service's reply.
+    void storekeeperLandsOnTheWarehouse_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("sign in") << false;
+        QTest::newRow("restore") << true;
+    }
+
+    void storekeeperLandsOnTheWarehouse()
+    {
+        QFETCH(bool, restore);
+        ApiTestFixture api(StoreFixture::shortTimeouts());
+        const QString ownerId = api.service.seedDemoBusiness(QStringLiteral("08012345678"), QStringLiteral("1234"));
+        seedDemoRecords(api.service, ownerId);
+        QTemporaryDir dir;
+        AppDatabase store(dir.filePath(QStringLiteral("tovra.db")));
+        store.setApiClient(api.client.get());
+        if (!restore) {
+            // The owner restored this computer earlier and signed out.
+            AppUser owner;
+            owner.id = ownerId;
+            owner.bizId = api.service.business().value(QStringLiteral("id")).toString();
+            owner.name = QStringLiteral("Demo Owner");
+            owner.phone = QStringLiteral("08012345678");
+            owner.pin = QStringLiteral("1234");
+            owner.role = UserRole::owner;
+            owner.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+            waitTask(api.client->loginPin(owner.phone, owner.pin));
+            waitTask(store.restoreFromCloud(Business::fromJson(api.service.business()), owner, false));
+            store.clearSession();
+        }
+        store.setMeta(QStringLiteral("app_mode_choice"), QStringLiteral("business"));
+
+        const auto window = startApplication(store);
+        Router *router = window->router();
+        QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
+        tap(find(router->currentScreen(), QStringLiteral("signInButton")));
+        auto *screen = qobject_cast<LoginScreen *>(router->currentScreen());
+        QVERIFY(screen);
+        if (restore) {
+            tap(find(screen, QStringLiteral("restoreLink")));
+            QTest::keyClicks(find<QLineEdit>(screen, QStringLiteral("restorePhoneField")), QStringLiteral("08034567890"));
+            tap(find(screen, QStringLiteral("restoreContinueButton")));
+            typePin(screen, QStringLiteral("restoreNumPad"), QStringLiteral("2468"));
+        } else {
+            QTest::keyClicks(find<QLineEdit>(screen, QStringLiteral("phoneField")), QStringLiteral("08034567890"));
+            tap(find(screen, QStringLiteral("continueButton")));
+            typePin(screen, QStringLiteral("numPad"), QStringLiteral("2468"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(window->appState()->state().status == AuthStatus::authenticated, 60000);
+        QCOMPARE(window->appState()->state().user->id, QStringLiteral("demo-staff-3"));
+        QCOMPARE(window->appState()->state().user->role, UserRole::stockController);
+        QTRY_COMPARE(router->location(), QStringLiteral("/home"));
+        QTRY_VERIFY(router->currentScreen()->findChild<QWidget *>(QStringLiteral("homeWarehouseCard")));
+        QCOMPARE(store.getUserById(QStringLiteral("demo-staff-3"))->role, UserRole::stockController);
+        QTRY_VERIFY(!LoginFlow::restoreRunning());
+        endSyncRuns(*window);
+    }
+
     // The phone step from the keyboard: a refused number leaves the focus
     // in the field, so what is typed next is not lost; Continue and
     // "Restore Account" take Enter.

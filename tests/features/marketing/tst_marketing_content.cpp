@@ -9,14 +9,17 @@
 #include "features/marketing/marketing_test_setup.h"
 #include "features/marketing/marketing_widgets.h"
 #include "features/marketing/storefront_rules.h"
+#include "features/marketing/web_image.h"
 #include "features/screens.h"
 #include "support/platform_answers.h"
 #include "support/screen_shots.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +72,30 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { ToastHost::setDisplayTime(std::chrono::milliseconds(3000)); }
     void cleanup() { QTRY_COMPARE(runningActions(), 0); }
+
+    // The development service serves the images it hands out: an uploaded
+    // picture comes back as it was sent, the flyer it makes is a picture,
+    // and both open without a sign-in, as the screens load them.
+    void serviceServesItsImages()
+    {
+        MarketingSetup s;
+        QImage logo(24, 16, QImage::Format_RGB32);
+        logo.fill(QColor(QStringLiteral("#F59E0B")));
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(logo.save(&buffer, "PNG"));
+        const QString uploaded = waitTask(s.f.api->uploadMarketingImage(png, QStringLiteral("shop logo.png")));
+        const QImage back = waitTask(webimage::load(QUrl(uploaded)));
+        QCOMPARE(back.size(), logo.size());
+        QCOMPARE(back.pixelColor(3, 3), QColor(QStringLiteral("#F59E0B")));
+
+        const QJsonObject flyer = waitTask(s.f.api->generateFlyer(QStringLiteral("Fresh bread daily")));
+        const QImage made = waitTask(webimage::load(QUrl(flyer.value(QStringLiteral("image_url")).toString())));
+        QVERIFY(!made.isNull());
+        QCOMPARE(made.size(), QSize(480, 480));
+        QVERIFY(waitTask(webimage::load(QUrl(s.f.fake.baseUrl().toString() + QStringLiteral("/media/none.png")))).isNull());
+    }
 
     void templateFill_data()
     {

@@ -10,7 +10,9 @@
 #include "features/restaurant/menu_ingredients.h"
 #include "features/restaurant/menu_item_form.h"
 #include "features/restaurant/menu_screen.h"
+#include "features/menu/menu_rules.h"
 #include "features/restaurant/menu_sheets.h"
+#include "features/sales/counter_sale_cart.h"
 #include "shared/models/business.h"
 #include "shared/models/location.h"
 #include "shared/models/production_batch.h"
@@ -808,7 +810,9 @@ private slots:
     }
 
     // The development service's restaurant demo arrives whole and opens on
-    // the menu in the advanced mode.
+    // the menu in the advanced mode, with what a restaurant uses: the pot
+    // dishes on every sale screen (services), its combos, and the
+    // production area with the market that supplies it.
     void restaurantDemoRestores()
     {
         ScreenFixture s;
@@ -835,7 +839,26 @@ private slots:
         for (const MenuRow &row : screen.shown())
             names << row.name + QLatin1Char('=') + QString::number(row.qty);
         QCOMPARE(names, QStringList({"Coca-Cola 50cl=48", "Dodo (Fried Plantain)=20", "Egusi Soup=0",
-                                     "Eva Water 75cl=60", "Fried Chicken=10", "Jollof Rice=8"}));
+                                     "Eva Water 75cl=60", "Fried Chicken=10", "Jollof Rice=8", "Pepper Soup=0"}));
+        const std::optional<Business> stored = s.f.db->getBusiness();
+        QVERIFY(stored);
+        QCOMPARE(CounterSaleCart::tabs(stored, s.f.db->getCombos(s.f.bizId)),
+                 QStringList({CounterSaleCart::tabProducts, CounterSaleCart::tabServices, CounterSaleCart::tabCombos}));
+        QStringList potDishes;
+        for (const Service &dish : s.f.db->getServices(s.f.bizId))
+            potDishes << dish.name;
+        potDishes.sort();
+        QCOMPARE(potDishes, QStringList({"Egusi Soup", "Pepper Soup"}));
+        MenuInputs menu;
+        menu.user = owner;
+        menu.hasBusiness = true;
+        menu.modules = stored->modules;
+        QStringList routes;
+        for (const MenuEntry &entry : menuEntries(menu))
+            routes << entry.route;
+        for (const char *route : {"/production", "/accounts", "/reports", "/stock-table", "/returns", "/sales-book"})
+            QVERIFY2(routes.contains(QLatin1String(route)), route);
+        QCOMPARE(s.f.db->getSuppliers(s.f.bizId).size(), 1);
         QVERIFY(screen.hasRecipe(QStringLiteral("demo-r-item-5")));
         QVERIFY(screen.hasRecipe(QStringLiteral("demo-r-item-6")));
         QCOMPARE(screen.tabs(), QStringList({"Menu", "Combos", "Kitchen", "Orders"}));
