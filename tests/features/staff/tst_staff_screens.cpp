@@ -453,6 +453,43 @@ private Q_SLOTS:
         QCOMPARE(actions, (QStringList{"position_delete", "position_save"}));
         QTRY_COMPARE(runningActions(), 0);
     }
+
+    // A position holding a key this version does not show (granted through
+    // the service by a newer version) keeps it through ticked boxes, "Select
+    // All" and "Clear All", and the save.
+    void positionKeepsKeysTheScreenDoesNotShow()
+    {
+        Team s;
+        const QString unknown = QStringLiteral("approve_credit_limits");
+        Position lead;
+        lead.id = QStringLiteral("pos-lead");
+        lead.bizId = s.f.bizId;
+        lead.name = QStringLiteral("Lead");
+        lead.permissions = {PermissionKey::voidSale, unknown};
+        lead.createdAt = lead.updatedAt = nowLocal();
+        s.f.db->upsertPosition(lead, true, s.f.ownerId, QStringLiteral("Ada"));
+        s.start();
+        PositionsScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(screen.shown().size(), 1);
+        tapRow(screen.findChild<CardList *>(QStringLiteral("positionList")), 0);
+        PositionSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = openSheet<PositionSheet>(&screen)));
+        sheet->findChild<QCheckBox *>(QStringLiteral("permission_view_reports"))->click();
+        auto *all = sheet->findChild<QPushButton *>(QStringLiteral("selectAllPermissions"));
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(all->text(), QStringLiteral("Clear All"));
+        QTest::mouseClick(all, Qt::LeftButton);
+        sheet->findChild<QCheckBox *>(QStringLiteral("permission_void_sale"))->click();
+        QCOMPARE(sheet->chosen(), (QStringList{PermissionKey::voidSale, unknown}));
+        click(sheet, QStringLiteral("savePositionButton"));
+        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Position saved!"));
+        const QList<Position> stored = s.f.db->getPositions(s.f.bizId);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().permissions, (QStringList{PermissionKey::voidSale, unknown}));
+        QTRY_COMPARE(runningActions(), 0);
+    }
 };
 
 QTEST_MAIN(TestStaffScreens)
