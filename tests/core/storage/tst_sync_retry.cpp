@@ -315,6 +315,15 @@ void seedBusiness(StoreFixture &f)
                  {f.bizId, f.ownerId, kWhen.toIso(), kWhen.toIso()});
 }
 
+// Rice held here as synced, in batch b-1 of `qty` at the shop.
+void seedSyncedRice(StoreFixture &f, int qty)
+{
+    f.sql().insertOrReplace(QStringLiteral("inventory"),
+                            changedRow(item(f.bizId, kRice, QStringLiteral("Rice")).toJson(), {{"synced", 1}}));
+    f.sql().insertOrReplace(QStringLiteral("inventory_batches"),
+                            changedRow(batch(QStringLiteral("b-1"), kRice, qty, kShop).toJson(), {{"synced", 1}}));
+}
+
 QStringList outboxKinds(StoreFixture &f)
 {
     QStringList kinds;
@@ -894,10 +903,7 @@ private Q_SLOTS:
     {
         StoreFixture f;
         seedBusiness(f);
-        f.sql().insertOrReplace(QStringLiteral("inventory"),
-                                changedRow(item(f.bizId, kRice, QStringLiteral("Rice")).toJson(), {{"synced", 1}}));
-        f.sql().insertOrReplace(QStringLiteral("inventory_batches"),
-                                changedRow(batch(QStringLiteral("b-1"), kRice, 10, kShop).toJson(), {{"synced", 1}}));
+        seedSyncedRice(f, 10);
         const QString deduct = QStringLiteral("/api/inventory/item-rice/deduct/");
         f.fake.scriptReply(deduct, {.status = 503}, 1);
         QCOMPARE(f.db->deductFefo(kRice, 4, QStringLiteral("sold"), QStringLiteral("Sale QV-1"), kShop), 4);
@@ -929,10 +935,7 @@ private Q_SLOTS:
         QFETCH(int, failures);
         StoreFixture f;
         seedBusiness(f);
-        f.sql().insertOrReplace(QStringLiteral("inventory"),
-                                changedRow(item(f.bizId, kRice, QStringLiteral("Rice")).toJson(), {{"synced", 1}}));
-        f.sql().insertOrReplace(QStringLiteral("inventory_batches"),
-                                changedRow(batch(QStringLiteral("b-1"), kRice, 5, kShop).toJson(), {{"synced", 1}}));
+        seedSyncedRice(f, 5);
         const QString deduct = QStringLiteral("/api/inventory/item-rice/deduct/");
         const QString batches = QStringLiteral("/api/inventory/item-rice/batches/");
         f.fake.scriptReply(deduct, {.status = 503}, failures);
@@ -974,10 +977,7 @@ private Q_SLOTS:
     {
         StoreFixture f;
         seedBusiness(f);
-        f.sql().insertOrReplace(QStringLiteral("inventory"),
-                                changedRow(item(f.bizId, kRice, QStringLiteral("Rice")).toJson(), {{"synced", 1}}));
-        f.sql().insertOrReplace(QStringLiteral("inventory_batches"),
-                                changedRow(batch(QStringLiteral("b-1"), kRice, 5, kShop).toJson(), {{"synced", 1}}));
+        seedSyncedRice(f, 5);
         const QJsonObject servedBatch{{"id", "b-1"}, {"location", kShop}, {"qty", 5}, {"created_at", kWhen.toIso()}};
         f.fake.setCollection(QStringLiteral("/api/inventory/"),
                              {QJsonObject{{"id", kRice}, {"name", "Rice"}, {"unit", "Pack"}, {"qty", 5},
