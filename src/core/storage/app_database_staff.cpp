@@ -340,7 +340,17 @@ void AppDatabase::upsertPosition(const Position &position, bool isNew, const QSt
                                  const QString &actorName)
 {
     Transaction tx(*this);
-    insertOrReplace(kPositions, position.toJson());
+    // The form holds the keys this version knows; a key it does not know
+    // (granted through the service by a newer version) stays as the stored
+    // row has it.
+    Position saved = position;
+    if (const auto stored = selectOne(QStringLiteral("SELECT permissions FROM positions WHERE id = ?"), {position.id})) {
+        for (const QString &key : decodeStoredPermissionList(stored->value(QStringLiteral("permissions")))) {
+            if (!isPermissionKey(key) && !saved.permissions.contains(key))
+                saved.permissions << key;
+        }
+    }
+    insertOrReplace(kPositions, saved.toJson());
     const int count = int(position.permissions.size());
     addAuditLog(QStringLiteral("position_save"), actorId, actorName, position.bizId,
                 (isNew ? QStringLiteral("Position created with ") : QStringLiteral("Position saved with "))
@@ -349,8 +359,8 @@ void AppDatabase::upsertPosition(const Position &position, bool isNew, const QSt
     // Every holder's copy becomes the position's set, whatever the holder's
     // role; the holders' push state is left alone.
     exec(QStringLiteral("UPDATE users SET permissions = ? WHERE position_id = ?"),
-         {permissionSetToJsonText(position.permissions), position.id});
-    background::push(*this, kPositions, position.id, positionPushPayload(position),
+         {permissionSetToJsonText(saved.permissions), position.id});
+    background::push(*this, kPositions, position.id, positionPushPayload(saved),
                      [id = position.id, isNew](ApiClient &client, QJsonObject body) {
                          return isNew ? client.pushPosition(std::move(body))
                                       : client.updatePositionRemote(id, std::move(body));

@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -468,6 +469,11 @@ private Q_SLOTS:
         lead.permissions = {PermissionKey::voidSale, unknown};
         lead.createdAt = lead.updatedAt = nowLocal();
         s.f.db->upsertPosition(lead, true, s.f.ownerId, QStringLiteral("Ada"));
+        const auto storedKeys = [&s] {
+            return decodeStoredPermissionList(
+                s.f.sql().scalar(QStringLiteral("SELECT permissions FROM positions WHERE id = 'pos-lead'")).toString());
+        };
+        QCOMPARE(storedKeys(), (QStringList{PermissionKey::voidSale, unknown}));
         s.start();
         PositionsScreen screen(s.args());
         showAt(screen);
@@ -481,13 +487,15 @@ private Q_SLOTS:
         QCOMPARE(all->text(), QStringLiteral("Clear All"));
         QTest::mouseClick(all, Qt::LeftButton);
         sheet->findChild<QCheckBox *>(QStringLiteral("permission_void_sale"))->click();
-        QCOMPARE(sheet->chosen(), (QStringList{PermissionKey::voidSale, unknown}));
+        QCOMPARE(sheet->chosen(), QStringList{PermissionKey::voidSale});
         click(sheet, QStringLiteral("savePositionButton"));
         QTRY_VERIFY(!sheet->isOpen());
         QTRY_COMPARE(toast(&screen), QStringLiteral("Position saved!"));
-        const QList<Position> stored = s.f.db->getPositions(s.f.bizId);
-        QCOMPARE(stored.size(), 1);
-        QCOMPARE(stored.first().permissions, (QStringList{PermissionKey::voidSale, unknown}));
+        QCOMPARE(storedKeys(), (QStringList{PermissionKey::voidSale, unknown}));
+        // The service is sent the key too.
+        QTRY_VERIFY(!s.f.fake.requestsTo(QStringLiteral("/api/staff/positions/pos-lead/"), "PATCH").isEmpty());
+        QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/staff/positions/pos-lead/"), "PATCH").last().jsonObject().value("permissions"),
+                 QJsonValue(QJsonArray{PermissionKey::voidSale, unknown}));
         QTRY_COMPARE(runningActions(), 0);
     }
 };
