@@ -403,7 +403,9 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
 
     const Reply reply = answer(recorded);
     const QPointer<QTcpSocket> target(socket);
-    if (reply.dropConnection) {
+    if (recorded.method == "GET" && m_heldPaths.contains(recorded.path) && !reply.dropConnection) {
+        m_heldAnswers.append(HeldAnswer{target, reply});
+    } else if (reply.dropConnection) {
         QTimer::singleShot(reply.delay, this, [target] {
             if (target)
                 target->abort();
@@ -600,6 +602,8 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
         return json(200, list);
     }
     if (path == QLatin1String("/api/staff/members/add/") && method == "POST") {
+        if (auto refused = refuseTakenPhone(body))
+            return *refused;
         Account a = account(body.value(QLatin1String("id")).toString()).value_or(Account{});
         a.id = body.value(QLatin1String("id")).toString(QUuid::createUuid().toString(QUuid::WithoutBraces));
         a.name = body.value(QLatin1String("name")).toString();
@@ -751,6 +755,7 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
             list.append(entry);
         item->insert(kind, list);
         item->insert(QStringLiteral("updated_at"), now);
+        followBatches(*item);
         return std::nullopt;
     }
 
@@ -873,8 +878,10 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
     list.replace(at, entry);
     item->insert(QLatin1String(key), list);
     item->insert(QStringLiteral("updated_at"), now);
-    if (batchChange)
+    if (batchChange) {
+        followBatches(*item);
         return json(200, entry);
+    }
     return json(200, QJsonObject{{QStringLiteral("ok"), true}});
 }
 
@@ -1217,6 +1224,8 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
         if (body.isObject() && id.isString() && !id.toString().isEmpty()) {
             QJsonObject kept = body.toObject();
             stampLikeService(kept, findItem(path, id.toString()));
+            if (path == QLatin1String("/api/inventory/"))
+                followBatches(kept);
             addToCollection(path, kept);
             return json(201, kept);
         }
@@ -1265,6 +1274,7 @@ FakeService::Reply FakeService::page(const Request &request)
                     batches.append(held);
             }
             item.insert(QStringLiteral("batches"), batches);
+            followBatches(item);
         }
     }
     // The objects' JSON texts, written once while the kept list stays as

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -198,6 +200,14 @@ public:
     // segment) with `handler`, ahead of the service's own answer.
     void setHandler(const QByteArray &method, const QString &pathPattern, Handler handler);
 
+    // --- answers held back ---
+    // GET requests to `path` are carried out as they come, but their
+    // answers wait until releaseAnswers() (a list read before a change that
+    // the client makes meanwhile).
+    void holdAnswers(const QString &path);
+    void releaseAnswers();
+    int heldAnswers() const;
+
     // --- the recorder ---
     const QList<Request> &requests() const { return m_requests; }
     QList<Request> requestsTo(const QString &path, const QByteArray &method = {}) const;
@@ -243,6 +253,11 @@ private:
     // service keeps them (fake_service_restaurant.cpp).
     std::optional<Reply> serveRestaurant(const Request &request);
     QJsonObject accountJson(const Account &account) const;
+    // An item's quantity follows its batches, as the service keeps it
+    // (fake_service_stock.cpp).
+    static void followBatches(QJsonObject &item);
+    // A new account whose phone number another account holds is refused.
+    std::optional<Reply> refuseTakenPhone(const QJsonObject &member) const;
     void respond(QTcpSocket *socket, const Reply &reply);
     QString newToken(const char *kind);
 
@@ -272,4 +287,11 @@ private:
         QList<QByteArray> texts;
     };
     QHash<QString, EncodedCollection> m_encoded;
+    struct HeldAnswer
+    {
+        QPointer<QTcpSocket> socket;
+        Reply reply;
+    };
+    QSet<QString> m_heldPaths;
+    QList<HeldAnswer> m_heldAnswers;
 };

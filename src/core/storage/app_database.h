@@ -228,6 +228,8 @@ public:
     // with the digits read from there (the retry queue sends it again when
     // that fails). The ids are the caller's, so adding the same member again
     // (a retry after a failure) writes the same rows: never a second account.
+    // A number another account of the business holds is refused (AppError
+    // naming that account), compared in its normalised form.
     void addStaffMember(const std::optional<AppUser> &user, const std::optional<Employee> &employee);
     // Whether `pin` is the account's PIN. A plain PIN kept by an older
     // version is accepted and replaced by its hash on the spot.
@@ -966,8 +968,17 @@ public:
     // retry queue reads, plus the calls waiting in the outbox (those kept
     // before the business was stored, without a business, included).
     // Batches and device units count through their item, customer payments
-    // and credits through their customer.
+    // and credits through their customer. Calls the service refused are
+    // settled and not counted.
     int getPendingSyncCount(const QString &bizId);
+
+    // The calls of the business the service refused for good (a 4xx), in
+    // their order, each as the user reads it: its label and the service's
+    // reason (background::refusedCallLine). They are sent no more and hold
+    // nothing back; they stay until dismissRefusedCalls.
+    QStringList refusedCallLines(const QString &bizId);
+    // Forgets the refused calls of the business; the number forgotten.
+    int dismissRefusedCalls(const QString &bizId);
 
     // Pushes every pending row of the business again, one at a time, kind
     // after kind, each with the map and the server operation of its first

@@ -2,5 +2,5 @@
 
 int AppDatabase::waitingCalls(const QString &kind)
 {
-    return scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE kind = ?"), {kind}).toInt();
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE kind = ? AND refused_at IS NULL"), {kind}).toInt();
 }

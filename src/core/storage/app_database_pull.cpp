@@ -474,6 +474,9 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     if (!slot)
         co_return result;
     result.ran = true;
+    // What the service takes from here on may be newer than the lists.
+    m_sync->settledRows.clear();
+    m_sync->settledCallIds.clear();
 
     // Opening the file and reading the setting fail the pull with their error.
     std::optional<DateTime> since;
@@ -542,6 +545,14 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         co_await QtFuture::whenAll(plans.begin(), plans.end());
 
     try {
+        // A row the service took after its list was read keeps what it
+        // holds here (the push or call that went is newer than the list);
+        // nothing runs between here and the last write.
+        {
+            StoreSql sql(*this);
+            context.settledRows = remote_rows::withFiguresOf(sql, m_sync->settledRows);
+            context.settledCallIds = m_sync->settledCallIds;
+        }
         for (qsizetype index = 0; index < plans.size(); ++index) {
             const QString kind = QString::fromLatin1(kPullSteps[index].kind);
             Planned planned = plans.at(index).result();

@@ -4,6 +4,8 @@
 #include "shared/models/app_user.h"
 #include "shared/models/employee.h"
 #include "shared/models/location.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
 
 #include "core/api/api_call.h"
 #include "core/api/api_client.h"
@@ -11,6 +13,7 @@
 #include "core/storage/background.h"
 #include "core/storage/pending_pin.h"
 #include "core/storage/pin_hash.h"
+#include "core/storage/store_sql.h"
 
 #include <QJsonArray>
 
@@ -92,6 +95,22 @@ std::optional<QString> bizOf(const std::optional<QJsonObject> &row)
     return row ? std::optional<QString>(text(*row, "biz_id")) : std::nullopt;
 }
 
+void refuseTakenPhone(StoreSql sql, const AppUser &user)
+{
+    // Sign-in finds an account by its number, so one number is one account
+    // of the business: 080..., +234 80... and the bare ten digits are the
+    // same number.
+    const QString number = normalizedPhone(user.phone);
+    if (number.isEmpty())
+        return;
+    for (const QJsonObject &row :
+         sql.select(QStringLiteral("SELECT id, name, phone FROM users WHERE biz_id = ? AND id != ?"), {user.bizId, user.id})) {
+        if (normalizedPhone(text(row, "phone")) == number)
+            throw AppError(QStringLiteral("This phone number already belongs to %1's account. Use another number.")
+                               .arg(text(row, "name")));
+    }
+}
+
 } // namespace
 
 // --- reads ---
@@ -151,6 +170,7 @@ void AppDatabase::addStaffMember(const std::optional<AppUser> &user, const std::
 {
     Transaction tx(*this);
     if (user) {
+        refuseTakenPhone(StoreSql(*this), *user);
         const bool newDigits = !user->pin.isEmpty() && !isPinHash(user->pin);
         // As saveUser stores it, with the digits kept by the push itself.
         QJsonObject row = user->toJson();
@@ -320,7 +340,17 @@ void AppDatabase::upsertPosition(const Position &position, bool isNew, const QSt
                                  const QString &actorName)
 {
     Transaction tx(*this);
-    insertOrReplace(kPositions, position.toJson());
+    // The form holds the keys this version knows; a key it does not know
+    // (granted through the service by a newer version) stays as the stored
+    // row has it.
+    Position saved = position;
+    if (const auto stored = selectOne(QStringLiteral("SELECT permissions FROM positions WHERE id = ?"), {position.id})) {
+        for (const QString &key : decodeStoredPermissionList(stored->value(QStringLiteral("permissions")))) {
+            if (!isPermissionKey(key) && !saved.permissions.contains(key))
+                saved.permissions << key;
+        }
+    }
+    insertOrReplace(kPositions, saved.toJson());
     const int count = int(position.permissions.size());
     addAuditLog(QStringLiteral("position_save"), actorId, actorName, position.bizId,
                 (isNew ? QStringLiteral("Position created with ") : QStringLiteral("Position saved with "))
@@ -329,8 +359,8 @@ void AppDatabase::upsertPosition(const Position &position, bool isNew, const QSt
     // Every holder's copy becomes the position's set, whatever the holder's
     // role; the holders' push state is left alone.
     exec(QStringLiteral("UPDATE users SET permissions = ? WHERE position_id = ?"),
-         {permissionSetToJsonText(position.permissions), position.id});
-    background::push(*this, kPositions, position.id, positionPushPayload(position),
+         {permissionSetToJsonText(saved.permissions), position.id});
+    background::push(*this, kPositions, position.id, positionPushPayload(saved),
                      [id = position.id, isNew](ApiClient &client, QJsonObject body) {
                          return isNew ? client.pushPosition(std::move(body))
                                       : client.updatePositionRemote(id, std::move(body));

@@ -1,6 +1,7 @@
 #include "core/storage/app_database.h"
 
 #include "core/api/api_error.h"
+#include "core/storage/background.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/utils/date_time.h"
@@ -62,7 +63,7 @@ const QStringList &pendingCountStatements()
             plain("restaurant_day_lines"),
             // A call kept before the business was stored has no business
             // of its own; there is only the one business on the device.
-            QStringLiteral("SELECT COUNT(*) as c FROM pending_calls WHERE biz_id = ? OR biz_id IS NULL"),
+            QStringLiteral("SELECT COUNT(*) as c FROM pending_calls WHERE (biz_id = ? OR biz_id IS NULL) AND refused_at IS NULL"),
         };
     }();
     return statements;
@@ -149,6 +150,7 @@ void AppDatabase::markSynced(const QString &table, const QStringList &ids)
         exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id IN (SELECT value FROM json_each(?))").arg(table),
              {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
     }
+    m_sync->settledWhilePulling(table, ids);
     setMeta(QStringLiteral("last_sync_at"), nowLocal().toIso());
     tx.commit();
 }
@@ -159,6 +161,31 @@ int AppDatabase::getPendingSyncCount(const QString &bizId)
     for (const QString &statement : pendingCountStatements())
         total += scalar(statement, {bizId}).toLongLong(); // no value counts as 0
     return static_cast<int>(total);
+}
+
+QStringList AppDatabase::refusedCallLines(const QString &bizId)
+{
+    QStringList lines;
+    for (const QJsonObject &row :
+         select(QStringLiteral("SELECT label, last_error FROM pending_calls WHERE (biz_id = ? OR biz_id IS NULL) "
+                               "AND refused_at IS NOT NULL ORDER BY seq"),
+                {bizId}))
+        lines << background::refusedCallLine(row.value(QStringLiteral("label")).toString(),
+                                             row.value(QStringLiteral("last_error")).toString());
+    return lines;
+}
+
+int AppDatabase::dismissRefusedCalls(const QString &bizId)
+{
+    Transaction tx(*this);
+    const int count = scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE (biz_id = ? OR biz_id IS NULL) "
+                                            "AND refused_at IS NOT NULL"),
+                             {bizId})
+                          .toInt();
+    exec(QStringLiteral("DELETE FROM pending_calls WHERE (biz_id = ? OR biz_id IS NULL) AND refused_at IS NOT NULL"),
+         {bizId});
+    tx.commit();
+    return count;
 }
 
 QString describeSyncError(const std::exception &error)

@@ -271,15 +271,39 @@ void keep(AppDatabase &database, const ApiCall &call, const std::optional<QStrin
 
 enum class Outcome {
     Sent,
-    Refused, // the service will never take it as it stands: later calls go on
+    Refused, // the service will never take it as it stands: settled, later calls go on
     Failed,  // worth trying again: later calls wait behind it
 };
+
+// A call the service took or refused for good while a pull runs: the rows
+// it changed (its path's ids, the rows it touches) keep their local values
+// in that pull, whose lists may be older.
+void settledWhilePulling(SyncState &state, const QJsonObject &row)
+{
+    if (!state.pulling)
+        return;
+    const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/');
+    for (qsizetype i = 1; i + 1 < parts.size(); ++i) {
+        if (!parts.at(i).isEmpty())
+            state.settledCallIds.insert(parts.at(i));
+    }
+    const QJsonValue touches = row.value(QStringLiteral("touches"));
+    if (!touches.isString())
+        return;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(touches.toString().toUtf8()).array()) {
+        const QString text = entry.toString();
+        const qsizetype split = text.indexOf(u'/');
+        if (split > 0)
+            state.settledRows.insert(SyncState::keyOf(text.left(split), text.mid(split + 1)));
+    }
+}
 
 // How a failed call ended. A delete of something the service no longer has
 // has done its work. Any other refusal of the request itself (a 4xx other
 // than an expired session, a time-out or a rate limit) will not change on a
-// retry, so it must not hold back the calls behind it; it stays in the
-// outbox with its error.
+// retry: it is settled. It stays in the outbox, refused, with the service's
+// reason until the user dismisses it, but is not sent again, holds back no
+// call and no row, and no longer counts as waiting.
 Outcome outcomeOf(const ApiCall &call, const std::exception &error)
 {
     const auto *api = dynamic_cast<const ApiError *>(&error);
@@ -309,8 +333,8 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
             // Only the last pass counts: a call that failed before may have
             // gone through since.
             failures.clear();
-            const QList<QJsonObject> rows =
-                StoreSql(*database).select(QStringLiteral("SELECT * FROM pending_calls ORDER BY seq"));
+            const QList<QJsonObject> rows = StoreSql(*database).select(
+                QStringLiteral("SELECT * FROM pending_calls WHERE refused_at IS NULL ORDER BY seq"));
             for (const QJsonObject &row : rows) {
                 const qint64 seq = row.value(QStringLiteral("seq")).toInteger();
                 // Refused once already in this run: it waits for the next.
@@ -349,20 +373,24 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                     if (outcome != Outcome::Sent)
                         failure = describeSyncError(error);
                 }
+                if (failure && outcome == Outcome::Refused) {
+                    StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
+                                                            "last_error = ?, refused_at = ? WHERE seq = ?"),
+                                             {*failure, nowLocal().toIso(), seq});
+                    refused.insert(seq, background::refusedCallLine(call.label, *failure));
+                    settledWhilePulling(*state, row);
+                    continue;
+                }
                 if (failure) {
-                    const QString line = call.label + QStringLiteral(": ") + *failure;
                     StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
                                                             "last_error = ? WHERE seq = ?"),
                                              {*failure, seq});
-                    if (outcome == Outcome::Refused) {
-                        refused.insert(seq, line);
-                        continue;
-                    }
-                    failures << line;
+                    failures << call.label + QStringLiteral(": ") + *failure;
                     stopped = true;
                     break;
                 }
                 StoreSql(*database).exec(QStringLiteral("DELETE FROM pending_calls WHERE seq = ?"), {seq});
+                settledWhilePulling(*state, row);
                 ++sent;
                 if (pin) {
                     co_await forgetPendingPin(database->api().secureStore(), call.pinAccount, *pin);
@@ -582,6 +610,11 @@ QCoro::Task<int> sendPendingCalls(AppDatabase &database)
 {
     const OutboxRun run = co_await drainPendingCalls(database);
     co_return run.sent;
+}
+
+QString refusedCallLine(const QString &label, const QString &reason)
+{
+    return label + QStringLiteral(" — refused by the service: ") + reason;
 }
 
 bool alreadyDelivered(const std::exception &error)

@@ -102,16 +102,18 @@ struct OutboxRun
     // Calls the service took (and that left the outbox).
     int sent = 0;
     // One line per call that failed on the run's last pass: the calls the
-    // service refused, in their order, then the one that stopped the run;
-    // each the call's label, ": " and the error ("income void: 503 ...").
+    // service refused, in their order (refusedCallLine), then the one that
+    // stopped the run, its label, ": " and the error ("income void: 503 ...").
     QStringList failures;
     // The calls the service refused in this run: outbox row (seq) -> line.
     QMap<qint64, QString> refused;
 };
 
 // Sends the outbox in order until it is empty or a call fails (which stops
-// the run, keeping the order). A call the service refuses as it stands
-// stays with its error and does not hold back the calls behind it. One run
+// the run, keeping the order). A call the service refuses as it stands is
+// settled: it stays, marked refused with the service's reason, until the
+// user dismisses it (AppDatabase::dismissRefusedCalls), is not sent again
+// and holds back nothing. One run
 // at a time: a request while a run is going asks it to go round once more
 // and waits for it, and hears that run's outcome.
 // `skip`: calls (seq) not to send in this run, such as those refused by an
@@ -119,6 +121,10 @@ struct OutboxRun
 QCoro::Task<OutboxRun> drainPendingCalls(AppDatabase &database, QSet<qint64> skip = {});
 // The same run; returns the number of calls sent.
 QCoro::Task<int> sendPendingCalls(AppDatabase &database);
+
+// How a call the service refused is named to the user ("stock deduction —
+// refused by the service: 422 {detail: ...}").
+QString refusedCallLine(const QString &label, const QString &reason);
 
 // Whether a failed request's answer says the service holds it already (a
 // 409 to a row or call it has): it counts as delivered.

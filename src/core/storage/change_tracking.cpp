@@ -140,7 +140,7 @@ void createOutbox(const QSqlDatabase &db)
                                  "attempts INTEGER NOT NULL DEFAULT 0, "
                                  "last_error TEXT, "
                                  "created_at TEXT NOT NULL, "
-                                 "touches TEXT, request_id TEXT)"));
+                                 "touches TEXT, request_id TEXT, refused_at TEXT)"));
     // touches: the rows (JSON text list of "table/id") the call changes on
     // the service besides what its path names; an outbox of an older build
     // gains the column empty.
@@ -154,6 +154,18 @@ void createOutbox(const QSqlDatabase &db)
         sql::exec(db, QStringLiteral("ALTER TABLE pending_calls ADD COLUMN request_id TEXT"));
     sql::exec(db, QStringLiteral("UPDATE pending_calls SET request_id = lower(hex(randomblob(16))) "
                                  "WHERE request_id IS NULL"));
+    // refused_at: when the service refused the call for good (a 4xx); it is
+    // then settled and kept only to be shown until the user dismisses it.
+    if (!schema::columnExists(handle, QStringLiteral("pending_calls"), QStringLiteral("refused_at")))
+        sql::exec(db, QStringLiteral("ALTER TABLE pending_calls ADD COLUMN refused_at TEXT"));
+}
+
+void SyncState::settledWhilePulling(const QString &table, const QStringList &ids)
+{
+    if (!pulling)
+        return;
+    for (const QString &id : ids)
+        settledRows.insert(keyOf(table, id));
 }
 
 // Rows changed that the update hook did not see: a DELETE without WHERE

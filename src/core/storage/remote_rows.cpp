@@ -4,6 +4,7 @@
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/store_sql.h"
+#include "core/storage/sync_state.h"
 #include "core/storage/json_columns.h"
 #include "core/storage/prepared_rows.h"
 #include "shared/models/app_user.h"
@@ -1013,6 +1014,33 @@ QString partWaitsCondition(const QString &table)
 
 } // namespace
 
+bool settledMeanwhile(const Context &context, const QString &table, const QString &id)
+{
+    return (!context.settledRows.isEmpty() && context.settledRows.contains(SyncState::keyOf(table, id)))
+        || (!context.settledCallIds.isEmpty() && context.settledCallIds.contains(id));
+}
+
+QSet<QString> withFiguresOf(StoreSql &sql, const QSet<QString> &rows)
+{
+    QSet<QString> all = rows;
+    for (const QString &key : rows) {
+        const qsizetype split = key.indexOf(QChar(0x1f));
+        if (split < 0)
+            continue;
+        const QString table = key.left(split);
+        const QString id = key.mid(split + 1);
+        for (const FiguresFrom &from : kFiguresFrom) {
+            if (table != QLatin1String(from.parts))
+                continue;
+            const QVariant parent = sql.scalar(
+                QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(QLatin1String(from.column), table), {id});
+            if (parent.isValid() && !parent.isNull())
+                all.insert(SyncState::keyOf(QLatin1String(from.table), parent.toString()));
+        }
+    }
+    return all;
+}
+
 bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const QString &bizId)
 {
     if (table == kPosSettings || table == kBusiness) {
@@ -1021,7 +1049,7 @@ bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const 
                                                   : QStringLiteral("SELECT 1 FROM pos_settings WHERE biz_id = ?");
         if (!sql.scalar(exists, {table == kBusiness ? id : bizId}).isValid())
             return false;
-        return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE kind = 'business_settings' "
+        return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE kind = 'business_settings' AND refused_at IS NULL "
                                          "AND (biz_id = ? OR biz_id IS NULL) LIMIT 1"),
                           {bizId})
             .isValid();
@@ -1045,7 +1073,7 @@ bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const 
 bool waitsForCall(StoreSql &sql, const QString &table, const QString &id)
 {
     // Ids go into the calls' paths as they are, between slashes.
-    return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE instr(path, ?) > 0 LIMIT 1"),
+    return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE instr(path, ?) > 0 AND refused_at IS NULL LIMIT 1"),
                       {QStringLiteral("/") + id + QStringLiteral("/")})
                .isValid()
         || touchedByWaitingCall(sql, table, id);
@@ -1053,7 +1081,7 @@ bool waitsForCall(StoreSql &sql, const QString &table, const QString &id)
 
 bool touchedByWaitingCall(StoreSql &sql, const QString &table, const QString &id)
 {
-    return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE instr(touches, ?) > 0 LIMIT 1"),
+    return sql.scalar(QStringLiteral("SELECT 1 FROM pending_calls WHERE instr(touches, ?) > 0 AND refused_at IS NULL LIMIT 1"),
                       {background::touchedRowText(table, id)})
         .isValid();
 }
@@ -1063,6 +1091,9 @@ Outcome write(StoreSql &sql, const Row &row, const Context &context)
     checkColumns(row);
     const QString key = keyValue(row).toString();
     if (waitsForPush(sql, row.table, key, context.bizId))
+        return Outcome::KeptLocal;
+    if (AppDatabase::syncedTables().contains(row.table) && settledMeanwhile(context, row.table, key)
+        && sql.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(row.table), {key}).isValid())
         return Outcome::KeptLocal;
 
     const bool isEvent = row.table == kBatchEvents;
@@ -1297,7 +1328,7 @@ struct ListWriter::State
         callPathIds.clear();
         touched.clear();
         unreadTouches.clear();
-        statements.select(QStringLiteral("SELECT path, touches FROM pending_calls"), {},
+        statements.select(QStringLiteral("SELECT path, touches FROM pending_calls WHERE refused_at IS NULL"), {},
                           [this](const PreparedRows::Row &row) {
                               const QString path = row.value(0).toString();
                               callPaths << path;
@@ -1363,6 +1394,14 @@ struct ListWriter::State
         if (!namedByCall(table, id))
             return false;
         // Only a row the file holds waits for a call.
+        return statements.select(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {QJsonValue(id)},
+                                 [](const PreparedRows::Row &) {})
+            > 0;
+    }
+
+    // Whether the file holds row `id` of `table`.
+    bool holds(const QString &table, const QString &id)
+    {
         return statements.select(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {QJsonValue(id)},
                                  [](const PreparedRows::Row &) {})
             > 0;
@@ -1434,7 +1473,7 @@ Outcome ListWriter::write(const Row &row)
 
     const TableStatements &table = d->statementsFor(row);
     const QString id = row.values.value(kId).toString();
-    if (pushed && d->waits(row.table, id)) {
+    if (pushed && (d->waits(row.table, id) || (settledMeanwhile(d->context, row.table, id) && d->holds(row.table, id)))) {
         ++d->keptLocal;
         return Outcome::KeptLocal;
     }

@@ -58,7 +58,21 @@ struct Context
     // they would refuse fails its write (ReadError): the pull and the
     // restore never keep a row that breaks its whole list.
     bool readBack = false;
+    // The pull: rows the service took while its lists were on their way
+    // (SyncState::keyOf; with the rows whose figures follow them), and the
+    // ids named in the path of a call that went meanwhile. Such a row keeps
+    // its local values: the list may be older than what the service took.
+    QSet<QString> settledRows;
+    QSet<QString> settledCallIds;
 };
+
+// Whether row `id` of `table` is one the service took while the pull's
+// lists were on their way (Context::settledRows, settledCallIds).
+bool settledMeanwhile(const Context &context, const QString &table, const QString &id);
+// `rows` (SyncState::keyOf) with the rows whose figures follow one of them:
+// a batch's or a unit's item, a credit's or a payment's customer, a
+// payment's invoice.
+QSet<QString> withFiguresOf(StoreSql &sql, const QSet<QString> &rows);
 
 // One row to write.
 struct Row

@@ -130,6 +130,16 @@ struct SyncState
     // as changed.
     void everythingChanged() { everythingGeneration = ++tableCounter; }
 
+    // --- what the service took while a pull ran ---
+    // Rows marked synced (keyOf) and the ids named in the path of a call
+    // that left the outbox while a pull is going. The lists that pull read
+    // may be older than what the service took, so it keeps these rows as
+    // they are here; the next pull brings the service's copy. Emptied when
+    // a pull starts.
+    void settledWhilePulling(const QString &table, const QStringList &ids);
+    QSet<QString> settledRows;
+    QSet<QString> settledCallIds;
+
     // --- the sync runs (sync_runs.h) ---
     bool retrying = false; // a retry run is going
     bool pulling = false;  // a pull is going

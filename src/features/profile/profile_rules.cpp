@@ -281,6 +281,15 @@ QString stuckDialogText(const QStringList &lines)
     return lines.join(QStringLiteral("\n\n"));
 }
 
+QString refusedCallsText(int count)
+{
+    if (count <= 0)
+        return QString();
+    if (count == 1)
+        return QStringLiteral("1 change was refused by the service");
+    return QStringLiteral("%1 changes were refused by the service").arg(count);
+}
+
 bool isFourDigits(const QString &pin)
 {
     if (pin.size() != 4)

@@ -127,6 +127,9 @@ struct SyncReport
 };
 SyncReport syncReport(const SyncResult &result, int pendingAfter);
 QString stuckDialogText(const QStringList &lines);
+// "1 change was refused by the service", "3 changes were refused by the
+// service"; empty for none.
+QString refusedCallsText(int count);
 
 // --- change PIN and reset -------------------------------------------------------
 

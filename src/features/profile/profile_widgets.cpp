@@ -19,7 +19,7 @@ namespace {
 class TextDialog : public BottomSheet
 {
 public:
-    TextDialog(QWidget *from, const QString &title, const QString &text)
+    TextDialog(QWidget *from, const QString &title, const QString &text, const QString &action = QString())
         : BottomSheet(from, Placement::Centre, 0)
     {
         setObjectName(QStringLiteral("textDialog"));
@@ -44,6 +44,17 @@ public:
         ok->setButtonHeight(44);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
+        if (!action.isEmpty()) {
+            auto *act = new AppButton(action, AppButtonVariant::ghost);
+            act->setObjectName(QStringLiteral("dialogAction"));
+            act->setFullWidth(false);
+            act->setButtonHeight(44);
+            buttons->addWidget(act);
+            connect(act, &QPushButton::clicked, this, [this] {
+                m_acted = true;
+                finish(true);
+            });
+        }
         buttons->addWidget(ok);
         contentLayout()->addWidget(titleLabel);
         contentLayout()->addWidget(scroll);
@@ -52,6 +63,11 @@ public:
         setInitialFocus(ok);
         connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
     }
+
+    bool acted() const { return m_acted; }
+
+private:
+    bool m_acted = false;
 };
 
 } // namespace
@@ -112,6 +128,18 @@ QCoro::Task<void> showTextDialog(QWidget *from, const QString &title, const QStr
     auto *dialog = new TextDialog(from, title, text);
     co_await dialog->open();
     dialog->deleteLater();
+}
+
+QCoro::Task<bool> showTextDialogWithAction(QWidget *from, const QString &title, const QString &text,
+                                           const QString &action)
+{
+    if (!from)
+        co_return false;
+    auto *dialog = new TextDialog(from, title, text, action);
+    co_await dialog->open();
+    const bool acted = dialog->acted();
+    dialog->deleteLater();
+    co_return acted;
 }
 
 } // namespace profileui

@@ -30,5 +30,9 @@ void setTone(QLabel *label, const char *tone);
 
 // A centred dialog: the title, the text (scrollable) and one button "OK".
 QCoro::Task<void> showTextDialog(QWidget *from, const QString &title, const QString &text);
+// The same dialog with a second button, `action`, beside "OK" (named
+// "dialogAction"); true when it was pressed.
+QCoro::Task<bool> showTextDialogWithAction(QWidget *from, const QString &title, const QString &text,
+                                           const QString &action);
 
 } // namespace profileui

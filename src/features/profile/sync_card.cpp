@@ -23,6 +23,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
+
 namespace {
 Q_LOGGING_CATEGORY(lcSyncCard, "tovra.profile.sync")
 } // namespace
@@ -56,6 +58,56 @@ SyncCard::SyncCard(SharedData &data, SyncEngine &sync, QWidget *parent)
     m_button->setObjectName(QStringLiteral("syncNowButton"));
     column->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &SyncCard::syncNow);
+
+    // Changes the service refused: settled, shown until dismissed.
+    m_refusedNote = profileui::note(QString(), this);
+    m_refusedNote->setObjectName(QStringLiteral("syncRefused"));
+    profileui::setTone(m_refusedNote, "pending");
+    m_refusedNote->hide();
+    column->addWidget(m_refusedNote);
+    m_whyButton = profileui::outlineButton(QStringLiteral("Why some items are stuck"),
+                                           profileStyle::profileCardButtonHeight, this);
+    m_whyButton->setObjectName(QStringLiteral("syncWhyButton"));
+    m_whyButton->hide();
+    column->addWidget(m_whyButton);
+    connect(m_whyButton, &QPushButton::clicked, this, [this] {
+        runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> { co_await explainStuck({}); },
+                  m_whyButton);
+    });
+}
+
+void SyncCard::readRefused(const QString &bizId)
+{
+    m_refused = m_data.store().refusedCallLines(bizId);
+}
+
+QCoro::Task<void> SyncCard::explainStuck(QStringList lines)
+{
+    QPointer<SyncCard> self(this);
+    const QStringList refused = m_refused;
+    for (const QString &line : refused) {
+        if (!lines.contains(line))
+            lines << line;
+    }
+    if (lines.isEmpty())
+        co_return;
+    const QString title = QStringLiteral("Why some items are stuck");
+    const QString text = profile::stuckDialogText(lines);
+    if (refused.isEmpty()) {
+        co_await profileui::showTextDialog(this, title, text);
+        co_return;
+    }
+    const QString dismiss = QStringLiteral("Dismiss refused");
+    const bool dismissed = co_await profileui::showTextDialogWithAction(this, title, text, dismiss);
+    if (!self || !dismissed)
+        co_return;
+    const std::optional<Business> business = m_data.businessProvider();
+    if (!business)
+        co_return;
+    m_data.store().dismissRefusedCalls(business->id);
+    readRefused(business->id);
+    showFigures();
+    TovraToast::show(this, QStringLiteral("Refused changes dismissed"), ToastType::Success);
 }
 
 bool SyncCard::isSyncing() const
@@ -72,6 +124,7 @@ void SyncCard::load()
         AppDatabase &store = m_data.store();
         m_pending = store.getPendingSyncCount(business->id);
         storeLastSync(store.getMeta(DeviceSettings::lastSyncAt));
+        readRefused(business->id);
         showFigures();
     } catch (const std::exception &e) {
         qCWarning(lcSyncCard) << "Could not read the sync figures:" << e.what();
@@ -95,6 +148,9 @@ void SyncCard::showFigures()
         profileui::setTone(m_status, waiting ? "pending" : "ok");
     }
     m_lastSynced->setText(profile::lastSyncedText(m_lastSync));
+    m_refusedNote->setText(profile::refusedCallsText(int(m_refused.size())));
+    m_refusedNote->setVisible(!m_refused.isEmpty());
+    m_whyButton->setVisible(!m_refused.isEmpty());
 }
 
 void SyncCard::syncNow()
@@ -122,6 +178,7 @@ void SyncCard::syncNow()
             m_pending = pending;
             if (lastSync)
                 storeLastSync(lastSync);
+            readRefused(business->id);
             showFigures();
 
             const profile::SyncReport report = profile::syncReport(result, pending);
@@ -133,16 +190,18 @@ void SyncCard::syncNow()
             }
             case profile::SyncReport::Kind::Pending:
                 TovraToast::show(this, report.toast, ToastType::Info);
-                if (!report.stuck.isEmpty()) {
-                    const QString title = QStringLiteral("Why some items are stuck");
-                    co_await profileui::showTextDialog(this, title, profile::stuckDialogText(report.stuck));
-                }
+                if (!report.stuck.isEmpty())
+                    co_await explainStuck(report.stuck);
                 co_return;
             case profile::SyncReport::Kind::Skipped:
                 TovraToast::show(this, report.toast, ToastType::Info);
                 co_return;
             case profile::SyncReport::Kind::AllCaughtUp:
                 TovraToast::show(this, report.toast, ToastType::Success);
+                // What this run had refused is settled, and said why.
+                if (std::any_of(result.errors.cbegin(), result.errors.cend(),
+                                [this](const QString &line) { return m_refused.contains(line); }))
+                    co_await explainStuck({});
                 co_return;
             }
         }

@@ -5,7 +5,9 @@
 // cloud, and "Sync Now", which runs the retry queue at once through the
 // sync engine and reports how it went.
 
+#include <QCoro/QCoroFwd>
 #include <QFrame>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,17 +31,26 @@ public:
 
     std::optional<int> pendingCount() const { return m_pending; }
     bool isSyncing() const;
+    // The calls the service refused, as the card last read them.
+    const QStringList &refused() const { return m_refused; }
 
 private:
     void showFigures();
     void storeLastSync(const std::optional<QString> &stored);
+    void readRefused(const QString &bizId);
+    // "Why some items are stuck": `lines` and the refused calls, which the
+    // user may dismiss there.
+    QCoro::Task<void> explainStuck(QStringList lines);
 
     SharedData &m_data;
     SyncEngine &m_sync;
     std::optional<int> m_pending;
     std::optional<QString> m_lastSync;
+    QStringList m_refused;
     QWidget *m_spinner;
     QLabel *m_status;
     QLabel *m_lastSynced;
     AppButton *m_button;
+    QLabel *m_refusedNote;
+    AppButton *m_whyButton;
 };

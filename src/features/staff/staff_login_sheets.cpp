@@ -205,6 +205,10 @@ void addMember(BottomSheet *sheet, SharedData &data, QPushButton *button, const 
     button->setText(QStringLiteral("Adding…"));
     try {
         store();
+    } catch (const AppError &) {
+        // The store's own sentence (a phone number another account holds).
+        button->setText(caption);
+        throw;
     } catch (const std::exception &) {
         button->setText(caption);
         throw AppError(QStringLiteral("Failed."));

@@ -288,9 +288,16 @@ QStringList withKeys(const QStringList &chosen, const QStringList &keys, bool on
 {
     QStringList out;
     // The editor's order, whatever order the keys were ticked in.
-    for (const QString &k : allPermissionKeys()) {
+    const QStringList shown = allPermissionKeys();
+    for (const QString &k : shown) {
         const bool was = chosen.contains(k);
         if (keys.contains(k) ? on : was)
+            out << k;
+    }
+    // Keys the editor does not show (granted by a newer version, through
+    // the service) stay as they were, after the shown ones.
+    for (const QString &k : chosen) {
+        if (!shown.contains(k) && !out.contains(k))
             out << k;
     }
     return out;

@@ -153,7 +153,8 @@ LoginChanges loginChanges(const AppUser &account, const LoginForm &form, const Q
 QString permissionCountText(int count);
 // Whether every one of `keys` is chosen.
 bool allChosen(const QStringList &chosen, const QStringList &keys);
-// `chosen` with `keys` added (in the editor's order) or taken out.
+// `chosen` with `keys` added (in the editor's order) or taken out; keys of
+// `chosen` that the editor does not show are kept, after the others.
 QStringList withKeys(const QStringList &chosen, const QStringList &keys, bool on);
 // Every key the editor shows, in its order.
 QStringList allPermissionKeys();

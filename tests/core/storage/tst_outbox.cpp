@@ -267,18 +267,19 @@ private Q_SLOTS:
         QCOMPARE(rows.first().value("last_error").toString(), QStringLiteral("400 {detail: Invalid}"));
     }
 
-    // A call the service refuses is sent at most once per retry run, says
-    // why in the run's failure lines (what "Why some items are stuck"
-    // shows), and the calls behind it still go. One the service answers
-    // with 409 (it has it already) counts as delivered.
-    void aRefusedCallIsTriedOncePerRun_data()
+    // A call the service refuses is settled: never sent again, no longer
+    // counted as waiting, and kept with the service's reason (what "Why
+    // some items are stuck" shows) until it is dismissed; the calls behind
+    // it still go. One the service answers with 409 (it has it already)
+    // counts as delivered.
+    void aRefusedCallIsSettled_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("stays");
         QTest::newRow("refused") << 400 << true;
         QTest::newRow("already there") << 409 << false;
     }
-    void aRefusedCallIsTriedOncePerRun()
+    void aRefusedCallIsSettled()
     {
         QFETCH(int, status);
         QFETCH(bool, stays);
@@ -292,17 +293,22 @@ private Q_SLOTS:
         f.db->voidExpense(QStringLiteral("e-1"), f.ownerId, QStringLiteral("Ada"));
         QVERIFY(f.waitForBackground());
         QCOMPARE(outbox(f).size(), stays ? 2 : 1);
+        QCOMPARE(f.fake.requestsTo(incomeVoidPath("i-1")).size(), 1);
 
         for (int run = 0; run < 2; ++run) {
             f.fake.clearRequests();
             const SyncResult result = waitTask(f.db->retryPendingSync(f.bizId));
-            QCOMPARE(f.fake.requestsTo(incomeVoidPath("i-1")).size(), stays ? 1 : 0);
-            QCOMPARE(result.errors,
-                     stays ? QStringList{QStringLiteral("income void: 400 {detail: Invalid}")} : QStringList());
+            QCOMPARE(f.fake.requestsTo(incomeVoidPath("i-1")).size(), 0);
+            QCOMPARE(result.errors, QStringList());
             QCOMPARE(outbox(f).size(), stays ? 1 : 0);
-            QCOMPARE(f.db->getPendingSyncCount(f.bizId), stays ? 1 : 0);
+            QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
         }
         QCOMPARE(f.fake.requestsTo(expenseVoidPath("e-1")).size(), 0); // it went in the first run
+        QCOMPARE(f.db->refusedCallLines(f.bizId),
+                 stays ? QStringList{QStringLiteral("income void — refused by the service: 400 {detail: Invalid}")}
+                       : QStringList());
+        QCOMPARE(f.db->dismissRefusedCalls(f.bizId), stays ? 1 : 0);
+        QVERIFY(outbox(f).isEmpty());
     }
 
     void aSecondRequestDuringARunStartsNoSecondRun()

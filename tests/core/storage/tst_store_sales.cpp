@@ -426,16 +426,16 @@ private Q_SLOTS:
                        "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
                    "+ pending_calls seq=1 biz_id='<biz>' kind='void_sale' method='POST' path='/api/sales/<sale>/void/' "
                        "body=NULL label='sale void' pin_account=NULL attempts=0 last_error=NULL "
-                       "created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                       "created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",
                    "+ pending_calls seq=2 biz_id='<biz>' kind='void_income' method='POST' "
                        "path='/api/finance/income/<income>/void/' body=NULL label='income void' pin_account=NULL attempts=0 "
-                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",
                    "+ pending_calls seq=3 biz_id='<biz>' kind='void_expense' method='POST' "
                        "path='/api/finance/expenses/<id>/void/' body=NULL label='expense void' pin_account=NULL attempts=0 "
-                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",
                    "+ pending_calls seq=4 biz_id='<biz>' kind='restock_unit' method='POST' "
                        "path='/api/inventory/units/u1/restock/' body=NULL label='unit restock' pin_account=NULL attempts=0 "
-                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",
                    "~ customers id='c-1' total_owed=206000.0 -> 1000.0, updated_at='2025-03-06T10:15:30.250' -> "
                        "'2025-03-07T11:00:00.500'",
                    "~ device_units id='u1' status='sold' -> 'in_stock', sale_id='<sale>' -> NULL, "
@@ -492,10 +492,10 @@ private Q_SLOTS:
                        "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
                    "+ pending_calls seq=1 biz_id='<biz>' kind='void_sale' method='POST' path='/api/sales/<sale>/void/' "
                        "body=NULL label='sale void' pin_account=NULL attempts=0 last_error=NULL "
-                       "created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                       "created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",
                    "+ pending_calls seq=2 biz_id='<biz>' kind='void_income' method='POST' "
                        "path='/api/finance/income/<income>/void/' body=NULL label='income void' pin_account=NULL attempts=0 "
-                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>'",
+                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",
                    "~ income id='<income>' voided=0 -> 1, voided_at=NULL -> '2025-03-07T11:00:00.500'",
                    "~ inventory id='item-rice' qty=8 -> 10, cost_price=400.0 -> 400.05, "
                        "updated_at='2025-03-06T10:15:30.250' -> '2025-03-07T11:00:00.500'",

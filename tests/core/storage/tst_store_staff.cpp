@@ -1,9 +1,11 @@
+#include "core/api/api_error.h"
 #include "core/storage/pending_pin.h"
 #include "core/storage/pin_hash.h"
 #include "core/storage/sync_result.h"
 #include "shared/models/app_user.h"
 #include "shared/models/employee.h"
 #include "shared/models/location.h"
+#include "shared/utils/app_error.h"
 #include "support/store_fixture.h"
 #include "support/wait_task.h"
 
@@ -639,6 +641,52 @@ private Q_SLOTS:
         }
         // Adding staff is not audited.
         QVERIFY(auditRows().isEmpty());
+    }
+
+    // One phone number, one account of the business: a member whose number
+    // another account holds, in any of its written forms, is refused with a
+    // sentence naming that account, and nothing is written or sent. The
+    // service refuses such an account as well.
+    void aPhoneAnotherAccountHoldsIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("080...") << QStringLiteral("08051112222");
+        QTest::newRow("+234 80...") << QStringLiteral("+234 805 111 2222");
+        QTest::newRow("bare ten digits") << QStringLiteral("8051112222");
+    }
+    void aPhoneAnotherAccountHoldsIsRefused()
+    {
+        QFETCH(QString, typed);
+        seedUser({.id = QStringLiteral("u-bola"), .name = QStringLiteral("Bola Ade")});
+        f->sql().exec(QStringLiteral("UPDATE users SET phone = '08051112222' WHERE id = 'u-bola'"));
+        f->fake.addAccount({.id = QStringLiteral("u-bola"), .name = QStringLiteral("Bola Ade"),
+                            .phone = QStringLiteral("08051112222"), .pin = QStringLiteral("0000"),
+                            .role = QStringLiteral("cashier")});
+        f->fake.clearRequests();
+        AppUser account = newAccount();
+        account.phone = typed;
+
+        QString refusal;
+        try {
+            f->db->addStaffMember(account, newEmployee(account.id));
+        } catch (const AppError &error) {
+            refusal = error.message();
+        }
+        QCOMPARE(refusal, QStringLiteral("This phone number already belongs to Bola Ade's account. Use another number."));
+        QVERIFY(f->waitForBackground());
+        QVERIFY(!f->db->getUserById(account.id));
+        QVERIFY(f->sql().select(QStringLiteral("SELECT id FROM employees")).isEmpty());
+        QVERIFY(f->fake.requestsTo(kAddMember, "POST").isEmpty());
+
+        std::optional<int> status;
+        try {
+            waitTask(f->api->pushStaff(QJsonObject{{"id", "u-other"}, {"name", "Kemi Ade"}, {"phone", typed},
+                                                   {"pin", "4821"}, {"role", "cashier"}}));
+        } catch (const ApiError &error) {
+            status = error.status();
+        }
+        QCOMPARE(status, std::optional<int>(400));
+        QVERIFY(!f->fake.account(QStringLiteral("u-other")));
     }
 
     void failedEmployeeWriteLeavesNoAccountAndARetryAddsOne()

@@ -2,8 +2,10 @@
 #include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
 #include "shared/models/inventory_item.h"
+#include "shared/models/production_batch.h"
 #include "shared/models/sale.h"
 #include "support/record_rows.h"
+#include "support/stock_rows.h"
 #include "support/store_fixture.h"
 
 #include <QJsonArray>
@@ -831,6 +833,96 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), 0);
         QCOMPARE(f->value("inventory_batches", "b2", "qty").toInt(), 3);
+    }
+
+    // A stock list the service read before a restock, a cooking or a
+    // delivery reached it comes back after that change's pushes and calls
+    // have gone: the pull keeps the new figure. The service keeps an item's
+    // stock as its batches change, so the next pull brings the same. The
+    // quantity only ever moves to the new figure.
+    void stockOnlyMovesToTheNewFigureWhilePullsRun_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("itemId");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("restock") << "restock" << "water" << 72;
+        QTest::newRow("cooking: the dish") << "cook" << "jollof" << 15;
+        QTest::newRow("cooking: its rice") << "cook" << "rice" << 20;
+        QTest::newRow("raw material delivery") << "delivery" << "rice" << 42;
+    }
+    void stockOnlyMovesToTheNewFigureWhilePullsRun()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, itemId);
+        QFETCH(int, expected);
+        const auto batchSum = [this](const QString &id) {
+            return f->sql().scalar("SELECT SUM(qty) FROM inventory_batches WHERE item_id = ?", {id}).toInt();
+        };
+        const auto servedQty = [this](const QString &id) {
+            for (const QJsonObject &item : f->fake.collection("/api/inventory/")) {
+                if (item.value("id").toString() == id)
+                    return item.value("qty").toInt();
+            }
+            return -1;
+        };
+        // Both sides hold the stock, through the real pushes.
+        const auto stocked = [this](const QString &id, const QString &name, int qty) {
+            f->db->upsertInventoryItem(stockrows::item(f->bizId, id, name, 100));
+            f->db->addBatch(stockrows::batch(id + "-b1", id, qty, std::nullopt, nullptr, 100.0));
+        };
+        stocked("water", "Eva Water", 60);
+        stocked("rice", "Rice", 30);
+        stocked("jollof", "Jollof Rice", 10);
+        stocked("zobo", "Zobo", 4);
+        QVERIFY(f->waitForBackground());
+        waitTask(f->db->retryPendingSync(f->bizId));
+        QCOMPARE(f->db->getPendingSyncCount(f->bizId), 0);
+        QVERIFY(pull().complete);
+        QCOMPARE(stockrows::itemQty(*f, "water"), 60);
+        // Another computer renames an item meanwhile: the next list is new.
+        QList<QJsonObject> served = f->fake.collection("/api/inventory/");
+        for (QJsonObject &item : served) {
+            if (item.value("id").toString() == "zobo")
+                item.insert("name", "Zobo Drink");
+        }
+        f->fake.setCollection("/api/inventory/", served);
+
+        // The next pull's stock list is read now and answered after the change.
+        f->fake.holdAnswers("/api/inventory/");
+        auto running = f->db->pullRecentChanges(f->bizId);
+        QTRY_COMPARE(f->fake.heldAnswers(), 1);
+        if (change == "restock") {
+            f->db->addBatch(stockrows::batch("water-b2", "water", 12, std::nullopt, nullptr, 100.0));
+        } else if (change == "cook") {
+            const InventoryItem jollof = *f->db->getInventoryItemById("jollof");
+            const InventoryItem rice = *f->db->getInventoryItemById("rice");
+            f->db->produceBatch(jollof, std::nullopt, {{rice, 10.0}}, "Cooked — Jollof Rice", f->ownerId, 0,
+                                QStringLiteral("Ada"), 5);
+        } else {
+            InventoryItem rice = *f->db->getInventoryItemById("rice");
+            rice.lowAlert = 5;
+            f->db->upsertInventoryItem(rice, f->ownerId, QStringLiteral("Ada"));
+            f->db->addBatch(stockrows::batch("rice-b2", "rice", 12, std::nullopt, nullptr, 100.0));
+        }
+        QVERIFY(f->waitForBackground());
+        // The service follows the batches it was given.
+        QCOMPARE(servedQty(itemId), expected);
+        // The item's own push goes with the retry queue.
+        const SyncResult pushed = waitTask(f->db->retryPendingSync(f->bizId));
+        QVERIFY2(pushed.errors.isEmpty(), qPrintable(pushed.errors.join(u'|')));
+        QCOMPARE(f->db->getPendingSyncCount(f->bizId), 0);
+        QCOMPARE(stockrows::itemQty(*f, itemId), expected);
+
+        f->fake.releaseAnswers();
+        QVERIFY(waitTask(std::move(running)).complete);
+        QCOMPARE(stockrows::itemQty(*f, itemId), expected);
+        QCOMPARE(batchSum(itemId), expected);
+
+        QCOMPARE(f->value("inventory", "zobo", "name").toString(), QStringLiteral("Zobo Drink"));
+
+        QVERIFY(pull().complete);
+        QCOMPARE(stockrows::itemQty(*f, itemId), expected);
+        QCOMPARE(batchSum(itemId), expected);
     }
 
     // An item edited here while the stock list is on its way (the list is

@@ -21,6 +21,7 @@
 #include "support/sale_rows.h"
 #include "support/store_fixture.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 #include <functional>
@@ -312,6 +313,15 @@ void seedBusiness(StoreFixture &f)
     f.sql().exec(QStringLiteral("INSERT INTO business (id, name, type, owner_user_id, created_at, updated_at) "
                                 "VALUES (?, 'Demo Shop', 'other', ?, ?, ?)"),
                  {f.bizId, f.ownerId, kWhen.toIso(), kWhen.toIso()});
+}
+
+// Rice held here as synced, in batch b-1 of `qty` at the shop.
+void seedSyncedRice(StoreFixture &f, int qty)
+{
+    f.sql().insertOrReplace(QStringLiteral("inventory"),
+                            changedRow(item(f.bizId, kRice, QStringLiteral("Rice")).toJson(), {{"synced", 1}}));
+    f.sql().insertOrReplace(QStringLiteral("inventory_batches"),
+                            changedRow(batch(QStringLiteral("b-1"), kRice, qty, kShop).toJson(), {{"synced", 1}}));
 }
 
 QStringList outboxKinds(StoreFixture &f)
@@ -893,10 +903,7 @@ private Q_SLOTS:
     {
         StoreFixture f;
         seedBusiness(f);
-        f.sql().insertOrReplace(QStringLiteral("inventory"),
-                                changedRow(item(f.bizId, kRice, QStringLiteral("Rice")).toJson(), {{"synced", 1}}));
-        f.sql().insertOrReplace(QStringLiteral("inventory_batches"),
-                                changedRow(batch(QStringLiteral("b-1"), kRice, 10, kShop).toJson(), {{"synced", 1}}));
+        seedSyncedRice(f, 10);
         const QString deduct = QStringLiteral("/api/inventory/item-rice/deduct/");
         f.fake.scriptReply(deduct, {.status = 503}, 1);
         QCOMPARE(f.db->deductFefo(kRice, 4, QStringLiteral("sold"), QStringLiteral("Sale QV-1"), kShop), 4);
@@ -928,10 +935,7 @@ private Q_SLOTS:
         QFETCH(int, failures);
         StoreFixture f;
         seedBusiness(f);
-        f.sql().insertOrReplace(QStringLiteral("inventory"),
-                                changedRow(item(f.bizId, kRice, QStringLiteral("Rice")).toJson(), {{"synced", 1}}));
-        f.sql().insertOrReplace(QStringLiteral("inventory_batches"),
-                                changedRow(batch(QStringLiteral("b-1"), kRice, 5, kShop).toJson(), {{"synced", 1}}));
+        seedSyncedRice(f, 5);
         const QString deduct = QStringLiteral("/api/inventory/item-rice/deduct/");
         const QString batches = QStringLiteral("/api/inventory/item-rice/batches/");
         f.fake.scriptReply(deduct, {.status = 503}, failures);
@@ -962,6 +966,48 @@ private Q_SLOTS:
                      QStringLiteral("0"));
             QVERIFY(f.db->getPendingSyncCount(f.bizId) > 0);
         }
+    }
+
+    // A deduction the service refuses (422) on every try is settled: it is
+    // not sent again, holds back neither the batch it lowered nor the item
+    // (they go with their own values, so the service's batch is the
+    // file's), no longer counts as waiting, and stays, with the service's
+    // reason, until it is dismissed.
+    void aRefusedDeductionIsSettled()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        seedSyncedRice(f, 5);
+        const QJsonObject servedBatch{{"id", "b-1"}, {"location", kShop}, {"qty", 5}, {"created_at", kWhen.toIso()}};
+        f.fake.setCollection(QStringLiteral("/api/inventory/"),
+                             {QJsonObject{{"id", kRice}, {"name", "Rice"}, {"unit", "Pack"}, {"qty", 5},
+                                          {"batches", QJsonArray{servedBatch}}}});
+        const QString deduct = QStringLiteral("/api/inventory/item-rice/deduct/");
+        f.fake.scriptReply(deduct, {.status = 422, .body = QJsonObject{{"detail", "Not enough stock."}}}, -1);
+        QCOMPARE(f.db->deductFefo(kRice, 2, QStringLiteral("sold"), QStringLiteral("Sale QV-1"), kShop), 2);
+        QVERIFY(f.waitForBackground());
+        const QString refusal = QStringLiteral("stock deduction — refused by the service: 422 {detail: Not enough stock.}");
+
+        for (int run = 0; run < 3; ++run) {
+            f.fake.clearRequests();
+            const SyncResult result = retry(f);
+            for (const QString &line : result.errors)
+                QVERIFY2(!line.contains(QStringLiteral("waits until")), qPrintable(line));
+            QCOMPARE(f.fake.requestsTo(deduct).size(), 0);
+            QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        }
+        QCOMPARE(lastSyncedValue(f, QStringLiteral("inventory_batches"), QStringLiteral("b-1")), QStringLiteral("1"));
+        QCOMPARE(lastSyncedValue(f, QStringLiteral("inventory"), kRice), QStringLiteral("1"));
+        const QJsonObject served = f.fake.collection(QStringLiteral("/api/inventory/")).first();
+        QCOMPARE(served.value("batches").toArray().first().toObject().value("qty").toInt(), 3);
+        QCOMPARE(served.value("qty").toInt(), 3);
+
+        // Nothing is dropped unseen: the refusal is there until dismissed.
+        QCOMPARE(outboxKinds(f), QStringList{QStringLiteral("deduct_fefo")});
+        QCOMPARE(f.db->refusedCallLines(f.bizId), QStringList{refusal});
+        QCOMPARE(f.db->dismissRefusedCalls(f.bizId), 1);
+        QVERIFY(outboxKinds(f).isEmpty());
+        QVERIFY(f.db->refusedCallLines(f.bizId).isEmpty());
     }
 
     // A batch recorded while the service was away goes out again with the

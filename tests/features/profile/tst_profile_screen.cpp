@@ -511,6 +511,44 @@ private Q_SLOTS:
         QVERIFY(!card.isSyncing());
     }
 
+    // A change the service refused is settled: the card says so beside "All
+    // synced", "Why some items are stuck" gives the service's reason, and
+    // the user dismisses it there.
+    void aRefusedChangeIsShownAndDismissed()
+    {
+        ProfileWorld w;
+        w.f.fake.scriptReply(QStringLiteral("/api/inventory/categories/cat-1/"),
+                             {.status = 400, .body = QJsonObject{{"detail", "Category is in use."}}}, -1, "DELETE");
+        w.f.db->deleteInventoryCategory(QStringLiteral("cat-1"));
+        QVERIFY(w.f.waitForBackground());
+
+        QWidget &window = w.window({1280, 800});
+        auto *card = new SyncCard(w.data(), w.engine(), &window);
+        card->setGeometry(0, 0, 520, 360);
+        card->show();
+        card->load();
+        QCOMPARE(card->pendingCount(), std::optional<int>(0));
+        QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("All synced"));
+        auto *note = child<QLabel>(card, QStringLiteral("syncRefused"));
+        QVERIFY(note->isVisibleTo(card));
+        QCOMPARE(note->text(), QStringLiteral("1 change was refused by the service"));
+        shoot(&window, QStringLiteral("sync_card_refused_1280"), {1280, 800});
+        shoot(&window, QStringLiteral("sync_card_refused_1024"), {1024, 700});
+
+        tap(child<QWidget>(card, QStringLiteral("syncWhyButton")));
+        QWidget *dialog = openSheet(&window, QStringLiteral("textDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(child<QLabel>(dialog, QStringLiteral("dialogMessage"))->text(),
+                 QStringLiteral("category delete — refused by the service: 400 {detail: Category is in use.}"));
+        shoot(&window, QStringLiteral("sync_stuck_refused_1280"), {1280, 800});
+        tap(child<QWidget>(dialog, QStringLiteral("dialogAction")));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(w.toasts, QStringList{QStringLiteral("Refused changes dismissed")});
+        QVERIFY(!note->isVisibleTo(card));
+        QVERIFY(!child<QWidget>(card, QStringLiteral("syncWhyButton"))->isVisibleTo(card));
+        QVERIFY(w.f.db->refusedCallLines(w.f.bizId).isEmpty());
+    }
+
     void anExpiredSessionAsksForThePinAgain()
     {
         ProfileWorld w;

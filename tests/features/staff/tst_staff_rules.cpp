@@ -489,6 +489,11 @@ private Q_SLOTS:
         QVERIFY(staff::allChosen(chosen, all));
         QCOMPARE(staff::withKeys(chosen, sales, false).size(), 19);
         QVERIFY(staff::withKeys(chosen, all, false).isEmpty());
+        // A key the editor does not show stays, after the shown ones.
+        const QString unknown = QStringLiteral("approve_credit_limits");
+        QCOMPARE(staff::withKeys({unknown, PermissionKey::processReturns}, {PermissionKey::voidSale}, true),
+                 (QStringList{PermissionKey::voidSale, PermissionKey::processReturns, unknown}));
+        QCOMPARE(staff::withKeys({unknown, PermissionKey::voidSale}, all, false), QStringList{unknown});
     }
 
     void buildPosition()

@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -451,6 +452,50 @@ private Q_SLOTS:
         QStringList actions = s.auditActions();
         actions.sort();
         QCOMPARE(actions, (QStringList{"position_delete", "position_save"}));
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // A position holding a key this version does not show (granted through
+    // the service by a newer version) keeps it through ticked boxes, "Select
+    // All" and "Clear All", and the save.
+    void positionKeepsKeysTheScreenDoesNotShow()
+    {
+        Team s;
+        const QString unknown = QStringLiteral("approve_credit_limits");
+        Position lead;
+        lead.id = QStringLiteral("pos-lead");
+        lead.bizId = s.f.bizId;
+        lead.name = QStringLiteral("Lead");
+        lead.permissions = {PermissionKey::voidSale, unknown};
+        lead.createdAt = lead.updatedAt = nowLocal();
+        s.f.db->upsertPosition(lead, true, s.f.ownerId, QStringLiteral("Ada"));
+        const auto storedKeys = [&s] {
+            return decodeStoredPermissionList(
+                s.f.sql().scalar(QStringLiteral("SELECT permissions FROM positions WHERE id = 'pos-lead'")).toString());
+        };
+        QCOMPARE(storedKeys(), (QStringList{PermissionKey::voidSale, unknown}));
+        s.start();
+        PositionsScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(screen.shown().size(), 1);
+        tapRow(screen.findChild<CardList *>(QStringLiteral("positionList")), 0);
+        PositionSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = openSheet<PositionSheet>(&screen)));
+        sheet->findChild<QCheckBox *>(QStringLiteral("permission_view_reports"))->click();
+        auto *all = sheet->findChild<QPushButton *>(QStringLiteral("selectAllPermissions"));
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(all->text(), QStringLiteral("Clear All"));
+        QTest::mouseClick(all, Qt::LeftButton);
+        sheet->findChild<QCheckBox *>(QStringLiteral("permission_void_sale"))->click();
+        QCOMPARE(sheet->chosen(), QStringList{PermissionKey::voidSale});
+        click(sheet, QStringLiteral("savePositionButton"));
+        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Position saved!"));
+        QCOMPARE(storedKeys(), (QStringList{PermissionKey::voidSale, unknown}));
+        // The service is sent the key too.
+        QTRY_VERIFY(!s.f.fake.requestsTo(QStringLiteral("/api/staff/positions/pos-lead/"), "PATCH").isEmpty());
+        QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/staff/positions/pos-lead/"), "PATCH").last().jsonObject().value("permissions"),
+                 QJsonValue(QJsonArray{PermissionKey::voidSale, unknown}));
         QTRY_COMPARE(runningActions(), 0);
     }
 };
