@@ -146,6 +146,22 @@ ModuleLinks moduleLinks(const QStringList &modules)
     return links;
 }
 
+QStringList withModule(const QStringList &modules, const QString &key)
+{
+    QStringList next = modules;
+    next.append(key);
+    return next;
+}
+
+QStringList withoutModule(const QStringList &modules, const QString &key)
+{
+    if (modules.size() <= 1)
+        throw AppError(QStringLiteral("A business needs at least one module enabled."));
+    QStringList next = modules;
+    next.removeAll(key);
+    return next;
+}
+
 QString enableQuestionTitle(const QString &key)
 {
     return QStringLiteral("Enable ") + moduleName(key) + QStringLiteral("?");

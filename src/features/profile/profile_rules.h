@@ -77,6 +77,11 @@ struct ModuleLinks
 };
 ModuleLinks moduleLinks(const QStringList &modules);
 
+// The module lists with a key changed; the removal takes every entry equal
+// to the key. Removing the last module is refused with an AppError.
+QStringList withModule(const QStringList &modules, const QString &key);
+QStringList withoutModule(const QStringList &modules, const QString &key);
+
 // The texts of the two confirmation questions.
 QString enableQuestionTitle(const QString &key);
 QString enableQuestionText(const QString &key);

@@ -408,10 +408,14 @@ private Q_SLOTS:
         screen.resize(1280, 800);
         screen.show();
         QTRY_VERIFY(!s.f.fake.requestsTo(path, "GET").isEmpty());
+        // A list's change builds the page while the answer is on its way:
+        // the net profit is not worked out yet, and says so.
+        s.data->servicesProvider().invalidate();
         QTRY_COMPARE(tileTexts(&screen, "netProfitTile"),
                      (QStringList{"Net Profit", QStringLiteral("…"), QStringLiteral("working it out…")}));
-        QTRY_COMPARE_WITH_TIMEOUT(tileTexts(&screen, "netProfitTile"),
-                                  (QStringList{"Net Profit", "₦5,000", "loss today"}), 15000);
+        QVERIFY(!s.data->allMenuBatchesProvider().hasValue());
+        QVERIFY(screen.reading());
+        QTRY_COMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "₦5,000", "loss today"}));
         QVERIFY(!screen.reading());
     }
 

@@ -314,6 +314,7 @@ private Q_SLOTS:
         auto *list = screen->findChild<CardList *>(QStringLiteral("rawMaterialList"));
         const int flourRow = rowOf(list, QStringLiteral("Flour"));
         QVERIFY(flourRow >= 0);
+        QTRY_VERIFY(!list->visualRect(list->model()->index(flourRow, 0)).isEmpty());
         clickRow(list, flourRow);
         ReceiveRawMaterialSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = s.waitFor<ReceiveRawMaterialSheet>()) && sheet->isOpen());
