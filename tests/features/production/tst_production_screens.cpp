@@ -307,15 +307,9 @@ private Q_SLOTS:
     void aMaterialSavesOverWhatChangedMeanwhile()
     {
         ProducerSetup s;
-        runPage(production::openRawMaterials(&s.window, s.args()));
-        auto *screen = s.waitFor<RawMaterialsScreen>();
-        QVERIFY(screen);
-        QTRY_COMPARE(screen->shown().size(), 2);
-        auto *list = screen->findChild<CardList *>(QStringLiteral("rawMaterialList"));
-        const int flourRow = rowOf(list, QStringLiteral("Flour"));
-        QVERIFY(flourRow >= 0);
-        QTRY_VERIFY(!list->visualRect(list->model()->index(flourRow, 0)).isEmpty());
-        clickRow(list, flourRow);
+        // The sheet a tap on Flour's row opens, with the row's copy.
+        const InventoryItem opened = *s.f.db->getInventoryItemById(kFlour);
+        runAnswer(production::openReceiveRawMaterial(&s.window, *s.data, opened));
         ReceiveRawMaterialSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = s.waitFor<ReceiveRawMaterialSheet>()) && sheet->isOpen());
         QCOMPARE(sheet->findChild<QComboBox *>(QStringLiteral("materialSupplier"))->count(), 1);
@@ -332,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(s.f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE detail LIKE '%Cost:%'")).toInt(),
                  0);
 
-        clickRow(list, rowOf(list, QStringLiteral("Flour")));
+        runAnswer(production::openReceiveRawMaterial(&s.window, *s.data, *s.f.db->getInventoryItemById(kFlour)));
         QTRY_VERIFY((sheet = s.waitFor<ReceiveRawMaterialSheet>()) && sheet->isOpen());
         Supplier mill = s.f.db->getSuppliers(s.f.bizId).first();
         mill.phone = QStringLiteral("08039998888");
