@@ -183,9 +183,16 @@ public:
     // These three save locally together with the call that tells the
     // service (kept in the outbox), then wait while the outbox is sent; a
     // failed call stays there for a later run, the local change stands.
+    // Each, like the two after them, writes its setting over the business as
+    // stored then (`business` stands in when none is), so a copy a screen
+    // held never puts back another setting changed meanwhile.
     QCoro::Task<void> saveBusinessInfo(Business business, QString address);
     QCoro::Task<void> saveAllowPriceOverride(Business business, bool allow);
     QCoro::Task<void> saveStockFieldConfig(Business business, QMap<QString, bool> config);
+    // Local only; return what was stored. saveModule adds the module `key`
+    // to the stored list, or takes it out.
+    Business saveVatSettings(const Business &business, bool enabled, double rate);
+    Business saveModule(const Business &business, const QString &key, bool enabled);
 
     // ---------------------------------------------------------------------
     // Audit log and notifications (app_database_audit.cpp)
@@ -348,6 +355,13 @@ public:
     QList<Supplier> getSuppliers(const QString &bizId);
     // Replaces the whole row (pending again) and pushes it in the background.
     void upsertSupplier(const Supplier &supplier);
+    // What the supplier form saves: its fields over the stored supplier,
+    // whose last order stays as stored (a delivery recorded meanwhile
+    // stays). A new supplier is stored as given. Returns what was stored.
+    Supplier saveSupplierDetails(const Supplier &edited);
+    // A delivery from the supplier: the stored supplier's last order becomes
+    // `when`, and it is pushed. Nothing for a supplier not stored here.
+    void markSupplierOrdered(const QString &supplierId, const DateTime &when);
     void deleteSupplier(const QString &id);
 
     // --- customers (app_database_customers.cpp) ---
@@ -407,6 +421,10 @@ public:
     // Replaces the business's settings and tells the service in the
     // background, through the outbox.
     void savePOSSettings(const POSSettings &settings);
+    // What the settings screen saves: its rates and accounts over the stored
+    // settings, whose float (moved by every transaction and day) stays as
+    // stored. Returns what was stored.
+    POSSettings savePOSSettingsDetails(const POSSettings &edited);
     // Newest first, voided ones included.
     QList<POSTransaction> getPOSTransactions(const QString &bizId);
     // The same, created from `from` to `to` (both included), with no limit:
@@ -491,7 +509,8 @@ public:
     // derived, see recomputeItemQty.
     void updateInventoryQty(const QString &itemId, int qty);
     // Replaces the item's stock by one figure: every batch is emptied
-    // (unaudited) and, for a quantity above 0, one new batch holds it.
+    // (unaudited) and, for a quantity above 0, one new batch holds it. The
+    // item's cost becomes `costPrice` when one is given and stays otherwise.
     void setItemQty(const QString &itemId, int qty, const std::optional<double> &costPrice = std::nullopt,
                     const std::optional<QString> &batchNo = std::nullopt,
                     const std::optional<DateTime> &batchDate = std::nullopt);
@@ -815,6 +834,9 @@ public:
     QList<Service> getServices(const QString &bizId);
     // Replaces the whole row (pending again) and pushes it.
     void upsertService(const Service &service);
+    // The stored service switched on or off, pushed; nothing for one not
+    // stored here.
+    void setServiceActive(const QString &serviceId, bool active);
 
     // --- returns and refunds (app_database_returns.cpp) ---
 
@@ -833,7 +855,9 @@ public:
     // is not sold to a customer (never sold, already returned or swapped
     // out), a replacement that is not in stock, an unknown kind or a refund
     // beyond what the sale's refunds left of its total is refused with
-    // AppError before anything is written.
+    // AppError before anything is written. An exchange's refundAmount is the
+    // excess trade-in value paid back: kept on the return and booked as its
+    // refund, it counts among the sale's refunds as a refund does.
     struct DeviceReturnRequest
     {
         QString kind;
@@ -854,7 +878,8 @@ public:
     // the return, restocks them when asked, books a refund and audits it,
     // all at once. A quantity below 1, more than is left of the sale's
     // line, or a refund beyond what the sale's refunds left of its total is
-    // refused with AppError.
+    // refused with AppError. An exchange's refundAmount is its excess
+    // trade-in value paid back, as for a unit.
     struct ProductReturnRequest
     {
         QString bizId;
@@ -919,6 +944,15 @@ public:
     QList<Student> getStudents(const QString &bizId);
     // Replaces the whole row (pending again) and pushes it.
     void upsertStudent(const Student &student);
+    // What the student form saves: its fields over the stored student, whose
+    // payments and attendance stay as stored, so a fee or a day present
+    // recorded (or pulled) while the form was open stays. A new student is
+    // stored as given. Returns what was stored.
+    Student saveStudentDetails(const Student &edited);
+    // The stored student marked present on `when`'s day. False (nothing
+    // written) when they already are; an unknown student is refused with
+    // AppError.
+    bool markStudentPresent(const QString &studentId, const DateTime &when);
     // Removes the local row only; nothing is sent.
     void deleteStudent(const QString &id);
     // A fee paid: one more payment (income.amount at income.date) on the

@@ -56,6 +56,16 @@ void AppDatabase::savePOSSettings(const POSSettings &settings)
     tx.commit();
 }
 
+POSSettings AppDatabase::savePOSSettingsDetails(const POSSettings &edited)
+{
+    Transaction tx(*this);
+    POSSettings settings = edited;
+    settings.currentFloat = getPOSSettings(edited.bizId).currentFloat;
+    savePOSSettings(settings);
+    tx.commit();
+    return settings;
+}
+
 QList<POSTransaction> AppDatabase::getPOSTransactions(const QString &bizId)
 {
     return sql::records<POSTransaction>(query(

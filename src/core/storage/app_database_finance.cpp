@@ -272,6 +272,34 @@ void AppDatabase::upsertSupplier(const Supplier &supplier)
     background::push(*this, kSuppliers, supplier.id, supplierPushPayload(supplier), &ApiClient::pushSupplier);
 }
 
+Supplier AppDatabase::saveSupplierDetails(const Supplier &edited)
+{
+    Transaction tx(*this);
+    Supplier supplier = edited;
+    const std::optional<Supplier> stored =
+        sql::firstRecord<Supplier>(query(QStringLiteral("SELECT * FROM suppliers WHERE id = ? LIMIT 1"), {edited.id}));
+    if (stored) {
+        // The last order belongs to the deliveries.
+        supplier.lastOrder = stored->lastOrder;
+        supplier.createdAt = stored->createdAt;
+    }
+    upsertSupplier(supplier);
+    tx.commit();
+    return supplier;
+}
+
+void AppDatabase::markSupplierOrdered(const QString &supplierId, const DateTime &when)
+{
+    Transaction tx(*this);
+    std::optional<Supplier> stored =
+        sql::firstRecord<Supplier>(query(QStringLiteral("SELECT * FROM suppliers WHERE id = ? LIMIT 1"), {supplierId}));
+    if (!stored)
+        return;
+    stored->lastOrder = when;
+    upsertSupplier(*stored);
+    tx.commit();
+}
+
 void AppDatabase::deleteSupplier(const QString &id)
 {
     Transaction tx(*this);

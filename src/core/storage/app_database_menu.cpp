@@ -192,11 +192,26 @@ void saveMenuItem(AppDatabase &db, const InventoryItem &item, const std::optiona
                   const std::optional<StockFigure> &stock, const std::optional<Cooking> &cook)
 {
     Transaction tx(db);
-    // The form writes the item without its stock: the stored quantity stays
-    // what the item's batches hold, so a save that leaves the stock alone
-    // never shows the dish as sold out.
+    // The form writes its own fields over the stored item: the stored
+    // quantity stays what the item's batches hold, so a save that leaves the
+    // stock alone never shows the dish as sold out, and the cost (which the
+    // batches set) and the rest stay as they are now, whatever the copy the
+    // form opened with held.
     InventoryItem kept = item;
-    kept.qty = db.getInventoryItemById(item.id) ? db.availableQtyAtLocation(item.id, std::nullopt) : 0;
+    if (std::optional<InventoryItem> stored = db.getInventoryItemById(item.id)) {
+        kept = std::move(*stored);
+        kept.bizId = item.bizId;
+        kept.name = item.name;
+        kept.category = item.category;
+        kept.piecesPerCarton = item.piecesPerCarton;
+        kept.unit = item.unit;
+        kept.sellingPrice = item.sellingPrice;
+        kept.wholesalePrice = item.wholesalePrice;
+        kept.updatedAt = item.updatedAt;
+        kept.qty = db.availableQtyAtLocation(item.id, std::nullopt);
+    } else {
+        kept.qty = 0;
+    }
     db.upsertInventoryItem(kept);
     if (recipe)
         db.upsertDishRecipe(*recipe);

@@ -22,6 +22,8 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kEmployees = QStringLiteral("employees");
@@ -64,6 +66,17 @@ std::optional<Employee> findPayee(AppDatabase &db, const QString &id)
 Employee storedPayee(AppDatabase &db, const Employee &given)
 {
     return findPayee(db, given.id).value_or(given);
+}
+
+// The stored row of a student, if this computer holds one.
+std::optional<Student> findStudent(AppDatabase &db, const QString &id)
+{
+    const QList<Student> found = sql::records<Student>(
+        StoreSql(db).rows(QStringLiteral("SELECT * FROM students WHERE id = ? LIMIT 1"), {id}),
+        {"payments", "attendance_dates"});
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
 }
 
 } // namespace
@@ -230,6 +243,42 @@ void AppDatabase::upsertStudent(const Student &student)
     tx.commit();
 }
 
+Student AppDatabase::saveStudentDetails(const Student &edited)
+{
+    Transaction tx(*this);
+    const std::optional<Student> stored = findStudent(*this, edited.id);
+    if (!stored) {
+        upsertStudent(edited);
+        tx.commit();
+        return edited;
+    }
+    // Payments and attendance belong to the fee and attendance roads.
+    Student student = edited;
+    student.payments = stored->payments;
+    student.attendanceDates = stored->attendanceDates;
+    student.createdAt = stored->createdAt;
+    upsertStudent(student);
+    tx.commit();
+    return student;
+}
+
+bool AppDatabase::markStudentPresent(const QString &studentId, const DateTime &when)
+{
+    Transaction tx(*this);
+    const std::optional<Student> stored = findStudent(*this, studentId);
+    if (!stored)
+        throw AppError(QStringLiteral("This student is no longer on record."));
+    const QDate day = when.date();
+    if (std::any_of(stored->attendanceDates.cbegin(), stored->attendanceDates.cend(),
+                    [&day](const DateTime &d) { return d.date() == day; }))
+        return false;
+    QList<DateTime> dates = stored->attendanceDates;
+    dates.append(when);
+    upsertStudent(stored->copyWith({.attendanceDates = dates}));
+    tx.commit();
+    return true;
+}
+
 void AppDatabase::deleteStudent(const QString &id)
 {
     exec(QStringLiteral("DELETE FROM students WHERE id = ?"), {id});
@@ -240,14 +289,12 @@ bool AppDatabase::recordStudentFee(const QString &studentId, const IncomeRecord 
     Transaction tx(*this);
     if (scalar(QStringLiteral("SELECT 1 FROM income WHERE id = ? LIMIT 1"), {income.id}).isValid())
         return false;
-    const QList<Student> found = sql::records<Student>(
-        rows(QStringLiteral("SELECT * FROM students WHERE id = ? LIMIT 1"), {studentId}),
-        {"payments", "attendance_dates"});
-    if (found.isEmpty())
+    const std::optional<Student> found = findStudent(*this, studentId);
+    if (!found)
         throw AppError(QStringLiteral("This student is no longer on record."));
-    QList<StudentPayment> payments = found.first().payments;
+    QList<StudentPayment> payments = found->payments;
     payments.append(StudentPayment{income.amount, income.date});
-    upsertStudent(found.first().copyWith({.payments = payments}));
+    upsertStudent(found->copyWith({.payments = payments}));
     addIncome(income);
     tx.commit();
     return true;

@@ -75,6 +75,9 @@ QString deviceReturnDetail(const QString &kind, double refund, const QString &re
     return withReason(QStringLiteral("Held for repair"), reason);
 }
 
+// What the refund of an exchange's excess trade-in value is booked as.
+const QString kExcessTradeIn = QStringLiteral("Exchange — excess trade-in value");
+
 // A refund pays money back; a negative one (or no number at all) would
 // book income as a refund and raise what the customer owes.
 void refuseNegativeRefund(double amount)
@@ -203,7 +206,10 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
             throw AppError(unitRefusal(*replacement, QStringLiteral("given as a replacement")));
     }
 
-    if (r.kind == kKindRefund && r.refundAmount > 0 && r.saleId) {
+    // A refund, or an exchange's excess trade-in value, pays money back: it
+    // counts among the sale's refunds.
+    const bool paysBack = (r.kind == kKindRefund || r.kind == kKindExchange) && r.refundAmount > 0;
+    if (paysBack && r.saleId) {
         if (const auto sale = getSaleById(*r.saleId))
             refuseRefundBeyondSale(*sale, refundedOnSale(sale->id), r.refundAmount);
     }
@@ -218,7 +224,7 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
     ret.kind = r.kind;
     if (r.kind == kKindSwap)
         ret.replacementUnitId = r.replacementUnitId;
-    if (r.kind == kKindRefund)
+    if (r.kind == kKindRefund || r.kind == kKindExchange)
         ret.refundAmount = r.refundAmount;
     if (r.kind == kKindExchange)
         ret.exchangeSaleId = r.exchangeSaleId;
@@ -251,8 +257,9 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
     }
 
     if (item) {
-        if (r.kind == kKindRefund && r.refundAmount > 0)
-            bookRefund(ret.id, item->bizId, item->name, r.saleId, r.reason, r.refundAmount);
+        if (paysBack)
+            bookRefund(ret.id, item->bizId, item->name, r.saleId,
+                       r.kind == kKindExchange ? kExcessTradeIn : r.reason, r.refundAmount);
         // An absent actor is written as empty text, never NULL.
         addAuditLog(r.kind == kKindExchange ? QStringLiteral("device_exchange") : QStringLiteral("device_return"),
                     r.staffId.value_or(QStringLiteral("")), r.staffName.value_or(QStringLiteral("")), item->bizId,
@@ -323,7 +330,7 @@ void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
     ret.createdAt = now;
     insert(QStringLiteral("product_returns"), ret.toJson());
 
-    bookRefund(ret.id, r.bizId, r.itemName, r.saleId, r.reason, r.refundAmount);
+    bookRefund(ret.id, r.bizId, r.itemName, r.saleId, exchange ? kExcessTradeIn : r.reason, r.refundAmount);
 
     QString detail = QString::number(r.qty);
     if (exchange) {

@@ -437,3 +437,14 @@ void AppDatabase::upsertService(const Service &service)
     pushService(*this, service);
     tx.commit();
 }
+
+void AppDatabase::setServiceActive(const QString &serviceId, bool active)
+{
+    Transaction tx(*this);
+    const std::optional<Service> stored =
+        sql::firstRecord<Service>(query(QStringLiteral("SELECT * FROM services WHERE id = ? LIMIT 1"), {serviceId}));
+    if (!stored)
+        return;
+    upsertService(stored->copyWith({.active = active}));
+    tx.commit();
+}

@@ -69,13 +69,25 @@ void AppDatabase::saveBusiness(const Business &business)
 
 namespace {
 
-// Saves the business and keeps the call that tells the service, together;
-// then the caller waits while the outbox is sent. A failed call stays in the
-// outbox for a later run; the local change stands either way.
-QCoro::Task<> saveAndTell(AppDatabase &db, Business changed, ApiCall call)
+// The business as stored now with `changes` made, so that a setting saved
+// from a copy a screen held never puts back what another setting, a
+// sign-in or a pull wrote meanwhile; the given copy stands in when none is
+// stored. In the caller's transaction.
+Business storedWith(AppDatabase &db, const Business &given, const Business::Changes &changes)
+{
+    const std::optional<Business> stored = db.getBusiness();
+    return (stored && stored->id == given.id ? *stored : given).copyWith(changes);
+}
+
+// Saves the change over the stored business and keeps the call that tells
+// the service, together; then the caller waits while the outbox is sent. A
+// failed call stays in the outbox for a later run; the local change stands
+// either way.
+QCoro::Task<> saveAndTell(AppDatabase &db, Business given, Business::Changes changes, ApiCall call)
 {
     {
         Transaction tx(db);
+        const Business changed = storedWith(db, given, changes);
         db.saveBusiness(changed);
         background::call(db, call, changed.id);
         tx.commit();
@@ -87,17 +99,41 @@ QCoro::Task<> saveAndTell(AppDatabase &db, Business changed, ApiCall call)
 
 QCoro::Task<> AppDatabase::saveBusinessInfo(Business business, QString address)
 {
-    return saveAndTell(*this, business.copyWith({.address = address}), apicall::updateBusinessInfo(address));
+    return saveAndTell(*this, std::move(business), {.address = address}, apicall::updateBusinessInfo(address));
 }
 
 QCoro::Task<> AppDatabase::saveAllowPriceOverride(Business business, bool allow)
 {
-    return saveAndTell(*this, business.copyWith({.allowPriceOverride = allow}),
+    return saveAndTell(*this, std::move(business), {.allowPriceOverride = allow},
                        apicall::businessSettings(allowPriceOverrideSettings(allow)));
 }
 
 QCoro::Task<> AppDatabase::saveStockFieldConfig(Business business, QMap<QString, bool> config)
 {
-    return saveAndTell(*this, business.copyWith({.stockFieldConfig = config}),
+    return saveAndTell(*this, std::move(business), {.stockFieldConfig = config},
                        apicall::businessSettings(stockFieldConfigSettings(config)));
+}
+
+Business AppDatabase::saveVatSettings(const Business &business, bool enabled, double rate)
+{
+    Transaction tx(*this);
+    const Business changed = storedWith(*this, business, {.vatEnabled = enabled, .vatRate = rate});
+    saveBusiness(changed);
+    tx.commit();
+    return changed;
+}
+
+Business AppDatabase::saveModule(const Business &business, const QString &key, bool enabled)
+{
+    Transaction tx(*this);
+    const std::optional<Business> stored = getBusiness();
+    QStringList modules = (stored && stored->id == business.id ? *stored : business).modules;
+    if (!enabled)
+        modules.removeAll(key);
+    else if (!modules.contains(key))
+        modules.append(key);
+    const Business changed = storedWith(*this, business, {.modules = modules});
+    saveBusiness(changed);
+    tx.commit();
+    return changed;
 }

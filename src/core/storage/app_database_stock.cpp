@@ -279,6 +279,10 @@ void AppDatabase::setItemQty(const QString &itemId, int qty, const std::optional
                              const std::optional<QString> &batchNo, const std::optional<DateTime> &batchDate)
 {
     Transaction tx(*this);
+    // Each batch emptied works the cost out again from the batches left, so
+    // the last one emptied would set it: the item's cost changes only when a
+    // cost is given.
+    const QVariant costBefore = scalar(QStringLiteral("SELECT cost_price FROM inventory WHERE id = ? LIMIT 1"), {itemId});
     for (const InventoryBatch &batch : getBatchesForItem(itemId))
         deleteBatch(batch.id, itemId);
     if (qty > 0) {
@@ -287,6 +291,10 @@ void AppDatabase::setItemQty(const QString &itemId, int qty, const std::optional
         batch.batchNo = batchNo;
         addBatch(batch);
     }
+    const QVariant costAfter = costPrice ? QVariant(*costPrice) : costBefore;
+    if (costAfter.isValid() && !costAfter.isNull())
+        exec(QStringLiteral("UPDATE inventory SET cost_price = ?, synced = 0 WHERE id = ? AND cost_price IS NOT ?"),
+             {costAfter, itemId, costAfter});
     tx.commit();
 }
 

@@ -39,7 +39,10 @@ struct Cooking
     int portions = 0;
 };
 
-// Writes the item (its stored quantity kept as the sum of its batches), then
+// Writes the form's fields of the item (name, category, unit, pieces per
+// carton, prices) over the stored one, whose quantity stays the sum of its
+// batches and whose cost and other fields stay as stored (a new item is
+// written as given, with no stock), then
 // its recipe when given, then either its stock as one figure or the portions
 // cooked. Without either the item's batches stay as they are. A shortage
 // while cooking raises InsufficientMaterialException and leaves the store

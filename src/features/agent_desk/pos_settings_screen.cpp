@@ -267,7 +267,9 @@ void PosSettingsScreen::fillOptions(const QString &kind)
 
 void PosSettingsScreen::save(const POSSettings &settings)
 {
-    m_data.store().savePOSSettings(settings);
+    // The float as stored stays: a transaction recorded or pulled since the
+    // settings list was read has moved it.
+    m_data.store().savePOSSettingsDetails(settings);
     m_data.refreshChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
 #include "core/theme/theme.h"
 #include "features/checkout/checkout_style.h"
 #include "features/checkout/checkout_fields.h"
@@ -218,11 +219,17 @@ MissingSpecSheet::MissingSpecSheet(QWidget *from, AppDatabase &store, SharedData
 void MissingSpecSheet::save()
 {
     m_save->setLoading(true);
-    const DeviceUnit next = MissingSpecRules::updated(m_unit, m_model->text(), m_specs->rows(), nowLocal());
     const std::optional<AppUser> &user = m_data.currentUserProvider();
+    DeviceUnit next;
     try {
+        // The model and specs over the unit as stored now: a sale, a move
+        // or a pull since the picker listed it stays.
+        Transaction tx(m_store);
+        next = MissingSpecRules::updated(m_store.getDeviceUnitById(m_unit.id).value_or(m_unit), m_model->text(),
+                                         m_specs->rows(), nowLocal());
         m_store.updateDeviceUnit(next, user ? std::optional<QString>(user->id) : std::nullopt,
                                  user ? std::optional<QString>(user->name) : std::nullopt);
+        tx.commit();
     } catch (const std::exception &) {
         m_save->setLoading(false);
         TovraToast::show(this, QStringLiteral("Could not save the unit's details. Try again, or Skip."),

@@ -257,6 +257,9 @@ QCoro::Task<void> AnalyticsScreen::readFigures(QPointer<AnalyticsScreen> self, q
         DashboardRecords records = co_await self->m_store.getDashboardRecordsOffThread(std::move(request));
         if (!self || generation != self->m_generation)
             co_return;
+        std::function<bool()> wanted = [self, generation] { return self && generation == self->m_generation; };
+        if (!co_await home::menuBatchesArrived(self->m_data, std::move(wanted)))
+            co_return;
         SharedData &data = self->m_data;
         const auto &business = data.businessProvider();
         const bool restaurant = business && business->type == QStringLiteral("restaurant");

@@ -1,5 +1,8 @@
 #include "features/home/home_figures.h"
 
+#include "core/providers/shared_data.h"
+#include "shared/models/business.h"
+
 #include "features/sales/sales_list_rules.h"
 #include "shared/models/customer.h"
 #include "shared/models/inventory_item.h"
@@ -7,7 +10,25 @@
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
 
+#include <QCoro/QCoroSignal>
+
 namespace home {
+
+QCoro::Task<bool> menuBatchesArrived(SharedData &data, std::function<bool()> wanted)
+{
+    const QString restaurant = QStringLiteral("restaurant");
+    const std::optional<Business> &business = data.businessProvider();
+    if (!business || business->type != restaurant)
+        co_return true;
+    SharedRecords<MenuBatchValue> &batches = data.allMenuBatchesProvider();
+    batches.ensure();
+    while (!batches.hasValue() && batches.status() == LoadStatus::loading) {
+        co_await qCoro(&batches, &SharedValue::changed);
+        if (!wanted())
+            co_return false;
+    }
+    co_return true;
+}
 
 HomeFigures homeFigures(const DashboardRecords &records, const std::optional<QString> &locationId,
                         const QList<InventoryItem> &products, const QList<Customer> &customers,

@@ -3,17 +3,21 @@
 // The figures of the home dashboard and the analytics screen, worked out
 // from what the store read (DashboardRecords) and the lists given. Pure
 // functions of their arguments and the clock, run on a worker: over a month
-// of sales they are too much work for the interface thread.
+// of sales they are too much work for the interface thread. The lists they
+// take are made ready first (menuBatchesArrived).
 
 #include "shared/models/analytics.h"
 #include "shared/models/business_health.h"
 #include "shared/models/dashboard_records.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class SharedData;
 struct Customer;
 struct InventoryItem;
 struct MenuBatchValue;
@@ -57,5 +61,11 @@ struct AnalyticsFigures
 
 AnalyticsFigures analyticsFigures(const DashboardRecords &records, const QList<InventoryItem> &items,
                                   const QList<Customer> &customers, const QList<MenuBatchValue> &menuBatches);
+
+// Before a restaurant's figures are worked out (on the interface thread):
+// waits until its menu batches' list has come once, or failed, so that the
+// profit never counts them as none while their first answer is on its way.
+// False when `wanted` says, after a wait, that the read is no longer wanted.
+QCoro::Task<bool> menuBatchesArrived(SharedData &data, std::function<bool()> wanted);
 
 } // namespace home

@@ -87,6 +87,8 @@ struct NetProfitTile
     ColouredText sub;
 };
 NetProfitTile netProfitTile(double net, bool pos);
+// Under a figure not worked out yet.
+inline const QString figuresLoading = QStringLiteral("working it out…");
 
 // The month's profit on the savings card: what it shows (never below 0) and
 // the fifth of it to save.

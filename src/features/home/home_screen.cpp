@@ -213,6 +213,10 @@ QCoro::Task<void> HomeScreen::readFigures(QPointer<HomeScreen> self, quint64 gen
         DashboardRecords records = co_await self->m_data.store().getDashboardRecordsOffThread(std::move(request));
         if (!self || generation != self->m_generation)
             co_return; // gone, or a later read is on its way
+        // The profit takes the menu batches' costs off: one read, with them.
+        std::function<bool()> wanted = [self, generation] { return self && generation == self->m_generation; };
+        if (!co_await home::menuBatchesArrived(self->m_data, std::move(wanted)))
+            co_return;
         // What the lists hold now goes to the worker with the records.
         SharedData &data = self->m_data;
         const auto &business = data.businessProvider();
@@ -409,7 +413,12 @@ void HomeScreen::rebuild()
                               .join(QChar(0x1f));
 
     const auto showSecond = [&](StatCard *card) {
-        if (flags.owner) {
+        if (flags.owner && !m_figures && reading()) {
+            // Nothing worked out yet: no figure rather than a wrong one.
+            card->setValue(QStringLiteral("…"));
+            if (card->subLabel()->text() != home::figuresLoading)
+                card->setSub(home::figuresLoading, std::nullopt);
+        } else if (flags.owner) {
             const home::NetProfitTile tile = home::netProfitTile(figures.netToday, flags.pos);
             card->setValue(tile.value);
             if (card->subLabel()->text() != tile.sub.text || card->subColour() != tile.sub.colour)

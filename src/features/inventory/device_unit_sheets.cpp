@@ -3,6 +3,7 @@
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/segment_toggle.h"
@@ -314,12 +315,17 @@ void EditUnitSheet::save()
             if (m_serial->text().trimmed().isEmpty())
                 throw AppError(QStringLiteral("Enter or scan a serial number"));
             const std::optional<AppUser> user = m_args.data->currentUserProvider();
-            const DeviceUnit edited = stockdetail::editedUnit(
-                m_unit, m_serial->text(), m_model->text(), m_conditionValue, specsOf(m_specs),
-                stockdetail::typedPrice(m_cost->text(), m_costOpened, m_unit.costPrice),
-                stockdetail::typedPrice(m_sell->text(), m_sellOpened, m_unit.sellingPrice), nowLocal());
             try {
+                // The form's fields over the unit as stored now: a sale, a
+                // transfer or a pull since the sheet opened stays.
+                Transaction tx(*m_args.store);
+                const DeviceUnit stored = m_args.store->getDeviceUnitById(m_unit.id).value_or(m_unit);
+                const DeviceUnit edited = stockdetail::editedUnit(
+                    stored, m_serial->text(), m_model->text(), m_conditionValue, specsOf(m_specs),
+                    stockdetail::typedPrice(m_cost->text(), m_costOpened, stored.costPrice),
+                    stockdetail::typedPrice(m_sell->text(), m_sellOpened, stored.sellingPrice), nowLocal());
                 m_args.store->updateDeviceUnit(edited, staffIdOf(user), staffNameOf(user));
+                tx.commit();
             } catch (const std::exception &) {
                 throw AppError(QStringLiteral("Failed. Try again."));
             }

@@ -428,8 +428,8 @@ void NewProductSheet::save()
                     if (qty <= 0)
                         throw AppError(QStringLiteral("Enter the opening quantity to add"));
                     try {
-                        m_data.store().addBatch(productform::newBatch(existing->id, qty, m_cost->amount(), m_location,
-                                                                      m_expiry, nowLocal()));
+                        m_data.store().addBatch(productform::newBatch(existing->id, qty, m_cost->optionalAmount(),
+                                                                      m_location, m_expiry, nowLocal()));
                     } catch (...) {
                         m_data.refreshChanged();
                         throw AppError(QStringLiteral("Failed."));
@@ -447,7 +447,8 @@ void NewProductSheet::save()
             try {
                 m_data.store().upsertInventoryItem(item);
                 if (const auto batch = productform::openingBatch(item.id, productform::wholeNumber(in.openingQty),
-                                                                 m_mode, item.costPrice, m_location, m_expiry, now))
+                                                                 m_mode, m_cost->optionalAmount(), m_location,
+                                                                 m_expiry, now))
                     m_data.store().addBatch(*batch);
             } catch (...) {
                 m_data.refreshChanged();

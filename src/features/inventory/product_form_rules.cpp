@@ -178,7 +178,7 @@ InventoryItem newItem(const NewProductInput &input, const QString &id, const QSt
     return item;
 }
 
-std::optional<InventoryBatch> openingBatch(const QString &itemId, int qty, SerialMode mode, double cost,
+std::optional<InventoryBatch> openingBatch(const QString &itemId, int qty, SerialMode mode, std::optional<double> cost,
                                            const std::optional<QString> &locationId,
                                            const std::optional<DateTime> &expiry, const DateTime &now)
 {

@@ -77,8 +77,9 @@ struct NewProductInput
 // The new item (quantity 0, low-stock alert 5, flags by the serial mode).
 InventoryItem newItem(const NewProductInput &input, const QString &id, const QString &bizId, const DateTime &now);
 // The opening batch of `qty` for `itemId`, or none when the mode is "Full"
-// or the quantity is not above 0.
-std::optional<InventoryBatch> openingBatch(const QString &itemId, int qty, SerialMode mode, double cost,
+// or the quantity is not above 0. No cost (left blank) stays none, so that
+// the item's average cost leaves the batch out.
+std::optional<InventoryBatch> openingBatch(const QString &itemId, int qty, SerialMode mode, std::optional<double> cost,
                                            const std::optional<QString> &locationId,
                                            const std::optional<DateTime> &expiry, const DateTime &now);
 // A batch added to an existing item ("Add to Existing", the restock sheet).

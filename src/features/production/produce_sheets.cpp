@@ -126,7 +126,7 @@ void FinishedProductSheet::save(bool startProducing)
                     batch.id = generateId();
                     batch.itemId = item->id;
                     batch.qty = opening;
-                    batch.costPrice = item->costPrice;
+                    batch.costPrice = production::openingCost(fields);
                     batch.createdAt = now;
                     batch.updatedAt = now;
                     m_data.store().addBatch(batch);

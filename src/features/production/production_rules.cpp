@@ -255,6 +255,11 @@ int openingQty(const ProductFields &fields)
     return wholeField(fields.openingQty).value_or(0);
 }
 
+std::optional<double> openingCost(const ProductFields &fields)
+{
+    return decimalField(fields.cost);
+}
+
 QString shortageMessage(const QString &material, qint64 needed, qint64 available)
 {
     return QStringLiteral("Not enough ") + material + QStringLiteral(" — need ") + QString::number(needed)

@@ -117,6 +117,9 @@ struct ProductFields
 std::optional<InventoryItem> finishedProduct(const ProductFields &fields, const QString &bizId, const DateTime &now);
 // The opening quantity (0 when blank).
 int openingQty(const ProductFields &fields);
+// The opening batch's cost: none when left blank, so that the item's
+// average cost leaves the batch out.
+std::optional<double> openingCost(const ProductFields &fields);
 
 // "Not enough Flour — need 3, only 2 in stock".
 QString shortageMessage(const QString &material, qint64 needed, qint64 available);

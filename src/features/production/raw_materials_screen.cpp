@@ -2,6 +2,7 @@
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -288,22 +289,25 @@ void ReceiveRawMaterialSheet::save()
             const bool isNew = !m_item;
             const DateTime now = nowLocal();
             const auto &business = m_data.businessProvider();
-            const production::ReceivePlan plan = production::receivePlan(
-                m_item, {m_name->text(), m_unit->text(), m_qty->text(), m_cost->text(), m_lowAlert->text()},
-                business ? business->id : QString(), now);
-            std::optional<Supplier> supplier;
+            const QString bizId = business ? business->id : QString();
+            const production::ReceiveFields fields{m_name->text(), m_unit->text(), m_qty->text(), m_cost->text(),
+                                                   m_lowAlert->text()};
+            // What cannot be saved is refused before anything is written.
+            production::ReceivePlan plan = production::receivePlan(m_item, fields, bizId, now);
             const QString supplierId = m_supplier->currentData().toString();
-            for (const Supplier &s : m_data.suppliersProvider().current()) {
-                if (s.id == supplierId)
-                    supplier = s;
-            }
             try {
                 if (!business)
                     throw std::runtime_error("no business");
                 AppDatabase &store = m_data.store();
+                Transaction tx(store);
                 if (isNew) {
                     store.upsertInventoryItem(plan.item);
                 } else {
+                    // The form's fields over the material as stored now: what
+                    // a delivery, a run or a pull did to its quantity and cost
+                    // since its row was tapped stays.
+                    const std::optional<InventoryItem> stored = store.getInventoryItemById(m_item->id);
+                    plan = production::receivePlan(stored ? stored : m_item, fields, bizId, now);
                     const auto &user = m_data.currentUserProvider();
                     store.upsertInventoryItem(plan.item, user ? std::optional<QString>(user->id) : std::nullopt,
                                               user ? std::optional<QString>(user->name) : std::nullopt);
@@ -317,12 +321,10 @@ void ReceiveRawMaterialSheet::save()
                     batch.createdAt = now;
                     batch.updatedAt = now;
                     store.addBatch(batch);
-                    if (supplier) {
-                        Supplier ordered = *supplier;
-                        ordered.lastOrder = now;
-                        store.upsertSupplier(ordered);
-                    }
+                    if (!supplierId.isEmpty())
+                        store.markSupplierOrdered(supplierId, now);
                 }
+                tx.commit();
             } catch (...) {
                 m_data.refreshChanged();
                 throw AppError(QStringLiteral("Failed."));

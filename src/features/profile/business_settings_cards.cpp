@@ -196,8 +196,7 @@ void VatSettingsCard::save()
         // A rate outside 0 to 100 is refused with its own sentence.
         const double rate = profile::vatRateToSave(m_rate->text(), m_business.vatRate);
         try {
-            m_business = m_business.copyWith({.vatEnabled = m_enabled, .vatRate = rate});
-            m_data.store().saveBusiness(m_business);
+            m_business = m_data.store().saveVatSettings(m_business, m_enabled, rate);
         } catch (const std::exception &e) {
             qCWarning(lcSettings) << "Could not save VAT:" << e.what();
             throw AppError(failedToSave());

@@ -117,9 +117,8 @@ QCoro::Task<void> ModuleSheet::change(QString key)
             co_await api.enableModule(key);
         else
             co_await api.disableModule(key);
-        const QStringList modules =
-            adding ? profile::withModule(m_business.modules, key) : profile::withoutModule(m_business.modules, key);
-        m_data.store().saveBusiness(m_business.copyWith({.modules = modules}));
+        // Over the modules as stored now, not the list the sheet opened with.
+        m_business = m_data.store().saveModule(m_business, key, adding);
         m_data.refreshChanged();
     } catch (const std::exception &e) {
         qCWarning(lcModules) << "Could not change the module" << key << ":" << e.what();

@@ -732,9 +732,12 @@ void MenuItemForm::save()
             if (stockTouched()) {
                 menustore::StockFigure f;
                 f.qty = menurules::wholeNumber(m_qty->text());
-                f.costPrice = m_cooked ? menurules::computedUnitCost(m_batchCost->text(), m_qty->text())
-                                             .value_or(m_existingCost)
-                                       : menurules::number(m_unitCostDirect->text()).value_or(m_existingCost);
+                // A cost typed in sets the item's; none (or the cost the
+                // field opened with, left alone) keeps what the item holds.
+                if (m_cooked)
+                    f.costPrice = menurules::computedUnitCost(m_batchCost->text(), m_qty->text());
+                else if (m_unitCostDirect->text() != m_initialUnitCost)
+                    f.costPrice = menurules::number(m_unitCostDirect->text());
                 const QString batchNo = m_batchNo->text().trimmed();
                 f.batchNo = batchNo.isEmpty() ? std::nullopt : std::optional<QString>(batchNo);
                 f.batchDate = m_batchDate;

@@ -287,7 +287,7 @@ void RestaurantMenuScreen::removeRow(const MenuRow &row)
         if (!self)
             co_return;
         if (row.service) {
-            m_data.store().upsertService(row.service->copyWith({.active = false}));
+            m_data.store().setServiceActive(row.service->id, false);
         } else {
             const std::optional<AppUser> user = m_data.currentUserProvider();
             if (!user)

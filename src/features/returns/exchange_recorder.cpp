@@ -87,6 +87,9 @@ Sale ExchangeRecorder::record(const ExchangeOrder &order, const SaleSnapshot &at
             r.staffId = user.id;
             r.staffName = user.name;
             r.exchangeSaleId = attempt.saleId;
+            // The excess trade-in value paid back counts among the original
+            // sale's refunds.
+            r.refundAmount = figures.excess;
             m_store.processReturn(r);
         } else {
             AppDatabase::ProductReturnRequest r;
@@ -102,15 +105,13 @@ Sale ExchangeRecorder::record(const ExchangeOrder &order, const SaleSnapshot &at
             r.staffName = user.name;
             r.kind = returns::kindExchange;
             r.exchangeSaleId = attempt.saleId;
+            r.refundAmount = figures.excess;
             m_store.recordProductReturn(r);
         }
 
         SaleRecorder sales(m_store, SaleRoad::exchange(order.replacement.name));
         const Sale sale = sales.record(attempt, setting);
 
-        if (figures.excess > 0)
-            m_store.applyRefundEffects(setting.business->id, order.tradeIn.name, order.originalSaleId,
-                                       QStringLiteral("Exchange — excess trade-in value"), figures.excess);
         tx.commit();
         return sale;
     } catch (const AppError &error) {

@@ -181,9 +181,9 @@ void StudentDetailSheet::markAttendance()
         if (student.attendedToday())
             co_return;
         try {
-            QList<DateTime> dates = student.attendanceDates;
-            dates.append(nowLocal());
-            m_data.store().upsertStudent(student.copyWith({.attendanceDates = dates}));
+            // Marked on the stored student: a fee recorded or pulled since the
+            // list was read stays.
+            m_data.store().markStudentPresent(student.id, nowLocal());
         } catch (...) {
             throw AppError(QStringLiteral("Failed."));
         }
@@ -368,8 +368,8 @@ void StudentFormSheet::save()
             const std::optional<Business> &business = m_data.businessProvider();
             if (!business)
                 throw std::runtime_error("no business");
-            const Student student = buildStudent(in, business->id, m_student, nowLocal());
-            m_data.store().upsertStudent(student);
+            const Student student =
+                m_data.store().saveStudentDetails(buildStudent(in, business->id, m_student, nowLocal()));
             m_data.studentsProvider().invalidate();
             name = student.name;
         } catch (...) {

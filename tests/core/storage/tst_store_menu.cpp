@@ -2,6 +2,7 @@
 #include "support/stock_rows.h"
 
 #include "core/storage/insufficient_material.h"
+#include "core/storage/menu_item_save.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -257,6 +258,84 @@ private Q_SLOTS:
         QCOMPARE(itemQty(f, QStringLiteral("dish")), stockAfter);
         QCOMPARE(f.value(QStringLiteral("restaurant_day_lines"), QStringLiteral("l1"), QStringLiteral("closed_qty")).toLongLong(),
                  counted);
+    }
+
+    // Fried Chicken holds 10 at 1,500 and 5 at 2,400 (a cost of 1,800). The
+    // day's stock set as one figure changes the cost only when one is given,
+    // on opening the day and on closing it alike.
+    void stockAsOneFigureKeepsTheCost_data()
+    {
+        QTest::addColumn<double>("given"); // below 0: left blank
+        QTest::addColumn<double>("cost");
+
+        QTest::newRow("blank cost") << -1.0 << 1800.0;
+        QTest::newRow("a cost given") << 2000.0 << 2000.0;
+    }
+
+    void stockAsOneFigureKeepsTheCost()
+    {
+        QFETCH(double, given);
+        QFETCH(double, cost);
+        StoreFixture f;
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("chicken"), QStringLiteral("Fried Chicken"), 1500));
+        f.db->addBatch(batch(QStringLiteral("b1"), QStringLiteral("chicken"), 10, std::nullopt, nullptr, 1500));
+        f.db->addBatch(batch(QStringLiteral("b2"), QStringLiteral("chicken"), 5, std::nullopt, nullptr, 2400,
+                             "2025-01-03T08:00:00.000"));
+        const auto costNow = [&f] { return f.value(QStringLiteral("inventory"), QStringLiteral("chicken"),
+                                                   QStringLiteral("cost_price")).toDouble(); };
+        QCOMPARE(costNow(), 1800.0);
+
+        DayLine line = dayLine(QStringLiteral("l1"), QStringLiteral("chicken"), QStringLiteral("Fried Chicken"), 15);
+        line.bizId = f.bizId;
+        f.db->openDayItem(line, given < 0 ? std::nullopt : std::optional<double>(given));
+        QCOMPARE(itemQty(f, QStringLiteral("chicken")), 15);
+        QCOMPARE(costNow(), cost);
+
+        f.db->deductFefo(QStringLiteral("chicken"), 12, QStringLiteral("sold"), QStringLiteral("Sale QV3"));
+        f.db->closeDayLine(line, true, 3);
+        QCOMPARE(itemQty(f, QStringLiteral("chicken")), 3);
+        QCOMPARE(costNow(), cost);
+        QVERIFY(f.waitForBackground());
+    }
+
+    // The menu item form opened with a copy of the item; its batches' cost,
+    // a low-stock alert and a barcode set since stay when it saves its name
+    // and price. A cost given with the stock sets the cost.
+    void theMenuItemFormSavesOverTheStoredItem()
+    {
+        StoreFixture f;
+        const InventoryItem opened = item(f.bizId, QStringLiteral("coke"), QStringLiteral("Coca-Cola"), 300);
+        f.db->upsertInventoryItem(opened);
+        InventoryItem meanwhile = opened;
+        meanwhile.lowAlert = 12;
+        meanwhile.barcode = QStringLiteral("5449000000996");
+        f.db->upsertInventoryItem(meanwhile);
+        f.db->addBatch(batch(QStringLiteral("b1"), QStringLiteral("coke"), 24, std::nullopt, nullptr, 320));
+        QCOMPARE(f.value(QStringLiteral("inventory"), QStringLiteral("coke"), QStringLiteral("cost_price")).toDouble(),
+                 320.0);
+
+        InventoryItem edited = opened;
+        edited.name = QStringLiteral("Coke 50cl");
+        edited.sellingPrice = 500;
+        menustore::saveMenuItem(*f.db, edited, std::nullopt, std::nullopt, std::nullopt);
+        std::optional<InventoryItem> stored = f.db->getInventoryItemById(QStringLiteral("coke"));
+        QVERIFY(stored);
+        QCOMPARE(stored->name, QStringLiteral("Coke 50cl"));
+        QCOMPARE(stored->sellingPrice, 500.0);
+        QCOMPARE(stored->costPrice, 320.0);
+        QCOMPARE(stored->qty, 24);
+        QCOMPARE(stored->lowAlert, 12);
+        QCOMPARE(stored->barcode, QStringLiteral("5449000000996"));
+
+        // The stock as one figure without a cost keeps it; with one sets it.
+        menustore::saveMenuItem(*f.db, edited, std::nullopt, menustore::StockFigure{30, std::nullopt, {}, {}},
+                                std::nullopt);
+        stored = f.db->getInventoryItemById(QStringLiteral("coke"));
+        QCOMPARE(stored->qty, 30);
+        QCOMPARE(stored->costPrice, 320.0);
+        menustore::saveMenuItem(*f.db, edited, std::nullopt, menustore::StockFigure{30, 350.0, {}, {}}, std::nullopt);
+        QCOMPARE(f.db->getInventoryItemById(QStringLiteral("coke"))->costPrice, 350.0);
+        QVERIFY(f.waitForBackground());
     }
 
     void onlyOpenLinesOfTheDayAreListed()

@@ -139,7 +139,8 @@ private Q_SLOTS:
                               << "Swapped for a replacement unit · Faulty screen";
         QTest::newRow("repair hold") << "repair_hold" << "in_repair" << "returned" << 0.0 << 0.0 << "device_return"
                                      << "Held for repair · Faulty screen";
-        QTest::newRow("exchange") << "exchange" << "returned" << "returned" << 0.0 << 140000.0 << "device_exchange"
+        // An exchange's refund is its excess trade-in value paid back.
+        QTest::newRow("exchange") << "exchange" << "returned" << "returned" << 50000.0 << 140000.0 << "device_exchange"
                                   << "Exchanged for a different item · Faulty screen";
     }
 
@@ -194,7 +195,10 @@ private Q_SLOTS:
         if (!booked.isEmpty()) {
             QCOMPARE(booked.first().amount, 50000.0);
             QCOMPARE(booked.first().locationId, std::optional<QString>(kShop));
-            QCOMPARE(booked.first().description, QStringLiteral("Refund — Galaxy A15 (Faulty screen)"));
+            QCOMPARE(booked.first().description,
+                     kind == QStringLiteral("exchange")
+                         ? QStringLiteral("Refund — Galaxy A15 (Exchange — excess trade-in value)")
+                         : QStringLiteral("Refund — Galaxy A15 (Faulty screen)"));
         }
         QCOMPARE(auditCount(f, action), 1);
         QCOMPARE(lastAuditDetail(f, action), detail);

@@ -109,6 +109,28 @@ private Q_SLOTS:
         setClockForTesting(nullptr);
     }
 
+    // Each setting is saved from the copy its card held since the profile
+    // opened: it writes over the business as stored, so the settings saved
+    // before it, and modules changed meanwhile, stay.
+    void eachSettingSavesOverTheStoredBusiness()
+    {
+        StoreFixture f;
+        const Business opened = sampleBusiness();
+        f.db->saveBusiness(opened);
+        f.db->saveBusiness(opened.copyWith({.modules = QStringList{QStringLiteral("inventory")}}));
+
+        waitTask(f.db->saveAllowPriceOverride(opened, true));
+        waitTask(f.db->saveStockFieldConfig(opened, {{QStringLiteral("wholesale"), true}}));
+        waitTask(f.db->saveBusinessInfo(opened, QStringLiteral("12 Broad St, Lagos")));
+        const std::optional<Business> stored = f.db->getBusiness();
+        QVERIFY(stored);
+        QVERIFY(stored->allowPriceOverride);
+        QCOMPARE(stored->stockFieldConfig, (QMap<QString, bool>{{QStringLiteral("wholesale"), true}}));
+        QCOMPARE(stored->address, std::optional<QString>(QStringLiteral("12 Broad St, Lagos")));
+        QCOMPARE(stored->modules, QStringList{QStringLiteral("inventory")});
+        QCOMPARE(stored->vatRate, 7.5);
+    }
+
     void unreachableServiceKeepsTheLocalChange()
     {
         StoreFixture f;

@@ -519,10 +519,15 @@ private Q_SLOTS:
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addSupplierSheet"))));
         QCOMPARE(sheet->findChild<AppButton *>(QStringLiteral("supplierSave"))->text(), QStringLiteral("Save Changes"));
         sheet->findChild<QLineEdit *>(QStringLiteral("supplierPhone"))->clear();
+        // A delivery from them is recorded while the form is open: its date stays.
+        Supplier delivered = s.f.db->getSuppliers(s.f.bizId).first();
+        delivered.lastOrder = at("2025-03-05T10:00:00.000");
+        s.f.db->upsertSupplier(delivered);
         click(sheet, QStringLiteral("supplierSave"));
         QTRY_COMPARE(toast(&screen), QStringLiteral("Kano Foodstuff updated"));
         stored = s.f.db->getSuppliers(s.f.bizId);
         QVERIFY(!stored.first().phone);
+        QCOMPARE(stored.first().lastOrder, std::optional<DateTime>(at("2025-03-05T10:00:00.000")));
         QTRY_COMPARE(visibleCount(&screen, QStringLiteral("supplierPhone")), 0);
 
         QTRY_COMPARE(runningActions(), 0);

@@ -127,12 +127,15 @@ private Q_SLOTS:
         QTest::keyClicks(rate, QStringLiteral("2.5"));
         auto *withdrawal = screen->findChild<QLineEdit *>(QStringLiteral("withdrawalFeeField"));
         withdrawal->clear();
+        // The float moves (a transaction pulled from another computer) while
+        // the screen's list still holds the old one: the save keeps it.
+        s.f.sql().exec(QStringLiteral("UPDATE pos_settings SET current_float = 45000 WHERE biz_id = ?"), {s.f.bizId});
         QTest::mouseClick(screen->findChild<AppButton *>(QStringLiteral("saveFees")), Qt::LeftButton);
         QTRY_VERIFY(toasts.contains(QStringLiteral("Commission rates saved ✓")));
         POSSettings after = s.f.db->getPOSSettings(s.f.bizId);
         QCOMPARE(after.commissionRate, 2.5);
         QCOMPARE(after.flatWithdrawal, 100.0); // an empty field keeps the stored fee
-        QCOMPARE(after.currentFloat, 30000.0);
+        QCOMPARE(after.currentFloat, 45000.0);
         QCOMPARE(after.calcCommission(QStringLiteral("transfer"), 10000), 250.0);
 
         // Accounts: "Cash Float" has no remove button; a name added twice is removed twice.

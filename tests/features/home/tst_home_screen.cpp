@@ -20,6 +20,8 @@
 #include "support/stock_rows.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -378,6 +380,45 @@ private Q_SLOTS:
 
     // The health card opens the analytics; the savings card's button only
     // says it will tell.
+    // A restaurant's profit takes its menu batches' costs off: while their
+    // list's first answer is on its way the owner's net profit shows as
+    // being worked out, never as the figure without them, and then as the
+    // figure with them (a pot of soup that cost 5,000, used up today).
+    void restaurantProfitWaitsForTheMenuBatches()
+    {
+        HomeSetup s({"inventory", "services"}, UserRole::owner, QStringLiteral("restaurant"));
+        const QString path = QStringLiteral("/api/restaurant/menu-batches/");
+        FakeService::Reply answer;
+        answer.body = QJsonArray{QJsonObject{{"id", "mb-1"},
+                                             {"item_id", "svc-soup"},
+                                             {"item_name", "Egusi Soup"},
+                                             {"batch_no", 1},
+                                             {"starting_value", 0},
+                                             {"cost_added", 5000},
+                                             {"value_left", 0},
+                                             {"total_cost", 5000},
+                                             {"status", "closed"},
+                                             {"opened_at", QString::fromUtf8(todayAt(8))},
+                                             {"closed_at", QString::fromUtf8(todayAt(9))}}};
+        // Well inside the client's limit for an answer.
+        answer.delay = std::chrono::milliseconds(2000);
+        s.f.fake.scriptReply(path, answer, 1, "GET");
+        s.start();
+        HomeScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QTRY_VERIFY(!s.f.fake.requestsTo(path, "GET").isEmpty());
+        // A list's change builds the page while the answer is on its way:
+        // the net profit is not worked out yet, and says so.
+        s.data->servicesProvider().invalidate();
+        QTRY_COMPARE(tileTexts(&screen, "netProfitTile"),
+                     (QStringList{"Net Profit", QStringLiteral("…"), QStringLiteral("working it out…")}));
+        QVERIFY(!s.data->allMenuBatchesProvider().hasValue());
+        QVERIFY(screen.reading());
+        QTRY_COMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "₦5,000", "loss today"}));
+        QVERIFY(!screen.reading());
+    }
+
     void healthCardOpensTheAnalytics()
     {
         HomeSetup s({"inventory"}, UserRole::owner);

@@ -359,6 +359,53 @@ private slots:
         delete sheet;
     }
 
+    // A cost left blank is no cost: stock added to an item of that name, or
+    // a new product's opening batch, never brings the item's average cost
+    // down as if it had cost nothing.
+    void aBlankCostIsNoCost()
+    {
+        StockSetup s;
+        StockScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(readDone(screen.reader()));
+        const auto costOf = [&s](const QString &id) {
+            return s.f.value(QStringLiteral("inventory"), id, QStringLiteral("cost_price")).toDouble();
+        };
+        QCOMPARE(costOf(QStringLiteral("i-rice")), 100.0);
+
+        auto *sheet = new NewProductSheet(&screen, s.args());
+        sheet->open();
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("productName")), QStringLiteral("Rice 5kg"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("openingQty")), QStringLiteral("20"));
+        click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<QWidget *>(QStringLiteral("existingItemDialog"))) && dialog->isVisible());
+        click(dialog->findChild<AppButton *>(QStringLiteral("existingAdd")));
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("Added stock to \"Rice 5kg\""));
+        QCOMPARE(stockrows::itemQty(s.f, QStringLiteral("i-rice")), 40);
+        QCOMPARE(costOf(QStringLiteral("i-rice")), 100.0);
+        delete sheet;
+
+        sheet = new NewProductSheet(&screen, s.args());
+        sheet->open();
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("productName")), QStringLiteral("Garri"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("openingQty")), QStringLiteral("10"));
+        click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"Garri\" added!"));
+        delete sheet;
+        const std::optional<InventoryItem> garri = s.f.db->findItemByName(s.f.bizId, QStringLiteral("Garri"));
+        QVERIFY(garri);
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_batches"), QStringLiteral("item_id = ? AND cost_price IS NULL"),
+                                  {garri->id}),
+                 1);
+        // Restocked at 400: the item costs 400, not half of it.
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("garri-2"), garri->id, 10, kShop, nullptr, 400));
+        QCOMPARE(costOf(garri->id), 400.0);
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
     // The service form: a blank name is refused; a new service is added;
     // an edit that leaves the price untouched keeps its kobo.
     void serviceForm()

@@ -510,12 +510,17 @@ private slots:
         shoot(s.window, QStringLiteral("edit_unit"));
         auto *model = edit->findChild<QLineEdit *>(QStringLiteral("editUnitModel"));
         model->setText(QStringLiteral("KF7"));
+        // Sold at another till while the edit is open: the save keeps the sale.
+        s.f.db->sellDeviceUnit(QStringLiteral("unit-1"), kPhone, QStringLiteral("sale-elsewhere"), std::nullopt,
+                               std::nullopt);
         QVERIFY(clickNamed(edit, QStringLiteral("editUnitSave")));
         QTRY_COMPARE(wantsReturn, std::optional<bool>(false));
         const DeviceUnit stored = s.f.db->getDeviceUnitById(QStringLiteral("unit-1")).value();
         QCOMPARE(stored.modelNo, QStringLiteral("KF7"));
         QCOMPARE(stored.locationId, std::optional<QString>(kB));
         QCOMPARE(stored.costPrice, std::optional<double>(48000.5));
+        QCOMPARE(stored.status, DeviceUnitStatus::sold);
+        QCOMPARE(stored.saleId, std::optional<QString>(QStringLiteral("sale-elsewhere")));
     }
 
     // Unit actions need adjust_stock: without it an in-stock unit offers

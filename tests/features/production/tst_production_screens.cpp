@@ -319,6 +319,48 @@ private Q_SLOTS:
         sheet->finish(false);
     }
 
+    // The sheet opened with the row's copy of Flour (10 Kg at 250). A
+    // delivery (10 at 350) and the supplier's new number reach the store
+    // while it is open: saving the alert alone keeps the quantity and cost
+    // (and audits no cost change), and the next delivery from the supplier
+    // keeps its number.
+    void aMaterialSavesOverWhatChangedMeanwhile()
+    {
+        ProducerSetup s;
+        // The sheet a tap on Flour's row opens, with the row's copy.
+        const InventoryItem opened = *s.f.db->getInventoryItemById(kFlour);
+        runAnswer(production::openReceiveRawMaterial(&s.window, *s.data, opened));
+        ReceiveRawMaterialSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.waitFor<ReceiveRawMaterialSheet>()) && sheet->isOpen());
+        QCOMPARE(sheet->findChild<QComboBox *>(QStringLiteral("materialSupplier"))->count(), 1);
+
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-flour-2"), kFlour, 10, kShop, nullptr, 350.0));
+
+        type(sheet, QStringLiteral("materialLowAlert"), QStringLiteral("8"));
+        click(sheet, QStringLiteral("materialSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("\"Flour\" updated")));
+        std::optional<InventoryItem> flour = s.f.db->getInventoryItemById(kFlour);
+        QCOMPARE(flour->qty, 20);
+        QCOMPARE(flour->costPrice, 300.0);
+        QCOMPARE(flour->lowAlert, 8);
+        QCOMPARE(s.f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE detail LIKE '%Cost:%'")).toInt(),
+                 0);
+
+        runAnswer(production::openReceiveRawMaterial(&s.window, *s.data, *s.f.db->getInventoryItemById(kFlour)));
+        QTRY_VERIFY((sheet = s.waitFor<ReceiveRawMaterialSheet>()) && sheet->isOpen());
+        Supplier mill = s.f.db->getSuppliers(s.f.bizId).first();
+        mill.phone = QStringLiteral("08039998888");
+        s.f.db->upsertSupplier(mill);
+        type(sheet, QStringLiteral("materialQty"), QStringLiteral("5"));
+        sheet->findChild<QComboBox *>(QStringLiteral("materialSupplier"))->setCurrentIndex(0);
+        click(sheet, QStringLiteral("materialSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("Stock received!")));
+        QCOMPARE(s.stockOf(kFlour), 25);
+        const Supplier ordered = s.f.db->getSuppliers(s.f.bizId).first();
+        QVERIFY(ordered.lastOrder.has_value());
+        QCOMPARE(ordered.phone, std::optional<QString>(QStringLiteral("08039998888")));
+    }
+
     void removeRawMaterial()
     {
         ProducerSetup s;

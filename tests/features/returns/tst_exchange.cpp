@@ -214,6 +214,93 @@ private Q_SLOTS:
         }
     }
 
+    // The excess trade-in value paid back counts among what was refunded on
+    // the original sale: a later refund, or an exchange, never takes more
+    // back than the sale took. The phone sold for 200,000; 5 bags of rice
+    // for 5,000.
+    void theExcessCountsAmongTheSaleRefunds_data()
+    {
+        QTest::addColumn<bool>("unit");       // the phone traded in, else 3 bags of rice
+        QTest::addColumn<double>("tradeIn");  // for 1 bag of rice (1,000)
+        QTest::addColumn<double>("laterRefund");
+        QTest::addColumn<QString>("refusal"); // of the exchange, else of the later refund
+        QTest::addColumn<bool>("exchangeRefused");
+
+        QTest::newRow("unit: refund beyond what is left")
+            << true << 198000.0 << 5000.0 << "Only ₦3,000 left to refund on this sale" << false;
+        QTest::newRow("unit: refund of what is left") << true << 198000.0 << 3000.0 << "" << false;
+        QTest::newRow("unit: excess beyond the sale")
+            << true << 250000.0 << 0.0 << "Only ₦200,000 left to refund on this sale" << true;
+        QTest::newRow("goods: refund beyond what is left")
+            << false << 4500.0 << 2000.0 << "Only ₦1,500 left to refund on this sale" << false;
+        QTest::newRow("goods: nothing left") << false << 6000.0 << 1.0 << "Nothing is left to refund on this sale"
+                                             << false;
+    }
+
+    void theExcessCountsAmongTheSaleRefunds()
+    {
+        QFETCH(bool, unit);
+        QFETCH(double, tradeIn);
+        QFETCH(double, laterRefund);
+        QFETCH(QString, refusal);
+        QFETCH(bool, exchangeRefused);
+
+        ExchangeSetup s;
+        ExchangeOrder order;
+        QString saleId = s.original.id;
+        if (unit) {
+            order = s.unitForRice(tradeIn, 1);
+        } else {
+            const Sale bags = sale(s.f.bizId, generateId(), {stockLine(kRice, 5, 1000, 400)});
+            s.f.db->addSale(bags);
+            saleId = bags.id;
+            order.tradeIn = s.stored(kRice);
+            order.tradeInQty = 3;
+            order.originalSaleId = bags.id;
+            order.originalLine = 0;
+            order.tradeInValue = tradeIn;
+            order.replacement = s.stored(kRice);
+            order.replacementQty = 1;
+            order.mode = PaymentMode::cash;
+        }
+        const SaleSnapshot attempt = ExchangeRecorder::begin(order);
+        if (exchangeRefused) {
+            const QStringList before = s.fingerprint();
+            try {
+                ExchangeRecorder(*s.f.db).record(order, attempt, s.setting());
+                QFAIL("the exchange went through");
+            } catch (const AppError &error) {
+                QCOMPARE(error.message(), refusal);
+            }
+            QCOMPARE(s.fingerprint(), before);
+            QVERIFY(s.f.waitForBackground());
+            return;
+        }
+        ExchangeRecorder(*s.f.db).record(order, attempt, s.setting());
+        QCOMPARE(refundExpenses(s.f).size(), 1);
+
+        AppDatabase::ProductReturnRequest later;
+        later.bizId = s.f.bizId;
+        later.itemId = kRice;
+        later.itemName = kRiceName;
+        later.saleId = saleId;
+        later.qty = 1;
+        later.refundAmount = laterRefund;
+        if (refusal.isEmpty()) {
+            s.f.db->recordProductReturn(later);
+            QCOMPARE(refundExpenses(s.f).size(), 2);
+        } else {
+            try {
+                s.f.db->recordProductReturn(later);
+                QFAIL("the refund went through");
+            } catch (const AppError &error) {
+                QCOMPARE(error.message(), refusal);
+            }
+            QCOMPARE(refundExpenses(s.f).size(), 1);
+        }
+        QVERIFY(s.f.waitForBackground());
+    }
+
     // Every step of an exchange is one with the others: a failing one
     // leaves the store as it was, the return included.
     void aFailingStepLeavesNothing_data()

@@ -14,6 +14,7 @@
 #include "features/staff/payroll_widgets.h"
 #include "features/staff/staff_pages.h"
 #include "features/staff/student_sheets.h"
+#include "features/staff/students_rules.h"
 #include "features/staff/students_screen.h"
 #include "shared/models/finance.h"
 #include "shared/models/payslip.h"
@@ -71,6 +72,23 @@ struct PayrollSetup : ScreenFixture
         return e;
     }
 
+    // Chioma learns tailoring for 60,000, of which she paid 20,000.
+    Student chioma()
+    {
+        Student c;
+        c.id = QStringLiteral("st-1");
+        c.bizId = f.bizId;
+        c.name = QStringLiteral("Chioma");
+        c.program = QStringLiteral("Tailoring");
+        c.totalFee = 60000;
+        c.payments = {{20000, nowLocal().addDays(-5)}};
+        c.startDate = nowLocal().addDays(-10);
+        c.createdAt = c.startDate;
+        c.updatedAt = c.startDate;
+        f.db->upsertStudent(c);
+        return c;
+    }
+
     Employee storedEmployee(const QString &id)
     {
         for (const Employee &e : f.db->getEmployees(f.bizId)) {
@@ -94,6 +112,12 @@ struct PayrollSetup : ScreenFixture
     {
         co_await std::move(task);
         *done = true;
+    }
+
+    static QCoro::Task<> openSheet(BottomSheet *sheet)
+    {
+        co_await sheet->open();
+        sheet->deleteLater();
     }
 
     template<typename T>
@@ -502,17 +526,7 @@ private slots:
     void studentsFeesAndAttendance()
     {
         PayrollSetup s;
-        Student chioma;
-        chioma.id = QStringLiteral("st-1");
-        chioma.bizId = s.f.bizId;
-        chioma.name = QStringLiteral("Chioma");
-        chioma.program = QStringLiteral("Tailoring");
-        chioma.totalFee = 60000;
-        chioma.payments = {{20000, nowLocal().addDays(-5)}};
-        chioma.startDate = nowLocal().addDays(-10);
-        chioma.createdAt = chioma.startDate;
-        chioma.updatedAt = chioma.startDate;
-        s.f.db->upsertStudent(chioma);
+        const Student chioma = s.chioma();
         Student tunde = chioma;
         tunde.id = QStringLiteral("st-2");
         tunde.name = QStringLiteral("Tunde");
@@ -577,6 +591,53 @@ private slots:
         QCOMPARE(edited.totalFee, 150000.0);
         QCOMPARE(edited.payments.size(), 2);
         QCOMPARE(edited.attendanceDates.size(), 1);
+    }
+
+    // A fee and a day present that reach the student while the form (or the
+    // list the detail sheet shows) holds an older copy stay: the form saves
+    // its own fields, and the attendance is marked, over the stored student.
+    void studentSheetsKeepWhatWasRecordedMeanwhile()
+    {
+        PayrollSetup s;
+        const Student chioma = s.chioma();
+        s.open();
+        QCOMPARE(s.data->studentsProvider().value().size(), 1);
+
+        auto *form = new students::StudentFormSheet(&s.window, *s.data, chioma);
+        bool formDone = false;
+        PayrollSetup::run(PayrollSetup::openSheet(form), &formDone);
+        QTRY_VERIFY(form->isVisible());
+        // A fee paid at the detail sheet, and a day present pulled from
+        // another computer, while the form is open.
+        QVERIFY(s.f.db->recordStudentFee(chioma.id, students::feeIncome(chioma, 10000, s.f.bizId, std::nullopt,
+                                                                        nowLocal())));
+        const Student paid = s.f.db->getStudents(s.f.bizId).first();
+        s.f.db->upsertStudent(paid.copyWith({.attendanceDates = QList<DateTime>{nowLocal().addDays(-1)}}));
+        fill(form, "studentFee", "80000");
+        QVERIFY(press(form, "saveStudent"));
+        QTRY_VERIFY(formDone);
+        Student stored = s.f.db->getStudents(s.f.bizId).first();
+        QCOMPARE(stored.totalFee, 80000.0);
+        QCOMPARE(stored.payments.size(), 2);
+        QCOMPARE(stored.totalPaid(), 30000.0);
+        QCOMPARE(stored.attendanceDates.size(), 1);
+
+        // The detail sheet shows the list as last read; a fee recorded since
+        // (the list not read again) stays when the day is marked.
+        auto *detail = new students::StudentDetailSheet(&s.window, *s.data, s.data->studentsProvider().value().first());
+        bool detailDone = false;
+        PayrollSetup::run(PayrollSetup::openSheet(detail), &detailDone);
+        QTRY_VERIFY(detail->isVisible());
+        QVERIFY(s.f.db->recordStudentFee(chioma.id, students::feeIncome(stored, 5000, s.f.bizId, std::nullopt,
+                                                                        nowLocal())));
+        QVERIFY(press(detail, "markPresent"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Marked present today"));
+        stored = s.f.db->getStudents(s.f.bizId).first();
+        QCOMPARE(stored.totalPaid(), 35000.0);
+        QCOMPARE(stored.attendanceDates.size(), 2);
+        QCOMPARE(stored.totalFee, 80000.0);
+        detail->finish(false);
+        QTRY_VERIFY(detailDone);
     }
 
     void addingAStudentFromTheEmptyRoster()
