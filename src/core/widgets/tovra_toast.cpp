@@ -129,12 +129,34 @@ ToastHost::ToastHost(QWidget *window)
 
 void ToastHost::enqueue(const QString &message, ToastType type)
 {
-    enqueue([message] { return message; }, type);
+    // A repeat of what is up or waits adds nothing.
+    if (m_showing && m_currentType == type && m_text->text() == message)
+        return;
+    for (const Pending &waiting : std::as_const(m_queue)) {
+        if (waiting.type == type && waiting.text == message)
+            return;
+    }
+    add({[message] { return message; }, type, message});
 }
 
 void ToastHost::enqueue(std::function<QString()> message, ToastType type)
 {
-    m_queue.append({std::move(message), type});
+    add({std::move(message), type, QString()});
+}
+
+void ToastHost::add(Pending toast)
+{
+    // Of the failures only the newest is worth reading: it takes the place
+    // of those waiting, and of one that is up.
+    if (toast.type == ToastType::Error) {
+        m_queue.removeIf([](const Pending &waiting) { return waiting.type == ToastType::Error; });
+        if (m_showing && m_currentType == ToastType::Error) {
+            m_queue.prepend(std::move(toast));
+            next();
+            return;
+        }
+    }
+    m_queue.append(std::move(toast));
     if (!m_timer->isActive())
         next();
 }
