@@ -47,6 +47,9 @@ public:
     // The answer after open() gave true.
     const Customer &chosen() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
     void rebuildRows();

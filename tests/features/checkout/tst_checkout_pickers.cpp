@@ -165,6 +165,39 @@ private slots:
         QCOMPARE(answer->value().id, salerows::kCustomer);
     }
 
+    // Finished from the keyboard: Enter on the one match picks it; with
+    // several, Down (or Enter) goes to the rows and Enter picks one.
+    void customerPickerByKeyboard()
+    {
+        Setup s;
+        s.f.db->upsertCustomer(salerows::customer(s.f.bizId, salerows::kCustomer, 12500));
+        for (const auto &[id, name] : {std::pair{"c-2", "Ada Obi"}, std::pair{"c-3", "Adamu Bello"}}) {
+            Customer c = salerows::customer(s.f.bizId, QString::fromLatin1(id));
+            c.name = QString::fromLatin1(name);
+            s.f.db->upsertCustomer(c);
+        }
+        for (const QString &typed : {QStringLiteral("obi"), QStringLiteral("ada")}) {
+            sheettest::Window w;
+            std::optional<std::optional<Customer>> answer;
+            bool done = false;
+            keep(pickCustomer(&w.window, *s.data, true), &answer, &done);
+            auto *search = w.window.findChild<QLineEdit *>("customerSearch");
+            search->setFocus();
+            QTest::keyClicks(search, typed);
+            QTest::keyClick(search, Qt::Key_Return);
+            if (typed == QLatin1String("ada")) {
+                QVERIFY(!done);
+                QTest::keyClick(search, Qt::Key_Down);
+                auto *row = qobject_cast<RowTile *>(QApplication::focusWidget());
+                QVERIFY(row);
+                QTest::keyClick(row, Qt::Key_Down);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+            QTRY_VERIFY(done);
+            QCOMPARE(answer->value().id, typed == QLatin1String("obi") ? QStringLiteral("c-2") : QStringLiteral("c-3"));
+        }
+    }
+
     // Required mode has no skip; "+ Add New Customer" saves through the
     // store and is the picker's answer at once.
     void customerPickerAddsNew()
