@@ -147,15 +147,9 @@ void ToastHost::enqueue(std::function<QString()> message, ToastType type)
 void ToastHost::add(Pending toast)
 {
     // Of the failures only the newest is worth reading: it takes the place
-    // of those waiting, and of one that is up.
-    if (toast.type == ToastType::Error) {
+    // of those waiting.
+    if (toast.type == ToastType::Error)
         m_queue.removeIf([](const Pending &waiting) { return waiting.type == ToastType::Error; });
-        if (m_showing && m_currentType == ToastType::Error) {
-            m_queue.prepend(std::move(toast));
-            next();
-            return;
-        }
-    }
     m_queue.append(std::move(toast));
     if (!m_timer->isActive())
         next();

@@ -80,7 +80,7 @@ CustomerPickerSheet::CustomerPickerSheet(QWidget *from, SharedData &data, bool r
     // to the first of several like Down does; a row is picked with Enter.
     m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        const QList<RowTile *> rows = m_listHost->findChildren<RowTile *>();
+        const QList<RowTile *> rows = shownRows();
         if (rows.size() == 1)
             emit rows.first()->clicked();
         else if (!rows.isEmpty())
@@ -97,8 +97,8 @@ bool CustomerPickerSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_search && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
-        if (auto *first = m_listHost->findChild<RowTile *>()) {
-            first->setFocus(Qt::TabFocusReason);
+        if (const QList<RowTile *> rows = shownRows(); !rows.isEmpty()) {
+            rows.first()->setFocus(Qt::TabFocusReason);
             return true;
         }
     }
@@ -143,6 +143,17 @@ void CustomerPickerSheet::rebuildRows()
         m_list->addWidget(row);
     }
     m_list->addStretch(1);
+}
+
+QList<RowTile *> CustomerPickerSheet::shownRows() const
+{
+    // The rows of the last search (those of earlier ones are on their way out).
+    QList<RowTile *> rows;
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (auto *row = qobject_cast<RowTile *>(m_list->itemAt(i)->widget()))
+            rows << row;
+    }
+    return rows;
 }
 
 void CustomerPickerSheet::choose(const Customer &customer)

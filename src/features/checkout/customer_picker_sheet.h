@@ -19,6 +19,7 @@
 #include <optional>
 
 class QLineEdit;
+class RowTile;
 class QVBoxLayout;
 class SharedData;
 struct Customer;
@@ -55,6 +56,7 @@ private:
     void rebuildRows();
     void choose(const Customer &customer);
     void addNew();
+    QList<RowTile *> shownRows() const;
 
     SharedData &m_data;
     QLineEdit *m_search;

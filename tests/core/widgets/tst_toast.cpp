@@ -108,8 +108,7 @@ private slots:
     }
 
     // A burst of failures (a server down) never buries what follows: the
-    // newest failure alone waits, repeats are dropped, and a failure up is
-    // replaced by a newer one at once.
+    // newest failure alone waits, and repeats are dropped.
     void failuresShowTheNewestAndRepeatsDrop()
     {
         ToastHost::setDisplayTime(400ms);
@@ -128,8 +127,6 @@ private slots:
         QCOMPARE(host->currentMessage(), QStringLiteral("Sale recorded"));
         QCOMPARE(host->waiting(), 2);
         QTRY_COMPARE(host->currentMessage(), QStringLiteral("Failed."));
-        TovraToast::show(&window, QStringLiteral("Could not reach the server"), ToastType::Error);
-        QCOMPARE(host->currentMessage(), QStringLiteral("Could not reach the server"));
         QCOMPARE(host->waiting(), 1);
         QTRY_COMPARE(host->currentMessage(), QStringLiteral("Receipt ready"));
         QTRY_VERIFY(host->isHidden());

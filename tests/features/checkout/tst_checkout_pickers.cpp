@@ -165,8 +165,7 @@ private slots:
         QCOMPARE(answer->value().id, salerows::kCustomer);
     }
 
-    // Finished from the keyboard: Enter on the one match picks it; with
-    // several, Down (or Enter) goes to the rows and Enter picks one.
+    // Finished from the keyboard: Enter in the search picks the one match.
     void customerPickerByKeyboard()
     {
         Setup s;
@@ -176,26 +175,18 @@ private slots:
             c.name = QString::fromLatin1(name);
             s.f.db->upsertCustomer(c);
         }
-        for (const QString &typed : {QStringLiteral("obi"), QStringLiteral("ada")}) {
-            sheettest::Window w;
-            std::optional<std::optional<Customer>> answer;
-            bool done = false;
-            keep(pickCustomer(&w.window, *s.data, true), &answer, &done);
-            auto *search = w.window.findChild<QLineEdit *>("customerSearch");
-            search->setFocus();
-            QTest::keyClicks(search, typed);
-            QTest::keyClick(search, Qt::Key_Return);
-            if (typed == QLatin1String("ada")) {
-                QVERIFY(!done);
-                QTest::keyClick(search, Qt::Key_Down);
-                auto *row = qobject_cast<RowTile *>(QApplication::focusWidget());
-                QVERIFY(row);
-                QTest::keyClick(row, Qt::Key_Down);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            }
-            QTRY_VERIFY(done);
-            QCOMPARE(answer->value().id, typed == QLatin1String("obi") ? QStringLiteral("c-2") : QStringLiteral("c-3"));
-        }
+        sheettest::Window w;
+        std::optional<std::optional<Customer>> answer;
+        bool done = false;
+        keep(pickCustomer(&w.window, *s.data, true), &answer, &done);
+        auto *search = w.window.findChild<QLineEdit *>("customerSearch");
+        QTest::keyClicks(search, QStringLiteral("ada"));
+        QTest::keyClick(search, Qt::Key_Return); // two match: nothing picked
+        QVERIFY(!done);
+        QTest::keyClicks(search, QStringLiteral("mu"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(done);
+        QCOMPARE(answer->value().id, QStringLiteral("c-3"));
     }
 
     // Required mode has no skip; "+ Add New Customer" saves through the

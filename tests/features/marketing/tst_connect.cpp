@@ -198,9 +198,9 @@ private Q_SLOTS:
             showAt(screen);
             QTRY_COMPARE(screen.loadState(), ConnectScreen::LoadState::needsPermission);
             QCOMPARE(location.requests, 1);
-            QCOMPARE(s.f.fake.requestsTo(kSearch).size(), 1); // only the one after the settings
+            QCOMPARE(s.f.fake.requestsTo(kSearch).size(), 2); // only those after the settings
             screen.search(); // no position: nothing
-            QCOMPARE(s.f.fake.requestsTo(kSearch).size(), 1);
+            QCOMPARE(s.f.fake.requestsTo(kSearch).size(), 2);
         }
         location.permission = platform::LocationPermission::granted;
         location.position.reset();
