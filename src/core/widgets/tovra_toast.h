@@ -4,7 +4,7 @@
 // the bottom of the window, green with "✓", red with "✕" or indigo with "ℹ",
 // up for three seconds. Toasts raised while one is up wait their turn; a
 // repeat of one up or waiting is dropped, and a failure replaces the
-// failures up or waiting, so only the newest is read. Each
+// failures waiting, so only the newest is read after the one up. Each
 // window has one host, made on first use; it outlives the screens that raise
 // toasts, and it never takes a click.
 
