@@ -129,28 +129,12 @@ ToastHost::ToastHost(QWidget *window)
 
 void ToastHost::enqueue(const QString &message, ToastType type)
 {
-    // A repeat of what is up or waits adds nothing.
-    if (m_showing && m_currentType == type && m_text->text() == message)
-        return;
-    for (const Pending &waiting : std::as_const(m_queue)) {
-        if (waiting.type == type && waiting.text == message)
-            return;
-    }
-    add({[message] { return message; }, type, message});
+    enqueue([message] { return message; }, type);
 }
 
 void ToastHost::enqueue(std::function<QString()> message, ToastType type)
 {
-    add({std::move(message), type, QString()});
-}
-
-void ToastHost::add(Pending toast)
-{
-    // Of the failures only the newest is worth reading: it takes the place
-    // of those waiting.
-    if (toast.type == ToastType::Error)
-        m_queue.removeIf([](const Pending &waiting) { return waiting.type == ToastType::Error; });
-    m_queue.append(std::move(toast));
+    m_queue.append({std::move(message), type});
     if (!m_timer->isActive())
         next();
 }

@@ -2,9 +2,7 @@
 
 // The one way a screen tells the user how an action ended: a short bar near
 // the bottom of the window, green with "✓", red with "✕" or indigo with "ℹ",
-// up for three seconds. Toasts raised while one is up wait their turn; a
-// repeat of one up or waiting is dropped, and a failure replaces the
-// failures waiting, so only the newest is read after the one up. Each
+// up for three seconds. Toasts raised while one is up wait their turn. Each
 // window has one host, made on first use; it outlives the screens that raise
 // toasts, and it never takes a click.
 
@@ -76,9 +74,7 @@ private:
     {
         std::function<QString()> message;
         ToastType type;
-        QString text; // a fixed message's text, for finding repeats
     };
-    void add(Pending toast);
     QList<Pending> m_queue;
     QLabel *m_glyph;
     QLabel *m_text;

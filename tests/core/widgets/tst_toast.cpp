@@ -107,31 +107,6 @@ private slots:
         QCOMPARE(host->currentMessage(), QStringLiteral("again"));
     }
 
-    // A burst of failures (a server down) never buries what follows: the
-    // newest failure alone waits, and repeats are dropped.
-    void failuresShowTheNewestAndRepeatsDrop()
-    {
-        ToastHost::setDisplayTime(400ms);
-        QWidget window;
-        window.resize(1024, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        TovraToast::show(&window, QStringLiteral("Sale recorded"), ToastType::Success);
-        ToastHost *host = hostOf(&window);
-        for (int i = 0; i < 5; ++i)
-            TovraToast::show(&window, QStringLiteral("Could not reach the server"), ToastType::Error);
-        TovraToast::show(&window, QStringLiteral("Failed."), ToastType::Error);
-        TovraToast::show(&window, QStringLiteral("Receipt ready"), ToastType::Info);
-        TovraToast::show(&window, QStringLiteral("Receipt ready"), ToastType::Info);
-        TovraToast::show(&window, QStringLiteral("Sale recorded"), ToastType::Success);
-        QCOMPARE(host->currentMessage(), QStringLiteral("Sale recorded"));
-        QCOMPARE(host->waiting(), 2);
-        QTRY_COMPARE(host->currentMessage(), QStringLiteral("Failed."));
-        QCOMPARE(host->waiting(), 1);
-        QTRY_COMPARE(host->currentMessage(), QStringLiteral("Receipt ready"));
-        QTRY_VERIFY(host->isHidden());
-    }
-
     void oneHostPerWindowOutlivesTheScreen()
     {
         ToastHost::setDisplayTime(400ms);
