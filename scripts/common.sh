@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite qt6-pdf-dev qt6-httpserver-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libquazip1-qt6-dev libgl-dev
   libbenchmark-dev libsqlite3-dev libssl-dev
-  qt6-connectivity-dev libqt6svg6
+  qt6-connectivity-dev qt6-positioning-dev libqt6svg6
   fonts-inter fonts-noto-color-emoji fonts-dejavu-core
   poppler-utils zbar-tools
 )

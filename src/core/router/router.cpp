@@ -47,11 +47,19 @@ public:
         QMetaObject::invokeMethod(this, [this, result] { emit answered(result); }, Qt::QueuedConnection);
     }
 
-    // Follows the size of the window a page without a router covers.
+    // Follows the size of the window a covering page lies on; Escape that
+    // nothing on the page took closes it.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Resize && m_cover && watched == m_cover->parentWidget())
             m_cover->setGeometry(m_cover->parentWidget()->rect());
+        if (event->type() == QEvent::KeyPress && m_cover && watched == m_cover.data()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                Router::answer(m_cover);
+                return true;
+            }
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -305,6 +313,7 @@ void Router::pop(const QVariant &result)
             return;
         giveAnswer(shell->currentScreen(), result);
         shell->popScreen();
+        takeFocus(stack(), shell->currentScreen());
         announce();
         return;
     }
@@ -318,6 +327,7 @@ void Router::pop(const QVariant &result)
         top->widget->deleteLater();
     }
     stack()->setCurrentWidget(m_pages.back()->widget);
+    takeFocus(stack(), m_pages.back()->widget);
     announce();
 }
 
@@ -370,7 +380,12 @@ QCoro::Task<QVariant> Router::openPage(QWidget *from, QWidget *page)
         delete page;
         co_return QVariant();
     }
-    if (Router *router = of(from))
+    // From a sheet over the window the router's stack lies beneath the
+    // sheet: the page covers the window instead, over the sheet.
+    bool onSheet = false;
+    for (const QWidget *w = from; w && !onSheet; w = w->parentWidget())
+        onSheet = qobject_cast<const BottomSheet *>(w) && w->isVisible();
+    if (Router *router = of(from); router && !onSheet)
         co_return co_await router->open(page);
     // A screen shown on its own: the page covers its window until it answers.
     QWidget *window = from->window();
@@ -381,6 +396,7 @@ QCoro::Task<QVariant> Router::openPage(QWidget *from, QWidget *page)
     page->setParent(window);
     page->setGeometry(window->rect());
     window->installEventFilter(answer);
+    page->installEventFilter(answer);
     page->raise();
     page->show();
     page->setFocus();
@@ -492,6 +508,12 @@ void Router::showShell(int branch, bool toFirst)
         [this](int index) { return buildScreen(*routing::findRoute(routing::branchPaths().at(index)), {}); },
         m_appState, [this] { return pinnedToWarehouse(); });
     shell->setServices(m_services.data, m_services.sync);
+    // The keyboard follows the tab chosen (with the mouse too), never
+    // staying on the side rail's button.
+    connect(shell, &AppShell::branchChanged, this, [this, shell] {
+        if (QWidget *screen = shell->currentScreen())
+            takeFocus(stack(), screen);
+    });
     page->widget = shell;
     replaceStack(std::move(page));
     shell->setBranch(branch);

@@ -1,7 +1,9 @@
 #include "core/theme/theme.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QFont>
 #include <QPalette>
@@ -139,6 +141,9 @@ QLabel#titleBarText { color: white; font-size: %8pt; font-weight: 800; }
 QToolButton#titleBarBack { color: white; background: transparent; border: none; font-size: 22pt; }
 QToolButton#titleBarAction { color: white; background: transparent; border: none; font-size: 18pt; padding: 0px 6px; }
 QToolButton#titleBarAction[barText="true"] { font-size: 14px; font-weight: bold; padding: 0px 10px; }
+QToolButton#titleBarBack[keyboardFocus="true"], QToolButton#titleBarAction[keyboardFocus="true"] {
+    border: 2px solid white; border-radius: 8px;
+}
 )");
     return sheet.arg(css(surface), css(text))
         .arg(fieldPadding)
@@ -285,8 +290,20 @@ QFrame#previewActions QComboBox { color: %2; font-size: 14px; padding: 4px 10px;
 
 namespace {
 
+void markKeyboardFocus(QWidget *widget, bool marked)
+{
+    if (widget->property("keyboardFocus").toBool() == marked)
+        return;
+    widget->setProperty("keyboardFocus", marked);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
 // Sets keyboardFocus on the widget that gains the focus from the keyboard
-// and clears it when the focus goes.
+// and clears it when the focus goes, or when the mouse is used: a click on
+// a control that takes no focus (a tab of the side rail) leaves the focus
+// where it was, without its ring.
 class KeyboardFocusMarker : public QObject
 {
 public:
@@ -295,6 +312,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (QWidget *focused = QApplication::focusWidget())
+                markKeyboardFocus(focused, false);
+            return false;
+        }
         if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
@@ -306,13 +328,38 @@ protected:
             marked = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
                      || reason == Qt::ShortcutFocusReason || reason == Qt::PopupFocusReason;
         }
-        if (widget->property("keyboardFocus").toBool() != marked) {
-            widget->setProperty("keyboardFocus", marked);
-            widget->style()->unpolish(widget);
-            widget->style()->polish(widget);
-            widget->update();
-        }
+        markKeyboardFocus(widget, marked);
         return false;
+    }
+};
+
+// A drop-down or number box takes the wheel only while it has the focus:
+// turned over one that has not, the wheel scrolls what holds it, so
+// scrolling a sheet never changes a value unseen. Nor does the wheel give
+// them the focus.
+class WheelNeedsFocus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel && event->type() != QEvent::Polish)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !(qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)))
+            return false;
+        if (event->type() == QEvent::Polish) {
+            if (widget->focusPolicy() == Qt::WheelFocus)
+                widget->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
+        if (widget->hasFocus())
+            return false;
+        // Unaccepted, the wheel goes on to the parents.
+        event->ignore();
+        return true;
     }
 };
 
@@ -326,6 +373,8 @@ void apply(QApplication &app)
         auto *marker = new KeyboardFocusMarker(&app);
         marker->setObjectName(markerName);
         app.installEventFilter(marker);
+        auto *wheel = new WheelNeedsFocus(marker);
+        app.installEventFilter(wheel);
     }
 
     QFont font = app.font();

@@ -47,6 +47,7 @@ BottomSheet::BottomSheet(QWidget *from, Placement placement, double heightShare)
         window->installEventFilter(this);
     if (from && from != parentWidget())
         connect(from, &QObject::destroyed, this, [this] { finish(false); });
+    m_from = from;
     hide();
 }
 
@@ -96,6 +97,8 @@ void BottomSheet::finish(bool accepted)
     hide();
     if (m_previousFocus)
         m_previousFocus->setFocus(Qt::PopupFocusReason);
+    else if (m_from && m_from->isVisible())
+        m_from->setFocus(Qt::OtherFocusReason);
     emit finished(accepted);
 }
 

@@ -87,5 +87,6 @@ private:
     QPointer<QAbstractButton> m_primary;
     QPointer<QWidget> m_initialFocus;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_from; // gets the keyboard back when nothing had it
     bool m_open = false;
 };

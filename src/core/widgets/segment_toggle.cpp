@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QVariantAnimation>
 
 namespace {
@@ -70,6 +71,12 @@ void SegmentButton::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(box.translated(0, 1), theme::radiusSegment - 2, theme::radiusSegment - 2);
         painter.setBrush(mix(theme::ghost, theme::white, m_level));
         painter.drawRoundedRect(box, theme::radiusSegment - 2, theme::radiusSegment - 2);
+    }
+    // Reached with the keyboard: the ring every focused control shows.
+    if (property("keyboardFocus").toBool()) {
+        painter.setPen(QPen(QColor::fromRgba(theme::brand), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), theme::radiusSegment - 2, theme::radiusSegment - 2);
     }
     QFont caption = font();
     caption.setPixelSize(13);

@@ -9,6 +9,7 @@
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/period_tab_bar.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
@@ -285,6 +286,8 @@ void AccountsScreen::buildOpen()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(new DesktopMaxWidth(column, accountsStyle::columnMaxWidth));
+    // The page is made again for another user: its keys go with it.
+    addPullToRefresh(m_page, scroll, [this] { m_data.refreshAll(); });
     m_page->setBody(scroll);
     m_page->showFooter(m_data, m_router);
     m_holder->layout()->addWidget(m_page);

@@ -13,6 +13,7 @@
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/period_tab_bar.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/stat_card.h"
 #include "core/widgets/tovra_toast.h"
@@ -189,6 +190,7 @@ POSScreen::POSScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent),
         m_list->refreshCards();
     });
     connect(&m_data, &SharedData::effectiveLocationChanged, this, &POSScreen::reload);
+    addPullToRefresh(this, m_list, [this] { m_data.refreshAll(); });
     connect(&m_data, &SharedData::refreshed, this, [this] {
         if (m_data.store().tablesChangedSince(m_loadedAt).contains(kTransactionsTable))
             reload();

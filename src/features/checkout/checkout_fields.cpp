@@ -236,7 +236,8 @@ void RowTile::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (!m_done)
+        // A held key picks once.
+        if (!m_done && !event->isAutoRepeat())
             emit clicked();
         return;
     case Qt::Key_Down:

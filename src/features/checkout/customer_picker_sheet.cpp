@@ -11,6 +11,7 @@
 #include "core/widgets/app_button.h"
 
 #include <QCoro/QCoroTask>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,12 +76,34 @@ CustomerPickerSheet::CustomerPickerSheet(QWidget *from, SharedData &data, bool r
 
     // The search is not focused on opening.
     setInitialFocus(add);
+    // From the keyboard: Enter in the search picks the one match, or goes
+    // to the first of several like Down does; a row is picked with Enter.
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        const QList<RowTile *> rows = shownRows();
+        if (rows.size() == 1)
+            emit rows.first()->clicked();
+        else if (!rows.isEmpty())
+            rows.first()->setFocus(Qt::TabFocusReason);
+    });
     connect(m_search, &QLineEdit::textChanged, this, &CustomerPickerSheet::rebuild);
     connect(&m_data.customersProvider(), &SharedValue::changed, this, &CustomerPickerSheet::rebuild);
     rebuild();
 }
 
 CustomerPickerSheet::~CustomerPickerSheet() = default;
+
+bool CustomerPickerSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
+        if (const QList<RowTile *> rows = shownRows(); !rows.isEmpty()) {
+            rows.first()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return BottomSheet::eventFilter(watched, event);
+}
 
 const Customer &CustomerPickerSheet::chosen() const
 {
@@ -120,6 +143,17 @@ void CustomerPickerSheet::rebuildRows()
         m_list->addWidget(row);
     }
     m_list->addStretch(1);
+}
+
+QList<RowTile *> CustomerPickerSheet::shownRows() const
+{
+    // The rows of the last search (those of earlier ones are on their way out).
+    QList<RowTile *> rows;
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (auto *row = qobject_cast<RowTile *>(m_list->itemAt(i)->widget()))
+            rows << row;
+    }
+    return rows;
 }
 
 void CustomerPickerSheet::choose(const Customer &customer)

@@ -19,6 +19,7 @@
 #include <optional>
 
 class QLineEdit;
+class RowTile;
 class QVBoxLayout;
 class SharedData;
 struct Customer;
@@ -47,11 +48,15 @@ public:
     // The answer after open() gave true.
     const Customer &chosen() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
     void rebuildRows();
     void choose(const Customer &customer);
     void addNew();
+    QList<RowTile *> shownRows() const;
 
     SharedData &m_data;
     QLineEdit *m_search;

@@ -243,6 +243,13 @@ QString historyLabel(const Campaign &campaign)
     return QStringLiteral("All opted-in");
 }
 
+QString sentLabel(const Campaign &campaign, bool stubKnown)
+{
+    if (stubKnown)
+        return QStringLiteral("0/%1 sent (SMS not connected)").arg(campaign.recipientCount);
+    return QStringLiteral("%1/%2 sent").arg(campaign.sentCount).arg(campaign.recipientCount);
+}
+
 QString previewLabel(qint64 count)
 {
     return QString::number(count) + QStringLiteral(" will receive this — tap to send below");

@@ -118,6 +118,9 @@ QJsonObject params(const QString &segmentKey, const QString &itemName, const QSt
 QString checkedMessage(const QString &message, const QString &segmentKey, const QString &itemName);
 // The campaign's segment as the history shows it.
 QString historyLabel(const Campaign &campaign);
+// A past campaign's count: "5/5 sent"; with a provider that delivers
+// nothing (the stub), what went out: "0/5 sent (SMS not connected)".
+QString sentLabel(const Campaign &campaign, bool stubKnown);
 // "12 will receive this — tap to send below"
 QString previewLabel(qint64 count);
 // What a campaign's reply means (see the counts); a campaign the stub

@@ -9,6 +9,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/list_state_view.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/segment_toggle.h"
 #include "features/checkout/checkout_fields.h"
@@ -61,6 +62,7 @@ CustomersScreen::CustomersScreen(const ScreenArgs &args, QWidget *parent)
         QStringLiteral("Add First Customer"), [this] { openAdd(); });
     m_state = new ListStateView(m_list, empty);
     connect(m_state, &ListStateView::retryRequested, this, [this] { m_data.customersProvider().invalidate(); });
+    addPullToRefresh(this, m_list, [this] { m_data.refreshAll(); });
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("customersColumn"));

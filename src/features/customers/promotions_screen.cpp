@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kMessageLimit = 300;
 
-QWidget *campaignCard(const Campaign &campaign)
+QWidget *campaignCard(const Campaign &campaign, bool stubKnown)
 {
     QVBoxLayout *layout = nullptr;
     QWidget *card = customersui::card(QStringLiteral("campaignCard"), &layout);
@@ -42,8 +42,7 @@ QWidget *campaignCard(const Campaign &campaign)
     layout->addWidget(ui::label(promorules::historyLabel(campaign), QStringLiteral("campaignSegment")));
     auto *counts = new QHBoxLayout;
     counts->setSpacing(12);
-    counts->addWidget(ui::label(QStringLiteral("%1/%2 sent").arg(campaign.sentCount).arg(campaign.recipientCount),
-                                QStringLiteral("campaignSent")));
+    counts->addWidget(ui::label(promorules::sentLabel(campaign, stubKnown), QStringLiteral("campaignSent")));
     if (campaign.blockedCount > 0)
         counts->addWidget(ui::label(QStringLiteral("%1 blocked (quota)").arg(campaign.blockedCount),
                                     QStringLiteral("campaignBlocked")));
@@ -266,9 +265,11 @@ QCoro::Task<void> PromotionsScreen::readHistory()
 
 void PromotionsScreen::showHistory(const QList<Campaign> &campaigns)
 {
+    m_campaigns = campaigns;
     ui::clearLayout(m_history);
+    const bool stub = m_provider == QLatin1String("stub");
     for (const Campaign &campaign : campaigns)
-        m_history->addWidget(campaignCard(campaign));
+        m_history->addWidget(campaignCard(campaign, stub));
     m_campaignCount = int(campaigns.size());
     m_historyEmpty->setVisible(campaigns.isEmpty());
 }
@@ -287,5 +288,7 @@ void PromotionsScreen::loadProvider()
             co_return;
         m_provider = usage.value(QLatin1String("provider")).toString();
         m_stubBox->setVisible(m_provider == QLatin1String("stub"));
+        if (!m_campaigns.isEmpty())
+            showHistory(m_campaigns);
     });
 }

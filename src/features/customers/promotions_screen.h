@@ -5,6 +5,8 @@
 // before. The service picks the recipients and counts the outcome; nothing
 // of a campaign is kept here.
 
+#include "shared/models/server_records.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QWidget>
@@ -22,7 +24,6 @@ class QPlainTextEdit;
 class QVBoxLayout;
 class SegmentToggle;
 class SharedData;
-struct Campaign;
 struct ScreenArgs;
 
 class PromotionsScreen : public QWidget
@@ -55,6 +56,7 @@ private:
     std::optional<qint64> m_previewed;
     bool m_historyLoading = true;
     int m_campaignCount = 0;
+    QList<Campaign> m_campaigns; // as last read, drawn again once the provider is known
     QLabel *m_stubBox = nullptr;
     QPlainTextEdit *m_message = nullptr;
     QLabel *m_counter = nullptr;

@@ -8,6 +8,7 @@
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/on_worker.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/home/home_cards.h"
@@ -185,12 +186,7 @@ AnalyticsScreen::AnalyticsScreen(const ScreenArgs &args, QWidget *parent)
     m_pdf = m_page->addBarAction(QStringLiteral("analyticsPdfAction"), QStringLiteral("Generate && View PDF"),
                                  QStringLiteral("This month's profit and loss as a PDF"));
     connect(m_pdf, &QAction::triggered, this, &AnalyticsScreen::generatePdf);
-    auto *refreshAction = new QAction(QStringLiteral("Refresh"), this);
-    refreshAction->setObjectName(QStringLiteral("analyticsRefreshAction"));
-    refreshAction->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-    refreshAction->setShortcutContext(Qt::WindowShortcut);
-    connect(refreshAction, &QAction::triggered, this, &AnalyticsScreen::refresh);
-    addAction(refreshAction);
+    addPullToRefresh(this, m_scroll, [this] { refresh(); })->setObjectName(QStringLiteral("analyticsRefreshAction"));
 
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("analyticsColumn"));
@@ -203,7 +199,6 @@ AnalyticsScreen::AnalyticsScreen(const ScreenArgs &args, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(new DesktopMaxWidth(m_column, homeStyle::analyticsMaxWidth));
-    home::watchPull(m_scroll, [this] { refresh(); });
     m_page->setBody(m_scroll);
     m_page->showFooter(m_data, args.router);
 

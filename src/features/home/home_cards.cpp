@@ -129,42 +129,6 @@ void setChildText(QWidget *root, const QString &name, const QString &text)
         label->setText(text);
 }
 
-// Watches a scroll area's wheel for a pull at the top.
-class PullWatcher : public QObject
-{
-public:
-    PullWatcher(QScrollArea *scroll, Tap onPull) : QObject(scroll), m_scroll(scroll), m_onPull(std::move(onPull))
-    {
-        scroll->viewport()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Wheel)
-            return QObject::eventFilter(watched, event);
-        const int up = static_cast<QWheelEvent *>(event)->angleDelta().y();
-        const QScrollBar *bar = m_scroll->verticalScrollBar();
-        if (up > 0 && bar->value() == bar->minimum()) {
-            m_pulled += up;
-            if (m_pulled >= pullDistance) {
-                m_pulled = 0;
-                callSafely(m_onPull);
-            }
-        } else {
-            m_pulled = 0;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    // Three notches of an ordinary wheel, in eighths of a degree.
-    static constexpr int pullDistance = 360;
-    QScrollArea *m_scroll;
-    Tap m_onPull;
-    int m_pulled = 0;
-};
-
 } // namespace
 
 WrapLabel::WrapLabel(const QString &text, const QString &objectName, QWidget *parent) : QLabel(text, parent)
@@ -202,11 +166,6 @@ void WrapLabel::changeEvent(QEvent *event)
         break;
     }
     QLabel::changeEvent(event);
-}
-
-void watchPull(QScrollArea *scroll, Tap onPull)
-{
-    new PullWatcher(scroll, std::move(onPull));
 }
 
 ShareBar::ShareBar(double share, const QColor &colour, int height, QWidget *parent)

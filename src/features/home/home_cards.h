@@ -111,11 +111,6 @@ QFrame *savingsCard(double monthProfit, Tap onNotify);
 // The indigo card of a warehouse-bound user's home that opens its hub.
 QFrame *warehouseCard(const QString &warehouseName, Tap onTap);
 
-// Pulling a page down, on the desktop: the mouse wheel turned on up while
-// the page is at its top (also when it is shorter than the window) calls
-// `onPull` once per pull.
-void watchPull(QScrollArea *scroll, Tap onPull);
-
 // A tall coloured button (`kind` "sale" or "agent") with emoji and label.
 QWidget *bigButton(const QString &emoji, const QString &label, const QString &kind, Tap onTap);
 // A white tile with the emoji above a small label.

@@ -6,6 +6,7 @@
 #include "core/widgets/action.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/on_worker.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/theme/theme.h"
 #include "core/widgets/stat_card.h"
@@ -95,7 +96,6 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(new DesktopMaxWidth(m_column, homeStyle::maxWidth));
-    home::watchPull(m_scroll, [this] { refresh(); });
     auto *body = new QWidget;
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -108,12 +108,7 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
     page->setBody(body);
     layout->addWidget(page);
 
-    auto *refreshAction = new QAction(tr("Refresh"), this);
-    refreshAction->setObjectName(QStringLiteral("homeRefreshAction"));
-    refreshAction->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-    refreshAction->setShortcutContext(Qt::WindowShortcut);
-    connect(refreshAction, &QAction::triggered, this, &HomeScreen::refresh);
-    addAction(refreshAction);
+    addPullToRefresh(this, m_scroll, [this] { refresh(); })->setObjectName(QStringLiteral("homeRefreshAction"));
 
     // The lists' news of one turn of the event loop (a sale changes several
     // lists) start one read, after they all arrived.

@@ -110,6 +110,8 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
                        m_opened.size, host);
     m_color = editField(QStringLiteral("editColor"), sizeUp ? QStringLiteral("Color") : QStringLiteral("Color (optional)"),
                         m_opened.color, host);
+    const FieldSuggestions suggestions =
+        fieldSuggestions(data.inventoryProvider().value(), m_type, m_size, m_color, host);
     m_wholesale = editNumber(QStringLiteral("editWholesale"),
                              wholesaleUp ? QStringLiteral("Wholesale price") : QStringLiteral("Wholesale price (opt.)"),
                              m_opened.wholesale, true, host);
@@ -127,10 +129,14 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
                        static_cast<QWidget *>(m_brand), static_cast<QWidget *>(m_description),
                        static_cast<QWidget *>(m_barcode)})
         column->addWidget(w);
-    if (typeUp)
+    if (typeUp) {
         column->addWidget(m_type);
-    if (sizeUp)
+        column->addWidget(suggestions.types);
+    }
+    if (sizeUp) {
         column->addWidget(fieldPair(m_size, m_color, host));
+        column->addWidget(suggestions.sizesAndColors);
+    }
     if (wholesaleUp)
         column->addWidget(m_wholesale);
     if (piecesUp)
@@ -151,8 +157,12 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
     if (!typeUp || !wholesaleUp)
         fold->addWidget(fieldPair(typeUp ? static_cast<QWidget *>(m_wholesale) : m_type,
                              (!typeUp && !wholesaleUp) ? m_wholesale : nullptr, m_foldHost));
-    if (!sizeUp)
+    if (!typeUp)
+        fold->addWidget(suggestions.types);
+    if (!sizeUp) {
         fold->addWidget(fieldPair(m_size, m_color, m_foldHost));
+        fold->addWidget(suggestions.sizesAndColors);
+    }
     if (!piecesUp)
         fold->addWidget(m_pieces);
     column->addWidget(m_foldHost);

@@ -182,19 +182,13 @@ NewProductSheet::NewProductSheet(QWidget *from, const ScreenArgs &args, const QS
     m_type = textField(QStringLiteral("productType"),
                        typeFront ? QStringLiteral("Type (e.g. Laptop, Phone, Printer)") : QStringLiteral("Type (optional)"),
                        host);
-    auto *typeChips = new SuggestionChips(QStringLiteral("typeSuggestions"), host);
-    typeChips->setSuggestions(productform::typeSuggestions(items));
-    connect(typeChips, &SuggestionChips::picked, m_type, [this](const QString &text) { m_type->setText(text); });
     m_size = textField(QStringLiteral("productSize"), sizeFront ? QStringLiteral("Size") : QStringLiteral("Size (optional)"),
                        host);
     m_color = textField(QStringLiteral("productColor"),
                         sizeFront ? QStringLiteral("Color") : QStringLiteral("Color (optional)"), host);
-    auto *sizeColorChips = new SuggestionChips(QStringLiteral("sizeColorSuggestions"), host);
-    sizeColorChips->setSuggestions(productform::sizeSuggestions(items), QStringLiteral("size"));
-    sizeColorChips->addSuggestions(productform::colorSuggestions(items), QStringLiteral("color"));
-    connect(sizeColorChips, &SuggestionChips::picked, this, [this](const QString &text, const QString &tag) {
-        (tag == QStringLiteral("size") ? m_size : m_color)->setText(text);
-    });
+    const FieldSuggestions suggestions = fieldSuggestions(items, m_type, m_size, m_color, host);
+    SuggestionChips *typeChips = suggestions.types;
+    SuggestionChips *sizeColorChips = suggestions.sizesAndColors;
     m_wholesale = new AmountField(QStringLiteral("wholesalePrice"),
                                   wholesaleFront ? QStringLiteral("Wholesale price")
                                                  : QStringLiteral("Wholesale price (opt.)"),

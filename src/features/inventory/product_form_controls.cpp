@@ -383,6 +383,21 @@ QStringList SuggestionChips::texts() const
     return out;
 }
 
+FieldSuggestions fieldSuggestions(const QList<InventoryItem> &items, QLineEdit *type, QLineEdit *size,
+                                  QLineEdit *color, QWidget *parent)
+{
+    auto *types = new SuggestionChips(QStringLiteral("typeSuggestions"), parent);
+    types->setSuggestions(productform::typeSuggestions(items));
+    QObject::connect(types, &SuggestionChips::picked, type, [type](const QString &text) { type->setText(text); });
+    auto *sizesAndColors = new SuggestionChips(QStringLiteral("sizeColorSuggestions"), parent);
+    sizesAndColors->setSuggestions(productform::sizeSuggestions(items), QStringLiteral("size"));
+    sizesAndColors->addSuggestions(productform::colorSuggestions(items), QStringLiteral("color"));
+    QObject::connect(sizesAndColors, &SuggestionChips::picked, size, [size, color](const QString &text, const QString &tag) {
+        (tag == QStringLiteral("size") ? size : color)->setText(text);
+    });
+    return {types, sizesAndColors};
+}
+
 // --- AmountField ---
 
 AmountField::AmountField(const QString &objectName, const QString &hint, QWidget *parent) : AffixField(parent)

@@ -25,8 +25,10 @@
 
 #include <optional>
 
+class QLineEdit;
 class QTimer;
 class SharedData;
+struct InventoryItem;
 
 // A chip of a picker: a tap selects it; a long press (or the context menu
 // key or a right click) asks for its removal.
@@ -116,6 +118,17 @@ signals:
 private:
     QWidget *m_chips;
 };
+
+// The two rows of suggestions both product forms show: the types used by
+// `items`, filling `type`, and their sizes and colours, filling `size` and
+// `color`. Named "typeSuggestions" and "sizeColorSuggestions".
+struct FieldSuggestions
+{
+    SuggestionChips *types;
+    SuggestionChips *sizesAndColors;
+};
+FieldSuggestions fieldSuggestions(const QList<InventoryItem> &items, QLineEdit *type, QLineEdit *size,
+                                  QLineEdit *color, QWidget *parent);
 
 // A "₦ " field of whole naira, digits only. Given a stored amount it shows
 // it rounded to whole naira and answers the stored amount itself while the

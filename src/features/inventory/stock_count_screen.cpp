@@ -69,10 +69,16 @@ StockCountScreen::StockCountScreen(const ScreenArgs &args, QWidget *parent)
                                   QStringLiteral("Add a branch location before running a stock count."));
     m_noItems = new EmptyState(QStringLiteral("📦"), QStringLiteral("No items to count"),
                                QStringLiteral("Serialized and raw-material items are counted elsewhere."));
+    // With several branches and none in scope, which one is asked first:
+    // rows without a branch would read "System: 0" throughout.
+    auto *chooseBranch = new EmptyState(QStringLiteral("🏬"), QStringLiteral("Which branch are you counting?"),
+                                        QStringLiteral("Choose it above to see what the system holds there."));
+    chooseBranch->setObjectName(QStringLiteral("countChooseBranch"));
     QScrollArea *scroll = checkoutui::scrollList(QStringLiteral("countList"), 8, m_stack, &m_rows);
     m_stack->addWidget(ScreenPage::centred(m_noLocation));
     m_stack->addWidget(ScreenPage::centred(m_noItems));
     m_stack->addWidget(scroll);
+    m_stack->addWidget(ScreenPage::centred(chooseBranch));
     column->addWidget(m_stack, 1);
 
     m_submit = new AppButton(QStringLiteral("Submit Count"), AppButtonVariant::primary, inner);
@@ -168,6 +174,8 @@ void StockCountScreen::buildRows()
     ui::clearLayout(m_rows);
     if (branches.isEmpty())
         m_stack->setCurrentIndex(0);
+    else if (!m_location)
+        m_stack->setCurrentIndex(3);
     else if (shown.isEmpty())
         m_stack->setCurrentIndex(1);
     else

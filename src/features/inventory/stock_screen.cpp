@@ -16,6 +16,7 @@
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/product_grid.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/tovra_toast.h"
@@ -394,6 +395,7 @@ QWidget *StockScreen::buildProducts()
                                  QStringLiteral("Add First Item"), [this] { newProduct(); });
     empty->setObjectName(QStringLiteral("stockEmpty"));
     m_state = new ListStateView(m_list, empty, page);
+    addPullToRefresh(this, m_list, [this] { m_data.refreshAll(); });
     connect(m_state, &ListStateView::retryRequested, m_reader, &StockReader::reload);
     layout->addWidget(m_state, 1);
 

@@ -258,6 +258,8 @@ StockTableScreen::StockTableScreen(const ScreenArgs &args, QWidget *parent)
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
     m_searchField = checkoutui::searchField(QStringLiteral("stockTableSearch"), QStringLiteral("Search product…"), column);
+    // The keyboard the screen gets on opening goes to the search.
+    setFocusProxy(m_searchField);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_model->setSearch(text);
         showRows();

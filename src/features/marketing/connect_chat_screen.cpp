@@ -3,9 +3,9 @@
 #include "core/api/api_client.h"
 #include "core/widgets/chip_flow.h"
 #include "core/widgets/desktop_max_width.h"
+#include "core/widgets/platform_location.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/ui_helpers.h"
-#include "features/marketing/connect_location.h"
 #include "features/marketing/listing_card.h"
 #include "features/marketing/marketing_style.h"
 #include "features/marketing/marketing_widgets.h"
@@ -193,15 +193,15 @@ QCoro::Task<> ConnectChatScreen::findPosition(QPointer<ConnectChatScreen> self)
 {
     // Without a position the questions go without one; nothing is said.
     try {
-        connectlocation::Service &location = connectlocation::service();
+        platform::Location &location = platform::location();
         if (!co_await location.isEnabled())
             co_return;
-        connectlocation::Permission permission = co_await location.permission();
-        if (permission == connectlocation::Permission::denied)
+        platform::LocationPermission permission = co_await location.permission();
+        if (permission == platform::LocationPermission::denied)
             permission = co_await location.requestPermission();
-        if (permission != connectlocation::Permission::granted)
+        if (permission != platform::LocationPermission::granted)
             co_return;
-        const connectlocation::Position position = co_await location.currentPosition(connectlocation::positionLimit);
+        const platform::Position position = co_await location.currentPosition(platform::positionLimit);
         if (!self)
             co_return;
         self->m_latitude = position.latitude;

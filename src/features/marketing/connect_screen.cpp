@@ -2,9 +2,10 @@
 
 #include "core/api/api_client.h"
 #include "core/widgets/action.h"
+#include "core/widgets/platform_location.h"
 #include "core/widgets/screen_page.h"
+#include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
-#include "features/marketing/connect_location.h"
 #include "features/marketing/connect_rules.h"
 #include "features/marketing/listing_card.h"
 #include "features/marketing/marketing_style.h"
@@ -116,9 +117,12 @@ ConnectScreen::ConnectScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
             return;
         }
         runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-            co_await connectlocation::service().openSettings();
+            // Where the settings cannot be opened, the way to them is said.
+            const QString directions = co_await platform::location().openSettings();
             if (!self)
                 co_return;
+            if (!directions.isEmpty())
+                TovraToast::show(self, directions, ToastType::Info);
             co_await runBootstrap(self);
         });
     });
@@ -265,8 +269,8 @@ void ConnectScreen::bootstrap()
 QCoro::Task<> ConnectScreen::runBootstrap(QPointer<QWidget> self)
 {
     setState(LoadState::loading);
-    connectlocation::Service &location = connectlocation::service();
-    std::optional<connectlocation::Position> position;
+    platform::Location &location = platform::location();
+    std::optional<platform::Position> position;
     QString failure;
     try {
         const bool enabled = co_await location.isEnabled();
@@ -276,16 +280,16 @@ QCoro::Task<> ConnectScreen::runBootstrap(QPointer<QWidget> self)
             setState(LoadState::needsService);
             co_return;
         }
-        connectlocation::Permission permission = co_await location.permission();
-        if (permission == connectlocation::Permission::denied)
+        platform::LocationPermission permission = co_await location.permission();
+        if (permission == platform::LocationPermission::denied)
             permission = co_await location.requestPermission();
         if (!self)
             co_return;
-        if (permission != connectlocation::Permission::granted) {
+        if (permission != platform::LocationPermission::granted) {
             setState(LoadState::needsPermission);
             co_return;
         }
-        position = co_await location.currentPosition(connectlocation::positionLimit);
+        position = co_await location.currentPosition(platform::positionLimit);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/platform_services.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
@@ -47,16 +48,6 @@ LeadsScreen::Status statusIn(const QList<LeadsScreen::Status> &table, const QStr
             return s;
     }
     return {value, value, grey};
-}
-
-void addRefreshKeys(QWidget *owner, std::function<void()> refresh)
-{
-    auto *action = new QAction(QStringLiteral("Refresh"), owner);
-    action->setObjectName(QStringLiteral("marketingRefreshAction"));
-    action->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(action, &QAction::triggered, owner, [refresh] { refresh(); });
-    owner->addAction(action);
 }
 
 } // namespace
@@ -134,7 +125,7 @@ LeadsScreen::LeadsScreen(const ScreenArgs &args, QWidget *parent) : QWidget(pare
     SharedData &data = m_data;
     const auto reload = [&data] { marketing::leadsList(data).invalidate(); };
     connect(m_state, &ListStateView::retryRequested, this, reload);
-    addRefreshKeys(this, reload);
+    addPullToRefresh(this, nullptr, reload)->setObjectName(QStringLiteral("marketingRefreshAction"));
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("marketingColumn"));
     auto *columnLayout = new QVBoxLayout(column);

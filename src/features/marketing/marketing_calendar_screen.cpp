@@ -9,6 +9,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/list_state_view.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/marketing/marketing_lists.h"
@@ -109,12 +110,8 @@ MarketingCalendarScreen::MarketingCalendarScreen(const ScreenArgs &args, QWidget
     page->setBody(new DesktopMaxWidth(column, maxWidth));
     layout->addWidget(page);
 
-    auto *refresh = new QAction(QStringLiteral("Refresh"), this);
-    refresh->setObjectName(QStringLiteral("marketingRefreshAction"));
-    refresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QAction::triggered, this, [&data] { marketing::refreshMarketing(data); });
-    addAction(refresh);
+    addPullToRefresh(this, nullptr, [&data] { marketing::refreshMarketing(data); })
+        ->setObjectName(QStringLiteral("marketingRefreshAction"));
 
     auto &entries = marketing::calendarList(data);
     connect(&entries, &SharedValue::changed, this, &MarketingCalendarScreen::showEntries);

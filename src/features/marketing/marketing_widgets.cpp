@@ -2,6 +2,7 @@
 
 #include "core/theme/theme.h"
 #include "core/widgets/desktop_max_width.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/home/home_cards.h"
 #include "features/marketing/marketing_style.h"
@@ -40,15 +41,8 @@ QScrollArea *scrollingColumn(QWidget *owner, int maxWidth, QVBoxLayout **column,
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(new DesktopMaxWidth(inner, maxWidth));
     scope(scroll);
-    if (onPull) {
-        home::watchPull(scroll, onPull);
-        auto *refresh = new QAction(QStringLiteral("Refresh"), owner);
-        refresh->setObjectName(QStringLiteral("marketingRefreshAction"));
-        refresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-        refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(refresh, &QAction::triggered, owner, [onPull] { onPull(); });
-        owner->addAction(refresh);
-    }
+    if (onPull)
+        addPullToRefresh(owner, scroll, onPull)->setObjectName(QStringLiteral("marketingRefreshAction"));
     return scroll;
 }
 

@@ -695,8 +695,14 @@ void CounterSaleScreen::onSearchSubmitted()
     const QString text = m_searchField->text();
     if (text.isEmpty())
         return;
-    const auto match =
-        CounterSaleCart::byBarcode(CounterSaleCart::inStock(m_data.finishedProductsProvider().value()), text);
+    // A barcode, else the one item whose name the search finds.
+    const QList<InventoryItem> stocked = CounterSaleCart::inStock(m_data.finishedProductsProvider().value());
+    std::optional<InventoryItem> match = CounterSaleCart::byBarcode(stocked, text);
+    if (!match) {
+        const QList<InventoryItem> named = CounterSaleCart::shown(stocked, m_category, text);
+        if (named.size() == 1)
+            match = named.first();
+    }
     if (!match)
         return;
     m_searchField->clear();

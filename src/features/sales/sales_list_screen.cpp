@@ -9,6 +9,7 @@
 #include "features/sales/sales_style.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/sales/sales_list_parts.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/ui_helpers.h"
 #include "core/widgets/screen_page.h"
 #include "features/sales/sales_list_rules.h"
@@ -127,6 +128,7 @@ void SalesScreen::build()
     m_list = new CardList(QStringLiteral("salesList"), m_model,
                           [this](const QModelIndex &index) { return cardOf(m_model->at(index.row())); }, column);
     connect(m_list, &CardList::actionTriggered, this, &SalesScreen::runCardAction);
+    addPullToRefresh(this, m_list, [this] { m_data.refreshAll(); });
     auto *empty = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), saleslist::emptyMessage(m_period));
     empty->setObjectName(QStringLiteral("salesEmpty"));
     m_state = new ListStateView(m_list, empty, column);

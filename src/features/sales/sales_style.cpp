@@ -69,6 +69,7 @@ QPushButton[chosen="true"] { background: %3; color: white; border: none; border-
 QFrame[tile="true"] { background: white; border: 1px solid %5; border-radius: 14px; }
 QFrame[tile="true"][inCart="true"] { background: %7; border: 2px solid %2; }
 QFrame[tile="true"][keyboardFocus="true"] { border: 2px solid %3; }
+QPushButton#scanButton[keyboardFocus="true"], QPushButton[chosen][keyboardFocus="true"] { border: 2px solid %3; }
 QLabel#tileName { color: %8; font-weight: 700; font-size: 13px; background: transparent; border: none; }
 QLabel#tilePrice { color: %2; font-weight: 800; font-size: 14px; background: transparent; border: none; }
 QLabel#tileStock { color: %9; font-size: 11px; background: transparent; border: none; }

@@ -11,6 +11,7 @@
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/on_worker.h"
 #include "core/widgets/platform_services.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
@@ -199,6 +200,7 @@ StockMovementScreen::StockMovementScreen(const ScreenArgs &args, QWidget *parent
     connect(m_pdfAction, &QAction::triggered, this, [this] { exportLog(true); });
     connect(m_csvAction, &QAction::triggered, this, [this] { exportLog(false); });
     connect(&m_data.allBatchesProvider(), &SharedValue::changed, this, &StockMovementScreen::refreshIfStale);
+    addPullToRefresh(this, m_list, [this] { load(); });
     connect(&m_data.allLocationsProvider(), &SharedValue::changed, this, [this] {
         showLocationChips();
         m_list->refreshCards();

@@ -10,6 +10,7 @@
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/keyed_list_model.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/stat_card.h"
 #include "core/widgets/tovra_toast.h"
@@ -168,6 +169,7 @@ WarehouseInventoryScreen::WarehouseInventoryScreen(SharedData &data, const Locat
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("whScroll"));
+    addPullToRefresh(this, scroll, [this] { load(); });
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

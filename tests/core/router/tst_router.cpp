@@ -404,6 +404,97 @@ private Q_SLOTS:
         QCOMPARE(r.router.location(), QStringLiteral("/profile"));
     }
 
+    // The keyboard stays with the screen: a tab chosen with the mouse takes
+    // the focus and its ring off the side rail, and Escape back from a
+    // pushed screen or a closed sheet leaves it on the screen beneath.
+    void theKeyboardStaysWithTheScreen()
+    {
+        RouterFixture r;
+        r.signedIn(UserRole::owner);
+        r.view->resize(1280, 800);
+        r.view->show();
+        QApplication::setActiveWindow(r.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(r.view.get()));
+        r.router.go(QStringLiteral("/home"));
+        QPushButton *homeTab = nullptr;
+        QPushButton *salesTab = nullptr;
+        for (QPushButton *tab : r.router.shell()->findChildren<QPushButton *>()) {
+            if (!tab->property("shellTab").toBool() || !tab->isVisible())
+                continue;
+            if (tab->accessibleName() == QLatin1String("Home"))
+                homeTab = tab;
+            else if (tab->accessibleName() == QLatin1String("Sales"))
+                salesTab = tab;
+        }
+        QVERIFY(homeTab && salesTab);
+        homeTab->setFocus(Qt::TabFocusReason);
+        QVERIFY(homeTab->property("keyboardFocus").toBool());
+        QTest::mouseClick(salesTab, Qt::LeftButton);
+        QCOMPARE(r.router.location(), QStringLiteral("/sales"));
+        QVERIFY(!homeTab->property("keyboardFocus").toBool());
+        QWidget *sales = r.router.currentScreen();
+        const auto onSales = [sales] {
+            QWidget *focused = QApplication::focusWidget();
+            return focused && (focused == sales || sales->isAncestorOf(focused));
+        };
+        QVERIFY(onSales());
+
+        r.router.push(QStringLiteral("/credit"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(r.router.location(), QStringLiteral("/sales"));
+        QVERIFY(onSales());
+
+        QApplication::focusWidget()->clearFocus();
+        auto *sheet = new BottomSheet(sales);
+        sheet->contentLayout()->addWidget(new QPushButton(QStringLiteral("Choose")));
+        auto opened = std::make_shared<PageOutcome>();
+        [](BottomSheet *s, std::shared_ptr<PageOutcome> out) -> QCoro::Task<> {
+            out->answer = co_await s->open();
+            out->done = true;
+        }(sheet, opened);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(opened->done);
+        QVERIFY(onSales());
+        delete sheet;
+    }
+
+    // A page opened from a sheet (a document preview from an item's sheet)
+    // shows over that sheet, and the sheet is still open after it.
+    void aPageFromASheetShowsOverIt()
+    {
+        RouterFixture r;
+        r.signedIn(UserRole::owner);
+        r.view->resize(1024, 700);
+        r.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.view.get()));
+        r.router.go(QStringLiteral("/sales"));
+        QWidget *sales = r.router.currentScreen();
+        auto *sheet = new BottomSheet(sales, 0.75);
+        auto *button = new QPushButton(QStringLiteral("Preview"));
+        sheet->contentLayout()->addWidget(button);
+        auto opened = std::make_shared<PageOutcome>();
+        [](BottomSheet *s, std::shared_ptr<PageOutcome> out) -> QCoro::Task<> {
+            out->answer = co_await s->open();
+            out->done = true;
+        }(sheet, opened);
+        QVERIFY(sheet->isOpen());
+
+        QPointer<QWidget> page = new QWidget;
+        page->setObjectName(QStringLiteral("previewPage"));
+        auto outcome = std::make_shared<PageOutcome>();
+        keepAnswer(Router::openPage(button, page), outcome);
+        QVERIFY(page->isVisible());
+        QWidget *atCentre = r.view->childAt(r.view->rect().center());
+        QVERIFY(atCentre == page || page->isAncestorOf(atCentre));
+        QTest::keyClick(page, Qt::Key_Escape);
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(r.router.currentScreen(), sales);
+        sheet->finish(false);
+        QTRY_VERIFY(opened->done);
+        delete sheet;
+    }
+
     // A screen reading depth() as it shows counts itself: the first push
     // over another screen already shows a back arrow.
     void aPushedScreenCountsItselfAsItShows_data()

@@ -11,10 +11,12 @@
 #include "core/widgets/screen_page.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/stat_card.h"
+#include "support/wheel.h"
 
 #include <QAction>
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -970,6 +972,38 @@ private slots:
     }
 
     // A new body takes the old one's place and the old one goes.
+    // Scrolling a sheet over a drop-down never changes it unseen: without
+    // the focus the wheel leaves it (and the focus) alone and goes on to the
+    // page; with the focus, the value changes.
+    void aDropDownTakesTheWheelOnlyWithTheFocus()
+    {
+        QScrollArea scroll;
+        scroll.resize(400, 300);
+        auto *inner = new QWidget;
+        auto *column = new QVBoxLayout(inner);
+        auto *field = new QLineEdit(inner);
+        column->addWidget(field);
+        auto *combo = new QComboBox(inner);
+        combo->addItems({QStringLiteral("Cashier"), QStringLiteral("Shift Supervisor"), QStringLiteral("Manager")});
+        column->addWidget(combo);
+        column->addSpacing(1200);
+        scroll.setWidget(inner);
+        scroll.show();
+        QApplication::setActiveWindow(&scroll);
+        QVERIFY(QTest::qWaitForWindowActive(&scroll));
+        field->setFocus();
+        QCOMPARE(combo->focusPolicy(), Qt::StrongFocus);
+
+        turnWheel(combo, -1);
+        QCoreApplication::processEvents();
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(field->hasFocus());
+
+        combo->setFocus();
+        turnWheel(combo, -1);
+        QTRY_COMPARE(combo->currentIndex(), 1);
+    }
+
     void pageBodyIsReplaced()
     {
         ScreenPage page(QStringLiteral("Sales"));

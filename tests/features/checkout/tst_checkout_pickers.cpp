@@ -165,6 +165,30 @@ private slots:
         QCOMPARE(answer->value().id, salerows::kCustomer);
     }
 
+    // Finished from the keyboard: Enter in the search picks the one match.
+    void customerPickerByKeyboard()
+    {
+        Setup s;
+        s.f.db->upsertCustomer(salerows::customer(s.f.bizId, salerows::kCustomer, 12500));
+        for (const auto &[id, name] : {std::pair{"c-2", "Ada Obi"}, std::pair{"c-3", "Adamu Bello"}}) {
+            Customer c = salerows::customer(s.f.bizId, QString::fromLatin1(id));
+            c.name = QString::fromLatin1(name);
+            s.f.db->upsertCustomer(c);
+        }
+        sheettest::Window w;
+        std::optional<std::optional<Customer>> answer;
+        bool done = false;
+        keep(pickCustomer(&w.window, *s.data, true), &answer, &done);
+        auto *search = w.window.findChild<QLineEdit *>("customerSearch");
+        QTest::keyClicks(search, QStringLiteral("ada"));
+        QTest::keyClick(search, Qt::Key_Return); // two match: nothing picked
+        QVERIFY(!done);
+        QTest::keyClicks(search, QStringLiteral("mu"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(done);
+        QCOMPARE(answer->value().id, QStringLiteral("c-3"));
+    }
+
     // Required mode has no skip; "+ Add New Customer" saves through the
     // store and is the picker's answer at once.
     void customerPickerAddsNew()

@@ -390,6 +390,8 @@ private slots:
         QTRY_COMPARE(toast(&screen),
                      QStringLiteral("Not delivered: SMS isn't connected yet, so none of the 2 messages went out."));
         QTRY_COMPARE(screen.campaignsShown(), 1);
+        // Its card says the same: nothing went out.
+        QCOMPARE(screen.findChild<QLabel *>("campaignSent")->text(), QStringLiteral("0/2 sent (SMS not connected)"));
         QCOMPARE(screen.findChild<QPlainTextEdit *>("campaignMessageField")->toPlainText(), QString());
         QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/messaging/campaigns/"), "POST").first().jsonObject(),
                  (QJsonObject{{"message", "Fresh bread today!"}, {"segment", "all"}, {"segment_params", QJsonObject{}}}));
@@ -400,6 +402,7 @@ private slots:
         showAt(again);
         QTRY_VERIFY(!again.historyLoading());
         QCOMPARE(again.campaignsShown(), 1);
+        QTRY_COMPARE(again.findChild<QLabel *>("campaignSent")->text(), QStringLiteral("2/2 sent"));
         QTest::keyClicks(again.findChild<QPlainTextEdit *>("campaignMessageField"), "Weekend promo");
         QTest::mouseClick(again.findChild<SegmentToggle *>("segmentToggle")->segment("Gone quiet"), Qt::LeftButton);
         again.findChild<QLineEdit *>("segmentDays")->setText(QStringLiteral("days"));

@@ -165,6 +165,27 @@ private slots:
         QCOMPARE(submit->text(), QStringLiteral("Submit Count"));
     }
 
+    // Several branches and none in scope: the branch is asked for before
+    // any row shows a figure; its chip brings that branch's rows.
+    void asksForTheBranchFirst()
+    {
+        CountSetup s;
+        s.data->activeLocationProvider().set(std::nullopt);
+        StockCountScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(!screen.selectedLocation());
+        QVERIFY(screen.findChild<QWidget *>(QStringLiteral("countChooseBranch"))->isVisible());
+        QVERIFY(!countFieldOf(screen, kRice));
+        QVERIFY(!screen.findChild<AppButton *>(QStringLiteral("countSubmit"))->isVisible());
+        shots::take(screen, QStringLiteral("stock_count_choose_branch"));
+        QTest::mouseClick(chipOf(screen, kB), Qt::LeftButton);
+        QTRY_VERIFY(countFieldOf(screen, kRice));
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("countChooseBranch"))->isVisible());
+        QCOMPARE(screen.systemFigure(kRice), 4);
+    }
+
     // No branch at all: the empty state and no submit button.
     void noBranchToCount()
     {

@@ -313,6 +313,51 @@ private slots:
         QVERIFY(auditActions(s).join(QLatin1Char('\n')).contains(QStringLiteral("inventory_edit|")));
     }
 
+    // The edit form offers the types, sizes and colours in use, with the
+    // new product form's chips; a chip fills its field and is saved.
+    void editItemSuggestsTypesSizesAndColours()
+    {
+        Setup s;
+        InventoryItem laptop = stockrows::item(s.f.bizId, QStringLiteral("item-laptop"), QStringLiteral("HP Laptop"), 1);
+        laptop.type = QStringLiteral("Laptop");
+        laptop.size = QStringLiteral("15 inch");
+        laptop.color = QStringLiteral("Black");
+        s.f.db->upsertInventoryItem(laptop);
+        s.data->refreshAll();
+        bool done = false;
+        finishing(inventory::openEditItem(&s.window, s.args(), s.item(kRice)), &done);
+        auto *edit = waitFor<EditItemSheet>(s.window);
+        QVERIFY(edit);
+        QVERIFY(!edit->foldOpen());
+        for (QPushButton *b : edit->findChildren<QPushButton *>()) {
+            if (b->accessibleName() == QLatin1String("editFold"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+        QVERIFY(edit->foldOpen());
+        auto *types = edit->findChild<SuggestionChips *>(QStringLiteral("typeSuggestions"));
+        auto *sizesAndColours = edit->findChild<SuggestionChips *>(QStringLiteral("sizeColorSuggestions"));
+        QVERIFY(types && types->isVisible() && sizesAndColours && sizesAndColours->isVisible());
+        QCOMPARE(types->texts(), QStringList{QStringLiteral("Laptop")});
+        QCOMPARE(sizesAndColours->texts(), (QStringList{QStringLiteral("15 inch"), QStringLiteral("Black")}));
+        shoot(s.window, QStringLiteral("edit_item_suggestions"));
+        const auto pick = [](SuggestionChips *chips, const QString &text) {
+            for (QPushButton *chip : chips->findChildren<QPushButton *>()) {
+                if (chip->text() == text)
+                    QTest::mouseClick(chip, Qt::LeftButton);
+            }
+        };
+        pick(types, QStringLiteral("Laptop"));
+        pick(sizesAndColours, QStringLiteral("Black"));
+        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editType"))->text(), QStringLiteral("Laptop"));
+        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editColor"))->text(), QStringLiteral("Black"));
+        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editSize"))->text(), QString());
+        QVERIFY(clickNamed(edit, QStringLiteral("editSave")));
+        QTRY_VERIFY(done);
+        const InventoryItem stored = s.f.db->getInventoryItemById(kRice).value();
+        QCOMPARE(stored.type, QStringLiteral("Laptop"));
+        QCOMPARE(stored.color, QStringLiteral("Black"));
+    }
+
     // A batch moved to another branch, then the waybill: stored with its
     // reference and one line, and shown.
     void transferBatchAndWaybill()

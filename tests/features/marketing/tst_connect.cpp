@@ -1,7 +1,7 @@
 #include "core/theme/theme.h"
+#include "core/widgets/platform_location.h"
 #include "core/widgets/action.h"
 #include "features/marketing/connect_chat_screen.h"
-#include "features/marketing/connect_location.h"
 #include "features/marketing/connect_rules.h"
 #include "features/marketing/connect_screen.h"
 #include "features/marketing/listing_card.h"
@@ -9,6 +9,7 @@
 #include "features/screens.h"
 #include "support/platform_answers.h"
 #include "support/screen_shots.h"
+#include "support/wait_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -23,46 +24,6 @@ namespace {
 
 const QString kSearch = QStringLiteral("/api/discover/search/");
 const QString kChat = QStringLiteral("/api/discover/chat/");
-
-// A location service that answers as told and counts the requests.
-struct LocationAnswers
-{
-    bool enabled = true;
-    connectlocation::Permission permission = connectlocation::Permission::granted;
-    connectlocation::Permission afterRequest = connectlocation::Permission::granted;
-    bool positionFails = false;
-    int requests = 0;
-    int settingsOpened = 0;
-};
-
-class ScriptedLocation final : public connectlocation::Service
-{
-public:
-    explicit ScriptedLocation(LocationAnswers *answers) : m_answers(answers) {}
-    QCoro::Task<bool> isEnabled() override { co_return m_answers->enabled; }
-    QCoro::Task<connectlocation::Permission> permission() override { co_return m_answers->permission; }
-    QCoro::Task<connectlocation::Permission> requestPermission() override
-    {
-        ++m_answers->requests;
-        m_answers->permission = m_answers->afterRequest;
-        co_return m_answers->afterRequest;
-    }
-    QCoro::Task<connectlocation::Position> currentPosition(std::chrono::milliseconds) override
-    {
-        if (m_answers->positionFails)
-            throw std::runtime_error("timed out");
-        co_return connectlocation::Position{6.5244, 3.3792};
-    }
-    QCoro::Task<> openSettings() override
-    {
-        ++m_answers->settingsOpened;
-        m_answers->enabled = true;
-        co_return;
-    }
-
-private:
-    LocationAnswers *m_answers;
-};
 
 QJsonObject listing(const QString &name, const QString &category, const QJsonObject &more = {})
 {
@@ -97,7 +58,6 @@ private Q_SLOTS:
     void cleanup()
     {
         QTRY_COMPARE(runningActions(), 0);
-        connectlocation::setService(nullptr);
     }
 
     void listingCards_data()
@@ -157,8 +117,7 @@ private Q_SLOTS:
         MarketingSetup s;
         s.f.fake.setCollection(kSearch, {listing("Ada Pharmacy", "Pharmacy", {{"distance_km", 1.2}, {"phone", "0803"}}),
                                          listing("Mama Put", "Restaurant & Food", {{"is_verified", true}})});
-        LocationAnswers location;
-        connectlocation::setService(std::make_unique<ScriptedLocation>(&location));
+        PlatformAnswers answers;
         ConnectScreen screen(s.args());
         showAt(screen);
         QTRY_COMPARE(screen.loadState(), ConnectScreen::LoadState::ready);
@@ -201,9 +160,9 @@ private Q_SLOTS:
     void locationStates()
     {
         MarketingSetup s;
-        LocationAnswers location;
+        PlatformAnswers answers;
+        auto &location = answers.location;
         location.enabled = false;
-        connectlocation::setService(std::make_unique<ScriptedLocation>(&location));
         {
             ConnectScreen screen(s.args());
             showAt(screen);
@@ -214,26 +173,37 @@ private Q_SLOTS:
             QTRY_COMPARE(screen.loadState(), ConnectScreen::LoadState::ready);
             QCOMPARE(location.settingsOpened, 1);
         }
-        location.permission = connectlocation::Permission::deniedForever;
+        // Where the settings cannot be opened, the way to them is said.
+        location.enabled = false;
+        location.settingsDirections = QStringLiteral("Turn on Location Services in your system settings.");
+        {
+            ConnectScreen screen(s.args());
+            showAt(screen);
+            QTRY_COMPARE(screen.loadState(), ConnectScreen::LoadState::needsService);
+            clickNamed(&screen, "connectMessageButton");
+            QTRY_COMPARE(toastOf(&screen), location.settingsDirections);
+            QTRY_COMPARE(screen.loadState(), ConnectScreen::LoadState::ready);
+        }
+        location.permission = platform::LocationPermission::deniedForever;
         {
             ConnectScreen screen(s.args());
             showAt(screen);
             QTRY_COMPARE(screen.loadState(), ConnectScreen::LoadState::needsPermission);
             QCOMPARE(location.requests, 0);
         }
-        location.permission = connectlocation::Permission::denied;
-        location.afterRequest = connectlocation::Permission::denied;
+        location.permission = platform::LocationPermission::denied;
+        location.afterRequest = platform::LocationPermission::denied;
         {
             ConnectScreen screen(s.args());
             showAt(screen);
             QTRY_COMPARE(screen.loadState(), ConnectScreen::LoadState::needsPermission);
             QCOMPARE(location.requests, 1);
-            QCOMPARE(s.f.fake.requestsTo(kSearch).size(), 1); // only the one after the settings
+            QCOMPARE(s.f.fake.requestsTo(kSearch).size(), 2); // only those after the settings
             screen.search(); // no position: nothing
-            QCOMPARE(s.f.fake.requestsTo(kSearch).size(), 1);
+            QCOMPARE(s.f.fake.requestsTo(kSearch).size(), 2);
         }
-        location.permission = connectlocation::Permission::granted;
-        location.positionFails = true;
+        location.permission = platform::LocationPermission::granted;
+        location.position.reset();
         {
             ConnectScreen screen(s.args());
             showAt(screen);
@@ -243,14 +213,39 @@ private Q_SLOTS:
         }
     }
 
+    // This computer's service: the settings it opens or the way it names,
+    // and the fixed position a demonstration gives it.
+    void systemLocation()
+    {
+        PlatformAnswers answers;
+        const auto windows = platform::systemLocation(platform::System::windows);
+        QCOMPARE(waitTask(windows->openSettings()), QString());
+        QCOMPARE(answers.opened, QList<QUrl>{QUrl(QStringLiteral("ms-settings:privacy-location"))});
+        answers.openSucceeds = false;
+        QVERIFY(waitTask(windows->openSettings()).contains(QStringLiteral("Privacy & security › Location")));
+
+        answers.opened.clear();
+        const auto other = platform::systemLocation(platform::System::other);
+        QVERIFY(waitTask(other->openSettings()).contains(QStringLiteral("Location Services")));
+        QVERIFY(answers.opened.isEmpty());
+
+        qputenv("TOVRA_LOCATION", "9.0765, 7.3986");
+        const auto named = platform::systemLocation(platform::System::other);
+        QVERIFY(waitTask(named->isEnabled()));
+        QCOMPARE(waitTask(named->permission()), platform::LocationPermission::granted);
+        const platform::Position p = waitTask(named->currentPosition(platform::positionLimit));
+        qunsetenv("TOVRA_LOCATION");
+        QCOMPARE(p.latitude, 9.0765);
+        QCOMPARE(p.longitude, 7.3986);
+    }
+
     void chatSendsTheConversation()
     {
         MarketingSetup s;
         s.f.fake.setCollection(kSearch, {listing("Ada Pharmacy", "Pharmacy"), listing("Best Pharmacy", "Pharmacy"),
                                          listing("Pharmacy Plus", "Pharmacy")});
-        LocationAnswers location;
-        location.enabled = false; // no position
-        connectlocation::setService(std::make_unique<ScriptedLocation>(&location));
+        PlatformAnswers answers;
+        answers.location.enabled = false; // no position
         ConnectChatScreen screen(s.args());
         showAt(screen);
         QCOMPARE(screen.conversation().size(), 1);
@@ -301,8 +296,7 @@ private Q_SLOTS:
     void chatCarriesThePosition()
     {
         MarketingSetup s;
-        LocationAnswers location;
-        connectlocation::setService(std::make_unique<ScriptedLocation>(&location));
+        PlatformAnswers answers;
         ConnectChatScreen screen(s.args());
         showAt(screen);
         QTest::qWait(50);

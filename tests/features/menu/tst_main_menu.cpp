@@ -8,6 +8,11 @@
 #include "features/screens.h"
 #include "menu_setup.h"
 #include "core/widgets/placeholder_screen.h"
+#include "core/providers/shared_data.h"
+#include "support/wheel.h"
+
+#include <QAbstractScrollArea>
+#include <QSignalSpy>
 
 #include <QApplication>
 #include <QLabel>
@@ -43,6 +48,60 @@ class TestMainMenu : public QObject
 
 private Q_SLOTS:
     void initTestCase() { theme::apply(*qApp); }
+
+    // Every list that can be pulled down refreshes the same way: F5,
+    // Ctrl+R, or the wheel turned on up while the list is at its top.
+    void listsRefreshWhenPulled_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("stock") << "/stock" << "stockList";
+        QTest::newRow("sales") << "/sales" << "salesList";
+        QTest::newRow("customers") << "/customers" << "customerList";
+        QTest::newRow("students") << "/students" << "studentList";
+        QTest::newRow("agent desk") << "/pos" << "deskTransactions";
+    }
+
+    void listsRefreshWhenPulled()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, list);
+        menutest::Setup s({QStringLiteral("inventory"), QStringLiteral("services"), QStringLiteral("pos")},
+                          menutest::user(QString(), UserRole::owner));
+        const std::unique_ptr<Router> routerOwner = s.makeRouter();
+        Router &router = *routerOwner;
+        registerScreens(router);
+        const std::unique_ptr<QWidget> viewOwner(router.view());
+        QWidget *view = viewOwner.get();
+        view->resize(1280, 800);
+        view->show();
+        QApplication::setActiveWindow(view);
+        QVERIFY(QTest::qWaitForWindowActive(view));
+        router.go(path);
+        QWidget *screen = router.currentScreen();
+        QVERIFY(screen);
+        // The list itself; while it is empty its empty view stands in its place.
+        QAbstractScrollArea *scroll = nullptr;
+        for (auto *area : screen->findChildren<QAbstractScrollArea *>(list)) {
+            if (!scroll || area->isVisible())
+                scroll = area;
+        }
+        QVERIFY(scroll);
+        QCoreApplication::processEvents();
+        QSignalSpy refreshed(s.data.get(), &SharedData::refreshed);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_F5);
+        QCOMPARE(refreshed.size(), 1);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_R,
+                        Qt::ControlModifier);
+        QCOMPARE(refreshed.size(), 2);
+        if (!scroll->isVisible())
+            return;
+        turnWheel(scroll->viewport(), 3);
+        QCOMPARE(refreshed.size(), 3);
+        // Turned down, it only scrolls.
+        turnWheel(scroll->viewport(), -3);
+        QCOMPARE(refreshed.size(), 3);
+    }
 
     void tilesFollowRolePermissionsModulesAndPin_data()
     {

@@ -765,10 +765,16 @@ private Q_SLOTS:
         QVERIFY(!screen.isPaying());
     }
 
-    // A scanner types the code and Enter: the item goes in once and the field empties.
+    // A scanner types the code and Enter: the item goes in once and the
+    // field empties. A name the search finds once goes in the same way;
+    // one that finds several or none stays as a filter.
     void aScannedBarcodeAddsTheItemOnce()
     {
         Till till;
+        const QString bar = QStringLiteral("item-soap-bar");
+        till.f.db->upsertInventoryItem(item(till.f.bizId, bar, QStringLiteral("Soap Bar"), 200));
+        till.f.db->addBatch(batch(QStringLiteral("b-bar"), bar, 4, kMain, nullptr, 200));
+        till.f.waitForBackground();
         CounterSaleScreen screen(till.args());
         screen.resize(1024, 700);
         screen.show();
@@ -779,13 +785,21 @@ private Q_SLOTS:
         QCOMPARE(screen.cart().count(), 1);
         QCOMPARE(screen.cart().lines().first().productId, kRice);
         QVERIFY(search->text().isEmpty());
-        // Text that is no barcode stays as a filter.
         QTest::keyClicks(search, QStringLiteral("soa"));
         QTest::keyClick(search, Qt::Key_Enter);
         QCOMPARE(screen.cart().count(), 1);
         QCOMPARE(search->text(), QStringLiteral("soa"));
         QVERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + kSoap));
         QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice));
+        QTest::keyClicks(search, QStringLiteral("p b"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(screen.cart().count(), 2);
+        QCOMPARE(screen.cart().lines().last().productId, bar);
+        QVERIFY(search->text().isEmpty());
+        QTest::keyClicks(search, QStringLiteral("xyz"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(screen.cart().count(), 2);
+        QCOMPARE(search->text(), QStringLiteral("xyz"));
     }
 
     // Without a mouse: Tab from the search reaches the tile, and Return and
