@@ -46,7 +46,12 @@ BottomSheet::BottomSheet(QWidget *from, Placement placement, double heightShare)
     if (QWidget *window = parentWidget())
         window->installEventFilter(this);
     if (from && from != parentWidget())
-        connect(from, &QObject::destroyed, this, [this] { finish(false); });
+        connect(from, &QObject::destroyed, this, [this] {
+            // A widget says it is destroyed before its guards let go: it must
+            // not get the keyboard on its way out.
+            m_from = nullptr;
+            finish(false);
+        });
     m_from = from;
     hide();
 }

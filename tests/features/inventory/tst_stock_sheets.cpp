@@ -132,7 +132,7 @@ private slots:
         QVERIFY(dialog);
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("lossQty")), QStringLiteral("4"));
         QVERIFY(clickNamed(dialog, QStringLiteral("lossRecord")));
-        QTRY_COMPARE(s.toast(), QStringLiteral("4 Pack(s) recorded as Damaged (₦480 loss)"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("4 Packs recorded as Damaged (₦480 loss)"));
         QCOMPARE(s.f.db->availableQtyAtLocation(kRice, kA), 5);
         QCOMPARE(s.f.db->availableQtyAtLocation(kRice, kB), 3);
         QVERIFY(clickNamed(sheet, QStringLiteral("detailClose")));
