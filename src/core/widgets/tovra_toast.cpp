@@ -129,12 +129,26 @@ ToastHost::ToastHost(QWidget *window)
 
 void ToastHost::enqueue(const QString &message, ToastType type)
 {
-    enqueue([message] { return message; }, type);
+    // A repeat of a message that still waits its turn adds nothing.
+    for (const Pending &waiting : std::as_const(m_queue)) {
+        if (waiting.type == type && waiting.text == message)
+            return;
+    }
+    add({[message] { return message; }, type, message});
 }
 
 void ToastHost::enqueue(std::function<QString()> message, ToastType type)
 {
-    m_queue.append({std::move(message), type});
+    add({std::move(message), type, QString()});
+}
+
+void ToastHost::add(Pending toast)
+{
+    // Of the failures still waiting only the newest is worth reading: a
+    // burst of them must not replay for minutes and bury what follows.
+    if (toast.type == ToastType::Error)
+        m_queue.removeIf([](const Pending &waiting) { return waiting.type == ToastType::Error; });
+    m_queue.append(std::move(toast));
     if (!m_timer->isActive())
         next();
 }

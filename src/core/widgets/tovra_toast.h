@@ -48,6 +48,8 @@ public:
     static std::chrono::milliseconds displayTime();
     static void setDisplayTime(std::chrono::milliseconds time);
 
+    // A text that already waits is not queued twice, and a failure takes
+    // the place of the failures still waiting.
     void enqueue(const QString &message, ToastType type);
     void enqueue(std::function<QString()> message, ToastType type);
     // Places the bar again (a sheet opened or closed under it).
@@ -74,7 +76,9 @@ private:
     {
         std::function<QString()> message;
         ToastType type;
+        QString text; // the message when it was given as text, to find repeats
     };
+    void add(Pending toast);
     QList<Pending> m_queue;
     QLabel *m_glyph;
     QLabel *m_text;

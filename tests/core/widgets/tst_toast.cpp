@@ -107,6 +107,31 @@ private slots:
         QCOMPARE(host->currentMessage(), QStringLiteral("again"));
     }
 
+    // A burst of failures while a toast is up leaves only the newest one
+    // waiting, and a repeat of a waiting text is not queued again: what
+    // comes after (a success) is not buried under minutes of old errors.
+    void aBurstOfFailuresLeavesTheNewest()
+    {
+        ToastHost::setDisplayTime(300ms);
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TovraToast::show(&window, QStringLiteral("Sale recorded"), ToastType::Success);
+        ToastHost *host = hostOf(&window);
+        for (int i = 1; i <= 20; ++i)
+            TovraToast::show(&window, QStringLiteral("Failed %1").arg(i), ToastType::Error);
+        TovraToast::show(&window, QStringLiteral("Saved"), ToastType::Info);
+        TovraToast::show(&window, QStringLiteral("Saved"), ToastType::Info);
+        QCOMPARE(host->currentMessage(), QStringLiteral("Sale recorded"));
+        QCOMPARE(host->waiting(), 2);
+        QSignalSpy shown(host, &ToastHost::shown);
+        QTRY_VERIFY(host->isHidden());
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Failed 20"));
+        QCOMPARE(shown.at(1).at(0).toString(), QStringLiteral("Saved"));
+    }
+
     void oneHostPerWindowOutlivesTheScreen()
     {
         ToastHost::setDisplayTime(400ms);
