@@ -333,6 +333,10 @@ struct ReportsBench
     // the page made to its first frame drawn, and the wall time.
     void previewOpen(const ReportRun &r)
     {
+        QCoreApplication::processEvents();
+        const double beforeMiB = statusMiB("VmRSS:");
+        resetPeak();
+        double openMiB = 0;
         QElapsedTimer wall;
         wall.start();
         const double cpu = threadMs();
@@ -345,9 +349,12 @@ struct ReportsBench
             const QImage frame = page.grab().toImage();
             check(!frame.isNull(), "no frame of the preview");
             check(page.pageCount() == r.pages, "the preview holds other pages than were written");
+            openMiB = statusMiB("VmRSS:");
         }
-        std::printf("%-44s %7s %6d %9.0f %8.1f\n", "  its preview's open to the first frame", "", r.pages,
-                    double(wall.nsecsElapsed()) / 1e6, threadMs() - cpu);
+        // Memory: before the preview, held while it is open, its peak.
+        std::printf("%-44s %7s %6d %9.0f %8.1f %26s %8.0f %8.0f %8.0f held open\n",
+                    "  its preview's open to the first frame", "", r.pages, double(wall.nsecsElapsed()) / 1e6,
+                    threadMs() - cpu, "", beforeMiB, statusMiB("VmHWM:"), openMiB);
         std::fflush(stdout);
     }
 

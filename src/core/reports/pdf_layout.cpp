@@ -69,9 +69,8 @@ struct SetText
     QString text; // for a text layout: line breaks as line separators
 };
 
-SetText setIn(const QFont &font, const QString &text, double width, QPaintDevice *device)
+SetText setIn(const QFont &font, const QFontMetricsF &metrics, const QString &text, double width)
 {
-    const QFontMetricsF metrics(font, device);
     const bool breaks = text.contains(QLatin1Char('\n'));
     if (!breaks && metrics.horizontalAdvance(text) <= width)
         return {font, true, {}};
@@ -600,9 +599,37 @@ private:
 
 // Canvas
 
-Canvas::Canvas(QPaintDevice *device, QPainter *painter)
-    : m_device(device), m_painter(painter), m_scale(device->logicalDpiY() / 72.0)
+struct Canvas::Styled
 {
+    double size;
+    bool bold;
+    bool italic;
+    double letterSpacing;
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+struct Canvas::Fonts
+{
+    std::vector<std::unique_ptr<Styled>> styles;
+};
+
+Canvas::Canvas(QPaintDevice *device, QPainter *painter)
+    : m_device(device), m_painter(painter), m_scale(device->logicalDpiY() / 72.0), m_fonts(std::make_shared<Fonts>())
+{
+}
+
+const Canvas::Styled &Canvas::styled(const TextStyle &style) const
+{
+    for (const auto &s : m_fonts->styles) {
+        if (s->size == style.size && s->bold == style.bold && s->italic == style.italic
+            && s->letterSpacing == style.letterSpacing)
+            return *s;
+    }
+    const QFont f = font(style);
+    m_fonts->styles.push_back(std::unique_ptr<Styled>(
+        new Styled{style.size, style.bold, style.italic, style.letterSpacing, f, QFontMetricsF(f, m_device)}));
+    return *m_fonts->styles.back();
 }
 
 QFont Canvas::font(const TextStyle &style) const
@@ -622,7 +649,7 @@ QFont Canvas::font(const TextStyle &style) const
 
 double Canvas::textWidth(const QString &text, const TextStyle &style) const
 {
-    const QFontMetricsF metrics(font(style), m_device);
+    const QFontMetricsF &metrics = styled(style).metrics;
     double widest = 0;
     for (const QString &line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
@@ -631,12 +658,12 @@ double Canvas::textWidth(const QString &text, const TextStyle &style) const
 
 double Canvas::textHeight(const QString &text, const TextStyle &style, double width) const
 {
-    const QFont styled = font(style);
-    const QFontMetricsF metrics(styled, m_device);
+    const Styled &styledFont = styled(style);
+    const QFontMetricsF &metrics = styledFont.metrics;
     if (style.singleLine || text.isEmpty())
         return metrics.height() / m_scale;
     const double room = std::max(1.0, width) * m_scale;
-    const SetText set = setIn(styled, text, room, m_device);
+    const SetText set = setIn(styledFont.font, metrics, text, room);
     if (set.oneLine)
         return metrics.height() / m_scale;
     QTextLayout layout(set.text, set.font, m_device);
@@ -653,20 +680,21 @@ void Canvas::drawText(const QRectF &area, const QString &text, const TextStyle &
 {
     if (!m_painter || text.isEmpty())
         return;
+    const Styled &styledFont = styled(style);
+    const QFontMetricsF &metrics = styledFont.metrics;
     m_painter->save();
-    m_painter->setFont(font(style));
+    m_painter->setFont(styledFont.font);
     m_painter->setPen(QColor::fromRgba(style.colour));
     const QRectF target = toDevice(area);
     const int flags = int(qtAlign(style.align) | Qt::AlignTop);
     if (style.singleLine) {
         // A line too long for its width ends in "…" at its right edge.
-        const QFontMetricsF metrics(m_painter->font(), m_device);
         m_painter->drawText(target, flags | Qt::TextSingleLine,
                             metrics.elidedText(text, Qt::ElideRight, target.width()));
         m_painter->restore();
         return;
     }
-    const SetText set = setIn(m_painter->font(), text, std::max(1.0, target.width()), m_device);
+    const SetText set = setIn(styledFont.font, metrics, text, std::max(1.0, target.width()));
     if (set.oneLine) {
         // Wrapped text may need a little more height than measured at the end.
         QRectF room = target;

@@ -110,9 +110,16 @@ public:
     QRectF toDevice(const QRectF &area) const;
 
 private:
+    // Each style's font and its metrics on the device, made once per canvas
+    // (a table asks them for every cell).
+    struct Styled;
+    struct Fonts;
+    const Styled &styled(const TextStyle &style) const;
+
     QPaintDevice *m_device;
     QPainter *m_painter;
     double m_scale;
+    std::shared_ptr<Fonts> m_fonts;
 };
 
 class Block;

@@ -1,6 +1,7 @@
 #include "core/reports/period_report_data.h"
 
 #include "core/storage/app_database.h"
+#include "core/storage/period_figures.h"
 #include "shared/models/app_user.h"
 #include "shared/models/customer.h"
 #include "shared/models/device_unit.h"
@@ -157,14 +158,6 @@ double returnedCostOf(AppDatabase &store, const QString &bizId, const PeriodScop
     return returned;
 }
 
-double lineCost(const Sale &sale)
-{
-    double cost = 0;
-    for (const SaleItem &line : sale.items)
-        cost += double(line.qty) * line.costPrice;
-    return cost;
-}
-
 } // namespace
 
 // --- sales report ---
@@ -176,40 +169,42 @@ SalesReportData gatherSalesReport(AppDatabase &store, const ReportRequest &reque
     SalesReportData data;
     data.owner = request.owner;
 
-    QList<Sale> sales;
-    for (const Sale &sale : store.getSales(bizId, scope.window.from, scope.window.to)) {
-        if (!sale.voided && atLocation(sale.locationId, request.locationId) && scope.holds(sale.createdAt))
-            sales << sale;
-    }
+    // The sales one at a time: only the ledger's lines and the tallies are
+    // kept, never the year's records together.
+    StaffTally staff;
+    TopItemTally top;
+    store.eachSale(bizId, scope.window.from, scope.window.to, [&](const Sale &sale) {
+        if (sale.voided || !atLocation(sale.locationId, request.locationId) || !scope.holds(sale.createdAt))
+            return;
+        data.cashTotal += receivedAmount(sale);
+        data.creditTotal += owedAmount(sale);
+        ++data.salesCount;
+        if (request.owner)
+            staff.add(sale.staffName, sale.staffId, receivedAmount(sale));
+        top.add(sale);
+        data.ledger.append({sale.createdAt, sale.ref, saleItemsText(sale), sale.total, sale.type, sale.payments});
+    });
     // A location's report counts that location's agent desk only.
     double commission = 0;
     int agentCount = 0;
-    for (const POSTransaction &t : store.getPOSTransactions(bizId, scope.window.from, scope.window.to)) {
-        if (t.voided || !atLocation(t.locationId, request.locationId) || !scope.holds(t.createdAt))
-            continue;
-        commission += t.commission;
-        ++agentCount;
-    }
+    store.eachMoneyFigure(MoneyTable::agentTransactions, bizId, scope.window.from, scope.window.to, scope.bounds,
+                          [&](const MoneyFigure &t) {
+                              if (t.voided || !atLocation(t.locationId, request.locationId))
+                                  return;
+                              commission += t.amount;
+                              ++agentCount;
+                          });
 
-    data.cashTotal = cashTotal(sales);
-    data.creditTotal = creditTotal(sales);
     data.totalRevenue = data.cashTotal + data.creditTotal;
-    data.salesCount = int(sales.size());
     if (commission > 0)
         data.agentCommission = commission;
     if (agentCount != 0)
         data.agentTransactions = agentCount;
-    if (request.owner) {
-        StaffTally staff;
-        for (const Sale &sale : sales)
-            staff.add(sale.staffName, sale.staffId, receivedAmount(sale));
+    if (request.owner)
         data.staff = staff.sorted();
-    }
-    data.topItems = topItems(sales, 10);
-
-    std::stable_sort(sales.begin(), sales.end(), [](const Sale &a, const Sale &b) { return a.createdAt > b.createdAt; });
-    for (const Sale &sale : sales)
-        data.ledger.append({sale.createdAt, sale.ref, saleItemsText(sale), sale.total, sale.type, sale.payments});
+    data.topItems = top.top(10);
+    std::stable_sort(data.ledger.begin(), data.ledger.end(),
+                     [](const ReportSaleLine &a, const ReportSaleLine &b) { return a.time > b.time; });
 
     data.header = reportHeaderFor(store, request, QStringLiteral("Sales Report"), periodTextOf(request), true);
     return data;
@@ -230,30 +225,32 @@ ProfitLossData gatherProfitLoss(AppDatabase &store, const ReportRequest &request
     const DateTime &to = scope.window.to;
     ProfitLossData data;
 
-    QList<Sale> sales;
-    for (const Sale &sale : store.getSales(bizId, from, to)) {
-        if (!sale.voided && atLocation(sale.locationId, request.locationId) && scope.holds(sale.createdAt)) {
-            sales << sale;
-            data.salesRevenue += sale.total;
-        }
-    }
-    for (const POSTransaction &t : store.getPOSTransactions(bizId, from, to)) {
-        if (!t.voided && atLocation(t.locationId, request.locationId) && scope.holds(t.createdAt))
-            data.agentCommission += t.commission;
-    }
-    for (const IncomeRecord &r : store.getIncome(bizId, from, to)) {
-        if (atLocation(r.locationId, request.locationId) && scope.holds(r.date)
-            && !analytics::mirrorsOtherRecords(r.category))
+    // The period's figures from their columns, added in the order the
+    // record lists give them (costOfGoodsSold's order too).
+    double cost = 0;
+    store.eachSaleFigures(bizId, from, to, scope.bounds, [&](const SaleFigures &sale) {
+        if (!atLocation(sale.locationId, request.locationId))
+            return;
+        data.salesRevenue += sale.total;
+        for (const SaleLineCost &line : sale.lines)
+            cost += double(line.qty) * line.costPrice;
+    });
+    store.eachMoneyFigure(MoneyTable::agentTransactions, bizId, from, to, scope.bounds, [&](const MoneyFigure &t) {
+        if (!t.voided && atLocation(t.locationId, request.locationId))
+            data.agentCommission += t.amount;
+    });
+    store.eachMoneyFigure(MoneyTable::income, bizId, from, to, scope.bounds, [&](const MoneyFigure &r) {
+        if (atLocation(r.locationId, request.locationId) && !analytics::mirrorsOtherRecords(r.category))
             data.otherIncome += r.amount;
-    }
+    });
     AmountsByLabel expenses;
-    for (const ExpenseRecord &e : store.getExpenses(bizId, from, to)) {
-        if (atLocation(e.locationId, request.locationId) && scope.holds(e.date) && !analytics::isPosFloat(e.category))
+    store.eachMoneyFigure(MoneyTable::expenses, bizId, from, to, scope.bounds, [&](const MoneyFigure &e) {
+        if (atLocation(e.locationId, request.locationId) && !analytics::isPosFloat(e.category))
             expenses.add(e.category, e.amount);
-    }
+    });
     data.expensesByCategory = expenses.rows();
 
-    data.costOfGoods = costOfGoodsSold(sales, returnedCostOf(store, bizId, scope));
+    data.costOfGoods = cost - returnedCostOf(store, bizId, scope);
 
     data.header = reportHeaderFor(store, request, QStringLiteral("Statement of Profit & Loss"), periodTextOf(request),
                                   true);
@@ -272,23 +269,25 @@ CashFlowData gatherCashFlow(AppDatabase &store, const ReportRequest &request)
     const PeriodScope scope(request);
     const QString bizId = request.business.id;
     CashFlowData data;
-    for (const IncomeRecord &r : store.getIncome(bizId, scope.window.from, scope.window.to)) {
-        if (!atLocation(r.locationId, request.locationId) || !scope.holds(r.date))
-            continue;
-        if (r.category == IncomeRecord::categorySales)
-            data.cashSales += r.amount;
-        else if (r.category == IncomeRecord::categoryCreditReceived)
-            data.creditPayments += r.amount;
-        else if (r.category == IncomeRecord::categoryPosCommission)
-            data.agentCommission += r.amount;
-        else
-            data.otherIncome += r.amount;
-    }
+    store.eachMoneyFigure(MoneyTable::income, bizId, scope.window.from, scope.window.to, scope.bounds,
+                          [&](const MoneyFigure &r) {
+                              if (!atLocation(r.locationId, request.locationId))
+                                  return;
+                              if (r.category == IncomeRecord::categorySales)
+                                  data.cashSales += r.amount;
+                              else if (r.category == IncomeRecord::categoryCreditReceived)
+                                  data.creditPayments += r.amount;
+                              else if (r.category == IncomeRecord::categoryPosCommission)
+                                  data.agentCommission += r.amount;
+                              else
+                                  data.otherIncome += r.amount;
+                          });
     AmountsByLabel expenses;
-    for (const ExpenseRecord &e : store.getExpenses(bizId, scope.window.from, scope.window.to)) {
-        if (atLocation(e.locationId, request.locationId) && scope.holds(e.date))
-            expenses.add(e.category, e.amount);
-    }
+    store.eachMoneyFigure(MoneyTable::expenses, bizId, scope.window.from, scope.window.to, scope.bounds,
+                          [&](const MoneyFigure &e) {
+                              if (atLocation(e.locationId, request.locationId))
+                                  expenses.add(e.category, e.amount);
+                          });
     data.expensesByCategory = expenses.rows();
     data.header = reportHeaderFor(store, request, QStringLiteral("Statement of Cash Flows"), periodTextOf(request), true);
     return data;
@@ -563,22 +562,23 @@ CascadedReportData gatherCascadedSales(AppDatabase &store, const ReportRequest &
     const QString bizId = request.business.id;
     const BranchSections branches(store, bizId, true);
     QList<SalesTally> tallies(branches.count() + 1);
-    for (const Sale &sale : store.getSales(bizId, scope.window.from, scope.window.to)) {
+    store.eachSale(bizId, scope.window.from, scope.window.to, [&](const Sale &sale) {
         if (sale.voided || !scope.holds(sale.createdAt))
-            continue;
+            return;
         SalesTally &t = tallies[branches.sectionOf(sale.locationId)];
         t.cash += receivedAmount(sale);
         t.credit += owedAmount(sale);
         ++t.count;
         t.any = true;
-    }
-    for (const POSTransaction &txn : store.getPOSTransactions(bizId, scope.window.from, scope.window.to)) {
-        if (txn.voided || !scope.holds(txn.createdAt))
-            continue;
-        SalesTally &t = tallies[branches.sectionOf(txn.locationId)];
-        t.commission += txn.commission;
-        t.any = true;
-    }
+    });
+    store.eachMoneyFigure(MoneyTable::agentTransactions, bizId, scope.window.from, scope.window.to, scope.bounds,
+                          [&](const MoneyFigure &txn) {
+                              if (txn.voided)
+                                  return;
+                              SalesTally &t = tallies[branches.sectionOf(txn.locationId)];
+                              t.commission += txn.amount;
+                              t.any = true;
+                          });
     return cascadedResult(store, request, QStringLiteral("Sales Report — Cascaded"), branches, tallies,
                           sumOf(tallies));
 }
@@ -591,35 +591,36 @@ CascadedReportData gatherCascadedProfitLoss(AppDatabase &store, const ReportRequ
     const DateTime &to = scope.window.to;
     const BranchSections branches(store, bizId, true);
     QList<PnlTally> tallies(branches.count() + 1);
-    for (const Sale &sale : store.getSales(bizId, from, to)) {
-        if (sale.voided || !scope.holds(sale.createdAt))
-            continue;
+    store.eachSaleFigures(bizId, from, to, scope.bounds, [&](const SaleFigures &sale) {
         PnlTally &t = tallies[branches.sectionOf(sale.locationId)];
         t.revenue += sale.total;
-        t.cost += lineCost(sale);
+        double cost = 0;
+        for (const SaleLineCost &line : sale.lines)
+            cost += double(line.qty) * line.costPrice;
+        t.cost += cost;
         t.any = true;
-    }
-    for (const POSTransaction &txn : store.getPOSTransactions(bizId, from, to)) {
-        if (txn.voided || !scope.holds(txn.createdAt))
-            continue;
+    });
+    store.eachMoneyFigure(MoneyTable::agentTransactions, bizId, from, to, scope.bounds, [&](const MoneyFigure &txn) {
+        if (txn.voided)
+            return;
         PnlTally &t = tallies[branches.sectionOf(txn.locationId)];
-        t.revenue += txn.commission;
+        t.revenue += txn.amount;
         t.any = true;
-    }
-    for (const IncomeRecord &r : store.getIncome(bizId, from, to)) {
-        if (!scope.holds(r.date) || analytics::mirrorsOtherRecords(r.category))
-            continue;
+    });
+    store.eachMoneyFigure(MoneyTable::income, bizId, from, to, scope.bounds, [&](const MoneyFigure &r) {
+        if (analytics::mirrorsOtherRecords(r.category))
+            return;
         PnlTally &t = tallies[branches.sectionOf(r.locationId)];
         t.revenue += r.amount;
         t.any = true;
-    }
-    for (const ExpenseRecord &e : store.getExpenses(bizId, from, to)) {
-        if (!scope.holds(e.date) || analytics::isPosFloat(e.category))
-            continue;
+    });
+    store.eachMoneyFigure(MoneyTable::expenses, bizId, from, to, scope.bounds, [&](const MoneyFigure &e) {
+        if (analytics::isPosFloat(e.category))
+            return;
         PnlTally &t = tallies[branches.sectionOf(e.locationId)];
         t.expenses += e.amount;
         t.any = true;
-    }
+    });
     // The returns lower the business's cost of goods, not a branch's.
     PnlTally grand = sumOf(tallies);
     grand.cost -= returnedCostOf(store, bizId, scope);
@@ -632,20 +633,18 @@ CascadedReportData gatherCascadedCashFlow(AppDatabase &store, const ReportReques
     const QString bizId = request.business.id;
     const BranchSections branches(store, bizId, true);
     QList<CashTally> tallies(branches.count() + 1);
-    for (const IncomeRecord &r : store.getIncome(bizId, scope.window.from, scope.window.to)) {
-        if (!scope.holds(r.date))
-            continue;
-        CashTally &t = tallies[branches.sectionOf(r.locationId)];
-        t.in += r.amount;
-        t.any = true;
-    }
-    for (const ExpenseRecord &e : store.getExpenses(bizId, scope.window.from, scope.window.to)) {
-        if (!scope.holds(e.date))
-            continue;
-        CashTally &t = tallies[branches.sectionOf(e.locationId)];
-        t.out += e.amount;
-        t.any = true;
-    }
+    store.eachMoneyFigure(MoneyTable::income, bizId, scope.window.from, scope.window.to, scope.bounds,
+                          [&](const MoneyFigure &r) {
+                              CashTally &t = tallies[branches.sectionOf(r.locationId)];
+                              t.in += r.amount;
+                              t.any = true;
+                          });
+    store.eachMoneyFigure(MoneyTable::expenses, bizId, scope.window.from, scope.window.to, scope.bounds,
+                          [&](const MoneyFigure &e) {
+                              CashTally &t = tallies[branches.sectionOf(e.locationId)];
+                              t.out += e.amount;
+                              t.any = true;
+                          });
     return cascadedResult(store, request, QStringLiteral("Cash Flow — Cascaded"), branches, tallies, sumOf(tallies));
 }
 
@@ -820,9 +819,9 @@ ProductionReportData gatherProductionReport(AppDatabase &store, const ReportRequ
         line.productionCost += run.materialsCost + run.otherCost;
     }
     if (!groups.isEmpty()) {
-        for (const Sale &sale : store.getSales(bizId, scope.window.from, scope.window.to)) {
+        store.eachSale(bizId, scope.window.from, scope.window.to, [&](const Sale &sale) {
             if (sale.voided || !scope.holds(sale.createdAt))
-                continue;
+                return;
             for (const SaleItem &item : sale.items) {
                 const auto at = groupOf.constFind(item.id);
                 if (at == groupOf.constEnd())
@@ -832,7 +831,7 @@ ProductionReportData gatherProductionReport(AppDatabase &store, const ReportRequ
                 line.revenue += item.total;
                 line.costOfGoods += double(item.qty) * item.costPrice;
             }
-        }
+        });
     }
     for (const ProductCostGroup &group : groups)
         data.products << group.line;

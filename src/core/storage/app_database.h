@@ -23,7 +23,9 @@
 
 class ApiClient;
 class QJsonObject;
+class PeriodBounds;
 class QSqlDatabase;
+enum class MoneyTable;
 enum class UserRole;
 
 struct AppNotification;
@@ -38,7 +40,9 @@ struct Payslip;
 struct ProductReturn;
 struct ProductionBatch;
 struct ProformaInvoice;
+struct MoneyFigure;
 struct Sale;
+struct SaleFigures;
 struct SaleItem;
 struct SaleRecording;
 struct Service;
@@ -784,6 +788,18 @@ public:
     // its own on a worker thread, so a period of thousands of sales never
     // holds the screen. Fails with the read's error.
     QCoro::Task<QList<Sale>> getSalesOffThread(QString bizId, DateTime from, DateTime to);
+    // The sales getSales(bizId, from, to) reads, handed on one at a time in
+    // its order, so a year's sales are never held together.
+    void eachSale(const QString &bizId, const DateTime &from, const DateTime &to,
+                  const std::function<void(const Sale &)> &each);
+    // The figures of the sales getSales(bizId, from, to) reads, in its order,
+    // of those whose time `in` holds (period_figures.h; app_database_period_figures.cpp).
+    void eachSaleFigures(const QString &bizId, const DateTime &from, const DateTime &to, const PeriodBounds &in,
+                         const std::function<void(const SaleFigures &)> &each);
+    // The same for the income, expenses (as getIncome/getExpenses) or agent
+    // transactions (as getPOSTransactions, voided ones included).
+    void eachMoneyFigure(MoneyTable table, const QString &bizId, const DateTime &from, const DateTime &to,
+                         const PeriodBounds &in, const std::function<void(const MoneyFigure &)> &each);
     // The newest sales that are not voided and that `keep` accepts, at most
     // `limit`, read page by page on a worker thread (as getSalesOffThread);
     // `keep` runs there and must only look at the sale.

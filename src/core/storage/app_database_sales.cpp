@@ -83,6 +83,17 @@ QList<Sale> AppDatabase::getSales(const QString &bizId, const DateTime &from, co
                          {bizId, from.toIso(), to.toIso()}));
 }
 
+void AppDatabase::eachSale(const QString &bizId, const DateTime &from, const DateTime &to,
+                           const std::function<void(const Sale &)> &each)
+{
+    sql::RawRows sales = rows(QStringLiteral("SELECT * FROM sales WHERE biz_id = ? AND voided = 0 "
+                                             "AND created_at >= ? AND created_at <= ? ORDER BY created_at DESC"),
+                              {bizId, from.toIso(), to.toIso()});
+    const sql::RowFields fields(sales.statement(), kSaleJsonColumns);
+    while (sales.next())
+        each(Sale::fromFields(fields));
+}
+
 QList<Sale> AppDatabase::getSalesPage(const QString &bizId, int limit, int offset)
 {
     return salesOf(rows(kSalesPageStatement, {bizId, std::max(limit, 0), std::max(offset, 0)}));

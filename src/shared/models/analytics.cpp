@@ -251,29 +251,38 @@ RevenueForecast revenueForecast(const QList<Sale> &sales)
     return f;
 }
 
-QList<TopItem> topItems(const QList<Sale> &sales, int n)
+void TopItemTally::add(const Sale &sale)
 {
-    QList<TopItem> groups;
-    QHash<QString, qsizetype> at;
-    for (const Sale &sale : sales) {
-        if (sale.voided)
-            continue;
-        for (const SaleItem &line : sale.items) {
-            auto found = at.constFind(line.name);
-            if (found == at.constEnd()) {
-                found = at.insert(line.name, groups.size());
-                groups.append({line.name, 0, 0});
-            }
-            TopItem &group = groups[*found];
-            group.qty += line.qty;
-            group.revenue += line.total;
+    if (sale.voided)
+        return;
+    for (const SaleItem &line : sale.items) {
+        auto found = m_at.constFind(line.name);
+        if (found == m_at.constEnd()) {
+            found = m_at.insert(line.name, m_groups.size());
+            m_groups.append({line.name, 0, 0});
         }
+        TopItem &group = m_groups[*found];
+        group.qty += line.qty;
+        group.revenue += line.total;
     }
+}
+
+QList<TopItem> TopItemTally::top(int n) const
+{
+    QList<TopItem> groups = m_groups;
     std::stable_sort(groups.begin(), groups.end(),
                      [](const TopItem &a, const TopItem &b) { return a.revenue > b.revenue; });
     if (groups.size() > n)
         groups.resize(std::max(n, 0));
     return groups;
+}
+
+QList<TopItem> topItems(const QList<Sale> &sales, int n)
+{
+    TopItemTally tally;
+    for (const Sale &sale : sales)
+        tally.add(sale);
+    return tally.top(n);
 }
 
 QList<TopCustomer> topCustomers(const QList<Sale> &sales, const QList<Customer> &customers)

@@ -12,6 +12,7 @@
 #include "shared/models/pos_transaction.h"
 #include "shared/models/sale_figures.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -144,6 +145,18 @@ RevenueForecast revenueForecast(const QList<Sale> &sales);
 
 // Lines of the live sales grouped by name, highest revenue first, at most n.
 QList<TopItem> topItems(const QList<Sale> &sales, int n);
+// The same grouping told one sale at a time (a period's sales never held
+// together).
+class TopItemTally
+{
+public:
+    void add(const Sale &sale);
+    QList<TopItem> top(int n) const;
+
+private:
+    QList<TopItem> m_groups;
+    QHash<QString, qsizetype> m_at;
+};
 // Live sales with a customer grouped by customer, highest spend first, at
 // most 5; named from the customer list, else the sale, else "Customer".
 QList<TopCustomer> topCustomers(const QList<Sale> &sales, const QList<Customer> &customers);

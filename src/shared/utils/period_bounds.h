@@ -20,6 +20,8 @@ public:
     PeriodBounds(const DateTime &from, const DateTime &until) : m_from(from), m_until(until) {}
     // From `from` up to (not including) `until`.
     bool holds(const DateTime &value) const { return value >= m_from && value < m_until; }
+    const DateTime &from() const { return m_from; }
+    const DateTime &until() const { return m_until; }
 
 private:
     DateTime m_from;

@@ -5,6 +5,7 @@
 #include "shared/models/finance.h"
 #include "shared/models/pos_transaction.h"
 #include "shared/models/production_batch.h"
+#include "shared/utils/period_bounds.h"
 #include "support/sale_rows.h"
 
 #include <QTest>
@@ -14,6 +15,7 @@ using salerows::kPhone;
 using salerows::kRice;
 using salerows::phoneUnit;
 using salerows::sale;
+using salerows::serviceLine;
 using salerows::stockLine;
 using stockrows::addLocation;
 using stockrows::batch;
@@ -108,6 +110,161 @@ void addProductReturns(StoreFixture &f, int count, double costEach, const char *
         f.sql().insert(QStringLiteral("product_returns"), r.toJson());
     }
     tx.commit();
+}
+
+
+// A varied quarter of records written straight to their tables: sales with
+// discounts, VAT and services, voided ones, lines written by other versions
+// (no cost, "costPrice", a fractional quantity), times on both sides of the
+// month's and the year's first midnight, a date alone and a time in UTC;
+// desk transactions (some voided), income of every kind, expenses with the
+// float and a voided one, and returns.
+void addVariedRecords(StoreFixture &f)
+{
+    addBranches(f);
+    const QList<std::optional<QString>> places = {kNorth, kSouth, kDepot, std::nullopt};
+    Transaction tx(*f.db);
+    auto sql = f.sql();
+    const DateTime first = at("2024-12-30T07:00:00.000");
+    QStringList saleIds;
+    for (int i = 0; i < 400; ++i) {
+        QList<SaleItem> lines = {stockLine(kRice, 1 + i % 4, 1234.57 + i * 0.13, 812.33 + (i % 9) * 0.07)};
+        if (i % 3 == 0)
+            lines << stockLine(QStringLiteral("item-oil"), 2, 999.99, 640.1 + i * 0.01);
+        if (i % 5 == 0)
+            lines << serviceLine(QStringLiteral("svc-wash"), 1500.5);
+        Sale s = sale(f.bizId, QStringLiteral("s%1").arg(i), lines, i % 6 == 0 ? PaymentMode::credit : PaymentMode::cash);
+        s.createdAt = first.addSecs(qint64(i) * 19 * 3600 + i * 7);
+        s.locationId = places[i % places.size()];
+        if (i % 4 == 1) {
+            s.discount = 100.25;
+            s.total -= s.discount;
+        }
+        if (i % 7 == 2) {
+            s.vatAmount = s.total * 0.075;
+            s.total += s.vatAmount;
+        }
+        s.voided = i % 11 == 3;
+        sql.insert(QStringLiteral("sales"), s.toJson());
+        saleIds << s.id;
+    }
+    const auto edgeSale = [&](const QString &id, const char *time, double total, double cost) {
+        Sale s = sale(f.bizId, id, {stockLine(kRice, 1, total, cost)}, PaymentMode::cash, time);
+        s.locationId = kNorth;
+        sql.insert(QStringLiteral("sales"), s.toJson());
+    };
+    edgeSale(QStringLiteral("edge-feb"), "2025-02-28T23:59:59.999", 7.25, 3.5);
+    edgeSale(QStringLiteral("edge-mar"), "2025-03-01T00:00:00.000", 11.75, 4.25);
+    edgeSale(QStringLiteral("edge-dec"), "2024-12-31T23:59:59.999", 13.5, 6.25);
+    edgeSale(QStringLiteral("edge-jan"), "2025-01-01T00:00:00.000", 17.5, 8.75);
+    edgeSale(QStringLiteral("edge-tomorrow"), "2025-03-16T00:00:00.000", 19.5, 9.25);
+    edgeSale(QStringLiteral("edge-date"), "2025-02-10T12:00:00.000", 23.5, 10.5);
+    edgeSale(QStringLiteral("edge-utc"), "2025-03-05T12:00:00.000", 29.5, 12.5);
+    const auto edit = [&sql](const QString &statement, const QString &id) {
+        sql.exec(statement, {id});
+    };
+    edit(QStringLiteral("UPDATE sales SET items = json_remove(items, '$[0].cost_price') WHERE id = ?"), saleIds[40]);
+    edit(QStringLiteral("UPDATE sales SET items = json_set(json_remove(items, '$[0].cost_price'), "
+                        "'$[0].costPrice', 777.77) WHERE id = ?"), saleIds[41]);
+    edit(QStringLiteral("UPDATE sales SET items = json_set(items, '$[0].qty', 2.5) WHERE id = ?"), saleIds[42]);
+    edit(QStringLiteral("UPDATE sales SET items = json_remove(items, '$[0].qty') WHERE id = ?"), saleIds[43]);
+    edit(QStringLiteral("UPDATE sales SET items = '[]' WHERE id = ?"), saleIds[44]);
+    edit(QStringLiteral("UPDATE sales SET created_at = '2025-02-10' WHERE id = ?"), QStringLiteral("edge-date"));
+    edit(QStringLiteral("UPDATE sales SET created_at = '2025-03-05T12:00:00.000Z' WHERE id = ?"),
+         QStringLiteral("edge-utc"));
+
+    for (int i = 0; i < 60; ++i) {
+        const POSTransaction t = deskTxn(f, "2025-01-02T09:00:00.000", places[i % places.size()], 10000 + i,
+                                         100.15 + i * 0.3, POSTransaction::typeWithdrawal, i % 9 == 4);
+        QJsonObject row = t.toJson();
+        row.insert(QStringLiteral("created_at"), t.createdAt.addSecs(qint64(i) * 29 * 3600).toIso());
+        sql.insert(QStringLiteral("pos_transactions"), row);
+    }
+    const QStringList incomeKinds = {IncomeRecord::categorySales, IncomeRecord::categoryCreditReceived,
+                                     IncomeRecord::categoryPosCommission, QStringLiteral("Hall hire"),
+                                     QStringLiteral("Interest")};
+    const QStringList expenseKinds = {QStringLiteral("Rent"), QStringLiteral("Fuel"), ExpenseRecord::categoryPosFloat,
+                                      QStringLiteral("Refunds"), QStringLiteral("Salary")};
+    for (int i = 0; i < 150; ++i) {
+        const char *day = "2024-12-31T00:00:00.000";
+        IncomeRecord in = money<IncomeRecord>(f, day, 500.1 + i * 1.37, incomeKinds[i % incomeKinds.size()],
+                                              places[i % places.size()]);
+        in.date = in.date.addSecs(qint64(i) * 13 * 3600);
+        sql.insert(QStringLiteral("income"), in.toJson());
+        ExpenseRecord out = money<ExpenseRecord>(f, day, 300.3 + i * 2.11, expenseKinds[(i / 2) % expenseKinds.size()],
+                                                 places[(i + 1) % places.size()]);
+        out.date = out.date.addSecs(qint64(i) * 13 * 3600 + 1800);
+        sql.insert(QStringLiteral("expenses"), out.toJson());
+        if (i == 100)
+            sql.exec(QStringLiteral("UPDATE expenses SET voided = 1 WHERE id = ?"), {out.id});
+    }
+    tx.commit();
+    addProductReturns(f, 3, 10.5, "2025-02-28T23:58:00.000");
+    addProductReturns(f, 2, 33.25, "2025-01-15T10:00:00.000");
+}
+
+// The period's records read whole and added up one by one, as the reports
+// did before reading their columns.
+struct RecordFigures
+{
+    ProfitLossData pnl;
+    CashFlowData cash;
+};
+
+RecordFigures figuresFromRecords(AppDatabase &store, const ReportRequest &r)
+{
+    const ReportWindow w = reportWindow(r.period, r.rangeInUse());
+    const PeriodBounds in = reportBounds(r.period, r.rangeInUse());
+    const auto here = [&r](const std::optional<QString> &place) { return !r.locationId || place == r.locationId; };
+    const auto add = [](QList<ReportAmount> &rows, const QString &label, double amount) {
+        for (ReportAmount &row : rows) {
+            if (row.label == label) {
+                row.amount += amount;
+                return;
+            }
+        }
+        rows.append({label, amount});
+    };
+    RecordFigures out;
+    QList<Sale> sales;
+    for (const Sale &s : store.getSales(r.business.id, w.from, w.to)) {
+        if (here(s.locationId) && in.holds(s.createdAt)) {
+            sales << s;
+            out.pnl.salesRevenue += s.total;
+        }
+    }
+    for (const POSTransaction &t : store.getPOSTransactions(r.business.id, w.from, w.to)) {
+        if (!t.voided && here(t.locationId) && in.holds(t.createdAt))
+            out.pnl.agentCommission += t.commission;
+    }
+    for (const IncomeRecord &i : store.getIncome(r.business.id, w.from, w.to)) {
+        if (!here(i.locationId) || !in.holds(i.date))
+            continue;
+        if (!analytics::mirrorsOtherRecords(i.category))
+            out.pnl.otherIncome += i.amount;
+        if (i.category == IncomeRecord::categorySales)
+            out.cash.cashSales += i.amount;
+        else if (i.category == IncomeRecord::categoryCreditReceived)
+            out.cash.creditPayments += i.amount;
+        else if (i.category == IncomeRecord::categoryPosCommission)
+            out.cash.agentCommission += i.amount;
+        else
+            out.cash.otherIncome += i.amount;
+    }
+    for (const ExpenseRecord &e : store.getExpenses(r.business.id, w.from, w.to)) {
+        if (!here(e.locationId) || !in.holds(e.date))
+            continue;
+        if (!analytics::isPosFloat(e.category))
+            add(out.pnl.expensesByCategory, e.category, e.amount);
+        add(out.cash.expensesByCategory, e.category, e.amount);
+    }
+    double returned = 0;
+    for (const ProductReturn &p : store.getProductReturns(r.business.id, w.from, w.to)) {
+        if (in.holds(p.createdAt))
+            returned += p.costReversed;
+    }
+    out.pnl.costOfGoods = costOfGoodsSold(sales, returned);
+    return out;
 }
 
 } // namespace
@@ -287,6 +444,74 @@ private Q_SLOTS:
         QCOMPARE(cash.otherIncome, 2000.0);
         QCOMPARE(cash.totalOut(), 135000.0);
         QCOMPARE(cash.net(), -33000.0);
+    }
+
+    // The profit and loss and the cash flow, plain and by branch, add up to
+    // the same figures as the records read whole and added one by one, over
+    // periods whose edges cut through the records.
+    void figuresEqualTheRecordsAddedUp_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::newRow("month, whole business") << int(ReportPeriod::month) << QString() << QDate() << QDate();
+        QTest::newRow("month, north") << int(ReportPeriod::month) << kNorth << QDate() << QDate();
+        QTest::newRow("year, whole business") << int(ReportPeriod::year) << QString() << QDate() << QDate();
+        QTest::newRow("year, no branch's depot") << int(ReportPeriod::year) << kDepot << QDate() << QDate();
+        QTest::newRow("week") << int(ReportPeriod::week) << QString() << QDate() << QDate();
+        QTest::newRow("custom, across the new year") << int(ReportPeriod::custom) << QString() << QDate(2024, 12, 31)
+                                                     << QDate(2025, 2, 10);
+    }
+    void figuresEqualTheRecordsAddedUp()
+    {
+        QFETCH(int, period);
+        QFETCH(QString, location);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        StoreFixture f;
+        addVariedRecords(f);
+        ReportRequest r = monthRequest(f, location.isEmpty() ? std::nullopt : std::optional<QString>(location));
+        r.period = ReportPeriod(period);
+        if (start.isValid())
+            r.range = ReportRange{start, end};
+        const RecordFigures want = figuresFromRecords(*f.db, r);
+        QVERIFY(want.pnl.salesRevenue > 0);
+
+        const ProfitLossData pnl = gatherProfitLoss(*f.db, r);
+        QCOMPARE(pnl.salesRevenue, want.pnl.salesRevenue);
+        QCOMPARE(pnl.costOfGoods, want.pnl.costOfGoods);
+        QCOMPARE(pnl.otherIncome, want.pnl.otherIncome);
+        QCOMPARE(pnl.agentCommission, want.pnl.agentCommission);
+        QCOMPARE(pnl.expensesByCategory, want.pnl.expensesByCategory);
+        QCOMPARE(formatNaira(pnl.netProfit()), formatNaira(want.pnl.netProfit()));
+
+        const CashFlowData cash = gatherCashFlow(*f.db, r);
+        QCOMPARE(cash.cashSales, want.cash.cashSales);
+        QCOMPARE(cash.creditPayments, want.cash.creditPayments);
+        QCOMPARE(cash.agentCommission, want.cash.agentCommission);
+        QCOMPARE(cash.otherIncome, want.cash.otherIncome);
+        QCOMPARE(cash.expensesByCategory, want.cash.expensesByCategory);
+
+        if (r.locationId)
+            return;
+        // Each branch's section is that branch's own report; the grand total
+        // the whole business's.
+        const CascadedReportData cascaded = gatherCascadedProfitLoss(*f.db, r);
+        QCOMPARE(cascaded.grand(QStringLiteral("Net Profit")).value_or(-1), want.pnl.netProfit());
+        const CascadedReportData flows = gatherCascadedCashFlow(*f.db, r);
+        QCOMPARE(flows.grand(QStringLiteral("Net Cash Flow")).value_or(-1), want.cash.net());
+        for (const QString &branch : {kNorth, kSouth}) {
+            ReportRequest there = r;
+            there.locationId = branch;
+            const RecordFigures own = figuresFromRecords(*f.db, there);
+            const ReportSection *section = nullptr;
+            for (const ReportSection &s : cascaded.sections)
+                section = s.name == branch ? &s : section;
+            QVERIFY(section);
+            QCOMPARE(section->figure(QStringLiteral("Revenue")).value_or(-1), own.pnl.totalRevenue());
+            QCOMPARE(section->figure(QStringLiteral("Operating Expenses")).value_or(-1), own.pnl.operatingExpenses());
+        }
     }
 
     // A location's stock: plain items by their batches there, serialized
