@@ -11,8 +11,11 @@
 
 class QSqlDatabase;
 
+enum class OwnConnection { readWrite, readOnly };
+
 // Runs `work` on a connection of its own to `filePath` (on the calling
 // thread), removed afterwards; false when the file could not be opened.
-// `purpose` names the connection in logs ("restore", "import").
+// `purpose` names the connection ("restore", "import", "pull_reader").
 bool onOwnConnection(const QString &filePath, const QString &purpose,
-                     const std::function<void(const QSqlDatabase &)> &work);
+                     const std::function<void(const QSqlDatabase &)> &work,
+                     OwnConnection mode = OwnConnection::readWrite);
