@@ -6,7 +6,8 @@
 // CPU time and its longest wait between two turns of its event loop over
 // that time, then the pushes of the new rows to the fake service (on a
 // thread of its own, so its work is not ours) until none is in flight, and
-// the rows still waiting to be sent after them. Beside it, the same rows
+// the pushes the service received and the rows still waiting to be sent
+// after them. Beside it, the same rows
 // written bare (the SQLite C API, prepared statements, one transaction) on
 // a copy of the same file, before and after ours. The run checks its work:
 // the rows stored on both sides. See bench/README.md.
@@ -272,6 +273,18 @@ struct Bench
                           "+ (SELECT COUNT(*) FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
                           "WHERE b.synced = 0 AND i.name LIKE 'Imported Product %')");
 
+        // The pushes the service received for the new rows (their items and
+        // batches), counted on its own thread.
+        qint64 pushesSent = 0;
+        onService(&service.fake, [this, &pushesSent] {
+            for (const FakeService::Request &request : service.fake.requests()) {
+                if (request.method == "POST"
+                    && (request.path == QLatin1String("/api/inventory/")
+                        || request.path.endsWith(QLatin1String("/batches/"))))
+                    ++pushesSent;
+            }
+        });
+
         const double bare2 = bareImport(bareAfter, bizId, location);
         check(countOn(bareBefore, "SELECT COUNT(*) FROM inventory WHERE name LIKE 'Imported Product %'") == kRows
                   && countOn(bareAfter, "SELECT COUNT(*) FROM inventory_batches") == batchesBefore + kRows,
@@ -291,8 +304,11 @@ struct Bench
         std::printf("  then the pushes until none is in flight: %5.0f ms wall, %.0f ms CPU of the interface thread, "
                     "longest wait %lld ms\n",
                     pushMs, pushCpu, pushWatch.longestMs);
-        std::printf("  new rows still waiting to be sent after them: %lld of %d\n", waiting, 2 * kRows);
+        std::printf("  pushes the service received: %lld; new rows still waiting to be sent after them: %lld of %d\n",
+                    pushesSent, waiting, 2 * kRows);
         std::fflush(stdout);
+        if (waiting > 0)
+            std::printf("  (goal: none waits; the retry queue sends them later)\n");
     }
 };
 

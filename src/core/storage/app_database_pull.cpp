@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/storage/device_settings.h"
+#include "core/storage/own_connection.h"
 #include "core/storage/prepared_rows.h"
 #include "core/storage/remote_rows.h"
 #include "core/storage/store_sql.h"
@@ -23,7 +24,6 @@
 #include <QSqlDatabase>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QAtomicInteger>
 #include <algorithm>
 #include <functional>
 
@@ -100,26 +100,11 @@ QString listHash(const QString &bizId, const QList<QJsonObject> &objects)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QAtomicInteger<quint64> g_readers;
-
 // Runs `work` on a read-only connection of its own to `filePath`; false
 // when the file cannot be opened for reading.
 bool withReader(const QString &filePath, const std::function<void(const QSqlDatabase &)> &work)
 {
-    const QString name = QStringLiteral("tovra_pull_reader_%1").arg(++g_readers);
-    bool opened = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(filePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open()) {
-            opened = true;
-            work(db);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return opened;
+    return onOwnConnection(filePath, QStringLiteral("pull_reader"), work, OwnConnection::readOnly);
 }
 
 // Drops the rows that the file already holds as they are, and the objects

@@ -4,6 +4,7 @@
 #include "core/api/api_client.h"
 #include "core/storage/background.h"
 #include "core/storage/device_settings.h"
+#include "core/storage/own_connection.h"
 #include "core/storage/pin_hash.h"
 #include "core/storage/remote_rows.h"
 #include "core/storage/sql_query.h"
@@ -20,7 +21,6 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QAtomicInteger>
 #include <QMutex>
 #include <QWaitCondition>
 #include <QSqlDatabase>
@@ -248,8 +248,6 @@ QString keptTableStatement(const QString &table, bool afterServerReset)
         .arg(table);
 }
 
-QAtomicInteger<quint64> g_restoreConnections;
-
 // The restored account's rows: the business, the user with the PIN in its
 // stored form and nothing to push, and the session.
 QJsonObject restoredUserRow(const AppUser &user, const QString &pinHash)
@@ -262,30 +260,13 @@ QJsonObject restoredUserRow(const AppUser &user, const QString &pinHash)
 
 const QString kRestoredSession = QStringLiteral("INSERT OR REPLACE INTO session (id, user_id) VALUES (1, ?)");
 
-// Runs `work` on a connection of its own to `filePath` (on the calling
-// worker), removed afterwards; false when the file could not be opened.
-bool onOwnConnection(const QString &filePath, const std::function<void(const QSqlDatabase &)> &work)
-{
-    const QString name = QStringLiteral("tovra_restore_%1").arg(++g_restoreConnections);
-    bool opened = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(filePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open()) {
-            opened = true;
-            work(db);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return opened;
-}
+// Names the restore's own connections.
+const QString kRestorePurpose = QStringLiteral("restore");
 
 // Copies the write-ahead log into the file as far as no reader needs it.
 void copyLogIntoFile(QString filePath)
 {
-    onOwnConnection(filePath, [](const QSqlDatabase &db) {
+    onOwnConnection(filePath, kRestorePurpose, [](const QSqlDatabase &db) {
         try {
             sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
         } catch (const std::exception &e) {
@@ -310,7 +291,7 @@ WipeOutcome wipeOnOwnConnection(QString filePath, bool afterServerReset, QJsonOb
                                 QString userId)
 {
     WipeOutcome outcome;
-    outcome.opened = onOwnConnection(filePath, [&](const QSqlDatabase &db) {
+    outcome.opened = onOwnConnection(filePath, kRestorePurpose, [&](const QSqlDatabase &db) {
         try {
             // As the restore's own commits: the file stays whole, only the
             // last commit could be lost on a power cut.
@@ -472,7 +453,7 @@ WrittenLists writeListsOnOwnConnection(QString filePath, std::shared_ptr<Arrivin
 {
     WrittenLists outcome;
     outcome.notWhole.assign(listSteps().size(), false);
-    outcome.opened = onOwnConnection(filePath, [&](const QSqlDatabase &db) {
+    outcome.opened = onOwnConnection(filePath, kRestorePurpose, [&](const QSqlDatabase &db) {
         std::optional<remote_rows::ListWriter> writer;
         try {
             // As the restore's other commits: not flushed one by one, and

@@ -35,13 +35,6 @@ std::optional<QString> optText(const QJsonValue &value)
 
 // --- what the service is told (one place per kind of call) ---
 
-void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional<QString> &supplierName)
-{
-    background::pushRecord(db, kBatches, batch.id, [batch, supplierName] { return batchPushPayload(batch, supplierName); },
-                           [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
-                               return client.pushInventoryBatch(itemId, std::move(payload));
-                           });
-}
 
 using StockTouchedRows = QList<std::pair<QString, QString>>;
 
@@ -141,8 +134,7 @@ std::optional<QString> AppDatabase::bizIdForItem(const QString &itemId)
 
 std::optional<QString> AppDatabase::defaultLocationId(const QString &bizId)
 {
-    const QVariant value =
-        scalar(QStringLiteral("SELECT id FROM locations WHERE biz_id = ? AND is_default = 1 LIMIT 1"), {bizId});
+    const QVariant value = scalar(kDefaultLocationOf, {bizId});
     return value.isValid() && !value.isNull() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
@@ -154,31 +146,17 @@ void AppDatabase::updateInventoryQty(const QString &itemId, int qty)
          {qty, nowLocal().toIso(), itemId});
 }
 
+void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional<QString> &supplierName)
+{
+    background::pushRecord(db, kBatches, batch.id, [batch, supplierName] { return batchPushPayload(batch, supplierName); },
+                           [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
+                               return client.pushInventoryBatch(itemId, std::move(payload));
+                           });
+}
+
 void AppDatabase::recomputeItemQty(const QString &itemId)
 {
-    int total = 0;
-    double costedValue = 0;
-    double costedQty = 0;
-    {
-        // An aggregate always gives its one row.
-        sql::RawRows sums = rows(
-            QStringLiteral("SELECT COALESCE(SUM(qty), 0) AS total, "
-                           "COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty * cost_price END), 0) AS costed_value, "
-                           "COALESCE(SUM(CASE WHEN cost_price IS NOT NULL THEN qty END), 0) AS costed_qty "
-                           "FROM inventory_batches WHERE item_id = ?"),
-            {itemId});
-        if (sums.next()) {
-            sqlite3_stmt *row = sums.statement();
-            total = int(sqlite3_column_int64(row, 0));
-            costedValue = sqlite3_column_double(row, 1);
-            costedQty = sqlite3_column_double(row, 2);
-        }
-    }
-    updateInventoryQty(itemId, total);
-    if (costedQty > 0) {
-        exec(QStringLiteral("UPDATE inventory SET cost_price = ?, synced = 0 WHERE id = ?"),
-             {costedValue / costedQty, itemId});
-    }
+    exec(kRecomputeItemFigures, {itemId, itemId, nowLocal().toIso(), itemId});
 }
 
 // --- writes ---
@@ -192,12 +170,12 @@ void AppDatabase::addBatch(const InventoryBatch &batch, const std::optional<QStr
             stored.locationId = defaultLocationId(*bizId);
     }
     // The batch's columns as its row map stores them (InventoryBatch::toJson).
-    exec(QStringLiteral("INSERT OR REPLACE INTO inventory_batches (id, item_id, location_id, qty, expiry_date, "
-                        "cost_price, batch_no, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {sql::toSqlValue(stored.id), sql::toSqlValue(stored.itemId), sql::toSqlValue(jsonwrite::optString(stored.locationId)),
-          sql::toSqlValue(stored.qty), sql::toSqlValue(jsonwrite::optDate(stored.expiryDate)),
-          sql::toSqlValue(jsonwrite::optNumber(stored.costPrice)), sql::toSqlValue(jsonwrite::optString(stored.batchNo)),
-          sql::toSqlValue(jsonwrite::dateTime(stored.createdAt)), sql::toSqlValue(jsonwrite::dateTime(stored.updatedAt))});
+    {
+        QVariantList values;
+        for (const QJsonValue &value : insertedBatchValues(stored))
+            values << sql::toSqlValue(value);
+        exec(kInsertBatch, values);
+    }
     // Kept for the retry queue, which sends the batch as its first push did.
     if (supplierName && !supplierName->isEmpty())
         exec(QStringLiteral("UPDATE inventory_batches SET supplier_name = ? WHERE id = ?"), {*supplierName, stored.id});

@@ -116,52 +116,30 @@ void tell(const QList<std::function<void(bool)>> &listeners, bool ok)
     }
 }
 
-// The success step: the rows that were not written since the push was
-// registered are marked synced, together, in one transaction.
-void markSent(AppDatabase &database, const PushJob &job)
+// The rows of a push that were not written since it was registered.
+QList<std::pair<QString, QString>> unchangedRows(const PushJob &job)
 {
-    QList<int> unchanged;
+    QList<std::pair<QString, QString>> unchanged;
     for (qsizetype i = 0; i < job.rows.size(); ++i) {
         if (i == 0 && job.changesOnly && !job.rowWasSynced)
             continue; // the service holds only part of what waits
         if (job.watches.at(i)->unchanged())
-            unchanged << i;
+            unchanged << job.rows.at(i);
     }
-    if (unchanged.isEmpty())
-        return;
-    Transaction tx(database);
-    for (const int i : unchanged)
-        database.markSynced(job.rows.at(i).first, job.rows.at(i).second);
-    tx.commit();
+    return unchanged;
 }
 
 void startPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
+QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
 
-QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job)
+// How a push ended: its listeners hear it, one who awaits it wakes, and the
+// next push of the same row, if one waits, goes.
+void finishPush(AppDatabase *database, const std::shared_ptr<SyncState> &state, std::shared_ptr<PushJob> job, bool ok)
 {
-    bool ok = false;
-    try {
-        try {
-            if (job->makePayload)
-                job->payload = std::exchange(job->makePayload, nullptr)();
-            co_await job->send(database->api(), job->payload);
-        } catch (const std::exception &error) {
-            // An answer that the service holds this row already: an earlier
-            // push reached it, though its answer never came back here.
-            if (!background::alreadyDelivered(error))
-                throw;
-        }
-        markSent(*database, *job);
-        ok = true;
-    } catch (...) {
-        // Left unsynced: the retry queue pushes it again.
-        job->error = std::current_exception();
-    }
     tell(job->listeners, ok);
     if (job->done)
         Q_EMIT job->done->finished(ok ? 1 : 0);
 
-    // The next push of the same row, if one waits.
     const QString key = job->key;
     auto it = state->rows.find(key);
     std::shared_ptr<PushJob> next;
@@ -176,6 +154,78 @@ QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, s
     job.reset(); // lets go of its rows
     if (next)
         runPush(database, state, std::move(next));
+}
+
+// The success step, for every push the service took since the last turn
+// of the event loop: their rows that were not written since each push was
+// registered are marked synced together, in one transaction (a burst of
+// answers would otherwise commit once per row). Then each push ends.
+void markAnswered(AppDatabase *database, const std::shared_ptr<SyncState> &state,
+                  std::vector<std::shared_ptr<PushJob>> &answered)
+{
+    // Pushes answered from here on wait for the next marking.
+    state->answered.reset();
+    std::vector<std::shared_ptr<PushJob>> jobs = std::exchange(answered, {});
+    std::exception_ptr failure;
+    try {
+        QMap<QString, QStringList> idsByTable;
+        for (const auto &job : jobs) {
+            for (const auto &[table, id] : unchangedRows(*job))
+                idsByTable[table] << id;
+        }
+        if (!idsByTable.isEmpty()) {
+            Transaction tx(*database);
+            for (auto it = idsByTable.cbegin(); it != idsByTable.cend(); ++it)
+                database->markSynced(it.key(), it.value());
+            tx.commit();
+        }
+    } catch (...) {
+        // Left unsynced: the retry queue pushes them again.
+        failure = std::current_exception();
+    }
+    for (auto &job : jobs) {
+        if (failure)
+            job->error = failure;
+        finishPush(database, state, std::move(job), !failure);
+    }
+}
+
+// Keeps a push the service took for the next marking (markAnswered).
+void queueMark(AppDatabase *database, const std::shared_ptr<SyncState> &state, std::shared_ptr<PushJob> job)
+{
+    std::shared_ptr<std::vector<std::shared_ptr<PushJob>>> answered = state->answered.lock();
+    if (!answered) {
+        // The list belongs to the queued call: when the store goes first,
+        // the call and the pushes in it go with it.
+        answered = std::make_shared<std::vector<std::shared_ptr<PushJob>>>();
+        state->answered = answered;
+        QMetaObject::invokeMethod(
+            state->context.get(), [database, state, answered] { markAnswered(database, state, *answered); },
+            Qt::QueuedConnection);
+    }
+    answered->push_back(std::move(job));
+}
+
+QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job)
+{
+    try {
+        try {
+            if (job->makePayload)
+                job->payload = std::exchange(job->makePayload, nullptr)();
+            co_await job->send(database->api(), job->payload);
+        } catch (const std::exception &error) {
+            // An answer that the service holds this row already: an earlier
+            // push reached it, though its answer never came back here.
+            if (!background::alreadyDelivered(error))
+                throw;
+        }
+    } catch (...) {
+        // Left unsynced: the retry queue pushes it again.
+        job->error = std::current_exception();
+        finishPush(database, state, std::move(job), false);
+        co_return;
+    }
+    queueMark(database, state, std::move(job));
 }
 
 void startPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job)

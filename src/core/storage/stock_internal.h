@@ -3,11 +3,14 @@
 // Small pieces shared by the stock store's source files.
 
 #include "shared/models/inventory_item.h"
+#include "shared/models/json_read.h"
 #include "shared/utils/helpers.h"
 
+#include <QJsonValue>
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -18,6 +21,12 @@ inline qint64 wholePiecesFor(double qty)
 {
     return qint64(std::ceil(qty - 1e-9));
 }
+
+class AppDatabase;
+
+// Pushes the batch in the background; `supplierName` travels with it when
+// not empty.
+void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional<QString> &supplierName);
 
 // A new batch (new id) of stock arriving now; no expiry date or batch number.
 inline InventoryBatch arrivingBatch(const QString &itemId, const std::optional<QString> &locationId, int qty,
@@ -55,3 +64,35 @@ inline QString stockMovementStatement(const QString &condition, bool atLocation,
 inline const char *const kMovementsOfBusiness = "i.biz_id = ?";
 inline const char *const kMovementsBetween = "i.biz_id = ? AND e.created_at >= ? AND e.created_at < ?";
 inline const char *const kNewestMovementsFirst = " ORDER BY e.created_at DESC LIMIT ?";
+
+// The business's default location (bind its id).
+inline const QString kDefaultLocationOf =
+    QStringLiteral("SELECT id FROM locations WHERE biz_id = ? AND is_default = 1 LIMIT 1");
+
+// A new batch's row: the statement, and its values in that order (the
+// columns its row map stores, InventoryBatch::toJson).
+inline const QString kInsertBatch =
+    QStringLiteral("INSERT OR REPLACE INTO inventory_batches (id, item_id, location_id, qty, expiry_date, "
+                   "cost_price, batch_no, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+inline std::array<QJsonValue, 9> insertedBatchValues(const InventoryBatch &batch)
+{
+    return {QJsonValue(batch.id),
+            QJsonValue(batch.itemId),
+            jsonwrite::optString(batch.locationId),
+            QJsonValue(batch.qty),
+            jsonwrite::optDate(batch.expiryDate),
+            jsonwrite::optNumber(batch.costPrice),
+            jsonwrite::optString(batch.batchNo),
+            jsonwrite::dateTime(batch.createdAt),
+            jsonwrite::dateTime(batch.updatedAt)};
+}
+
+// An item's figures from its batches, in one statement: qty = their sum,
+// cost_price = their quantity-weighted cost (kept when no batch with a cost
+// holds stock), updated_at and pending. Binds the item's id twice, the
+// time, and the id again.
+inline const QString kRecomputeItemFigures = QStringLiteral(
+    "UPDATE inventory SET qty = (SELECT COALESCE(SUM(qty), 0) FROM inventory_batches WHERE item_id = ?), "
+    "cost_price = COALESCE((SELECT SUM(qty * cost_price) / SUM(qty) FROM inventory_batches "
+    "WHERE item_id = ? AND cost_price IS NOT NULL HAVING SUM(qty) > 0), cost_price), "
+    "updated_at = ?, synced = 0 WHERE id = ?");

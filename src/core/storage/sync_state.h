@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QSqlDatabase;
 
@@ -55,6 +56,9 @@ struct SyncState
     quint64 counter = 0;
     // Set while a push marks its rows synced: that write is no change.
     bool marking = false;
+    // Pushes the service took whose rows are marked synced together at the
+    // next turn of the event loop; the list belongs to that queued call.
+    std::weak_ptr<std::vector<std::shared_ptr<background::PushJob>>> answered;
     // Pushes registered inside the open outermost transaction, per row, so
     // that a later one of the same row replaces the earlier ones.
     QHash<QString, QList<std::weak_ptr<background::PushJob>>> openPushes;

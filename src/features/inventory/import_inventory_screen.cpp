@@ -2,6 +2,7 @@
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
+#include "core/storage/stock_import.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/card_list.h"
@@ -21,8 +22,6 @@
 #include "shared/models/inventory_item.h"
 
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -35,16 +34,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace {
 
 Q_LOGGING_CATEGORY(lcImport, "tovra.import")
 
 // The most of a file the import reads: far beyond any list of products.
 constexpr qint64 kMaxImportFileBytes = 200 * 1024 * 1024;
-// Rows are written for about this long between two repaints of the window.
-constexpr qint64 kImportSliceMs = 16;
 
 QString chooseText()
 {
@@ -307,40 +302,33 @@ void ImportInventoryScreen::confirmImport()
         const QList<InventoryItem> known = items.value();
         if (items.status() == LoadStatus::failed && known.isEmpty())
             throw AppError(QStringLiteral("The stock could not be read: ") + items.error());
-        InventoryImporter importer(data.store(), business->id, known);
+        InventoryImporter importer(business->id, known, nowLocal());
+        QList<StockImportRow> planned = importer.plan(ready);
         const int total = int(ready.size());
         m_importing = true;
         setProgress(0, total);
         showState();
 
-        // The rows go in by parts of about one slice's work, each part one
-        // transaction (one flush to the disk) with a savepoint per row;
-        // between two parts the window paints the count and takes a tap.
-        int done = 0;
-        std::exception_ptr failure;
-        QElapsedTimer slice;
-        const std::function<bool()> inSlice = [&slice] { return slice.elapsed() < kImportSliceMs; };
-        while (done < total && !failure) {
-            slice.start();
-            try {
-                const InventoryImporter::Part part = importer.importRows(ready, done, inSlice);
-                done += part.rows;
-                failure = part.failure;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            // The lists take each part's rows as they come (a few hundred
-            // rows read again), not the whole file's at the end, which is
-            // more than the store follows row by row and would read every
-            // list whole in one turn.
+        // The store writes the rows off this thread; after each part it has
+        // committed the lists take that part's rows and the count moves on.
+        std::function<void(int)> committed = [&data, self, this, total](int stored) {
             data.refreshChanged();
             if (self)
-                setProgress(done, total);
-            if (!failure && done < total)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                setProgress(stored, total);
+        };
+        StockImportResult result;
+        std::optional<QString> failure;
+        try {
+            result = co_await importStock(data.store(), business->id, std::move(planned), std::move(committed));
+            failure = result.error;
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        } catch (...) {
+            failure = QStringLiteral("unknown error");
         }
+        const int done = result.rows;
 
-        const importrules::Outcome outcome = importer.outcome();
+        const importrules::Outcome outcome = importer.outcome(done);
         if (user && outcome.rows() > 0) {
             try {
                 data.store().addAuditLog(QStringLiteral("inventory_bulk_import"), user->id, user->name, business->id,
@@ -358,12 +346,7 @@ void ImportInventoryScreen::confirmImport()
             co_return;
         m_importing = false;
         if (failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception &error) {
-                qCWarning(lcImport) << "the import stopped:" << error.what();
-            } catch (...) {
-            }
+            qCWarning(lcImport) << "the import stopped:" << *failure;
             // The rows written go from the preview; the rest wait for another try.
             QSet<int> written;
             for (int i = 0; i < done; ++i)

@@ -1,14 +1,14 @@
 #include "features/inventory/import_rules.h"
 #include "shared/utils/number_text.h"
 
-#include "core/storage/app_database.h"
-#include "core/storage/transaction.h"
+#include "core/storage/stock_import.h"
 #include "features/inventory/import_reader.h"
 #include "features/inventory/product_form_rules.h"
 #include "shared/models/inventory_item.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace importrules {
@@ -135,107 +135,99 @@ QString stoppedText(int done, int total)
 
 } // namespace importrules
 
-InventoryImporter::InventoryImporter(AppDatabase &store, QString bizId, const QList<InventoryItem> &items)
-    : m_store(store), m_bizId(std::move(bizId))
+InventoryImporter::InventoryImporter(QString bizId, const QList<InventoryItem> &items, const DateTime &now)
+    : m_bizId(std::move(bizId)), m_now(now)
 {
     // Of two items with one name the later in the list wins.
     for (const InventoryItem &item : items)
         m_known.insert(item.name.trimmed().toLower(), {item.id, item.isSerialized});
 }
 
-QString InventoryImporter::keyOf(const ImportRow &row)
+QList<StockImportRow> InventoryImporter::plan(const QList<ImportRow> &rows)
 {
-    return row.name.trimmed().toLower();
+    QList<StockImportRow> planned;
+    planned.reserve(rows.size());
+    m_kinds.clear();
+    m_kinds.reserve(rows.size());
+    for (const ImportRow &row : rows) {
+        StockImportRow stored;
+        if (!row.valid()) {
+            planned << stored;
+            m_kinds << Kind::nothing;
+            continue;
+        }
+        const QString key = row.name.trimmed().toLower();
+        const auto found = m_known.constFind(key);
+        if (found != m_known.constEnd() && found->serialized) {
+            // Its units are entered one by one, never as a quantity.
+            planned << stored;
+            m_kinds << Kind::skippedSerialized;
+            continue;
+        }
+        if (found != m_known.constEnd() && row.qty < 0) {
+            planned << stored;
+            m_kinds << Kind::skippedNegative;
+            continue;
+        }
+        QString itemId;
+        if (found == m_known.constEnd()) {
+            InventoryItem item;
+            item.id = generateId();
+            item.bizId = m_bizId;
+            item.name = row.name;
+            item.category = row.category;
+            item.brand = row.brand;
+            item.type = row.type;
+            item.size = row.size;
+            item.color = row.color;
+            item.barcode = row.barcode;
+            item.piecesPerCarton = row.piecesPerCarton;
+            item.unit = row.unit;
+            item.qty = 0;
+            item.costPrice = row.costPrice;
+            item.sellingPrice = row.sellingPrice;
+            item.lowAlert = row.lowAlert;
+            item.createdAt = m_now;
+            item.updatedAt = m_now;
+            itemId = item.id;
+            stored.newItem = std::move(item);
+            m_known.insert(key, {itemId, false});
+            m_kinds << Kind::added;
+        } else {
+            itemId = found->id;
+            m_kinds << Kind::restocked;
+        }
+        if (row.qty > 0) {
+            const std::optional<double> cost = row.costPrice > 0 ? std::optional<double>(row.costPrice) : std::nullopt;
+            const std::optional<DateTime> expiry =
+                row.expiryDate ? std::optional<DateTime>(DateTime::fromDate(*row.expiryDate)) : std::nullopt;
+            stored.batch = productform::newBatch(itemId, row.qty, cost, std::nullopt, expiry, m_now);
+        }
+        planned << std::move(stored);
+    }
+    return planned;
 }
 
-void InventoryImporter::importRow(const ImportRow &row)
+importrules::Outcome InventoryImporter::outcome(int stored) const
 {
-    if (!row.valid())
-        return;
-    const DateTime now = nowLocal();
-    const QString key = keyOf(row);
-    const auto found = m_known.constFind(key);
-    if (found != m_known.constEnd() && found->serialized) {
-        // Its units are entered one by one, never as a quantity.
-        ++m_outcome.skippedSerialized;
-        return;
-    }
-    if (found != m_known.constEnd() && row.qty < 0) {
-        ++m_outcome.skippedNegative;
-        return;
-    }
-    Transaction tx(m_store);
-    QString itemId;
-    if (found == m_known.constEnd()) {
-        InventoryItem item;
-        item.id = generateId();
-        item.bizId = m_bizId;
-        item.name = row.name;
-        item.category = row.category;
-        item.brand = row.brand;
-        item.type = row.type;
-        item.size = row.size;
-        item.color = row.color;
-        item.barcode = row.barcode;
-        item.piecesPerCarton = row.piecesPerCarton;
-        item.unit = row.unit;
-        item.qty = 0;
-        item.costPrice = row.costPrice;
-        item.sellingPrice = row.sellingPrice;
-        item.lowAlert = row.lowAlert;
-        item.createdAt = now;
-        item.updatedAt = now;
-        m_store.upsertInventoryItem(item); // no actor: a new item is no edit
-        itemId = item.id;
-    } else {
-        itemId = found->id;
-    }
-    if (row.qty > 0) {
-        const std::optional<double> cost = row.costPrice > 0 ? std::optional<double>(row.costPrice) : std::nullopt;
-        const std::optional<DateTime> expiry =
-            row.expiryDate ? std::optional<DateTime>(DateTime::fromDate(*row.expiryDate)) : std::nullopt;
-        m_store.addBatch(productform::newBatch(itemId, row.qty, cost, std::nullopt, expiry, now));
-    }
-    tx.commit();
-    // Counted, and known to the rows after it, only once it is stored.
-    if (found == m_known.constEnd()) {
-        m_known.insert(key, {itemId, false});
-        ++m_outcome.added;
-    } else {
-        ++m_outcome.restocked;
-    }
-}
-
-InventoryImporter::Part InventoryImporter::importRows(const QList<ImportRow> &rows, qsizetype from,
-                                                      const std::function<bool()> &goOn)
-{
-    // What the rows count and know is taken back when the commit fails.
-    const importrules::Outcome outcomeBefore = m_outcome;
-    QStringList madeKnown;
-    Part part;
-    Transaction tx(m_store);
-    for (qsizetype at = from; at < rows.size(); ++at) {
-        try {
-            const QString key = keyOf(rows.at(at));
-            const bool known = m_known.contains(key);
-            importRow(rows.at(at));
-            if (!known && m_known.contains(key))
-                madeKnown << key;
-        } catch (...) {
-            part.failure = std::current_exception();
+    importrules::Outcome outcome;
+    for (qsizetype at = 0; at < std::min<qsizetype>(stored, m_kinds.size()); ++at) {
+        switch (m_kinds.at(at)) {
+        case Kind::nothing:
+            break;
+        case Kind::added:
+            ++outcome.added;
+            break;
+        case Kind::restocked:
+            ++outcome.restocked;
+            break;
+        case Kind::skippedSerialized:
+            ++outcome.skippedSerialized;
+            break;
+        case Kind::skippedNegative:
+            ++outcome.skippedNegative;
             break;
         }
-        ++part.rows;
-        if (goOn && !goOn())
-            break;
     }
-    try {
-        tx.commit();
-    } catch (...) {
-        m_outcome = outcomeBefore;
-        for (const QString &key : std::as_const(madeKnown))
-            m_known.remove(key);
-        throw;
-    }
-    return part;
+    return outcome;
 }

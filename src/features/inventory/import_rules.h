@@ -1,28 +1,21 @@
 #pragma once
 
 // The rules of the import screen without pixels: what the preview says of
-// the rows read, and the writing of the ready rows into the store: many rows
-// in one transaction, each row's item and opening batch in a savepoint of
-// its own.
+// the rows read, and what the ready rows store.
 //
-//     InventoryImporter importer(store, business.id, data.inventoryProvider().value());
-//     for (qsizetype done = 0; done < ready.size();) {
-//         const auto part = importer.importRows(ready, done, stillInSlice);
-//         done += part.rows;           // committed
-//         if (part.failure) break;     // that row left nothing; the rows before it stand
-//     }
-//     importrules::successText(importer.outcome());
+//     InventoryImporter importer(business.id, data.inventoryProvider().value(), nowLocal());
+//     const StockImportResult result = co_await importStock(store, business.id, importer.plan(ready), progress);
+//     importrules::successText(importer.outcome(result.rows));
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
-#include <exception>
-#include <functional>
+#include "shared/utils/date_time.h"
 
-class AppDatabase;
 struct ImportRow;
 struct InventoryItem;
+struct StockImportRow;
 
 namespace importrules {
 
@@ -69,49 +62,36 @@ QString stoppedText(int done, int total);
 
 } // namespace importrules
 
+// Turns the ready rows into what the store writes (importStock)
+// and counts what they did.
 class InventoryImporter
 {
 public:
     // `items`: the business's items that are not archived; a row whose name
-    // (trimmed, any case) is one of theirs adds stock to it.
-    InventoryImporter(AppDatabase &store, QString bizId, const QList<InventoryItem> &items);
+    // (trimmed, any case) is one of theirs adds stock to it. `now`: the
+    // time the new items and batches are made.
+    InventoryImporter(QString bizId, const QList<InventoryItem> &items, const DateTime &now);
 
-    // Writes one ready row: its item when it is new, then its opening stock
-    // as a batch at the business's default location when its quantity is
-    // above 0, in one transaction. Throws what the store throws, and then
-    // nothing of the row is written.
-    void importRow(const ImportRow &row);
+    // One stored row for each of `rows`, in order, each decided as though
+    // the rows before it were stored: a new name makes its item (and a
+    // later row of the same name adds stock to it), an item counted unit
+    // by unit takes no quantity, a negative quantity is no restock. Stock
+    // above 0 comes as a batch. An invalid row adds nothing.
+    QList<StockImportRow> plan(const QList<ImportRow> &rows);
 
-    // What one call of importRows wrote.
-    struct Part
-    {
-        // Rows committed, counted from `from` (a skipped row counts).
-        int rows = 0;
-        // The error of the row after them, which left nothing; null when
-        // the part ended because `goOn` said so or the rows ran out.
-        std::exception_ptr failure;
-    };
-    // Writes `rows` from `from` on in one transaction, each row as
-    // importRow in a savepoint of its own, while `goOn()` says so (asked
-    // after each row; at least one row is written). A row that fails rolls
-    // back its own savepoint only: the rows before it are committed and its
-    // error is handed back. When the commit itself fails nothing of the part
-    // is stored or counted, and that error is thrown.
-    Part importRows(const QList<ImportRow> &rows, qsizetype from, const std::function<bool()> &goOn);
-
-    const importrules::Outcome &outcome() const { return m_outcome; }
+    // What the first `stored` rows of the plan did.
+    importrules::Outcome outcome(int stored) const;
 
 private:
+    enum class Kind { nothing, added, restocked, skippedSerialized, skippedNegative };
     struct Known
     {
         QString id;
         bool serialized = false;
     };
 
-    static QString keyOf(const ImportRow &row);
-
-    AppDatabase &m_store;
     QString m_bizId;
+    DateTime m_now;
     QHash<QString, Known> m_known; // name trimmed and lower-cased -> item
-    importrules::Outcome m_outcome;
+    QList<Kind> m_kinds;           // of the planned rows
 };

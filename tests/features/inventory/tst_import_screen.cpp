@@ -4,8 +4,11 @@
 #include "features/inventory/import_reader.h"
 #include "features/inventory/import_rules.h"
 #include "features/inventory/stock_sheets.h"
+#include "core/storage/stock_import.h"
 #include "shared/models/audit_log_entry.h"
+#include "shared/utils/date_time.h"
 #include "support/platform_answers.h"
+#include "support/wait_task.h"
 
 #include "stock_sheet_setup.h"
 
@@ -178,10 +181,11 @@ private slots:
                                              "Old Stock,2,,,,\n"
                                              "Bad,x,,,,\n");
         const int auditBefore = int(s.f.db->getAuditLog(s.f.bizId).size());
-        InventoryImporter importer(*s.f.db, s.f.bizId, s.data->inventoryProvider().value());
-        for (const ImportRow &row : rows)
-            importer.importRow(row);
-        const importrules::Outcome outcome = importer.outcome();
+        InventoryImporter importer(s.f.bizId, s.data->inventoryProvider().value(), nowLocal());
+        const StockImportResult result = waitTask(importStock(*s.f.db, s.f.bizId, importer.plan(rows), {}));
+        QCOMPARE(result.rows, int(rows.size()));
+        QVERIFY(!result.error);
+        const importrules::Outcome outcome = importer.outcome(result.rows);
         QCOMPARE(outcome.added, 4);
         QCOMPARE(outcome.restocked, 2);
         QCOMPARE(outcome.skippedSerialized, 1);
@@ -217,51 +221,48 @@ private slots:
         QCOMPARE(int(s.f.db->getAuditLog(s.f.bizId).size()), auditBefore);
     }
 
-    // A write that fails part-way leaves the rows before it whole and
-    // nothing of its own row, not even the new item; the row is not taken
-    // for stored by the rows after it.
-    void importerBrokenWrite()
-    {
-        Setup s;
-        refuseBatchesOf13(s);
-        const QList<ImportRow> rows = rowsOf("Name,Qty,Cost\nMilk,1,100\nSugar,13,50\nSugar,2,50\n");
-        InventoryImporter importer(*s.f.db, s.f.bizId, s.data->inventoryProvider().value());
-        importer.importRow(rows.at(0));
-        QVERIFY_THROWS_EXCEPTION(std::exception, importer.importRow(rows.at(1)));
-        QCOMPARE(importer.outcome().added, 1);
-        QVERIFY(!itemNamed(s, QStringLiteral("Sugar")));
-        const InventoryItem milk = itemNamed(s, QStringLiteral("Milk")).value();
-        QCOMPARE(milk.qty, 1);
-        QCOMPARE(batchesOf(s, milk.id), 1);
-        importer.importRow(rows.at(2));
-        QCOMPARE(importer.outcome().added, 2);
-        QCOMPARE(itemNamed(s, QStringLiteral("Sugar"))->qty, 2);
-    }
-
-    // Many rows in one transaction: a row that fails in the middle leaves
-    // nothing of its own, while the rows before it are committed and reach
-    // the service; a part stops where it is told to, and the next part goes
-    // on from there.
-    void importerPartWithABadRow()
+    // A row the file refuses part way leaves nothing of its own, not even
+    // its new item, and ends the import there: the rows before it are
+    // stored, the lists read them, and they reach the service; the rows
+    // after it are not tried. Another try from there, knowing the rows
+    // stored, goes on.
+    void importerStopsAtARefusedRow()
     {
         Setup s;
         refuseBatchesOf13(s);
         const QList<ImportRow> rows =
-            rowsOf("Name,Qty,Cost\nMilk,1,100\nRice 50kg,4,120\nSugar,13,50\nSalt,2,10\nOil,3,900\nBeans,5,70\n");
-        InventoryImporter importer(*s.f.db, s.f.bizId, s.data->inventoryProvider().value());
-        const InventoryImporter::Part first = importer.importRows(rows, 0, [] { return true; });
-        QCOMPARE(first.rows, 2);
-        QVERIFY(first.failure);
-        QVERIFY_THROWS_EXCEPTION(std::exception, std::rethrow_exception(first.failure));
-        QVERIFY(!s.f.db->inTransaction());
-        QCOMPARE(importer.outcome().added, 1);
-        QCOMPARE(importer.outcome().restocked, 1);
+            rowsOf("Name,Qty,Cost\nMilk,1,100\nRice 50kg,4,120\nSugar,13,50\nSalt,2,10\nMilk,3,100\n");
+        InventoryImporter importer(s.f.bizId, s.data->inventoryProvider().value(), nowLocal());
+        QList<int> told;
+        const StockImportResult result =
+            waitTask(importStock(*s.f.db, s.f.bizId, importer.plan(rows), [&told](int stored) { told << stored; }));
+        QCOMPARE(result.rows, 2);
+        QVERIFY(result.error);
+        QVERIFY2(result.error->contains(QStringLiteral("disk full")), qPrintable(*result.error));
+        QCOMPARE(told.value(told.size() - 1), 2);
+        QCOMPARE(importer.outcome(result.rows).added, 1);
+        QCOMPARE(importer.outcome(result.rows).restocked, 1);
         QVERIFY(!itemNamed(s, QStringLiteral("Sugar")));
+        QVERIFY(!itemNamed(s, QStringLiteral("Salt")));
         const InventoryItem milk = itemNamed(s, QStringLiteral("Milk")).value();
         QCOMPARE(milk.qty, 1);
+        QCOMPARE(milk.costPrice, 100.0);
+        QCOMPARE(batchesOf(s, milk.id), 1);
         QCOMPARE(stockrows::itemQty(s.f, kRice), 4);
 
-        // The service hears of the rows committed, and of nothing else.
+        // The rows came through another connection; the lists read them.
+        const auto listed = [&s](const QString &name) {
+            for (const InventoryItem &item : s.data->inventoryProvider().value()) {
+                if (item.name == name)
+                    return item.qty;
+            }
+            return -1;
+        };
+        s.data->refreshChanged();
+        QTRY_COMPARE(listed(QStringLiteral("Milk")), 1);
+        QTRY_COMPARE(listed(QStringLiteral("Rice 50kg")), 4);
+
+        // The service hears of the rows stored, and of nothing else.
         QVERIFY(s.f.waitForBackground());
         QMap<QString, int> served; // item name -> its batches' quantity
         for (const QJsonObject &item : s.f.fake.collection(QStringLiteral("/api/inventory/"))) {
@@ -275,15 +276,17 @@ private slots:
         QVERIFY(!served.contains(QStringLiteral("Sugar")));
         QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_batches"), QStringLiteral("synced = 0")), 0);
 
-        // The next part starts after the bad row and stops when told.
-        int asked = 0;
-        const InventoryImporter::Part second = importer.importRows(rows, 3, [&asked] { return ++asked < 2; });
-        QCOMPARE(second.rows, 2);
-        QVERIFY(!second.failure);
-        QVERIFY(itemNamed(s, QStringLiteral("Salt")));
-        QVERIFY(itemNamed(s, QStringLiteral("Oil")));
-        QVERIFY(!itemNamed(s, QStringLiteral("Beans")));
-        QCOMPARE(importer.outcome().added, 3);
+        // Another try from the refused row on: Milk is known by then.
+        s.f.sql().exec(QStringLiteral("DROP TRIGGER refuse_13"));
+        InventoryImporter again(s.f.bizId, s.data->inventoryProvider().value(), nowLocal());
+        const StockImportResult rest = waitTask(importStock(*s.f.db, s.f.bizId, again.plan(rows.mid(2)), {}));
+        QCOMPARE(rest.rows, 3);
+        QVERIFY(!rest.error);
+        QCOMPARE(again.outcome(rest.rows).added, 2);
+        QCOMPARE(again.outcome(rest.rows).restocked, 1);
+        QCOMPARE(itemNamed(s, QStringLiteral("Milk"))->qty, 4);
+        QCOMPARE(itemNamed(s, QStringLiteral("Sugar"))->qty, 13);
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name = 'Milk'")), 1);
     }
 
     // The main road: the introduction, a file chosen, its rows looked over,
@@ -336,6 +339,68 @@ private slots:
         for (const InventoryItem &item : s.data->inventoryProvider().value())
             listed = listed || item.name == QLatin1String("Garri");
         QVERIFY(listed);
+    }
+
+    // Each new item reaches the service once, as stored at the end of its
+    // row (its opening batch's quantity and cost), before its batch; once
+    // the service has answered, neither waits to be sent again.
+    void importedItemsReachTheService()
+    {
+        Setup s;
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        answers.openPath = writeFile(dir, QStringLiteral("new.csv"),
+                                     "Name,Qty,Cost Price,Selling Price\n"
+                                     "Garri,10,500,800\n"
+                                     "Milo,4,900,1200\n"
+                                     "Beans,0,70,100\n");
+        bool done = false;
+        ImportInventoryScreen *screen = openScreen(s, &done);
+        QVERIFY(click(screen, QStringLiteral("importChoose")));
+        QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        s.f.fake.clearRequests();
+        QVERIFY(click(screen, QStringLiteral("importConfirm")));
+        QTRY_VERIFY(done);
+        QVERIFY(s.f.waitForBackground());
+
+        QMap<QString, QString> ids; // name -> id
+        for (const QString &name : {QStringLiteral("Garri"), QStringLiteral("Milo"), QStringLiteral("Beans")})
+            ids.insert(name, itemNamed(s, name).value().id);
+        QMap<QString, QList<QJsonObject>> itemPushes; // name -> bodies, in order
+        QMap<QString, qsizetype> firstItemPush, firstBatchPush; // item id -> request index
+        const QList<FakeService::Request> requests = s.f.fake.requests();
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            const FakeService::Request &request = requests.at(i);
+            if (request.method != "POST")
+                continue;
+            const QJsonObject body = request.json().toObject();
+            if (request.path == QLatin1String("/api/inventory/")) {
+                itemPushes[body.value(QStringLiteral("name")).toString()] << body;
+                firstItemPush.insert(body.value(QStringLiteral("id")).toString(), i);
+            } else if (request.path.endsWith(QLatin1String("/batches/"))) {
+                const QString itemId = request.path.section(QLatin1Char('/'), 3, 3);
+                if (!firstBatchPush.contains(itemId))
+                    firstBatchPush.insert(itemId, i);
+            }
+        }
+        QCOMPARE(itemPushes.value(QStringLiteral("Garri")).size(), 1);
+        QCOMPARE(itemPushes.value(QStringLiteral("Garri")).first().value(QStringLiteral("qty")).toInt(), 10);
+        QCOMPARE(itemPushes.value(QStringLiteral("Garri")).first().value(QStringLiteral("cost_price")).toDouble(), 500.0);
+        QCOMPARE(itemPushes.value(QStringLiteral("Milo")).size(), 1);
+        QCOMPARE(itemPushes.value(QStringLiteral("Milo")).first().value(QStringLiteral("qty")).toInt(), 4);
+        QCOMPARE(itemPushes.value(QStringLiteral("Beans")).size(), 1);
+        for (const QString &name : {QStringLiteral("Garri"), QStringLiteral("Milo")}) {
+            const QString id = ids.value(name);
+            QVERIFY2(firstBatchPush.contains(id), qPrintable(name));
+            QVERIFY2(firstItemPush.value(id) < firstBatchPush.value(id), qPrintable(name));
+        }
+        const QStringList newIds = ids.values();
+        for (const QString &id : newIds) {
+            QCOMPARE(s.f.value(QStringLiteral("inventory"), id, QStringLiteral("synced")).toInt(), 1);
+            QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_batches"),
+                                      QStringLiteral("item_id = ? AND synced = 0"), {id}),
+                     0);
+        }
     }
 
     // A file that cannot be read says why and leaves the introduction;

@@ -1,0 +1,31 @@
+#include "core/storage/own_connection.h"
+
+#include <QAtomicInteger>
+#include <QSqlDatabase>
+
+namespace {
+
+QAtomicInteger<quint64> g_ownConnections;
+
+} // namespace
+
+bool onOwnConnection(const QString &filePath, const QString &purpose,
+                     const std::function<void(const QSqlDatabase &)> &work, OwnConnection mode)
+{
+    const QString name = QStringLiteral("tovra_%1_%2").arg(purpose).arg(++g_ownConnections);
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(filePath);
+        db.setConnectOptions(mode == OwnConnection::readOnly
+                                 ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                 : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            opened = true;
+            work(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return opened;
+}
