@@ -135,7 +135,11 @@ struct PreparedRows::Statements
 
     sqlite3_stmt *bound(const QString &text, const QJsonValue *values, int count)
     {
-        PreparedEntry &entry = prepared(text);
+        return bound(prepared(text), values, count);
+    }
+
+    sqlite3_stmt *bound(PreparedEntry &entry, const QJsonValue *values, int count)
+    {
         sqlite3_stmt *s = entry.statement;
         entry.texts.clear();
         for (int i = 0; i < count; ++i) {
@@ -199,7 +203,7 @@ int PreparedRows::select(const QString &statement, const QJsonValue *values, int
                          const std::function<void(const Row &)> &row)
 {
     PreparedEntry &entry = m_statements->prepared(statement);
-    sqlite3_stmt *s = m_statements->bound(statement, values, count);
+    sqlite3_stmt *s = m_statements->bound(entry, values, count);
     int rows = 0;
     try {
         int rc = SQLITE_ROW;
