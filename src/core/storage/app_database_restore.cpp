@@ -82,7 +82,8 @@ const QStringList &wipedTables()
         QStringLiteral("production_batches"),
         QStringLiteral("combos"),
         QStringLiteral("dish_recipes"),
-        // The outbox: calls for rows that are gone, or for another business.
+        // The outbox: calls for rows that are gone, or for another business
+        // (but see wipeStatement: the refused calls of this one stay).
         QStringLiteral("pending_calls"),
     };
     return tables;
@@ -226,13 +227,24 @@ QFuture<QList<remote_rows::MappedObject>> mapPart(const QList<QJsonObject> &obje
 }
 
 // The statement that empties one wiped table: the record of a restore that
-// has begun outlives the wipe it announces.
-QString wipeStatement(const QString &table)
+// has begun outlives the wipe it announces. The calls the service refused
+// for good stay in the outbox: they are never sent again and hold nothing
+// back, and the user still learns that those changes never reached the
+// service (the restored records are the service's, without them) until
+// dismissing them. Those of other businesses go next (otherBusinessCalls);
+// after a reset, the copy they were refused against is gone, and they too.
+QString wipeStatement(const QString &table, bool afterServerReset)
 {
     if (table == QLatin1String("app_meta"))
         return QStringLiteral("DELETE FROM app_meta WHERE key <> ?");
+    if (table == QLatin1String("pending_calls") && !afterServerReset)
+        return QStringLiteral("DELETE FROM pending_calls WHERE refused_at IS NULL");
     return QStringLiteral("DELETE FROM %1").arg(table);
 }
+
+// Removes the refused calls a wipe kept that belong to another business
+// than the restored one (bound).
+const QString kOtherBusinessCalls = QStringLiteral("DELETE FROM pending_calls WHERE biz_id <> ?");
 
 QVariantList wipeArguments(const QString &table)
 {
@@ -299,7 +311,8 @@ WipeOutcome wipeOnOwnConnection(QString filePath, bool afterServerReset, QJsonOb
             sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
             try {
                 for (const QString &table : wipedTables())
-                    sql::exec(db, wipeStatement(table), wipeArguments(table));
+                    sql::exec(db, wipeStatement(table, afterServerReset), wipeArguments(table));
+                sql::exec(db, kOtherBusinessCalls, {business.value(QLatin1String("id")).toString()});
                 for (const QString &table : keptPushedTables())
                     sql::exec(db, keptTableStatement(table, afterServerReset));
                 sql::insertOrReplace(db, QStringLiteral("business"), business);
@@ -526,7 +539,7 @@ void AppDatabase::wipeAll(bool afterServerReset)
     const QSqlDatabase connection = db();
     for (const QString &table : wipedTables()) {
         dropRowTracking(connection, table);
-        exec(wipeStatement(table), wipeArguments(table));
+        exec(wipeStatement(table, afterServerReset), wipeArguments(table));
         createRowTracking(connection, table);
     }
     for (const QString &table : keptPushedTables())
@@ -585,6 +598,7 @@ void AppDatabase::storeRestoredAccount(const Business &business, const AppUser &
 {
     Transaction tx(*this);
     wipeAll(afterServerReset);
+    exec(kOtherBusinessCalls, {business.id});
     saveBusiness(business);
     // Written directly, not through saveUser: the service has just accepted
     // this account with this PIN, so nothing of it waits to be sent.

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,14 @@ struct PreparedEntry
     std::vector<QByteArray> columns; // names, by position
     // The UTF-8 of the texts bound to it, kept until its values are cleared.
     std::vector<QByteArray> texts;
+    // The store's row reader over its rows, kept for the next read with the
+    // same list columns (a writer reads one row back after each write): it
+    // remembers where it found each key. Made again when SQLite prepared the
+    // statement again, which may have moved its columns and their names.
+    std::optional<sql::RowFields> fields;
+    QStringList fieldsLists;
+    QByteArray fieldsFirst, fieldsSecond; // the list columns' names it points to
+    int fieldsPrepared = -1;
 };
 
 using sqlite_direct::columnText;
@@ -135,7 +144,11 @@ struct PreparedRows::Statements
 
     sqlite3_stmt *bound(const QString &text, const QJsonValue *values, int count)
     {
-        PreparedEntry &entry = prepared(text);
+        return bound(prepared(text), values, count);
+    }
+
+    sqlite3_stmt *bound(PreparedEntry &entry, const QJsonValue *values, int count)
+    {
         sqlite3_stmt *s = entry.statement;
         entry.texts.clear();
         for (int i = 0; i < count; ++i) {
@@ -199,7 +212,7 @@ int PreparedRows::select(const QString &statement, const QJsonValue *values, int
                          const std::function<void(const Row &)> &row)
 {
     PreparedEntry &entry = m_statements->prepared(statement);
-    sqlite3_stmt *s = m_statements->bound(statement, values, count);
+    sqlite3_stmt *s = m_statements->bound(entry, values, count);
     int rows = 0;
     try {
         int rc = SQLITE_ROW;
@@ -271,15 +284,24 @@ void PreparedRows::Row::read(const std::function<void(const jsonread::FieldSourc
     if (jsonMaps.isEmpty() && jsonLists.size() <= 2) {
         // The store's own row reader, as its lists read these rows: lists
         // straight from their JSON text, texts from SQLite's own UTF-8.
-        sqlite3_stmt *s = static_cast<PreparedEntry *>(m_statement)->statement;
-        const QByteArray first = jsonLists.value(0).toLatin1();
-        const QByteArray second = jsonLists.value(1).toLatin1();
-        if (jsonLists.isEmpty())
-            reader(sql::RowFields(s));
-        else if (jsonLists.size() == 1)
-            reader(sql::RowFields(s, {first.constData()}));
-        else
-            reader(sql::RowFields(s, {first.constData(), second.constData()}));
+        PreparedEntry &entry = *static_cast<PreparedEntry *>(m_statement);
+        sqlite3_stmt *s = entry.statement;
+        const int prepared = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (!entry.fields || entry.fieldsPrepared != prepared || entry.fieldsLists != jsonLists) {
+            entry.fields.reset();
+            entry.fieldsFirst = jsonLists.value(0).toLatin1();
+            entry.fieldsSecond = jsonLists.value(1).toLatin1();
+            if (jsonLists.isEmpty())
+                entry.fields.emplace(s);
+            else if (jsonLists.size() == 1)
+                entry.fields.emplace(s, std::initializer_list<const char *>{entry.fieldsFirst.constData()});
+            else
+                entry.fields.emplace(s, std::initializer_list<const char *>{entry.fieldsFirst.constData(),
+                                                                            entry.fieldsSecond.constData()});
+            entry.fieldsLists = jsonLists;
+            entry.fieldsPrepared = prepared;
+        }
+        reader(*entry.fields);
         return;
     }
     const StatementFields fields(*static_cast<PreparedEntry *>(m_statement), jsonLists, jsonMaps);

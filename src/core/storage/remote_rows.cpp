@@ -1277,6 +1277,12 @@ struct ListWriter::State
     PreparedRows statements;
     QHash<QString, TableStatements> tables;
     QHash<QString, bool> pushedTables; // table -> whether its rows are pushed
+    // The table of the row before and what was looked up for it: a list's
+    // rows come one table after another, so most rows find it here without
+    // hashing the name again.
+    QString lastTable;
+    bool lastPushed = false;
+    const TableStatements *lastStatements = nullptr;
     // Which rows wait, read on first need after forgetWaiting().
     QHash<QString, QSet<QString>> unsynced; // table -> ids with synced = 0
     bool outboxRead = false;
@@ -1293,9 +1299,13 @@ struct ListWriter::State
 
     const TableStatements &statementsFor(const Row &row)
     {
+        if (lastStatements && row.table == lastTable && sameColumns(lastStatements->columns, row.values))
+            return *lastStatements;
         auto it = tables.find(row.table);
-        if (it != tables.end() && sameColumns(it->columns, row.values))
+        if (it != tables.end() && sameColumns(it->columns, row.values)) {
+            lastStatements = row.table == lastTable ? &*it : nullptr;
             return *it;
+        }
         checkColumns(row);
         TableStatements made;
         made.columns = row.values.keys();
@@ -1318,7 +1328,24 @@ struct ListWriter::State
                                QStringList(made.columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
                                onConflict);
         made.readBack = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(row.table);
-        return *tables.insert(row.table, made);
+        // Inserting may move the others: none is remembered but this one.
+        const TableStatements &stored = *tables.insert(row.table, made);
+        lastStatements = row.table == lastTable ? &stored : nullptr;
+        return stored;
+    }
+
+    // Whether the rows of `table` are pushed; remembers it as the last table.
+    bool isPushed(const QString &table)
+    {
+        if (table == lastTable)
+            return lastPushed;
+        auto known = pushedTables.constFind(table);
+        if (known == pushedTables.constEnd())
+            known = pushedTables.insert(table, AppDatabase::syncedTables().contains(table));
+        lastTable = table;
+        lastPushed = *known;
+        lastStatements = nullptr;
+        return lastPushed;
     }
 
     void readOutbox()
@@ -1454,10 +1481,7 @@ void ListWriter::forgetWaiting()
 
 Outcome ListWriter::write(const Row &row)
 {
-    auto known = d->pushedTables.constFind(row.table);
-    if (known == d->pushedTables.constEnd())
-        known = d->pushedTables.insert(row.table, AppDatabase::syncedTables().contains(row.table));
-    const bool pushed = *known;
+    const bool pushed = d->isPushed(row.table);
     // The settings, the accounts, the events that replace local ones and a
     // pushed row that does not say it is synced go the long way.
     if (row.table == kBusiness || row.table == kPosSettings || row.table == kUsers

@@ -512,6 +512,54 @@ private Q_SLOTS:
         f.db->setApiClient(f.api.get());
     }
 
+    // The calls the service refused for good outlive a restore of their
+    // business: they hold nothing back, and "Why some items are stuck"
+    // still lists them until they are dismissed (the restored records are
+    // the service's, without those changes). Calls that wait, and refused
+    // calls of another business, go; after a reset every call goes.
+    void refusedCallsOfTheBusinessOutliveARestore_data()
+    {
+        QTest::addColumn<bool>("afterReset");
+        QTest::newRow("restore, discarding what waits") << false;
+        QTest::newRow("restore after a reset") << true;
+    }
+
+    void refusedCallsOfTheBusinessOutliveARestore()
+    {
+        QFETCH(bool, afterReset);
+        StoreFixture f;
+        // The call that waits cannot be sent before the wipe.
+        ApiClient unreachable(QUrl(QStringLiteral("http://127.0.0.1:1")), f.keys, StoreFixture::shortTimeouts());
+        f.db->setApiClient(&unreachable);
+        const auto addCall = [&f](const QString &bizId, const QString &label, bool refused) {
+            f.sql().insert(QStringLiteral("pending_calls"),
+                           QJsonObject{{"biz_id", bizId},
+                                       {"kind", "void_income"},
+                                       {"method", "POST"},
+                                       {"path", "/api/finance/income/" + label + "/void/"},
+                                       {"label", label},
+                                       {"created_at", kT},
+                                       {"last_error", refused ? QJsonValue("400 {detail: Invalid}") : QJsonValue()},
+                                       {"refused_at", refused ? QJsonValue(kT2) : QJsonValue()}});
+        };
+        addCall(f.bizId, QStringLiteral("refused here"), true);
+        addCall(f.bizId, QStringLiteral("waiting here"), false);
+        addCall(kOldBiz, QStringLiteral("refused elsewhere"), true);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
+
+        const Restore r(f);
+        waitTask(f.db->restoreFromCloud(r.business, r.user, true, afterReset));
+
+        const QStringList kept =
+            afterReset ? QStringList{}
+                       : QStringList{QStringLiteral("refused here — refused by the service: 400 {detail: Invalid}")};
+        QCOMPARE(f.db->refusedCallLines(f.bizId), kept);
+        QCOMPARE(count(f, QStringLiteral("pending_calls")), kept.size());
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        f.db->setApiClient(f.api.get());
+        QCOMPARE(f.db->dismissRefusedCalls(f.bizId), kept.size());
+    }
+
     // The wipe empties tables without their row triggers (SQLite then
     // truncates instead of deleting row by row); every trigger must be back
     // afterwards, or a row edited while its push is on its way would later
