@@ -89,13 +89,79 @@ void prepareDocument(QTextDocument &doc, const CardLine &line, const QFont &base
     doc.setTextWidth(width);
 }
 
+// Whether every digit of the font has the same advance, so that a text's
+// layout does not depend on which digits it holds.
+bool digitsAlike(const QFont &font)
+{
+    static QHash<QString, bool> known;
+    const QString key = font.key();
+    const auto found = known.constFind(key);
+    if (found != known.cend())
+        return found.value();
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    bool alike = true;
+    for (char digit = '1'; digit <= '9'; ++digit)
+        alike = alike && metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+    known.insert(key, alike);
+    return alike;
+}
+
+// The text with each digit of its words made 0; the digits of its tags and
+// character references stay (a size, a colour, a character).
+QString digitsAsZeros(const QString &text)
+{
+    QString out = text;
+    bool inTag = false;
+    bool inReference = false;
+    for (QChar &c : out) {
+        if (inTag) {
+            inTag = c != QLatin1Char('>');
+        } else if (inReference) {
+            inReference = c != QLatin1Char(';');
+        } else if (c == QLatin1Char('<')) {
+            inTag = true;
+        } else if (c == QLatin1Char('&')) {
+            inReference = true;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            c = QLatin1Char('0');
+        }
+    }
+    return out;
+}
+
+// A rich line's height at `width`. Laying out a document is dear and the
+// cards of a long list repeat the same words around other amounts ("Total
+// ₦5,000  Paid ₦2,000"): where every digit has the same advance, the height
+// is kept by the text with its digits made 0.
+int documentHeight(const CardLine &line, const QFont &base, int width)
+{
+    static QHash<QString, int> kept;
+    const QFont &font = lineFont(base, line);
+    QString key;
+    if (digitsAlike(font) && digitsAlike(cardFont(base, line.pixelSize, true))) {
+        key = font.key() + QLatin1Char('\n') + QString::number(width) + QLatin1Char('\n')
+              + QString::number(line.lineHeightPercent) + (line.rich ? QLatin1Char('r') : QLatin1Char('p'))
+              + digitsAsZeros(line.text);
+        const auto found = kept.constFind(key);
+        if (found != kept.cend())
+            return found.value();
+    }
+    QTextDocument doc;
+    prepareDocument(doc, line, base, width);
+    const int height = int(std::ceil(doc.size().height()));
+    if (!key.isEmpty()) {
+        if (kept.size() > 4096)
+            kept.clear();
+        kept.insert(key, height);
+    }
+    return height;
+}
+
 int lineHeight(const CardLine &line, const QFont &base, int width)
 {
-    if (needsDocument(line)) {
-        QTextDocument doc;
-        prepareDocument(doc, line, base, width);
-        return int(std::ceil(doc.size().height()));
-    }
+    if (needsDocument(line))
+        return documentHeight(line, base, width);
     const QFontMetrics metrics(lineFont(base, line));
     if (!line.wrap || line.text.isEmpty() || metrics.horizontalAdvance(line.text) <= width)
         return metrics.height();

@@ -245,7 +245,7 @@ void ExpenseManagementScreen::build()
         if (row >= 0 && row < m_model->rowCount() && action == QLatin1String("void"))
             voidExpense(m_model->at(row));
     });
-    m_state = new ListStateView(m_list, expenseEmptyState(true), column);
+    m_state = new ListStateView(m_list, expenseEmptyState(m_emptyFor), column);
     connect(m_state, &ListStateView::retryRequested, this, &ExpenseManagementScreen::reload);
     layout->addWidget(m_state, 1);
 
@@ -329,7 +329,11 @@ void ExpenseManagementScreen::rebuild()
     m_total->setText(QStringLiteral("Total: ") + formatNaira(expenselist::total(m_shown)));
     m_model->apply(m_shown);
     m_header->setVisible(!m_shown.isEmpty());
-    m_state->setEmptyState(expenseEmptyState(m_anyExpense));
+    // A new empty state only when its words change: a keystroke makes none.
+    if (m_emptyFor != m_anyExpense) {
+        m_state->setEmptyState(expenseEmptyState(m_anyExpense));
+        m_emptyFor = m_anyExpense;
+    }
     if (!(reading() && m_state->state() == ListStateView::State::loading))
         m_state->showRows(int(m_shown.size()));
 }

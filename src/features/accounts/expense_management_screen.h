@@ -62,6 +62,8 @@ private:
     QList<ExpenseRecord> m_read;
     QList<ExpenseRecord> m_shown;
     bool m_anyExpense = false;
+    // Whether the empty state shown is the one for a business with expenses.
+    bool m_emptyFor = true;
     quint64 m_loadedAt = 0;
     quint64 m_generation = 0;
     quint64 m_taken = 0;

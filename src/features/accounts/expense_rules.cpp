@@ -3,6 +3,7 @@
 #include "features/checkout/checkout_fields.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/period_bounds.h"
 
 #include <algorithm>
 
@@ -89,9 +90,10 @@ namespace expenselist {
 QList<ExpenseRecord> shown(const QList<ExpenseRecord> &read, const QString &period, const QString &search)
 {
     const QString needle = search.toLower();
+    const PeriodBounds bounds(period);
     QList<ExpenseRecord> out;
     for (const ExpenseRecord &expense : read) {
-        if (!isInPeriod(expense.date, period))
+        if (!bounds.holds(expense.date))
             continue;
         if (!needle.isEmpty() && !expense.description.toLower().contains(needle)
             && !expense.category.toLower().contains(needle))

@@ -254,10 +254,7 @@ InvoiceListScreen::~InvoiceListScreen() = default;
 
 QList<Invoice> InvoiceListScreen::shown() const
 {
-    QList<Invoice> out;
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        out.append(m_model->at(i));
-    return out;
+    return m_model->rows();
 }
 
 void InvoiceListScreen::showEvent(QShowEvent *event)

@@ -117,6 +117,8 @@ QJsonObject Invoice::toJson() const
     };
 }
 
+bool Invoice::operator==(const Invoice &other) const = default;
+
 double Invoice::balance() const
 {
     return std::max(0.0, total - amountPaid);

@@ -73,6 +73,10 @@ struct Invoice
     static Invoice fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
 
+    // Field by field; defined where the fields are read, so this header
+    // stays light.
+    bool operator==(const Invoice &other) const;
+
     // What is still to be paid; an overpayment leaves 0, never a negative.
     double balance() const;
 };

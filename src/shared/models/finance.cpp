@@ -78,6 +78,8 @@ QJsonObject ExpenseRecord::toJson() const
     return writeEntry(*this);
 }
 
+bool ExpenseRecord::operator==(const ExpenseRecord &other) const = default;
+
 ExpenseHead ExpenseHead::fromFields(const jsonread::FieldSource &src)
 {
     ExpenseHead h;

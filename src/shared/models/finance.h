@@ -70,6 +70,10 @@ struct ExpenseRecord
 
     static ExpenseRecord fromFields(const jsonread::FieldSource &src);
     QJsonObject toJson() const;
+
+    // Field by field; defined where the fields are read, so this header
+    // stays light.
+    bool operator==(const ExpenseRecord &other) const;
 };
 
 // An expense category added by the business, shown with its icon.

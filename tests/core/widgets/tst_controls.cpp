@@ -769,6 +769,37 @@ private slots:
         QCOMPARE(taps.last().at(0).toInt(), 38);
     }
 
+    // Rich lines are measured by their words: a size inside a tag, a
+    // character reference and the width still give each card its own
+    // height, while texts that differ only in their amounts share one.
+    void richCardHeights()
+    {
+        KeyedListModel<CardRow> model([](const CardRow &r) { return r.id; },
+                                      [](const CardRow &, int) { return QVariant(); });
+        model.apply({{QStringLiteral("small"), QStringLiteral("<span style=\"font-size:12px\">Paid 100</span>")},
+                     {QStringLiteral("large"), QStringLiteral("<span style=\"font-size:48px\">Paid 100</span>")},
+                     {QStringLiteral("amount"), QStringLiteral("Paid <b>&#8358;1,000</b>")},
+                     {QStringLiteral("other"), QStringLiteral("Paid <b>&#8358;7,342</b>")},
+                     {QStringLiteral("long"), QStringLiteral("Paid <b>&#8358;1,000</b> ") + QString(40, QLatin1Char('9'))
+                                                  + QStringLiteral(" 1111 2222 3333 4444 5555 6666 7777")}});
+        CardDelegate delegate([&model](const QModelIndex &index) {
+            CardContent card;
+            card.below = {{model.at(index.row()).title, 13, theme::text, 130, false, true}};
+            return card;
+        });
+        const auto height = [&](int row, int width) {
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, width, 10);
+            option.font = QApplication::font();
+            delegate.forgetHeights();
+            return delegate.sizeHint(option, model.index(row)).height();
+        };
+        QVERIFY(height(1, 400) > height(0, 400) + 20);
+        QCOMPARE(height(3, 400), height(2, 400));
+        QVERIFY(height(4, 160) > height(4, 600));
+        QVERIFY(height(4, 160) > height(2, 160));
+    }
+
     // Loading before the first read, the reason and "Try again" after a
     // failed one (never the empty state), the empty state or the list after
     // a good one.

@@ -507,6 +507,9 @@ private slots:
             QCOMPARE(paid.staffName, std::optional<QString>(QStringLiteral("Bola")));
             // The list shows the new state at once.
             QTRY_COMPARE(screen.shown().first().status, status);
+            // And its card: a paid invoice offers no payment.
+            QTRY_COMPARE(screen.findChild<CardList *>("invoiceList")->actionRect(0, "pay").isEmpty(),
+                         status == Invoice::statusPaid);
             QVERIFY(!screen.findChild<RecordPaymentSheet *>() || !screen.findChild<RecordPaymentSheet *>()->isOpen());
         } else {
             // Refused: the sheet stays open with what was typed.
@@ -540,6 +543,8 @@ private slots:
         QCOMPARE(screen.findChild<QLabel *>("openCount")->text(), QStringLiteral("2 unpaid"));
         click(&screen, "filter_paid");
         QCOMPARE(screen.shown().size(), 0);
+        click(&screen, "filter_unpaid");
+        QCOMPARE(screen.shown().size(), 2);
         click(&screen, "filter_all");
         shots::take(screen, "invoices");
     }
