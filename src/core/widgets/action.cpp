@@ -4,6 +4,7 @@
 #include "core/api/secure_store.h"
 #include "shared/utils/app_error.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
 #include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
@@ -20,6 +21,8 @@ QCoro::Task<> runGuarded(QPointer<QWidget> self, std::function<QCoro::Task<>(QPo
     std::exception_ptr error;
     try {
         co_await work(self);
+    } catch (const SheetGone &) {
+        // Its sheet went with the window: there is no one to tell.
     } catch (...) {
         error = std::current_exception();
     }

@@ -12,7 +12,8 @@
 // double submit) and `busy`, when given, shows its loading ring. Whatever
 // the work throws is caught and shown as an error toast on the widget's
 // window, unless the widget is gone: an AppError's own sentence, "Failed.
-// Try again." for a failure of the service, "Failed." for anything else.
+// Try again." for a failure of the service, "Failed." for anything else;
+// a sheet destroyed before it answered (SheetGone) ends the work quietly.
 // Nothing escapes. After every co_await the work checks `self` before it
 // touches the widget.
 

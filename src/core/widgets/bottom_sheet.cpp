@@ -2,10 +2,10 @@
 
 #include "core/theme/theme.h"
 #include "core/widgets/tovra_toast.h"
+#include "shared/utils/object_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QKeyEvent>
@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 BottomSheet::BottomSheet(QWidget *from, double heightShare) : BottomSheet(from, Placement::Bottom, heightShare) {}
 
@@ -90,8 +92,22 @@ QCoro::Task<bool> BottomSheet::open()
         inside.first()->setFocus(Qt::PopupFocusReason);
     else
         setFocus(Qt::PopupFocusReason);
-    const bool accepted = co_await qCoro(this, &BottomSheet::finished);
-    co_return accepted;
+    // The answer is kept in the frame: the sheet may be gone when the caller
+    // resumes, and then the caller must not read it.
+    std::optional<bool> answer;
+    ObjectWait::Listen listen = [this, &answer](QObject *context, std::function<void()> arrived) {
+        return connect(
+            this, &BottomSheet::finished, context,
+            [&answer, arrived](bool accepted) {
+                answer = accepted;
+                arrived();
+            },
+            Qt::DirectConnection);
+    };
+    const bool answered = co_await ObjectWait(this, std::move(listen));
+    if (!answered || !answer)
+        throw SheetGone();
+    co_return *answer;
 }
 
 void BottomSheet::finish(bool accepted)

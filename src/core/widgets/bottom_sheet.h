@@ -13,12 +13,19 @@
 // Escape, a click outside the body and the destruction of the widget that
 // opened it answer false; Enter clicks the primary button; Tab stays inside
 // the body. The sheet never deletes itself: whoever made it deletes it after
-// the answer (a sheet destroyed before it answers never resumes its caller).
+// the answer. The caller is always resumed from the event loop, never inside
+// a destructor, so a caller whose widget went meanwhile finds its QPointer
+// empty. A sheet destroyed before its caller resumes (its window closed
+// under it) throws SheetGone into the caller instead of an answer: the
+// caller's code after the co_await, which reads the sheet, never runs, and
+// its frame ends. runAction ends such work without a toast.
 
 #include <QPointer>
 #include <QWidget>
 
 #include <QCoro/QCoroFwd>
+
+#include <exception>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -34,6 +41,13 @@ inline constexpr double deviceCapture = 0.88;
 inline constexpr double quickSale = 0.88;
 inline constexpr double proforma = 0.90;
 } // namespace sheetShare
+
+// A sheet was destroyed before its caller could read its answer.
+class SheetGone : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "the sheet was closed before it answered"; }
+};
 
 class BottomSheet : public QWidget
 {
@@ -54,7 +68,8 @@ public:
     // What has the focus when the sheet opens; else its first field or button.
     void setInitialFocus(QWidget *widget);
 
-    // Shows the sheet and completes with its answer.
+    // Shows the sheet and completes with its answer; throws SheetGone when
+    // the sheet is destroyed first.
     QCoro::Task<bool> open();
     // Hides the sheet and answers; later calls do nothing until the next open().
     void finish(bool accepted);

@@ -51,7 +51,12 @@ QCoro::Task<bool> confirmAction(QWidget *from, const QString &title, const QStri
     if (!from)
         co_return false;
     auto *dialog = new ConfirmDialog(from, title, message, confirmLabel, danger);
-    const bool confirmed = co_await dialog->open();
-    dialog->deleteLater();
+    bool confirmed = false;
+    try {
+        confirmed = co_await dialog->open();
+        dialog->deleteLater();
+    } catch (const SheetGone &) {
+        // Closed with its window: no.
+    }
     co_return confirmed;
 }

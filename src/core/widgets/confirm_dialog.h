@@ -3,7 +3,8 @@
 // A question before a step that cannot be taken back: a title, a message,
 // "Cancel" and a named confirm button (red when the step destroys
 // something). Escape, a click outside and "Cancel" answer no; Enter answers
-// yes (the confirm button has the focus; Enter on a focused "Cancel" is no).
+// yes (the confirm button has the focus; Enter on a focused "Cancel" is no);
+// a dialog closed with its window answers no.
 //
 //     if (!co_await confirmAction(this, title, message, QStringLiteral("Void"), true)) co_return;
 //     if (!self) co_return;

@@ -118,9 +118,15 @@ QCoro::Task<bool> askToReconnect(QWidget *from, SharedData &data)
 
     QPointer<QWidget> guard(from);
     auto *dialog = new ReconnectDialog(from);
-    const bool accepted = co_await dialog->open();
-    const QString pin = dialog->pin();
-    dialog->deleteLater();
+    bool accepted = false;
+    QString pin;
+    try {
+        accepted = co_await dialog->open();
+        pin = dialog->pin();
+        dialog->deleteLater();
+    } catch (const SheetGone &) {
+        // Closed with its window: "Later".
+    }
     if (!accepted)
         co_return false;
 

@@ -1,4 +1,5 @@
 #include "core/theme/theme.h"
+#include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/confirm_dialog.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -20,6 +22,48 @@ QCoro::Task<> keepAnswer(QCoro::Task<bool> task, std::optional<bool> *answer)
 {
     *answer = co_await std::move(task);
 }
+
+// How a caller that waited on a sheet ended: `frameEnded` is set by one of
+// its locals as its frame goes.
+struct CallerEnd
+{
+    bool frameEnded = false;
+    bool sheetGone = false;
+    std::optional<bool> answer;
+};
+
+struct FrameMark
+{
+    bool *ended;
+    ~FrameMark() { *ended = true; }
+};
+
+QCoro::Task<> awaitSheet(BottomSheet *sheet, CallerEnd *end)
+{
+    FrameMark mark{&end->frameEnded};
+    try {
+        end->answer = co_await sheet->open();
+        // A caller reads its sheet after the answer.
+        sheet->setProperty("answerRead", true);
+    } catch (const SheetGone &) {
+        end->sheetGone = true;
+    }
+}
+
+// A window of its own, so that a test can close it under an open sheet.
+struct ClosingWindow
+{
+    QPointer<QWidget> window = new QWidget;
+    QPointer<QWidget> screen = new QWidget(window);
+
+    ClosingWindow()
+    {
+        (new QVBoxLayout(window))->addWidget(screen);
+        window->resize(1024, 700);
+        window->show();
+    }
+    ~ClosingWindow() { delete window; }
+};
 
 // A window with a screen (that has a field of its own) and a small sheet
 // with a field, "Cancel" and "Done".
@@ -297,6 +341,100 @@ private slots:
         QCOMPARE(*answer, expected);
         // The dialog cleans up after itself once it has answered.
         QTRY_VERIFY(!window.findChild<ConfirmDialog *>());
+    }
+
+    // A sheet destroyed before its caller has its answer (its window closed
+    // under it, or the sheet deleted) ends the caller with SheetGone: the
+    // frame goes, and the caller never reads the destroyed sheet.
+    void aSheetGoneBeforeItsCallerResumesEndsTheCaller_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window closed") << QStringLiteral("window");
+        QTest::newRow("sheet deleted") << QStringLiteral("sheet");
+        QTest::newRow("answered, then the window closed") << QStringLiteral("answeredThenWindow");
+    }
+
+    void aSheetGoneBeforeItsCallerResumesEndsTheCaller()
+    {
+        QFETCH(QString, how);
+        ClosingWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        auto *sheet = new BottomSheet(w.screen, 0);
+        auto *done = new AppButton(QStringLiteral("Done"), AppButtonVariant::primary, sheet->body());
+        sheet->contentLayout()->addWidget(done);
+        QObject::connect(done, &QPushButton::clicked, sheet, [sheet] { sheet->finish(true); });
+        CallerEnd end;
+        awaitSheet(sheet, &end);
+        QVERIFY(sheet->isVisible());
+
+        if (how == QLatin1String("window")) {
+            delete w.window;
+        } else if (how == QLatin1String("sheet")) {
+            delete sheet;
+        } else {
+            QTest::mouseClick(done, Qt::LeftButton);
+            delete w.window;
+        }
+        QTRY_VERIFY(end.frameEnded);
+        QVERIFY(end.sheetGone);
+        QVERIFY(!end.answer);
+    }
+
+    // An action waiting on a sheet ends when its widget, its window or its
+    // sheet goes meanwhile, never goes on to touch the widget, and says
+    // nothing about a sheet that went.
+    void anActionWaitingOnASheetEnds_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("its screen destroyed") << QStringLiteral("screen");
+        QTest::newRow("its window closed") << QStringLiteral("window");
+        QTest::newRow("its sheet deleted") << QStringLiteral("sheet");
+    }
+
+    void anActionWaitingOnASheetEnds()
+    {
+        QFETCH(QString, what);
+        ClosingWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        const int before = runningActions();
+        auto touched = std::make_shared<bool>(false);
+        runAction(w.screen, [touched](QPointer<QWidget> self) -> QCoro::Task<> {
+            auto *sheet = new BottomSheet(self, 0);
+            const bool accepted = co_await sheet->open();
+            sheet->deleteLater();
+            if (!self)
+                co_return;
+            *touched = true;
+            self->setProperty("accepted", accepted);
+        });
+        QCOMPARE(runningActions(), before + 1);
+        auto *sheet = w.window->findChild<BottomSheet *>();
+        QVERIFY(sheet && sheet->isVisible());
+
+        if (what == QLatin1String("screen"))
+            delete w.screen;
+        else if (what == QLatin1String("window"))
+            delete w.window;
+        else
+            delete sheet;
+        QTRY_COMPARE(runningActions(), before);
+        QVERIFY(!*touched);
+        if (w.window)
+            QVERIFY(!w.window->findChild<QLabel *>(QStringLiteral("toastText")));
+    }
+
+    void aConfirmClosedWithItsWindowAnswersNo()
+    {
+        ClosingWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        std::optional<bool> answer;
+        keepAnswer(confirmAction(w.screen, QStringLiteral("Void sale?"), QStringLiteral("The stock goes back."),
+                                 QStringLiteral("Void"), true),
+                   &answer);
+        QVERIFY(w.window->findChild<ConfirmDialog *>());
+        delete w.window;
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(!*answer);
     }
 };
 

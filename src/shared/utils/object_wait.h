@@ -1,0 +1,49 @@
+#pragma once
+
+// Waits in a coroutine for a signal of an object that may be destroyed
+// before it sends it. A plain signal awaiter never resumes when its object
+// goes away unanswered: the waiting coroutine's frame, and every frame
+// waiting on it, would stay behind for the rest of the run. This one always
+// resumes, and says which came first:
+//
+//     std::optional<bool> answer;
+//     const bool answered = co_await ObjectWait(sheet, [&](QObject *context, std::function<void()> arrived) {
+//         return QObject::connect(sheet, &Sheet::finished, context, [&answer, arrived](bool accepted) {
+//             answer = accepted;
+//             arrived();
+//         }, Qt::DirectConnection);
+//     });
+//     if (!answered) ... // the sheet was destroyed (before or after it answered)
+//
+// The waiter is always resumed from the event loop of the waiting thread,
+// never inside the signal or the object's destructor (whose owner may be
+// half destroyed itself). The wait answers true only when the object is
+// still there then, so the waiter may go on using it.
+
+#include <QObject>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+
+class ObjectWait
+{
+public:
+    // Connects the signal to the given callback and returns the connection.
+    using Listen = std::function<QMetaObject::Connection(QObject *context, std::function<void()> arrived)>;
+
+    ObjectWait(QObject *object, Listen listen);
+    ObjectWait(ObjectWait &&) noexcept = default;
+    ObjectWait &operator=(ObjectWait &&) = delete;
+    ~ObjectWait();
+
+    bool await_ready() const noexcept;
+    void await_suspend(std::coroutine_handle<> waiting);
+    // True when the signal came and the object is still there.
+    bool await_resume() const noexcept;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
