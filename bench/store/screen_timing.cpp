@@ -1,5 +1,7 @@
 #include "screen_timing.h"
 
+#include <QFile>
+
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QThread>
@@ -60,6 +62,25 @@ void StallWatch::stop()
 {
     longestMs = std::max(longestMs, since.elapsed());
     timer.stop();
+}
+
+double processMiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 std::vector<Figure> &figures()

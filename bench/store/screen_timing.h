@@ -37,6 +37,12 @@ struct StallWatch
     void stop();
 };
 
+// The process's memory from /proc/self/status in MiB ("VmRSS:" held now,
+// "VmHWM:" its peak); 0 where it cannot be read.
+double processMiB(const char *key);
+// Sets the peak (VmHWM) back to what the process holds now.
+void resetPeakMemory();
+
 struct Figure
 {
     QString operation;
