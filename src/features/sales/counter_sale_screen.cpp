@@ -180,6 +180,8 @@ void CounterSaleScreen::build()
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(44);
+    // The chips, tiles and cart lines are the stops; their scroll areas are not.
+    chipScroll->setFocusPolicy(Qt::NoFocus);
     productBar->addWidget(chipScroll);
     m_modeHolder = new QWidget(m_productBar);
     auto *modeRow = new QHBoxLayout(m_modeHolder);
@@ -208,6 +210,7 @@ void CounterSaleScreen::build()
     m_gridScroll->setObjectName(QStringLiteral("catalogueScroll"));
     m_gridScroll->setWidgetResizable(true);
     m_gridScroll->setFrameShape(QFrame::NoFrame);
+    m_gridScroll->setFocusPolicy(Qt::NoFocus);
     auto *gridPage = new QWidget;
     gridPage->setObjectName(QStringLiteral("gridPage"));
     auto *gridLayout = new QVBoxLayout(gridPage);
@@ -249,6 +252,7 @@ void CounterSaleScreen::build()
     linesScroll->setObjectName(QStringLiteral("cartScroll"));
     linesScroll->setWidgetResizable(true);
     linesScroll->setFrameShape(QFrame::NoFrame);
+    linesScroll->setFocusPolicy(Qt::NoFocus);
     auto *linesPage = new QWidget;
     linesPage->setObjectName(QStringLiteral("cartLines"));
     m_cartLines = new QVBoxLayout(linesPage);

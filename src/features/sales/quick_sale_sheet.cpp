@@ -434,7 +434,14 @@ void QuickSaleSheet::onSearchSubmitted()
     const QString text = m_searchField->text();
     if (text.isEmpty())
         return;
-    const auto match = CounterSaleCart::byBarcode(m_data.finishedProductsProvider().value(), text);
+    // A barcode, else the one item whose name the search finds.
+    const QList<InventoryItem> &finished = m_data.finishedProductsProvider().value();
+    std::optional<InventoryItem> match = CounterSaleCart::byBarcode(finished, text);
+    if (!match) {
+        const QList<InventoryItem> named = quicksale::products(finished, text);
+        if (named.size() == 1)
+            match = named.first();
+    }
     if (!match)
         return;
     tapItem(*match);

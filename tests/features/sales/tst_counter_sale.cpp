@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -827,6 +828,57 @@ private Q_SLOTS:
         QTest::keyClick(tile, Qt::Key_Space);
         QTRY_COMPARE(screen.cart().count(), 2);
         QCOMPARE(screen.cart().lines().first().productId, kSoap);
+    }
+
+    // Every stop the Tab key reaches on the counter shows that it has the
+    // focus: drawn with its ring it differs from the same stop without it.
+    // With an empty cart and with a line in it (the checkout's buttons show).
+    void theTabStopsShowTheirRing_data()
+    {
+        QTest::addColumn<bool>("withLine");
+        QTest::newRow("empty cart") << false;
+        QTest::newRow("a line in the cart") << true;
+    }
+
+    void theTabStopsShowTheirRing()
+    {
+        QFETCH(bool, withLine);
+        Till till;
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("productSearch"));
+        if (withLine) {
+            tap(&screen, QStringLiteral("tile_") + kRice);
+            QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("checkoutPanel"))->isVisible());
+        }
+        search->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+
+        QList<QWidget *> seen;
+        QStringList unmarked;
+        for (int stop = 0; stop < 16; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (focused == search || seen.contains(focused))
+                break;
+            seen << focused;
+            const QString name = focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
+                                                                 : focused->objectName();
+            QTRY_VERIFY2(focused->property("keyboardFocus").toBool(), qPrintable(name));
+            const QImage ringed = focused->grab().toImage();
+            // As a click takes the ring away.
+            focused->setProperty("keyboardFocus", false);
+            focused->style()->unpolish(focused);
+            focused->style()->polish(focused);
+            if (focused->grab().toImage() == ringed)
+                unmarked << name;
+        }
+        QVERIFY2(seen.size() >= 3, "Tab reaches the counter's controls");
+        QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no ring on ") + unmarked.join(QStringLiteral(", "))));
     }
 
     // A name too long for the tile's two lines ends in "…" in full lines,

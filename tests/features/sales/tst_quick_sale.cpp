@@ -164,6 +164,50 @@ private Q_SLOTS:
         sheet->deleteLater();
     }
 
+    // Enter in the search adds the item a barcode names, or the one item a
+    // name finds; a name that finds several or none adds nothing.
+    void enterInTheSearchAddsTheOneMatch()
+    {
+        Shop shop;
+        const QString beans = QStringLiteral("item-beans");
+        const QString bread = QStringLiteral("item-bread");
+        shop.f.db->upsertInventoryItem(item(shop.f.bizId, beans, QStringLiteral("Beans"), 900));
+        shop.f.db->addBatch(batch(QStringLiteral("b-beans"), beans, 3, kMain, nullptr, 900));
+        shop.f.db->upsertInventoryItem(item(shop.f.bizId, bread, QStringLiteral("Bread"), 700));
+        shop.f.db->addBatch(batch(QStringLiteral("b-bread"), bread, 3, kMain, nullptr, 700));
+        shop.f.waitForBackground();
+        shop.data->refreshAll();
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
+        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QCoreApplication::processEvents();
+        auto *search = sheet->findChild<QLineEdit *>(QStringLiteral("itemSearch"));
+        QVERIFY(search);
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("tile_") + beans));
+
+        QTest::keyClicks(search, QStringLiteral("b"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(shop.data->cartProvider().count(), 0);
+        QCOMPARE(search->text(), QStringLiteral("b"));
+        QTest::keyClicks(search, QStringLiteral("ea"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(shop.data->cartProvider().count(), 1);
+        QCOMPARE(shop.data->cartProvider().items().first().productId, beans);
+        QVERIFY(search->text().isEmpty());
+        QTest::keyClicks(search, QStringLiteral("123"));
+        QTest::keyClick(search, Qt::Key_Enter);
+        QCOMPARE(shop.data->cartProvider().count(), 2);
+        QCOMPARE(shop.data->cartProvider().items().last().productId, kRice);
+        QTest::keyClicks(search, QStringLiteral("xyz"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(shop.data->cartProvider().count(), 2);
+        shop.data->cartProvider().clear();
+        sheet->deleteLater();
+    }
+
     // "🖨️ Print" after the sale: the sheet closes on the recorded sale and
     // the roll receipt goes to the print dialog; a cancelled dialog says so.
     void payCashThenPrint_data()
