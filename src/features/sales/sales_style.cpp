@@ -100,7 +100,7 @@ QPushButton#performerChip { color: %3; background: transparent; border: none; fo
 QPushButton#performerChip[assigned="true"] { color: %2; }
 QPushButton#splitButton { color: %2; background: transparent; border: 2px solid transparent; border-radius: 8px; font-weight: 700; padding: 6px; }
 QPushButton#clearAllButton[keyboardFocus="true"], QPushButton#itemCountButton[keyboardFocus="true"], QPushButton#splitButton[keyboardFocus="true"],
-QPushButton#discountButton[keyboardFocus="true"], QPushButton#customerButton[keyboardFocus="true"], QPushButton#locationButton[keyboardFocus="true"] { border: 2px solid %3; }
+QPushButton#discountButton[keyboardFocus="true"], QPushButton#customerButton[keyboardFocus="true"], QPushButton#locationButton[keyboardFocus="true"] { border: 2px solid %3; outline: none; }
 AppButton#payCashButton { background: %10; }
 AppButton#payPosButton { background: %11; }
 AppButton#payTransferButton { background: %12; }

@@ -879,6 +879,11 @@ private Q_SLOTS:
         }
         QVERIFY2(seen.size() >= 3, "Tab reaches the counter's controls");
         QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no ring on ") + unmarked.join(QStringLiteral(", "))));
+        if (withLine) {
+            screen.findChild<QWidget *>(QStringLiteral("customerButton"))->setFocus(Qt::TabFocusReason);
+            shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_ring_1280x800"));
+            shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_ring_1024x700"));
+        }
     }
 
     // A name too long for the tile's two lines ends in "…" in full lines,
