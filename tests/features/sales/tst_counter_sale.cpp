@@ -766,6 +766,52 @@ private Q_SLOTS:
         QVERIFY(!screen.isPaying());
     }
 
+    // Credit asks the customer first: meanwhile the busy ring is on Credit,
+    // the button pressed, and on no other.
+    void theBusyRingIsOnThePayButtonPressed()
+    {
+        Till till;
+        till.f.db->upsertCustomer(customer(till.f.bizId, kCustomer));
+        till.data->refreshAll();
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        tap(&screen, QStringLiteral("payCreditButton"));
+        RowTile *row = nullptr;
+        QTRY_VERIFY((row = screen.findChild<RowTile *>()) && row->isVisible());
+        QVERIFY(screen.findChild<AppButton *>(QStringLiteral("payCreditButton"))->isLoading());
+        for (const char *other : {"payCashButton", "payPosButton", "payTransferButton"})
+            QVERIFY2(!screen.findChild<AppButton *>(QLatin1String(other))->isLoading(), other);
+        shots::take(screen, QStringLiteral("counter_credit_asks_customer"));
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(till.f.db->getSalesPage(till.f.bizId, 10, 0).size(), 1);
+        QVERIFY(customerOwed(till.f, kCustomer) > 0);
+    }
+
+    // Once the cart has a line, Tab goes from the search to the pay
+    // buttons, in order, before the tiles.
+    void tabGoesFromTheSearchToThePayButtons()
+    {
+        Till till;
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::setActiveWindow(&screen);
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        QTRY_COMPARE(screen.cart().count(), 1);
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("productSearch"));
+        search->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        for (const char *name : {"payCashButton", "payPosButton", "payTransferButton", "payCreditButton"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), screen.findChild<QWidget *>(QLatin1String(name)));
+        }
+    }
+
     // A scanner types the code and Enter: the item goes in once and the
     // field empties. A name the search finds once goes in the same way;
     // one that finds several or none stays as a filter.
