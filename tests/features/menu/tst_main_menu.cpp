@@ -167,12 +167,20 @@ private Q_SLOTS:
             << QStringList{"inventory", "warehouse"} << true << false
             << (QStringList{"[LOCATIONS]", "Branches & Warehouses", "[MONEY]", "Financial Reports"} << notCashier
                 << QStringList{"[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
-        QTest::newRow("stock controller without permissions: no money, no returns")
+        // Without Accounts or Reports, Credit and the customer pages keep
+        // their MONEY heading and never fall under the section before.
+        QTest::newRow("stock controller without permissions: no accounts, no returns")
             << int(UserRole::stockController) << defaults << QStringList{"inventory", "services"} << true << false
-            << (QStringList(notCashier) << QStringList{"Students", "[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
+            << (QStringList{"[MONEY]"} << notCashier
+                << QStringList{"Students", "[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
+        QTest::newRow("stock controller with production")
+            << int(UserRole::stockController) << defaults << QStringList{"inventory", "production", "services"} << true
+            << false
+            << (QStringList{"[PRODUCTION]", "Manufacturing / Production", "[MONEY]"} << notCashier
+                << QStringList{"Students", "[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
         QTest::newRow("manager pinned to a warehouse")
             << int(UserRole::manager) << only({}) << QStringList{"inventory", "warehouse"} << true << true
-            << (QStringList{"[WAREHOUSE]", "Main Store"} << notCashier
+            << (QStringList{"[WAREHOUSE]", "Main Store", "[MONEY]"} << notCashier
                 << QStringList{"[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
         QTest::newRow("pinned cashier")
             << int(UserRole::cashier) << defaults << QStringList{"inventory", "warehouse"} << true << true
