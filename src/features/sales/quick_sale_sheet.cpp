@@ -293,7 +293,8 @@ void QuickSaleSheet::rebuildCatalogue()
     if (productsTab) {
         const QList<InventoryItem> shown = quicksale::products(m_data.finishedProductsProvider().value(), m_search);
         if (shown.isEmpty())
-            m_emptyLabel->setText(QStringLiteral("No items in stock"));
+            m_emptyLabel->setText(m_search.isEmpty() ? QStringLiteral("No items in stock")
+                                                     : QStringLiteral("No items match \"%1\"").arg(m_search));
         m_grid->setTiles(int(shown.size()), [this, shown, inCart](int index) -> QWidget * {
             const InventoryItem &item = shown.at(index);
             auto *tile = CatalogueTile::forItem(this, item, item.priceFor(m_wholesale), [this, item] { tapItem(item); });

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QFile>
 #include <QPageLayout>
@@ -165,7 +166,8 @@ private Q_SLOTS:
     }
 
     // Enter in the search adds the item a barcode names, or the one item a
-    // name finds; a name that finds several or none adds nothing.
+    // name finds; a name that finds several or none adds nothing, and one
+    // that finds none says that nothing matches.
     void enterInTheSearchAddsTheOneMatch()
     {
         Shop shop;
@@ -204,6 +206,10 @@ private Q_SLOTS:
         QTest::keyClicks(search, QStringLiteral("xyz"));
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(shop.data->cartProvider().count(), 2);
+        // A name that finds nothing says so; the stock is not empty.
+        QTRY_COMPARE(sheet->findChild<QLabel *>(QStringLiteral("catalogueEmpty"))->text(),
+                     QStringLiteral("No items match \"xyz\""));
+        shots::take(window, QStringLiteral("quick_sale_no_match"));
         shop.data->cartProvider().clear();
         sheet->deleteLater();
     }
