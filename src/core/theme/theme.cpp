@@ -313,8 +313,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonPress) {
+            m_mouseLast = true;
             if (QWidget *focused = QApplication::focusWidget())
                 markKeyboardFocus(focused, false);
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            m_mouseLast = false;
             return false;
         }
         if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
@@ -325,12 +330,18 @@ protected:
         bool marked = false;
         if (event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            marked = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                     || reason == Qt::ShortcutFocusReason || reason == Qt::PopupFocusReason;
+            // Qt moves the focus on "as by Tab" when the focused widget is
+            // hidden (a page closed by a click on the side rail): only a
+            // Tab that follows the keyboard shows the ring.
+            const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+            marked = (tab && !m_mouseLast) || reason == Qt::ShortcutFocusReason || reason == Qt::PopupFocusReason;
         }
         markKeyboardFocus(widget, marked);
         return false;
     }
+
+private:
+    bool m_mouseLast = false;
 };
 
 // A drop-down or number box takes the wheel only while it has the focus:

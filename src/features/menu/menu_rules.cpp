@@ -71,7 +71,9 @@ QList<MenuEntry> menuEntries(const MenuInputs &in)
     const bool accounts = owner || has(PermissionKey::voidIncome) || has(PermissionKey::voidExpense) ||
                           has(PermissionKey::deleteSupplier);
     const bool reports = owner || has(PermissionKey::viewReports);
-    if (accounts || reports) {
+    // Credit and the customer pages below sit under MONEY too: the heading
+    // shows whenever one of its entries does.
+    if (accounts || reports || !cashier) {
         section(QStringLiteral("MONEY"));
         if (accounts)
             out.append(tile(QStringLiteral("📊"), QStringLiteral("Accounts"),
@@ -83,7 +85,7 @@ QList<MenuEntry> menuEntries(const MenuInputs &in)
                             QStringLiteral("/reports"), menuStyle::menuTintMoney));
     }
     if (!cashier) {
-        // No label of their own: they follow the group before them.
+        // Under the MONEY heading above.
         out.append(tile(QStringLiteral("📋"), QStringLiteral("Credit"),
                         QStringLiteral("Customers who owe you, and payment history"), QStringLiteral("/credit"),
                         menuStyle::menuTintCredit));

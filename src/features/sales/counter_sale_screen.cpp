@@ -180,6 +180,8 @@ void CounterSaleScreen::build()
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(44);
+    // The chips, tiles and cart lines are the stops; their scroll areas are not.
+    chipScroll->setFocusPolicy(Qt::NoFocus);
     productBar->addWidget(chipScroll);
     m_modeHolder = new QWidget(m_productBar);
     auto *modeRow = new QHBoxLayout(m_modeHolder);
@@ -208,6 +210,7 @@ void CounterSaleScreen::build()
     m_gridScroll->setObjectName(QStringLiteral("catalogueScroll"));
     m_gridScroll->setWidgetResizable(true);
     m_gridScroll->setFrameShape(QFrame::NoFrame);
+    m_gridScroll->setFocusPolicy(Qt::NoFocus);
     auto *gridPage = new QWidget;
     gridPage->setObjectName(QStringLiteral("gridPage"));
     auto *gridLayout = new QVBoxLayout(gridPage);
@@ -249,6 +252,7 @@ void CounterSaleScreen::build()
     linesScroll->setObjectName(QStringLiteral("cartScroll"));
     linesScroll->setWidgetResizable(true);
     linesScroll->setFrameShape(QFrame::NoFrame);
+    linesScroll->setFocusPolicy(Qt::NoFocus);
     auto *linesPage = new QWidget;
     linesPage->setObjectName(QStringLiteral("cartLines"));
     m_cartLines = new QVBoxLayout(linesPage);
@@ -317,8 +321,6 @@ void CounterSaleScreen::build()
     connect(m_splitButton, &QPushButton::clicked, this, [this] { paySplit(); });
     checkout->addWidget(m_splitButton);
     root->addWidget(m_checkout);
-
-    setTabOrder(m_searchField, m_payCash);
 }
 
 void CounterSaleScreen::watch()
@@ -565,7 +567,18 @@ void CounterSaleScreen::rebuildCart()
 void CounterSaleScreen::rebuildCheckout()
 {
     const auto &business = m_data.businessProvider();
+    const bool wasHidden = m_checkout->isHidden();
     m_checkout->setVisible(!m_cart.isEmpty());
+    if (wasHidden && !m_checkout->isHidden()) {
+        // Tab goes from the search to the pay buttons, before the tiles; the
+        // order is set when they show, as it does not hold for hidden ones.
+        QWidget *previous = m_searchField;
+        for (QWidget *next : {static_cast<QWidget *>(m_payCash), static_cast<QWidget *>(m_payPos),
+                              static_cast<QWidget *>(m_payTransfer), static_cast<QWidget *>(m_payCredit)}) {
+            setTabOrder(previous, next);
+            previous = next;
+        }
+    }
     m_countButton->setText(CounterSaleCart::countText(m_cart.count()) + QStringLiteral(" ›"));
     m_totalLabel->setText(formatNaira(m_cart.total(business)));
     const QString figures = m_cart.figuresLine(business);
@@ -574,9 +587,11 @@ void CounterSaleScreen::rebuildCheckout()
     m_discountButton->setText(m_cart.discount > 0 ? QStringLiteral("Edit discount") : QStringLiteral("Add discount"));
     checkoutui::showCustomer(m_customerButton, m_cart.customer);
     checkoutui::showSellingFrom(m_locationButton, m_data, true);
-    for (AppButton *button : {m_payCash, m_payPos, m_payTransfer, m_payCredit})
+    // The busy ring is on the button pressed, none for a split.
+    for (AppButton *button : {m_payCash, m_payPos, m_payTransfer, m_payCredit}) {
         button->setEnabled(!m_paying);
-    m_payCash->setLoading(m_paying);
+        button->setLoading(m_paying && button == payButtonFor(m_payingMode));
+    }
     m_splitButton->setEnabled(!m_paying);
 }
 
@@ -802,6 +817,15 @@ void CounterSaleScreen::paySplit()
     });
 }
 
+AppButton *CounterSaleScreen::payButtonFor(const QString &mode) const
+{
+    for (AppButton *button : {m_payCash, m_payPos, m_payTransfer, m_payCredit}) {
+        if (button->property("payMode").toString() == mode)
+            return button;
+    }
+    return nullptr;
+}
+
 void CounterSaleScreen::pay(const QString &mode)
 {
     payWith(mode, {});
@@ -816,7 +840,8 @@ void CounterSaleScreen::payWith(const QString &mode, const QList<SalePayment> &p
         return;
     }
     runAction(
-        this, [this, mode, parts](QPointer<QWidget> self) { return payFlow(mode, parts, self); }, m_payCash);
+        this, [this, mode, parts](QPointer<QWidget> self) { return payFlow(mode, parts, self); },
+        payButtonFor(mode));
 }
 
 QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> parts, QPointer<QWidget> self)
@@ -841,6 +866,7 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
     if (captured)
         snapshot.captured = *captured;
     m_paying = true;
+    m_payingMode = mode;
     rebuildCheckout();
     struct PayingEnds
     {

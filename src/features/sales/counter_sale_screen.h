@@ -80,6 +80,8 @@ private:
     void signOut();
     void refuse(const QString &message);
     void payWith(const QString &mode, const QList<SalePayment> &parts);
+    // The pay button of `mode`; none for a split.
+    AppButton *payButtonFor(const QString &mode) const;
     // The customer when one is needed, the device details, then the sale.
     QCoro::Task<void> payFlow(QString mode, QList<SalePayment> parts, QPointer<QWidget> self);
     void recorded(const Sale &sale);
@@ -94,6 +96,7 @@ private:
     QString m_serviceQuery;
     bool m_cartPanelOpen = false;
     bool m_paying = false;
+    QString m_payingMode;
     bool m_wasWide = true;
 
     // Header.

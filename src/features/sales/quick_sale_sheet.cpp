@@ -293,7 +293,8 @@ void QuickSaleSheet::rebuildCatalogue()
     if (productsTab) {
         const QList<InventoryItem> shown = quicksale::products(m_data.finishedProductsProvider().value(), m_search);
         if (shown.isEmpty())
-            m_emptyLabel->setText(QStringLiteral("No items in stock"));
+            m_emptyLabel->setText(m_search.isEmpty() ? QStringLiteral("No items in stock")
+                                                     : QStringLiteral("No items match \"%1\"").arg(m_search));
         m_grid->setTiles(int(shown.size()), [this, shown, inCart](int index) -> QWidget * {
             const InventoryItem &item = shown.at(index);
             auto *tile = CatalogueTile::forItem(this, item, item.priceFor(m_wholesale), [this, item] { tapItem(item); });
@@ -434,7 +435,14 @@ void QuickSaleSheet::onSearchSubmitted()
     const QString text = m_searchField->text();
     if (text.isEmpty())
         return;
-    const auto match = CounterSaleCart::byBarcode(m_data.finishedProductsProvider().value(), text);
+    // A barcode, else the one item whose name the search finds.
+    const QList<InventoryItem> &finished = m_data.finishedProductsProvider().value();
+    std::optional<InventoryItem> match = CounterSaleCart::byBarcode(finished, text);
+    if (!match) {
+        const QList<InventoryItem> named = quicksale::products(finished, text);
+        if (named.size() == 1)
+            match = named.first();
+    }
     if (!match)
         return;
     tapItem(*match);

@@ -80,7 +80,7 @@ QLabel#catalogueEmpty, QLabel#cartEmpty { color: %9; font-size: 15px; padding: 4
 QFrame#cartDivider { background: %5; }
 QFrame#cartPanel { background: white; }
 QLabel#cartTitle { color: %8; font-size: 16px; font-weight: 800; }
-QPushButton#clearAllButton { color: %4; background: transparent; border: none; font-weight: 700; }
+QPushButton#clearAllButton { color: %4; background: transparent; border: 2px solid transparent; border-radius: 8px; font-weight: 700; }
 QFrame#cartLine { background: %1; border-radius: 12px; }
 QLabel#cartLineName { color: %8; font-weight: 700; }
 QLabel#customPriceTag { color: %3; font-size: 10px; font-weight: 700; }
@@ -91,18 +91,21 @@ QPushButton#linePlus { background: %10; }
 QLabel#lineQty { color: %8; font-weight: 800; min-width: 18px; qproperty-alignment: AlignCenter; }
 QLabel#lineTotal { color: %8; font-weight: 800; min-width: 70px; qproperty-alignment: 'AlignRight | AlignVCenter'; }
 QFrame#checkoutPanel { background: white; border-top: 1px solid %5; }
-QPushButton#itemCountButton { color: %6; background: transparent; border: none; font-weight: 700; font-size: 14px; }
+QPushButton#itemCountButton { color: %6; background: transparent; border: 2px solid transparent; border-radius: 8px; font-weight: 700; font-size: 14px; }
 QLabel#totalCaption { color: %9; font-weight: 700; font-size: 12px; }
 QLabel#totalAmount { color: %2; font-weight: 900; font-size: 26px; }
 QLabel#figuresLine { color: %9; font-size: 12px; }
 QPushButton#discountButton, QPushButton#customerButton, QPushButton#locationButton { color: %2; background: %1; border: 1px solid %5; border-radius: 10px; padding: 8px 12px; font-weight: 600; text-align: left; }
 QPushButton#performerChip { color: %3; background: transparent; border: none; font-weight: 700; text-align: left; padding: 0; }
 QPushButton#performerChip[assigned="true"] { color: %2; }
-QPushButton#splitButton { color: %2; background: transparent; border: none; font-weight: 700; padding: 6px; }
+QPushButton#splitButton { color: %2; background: transparent; border: 2px solid transparent; border-radius: 8px; font-weight: 700; padding: 6px; }
+QPushButton#clearAllButton[keyboardFocus="true"], QPushButton#itemCountButton[keyboardFocus="true"], QPushButton#splitButton[keyboardFocus="true"],
+QPushButton#discountButton[keyboardFocus="true"], QPushButton#customerButton[keyboardFocus="true"], QPushButton#locationButton[keyboardFocus="true"] { border: 2px solid %3; outline: none; }
 AppButton#payCashButton { background: %10; }
 AppButton#payPosButton { background: %11; }
 AppButton#payTransferButton { background: %12; }
 AppButton#payCreditButton { background: %3; }
+AppButton#payCreditButton[keyboardFocus="true"] { border-color: %8; }
 QFrame#receiptOffer { background: %10; border-radius: 12px; }
 QLabel#receiptOfferGlyph, QLabel#receiptOfferText { color: white; font-weight: bold; font-size: 14px; background: transparent; }
 QFrame#receiptOffer QPushButton { color: white; background: %14; border: none; border-radius: 8px; padding: 6px 10px; font-weight: bold; }

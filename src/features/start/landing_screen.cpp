@@ -64,6 +64,8 @@ LandingScreen::LandingScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     signIn->setCursor(Qt::PointingHandCursor);
     signIn->setAutoDefault(true); // Enter presses it, like Space
     panelLayout->addWidget(signIn);
+    // Shown, the page hands the keyboard to its one action: Enter signs in.
+    setFocusProxy(signIn);
     auto *trusted = StartPage::label(QStringLiteral("Trusted by Nigerian business owners"), 12, QFont::Normal,
                                      QStringLiteral("startFootnote"), panel);
     panelLayout->addWidget(trusted);

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -402,6 +403,52 @@ private Q_SLOTS:
         QVERIFY(line);
         QTest::keyClick(line, Qt::Key_Escape);
         QCOMPARE(r.router.location(), QStringLiteral("/profile"));
+    }
+
+    // A page closed by a click on the side rail hides the widget that had
+    // the focus; the focus Qt moves on from it carries no ring.
+    void aClickThatClosesAPageLeavesNoRing_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("lands");
+        QTest::newRow("the tab beneath") << "Home" << "/home";
+        QTest::newRow("another tab") << "Sales" << "/sales";
+    }
+
+    void aClickThatClosesAPageLeavesNoRing()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, lands);
+        RouterFixture r;
+        r.signedIn(UserRole::owner);
+        r.view->resize(1280, 800);
+        r.view->show();
+        QApplication::setActiveWindow(r.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(r.view.get()));
+        r.router.go(QStringLiteral("/home"));
+        r.router.push(QStringLiteral("/customers"));
+        QCOMPARE(r.router.depth(), 2);
+        auto *field = new QLineEdit(r.router.currentScreen());
+        field->show();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QPushButton *tabButton = nullptr;
+        for (QPushButton *button : r.router.shell()->findChildren<QPushButton *>()) {
+            if (button->property("shellTab").toBool() && button->isVisible() && button->accessibleName() == tab)
+                tabButton = button;
+        }
+        QVERIFY(tabButton);
+        QTest::mouseClick(tabButton, Qt::LeftButton);
+        QTRY_COMPARE(r.router.location(), lands);
+        QStringList ringed;
+        for (QWidget *w : r.view->findChildren<QWidget *>()) {
+            if (w->property("keyboardFocus").toBool())
+                ringed << (w->objectName().isEmpty() ? w->accessibleName() : w->objectName());
+        }
+        QVERIFY2(ringed.isEmpty(), qPrintable(ringed.join(QStringLiteral(", "))));
+        // The keyboard still brings the ring.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : r.view.get(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->property("keyboardFocus").toBool());
     }
 
     // The keyboard stays with the screen: a tab chosen with the mouse takes

@@ -13,6 +13,7 @@
 
 #include <QAbstractScrollArea>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include <QApplication>
 #include <QLabel>
@@ -55,17 +56,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("list");
-        QTest::newRow("stock") << "/stock" << "stockList";
-        QTest::newRow("sales") << "/sales" << "salesList";
-        QTest::newRow("customers") << "/customers" << "customerList";
-        QTest::newRow("students") << "/students" << "studentList";
-        QTest::newRow("agent desk") << "/pos" << "deskTransactions";
+        // The wheel goes to the list's own viewport rather than to the
+        // widget under its middle.
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("stock") << "/stock" << "stockList" << false;
+        QTest::newRow("sales") << "/sales" << "salesList" << false;
+        QTest::newRow("customers") << "/customers" << "customerList" << false;
+        QTest::newRow("students") << "/students" << "studentList" << false;
+        QTest::newRow("agent desk") << "/pos" << "deskTransactions" << false;
+        // The page's middle is its ledger search, and here a wheel sent to a
+        // control inside the page is not passed on to the page (in the
+        // running application it is).
+        QTest::newRow("accounts") << "/accounts" << "accountsScroll" << true;
     }
 
     void listsRefreshWhenPulled()
     {
         QFETCH(QString, path);
         QFETCH(QString, list);
+        QFETCH(bool, direct);
         menutest::Setup s({QStringLiteral("inventory"), QStringLiteral("services"), QStringLiteral("pos")},
                           menutest::user(QString(), UserRole::owner));
         const std::unique_ptr<Router> routerOwner = s.makeRouter();
@@ -96,10 +105,19 @@ private Q_SLOTS:
         QCOMPARE(refreshed.size(), 2);
         if (!scroll->isVisible())
             return;
-        turnWheel(scroll->viewport(), 3);
+        QWidget *viewport = scroll->viewport();
+        const auto turn = [viewport, direct](int notches) {
+            if (!direct)
+                return turnWheel(viewport, notches);
+            const QPointF middle = viewport->rect().center();
+            QWheelEvent event(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &event);
+        };
+        turn(3);
         QCOMPARE(refreshed.size(), 3);
         // Turned down, it only scrolls.
-        turnWheel(scroll->viewport(), -3);
+        turn(-3);
         QCOMPARE(refreshed.size(), 3);
     }
 
@@ -149,12 +167,20 @@ private Q_SLOTS:
             << QStringList{"inventory", "warehouse"} << true << false
             << (QStringList{"[LOCATIONS]", "Branches & Warehouses", "[MONEY]", "Financial Reports"} << notCashier
                 << QStringList{"[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
-        QTest::newRow("stock controller without permissions: no money, no returns")
+        // Without Accounts or Reports, Credit and the customer pages keep
+        // their MONEY heading and never fall under the section before.
+        QTest::newRow("stock controller without permissions: no accounts, no returns")
             << int(UserRole::stockController) << defaults << QStringList{"inventory", "services"} << true << false
-            << (QStringList(notCashier) << QStringList{"Students", "[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
+            << (QStringList{"[MONEY]"} << notCashier
+                << QStringList{"Students", "[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
+        QTest::newRow("stock controller with production")
+            << int(UserRole::stockController) << defaults << QStringList{"inventory", "production", "services"} << true
+            << false
+            << (QStringList{"[PRODUCTION]", "Manufacturing / Production", "[MONEY]"} << notCashier
+                << QStringList{"Students", "[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
         QTest::newRow("manager pinned to a warehouse")
             << int(UserRole::manager) << only({}) << QStringList{"inventory", "warehouse"} << true << true
-            << (QStringList{"[WAREHOUSE]", "Main Store"} << notCashier
+            << (QStringList{"[WAREHOUSE]", "Main Store", "[MONEY]"} << notCashier
                 << QStringList{"[RECORDS]", "Stock / Inventory", "Daily Sales Book"} << profile);
         QTest::newRow("pinned cashier")
             << int(UserRole::cashier) << defaults << QStringList{"inventory", "warehouse"} << true << true

@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -765,6 +766,52 @@ private Q_SLOTS:
         QVERIFY(!screen.isPaying());
     }
 
+    // Credit asks the customer first: meanwhile the busy ring is on Credit,
+    // the button pressed, and on no other.
+    void theBusyRingIsOnThePayButtonPressed()
+    {
+        Till till;
+        till.f.db->upsertCustomer(customer(till.f.bizId, kCustomer));
+        till.data->refreshAll();
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        tap(&screen, QStringLiteral("payCreditButton"));
+        RowTile *row = nullptr;
+        QTRY_VERIFY((row = screen.findChild<RowTile *>()) && row->isVisible());
+        QVERIFY(screen.findChild<AppButton *>(QStringLiteral("payCreditButton"))->isLoading());
+        for (const char *other : {"payCashButton", "payPosButton", "payTransferButton"})
+            QVERIFY2(!screen.findChild<AppButton *>(QLatin1String(other))->isLoading(), other);
+        shots::take(screen, QStringLiteral("counter_credit_asks_customer"));
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(till.f.db->getSalesPage(till.f.bizId, 10, 0).size(), 1);
+        QVERIFY(customerOwed(till.f, kCustomer) > 0);
+    }
+
+    // Once the cart has a line, Tab goes from the search to the pay
+    // buttons, in order, before the tiles.
+    void tabGoesFromTheSearchToThePayButtons()
+    {
+        Till till;
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::setActiveWindow(&screen);
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        QTRY_COMPARE(screen.cart().count(), 1);
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("productSearch"));
+        search->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        for (const char *name : {"payCashButton", "payPosButton", "payTransferButton", "payCreditButton"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), screen.findChild<QWidget *>(QLatin1String(name)));
+        }
+    }
+
     // A scanner types the code and Enter: the item goes in once and the
     // field empties. A name the search finds once goes in the same way;
     // one that finds several or none stays as a filter.
@@ -827,6 +874,62 @@ private Q_SLOTS:
         QTest::keyClick(tile, Qt::Key_Space);
         QTRY_COMPARE(screen.cart().count(), 2);
         QCOMPARE(screen.cart().lines().first().productId, kSoap);
+    }
+
+    // Every stop the Tab key reaches on the counter shows that it has the
+    // focus: drawn with its ring it differs from the same stop without it.
+    // With an empty cart and with a line in it (the checkout's buttons show).
+    void theTabStopsShowTheirRing_data()
+    {
+        QTest::addColumn<bool>("withLine");
+        QTest::newRow("empty cart") << false;
+        QTest::newRow("a line in the cart") << true;
+    }
+
+    void theTabStopsShowTheirRing()
+    {
+        QFETCH(bool, withLine);
+        Till till;
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("productSearch"));
+        if (withLine) {
+            tap(&screen, QStringLiteral("tile_") + kRice);
+            QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("checkoutPanel"))->isVisible());
+        }
+        search->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+
+        QList<QWidget *> seen;
+        QStringList unmarked;
+        for (int stop = 0; stop < 16; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (focused == search || seen.contains(focused))
+                break;
+            seen << focused;
+            const QString name = focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
+                                                                 : focused->objectName();
+            QTRY_VERIFY2(focused->property("keyboardFocus").toBool(), qPrintable(name));
+            const QImage ringed = focused->grab().toImage();
+            // As a click takes the ring away.
+            focused->setProperty("keyboardFocus", false);
+            focused->style()->unpolish(focused);
+            focused->style()->polish(focused);
+            if (focused->grab().toImage() == ringed)
+                unmarked << name;
+        }
+        QVERIFY2(seen.size() >= 3, "Tab reaches the counter's controls");
+        QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no ring on ") + unmarked.join(QStringLiteral(", "))));
+        if (withLine) {
+            screen.findChild<QWidget *>(QStringLiteral("customerButton"))->setFocus(Qt::TabFocusReason);
+            shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_ring_1280x800"));
+            shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_ring_1024x700"));
+        }
     }
 
     // A name too long for the tile's two lines ends in "…" in full lines,

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QFile>
 #include <QPageLayout>
@@ -161,6 +162,55 @@ private Q_SLOTS:
                  QStringLiteral("Cash sale"));
         QVERIFY(shop.data->cartProvider().isEmpty());
         QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("₦25,800 sale recorded! ✓"));
+        sheet->deleteLater();
+    }
+
+    // Enter in the search adds the item a barcode names, or the one item a
+    // name finds; a name that finds several or none adds nothing, and one
+    // that finds none says that nothing matches.
+    void enterInTheSearchAddsTheOneMatch()
+    {
+        Shop shop;
+        const QString beans = QStringLiteral("item-beans");
+        const QString bread = QStringLiteral("item-bread");
+        shop.f.db->upsertInventoryItem(item(shop.f.bizId, beans, QStringLiteral("Beans"), 900));
+        shop.f.db->addBatch(batch(QStringLiteral("b-beans"), beans, 3, kMain, nullptr, 900));
+        shop.f.db->upsertInventoryItem(item(shop.f.bizId, bread, QStringLiteral("Bread"), 700));
+        shop.f.db->addBatch(batch(QStringLiteral("b-bread"), bread, 3, kMain, nullptr, 700));
+        shop.f.waitForBackground();
+        shop.data->refreshAll();
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
+        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QCoreApplication::processEvents();
+        auto *search = sheet->findChild<QLineEdit *>(QStringLiteral("itemSearch"));
+        QVERIFY(search);
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("tile_") + beans));
+
+        QTest::keyClicks(search, QStringLiteral("b"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(shop.data->cartProvider().count(), 0);
+        QCOMPARE(search->text(), QStringLiteral("b"));
+        QTest::keyClicks(search, QStringLiteral("ea"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(shop.data->cartProvider().count(), 1);
+        QCOMPARE(shop.data->cartProvider().items().first().productId, beans);
+        QVERIFY(search->text().isEmpty());
+        QTest::keyClicks(search, QStringLiteral("123"));
+        QTest::keyClick(search, Qt::Key_Enter);
+        QCOMPARE(shop.data->cartProvider().count(), 2);
+        QCOMPARE(shop.data->cartProvider().items().last().productId, kRice);
+        QTest::keyClicks(search, QStringLiteral("xyz"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(shop.data->cartProvider().count(), 2);
+        // A name that finds nothing says so; the stock is not empty.
+        QTRY_COMPARE(sheet->findChild<QLabel *>(QStringLiteral("catalogueEmpty"))->text(),
+                     QStringLiteral("No items match \"xyz\""));
+        shots::take(window, QStringLiteral("quick_sale_no_match"));
+        shop.data->cartProvider().clear();
         sheet->deleteLater();
     }
 

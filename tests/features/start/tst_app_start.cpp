@@ -477,7 +477,7 @@ private Q_SLOTS:
 
     // The start screens from the keyboard alone: Tab reaches each mode
     // card and Enter chooses it; the way back and the landing's "Sign In"
-    // take Enter too.
+    // take Enter too, the landing's at once.
     void theStartScreensWorkFromTheKeyboard()
     {
         StoreFixture f;
@@ -502,8 +502,44 @@ private Q_SLOTS:
         QVERIFY(tabTo(window.get(), connectScreen->findChild<QPushButton *>(QStringLiteral("haveBusinessButton"))));
         press(window.get(), Qt::Key_Return);
         QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
-        QVERIFY(tabTo(window.get(), router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton"))));
+        // The landing's one action has the keyboard at once, no Tab needed.
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton")));
         lookAtFocus(window.get(), QStringLiteral("landing-focus"));
+        press(window.get(), Qt::Key_Return);
+        QTRY_COMPARE(router->location(), QStringLiteral("/login"));
+    }
+
+    // Whether the business mode is chosen by a click or from the keyboard,
+    // the landing's "Sign In" has the keyboard at once: Enter signs in.
+    void theLandingTakesTheKeyboardAfterTheChoice_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("keyboard") << true;
+    }
+    void theLandingTakesTheKeyboardAfterTheChoice()
+    {
+        QFETCH(bool, byKeyboard);
+        StoreFixture f;
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        window->resize(1280, 800);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+        auto *business = router->currentScreen()->findChild<ModeCard *>(QStringLiteral("businessModeCard"));
+        if (byKeyboard) {
+            QVERIFY(tabTo(window.get(), business));
+            press(window.get(), Qt::Key_Return);
+        } else {
+            tap(business);
+        }
+        QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton")));
+        lookAtFocus(window.get(), QStringLiteral("landing-after-choice"));
         press(window.get(), Qt::Key_Return);
         QTRY_COMPARE(router->location(), QStringLiteral("/login"));
     }
