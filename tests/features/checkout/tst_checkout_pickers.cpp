@@ -157,6 +157,7 @@ private slots:
         bool done = false;
         keep(pickCustomer(&w.window, *s.data), &answer, &done);
         QVERIFY(w.window.findChild<QPushButton *>("skipButton"));
+        QVERIFY(!w.window.findChild<QLineEdit *>("customerSearch")->hasFocus());
         QTRY_COMPARE(w.window.findChildren<RowTile *>().size(), 1);
         w.shoot(QStringLiteral("customer_picker_sheet"));
         QTest::mouseClick(w.window.findChildren<RowTile *>()[0], Qt::LeftButton);
@@ -179,9 +180,7 @@ private slots:
         bool done = false;
         keep(pickCustomer(&w.window, *s.data, true), &answer, &done);
         auto *search = w.window.findChild<QLineEdit *>("customerSearch");
-        // The search has the focus on opening: typing goes there at once.
-        QTRY_COMPARE(QApplication::focusWidget(), search);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ada"));
+        QTest::keyClicks(search, QStringLiteral("ada"));
         QTest::keyClick(search, Qt::Key_Return); // two match: nothing picked
         QVERIFY(!done);
         QTest::keyClicks(search, QStringLiteral("mu"));
