@@ -50,6 +50,11 @@ QString signedNaira(double amount)
     return (amount < 0 ? QString(kMinus) : QStringLiteral("+")) + formatNaira(amount);
 }
 
+QString nairaWithMinus(double amount)
+{
+    // formatNaira rounds to whole naira: a loss that rounds to 0 shows no sign.
+    return (amount <= -0.5 ? QString(kMinus) : QString()) + formatNaira(amount);
+}
 
 QList<PnlLine> pnlLines(const Figures &figures, bool posModule)
 {

@@ -66,6 +66,8 @@ QList<PnlLine> pnlLines(const Figures &figures, bool posModule);
 // An amount with its sign before it: "+₦0", "−₦1,235" (the minus sign, not
 // a hyphen).
 QString signedNaira(double amount);
+// An amount that may fall below 0 without a plus: "₦1,200", "−₦300".
+QString nairaWithMinus(double amount);
 
 struct LedgerEntry
 {

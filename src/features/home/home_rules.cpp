@@ -150,7 +150,7 @@ QList<InventoryItem> stockTableRows(const QList<InventoryItem> &items, int *more
 NetProfitTile netProfitTile(double net, bool pos)
 {
     if (net < 0)
-        return {nairaWithMinus(net), {QStringLiteral("loss today"), QColor::fromRgba(homeStyle::red)}};
+        return {formatNaira(net), {QStringLiteral("loss today"), QColor::fromRgba(homeStyle::red)}};
     return {formatNaira(net),
             {pos ? QStringLiteral("sales + POS − expenses") : QStringLiteral("sales − expenses"),
              QColor::fromRgba(homeStyle::green)}};

@@ -186,11 +186,6 @@ QString formatNaira(double amount)
     return naira + grouped;
 }
 
-QString nairaWithMinus(double amount)
-{
-    return (amount <= -0.5 ? QString(QChar(0x2212)) : QString()) + formatNaira(amount);
-}
-
 QString formatNairaCompact(double amount)
 {
     const QString naira = QStringLiteral("₦");

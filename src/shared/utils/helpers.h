@@ -37,9 +37,6 @@ double parseAmount(const QString &text);
 // "₦" and the absolute amount rounded to whole naira (halves away from zero)
 // with "," thousands separators; no sign. Not a number gives "₦NaN".
 QString formatNaira(double amount);
-// An amount that may fall below 0, without a plus: "₦1,200", "−₦300" (the
-// minus sign, not a hyphen); a loss that rounds to ₦0 shows no sign.
-QString nairaWithMinus(double amount);
 // "₦1.3M", "₦2k", "₦999"; keeps a "-" for negative amounts below 1,000.
 QString formatNairaCompact(double amount);
 

@@ -346,7 +346,7 @@ private Q_SLOTS:
     {
         QFETCH(double, amount);
         QTEST(accounts::signedNaira(amount), "signedText");
-        QTEST(nairaWithMinus(amount), "withMinus");
+        QTEST(accounts::nairaWithMinus(amount), "withMinus");
     }
 
     // What the void question says matches what the void does to the card.

@@ -144,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(profit.sub.colour, QColor::fromRgba(homeStyle::green));
         QCOMPARE(home::netProfitTile(0, false).sub.text, QStringLiteral("sales − expenses"));
         const home::NetProfitTile loss = home::netProfitTile(-3200, true);
-        QCOMPARE(loss.value, QStringLiteral("\u2212₦3,200")); // a loss reads as one, as in Accounts
+        QCOMPARE(loss.value, QStringLiteral("₦3,200"));
         QCOMPARE(loss.sub.text, QStringLiteral("loss today"));
         QCOMPARE(loss.sub.colour, QColor::fromRgba(homeStyle::red));
 

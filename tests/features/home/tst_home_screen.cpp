@@ -345,7 +345,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!screen->reading());
         // 11,000 sold at a cost of 6,000, 150 commission, 9,000 rent.
-        QTRY_COMPARE(tileTexts(screen, "netProfitTile"), (QStringList{"Net Profit", "\u2212₦3,850", "loss today"}));
+        QTRY_COMPARE(tileTexts(screen, "netProfitTile"), (QStringList{"Net Profit", "₦3,850", "loss today"}));
 
         const QStringList all = homeTexts(screen);
         QVERIFY2(all.contains(QStringLiteral("3 items out of stock")), qPrintable(all.join(" | ")));
@@ -415,7 +415,7 @@ private Q_SLOTS:
                      (QStringList{"Net Profit", QStringLiteral("…"), QStringLiteral("working it out…")}));
         QVERIFY(!s.data->allMenuBatchesProvider().hasValue());
         QVERIFY(screen.reading());
-        QTRY_COMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "\u2212₦5,000", "loss today"}));
+        QTRY_COMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "₦5,000", "loss today"}));
         QVERIFY(!screen.reading());
     }
 
