@@ -245,6 +245,15 @@ struct SignInBench
         bool shown = false;
     };
 
+    // Each step is printed as it is taken too, so a visit that stops on one
+    // screen still says how far it came and what it held by then.
+    static void addStep(std::vector<Step> &steps, Step step)
+    {
+        std::printf("  %-42s %8.1f MiB %s\n", step.what.toUtf8().constData(), step.heldMiB, step.shown ? "" : "(not shown)");
+        std::fflush(stdout);
+        steps.push_back(std::move(step));
+    }
+
     static QString top(Router &router) { return router.location(); }
 
     // Opens `route` (a tab by go, any other page by push) and waits until it
@@ -302,14 +311,23 @@ struct SignInBench
             *done = true;
         }(router.currentScreen(), store.get(), job, &done);
         ReportPreviewPage *preview = nullptr;
-        waitUntil([&] { return done || ((preview = window.findChild<ReportPreviewPage *>()) && preview->isVisible()); },
-                  20 * 60 * 1000);
+        // An earlier report's preview may still be a hidden child of the
+        // window: the one wanted is the one shown.
+        waitUntil(
+            [&] {
+                preview = nullptr;
+                for (ReportPreviewPage *page : window.findChildren<ReportPreviewPage *>())
+                    if (page->isVisible())
+                        preview = page;
+                return done || preview != nullptr;
+            },
+            20 * 60 * 1000);
         if (!preview)
             return false;
         settle();
         window.grab();
         const bool shown = preview->pageCount() > 0;
-        steps.push_back({what + QStringLiteral(" (%1 pages)").arg(preview->pageCount()), processMiB("VmRSS:"), shown});
+        addStep(steps, {what + QStringLiteral(" (%1 pages)").arg(preview->pageCount()), processMiB("VmRSS:"), shown});
         auto *back = preview->findChild<QToolButton *>(QStringLiteral("titleBarBack"));
         check(back != nullptr, "no way back from the preview");
         back->click();
@@ -324,7 +342,7 @@ struct SignInBench
         SignInRun run;
         auto window = signIn(run);
         std::vector<Step> steps;
-        steps.push_back({QStringLiteral("signed in, the home shown"), processMiB("VmRSS:"), true});
+        addStep(steps, {QStringLiteral("signed in, the home shown"), processMiB("VmRSS:"), true});
         const QStringList tabs{QStringLiteral("/stock"), QStringLiteral("/sales"), QStringLiteral("/menu")};
         const QStringList pages{
             QStringLiteral("/credit"),          QStringLiteral("/customers"),     QStringLiteral("/promotions"),
@@ -344,21 +362,21 @@ struct SignInBench
             ++wanted;
             const bool ok = visit(*window, route, true);
             shown += ok;
-            steps.push_back({route, processMiB("VmRSS:"), ok});
+            addStep(steps, {route, processMiB("VmRSS:"), ok});
         }
         backTo(*window, QStringLiteral("/home"));
         for (const QString &route : pages) {
             ++wanted;
             const bool ok = visit(*window, route, false);
             shown += ok;
-            steps.push_back({route, processMiB("VmRSS:"), ok});
+            addStep(steps, {route, processMiB("VmRSS:"), ok});
             backTo(*window, QStringLiteral("/home"));
         }
         wanted += 2;
         shown += report(*window, ReportType::profitLoss, 366, QStringLiteral("the year's profit and loss"), steps);
         shown += report(*window, ReportType::salesReport, 30, QStringLiteral("a 30-day sales report"), steps);
         QCoreApplication::processEvents();
-        steps.push_back({QStringLiteral("back at the home"), processMiB("VmRSS:"), true});
+        addStep(steps, {QStringLiteral("back at the home"), processMiB("VmRSS:"), true});
         const double peak = processMiB("VmHWM:");
 
         std::printf("\n%-44s %10s %6s\n", "after (each screen once)", "held MiB", "shown");
