@@ -76,14 +76,10 @@ struct HomeBench
     {
         check(dir.isValid(), "no temporary directory");
         file = dir.filePath(QStringLiteral("tovra.db"));
-        {
-            AppDatabase schemaOnly(file);
-            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
-        }
-        IdSource ids(kHomeSeed);
-        bizId = ids.next();
-        const QString ownerId = ids.next();
-        seeded = seedFile(file, bizId, ownerId, kHomeSeed + 1, SeedSizes::oneYear());
+        const YearBusiness year = seedYearBusiness(file, kHomeSeed);
+        bizId = year.bizId;
+        const QString ownerId = year.ownerId;
+        seeded = year.seeded;
         store = std::make_unique<AppDatabase>(file);
         store->setApiClient(service.client.get());
         store->setSession(ownerId);

@@ -185,14 +185,10 @@ struct Bench
     {
         check(dir.isValid(), "no temporary directory");
         file = dir.filePath(QStringLiteral("tovra.db"));
-        {
-            AppDatabase schemaOnly(file);
-            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
-        }
-        IdSource ids(kImportSeed);
-        bizId = ids.next();
-        const QString ownerId = ids.next();
-        seeded = seedFile(file, bizId, ownerId, kImportSeed + 1, SeedSizes::oneYear());
+        const YearBusiness year = seedYearBusiness(file, kImportSeed);
+        bizId = year.bizId;
+        const QString ownerId = year.ownerId;
+        seeded = year.seeded;
         bareBefore = dir.filePath(QStringLiteral("bare1.db"));
         bareAfter = dir.filePath(QStringLiteral("bare2.db"));
         check(QFile::copy(file, bareBefore) && QFile::copy(file, bareAfter), "the seeded file was not copied");

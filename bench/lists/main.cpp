@@ -105,14 +105,10 @@ struct Bench
     {
         check(dir.isValid(), "no temporary directory");
         file = dir.filePath(QStringLiteral("tovra.db"));
-        {
-            AppDatabase schemaOnly(file);
-            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
-        }
-        IdSource ids(kListsSeed);
-        const QString bizId = ids.next();
-        ownerId = ids.next();
-        seeded = seedFile(file, bizId, ownerId, kListsSeed + 1, SeedSizes::oneYear());
+        const YearBusiness year = seedYearBusiness(file, kListsSeed);
+        const QString bizId = year.bizId;
+        ownerId = year.ownerId;
+        seeded = year.seeded;
         store = std::make_unique<AppDatabase>(file);
         store->setApiClient(service.client.get());
         store->setSession(ownerId);

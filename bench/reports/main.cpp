@@ -198,14 +198,9 @@ struct ReportsBench
     {
         check(dir.isValid(), "no temporary directory");
         file = dir.filePath(QStringLiteral("tovra.db"));
-        {
-            AppDatabase schemaOnly(file);
-            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
-        }
-        IdSource ids(kReportsSeed);
-        bizId = ids.next();
-        const QString ownerId = ids.next();
-        seedFile(file, bizId, ownerId, kReportsSeed + 1, SeedSizes::oneYear());
+        const YearBusiness year = seedYearBusiness(file, kReportsSeed);
+        bizId = year.bizId;
+        const QString ownerId = year.ownerId;
         store = std::make_unique<AppDatabase>(file);
         store->setApiClient(service.client.get());
         store->setSession(ownerId);

@@ -106,14 +106,9 @@ struct Bench
     {
         check(dir.isValid(), "no temporary directory");
         file = dir.filePath(QStringLiteral("tovra.db"));
-        {
-            AppDatabase schemaOnly(file);
-            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
-        }
-        IdSource ids(kScreensSeed);
-        bizId = ids.next();
-        const QString ownerId = ids.next();
-        seedFile(file, bizId, ownerId, kScreensSeed + 1, SeedSizes::oneYear());
+        const YearBusiness year = seedYearBusiness(file, kScreensSeed);
+        bizId = year.bizId;
+        const QString ownerId = year.ownerId;
         addStockEvents(file);
         store = std::make_unique<AppDatabase>(file);
         store->setApiClient(service.client.get());

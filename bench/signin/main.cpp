@@ -113,14 +113,10 @@ struct SignInBench
     {
         check(dir.isValid(), "no temporary directory");
         file = dir.filePath(QStringLiteral("tovra.db"));
-        {
-            AppDatabase schemaOnly(file);
-            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
-        }
-        IdSource ids(kSignInSeed);
-        bizId = ids.next();
-        ownerId = ids.next();
-        seeded = seedFile(file, bizId, ownerId, kSignInSeed + 1, SeedSizes::oneYear());
+        const YearBusiness year = seedYearBusiness(file, kSignInSeed);
+        bizId = year.bizId;
+        ownerId = year.ownerId;
+        seeded = year.seeded;
         // Nothing listens there: every request fails at once, as on a day
         // without the network.
         client = std::make_unique<ApiClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), keys);

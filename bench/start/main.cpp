@@ -91,14 +91,9 @@ int main(int argc, char **argv)
         const QString file = folder + QStringLiteral("/tovra.db");
         std::printf("preparing the data folder (the business of one year)...\n");
         std::fflush(stdout);
-        {
-            AppDatabase schemaOnly(file);
-            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
-        }
-        IdSource ids(kStartSeed);
-        const QString bizId = ids.next();
-        const QString ownerId = ids.next();
-        seedFile(file, bizId, ownerId, kStartSeed + 1, SeedSizes::oneYear());
+        const YearBusiness year = seedYearBusiness(file, kStartSeed);
+        const QString bizId = year.bizId;
+        const QString ownerId = year.ownerId;
         {
             AppDatabase store(file);
             store.setMeta(QStringLiteral("app_mode_choice"), QStringLiteral("business"));

@@ -68,14 +68,10 @@ struct Bench
     {
         check(dir.isValid(), "no temporary directory");
         file = dir.filePath(QStringLiteral("tovra.db"));
-        {
-            AppDatabase schemaOnly(file);
-            schemaOnly.getMeta(QStringLiteral("last_sync_at"));
-        }
-        IdSource ids(kStockSeed);
-        const QString bizId = ids.next();
-        const QString ownerId = ids.next();
-        seeded = seedFile(file, bizId, ownerId, kStockSeed + 1, SeedSizes::oneYear());
+        const YearBusiness year = seedYearBusiness(file, kStockSeed);
+        const QString bizId = year.bizId;
+        const QString ownerId = year.ownerId;
+        seeded = year.seeded;
         store = std::make_unique<AppDatabase>(file);
         store->setApiClient(service.client.get());
         store->setSession(ownerId);

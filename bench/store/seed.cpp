@@ -1,4 +1,5 @@
 #include "seed.h"
+#include "core/storage/app_database.h"
 
 #include "shared/utils/helpers.h"
 
@@ -619,4 +620,18 @@ Seeded seedFile(const QString &path, const QString &bizId, const QString &ownerI
     db.exec("COMMIT");
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     return seeded;
+}
+
+YearBusiness seedYearBusiness(const QString &path, std::uint64_t seed)
+{
+    {
+        AppDatabase schemaOnly(path);
+        schemaOnly.getMeta(QStringLiteral("last_sync_at"));
+    }
+    IdSource ids(seed);
+    YearBusiness year;
+    year.bizId = ids.next();
+    year.ownerId = ids.next();
+    year.seeded = seedFile(path, year.bizId, year.ownerId, seed + 1, SeedSizes::oneYear());
+    return year;
 }

@@ -76,3 +76,15 @@ private:
 // when this returns, so it can be copied.
 Seeded seedFile(const QString &path, const QString &bizId, const QString &ownerId, std::uint64_t seed,
                 const SeedSizes &sizes);
+
+// One year's business for the programs that open screens on it: the file at
+// `path` is made with the store's own schema, then seeded with
+// SeedSizes::oneYear(). The business's and the owner's ids come from `seed`,
+// the rows from seed + 1, so each program keeps the file it always had.
+struct YearBusiness
+{
+    QString bizId;
+    QString ownerId;
+    Seeded seeded;
+};
+YearBusiness seedYearBusiness(const QString &path, std::uint64_t seed);
