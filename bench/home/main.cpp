@@ -10,6 +10,7 @@
 
 #include "seed.h"
 #include "store_side.h"
+#include "year_app.h"
 
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
@@ -61,33 +62,10 @@ double wallMs(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-struct HomeBench
+struct HomeBench : YearApp
 {
-    SignedInService service;
-    QTemporaryDir dir;
-    QString file;
-    Seeded seeded;
-    QString bizId;
-    std::unique_ptr<AppDatabase> store;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-
-    HomeBench()
+    HomeBench() : YearApp(kHomeSeed)
     {
-        check(dir.isValid(), "no temporary directory");
-        file = dir.filePath(QStringLiteral("tovra.db"));
-        const YearBusiness year = seedYearBusiness(file, kHomeSeed);
-        bizId = year.bizId;
-        const QString ownerId = year.ownerId;
-        seeded = year.seeded;
-        store = std::make_unique<AppDatabase>(file);
-        store->setApiClient(service.client.get());
-        store->setSession(ownerId);
-        state = std::make_unique<AppStateNotifier>(*store);
-        state->init();
-        data = std::make_unique<SharedData>(*store, *service.client);
-        data->setAppState(state.get());
-        check(data->businessProvider().has_value(), "no business after the seed");
         // The lists the home shows from memory, loaded as the shell would
         // have before the Home tab opens.
         data->scopedInventoryProvider().value();

@@ -15,6 +15,7 @@
 #include "screen_timing.h"
 #include "seed.h"
 #include "store_side.h"
+#include "year_app.h"
 
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
@@ -31,6 +32,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -169,37 +172,24 @@ double bareImport(const QString &path, const QString &bizId, const QString &loca
     return us;
 }
 
-struct Bench
+// Copies of the seeded file for the bare side, made before the store opens
+// it: the one before the import and the one after.
+QString bareCopy(const QString &seeded, int which)
 {
-    SignedInService service;
-    QTemporaryDir dir;
-    QString file;
-    QString bareBefore, bareAfter; // copies of the seeded file for the bare side
-    Seeded seeded;
-    QString bizId;
-    std::unique_ptr<AppDatabase> store;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
+    return QFileInfo(seeded).dir().filePath(QStringLiteral("bare%1.db").arg(which));
+}
+
+struct Bench : YearApp
+{
+    QString bareBefore = bareCopy(file, 1);
+    QString bareAfter = bareCopy(file, 2);
 
     Bench()
+        : YearApp(kImportSeed, [](const QString &seeded) {
+              check(QFile::copy(seeded, bareCopy(seeded, 1)) && QFile::copy(seeded, bareCopy(seeded, 2)),
+                    "the seeded file was not copied");
+          })
     {
-        check(dir.isValid(), "no temporary directory");
-        file = dir.filePath(QStringLiteral("tovra.db"));
-        const YearBusiness year = seedYearBusiness(file, kImportSeed);
-        bizId = year.bizId;
-        const QString ownerId = year.ownerId;
-        seeded = year.seeded;
-        bareBefore = dir.filePath(QStringLiteral("bare1.db"));
-        bareAfter = dir.filePath(QStringLiteral("bare2.db"));
-        check(QFile::copy(file, bareBefore) && QFile::copy(file, bareAfter), "the seeded file was not copied");
-        store = std::make_unique<AppDatabase>(file);
-        store->setApiClient(service.client.get());
-        store->setSession(ownerId);
-        state = std::make_unique<AppStateNotifier>(*store);
-        state->init();
-        data = std::make_unique<SharedData>(*store, *service.client);
-        data->setAppState(state.get());
-        check(data->businessProvider().has_value(), "no business after the seed");
         check(data->inventoryProvider().value().size() >= 4000, "the year's items were not read");
         // From here the service answers on its own thread.
         onService(&service.fake, [] {});

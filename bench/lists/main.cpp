@@ -10,6 +10,7 @@
 
 #include "seed.h"
 #include "store_side.h"
+#include "year_app.h"
 
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
@@ -87,37 +88,13 @@ void addSalesToday(const QString &file, int count, int serial)
     QSqlDatabase::removeDatabase(name);
 }
 
-struct Bench
+struct Bench : YearApp
 {
-    SignedInService service;
-    QTemporaryDir dir;
-    QString file;
-    Seeded seeded;
-    std::unique_ptr<AppDatabase> store;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
     std::vector<double> m_rest; // the later batches of the last open
-    QString ownerId;
 
     void refreshAfterSale(int runs, bool withScreen);
 
-    Bench()
-    {
-        check(dir.isValid(), "no temporary directory");
-        file = dir.filePath(QStringLiteral("tovra.db"));
-        const YearBusiness year = seedYearBusiness(file, kListsSeed);
-        const QString bizId = year.bizId;
-        ownerId = year.ownerId;
-        seeded = year.seeded;
-        store = std::make_unique<AppDatabase>(file);
-        store->setApiClient(service.client.get());
-        store->setSession(ownerId);
-        state = std::make_unique<AppStateNotifier>(*store);
-        state->init();
-        data = std::make_unique<SharedData>(*store, *service.client);
-        data->setAppState(state.get());
-        check(data->businessProvider().has_value(), "no business after the seed");
-    }
+    Bench() : YearApp(kListsSeed) {}
 
     // What the period shows, by the store's own read on this thread.
     int expected(const QString &period, const QString &search = {})

@@ -11,6 +11,7 @@
 #include "screen_timing.h"
 #include "seed.h"
 #include "store_side.h"
+#include "year_app.h"
 
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
@@ -92,33 +93,9 @@ void settleAndDraw(QWidget &screen)
     check(!frame.isNull(), "no frame");
 }
 
-struct Bench
+struct Bench : YearApp
 {
-    SignedInService service;
-    QTemporaryDir dir;
-    QString file;
-    QString bizId;
-    std::unique_ptr<AppDatabase> store;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
-
-    Bench()
-    {
-        check(dir.isValid(), "no temporary directory");
-        file = dir.filePath(QStringLiteral("tovra.db"));
-        const YearBusiness year = seedYearBusiness(file, kScreensSeed);
-        bizId = year.bizId;
-        const QString ownerId = year.ownerId;
-        addStockEvents(file);
-        store = std::make_unique<AppDatabase>(file);
-        store->setApiClient(service.client.get());
-        store->setSession(ownerId);
-        state = std::make_unique<AppStateNotifier>(*store);
-        state->init();
-        data = std::make_unique<SharedData>(*store, *service.client);
-        data->setAppState(state.get());
-        check(data->businessProvider().has_value(), "no business after the seed");
-    }
+    Bench() : YearApp(kScreensSeed, addStockEvents) {}
 
     ScreenArgs args() const
     {

@@ -11,6 +11,7 @@
 
 #include "seed.h"
 #include "store_side.h"
+#include "year_app.h"
 
 #include "core/providers/app_state.h"
 #include "core/providers/shared_data.h"
@@ -53,33 +54,12 @@ const DateTime kNow = DateTime::fromLocal(2024, 12, 31, 20, 0, 0, 0);
 
 using namespace screenbench;
 
-struct Bench
+struct Bench : YearApp
 {
-    SignedInService service;
-    QTemporaryDir dir;
-    QString file;
-    Seeded seeded;
-    std::unique_ptr<AppDatabase> store;
-    std::unique_ptr<AppStateNotifier> state;
-    std::unique_ptr<SharedData> data;
     QList<InventoryItem> scoped; // the store's own read, for the checks
 
-    Bench()
+    Bench() : YearApp(kStockSeed)
     {
-        check(dir.isValid(), "no temporary directory");
-        file = dir.filePath(QStringLiteral("tovra.db"));
-        const YearBusiness year = seedYearBusiness(file, kStockSeed);
-        const QString bizId = year.bizId;
-        const QString ownerId = year.ownerId;
-        seeded = year.seeded;
-        store = std::make_unique<AppDatabase>(file);
-        store->setApiClient(service.client.get());
-        store->setSession(ownerId);
-        state = std::make_unique<AppStateNotifier>(*store);
-        state->init();
-        data = std::make_unique<SharedData>(*store, *service.client);
-        data->setAppState(state.get());
-        check(data->businessProvider().has_value(), "no business after the seed");
         scoped = data->scopedInventoryProvider().value();
     }
 
