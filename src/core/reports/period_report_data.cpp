@@ -244,10 +244,14 @@ ProfitLossData gatherProfitLoss(AppDatabase &store, const ReportRequest &request
             data.otherIncome += r.amount;
     });
     AmountsByLabel expenses;
-    store.eachMoneyFigure(MoneyTable::expenses, bizId, from, to, scope.bounds, [&](const MoneyFigure &e) {
+    const auto addExpense = [&](const MoneyFigure &e) {
         if (atLocation(e.locationId, request.locationId) && !analytics::isPosFloat(e.category))
             expenses.add(e.category, e.amount);
-    });
+    };
+    store.eachMoneyFigure(MoneyTable::expenses, bizId, from, to, scope.bounds, addExpense);
+    // A refund that came off a customer's debt paid nothing out, but it gives
+    // back the sale's revenue all the same.
+    store.eachRefundOffDebt(bizId, from, to, scope.bounds, addExpense);
     data.expensesByCategory = expenses.rows();
 
     data.costOfGoods = cost - returnedCostOf(store, bizId, scope);
@@ -614,13 +618,15 @@ CascadedReportData gatherCascadedProfitLoss(AppDatabase &store, const ReportRequ
         t.revenue += r.amount;
         t.any = true;
     });
-    store.eachMoneyFigure(MoneyTable::expenses, bizId, from, to, scope.bounds, [&](const MoneyFigure &e) {
+    const auto addExpense = [&](const MoneyFigure &e) {
         if (analytics::isPosFloat(e.category))
             return;
         PnlTally &t = tallies[branches.sectionOf(e.locationId)];
         t.expenses += e.amount;
         t.any = true;
-    });
+    };
+    store.eachMoneyFigure(MoneyTable::expenses, bizId, from, to, scope.bounds, addExpense);
+    store.eachRefundOffDebt(bizId, from, to, scope.bounds, addExpense);
     // The returns lower the business's cost of goods, not a branch's.
     PnlTally grand = sumOf(tallies);
     grand.cost -= returnedCostOf(store, bizId, scope);

@@ -800,6 +800,13 @@ public:
     // transactions (as getPOSTransactions, voided ones included).
     void eachMoneyFigure(MoneyTable table, const QString &bizId, const DateTime &from, const DateTime &to,
                          const PeriodBounds &in, const std::function<void(const MoneyFigure &)> &each);
+    // The refunds of the returns made in the period that came off what the
+    // customer still owed instead of being paid back, as "Customer Refunds"
+    // figures at their sale's location: what a return made here refunded
+    // beyond the expense it booked, for a sale that still stands. Nothing
+    // for a return from elsewhere (its refund was booked whole).
+    void eachRefundOffDebt(const QString &bizId, const DateTime &from, const DateTime &to, const PeriodBounds &in,
+                           const std::function<void(const MoneyFigure &)> &each);
     // The newest sales that are not voided and that `keep` accepts, at most
     // `limit`, read page by page on a worker thread (as getSalesOffThread);
     // `keep` runs there and must only look at the sale.
@@ -914,10 +921,10 @@ public:
         std::optional<QString> exchangeSaleId;
     };
     void recordProductReturn(const ProductReturnRequest &request);
-    // Money paid back: a "Customer Refunds" expense (at the sale's location)
-    // and, for a sale with credit still owed, less owed by its customer (by
-    // no more than the sale's refunds left of its credit). Nothing for an
-    // amount of 0 or less.
+    // A refund: for a sale whose customer still owes on it, what is owed
+    // goes down first (by no more than is still owed on the sale); only the
+    // rest is money paid back, booked as a "Customer Refunds" expense at the
+    // sale's location. Nothing for an amount of 0 or less.
     void applyRefundEffects(const QString &bizId, const QString &itemName, const std::optional<QString> &saleId,
                             const QString &reason, double amount);
 
@@ -987,10 +994,13 @@ private:
                               const QString &actorName);
     // What the sale's returns refunded, but the return `exceptReturnId`.
     double refundedOnSale(const QString &saleId, const QString &exceptReturnId = QString());
+    // What the sale's customer still owes on it now: its open invoice's
+    // balance (else the sale's credit less what the refunds, but the return
+    // `exceptReturnId`, took back), never more than the customer owes in all.
+    double stillOwedOnSale(const Sale &sale, const QString &exceptReturnId = QString());
     // applyRefundEffects for the return `returnId` (empty: money paid back
-    // without a return): its expense takes the id linked to the return, and
-    // the customer's credit goes down by no more than the sale's other
-    // refunds left of it.
+    // without a return): the debt goes down first, and the expense of what
+    // is paid back takes the id linked to the return.
     void bookRefund(const QString &returnId, const QString &bizId, const QString &itemName,
                     const std::optional<QString> &saleId, const QString &reason, double amount);
 

@@ -2,6 +2,7 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/period_figures.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
 #include "core/storage/transaction.h"
@@ -20,6 +21,7 @@
 #include "shared/models/sale_figures.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/period_bounds.h"
 
 #include <algorithm>
 
@@ -365,22 +367,75 @@ void AppDatabase::bookRefund(const QString &returnId, const QString &bizId, cons
         return;
     Transaction tx(*this);
     const auto sale = saleId ? getSaleById(*saleId) : std::nullopt;
-    QString description = QStringLiteral("Refund — ") + itemName;
-    if (!reason.isEmpty())
-        description += QStringLiteral(" (") + reason + u')';
-    ExpenseRecord expense = bookedExpense(bizId, sale ? sale->locationId : std::nullopt, description,
-                                          ExpenseRecord::categoryCustomerRefunds, amount);
-    if (const auto linked = returnId.isEmpty() ? std::nullopt : refundExpenseId(returnId))
-        expense.id = *linked;
-    addExpense(expense);
 
-    if (sale && sale->customerId) {
-        // Refunds take the sale's credit back first; the earlier ones may
-        // have taken some or all of it.
-        const double owed = owedAmount(*sale);
-        const double left = owed - std::min(refundedOnSale(sale->id, returnId), owed);
-        if (left > 0)
-            addCustomerCredit(*sale->customerId, sale->id, -std::min(amount, left));
+    // Goods from a sale the customer still owes on come off that debt first:
+    // only what they paid beyond it goes back to them as money.
+    const double offDebt = sale ? std::min(amount, stillOwedOnSale(*sale, returnId)) : 0.0;
+    if (offDebt > 0)
+        addCustomerCredit(*sale->customerId, sale->id, -offDebt);
+
+    const double paidBack = amount - offDebt;
+    if (paidBack >= 0.005) {
+        QString description = QStringLiteral("Refund — ") + itemName;
+        if (!reason.isEmpty())
+            description += QStringLiteral(" (") + reason + u')';
+        ExpenseRecord expense = bookedExpense(bizId, sale ? sale->locationId : std::nullopt, description,
+                                              ExpenseRecord::categoryCustomerRefunds, paidBack);
+        if (const auto linked = returnId.isEmpty() ? std::nullopt : refundExpenseId(returnId))
+            expense.id = *linked;
+        addExpense(expense);
     }
     tx.commit();
+}
+
+double AppDatabase::stillOwedOnSale(const Sale &sale, const QString &exceptReturnId)
+{
+    if (!sale.customerId)
+        return 0;
+    double owed = 0;
+    sql::RawRows invoice = rows(QStringLiteral("SELECT total, amount_paid FROM invoices WHERE sale_id = ? "
+                                               "AND status != ? ORDER BY created_at ASC LIMIT 1"),
+                                {sale.id, Invoice::statusVoided});
+    if (invoice.next()) {
+        owed = sqlite3_column_double(invoice.statement(), 0) - sqlite3_column_double(invoice.statement(), 1);
+    } else {
+        // No invoice here (a sale from elsewhere): its credit, of which the
+        // earlier refunds took what they could.
+        const double credit = owedAmount(sale);
+        owed = credit - std::min(refundedOnSale(sale.id, exceptReturnId), credit);
+    }
+    const double customerOwes = scalar(QStringLiteral("SELECT total_owed FROM customers WHERE id = ?"),
+                                       {*sale.customerId})
+                                    .toDouble();
+    return std::max(std::min(owed, customerOwes), 0.0);
+}
+
+void AppDatabase::eachRefundOffDebt(const QString &bizId, const DateTime &from, const DateTime &to,
+                                    const PeriodBounds &in, const std::function<void(const MoneyFigure &)> &each)
+{
+    const auto offDebt = [&](const QString &returnId, const std::optional<QString> &saleId, double refund,
+                             const DateTime &at) {
+        const auto expenseId = refundExpenseId(returnId);
+        if (refund <= 0 || !saleId || !expenseId || !in.holds(at))
+            return;
+        sql::RawRows sale = rows(QStringLiteral("SELECT location_id FROM sales WHERE id = ? AND voided = 0 "
+                                                "AND customer_id IS NOT NULL LIMIT 1"),
+                                 {*saleId});
+        if (!sale.next())
+            return;
+        MoneyFigure figure;
+        if (sqlite3_column_type(sale.statement(), 0) != SQLITE_NULL)
+            figure.locationId = sqlite_direct::columnText(sale.statement(), 0);
+        // A refund expense voided by hand still says what was paid back.
+        const double paidBack = scalar(QStringLiteral("SELECT amount FROM expenses WHERE id = ?"), {*expenseId})
+                                    .toDouble();
+        figure.category = ExpenseRecord::categoryCustomerRefunds;
+        figure.amount = refund - paidBack;
+        if (figure.amount >= 0.005)
+            each(figure);
+    };
+    for (const DeviceReturn &r : getDeviceReturns(bizId, from, to))
+        offDebt(r.id, r.originalSaleId, r.refundAmount, r.createdAt);
+    for (const ProductReturn &r : getProductReturns(bizId, from, to))
+        offDebt(r.id, r.originalSaleId, r.refundAmount, r.createdAt);
 }

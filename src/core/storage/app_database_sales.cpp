@@ -287,11 +287,10 @@ void AppDatabase::voidSale(const QString &saleId, const QString &actorId, const 
     else
         background::call(*this, apicall::voidIncome(incomeId), sale->bizId);
 
-    // Refunds took the credit back first: only what they left goes now, and
-    // the money they paid back is undone with the sale.
-    const double owed = owedAmount(*sale);
-    const double stillOwed = owed > 0 ? owed - std::min(refundedOnSale(saleId), owed) : 0;
-    if (stillOwed > 0 && sale->customerId)
+    // Refunds took the credit back first: only what is still owed on the
+    // sale goes now, and the money they paid back is undone with the sale.
+    const double stillOwed = stillOwedOnSale(*sale);
+    if (stillOwed > 0)
         addCustomerCredit(*sale->customerId, saleId, -stillOwed);
     // Each refund of a return made here is under the id linked to its
     // return; one booked elsewhere under an id of its own is not found.

@@ -446,6 +446,87 @@ private Q_SLOTS:
         QCOMPARE(cash.net(), -33000.0);
     }
 
+    // A phone and rice sold through the store, then returns of both: the
+    // phone's cost counts in the cost of goods until it comes back; a refund
+    // paid out is a "Customer Refunds" expense and cash out; a refund that
+    // came off a credit sale's debt paid nothing out, yet gives back the
+    // sale's revenue in the profit and loss all the same (once, not twice).
+    void profitAndLossOfDevicesAndReturns()
+    {
+        StoreFixture f;
+        addBranches(f);
+        InventoryItem phone = item(f.bizId, kPhone, QStringLiteral("Galaxy A15"), 150000);
+        phone.isSerialized = true;
+        f.db->upsertInventoryItem(phone);
+        f.db->upsertInventoryItem(item(f.bizId, kRice, QStringLiteral("Rice"), 400));
+        f.db->addDeviceUnit(phoneUnit(QStringLiteral("u1")), std::nullopt, std::nullopt);
+        const Sale phoneSale = placedSale(f, "2025-03-10T10:00:00.000", kNorth,
+                                          {salerows::unitLine(kPhone, QStringLiteral("u1"), 200000, 140000)});
+        f.db->addSale(phoneSale);
+        f.db->sellDeviceUnit(QStringLiteral("u1"), kPhone, phoneSale.id, std::nullopt, std::nullopt);
+        f.db->addIncome(salerows::saleIncome(phoneSale, 200000));
+
+        f.db->upsertCustomer(customer(f.bizId, salerows::kCustomer));
+        Sale riceSale = placedSale(f, "2025-03-11T10:00:00.000", kNorth, {stockLine(kRice, 5, 1000, 400)},
+                                   PaymentMode::credit);
+        riceSale.customerId = salerows::kCustomer;
+        f.db->addSale(riceSale);
+        f.db->addCustomerCredit(salerows::kCustomer, riceSale.id, riceSale.total, riceSale.ref);
+        f.db->addExpense(money<ExpenseRecord>(f, "2025-03-04T00:00:00.000", 1000, QStringLiteral("Rent"), kNorth));
+
+        const auto expensesOf = [](const QList<ReportAmount> &rows, const QString &category) {
+            for (const ReportAmount &row : rows) {
+                if (row.label == category)
+                    return row.amount;
+            }
+            return 0.0;
+        };
+
+        ProfitLossData pnl = gatherProfitLoss(*f.db, monthRequest(f, kNorth));
+        QCOMPARE(pnl.salesRevenue, 205000.0);
+        QCOMPARE(pnl.costOfGoods, 140000.0 + 2000);
+        QCOMPARE(pnl.netProfit(), 205000.0 - 142000 - 1000);
+
+        // Two bags back from the unpaid credit sale: 2,000 off the debt.
+        AppDatabase::ProductReturnRequest bags;
+        bags.bizId = f.bizId;
+        bags.itemId = kRice;
+        bags.itemName = QStringLiteral("Rice");
+        bags.saleId = riceSale.id;
+        bags.lineIndex = 0;
+        bags.qty = 2;
+        bags.restocked = true;
+        bags.refundAmount = 2000;
+        f.db->recordProductReturn(bags);
+        // The phone back from the cash sale, 150,000 paid back.
+        AppDatabase::DeviceReturnRequest unit;
+        unit.kind = QStringLiteral("refund");
+        unit.itemId = kPhone;
+        unit.saleId = phoneSale.id;
+        unit.unitId = QStringLiteral("u1");
+        unit.refundAmount = 150000;
+        f.db->processReturn(unit);
+
+        for (const std::optional<QString> &place : {std::optional<QString>(kNorth), std::optional<QString>()}) {
+            pnl = gatherProfitLoss(*f.db, monthRequest(f, place));
+            QCOMPARE(pnl.salesRevenue, 205000.0);
+            QCOMPARE(pnl.costOfGoods, 142000.0 - 140000 - 800);
+            QCOMPARE(expensesOf(pnl.expensesByCategory, ExpenseRecord::categoryCustomerRefunds), 152000.0);
+            QCOMPARE(pnl.operatingExpenses(), 153000.0);
+            // The phone kept 50,000 with the phone back in hand; three bags
+            // made 1,800 over their cost; the rent.
+            QCOMPARE(pnl.netProfit(), 50000.0 + 1800 - 1000);
+        }
+        const CascadedReportData cascaded = gatherCascadedProfitLoss(*f.db, monthRequest(f));
+        QCOMPARE(cascaded.grand(QStringLiteral("Net Profit")), std::optional<double>(50800));
+        QCOMPARE(cascaded.sections[0].figure(QStringLiteral("Net Profit")), std::optional<double>(50800 - 140800));
+
+        // Only the phone's refund went out as money.
+        const CashFlowData cash = gatherCashFlow(*f.db, monthRequest(f, kNorth));
+        QCOMPARE(expensesOf(cash.expensesByCategory, ExpenseRecord::categoryCustomerRefunds), 150000.0);
+        QCOMPARE(cash.totalOut(), 151000.0);
+    }
+
     // The profit and loss and the cash flow, plain and by branch, add up to
     // the same figures as the records read whole and added one by one, over
     // periods whose edges cut through the records.

@@ -1,4 +1,5 @@
 #include "core/storage/sale_recording.h"
+#include "shared/models/customer.h"
 #include "shared/models/device_unit.h"
 #include "shared/models/sale.h"
 #include "support/sale_rows.h"
@@ -222,34 +223,98 @@ private Q_SLOTS:
                                               {"note", "Box kept"}}));
     }
 
-    void aRefundOnCreditLowersWhatTheCustomerOwes_data()
+    // A refund on a sale still owed for takes the debt down first (the
+    // sale's invoice and the customer's balance); only what the customer
+    // paid beyond what they still owe goes back as money, booked and pushed
+    // as a "Customer Refunds" expense. Never both for the same naira.
+    void aRefundTakesTheDebtFirstAndPaysBackOnlyTheRest_data()
     {
+        QTest::addColumn<bool>("unit");
         QTest::addColumn<QString>("type");
         QTest::addColumn<double>("onCredit");
+        QTest::addColumn<double>("paidOnInvoice");
         QTest::addColumn<double>("refund");
-        QTest::addColumn<double>("owedAfter");
-        QTest::newRow("credit part below the refund") << PaymentMode::split << 20000.0 << 30000.0 << 5000.0;
-        QTest::newRow("credit part above the refund") << PaymentMode::credit << 200000.0 << 30000.0 << 175000.0;
-        QTest::newRow("cash sale") << PaymentMode::cash << 0.0 << 30000.0 << -1.0;
+        QTest::addColumn<double>("offDebt");
+        QTest::addColumn<double>("paidBack");
+
+        QTest::newRow("goods, unpaid credit sale") << false << PaymentMode::credit << 5050.0 << 0.0 << 1100.0 << 1100.0 << 0.0;
+        QTest::newRow("goods, credit sale part paid on its invoice")
+            << false << PaymentMode::credit << 5050.0 << 4500.0 << 2000.0 << 550.0 << 1450.0;
+        QTest::newRow("goods, credit sale paid in full")
+            << false << PaymentMode::credit << 5050.0 << 5050.0 << 2000.0 << 0.0 << 2000.0;
+        QTest::newRow("goods, split sale beyond its credit part")
+            << false << PaymentMode::split << 2000.0 << 0.0 << 3000.0 << 2000.0 << 1000.0;
+        QTest::newRow("goods, cash sale") << false << PaymentMode::cash << 0.0 << 0.0 << 1100.0 << 0.0 << 1100.0;
+        QTest::newRow("unit, unpaid credit sale") << true << PaymentMode::credit << 200000.0 << 0.0 << 30000.0 << 30000.0
+                                                  << 0.0;
+        QTest::newRow("unit, split sale beyond its credit part")
+            << true << PaymentMode::split << 20000.0 << 0.0 << 30000.0 << 20000.0 << 10000.0;
+        QTest::newRow("unit, cash sale") << true << PaymentMode::cash << 0.0 << 0.0 << 30000.0 << 0.0 << 30000.0;
     }
 
-    void aRefundOnCreditLowersWhatTheCustomerOwes()
+    void aRefundTakesTheDebtFirstAndPaysBackOnlyTheRest()
     {
+        QFETCH(bool, unit);
         QFETCH(QString, type);
         QFETCH(double, onCredit);
+        QFETCH(double, paidOnInvoice);
         QFETCH(double, refund);
-        QFETCH(double, owedAfter);
+        QFETCH(double, offDebt);
+        QFETCH(double, paidBack);
 
         StoreFixture f;
-        const Sale s = seedPhoneSale(f, type, onCredit);
-        f.db->processReturn(unitReturn(QStringLiteral("refund"), s, refund));
+        const Sale s = unit ? seedPhoneSale(f, type, onCredit) : seedRiceSale(f, type, onCredit);
+        const auto invoiceBalance = [&f, &s] {
+            return f.sql()
+                .scalar(QStringLiteral("SELECT total - amount_paid FROM invoices WHERE sale_id = ?"), {s.id})
+                .toDouble();
+        };
+        if (paidOnInvoice > 0) {
+            CustomerPayment paid;
+            paid.id = generateId();
+            paid.customerId = kCustomer;
+            paid.invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices WHERE sale_id = ?"), {s.id}).toString();
+            paid.amount = paidOnInvoice;
+            paid.mode = PaymentMode::cash;
+            paid.createdAt = nowLocal();
+            QVERIFY(f.db->recordCustomerPayment(paid, paid.invoiceId));
+        }
+        const double owedBefore = onCredit > 0 ? customerOwed(f, kCustomer) : 0;
+        const double balanceBefore = onCredit > 0 ? invoiceBalance() : 0;
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
 
-        QCOMPARE(refunds(f).size(), 1);
-        QCOMPARE(refunds(f).first().amount, refund);
-        if (owedAfter >= 0)
-            QCOMPARE(customerOwed(f, kCustomer), owedAfter);
+        if (unit)
+            f.db->processReturn(unitReturn(QStringLiteral("refund"), s, refund));
         else
+            f.db->recordProductReturn(riceReturn(s, 1, refund, true));
+
+        if (onCredit > 0) {
+            QCOMPARE(customerOwed(f, kCustomer), owedBefore - offDebt);
+            QCOMPARE(invoiceBalance(), balanceBefore - offDebt);
+        } else {
             QCOMPARE(count(f, QStringLiteral("customer_credits")), 0);
+        }
+        const QList<ExpenseRecord> booked = refunds(f);
+        QCOMPARE(booked.size(), paidBack > 0 ? 1 : 0);
+        if (paidBack > 0)
+            QCOMPARE(booked.first().amount, paidBack);
+
+        // The service hears the same: the credit taken back, the money paid
+        // out, and the return with the whole refund given.
+        QVERIFY(f.waitForBackground());
+        const auto credits = bodiesTo(f, QStringLiteral("/api/messaging/customers/%1/credit/").arg(kCustomer));
+        QCOMPARE(credits.size(), offDebt > 0 ? 1 : 0);
+        if (offDebt > 0)
+            QCOMPARE(credits.first().value(QStringLiteral("amount")).toDouble(), -offDebt);
+        const auto expenses = bodiesTo(f, QStringLiteral("/api/finance/expenses/"));
+        QCOMPARE(expenses.size(), paidBack > 0 ? 1 : 0);
+        if (paidBack > 0)
+            QCOMPARE(expenses.first().value(QStringLiteral("amount")).toDouble(), paidBack);
+        const auto returned = bodiesTo(f, unit ? QStringLiteral("/api/inventory/returns/process/")
+                                               : QStringLiteral("/api/inventory/product-returns/process/"));
+        QCOMPARE(returned.size(), 1);
+        QCOMPARE(returned.first().value(QStringLiteral("refund_amount")).toDouble(), refund);
     }
 
     void aRefundOfNothingBooksNothing()
@@ -522,8 +587,9 @@ private Q_SLOTS:
         }
         QCOMPARE(count(f, QStringLiteral("product_returns")), 2);
         QCOMPARE(itemQty(f, kRice), 4);
-        QCOMPARE(refunds(f).size(), 1);
-        // The credit sale's customer owes the refund less.
+        // The credit sale's customer owes the refund less, and nothing was
+        // paid out.
+        QVERIFY(refunds(f).isEmpty());
         QCOMPARE(customerOwed(f, kCustomer), 3050.0);
     }
 
@@ -558,7 +624,11 @@ private Q_SLOTS:
             QCOMPARE(e.message(), QStringLiteral("Nothing is left to refund on this sale"));
         }
         QCOMPARE(count(f, QStringLiteral("product_returns")), 3);
-        QCOMPARE(refunds(f).size(), 3);
+        // What went back as money is what the sale took in cash.
+        double paidBack = 0;
+        for (const ExpenseRecord &e : refunds(f))
+            paidBack += e.amount;
+        QCOMPARE(paidBack, 3050.0);
         QCOMPARE(customerOwed(f, kCustomer), 10000.0);
     }
 
@@ -584,10 +654,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<double>("onCredit");
         QTest::addColumn<QList<double>>("refunded");
-        QTest::newRow("cash sale, one refund") << PaymentMode::cash << 0.0 << QList<double>{2000};
-        QTest::newRow("credit sale, two refunds") << PaymentMode::credit << 5050.0 << QList<double>{1000, 2000};
+        QTest::addColumn<int>("paidOut"); // refunds that paid money back
+        QTest::newRow("cash sale, one refund") << PaymentMode::cash << 0.0 << QList<double>{2000} << 1;
+        QTest::newRow("credit sale, two refunds") << PaymentMode::credit << 5050.0 << QList<double>{1000, 2000} << 0;
         QTest::newRow("split sale, refunds beyond its credit part")
-            << PaymentMode::split << 2000.0 << QList<double>{1500, 1500};
+            << PaymentMode::split << 2000.0 << QList<double>{1500, 1500} << 1;
     }
 
     void refundsThenAVoidNetToZero()
@@ -595,6 +666,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(double, onCredit);
         QFETCH(QList<double>, refunded);
+        QFETCH(int, paidOut);
 
         StoreFixture f;
         const Sale s = seedRiceSale(f, type, onCredit);
@@ -619,9 +691,35 @@ private Q_SLOTS:
         // are voided.
         QVERIFY(f.db->getIncome(f.bizId).isEmpty());
         QVERIFY(refunds(f).isEmpty());
-        QCOMPARE(count(f, QStringLiteral("expenses"), QStringLiteral("voided = 1")), refunded.size());
+        QCOMPARE(count(f, QStringLiteral("expenses"), QStringLiteral("voided = 1")), paidOut);
         // The bags the refunds kept (not restocked) stay out.
         QCOMPARE(itemQty(f, kRice), 5 - int(refunded.size()));
+        QVERIFY(f.waitForBackground());
+    }
+
+    // A void takes off what is still owed on the sale, not what the
+    // customer already paid on its invoice: their other debts stay.
+    void aVoidTakesOffOnlyWhatIsStillOwedOnTheSale()
+    {
+        StoreFixture f;
+        const Sale s = seedRiceSale(f, PaymentMode::credit, 5050);
+        f.db->addCustomerCredit(kCustomer, QStringLiteral("sale-other"), 10000);
+        CustomerPayment paid;
+        paid.id = generateId();
+        paid.customerId = kCustomer;
+        paid.invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices WHERE sale_id = ?"), {s.id}).toString();
+        paid.amount = 4000;
+        paid.mode = PaymentMode::cash;
+        paid.createdAt = nowLocal();
+        QVERIFY(f.db->recordCustomerPayment(paid, paid.invoiceId));
+        QCOMPARE(customerOwed(f, kCustomer), 11050.0);
+
+        f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
+
+        QCOMPARE(customerOwed(f, kCustomer), 10000.0);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT total - amount_paid FROM invoices WHERE sale_id = ?"), {s.id})
+                     .toDouble(),
+                 0.0);
         QVERIFY(f.waitForBackground());
     }
 

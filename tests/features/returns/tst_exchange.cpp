@@ -141,13 +141,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<double>("income");   // 0: none
         QTest::addColumn<double>("owedAfter");
-        QTest::addColumn<double>("refund");   // 0: none
+        QTest::addColumn<double>("refund");   // money paid back; 0: none
         // The original phone sale left 300 on the customer's credit.
         QTest::newRow("customer pays cash") << 500.0 << "cash" << 1500.0 << "cash" << 1500.0 << 300.0 << 0.0;
         QTest::newRow("customer pays by transfer") << 0.0 << "transfer" << 2000.0 << "transfer" << 2000.0 << 300.0 << 0.0;
         QTest::newRow("customer pays on credit") << 500.0 << "credit" << 1500.0 << "credit" << 0.0 << 1800.0 << 0.0;
         QTest::newRow("even") << 2000.0 << "credit" << 0.0 << "cash" << 0.0 << 300.0 << 0.0;
-        QTest::newRow("business owes") << 2600.0 << "cash" << 0.0 << "cash" << 0.0 << 0.0 << 600.0;
+        // 600 of excess trade-in value: 300 clears what the phone sale still
+        // owed, only the other 300 is paid out.
+        QTest::newRow("business owes") << 2600.0 << "cash" << 0.0 << "cash" << 0.0 << 0.0 << 300.0;
     }
 
     void theBalanceDecidesWhatIsWritten()
