@@ -182,7 +182,7 @@ DeviceReturnScreen::DeviceReturnScreen(const ScreenArgs &args, QWidget *parent)
     if (!unitId.isEmpty()) {
         try {
             if (const auto unit = m_data.store().getDeviceUnitById(unitId)) {
-                if (const InventoryItem *item = itemById(m_data.inventoryProvider().value(), unit->itemId)) {
+                if (const InventoryItem *item = itemById(m_data.scopedInventoryProvider().value(), unit->itemId)) {
                     m_unit = unit;
                     m_unitItem = *item;
                     m_handedOver = true;
@@ -241,7 +241,7 @@ void DeviceReturnScreen::search(const QString &typed)
         } catch (const std::exception &error) {
             qWarning("the serial search failed: %s", error.what());
         }
-        m_products = returns::productMatches(m_data.inventoryProvider().value(), typed);
+        m_products = returns::productMatches(m_data.scopedInventoryProvider().value(), typed);
     }
     showResults();
 }
@@ -282,7 +282,7 @@ void DeviceReturnScreen::showResults()
 
 void DeviceReturnScreen::selectUnit(const DeviceUnit &unit)
 {
-    const InventoryItem *item = itemById(m_data.inventoryProvider().value(), unit.itemId);
+    const InventoryItem *item = itemById(m_data.scopedInventoryProvider().value(), unit.itemId);
     if (!item)
         return; // an archived item, or the list not read yet
     m_unit = unit;
@@ -345,7 +345,7 @@ void DeviceReturnScreen::pickFromSale()
                     selectUnit(*unit);
                 co_return;
             }
-            if (const InventoryItem *item = itemById(m_data.inventoryProvider().value(), line.id))
+            if (const InventoryItem *item = itemById(m_data.scopedInventoryProvider().value(), line.id))
                 selectProduct(*item, pick->sale, pick->line);
         },
         m_findSale);

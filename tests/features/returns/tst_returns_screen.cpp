@@ -317,6 +317,31 @@ private Q_SLOTS:
         QCOMPARE(stockrows::itemQty(s.f, kRice), 5); // restocked
     }
 
+    // Goods count what the stock list counts: the stock in scope, not the
+    // item's stored total with a warehouse's stock in it.
+    void goodsShowTheStockInScope()
+    {
+        ReturnsSetup s;
+        stockrows::addLocation(s.f, QStringLiteral("loc-depot"), false, Location::typeWarehouse);
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-depot"), kRice, 20, QStringLiteral("loc-depot"), nullptr, 400));
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 23); // the item's stored total
+        DeviceReturnScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        typeInto(child<QLineEdit>(screen, "returnsSearch"), QStringLiteral("Rice"));
+        QCOMPARE(rows(screen, "productResult").size(), 1);
+        QStringList texts;
+        for (QLabel *label : rows(screen, "productResult").first()->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("3 Bags in stock")), qPrintable(texts.join(u'|')));
+        QTest::mouseClick(rows(screen, "productResult").first(), Qt::LeftButton);
+        QTRY_COMPARE(screen.view(), DeviceReturnScreen::View::product);
+        QTRY_VERIFY(shownLabel(screen, "cardLine"));
+        QCOMPARE(shownLabel(screen, "cardLine")->text(), QStringLiteral("3 Bags currently in stock"));
+    }
+
     // A sold unit traded for goods: the exchange screen finds the
     // replacement by its barcode as typed, caps its quantity at the stock
     // and records everything once confirmed.
