@@ -44,7 +44,7 @@ const QList<Route> &routes()
             r("/counter", "Counter Sale"),
             r("/reports", "Reports", K::text),
             r("/proforma", "Proforma Invoices"),
-            r("/invoices", "Invoices"),
+            r("/invoices", "Invoices", K::text),
             r("/stock-table", "Stock Table"),
             r("/sales-book", "Daily Sales Book"),
             r("/notifications", "Notifications"),

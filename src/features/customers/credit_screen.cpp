@@ -106,7 +106,7 @@ CreditScreen::CreditScreen(const ScreenArgs &args, QWidget *parent)
     connect(page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
     QAction *invoices = page->addBarAction(QStringLiteral("invoicesAction"), QStringLiteral("Invoices"),
                                            QStringLiteral("Open the invoices"));
-    connect(invoices, &QAction::triggered, this, &CreditScreen::openInvoices);
+    connect(invoices, &QAction::triggered, this, [this] { openInvoices(); });
     QAction *add = page->addBarAction(QStringLiteral("addCustomerAction"), QStringLiteral("+ Add"),
                                       QStringLiteral("Add a customer"));
     connect(add, &QAction::triggered, this, &CreditScreen::openAdd);
@@ -146,7 +146,7 @@ CreditScreen::CreditScreen(const ScreenArgs &args, QWidget *parent)
         if (action == QLatin1String("call") && customer.phone)
             launchCall(*customer.phone);
         else if (action == QLatin1String("invoices"))
-            openInvoices();
+            openInvoices(customer.id);
         else if (action == QLatin1String("remind"))
             remind(customer);
     });
@@ -228,10 +228,10 @@ void CreditScreen::remind(const Customer &customer)
         TovraToast::show(this, QStringLiteral("Reminder: ") + message, ToastType::Info);
 }
 
-void CreditScreen::openInvoices()
+void CreditScreen::openInvoices(const QString &customerId)
 {
     if (Router *router = m_router ? m_router : Router::of(this))
-        router->push(QStringLiteral("/invoices"));
+        router->push(QStringLiteral("/invoices"), customerId);
 }
 
 void CreditScreen::openAdd()

@@ -29,7 +29,8 @@ public:
 private:
     void showList();
     void remind(const Customer &customer);
-    void openInvoices();
+    // The invoices of one customer, or of all with an empty id.
+    void openInvoices(const QString &customerId = QString());
     void openAdd();
 
     SharedData &m_data;

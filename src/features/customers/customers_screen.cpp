@@ -148,7 +148,7 @@ void CustomersScreen::openDetail(const Customer &customer)
             co_await addEditCustomer(this, m_data.store(), m_data, latest);
         } else if (next == CustomerDetailSheet::Next::viewInvoices) {
             if (Router *router = m_router ? m_router : Router::of(this))
-                router->push(QStringLiteral("/invoices"));
+                router->push(QStringLiteral("/invoices"), customer.id);
         }
     });
 }

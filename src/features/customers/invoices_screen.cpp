@@ -161,10 +161,17 @@ QCoro::Task<bool> recordCustomerPayment(QWidget *from, SharedData &data, Custome
 // --- the invoice list ---
 
 InvoiceListScreen::InvoiceListScreen(const ScreenArgs &args, QWidget *parent)
-    : QWidget(parent), m_data(*args.data), m_filter(invoicerules::filterAll)
+    : QWidget(parent), m_data(*args.data), m_customerId(args.extra.toString()), m_filter(invoicerules::filterAll)
 {
     setObjectName(QStringLiteral("invoiceListScreen"));
-    auto *page = new ScreenPage(QStringLiteral("Invoices"), this);
+    QString title = QStringLiteral("Invoices");
+    if (!m_customerId.isEmpty()) {
+        for (const Customer &c : m_data.customersProvider().value()) {
+            if (c.id == m_customerId)
+                title += QStringLiteral(" — ") + c.name;
+        }
+    }
+    auto *page = new ScreenPage(title, this);
     page->setBackVisible(true);
     connect(page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
 
@@ -290,6 +297,8 @@ void InvoiceListScreen::read()
         }
         if (!self || asked != self->m_readAsked)
             co_return; // a newer read is on its way
+        if (!self->m_customerId.isEmpty())
+            invoices.removeIf([&self](const Invoice &i) { return i.customerId != self->m_customerId; });
         self->m_readDone = asked;
         self->m_readError = failure;
         if (failure.isEmpty())

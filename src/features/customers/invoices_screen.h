@@ -60,6 +60,8 @@ private:
     double m_stillOwed = 0;
 };
 
+// The route's text, when given, is a customer's id: only that customer's
+// invoices are listed and summed.
 class InvoiceListScreen : public QWidget
 {
     Q_OBJECT
@@ -84,8 +86,10 @@ private:
     void pay(const Invoice &invoice);
 
     SharedData &m_data;
+    QString m_customerId; // empty: every customer's
     QString m_filter;
-    // The business's invoices as last read (on a worker), newest first.
+    // The business's invoices (or the customer's) as last read (on a
+    // worker), newest first.
     QList<Invoice> m_invoices;
     QString m_readError;
     quint64 m_readAsked = 0;

@@ -1,4 +1,5 @@
 #include "core/reports/pdf_read.h"
+#include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
@@ -7,6 +8,7 @@
 #include "core/widgets/card_list.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/report_preview.h"
+#include "core/widgets/screen_page.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/customers/add_edit_customer_sheet.h"
@@ -450,6 +452,61 @@ private slots:
                                                     "payment at your earliest convenience. Thank you!"));
         tapAction(list, 1, "call");
         QCOMPARE(answers.opened.last().toString(QUrl::FullyEncoded), QStringLiteral("tel:08051234567"));
+    }
+
+    // "View Invoices" from a customer's details, or from a debtor's card,
+    // lists that customer's invoices only, and sums only theirs.
+    void viewInvoicesListsThatCustomersOwn_data()
+    {
+        QTest::addColumn<bool>("fromDebtors");
+        QTest::newRow("customer details") << false;
+        QTest::newRow("debtor's card") << true;
+    }
+    void viewInvoicesListsThatCustomersOwn()
+    {
+        QFETCH(bool, fromDebtors);
+        Setup s;
+        s.add("c-1", "Ada Obi", "08031112222");
+        s.add("c-2", "Bayo", QString());
+        s.creditSale("c-1", 5000, "QV-1");
+        s.creditSale("c-2", 8000, "QV-2");
+        s.creditSale("c-1", 1500, "QV-3");
+        s.start();
+        const std::unique_ptr<Router> routerOwner = s.makeRouter();
+        Router &router = *routerOwner;
+        registerScreens(router);
+        const std::unique_ptr<QWidget> viewOwner(router.view());
+        viewOwner->resize(1280, 800);
+        viewOwner->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewOwner.get()));
+        router.go(fromDebtors ? QStringLiteral("/credit") : QStringLiteral("/customers"));
+        QWidget *from = router.currentScreen();
+        QVERIFY(from);
+        if (fromDebtors) {
+            auto *list = from->findChild<CardList *>("debtorList");
+            QTRY_COMPARE(list->model()->rowCount(), 2);
+            const QList<Customer> debtors = qobject_cast<CreditScreen *>(from)->shown();
+            const int ada = debtors.first().id == QLatin1String("c-1") ? 0 : 1;
+            tapAction(list, ada, "invoices");
+        } else {
+            auto *list = from->findChild<CardList *>("customerList");
+            QTRY_COMPARE(list->model()->rowCount(), 2);
+            tapRow(list, 0);
+            auto *sheet = shown<CustomerDetailSheet>(viewOwner.get(), "customerDetailSheet");
+            QVERIFY(sheet);
+            click(sheet, "viewInvoicesButton");
+        }
+        QTRY_COMPARE(router.location(), QStringLiteral("/invoices"));
+        auto *invoices = qobject_cast<InvoiceListScreen *>(router.currentScreen());
+        QVERIFY(invoices);
+        QTRY_COMPARE(invoices->shown().size(), 2);
+        for (const Invoice &i : invoices->shown())
+            QCOMPARE(i.customerName, QStringLiteral("Ada Obi"));
+        QCOMPARE(invoices->findChild<QLabel *>("outstandingValue")->text(), QStringLiteral("₦6,500"));
+        QCOMPARE(invoices->findChild<ScreenPage *>()->title(), QStringLiteral("Invoices — Ada Obi"));
+        if (!fromDebtors)
+            shots::take(*invoices, "invoices_of_a_customer");
+        QTRY_VERIFY(!actionRunning(from));
     }
 
     void paymentsAgainstAnInvoice_data()
