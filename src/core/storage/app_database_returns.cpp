@@ -413,29 +413,34 @@ double AppDatabase::stillOwedOnSale(const Sale &sale, const QString &exceptRetur
 void AppDatabase::eachRefundOffDebt(const QString &bizId, const DateTime &from, const DateTime &to,
                                     const PeriodBounds &in, const std::function<void(const MoneyFigure &)> &each)
 {
-    const auto offDebt = [&](const QString &returnId, const std::optional<QString> &saleId, double refund,
-                             const DateTime &at) {
-        const auto expenseId = refundExpenseId(returnId);
-        if (refund <= 0 || !saleId || !expenseId || !in.holds(at))
+    const auto saleOf = [this](const QString &saleId) {
+        RefundedSale sale;
+        sql::RawRows found = rows(QStringLiteral("SELECT location_id FROM sales WHERE id = ? AND voided = 0 "
+                                                 "AND customer_id IS NOT NULL LIMIT 1"),
+                                  {saleId});
+        sale.stands = found.next();
+        if (sale.stands && sqlite3_column_type(found.statement(), 0) != SQLITE_NULL)
+            sale.locationId = sqlite_direct::columnText(found.statement(), 0);
+        return sale;
+    };
+    const auto paidBack = [this](const QString &expenseId) {
+        return scalar(QStringLiteral("SELECT amount FROM expenses WHERE id = ?"), {expenseId}).toDouble();
+    };
+    const auto hand = [&](const QString &returnId, const std::optional<QString> &saleId, double refund,
+                          const DateTime &at) {
+        if (!in.holds(at))
             return;
-        sql::RawRows sale = rows(QStringLiteral("SELECT location_id FROM sales WHERE id = ? AND voided = 0 "
-                                                "AND customer_id IS NOT NULL LIMIT 1"),
-                                 {*saleId});
-        if (!sale.next())
-            return;
+        RefundedSale sale;
         MoneyFigure figure;
-        if (sqlite3_column_type(sale.statement(), 0) != SQLITE_NULL)
-            figure.locationId = sqlite_direct::columnText(sale.statement(), 0);
-        // A refund expense voided by hand still says what was paid back.
-        const double paidBack = scalar(QStringLiteral("SELECT amount FROM expenses WHERE id = ?"), {*expenseId})
-                                    .toDouble();
+        figure.amount = refundOffDebt(returnId, saleId, refund, saleOf, paidBack, sale);
+        if (figure.amount <= 0)
+            return;
+        figure.locationId = sale.locationId;
         figure.category = ExpenseRecord::categoryCustomerRefunds;
-        figure.amount = refund - paidBack;
-        if (figure.amount >= 0.005)
-            each(figure);
+        each(figure);
     };
     for (const DeviceReturn &r : getDeviceReturns(bizId, from, to))
-        offDebt(r.id, r.originalSaleId, r.refundAmount, r.createdAt);
+        hand(r.id, r.originalSaleId, r.refundAmount, r.createdAt);
     for (const ProductReturn &r : getProductReturns(bizId, from, to))
-        offDebt(r.id, r.originalSaleId, r.refundAmount, r.createdAt);
+        hand(r.id, r.originalSaleId, r.refundAmount, r.createdAt);
 }

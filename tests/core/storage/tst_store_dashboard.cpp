@@ -274,6 +274,49 @@ private Q_SLOTS:
         QCOMPARE(all.bestSellers.size(), 0);
         QCOMPARE(peakDaysFrom(all.weekTakings).first().average, 0.0);
     }
+
+    // A refund that came off a credit sale's debt booked no expense, yet the
+    // figures count it with the refunds paid out, at its sale's branch; a
+    // refund paid out counts once, as its expense.
+    void aRefundTakenOffADebtCountsWithTheRefunds()
+    {
+        StoreFixture f;
+        fixClock(at("2025-03-20T10:00:00.000"));
+        f.db->upsertCustomer(customer(f.bizId, QStringLiteral("c-1")));
+        Sale credit = sale(f.bizId, generateId(), {stockLine(salerows::kRice, 5, 1000, 400)}, PaymentMode::credit);
+        credit.locationId = kLekki;
+        credit.customerId = QStringLiteral("c-1");
+        f.db->addSale(credit);
+        f.db->addCustomerCredit(QStringLiteral("c-1"), credit.id, credit.total, credit.ref);
+        Sale cash = sale(f.bizId, generateId(), {stockLine(salerows::kRice, 3, 1000, 400)});
+        cash.locationId = kIkeja;
+        f.db->addSale(cash);
+        for (const auto &[s, refund] : {std::pair{credit, 2000.0}, std::pair{cash, 1000.0}}) {
+            AppDatabase::ProductReturnRequest r;
+            r.bizId = f.bizId;
+            r.itemId = salerows::kRice;
+            r.itemName = QStringLiteral("Rice");
+            r.saleId = s.id;
+            r.lineIndex = 0;
+            r.qty = 1;
+            r.refundAmount = refund;
+            f.db->recordProductReturn(r);
+        }
+
+        const auto refunds = [&f](const std::optional<QString> &location) {
+            QList<double> amounts;
+            for (const ExpenseRecord &e : f.db->getDashboardRecords(wholeMarch(f.bizId, location)).expenses) {
+                if (e.category == ExpenseRecord::categoryCustomerRefunds)
+                    amounts << e.amount;
+            }
+            std::sort(amounts.begin(), amounts.end());
+            return amounts;
+        };
+        QCOMPARE(refunds(std::nullopt), (QList<double>{1000, 2000}));
+        QCOMPARE(refunds(kLekki), QList<double>{2000});
+        QCOMPARE(refunds(kIkeja), QList<double>{1000});
+        setClockForTesting(nullptr);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStoreDashboard)

@@ -116,6 +116,19 @@ AppDatabase::ProductReturnRequest riceReturn(const Sale &s, int qty, double refu
     return r;
 }
 
+// The customer pays `amount` in cash against the invoice of credit sale `s`.
+bool payOnInvoice(StoreFixture &f, const Sale &s, double amount)
+{
+    CustomerPayment paid;
+    paid.id = generateId();
+    paid.customerId = kCustomer;
+    paid.invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices WHERE sale_id = ?"), {s.id}).toString();
+    paid.amount = amount;
+    paid.mode = PaymentMode::cash;
+    paid.createdAt = nowLocal();
+    return f.db->recordCustomerPayment(paid, paid.invoiceId);
+}
+
 } // namespace
 
 class TestStoreReturns : public QObject
@@ -269,16 +282,8 @@ private Q_SLOTS:
                 .scalar(QStringLiteral("SELECT total - amount_paid FROM invoices WHERE sale_id = ?"), {s.id})
                 .toDouble();
         };
-        if (paidOnInvoice > 0) {
-            CustomerPayment paid;
-            paid.id = generateId();
-            paid.customerId = kCustomer;
-            paid.invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices WHERE sale_id = ?"), {s.id}).toString();
-            paid.amount = paidOnInvoice;
-            paid.mode = PaymentMode::cash;
-            paid.createdAt = nowLocal();
-            QVERIFY(f.db->recordCustomerPayment(paid, paid.invoiceId));
-        }
+        if (paidOnInvoice > 0)
+            QVERIFY(payOnInvoice(f, s, paidOnInvoice));
         const double owedBefore = onCredit > 0 ? customerOwed(f, kCustomer) : 0;
         const double balanceBefore = onCredit > 0 ? invoiceBalance() : 0;
         QVERIFY(f.waitForBackground());
@@ -704,14 +709,7 @@ private Q_SLOTS:
         StoreFixture f;
         const Sale s = seedRiceSale(f, PaymentMode::credit, 5050);
         f.db->addCustomerCredit(kCustomer, QStringLiteral("sale-other"), 10000);
-        CustomerPayment paid;
-        paid.id = generateId();
-        paid.customerId = kCustomer;
-        paid.invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices WHERE sale_id = ?"), {s.id}).toString();
-        paid.amount = 4000;
-        paid.mode = PaymentMode::cash;
-        paid.createdAt = nowLocal();
-        QVERIFY(f.db->recordCustomerPayment(paid, paid.invoiceId));
+        QVERIFY(payOnInvoice(f, s, 4000));
         QCOMPARE(customerOwed(f, kCustomer), 11050.0);
 
         f.db->voidSale(s.id, QStringLiteral("owner-1"), QStringLiteral("Ada"));
