@@ -400,9 +400,6 @@ private Q_SLOTS:
             << true
             << QStringList{
                    "+ audit_log id='<id>' biz_id='<biz>' location_id='loc-shop' actor_id='owner-1' actor_name='Ada' "
-                       "action='expense_void' entity_type='expense' entity_name='Refund — Rice' detail='Voided expense of "
-                       "₦600' synced=0 created_at='2025-03-07T11:00:00.500'",
-                   "+ audit_log id='<id>' biz_id='<biz>' location_id='loc-shop' actor_id='owner-1' actor_name='Ada' "
                        "action='income_void' entity_type='income' entity_name='Sale QV-<sale>' detail='Voided income of "
                        "₦2,000' synced=0 created_at='2025-03-07T11:00:00.500'",
                    "+ audit_log id='<id>' biz_id='<biz>' location_id='loc-shop' actor_id='owner-1' actor_name='Ada' "
@@ -430,17 +427,13 @@ private Q_SLOTS:
                    "+ pending_calls seq=2 biz_id='<biz>' kind='void_income' method='POST' "
                        "path='/api/finance/income/<income>/void/' body=NULL label='income void' pin_account=NULL attempts=0 "
                        "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",
-                   "+ pending_calls seq=3 biz_id='<biz>' kind='void_expense' method='POST' "
-                       "path='/api/finance/expenses/<id>/void/' body=NULL label='expense void' pin_account=NULL attempts=0 "
-                       "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",
-                   "+ pending_calls seq=4 biz_id='<biz>' kind='restock_unit' method='POST' "
+                   "+ pending_calls seq=3 biz_id='<biz>' kind='restock_unit' method='POST' "
                        "path='/api/inventory/units/u1/restock/' body=NULL label='unit restock' pin_account=NULL attempts=0 "
                        "last_error=NULL created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",
                    "~ customers id='c-1' total_owed=206000.0 -> 1000.0, updated_at='2025-03-06T10:15:30.250' -> "
                        "'2025-03-07T11:00:00.500'",
                    "~ device_units id='u1' status='sold' -> 'in_stock', sale_id='<sale>' -> NULL, "
                        "updated_at='2025-03-06T10:15:30.250' -> '2025-03-07T11:00:00.500'",
-                   "~ expenses id='<id>' voided=0 -> 1, voided_at=NULL -> '2025-03-07T11:00:00.500'",
                    "~ income id='<income>' voided=0 -> 1, voided_at=NULL -> '2025-03-07T11:00:00.500'",
                    "~ inventory id='item-drink' qty=2 -> 5, cost_price=100.0 -> 106.25, "
                        "updated_at='2025-03-06T10:15:30.250' -> '2025-03-07T11:00:00.500'",
@@ -453,10 +446,6 @@ private Q_SLOTS:
                    "~ sales id='<sale>' voided=0 -> 1"}
             << QStringList{
                    "POST /api/audit/ "
-                       "{\"action\":\"expense_void\",\"actor_id\":\"owner-1\",\"actor_name\":\"Ada\",\"created_at\":\"2025-03-07T11:00:00.500\",\"detail\":\"Voided "
-                       "expense of ₦600\",\"entity_name\":\"Refund — "
-                       "Rice\",\"entity_type\":\"expense\",\"id\":\"<id>\",\"location\":\"loc-shop\"}",
-                   "POST /api/audit/ "
                        "{\"action\":\"income_void\",\"actor_id\":\"owner-1\",\"actor_name\":\"Ada\",\"created_at\":\"2025-03-07T11:00:00.500\",\"detail\":\"Voided "
                        "income of ₦2,000\",\"entity_name\":\"Sale "
                        "QV-<sale>\",\"entity_type\":\"income\",\"id\":\"<id>\",\"location\":\"loc-shop\"}",
@@ -464,7 +453,6 @@ private Q_SLOTS:
                        "{\"action\":\"sale_void\",\"actor_id\":\"owner-1\",\"actor_name\":\"Ada\",\"created_at\":\"2025-03-07T11:00:00.500\",\"detail\":\"Voided "
                        "sale of "
                        "₦207,600\",\"entity_name\":\"QV-<sale>\",\"entity_type\":\"sale\",\"id\":\"<id>\",\"location\":\"loc-shop\"}",
-                   "POST /api/finance/expenses/<id>/void/",
                    "POST /api/finance/income/<income>/void/",
                    "POST /api/inventory/item-drink/batches/ "
                        "{\"batch_no\":null,\"cost_price\":106.25,\"created_at\":\"2025-03-07T11:00:00.500\",\"expiry_date\":null,\"id\":\"<id>\",\"location\":\"loc-shop\",\"qty\":1}",
@@ -552,7 +540,8 @@ private Q_SLOTS:
             f.db->sellComboItem(f.db->getCombos(f.bizId).first(), 1, kShop, QStringLiteral("Sale ") + s.ref);
             f.db->sellDeviceUnit(QStringLiteral("u1"), kPhone, s.id, QStringLiteral("staff-1"), QStringLiteral("Bola"));
             f.db->addCustomerCredit(kCustomer, s.id, s.total - 2000, s.ref);
-            // One bag came back and was paid back in part.
+            // One bag came back; its refund came off what is owed on the
+            // sale, so no money was paid out.
             AppDatabase::ProductReturnRequest bag;
             bag.bizId = f.bizId;
             bag.itemId = kRice;
