@@ -4,7 +4,7 @@
 // analytics screen.
 
 #include "core/storage/app_database.h"
-#include "core/storage/expense_booking.h"
+#include "core/storage/money_books.h"
 #include "core/storage/schema.h"
 #include "core/storage/sql_query.h"
 #include "shared/models/dashboard_records.h"
@@ -134,54 +134,6 @@ void readRankings(const QSqlDatabase &db, const DashboardRequest &r, DashboardRe
     }
 }
 
-// A refund that came off a customer's debt paid nothing out, yet gives back
-// the sale's revenue: the figures count it with the refunds paid out, as the
-// profit and loss does (eachRefundOffDebt).
-void addRefundsOffDebts(const QSqlDatabase &db, const DashboardRequest &r, DashboardRecords &out)
-{
-    const auto saleOf = [&db](const QString &saleId) {
-        RefundedSale sale;
-        QSqlQuery found = sql::exec(db,
-                                    QStringLiteral("SELECT location_id FROM sales WHERE id = ? AND voided = 0 "
-                                                   "AND customer_id IS NOT NULL LIMIT 1"),
-                                    {saleId});
-        sale.stands = found.next();
-        if (sale.stands && !found.value(0).isNull())
-            sale.locationId = found.value(0).toString();
-        return sale;
-    };
-    const auto paidBack = [&db](const QString &expenseId) {
-        QSqlQuery found = sql::exec(db, QStringLiteral("SELECT amount FROM expenses WHERE id = ?"), {expenseId});
-        return found.next() ? found.value(0).toDouble() : 0.0;
-    };
-    bool added = false;
-    const auto add = [&](const QString &returnId, const std::optional<QString> &saleId, double refund,
-                         const DateTime &at) {
-        RefundedSale sale;
-        const double offDebt = refundOffDebt(returnId, saleId, refund, saleOf, paidBack, sale);
-        if (offDebt <= 0 || (r.locationId && sale.locationId != r.locationId))
-            return;
-        ExpenseRecord taken;
-        taken.bizId = r.bizId;
-        taken.locationId = sale.locationId;
-        taken.description = QStringLiteral("Refund taken off a customer's debt");
-        taken.category = ExpenseRecord::categoryCustomerRefunds;
-        taken.amount = offDebt;
-        taken.date = at;
-        taken.createdAt = at;
-        out.expenses.append(taken);
-        added = true;
-    };
-    for (const DeviceReturn &ret : std::as_const(out.deviceReturns))
-        add(ret.id, ret.originalSaleId, ret.refundAmount, ret.createdAt);
-    for (const ProductReturn &ret : std::as_const(out.productReturns))
-        add(ret.id, ret.originalSaleId, ret.refundAmount, ret.createdAt);
-    // Newest first, as the expenses were read.
-    if (added)
-        std::stable_sort(out.expenses.begin(), out.expenses.end(),
-                         [](const ExpenseRecord &a, const ExpenseRecord &b) { return a.date > b.date; });
-}
-
 DashboardRecords readDashboard(const QSqlDatabase &db, const DashboardRequest &r)
 {
     DashboardRecords out;
@@ -224,7 +176,18 @@ DashboardRecords readDashboard(const QSqlDatabase &db, const DashboardRequest &r
                        "JOIN inventory i ON i.id = u.item_id WHERE i.biz_id = ? AND r.created_at >= ? "
                        "AND r.created_at <= ? ORDER BY r.created_at DESC"),
         window);
-    addRefundsOffDebts(db, r, out);
+    // A refund that came off a customer's debt counts with the refunds paid
+    // out, as in the profit and loss.
+    bool added = false;
+    for (const ExpenseRecord &taken : refundsOffDebts(db, r.bizId, out.deviceReturns, out.productReturns)) {
+        if (!r.locationId || taken.locationId == r.locationId) {
+            out.expenses.append(taken);
+            added = true;
+        }
+    }
+    if (added)
+        std::stable_sort(out.expenses.begin(), out.expenses.end(),
+                         [](const ExpenseRecord &a, const ExpenseRecord &b) { return a.date > b.date; });
     out.recency = readRecency(db, r, out.sales);
     if (r.rankings)
         readRankings(db, r, out);

@@ -6,6 +6,7 @@
 #include "core/storage/sqlite_direct.h"
 #include "shared/models/finance.h"
 #include "core/storage/background.h"
+#include "core/storage/expense_booking.h"
 #include "core/storage/money_books.h"
 #include "core/storage/store_sql.h"
 #include "shared/models/json_read.h"
@@ -14,7 +15,10 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace {
 
@@ -170,6 +174,51 @@ QCoro::Task<QList<ExpenseRecord>> AppDatabase::getAllExpensesOffThread(QString b
     co_return co_await readBooksOffThread(filePath(), QStringLiteral("the expenses"), std::move(read));
 }
 
+QList<ExpenseRecord> refundsOffDebts(const QSqlDatabase &db, const QString &bizId,
+                                     const QList<DeviceReturn> &deviceReturns,
+                                     const QList<ProductReturn> &productReturns)
+{
+    const auto saleOf = [&db](const QString &saleId) {
+        RefundedSale sale;
+        QSqlQuery found = sql::exec(db,
+                                    QStringLiteral("SELECT location_id FROM sales WHERE id = ? AND voided = 0 "
+                                                   "AND customer_id IS NOT NULL LIMIT 1"),
+                                    {saleId});
+        sale.stands = found.next();
+        if (sale.stands && !found.value(0).isNull())
+            sale.locationId = found.value(0).toString();
+        return sale;
+    };
+    const auto paidBack = [&db](const QString &expenseId) {
+        QSqlQuery found = sql::exec(db, QStringLiteral("SELECT amount FROM expenses WHERE id = ?"), {expenseId});
+        return found.next() ? found.value(0).toDouble() : 0.0;
+    };
+    QList<ExpenseRecord> out;
+    const auto add = [&](const QString &returnId, const std::optional<QString> &saleId, double refund,
+                         const DateTime &at) {
+        RefundedSale sale;
+        const double offDebt = refundOffDebt(returnId, saleId, refund, saleOf, paidBack, sale);
+        if (offDebt <= 0)
+            return;
+        ExpenseRecord taken;
+        taken.bizId = bizId;
+        taken.locationId = sale.locationId;
+        taken.description = QStringLiteral("Refund taken off a customer's debt");
+        taken.category = ExpenseRecord::categoryCustomerRefunds;
+        taken.amount = offDebt;
+        taken.date = at;
+        taken.createdAt = at;
+        out.append(taken);
+    };
+    for (const DeviceReturn &ret : deviceReturns)
+        add(ret.id, ret.originalSaleId, ret.refundAmount, ret.createdAt);
+    for (const ProductReturn &ret : productReturns)
+        add(ret.id, ret.originalSaleId, ret.refundAmount, ret.createdAt);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ExpenseRecord &a, const ExpenseRecord &b) { return a.date > b.date; });
+    return out;
+}
+
 QCoro::Task<MoneyBooks> AppDatabase::getMoneyBooksOffThread(QString bizId, DateTime from, DateTime to)
 {
     db();
@@ -197,6 +246,7 @@ QCoro::Task<MoneyBooks> AppDatabase::getMoneyBooksOffThread(QString bizId, DateT
                                "JOIN inventory i ON i.id = u.item_id WHERE i.biz_id = ? AND r.created_at >= ? "
                                "AND r.created_at <= ? ORDER BY r.created_at DESC"),
             window));
+        books.refundsOffDebts = refundsOffDebts(db, bizId, books.deviceReturns, books.productReturns);
         return books;
     };
     co_return co_await readBooksOffThread(filePath(), QStringLiteral("the books"), std::move(read));

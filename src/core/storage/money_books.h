@@ -9,6 +9,8 @@
 
 #include <QList>
 
+class QSqlDatabase;
+
 struct MoneyBooks
 {
     QList<IncomeRecord> income;     // not voided, newest date first
@@ -16,4 +18,15 @@ struct MoneyBooks
     QList<POSTransaction> posTransactions; // voided ones included, newest first
     QList<DeviceReturn> deviceReturns;
     QList<ProductReturn> productReturns;
+    // For the figures only, never listed: refundsOffDebts of the returns.
+    QList<ExpenseRecord> refundsOffDebts;
 };
+
+// The refunds of the returns given that came off what customers owed instead
+// of being paid back (refundOffDebt), as "Customer Refunds" records that are
+// not stored: at their sale's location, dated at their return, newest first.
+// A period's figures count them with the refunds paid out, as the profit and
+// loss does; a list of expenses never shows them.
+QList<ExpenseRecord> refundsOffDebts(const QSqlDatabase &db, const QString &bizId,
+                                     const QList<DeviceReturn> &deviceReturns,
+                                     const QList<ProductReturn> &productReturns);

@@ -37,8 +37,10 @@ Figures figures(const QList<Sale> &sales, const MoneyBooks &books, const QList<M
 {
     const QList<Sale> here = atLocation(sales, locationId);
     Figures out;
+    // A refund taken off a customer's debt counts with the refunds paid out.
     out.finance = dailyFinance(here, atLocationOf(books.posTransactions, locationId),
-                               atLocationOf(books.expenses, locationId), period, books.deviceReturns,
+                               atLocationOf(books.expenses + books.refundsOffDebts, locationId), period,
+                               books.deviceReturns,
                                atLocationOf(books.income, locationId), books.productReturns);
     out.batchCost = batchCostAdjustment(menuBatches, here, period);
     out.netProfit = out.finance.net - out.batchCost;

@@ -1,5 +1,6 @@
 #include "core/storage/app_database.h"
 #include "shared/models/customer.h"
+#include "core/storage/money_books.h"
 #include "shared/models/dashboard_records.h"
 #include "support/sale_rows.h"
 #include "support/wait_task.h"
@@ -315,6 +316,17 @@ private Q_SLOTS:
         QCOMPARE(refunds(std::nullopt), (QList<double>{1000, 2000}));
         QCOMPARE(refunds(kLekki), QList<double>{2000});
         QCOMPARE(refunds(kIkeja), QList<double>{1000});
+
+        // The accounts' books hold it for their figures, apart from the
+        // expenses they list.
+        const MoneyBooks books = waitTask(f.db->getMoneyBooksOffThread(f.bizId, at("2025-03-01T00:00:00.000"),
+                                                                       at("2025-03-31T23:59:59.999")));
+        QCOMPARE(books.refundsOffDebts.size(), 1);
+        QCOMPARE(books.refundsOffDebts.first().amount, 2000.0);
+        QCOMPARE(books.refundsOffDebts.first().locationId, std::optional<QString>(kLekki));
+        QCOMPARE(books.refundsOffDebts.first().category, ExpenseRecord::categoryCustomerRefunds);
+        QCOMPARE(books.expenses.size(), 1);
+        QCOMPARE(books.expenses.first().amount, 1000.0);
         setClockForTesting(nullptr);
     }
 };

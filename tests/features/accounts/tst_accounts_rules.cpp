@@ -308,6 +308,15 @@ private Q_SLOTS:
         QCOMPARE(accounts::pnlLines(f, false).size(), 4); // no commission line without the "pos" module
         QCOMPARE(accounts::signedNaira(f.netProfit), QStringLiteral("\u2212₦12,500"));
 
+        // A refund taken off a customer's debt counts with the expenses.
+        MoneyBooks withRefund = books;
+        withRefund.refundsOffDebts = {anExpense(QString(), "2025-03-05T09:30:00.000", 1500,
+                                                ExpenseRecord::categoryCustomerRefunds)};
+        const accounts::Figures refunded =
+            accounts::figures({sold}, withRefund, {}, std::nullopt, QStringLiteral("today"));
+        QCOMPARE(refunded.finance.expenses, 21500.0);
+        QCOMPARE(refunded.netProfit, -14000.0);
+
         // Sold below cost: the profit from sales carries its minus sign.
         Sale atLoss = sold;
         atLoss.items = {salerows::stockLine(salerows::kRice, 2, 5000, 6000)};
