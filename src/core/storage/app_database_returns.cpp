@@ -2,6 +2,7 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/money_books.h"
 #include "core/storage/period_figures.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
@@ -413,34 +414,14 @@ double AppDatabase::stillOwedOnSale(const Sale &sale, const QString &exceptRetur
 void AppDatabase::eachRefundOffDebt(const QString &bizId, const DateTime &from, const DateTime &to,
                                     const PeriodBounds &in, const std::function<void(const MoneyFigure &)> &each)
 {
-    const auto saleOf = [this](const QString &saleId) {
-        RefundedSale sale;
-        sql::RawRows found = rows(QStringLiteral("SELECT location_id FROM sales WHERE id = ? AND voided = 0 "
-                                                 "AND customer_id IS NOT NULL LIMIT 1"),
-                                  {saleId});
-        sale.stands = found.next();
-        if (sale.stands && sqlite3_column_type(found.statement(), 0) != SQLITE_NULL)
-            sale.locationId = sqlite_direct::columnText(found.statement(), 0);
-        return sale;
-    };
-    const auto paidBack = [this](const QString &expenseId) {
-        return scalar(QStringLiteral("SELECT amount FROM expenses WHERE id = ?"), {expenseId}).toDouble();
-    };
-    const auto hand = [&](const QString &returnId, const std::optional<QString> &saleId, double refund,
-                          const DateTime &at) {
-        if (!in.holds(at))
-            return;
-        RefundedSale sale;
-        MoneyFigure figure;
-        figure.amount = refundOffDebt(returnId, saleId, refund, saleOf, paidBack, sale);
-        if (figure.amount <= 0)
-            return;
-        figure.locationId = sale.locationId;
-        figure.category = ExpenseRecord::categoryCustomerRefunds;
+    MoneyFigure figure;
+    for (const ExpenseRecord &taken :
+         refundsOffDebts(db(), bizId, getDeviceReturns(bizId, from, to), getProductReturns(bizId, from, to))) {
+        if (!in.holds(taken.date))
+            continue;
+        figure.locationId = taken.locationId;
+        figure.category = taken.category;
+        figure.amount = taken.amount;
         each(figure);
-    };
-    for (const DeviceReturn &r : getDeviceReturns(bizId, from, to))
-        hand(r.id, r.originalSaleId, r.refundAmount, r.createdAt);
-    for (const ProductReturn &r : getProductReturns(bizId, from, to))
-        hand(r.id, r.originalSaleId, r.refundAmount, r.createdAt);
+    }
 }
