@@ -10,8 +10,9 @@
 
 namespace {
 
-// Open tables for the Orders tab: table 3 with two accepted rounds that
-// order the same dish at two prices and one round awaiting an answer, and
+// Open tables for the Orders tab: table 3 with two accepted rounds (the
+// second orders the first dish again, at the menu's price like the first)
+// and one round awaiting an answer, and
 // table 7 with a round awaiting an answer only. They order the first two
 // menu entries the service holds (items that are not raw materials), or
 // two dishes of their own when it holds none.
@@ -64,9 +65,8 @@ void seedDemoTableTabs(FakeService &service)
         {tab(QStringLiteral("demo-tab-3"), QStringLiteral("3"),
              QJsonArray{round(QStringLiteral("demo-round-1"), QJsonArray{item(first, 2, first.price)},
                               QStringLiteral("Tunde"), QStringLiteral("accepted"), 50),
-                        // The evening price, a round later.
                         round(QStringLiteral("demo-round-2"),
-                              QJsonArray{item(first, 2, first.price + 500), item(second, 1, second.price)},
+                              QJsonArray{item(first, 2, first.price), item(second, 1, second.price)},
                               QStringLiteral("Tunde"), QStringLiteral("accepted"), 30),
                         round(QStringLiteral("demo-round-3"), QJsonArray{item(second, 2, second.price)},
                               QString(), QStringLiteral("pending"), 5)}),

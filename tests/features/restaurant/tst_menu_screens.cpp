@@ -567,7 +567,7 @@ private slots:
         // Every location's rice counts on the sheet: 6 in stock.
         QTRY_VERIFY(visibleLabels(sheet).contains(QStringLiteral("(6 in stock)")));
         if (portions == u"3") {
-            QTRY_VERIFY(visibleLabels(sheet).contains(QStringLiteral("1.5 Kg")));
+            QTRY_VERIFY(visibleLabels(sheet).contains(QStringLiteral("1.5 Kgs")));
             shoot(s.window, QStringLiteral("cook_sheet"));
         }
         click(sheet, QStringLiteral("cookNowButton"));
