@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace {
 
@@ -75,11 +76,41 @@ void seedDemoTableTabs(FakeService &service)
                               QStringLiteral("Amaka"), QStringLiteral("pending"), 2)})});
 }
 
+// Today's day, opened this morning: the kitchen's portioned dishes were
+// counted in with what they hold, so the close of the day counts what sold
+// since (the pot dishes' open batches are the service's menu batches).
+void seedDemoDayLines(FakeService &service)
+{
+    const QStringList prepped{QStringLiteral("Jollof Rice"), QStringLiteral("Fried Chicken"),
+                              QStringLiteral("Dodo (Fried Plantain)")};
+    const DateTime now = nowLocal();
+    const DateTime morning = DateTime::fromLocal(now.date().year(), now.date().month(), now.date().day(), 8, 0);
+    const DateTime opened = morning < now ? morning : now;
+    QList<QJsonObject> lines;
+    for (const QJsonObject &item : service.collection(QStringLiteral("/api/inventory/"))) {
+        const QString name = item.value(QLatin1String("name")).toString();
+        if (!prepped.contains(name))
+            continue;
+        const QString id = item.value(QLatin1String("id")).toString();
+        lines.append({{QStringLiteral("id"), QStringLiteral("demo-day-line-") + id},
+                      {QStringLiteral("item"), id},
+                      {QStringLiteral("item_name"), name},
+                      {QStringLiteral("business_date"), now.toIsoDate()},
+                      {QStringLiteral("opened_qty"), item.value(QLatin1String("qty")).toInt()},
+                      {QStringLiteral("status"), QStringLiteral("open")},
+                      {QStringLiteral("carried_over"), false},
+                      {QStringLiteral("opened_at"), opened.toIso()}});
+    }
+    service.setCollection(QStringLiteral("/api/restaurant/day-lines/"), lines);
+}
+
 } // namespace
 
-// The restaurant's day: open table tabs with rounds for the Orders tab.
+// The restaurant's day: the morning's count of the portioned dishes, and
+// open table tabs with rounds for the Orders tab.
 void seedDemoRestaurantDay(FakeService &service, const QString &ownerId)
 {
     (void)ownerId;
+    seedDemoDayLines(service);
     seedDemoTableTabs(service);
 }
