@@ -1,16 +1,6 @@
 #include "core/providers/shared_value.h"
 
-#include "shared/utils/object_wait.h"
-
 #include <QMetaMethod>
-
-ObjectWait nextChange(SharedValue &value)
-{
-    SharedValue *sender = &value;
-    return ObjectWait(sender, [sender](QObject *context, std::function<void()> arrived) {
-        return QObject::connect(sender, &SharedValue::changed, context, std::move(arrived), Qt::DirectConnection);
-    });
-}
 
 bool SharedValue::isWatched() const
 {

@@ -35,14 +35,6 @@ protected:
     bool isWatched() const;
 };
 
-class ObjectWait;
-// Awaits the next changed() of `value` (include shared/utils/object_wait.h):
-// true once it came, false when the value was destroyed first. A value may
-// send changed() more than once before the waiter runs (a load that ends
-// while another change is told); the waiter resumes once, from the event
-// loop, and a frame that has ended meanwhile is never resumed.
-ObjectWait nextChange(SharedValue &value);
-
 // A cached list: loading, loaded or failed. It loads the first time it is
 // read and keeps its value; after invalidate() it loads again, at once (on
 // the event loop) when something watches it, else on its next read. While a

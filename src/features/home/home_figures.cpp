@@ -25,7 +25,7 @@ QCoro::Task<bool> menuBatchesArrived(SharedData &data, std::function<bool()> wan
     SharedRecords<MenuBatchValue> &batches = data.allMenuBatchesProvider();
     batches.ensure();
     while (!batches.hasValue() && batches.status() == LoadStatus::loading) {
-        if (!co_await nextChange(batches) || !wanted())
+        if (!co_await nextSignal(&batches, &SharedValue::changed) || !wanted())
             co_return false;
     }
     co_return true;

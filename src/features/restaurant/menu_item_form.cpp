@@ -501,7 +501,7 @@ QCoro::Task<> MenuItemForm::loadBatchHistory(QPointer<QWidget> self)
             list.invalidate();
         (void)list.value();
         while (list.status() == LoadStatus::loading) {
-            const bool changed = co_await nextChange(list);
+            const bool changed = co_await nextSignal(&list, &SharedValue::changed);
             if (!self)
                 co_return;
             if (!changed)
