@@ -25,7 +25,8 @@ QCoro::Task<bool> menuBatchesArrived(SharedData &data, std::function<bool()> wan
     SharedRecords<MenuBatchValue> &batches = data.allMenuBatchesProvider();
     batches.ensure();
     while (!batches.hasValue() && batches.status() == LoadStatus::loading) {
-        if (!co_await nextSignal(&batches, &SharedValue::changed) || !wanted())
+        const bool changed = co_await nextSignal(&batches, &SharedValue::changed);
+        if (!changed || !wanted())
             co_return false;
     }
     co_return true;
