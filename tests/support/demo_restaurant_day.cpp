@@ -7,11 +7,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace {
 
-// Open tables for the Orders tab: table 3 with two accepted rounds that
-// order the same dish at two prices and one round awaiting an answer, and
+// Open tables for the Orders tab: table 3 with two accepted rounds (the
+// second orders the first dish again, at the menu's price like the first)
+// and one round awaiting an answer, and
 // table 7 with a round awaiting an answer only. They order the first two
 // menu entries the service holds (items that are not raw materials), or
 // two dishes of their own when it holds none.
@@ -64,9 +66,8 @@ void seedDemoTableTabs(FakeService &service)
         {tab(QStringLiteral("demo-tab-3"), QStringLiteral("3"),
              QJsonArray{round(QStringLiteral("demo-round-1"), QJsonArray{item(first, 2, first.price)},
                               QStringLiteral("Tunde"), QStringLiteral("accepted"), 50),
-                        // The evening price, a round later.
                         round(QStringLiteral("demo-round-2"),
-                              QJsonArray{item(first, 2, first.price + 500), item(second, 1, second.price)},
+                              QJsonArray{item(first, 2, first.price), item(second, 1, second.price)},
                               QStringLiteral("Tunde"), QStringLiteral("accepted"), 30),
                         round(QStringLiteral("demo-round-3"), QJsonArray{item(second, 2, second.price)},
                               QString(), QStringLiteral("pending"), 5)}),
@@ -75,11 +76,41 @@ void seedDemoTableTabs(FakeService &service)
                               QStringLiteral("Amaka"), QStringLiteral("pending"), 2)})});
 }
 
+// Today's day, opened this morning: the kitchen's portioned dishes were
+// counted in with what they hold, so the close of the day counts what sold
+// since (the pot dishes' open batches are the service's menu batches).
+void seedDemoDayLines(FakeService &service)
+{
+    const QStringList prepped{QStringLiteral("Jollof Rice"), QStringLiteral("Fried Chicken"),
+                              QStringLiteral("Dodo (Fried Plantain)")};
+    const DateTime now = nowLocal();
+    const DateTime morning = DateTime::fromLocal(now.date().year(), now.date().month(), now.date().day(), 8, 0);
+    const DateTime opened = morning < now ? morning : now;
+    QList<QJsonObject> lines;
+    for (const QJsonObject &item : service.collection(QStringLiteral("/api/inventory/"))) {
+        const QString name = item.value(QLatin1String("name")).toString();
+        if (!prepped.contains(name))
+            continue;
+        const QString id = item.value(QLatin1String("id")).toString();
+        lines.append({{QStringLiteral("id"), QStringLiteral("demo-day-line-") + id},
+                      {QStringLiteral("item"), id},
+                      {QStringLiteral("item_name"), name},
+                      {QStringLiteral("business_date"), now.toIsoDate()},
+                      {QStringLiteral("opened_qty"), item.value(QLatin1String("qty")).toInt()},
+                      {QStringLiteral("status"), QStringLiteral("open")},
+                      {QStringLiteral("carried_over"), false},
+                      {QStringLiteral("opened_at"), opened.toIso()}});
+    }
+    service.setCollection(QStringLiteral("/api/restaurant/day-lines/"), lines);
+}
+
 } // namespace
 
-// The restaurant's day: open table tabs with rounds for the Orders tab.
+// The restaurant's day: the morning's count of the portioned dishes, and
+// open table tabs with rounds for the Orders tab.
 void seedDemoRestaurantDay(FakeService &service, const QString &ownerId)
 {
     (void)ownerId;
+    seedDemoDayLines(service);
     seedDemoTableTabs(service);
 }

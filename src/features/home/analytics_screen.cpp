@@ -25,9 +25,9 @@
 #include "shared/models/location.h"
 #include "shared/models/server_records.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/object_wait.h"
 
 #include <QAction>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -223,7 +223,7 @@ void AnalyticsScreen::refresh()
         m_data.refreshAll();
         reload();
         if (reading())
-            co_await qCoro(this, &AnalyticsScreen::figuresRead);
+            co_await nextSignal(this, &AnalyticsScreen::figuresRead);
         (void)self;
     });
 }

@@ -10,7 +10,9 @@
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
 
-#include <QCoro/QCoroSignal>
+#include "shared/utils/object_wait.h"
+
+#include <QCoro/QCoroTask>
 
 namespace home {
 
@@ -23,8 +25,8 @@ QCoro::Task<bool> menuBatchesArrived(SharedData &data, std::function<bool()> wan
     SharedRecords<MenuBatchValue> &batches = data.allMenuBatchesProvider();
     batches.ensure();
     while (!batches.hasValue() && batches.status() == LoadStatus::loading) {
-        co_await qCoro(&batches, &SharedValue::changed);
-        if (!wanted())
+        const bool changed = co_await nextSignal(&batches, &SharedValue::changed);
+        if (!changed || !wanted())
             co_return false;
     }
     co_return true;

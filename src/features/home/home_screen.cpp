@@ -35,9 +35,9 @@
 #include "features/agent_desk/agent_desk_pages.h"
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/object_wait.h"
 
 #include <QAction>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,7 +147,7 @@ void HomeScreen::refresh()
         m_data.refreshAll();
         reload();
         if (reading())
-            co_await qCoro(this, &HomeScreen::figuresRead);
+            co_await nextSignal(this, &HomeScreen::figuresRead);
         if (!self)
             co_return;
         m_refreshing = false;

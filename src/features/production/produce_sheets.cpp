@@ -15,6 +15,7 @@
 #include "shared/models/production_batch.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/number_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ namespace {
 
 QString stockText(const InventoryItem &m)
 {
-    return QString::number(m.qty) + QLatin1Char(' ') + m.unit + QStringLiteral(" in stock");
+    return countedUnits(m.qty, m.unit) + QStringLiteral(" in stock");
 }
 
 } // namespace
@@ -181,9 +182,11 @@ ProduceSheet::ProduceSheet(QWidget *from, SharedData &data, const InventoryItem 
     m_lineRows->setSpacing(6);
     column->addWidget(lines);
 
+    column->addWidget(ui::label(QStringLiteral("Labor / other cost"), QStringLiteral("prSection"), host));
     m_otherCost = prodparts::moneyField(QStringLiteral("produceOtherCost"), QStringLiteral("Labor / other cost (optional)"),
                                         host);
     column->addWidget(m_otherCost);
+    column->addWidget(ui::label(QStringLiteral("Note"), QStringLiteral("prSection"), host));
     m_note = prodparts::field(QStringLiteral("produceNote"), QStringLiteral("Note (optional)"), host);
     column->addWidget(m_note);
     m_start = new AppButton(QStringLiteral("Start Production"), AppButtonVariant::accent, host);
@@ -238,8 +241,11 @@ void ProduceSheet::addLine(const InventoryItem &material)
     line.stock = ui::label(stockText(material), QStringLiteral("materialLineStock"), row);
     text->addWidget(line.stock);
     layout->addLayout(text, 1);
-    line.qty = new QLineEdit(QStringLiteral("1"), row);
+    line.qty = new AffixField(row);
+    line.qty->setText(QStringLiteral("1"));
     line.qty->setObjectName(QStringLiteral("materialLineQty"));
+    line.qty->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line.qty->setSuffix(unitFor(1, material.unit));
     line.qty->setAccessibleName(QStringLiteral("Quantity of ") + material.name);
     line.qty->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), line.qty));
     line.qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -254,10 +260,12 @@ void ProduceSheet::addLine(const InventoryItem &material)
     m_lineRows->addWidget(row);
 
     const QString id = material.id;
-    connect(line.qty, &QLineEdit::textChanged, this, [this, id] {
+    connect(line.qty, &QLineEdit::textChanged, this, [this, id](const QString &text) {
         for (const Line &l : m_lines) {
-            if (l.material.id == id)
+            if (l.material.id == id) {
+                l.qty->setSuffix(unitFor(production::lineQty(text), l.material.unit));
                 markShort(l);
+            }
         }
     });
     connect(remove, &QPushButton::clicked, this, [this, id] {

@@ -61,7 +61,7 @@ private:
     {
         InventoryItem material;
         QWidget *row = nullptr;
-        QLineEdit *qty = nullptr;
+        AffixField *qty = nullptr; // followed by the material's unit
         QLabel *stock = nullptr;
     };
     void showLines();

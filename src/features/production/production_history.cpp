@@ -305,12 +305,15 @@ RecordOutputSheet::RecordOutputSheet(QWidget *from, SharedData &data, const Prod
     column->addLayout(expiryRow);
     showDates();
 
-    m_save = new AppButton(QStringLiteral("Save && Update Stock"), AppButtonVariant::accent, host);
+    column->addStretch(1);
+    // The buttons stay under the form, which scrolls above them on a short
+    // window: saving is never below the fold.
+    m_save = new AppButton(QStringLiteral("Save && Update Stock"), AppButtonVariant::accent, body());
     m_save->setObjectName(QStringLiteral("outputSave"));
     m_save->setButtonHeight(46);
-    column->addWidget(m_save);
-    column->addWidget(prodparts::cancelButton(this, host));
-    column->addStretch(1);
+    contentLayout()->addSpacing(6);
+    contentLayout()->addWidget(m_save);
+    contentLayout()->addWidget(prodparts::cancelButton(this, body()));
     setPrimaryButton(m_save);
     setInitialFocus(m_qty);
 

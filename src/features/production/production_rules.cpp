@@ -334,7 +334,7 @@ QString costLine(const ProductionBatch &run)
 
 QString materialLineText(const ProductionMaterialLine &line)
 {
-    return line.name + QStringLiteral(" — ") + lineQtyText(line.qty) + QLatin1Char(' ') + line.unit;
+    return line.name + QStringLiteral(" — ") + lineQtyText(line.qty) + QLatin1Char(' ') + unitFor(line.qty, line.unit);
 }
 
 QString dateLine(const ProductionBatch &run)

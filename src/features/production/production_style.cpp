@@ -33,7 +33,7 @@ QFrame#materialLine[kind="short"] { background: #FEF2F2; border-color: %7; }
 QLabel#materialLineName { color: %4; font-size: 13px; font-weight: 700; background: transparent; }
 QLabel#materialLineStock { color: %1; font-size: 12px; background: transparent; }
 QFrame#materialLine[kind="short"] QLabel#materialLineStock { color: %7; }
-QLineEdit#materialLineQty { max-width: 70px; qproperty-alignment: AlignCenter; }
+QLineEdit#materialLineQty { min-width: 96px; max-width: 120px; }
 QPushButton#materialLineRemove { background: transparent; border: none; color: %7; font-size: 16px; font-weight: 700; padding: 4px 8px; }
 QPushButton#dateRow { background: white; border: 1px solid %3; border-radius: 10px; padding: 10px 12px; text-align: left; color: %4; }
 QPushButton#expiryClear { background: transparent; border: none; color: %7; font-weight: 700; padding: 4px 8px; }

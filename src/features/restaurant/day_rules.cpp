@@ -90,7 +90,7 @@ QString summaryText(const DaySummaryLine &line)
 {
     QString text = QStringLiteral("Prepped ") + QString::number(line.opened);
     if (!line.unit.isEmpty())
-        text += QLatin1Char(' ') + line.unit;
+        text += QLatin1Char(' ') + unitFor(double(line.opened), line.unit);
     text += QStringLiteral(" · Sold ") + QString::number(line.sold) + QStringLiteral(" · ");
     text += line.wasted < 1 ? QStringLiteral("No waste") : QStringLiteral("Wasted ") + QString::number(line.wasted);
     return text;

@@ -5,6 +5,7 @@
 #include "core/widgets/ui_helpers.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/restaurant/menu_rules.h"
+#include "shared/utils/number_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -137,7 +138,7 @@ public:
             auto *tile = new RowTile(list->parentWidget());
             tile->setObjectName(QStringLiteral("pick_") + item.id);
             tile->setTitle(item.name);
-            tile->setSub(QString::number(item.qty) + QLatin1Char(' ') + item.unit + QStringLiteral(" in stock"));
+            tile->setSub(countedUnits(item.qty, item.unit) + QStringLiteral(" in stock"));
             connect(tile, &RowTile::clicked, this, [this, item] {
                 m_answer.item = item;
                 finish(true);

@@ -20,8 +20,8 @@
 #include "shared/models/business.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/object_wait.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -501,9 +501,11 @@ QCoro::Task<> MenuItemForm::loadBatchHistory(QPointer<QWidget> self)
             list.invalidate();
         (void)list.value();
         while (list.status() == LoadStatus::loading) {
-            co_await qCoro(&list, &SharedValue::changed);
+            const bool changed = co_await nextSignal(&list, &SharedValue::changed);
             if (!self)
                 co_return;
+            if (!changed)
+                co_return; // the shared lists went first
         }
         if (list.status() == LoadStatus::failed)
             failure = list.error();

@@ -545,11 +545,30 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
     rebuild();
 
     const std::optional<Business> business = m_data.businessProvider();
-    const receipt::Choice choice = co_await receipt::askAfterSale(this, sale);
-    if (!self || !business)
-        co_return;
-    QPointer<QWidget> beneath = parentWidget();
     AppDatabase &store = m_data.store();
+    receipt::Choice choice = receipt::Choice::done;
+    for (;;) {
+        choice = co_await receipt::askAfterSale(this, sale);
+        if (!self || !business)
+            co_return;
+        if (choice != receipt::Choice::print)
+            break;
+        // The roll receipt is printed while the sheet is still up: a print
+        // that was cancelled or failed says why and offers the receipt
+        // again, so it can still be shared.
+        try {
+            co_await receipt::printReceipt(this, store, *business, sale);
+        } catch (...) {
+            if (!self)
+                co_return;
+            TovraToast::show(this, failureText(std::current_exception()), ToastType::Error);
+            continue;
+        }
+        if (!self)
+            co_return;
+        break;
+    }
+    QPointer<QWidget> beneath = parentWidget();
     if (choice == receipt::Choice::receipt || choice == receipt::Choice::invoice) {
         finish(true);
         if (choice == receipt::Choice::receipt)
@@ -567,15 +586,6 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
             if (beneath)
                 TovraToast::show(beneath, text, ToastType::Info);
         });
-    }
-    if (choice == receipt::Choice::print && beneath) {
-        // The sheet has closed: what printing says is shown over the screen beneath.
-        try {
-            co_await receipt::printReceipt(beneath, store, *business, sale);
-        } catch (...) {
-            if (beneath)
-                TovraToast::show(beneath, failureText(std::current_exception()), ToastType::Error);
-        }
     }
 }
 

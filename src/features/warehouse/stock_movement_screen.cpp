@@ -25,9 +25,9 @@
 #include "shared/models/location.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/object_wait.h"
 
 #include <QAction>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -535,7 +535,7 @@ void StockMovementScreen::exportLog(bool pdf)
         } done{screen};
         // The overview exports what its newest read holds.
         while (!m_item && m_readGeneration != m_loadGeneration) {
-            co_await qCoro(this, &StockMovementScreen::overviewRead);
+            co_await nextSignal(this, &StockMovementScreen::overviewRead);
             if (!self)
                 co_return;
         }

@@ -58,11 +58,16 @@ QString unitPlural(const QString &unit)
     return unit + QLatin1Char('s');
 }
 
+QString unitFor(double count, const QString &unit)
+{
+    return count == 1 ? unit : unitPlural(unit);
+}
+
 QString countedUnits(qint64 count, const QString &unit)
 {
     if (unit.isEmpty())
         return QString::number(count);
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? unit : unitPlural(unit));
+    return QString::number(count) + QLatin1Char(' ') + unitFor(double(count), unit);
 }
 
 QString countedNoun(qint64 count, const QString &singular, const QString &plural)

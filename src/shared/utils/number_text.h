@@ -20,6 +20,10 @@ std::optional<int> digitsNumber(const QString &text);
 // ("pcs", "Kgs") is left as it is. An empty unit stays empty.
 QString unitPlural(const QString &unit);
 
+// The unit as it follows `count`: the unit itself for exactly one, its
+// plural for any other amount ("0.5 Kgs", "2 Tins").
+QString unitFor(double count, const QString &unit);
+
 // A count and its unit, plural when the count is not one: "1 Piece",
 // "3 Pieces", "12 pcs"; the count alone without a unit.
 QString countedUnits(qint64 count, const QString &unit);

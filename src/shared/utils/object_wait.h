@@ -47,3 +47,17 @@ public:
 private:
     std::shared_ptr<State> m_state;
 };
+
+// The next `signal` of `object`, its arguments left aside: true once it came
+// and `object` is still there, false when `object` was destroyed first. A
+// signal sent more than once before the waiter runs resumes it once.
+//
+//     if (!co_await nextSignal(list, &SharedValue::changed)) co_return;
+template<typename T, typename Signal>
+ObjectWait nextSignal(T *object, Signal signal)
+{
+    return ObjectWait(object, [object, signal](QObject *context, std::function<void()> arrived) {
+        return QObject::connect(
+            object, signal, context, [arrived = std::move(arrived)] { arrived(); }, Qt::DirectConnection);
+    });
+}

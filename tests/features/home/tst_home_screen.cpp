@@ -384,8 +384,18 @@ private Q_SLOTS:
     // list's first answer is on its way the owner's net profit shows as
     // being worked out, never as the figure without them, and then as the
     // figure with them (a pot of soup that cost 5,000, used up today).
+    // "told twice": the list's change is told again in the same turn (as a
+    // restore's writes do); the waiting read resumes once and ends, and no
+    // second resume reaches its finished frame.
+    void restaurantProfitWaitsForTheMenuBatches_data()
+    {
+        QTest::addColumn<bool>("toldTwice");
+        QTest::newRow("told once") << false;
+        QTest::newRow("told twice") << true;
+    }
     void restaurantProfitWaitsForTheMenuBatches()
     {
+        QFETCH(bool, toldTwice);
         HomeSetup s({"inventory", "services"}, UserRole::owner, QStringLiteral("restaurant"));
         const QString path = QStringLiteral("/api/restaurant/menu-batches/");
         FakeService::Reply answer;
@@ -404,6 +414,15 @@ private Q_SLOTS:
         answer.delay = std::chrono::milliseconds(2000);
         s.f.fake.scriptReply(path, answer, 1, "GET");
         s.start();
+        auto &batches = s.data->allMenuBatchesProvider();
+        bool toldAgain = false;
+        if (toldTwice)
+            connect(&batches, &SharedValue::changed, this, [&batches, &toldAgain] {
+                if (!toldAgain && batches.status() == LoadStatus::loaded) {
+                    toldAgain = true;
+                    emit batches.changed();
+                }
+            });
         HomeScreen screen(s.args());
         screen.resize(1280, 800);
         screen.show();
@@ -417,6 +436,11 @@ private Q_SLOTS:
         QVERIFY(screen.reading());
         QTRY_COMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "₦5,000", "loss today"}));
         QVERIFY(!screen.reading());
+        QCOMPARE(toldAgain, toldTwice);
+        // Whatever was posted for the second telling runs now.
+        QCoreApplication::processEvents();
+        QCOMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "₦5,000", "loss today"}));
+        disconnect(&batches, nullptr, this, nullptr);
     }
 
     void healthCardOpensTheAnalytics()

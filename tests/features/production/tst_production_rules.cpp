@@ -315,7 +315,7 @@ private slots:
         line.name = QStringLiteral("Flour");
         line.qty = 2.5;
         line.unit = QStringLiteral("Kg");
-        QCOMPARE(production::materialLineText(line), QStringLiteral("Flour — 2.5 Kg"));
+        QCOMPARE(production::materialLineText(line), QStringLiteral("Flour — 2.5 Kgs"));
     }
 
     void costPerUnit_data()

@@ -495,7 +495,20 @@ private Q_SLOTS:
         shots::take(s.window, QStringLiteral("production_material_picker"));
         pickRow(picker, QStringLiteral("materialChoice"), QStringLiteral("Flour"));
         QTRY_COMPARE(sheet->lineCount(), 1);
+        // The line reads in the material's unit, plural as the count needs.
+        auto *lineQty = sheet->findChild<AffixField *>(QStringLiteral("materialLineQty"));
+        QVERIFY(lineQty);
+        const auto unitShown = [lineQty] {
+            for (QLabel *label : lineQty->findChildren<QLabel *>())
+                if (label->isVisibleTo(lineQty))
+                    return label->text();
+            return QString();
+        };
+        QCOMPARE(unitShown(), QStringLiteral("Kg"));
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("materialLineStock"))->text(),
+                 QStringLiteral("10 Kgs in stock"));
         type(sheet, QStringLiteral("materialLineQty"), QStringLiteral("3.5"));
+        QCOMPARE(unitShown(), QStringLiteral("Kgs"));
         type(sheet, QStringLiteral("produceOtherCost"), QStringLiteral("0"));
         shots::take(s.window, QStringLiteral("production_produce_sheet"));
         click(sheet, QStringLiteral("startProduction"));
@@ -525,6 +538,13 @@ private Q_SLOTS:
         type(output, QStringLiteral("outputQty"), QStringLiteral("3"));
         QCOMPARE(output->findChild<QLineEdit *>(QStringLiteral("outputUnitCost"))->text(), QStringLiteral("333.33"));
         shots::take(s.window, QStringLiteral("production_record_output"));
+        // At the smallest window the form scrolls and its buttons stay in sight.
+        for (const QString &name : {QStringLiteral("outputSave"), QStringLiteral("sheetCancel")}) {
+            auto *button = output->findChild<QWidget *>(name);
+            QVERIFY(button && button->isVisible());
+            QVERIFY2(s.window.rect().contains(QRect(button->mapTo(&s.window, QPoint()), button->size())),
+                     qPrintable(name));
+        }
         click(output, QStringLiteral("outputSave"));
         QVERIFY(s.toastSaid(QStringLiteral("Plantain Chips stock updated!")));
         QTRY_COMPARE(runningActions(), 0);

@@ -117,15 +117,15 @@ private Q_SLOTS:
         // Selling price 1000, cost price 400.
         QTest::newRow("20 opened, 14 sold, 4 left, carried")
             << 20 << 6 << "4" << true << qint64(14) << qint64(2) << 4 << 14000.0 << 800.0
-            << "Prepped 20 Plate · Sold 14 · Wasted 2";
+            << "Prepped 20 Plates · Sold 14 · Wasted 2";
         QTest::newRow("the same, not carried") << 20 << 6 << "4" << false << qint64(14) << qint64(2) << 0 << 14000.0
-                                               << 800.0 << "Prepped 20 Plate · Sold 14 · Wasted 2";
+                                               << 800.0 << "Prepped 20 Plates · Sold 14 · Wasted 2";
         QTest::newRow("blank count is the expected one") << 20 << 6 << "" << true << qint64(14) << qint64(0) << 6
-                                                         << 14000.0 << 0.0 << "Prepped 20 Plate · Sold 14 · No waste";
+                                                         << 14000.0 << 0.0 << "Prepped 20 Plates · Sold 14 · No waste";
         QTest::newRow("more counted than expected") << 20 << 6 << "8" << true << qint64(14) << qint64(-2) << 8
-                                                    << 14000.0 << 0.0 << "Prepped 20 Plate · Sold 14 · No waste";
+                                                    << 14000.0 << 0.0 << "Prepped 20 Plates · Sold 14 · No waste";
         QTest::newRow("restocked above what sold") << 10 << 12 << "12" << false << qint64(-2) << qint64(0) << 0 << 0.0
-                                                   << 0.0 << "Prepped 10 Plate · Sold 0 · No waste";
+                                                   << 0.0 << "Prepped 10 Plates · Sold 0 · No waste";
     }
     void openAndCloseArithmetic()
     {

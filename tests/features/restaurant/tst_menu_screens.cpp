@@ -7,6 +7,7 @@
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/restaurant/combo_form.h"
+#include "features/restaurant/day_rules.h"
 #include "features/restaurant/menu_ingredients.h"
 #include "features/restaurant/menu_item_form.h"
 #include "features/restaurant/menu_screen.h"
@@ -567,7 +568,7 @@ private slots:
         // Every location's rice counts on the sheet: 6 in stock.
         QTRY_VERIFY(visibleLabels(sheet).contains(QStringLiteral("(6 in stock)")));
         if (portions == u"3") {
-            QTRY_VERIFY(visibleLabels(sheet).contains(QStringLiteral("1.5 Kg")));
+            QTRY_VERIFY(visibleLabels(sheet).contains(QStringLiteral("1.5 Kgs")));
             shoot(s.window, QStringLiteral("cook_sheet"));
         }
         click(sheet, QStringLiteral("cookNowButton"));
@@ -859,6 +860,12 @@ private slots:
         for (const char *route : {"/production", "/accounts", "/reports", "/stock-table", "/returns", "/sales-book"})
             QVERIFY2(routes.contains(QLatin1String(route)), route);
         QCOMPARE(s.f.db->getSuppliers(s.f.bizId).size(), 1);
+        // Today's day is open with the portioned dishes counted in, so
+        // closing it counts what they sold.
+        QStringList dayLines;
+        for (const DayLine &line : s.f.db->getDayLines(s.f.bizId, dayrules::todayKey()))
+            dayLines << line.itemName + QLatin1Char('=') + QString::number(line.openedQty);
+        QCOMPARE(dayLines, QStringList({"Dodo (Fried Plantain)=20", "Fried Chicken=10", "Jollof Rice=8"}));
         QVERIFY(screen.hasRecipe(QStringLiteral("demo-r-item-5")));
         QVERIFY(screen.hasRecipe(QStringLiteral("demo-r-item-6")));
         QCOMPARE(screen.tabs(), QStringList({"Menu", "Combos", "Kitchen", "Orders"}));

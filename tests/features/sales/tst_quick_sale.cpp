@@ -7,8 +7,11 @@
 #include "features/sales/quick_sale_sheet.h"
 #include "features/sales/receipt_offer.h"
 #include "shared/models/menu.h"
+#include "shared/utils/helpers.h"
 #include "core/widgets/action.h"
 #include "core/widgets/tovra_toast.h"
+#include "core/widgets/report_preview.h"
+#include "core/router/router.h"
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
 
@@ -214,8 +217,9 @@ private Q_SLOTS:
         sheet->deleteLater();
     }
 
-    // "🖨️ Print" after the sale: the sheet closes on the recorded sale and
-    // the roll receipt goes to the print dialog; a cancelled dialog says so.
+    // "🖨️ Print" after the sale: the roll receipt goes to the print dialog.
+    // Printed, the sheet closes on the recorded sale; a cancelled dialog says
+    // so and offers the receipt again, which can then still be shared.
     void payCashThenPrint_data()
     {
         QTest::addColumn<bool>("print");
@@ -234,12 +238,17 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTemporaryDir out;
         QPageLayout offered;
+        int dialogs = 0;
         pdf::setPrintDialogHook([&](QPrinter &printer) {
+            ++dialogs;
             offered = printer.pageLayout();
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(out.filePath(QStringLiteral("roll.pdf")));
             return print;
         });
+        QStringList toasts;
+        connect(ToastHost::forWindow(&window), &ToastHost::shown, this,
+                [&toasts](const QString &message) { toasts << message; });
         auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
         bool closed = false;
         connect(sheet, &BottomSheet::finished, this, [&closed] { closed = true; });
@@ -247,14 +256,32 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         click(sheet, QStringLiteral("tile_") + kRice);
         click(sheet, QStringLiteral("payCashButton"));
-        QWidget *printButton = nullptr;
+        QPointer<QWidget> printButton;
         QTRY_VERIFY((printButton = window.findChild<QWidget *>(QStringLiteral("salePrint"))) && printButton->isVisible());
         QTest::mouseClick(printButton, Qt::LeftButton);
-        QTRY_VERIFY(closed);
-        QTRY_COMPARE(runningActions(), 0);
-        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), toast);
-        pdf::setPrintDialogHook({});
+        QTRY_COMPARE(dialogs, 1);
+        QTRY_VERIFY(toasts.contains(toast));
         QCOMPARE(shop.f.db->getSalesPage(shop.f.bizId, 10, 0).size(), 1);
+        const double total = shop.f.db->getSalesPage(shop.f.bizId, 10, 0).first().total;
+        if (print) {
+            QTRY_VERIFY(closed);
+            QTRY_COMPARE(runningActions(), 0);
+            QTRY_VERIFY(toasts.contains(formatNaira(total) + QStringLiteral(" sale recorded! ✓")));
+        } else {
+            // The box is back over the open sheet with its receipt.
+            QWidget *share = nullptr;
+            QTRY_VERIFY((share = window.findChild<QWidget *>(QStringLiteral("saleReceipt"))) && share->isVisible());
+            QVERIFY(!closed);
+            shots::take(window, QStringLiteral("quick_sale_print_cancelled"));
+            QTest::mouseClick(share, Qt::LeftButton);
+            QTRY_VERIFY(closed);
+            ReportPreviewPage *receipt = nullptr;
+            QTRY_VERIFY((receipt = window.findChild<ReportPreviewPage *>()) != nullptr);
+            QCOMPARE(receipt->title(), QStringLiteral("Receipt — ") + formatNaira(total));
+            Router::answer(receipt);
+            QTRY_COMPARE(runningActions(), 0);
+        }
+        pdf::setPrintDialogHook({});
         // The roll is 58 mm wide unless 80 mm is saved.
         QVERIFY(qAbs(offered.fullRect(QPageLayout::Millimeter).width() - 58) < 0.01);
         QCOMPARE(QFile::exists(out.filePath(QStringLiteral("roll.pdf"))), print);

@@ -70,6 +70,15 @@ private Q_SLOTS:
         QTEST(unitPlural(unit), "plural");
     }
 
+    // An amount that is not whole (a recipe's 2.5 Kg of rice) is plural too.
+    void amountsTakeTheirUnit()
+    {
+        QCOMPARE(unitFor(1.0, QStringLiteral("Kg")), QStringLiteral("Kg"));
+        QCOMPARE(unitFor(2.5, QStringLiteral("Kg")), QStringLiteral("Kgs"));
+        QCOMPARE(unitFor(0.5, QStringLiteral("Litre")), QStringLiteral("Litres"));
+        QCOMPARE(unitFor(30, QStringLiteral("pcs")), QStringLiteral("pcs"));
+    }
+
     void nounsTakeTheirPlural()
     {
         QCOMPARE(countedNoun(1, QStringLiteral("day")), QStringLiteral("1 day"));
