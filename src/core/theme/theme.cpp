@@ -1,10 +1,13 @@
 #include "core/theme/theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QDialog>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFont>
 #include <QPalette>
 #include <QPointer>
@@ -374,6 +377,37 @@ protected:
     }
 };
 
+// Enter presses the focused button, as Space does, when nothing on its way
+// to the window took the key (a sheet, a screen or a field answers it
+// first): a chip or a plain button on a page is chosen from the keyboard.
+// A held key presses once. A dialog of the platform keeps its own Enter
+// (its default button).
+class EnterPressesFocusedButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (!window || !window->isWindow() || qobject_cast<QDialog *>(window))
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(window->focusWidget());
+        if (!button || !button->isVisible())
+            return false;
+        if (!key->isAutoRepeat() && button->isEnabled())
+            button->click();
+        return true;
+    }
+};
+
 } // namespace
 
 void apply(QApplication &app)
@@ -386,6 +420,7 @@ void apply(QApplication &app)
         app.installEventFilter(marker);
         auto *wheel = new WheelNeedsFocus(marker);
         app.installEventFilter(wheel);
+        app.installEventFilter(new EnterPressesFocusedButton(marker));
     }
 
     QFont font = app.font();

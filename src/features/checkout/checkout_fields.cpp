@@ -111,6 +111,9 @@ QScrollArea *scrollList(const QString &objectName, int spacing, QWidget *parent,
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from the field above straight to the rows, never to the
+    // list's frame (which shows no mark).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("listHost"));

@@ -9,7 +9,9 @@
 #include "shared/utils/helpers.h"
 
 #include <QCoro/QCoroTask>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -83,18 +85,44 @@ QString SalePickerRules::lineText(const SaleItem &line)
 
 namespace {
 
-// The header of a sale card: a tap opens or closes it.
+// The header of a sale card: a tap, Enter or Space opens or closes it (a
+// held key once); Up and Down move between the rows, as a line's row does.
 class SaleCardHeader : public QWidget
 {
 public:
     std::function<void()> onTap;
-    using QWidget::QWidget;
+
+    explicit SaleCardHeader(QWidget *parent) : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_StyledBackground);
+    }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (rect().contains(event->position().toPoint()) && onTap)
             onTap();
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (!event->isAutoRepeat() && onTap)
+                onTap();
+            return;
+        case Qt::Key_Down:
+            focusNextChild();
+            return;
+        case Qt::Key_Up:
+            focusPreviousChild();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+        }
     }
 };
 
@@ -197,7 +225,17 @@ void SaleItemPickerSheet::rebuild()
 
 void SaleItemPickerSheet::rebuildRows()
 {
+    // The card whose header or line had the focus gets it back on its new
+    // header: a card opened from the keyboard stays under the keyboard.
+    QString focusedSale;
+    for (QWidget *w = QApplication::focusWidget(); w && m_listHost->isAncestorOf(w); w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("saleCard")) {
+            focusedSale = w->property("saleId").toString();
+            break;
+        }
+    }
     checkoutui::clearList(m_list);
+    QPointer<QWidget> refocus;
     if (!m_searched)
         return;
     const QList<Sale> shown = SalePickerRules::shown(m_sales, m_search->text());
@@ -233,6 +271,8 @@ void SaleItemPickerSheet::rebuildRows()
             QMetaObject::invokeMethod(this, &SaleItemPickerSheet::rebuild, Qt::QueuedConnection);
         };
         col->addWidget(header);
+        if (!focusedSale.isEmpty() && focusedSale == sale.id)
+            refocus = header;
 
         if (open) {
             for (int i = 0; i < sale.items.size(); ++i) {
@@ -255,6 +295,10 @@ void SaleItemPickerSheet::rebuildRows()
         m_list->addWidget(card);
     }
     m_list->addStretch(1);
+    // Once the new cards show (their showing is queued too).
+    if (refocus)
+        QMetaObject::invokeMethod(
+            refocus, [refocus] { if (refocus) refocus->setFocus(Qt::TabFocusReason); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<SaleLinePick>> pickSaleItem(QWidget *from, SharedData &data)

@@ -181,6 +181,10 @@ private Q_SLOTS:
         StaffScreen screen(s.args());
         showAt(screen);
         QTRY_COMPARE(keysOf(screen.shown()), (QStringList{"u:u-1", "e:e-kemi", "u:u-tunde"}));
+        // A login's card names its phone and its role as people read it.
+        auto *list = screen.findChild<CardList *>(QStringLiteral("staffList"));
+        QCOMPARE(list->cardDelegate()->contentOf(list->model()->index(2, 0)).lines.value(1).text,
+                 QStringLiteral("08032220000 · Stock Controller"));
         QVERIFY(shown(&screen, QStringLiteral("runPayrollButton")));
         typeInto(&screen, QStringLiteral("staffSearch"), QStringLiteral("0803222"));
         QCOMPARE(keysOf(screen.shown()), QStringList{"u:u-tunde"});
