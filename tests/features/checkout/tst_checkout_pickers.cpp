@@ -486,7 +486,11 @@ private slots:
         keep(pickSaleItem(&w.window, *s.data), &answer, &done);
         auto *search = w.window.findChild<QLineEdit *>("saleSearch");
         QTRY_VERIFY(search->hasFocus());
-        QTRY_COMPARE(w.window.findChildren<QWidget *>("saleCardHeader").size(), 2);
+        const auto headersShown = [&w] {
+            const QList<QWidget *> headers = w.window.findChildren<QWidget *>("saleCardHeader");
+            return headers.size() == 2 && std::all_of(headers.begin(), headers.end(), [](QWidget *h) { return h->isVisible(); });
+        };
+        QTRY_VERIFY(headersShown());
         const auto cardOf = [](QWidget *w) {
             for (; w; w = w->parentWidget()) {
                 if (w->objectName() == QLatin1String("saleCard"))

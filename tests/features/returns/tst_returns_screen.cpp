@@ -315,6 +315,9 @@ private Q_SLOTS:
         QCOMPARE(tabFrom(chips.last()), reason);
         QCOMPARE(tabFrom(reason), child<QWidget>(screen, "refundField"));
         QCOMPARE(tabFrom(reason, true), chips.last());
+        QVERIFY(chips.last()->property("keyboardFocus").toBool());
+        shots::take(screen, QStringLiteral("returns_reason_chip_focus"));
+        screen.resize(1280, 800);
         QCOMPARE(tabFrom(child<QWidget>(screen, "noteField")), child<QWidget>(screen, "confirmReturn"));
 
         QTest::keyClick(tile(screen, QStringLiteral("swap")), Qt::Key_Return);
