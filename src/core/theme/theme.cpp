@@ -380,8 +380,10 @@ protected:
 // Enter presses the focused button, as Space does, when nothing on its way
 // to the window took the key (a sheet, a screen or a field answers it
 // first): a chip or a plain button on a page is chosen from the keyboard.
-// A held key presses once. A dialog of the platform keeps its own Enter
-// (its default button).
+// Only the button the key was given to is pressed, never one the focus
+// moved to while the key was answered (a field's Enter that opens the next
+// step). A held key presses once. A dialog of the platform keeps its own
+// Enter (its default button).
 class EnterPressesFocusedButton : public QObject
 {
 public:
@@ -392,20 +394,36 @@ protected:
     {
         if (event->type() != QEvent::KeyPress)
             return false;
-        auto *window = qobject_cast<QWidget *>(watched);
-        if (!window || !window->isWindow() || qobject_cast<QDialog *>(window))
-            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        if (!widget || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
             (key->modifiers() & ~Qt::KeypadModifier))
             return false;
-        auto *button = qobject_cast<QAbstractButton *>(window->focusWidget());
-        if (!button || !button->isVisible())
+        // The key goes to the focused widget first, then up through its
+        // parents while nobody accepts it: a widget that is not the parent
+        // of the last one is a new key's first receiver.
+        const bool passedUp = m_event == event && m_last && m_last->parentWidget() == widget;
+        if (!passedUp)
+            m_pressed = qobject_cast<QAbstractButton *>(widget);
+        m_event = event;
+        m_last = widget;
+        if (!widget->isWindow() || qobject_cast<QDialog *>(widget))
+            return false;
+        QPointer<QAbstractButton> button = m_pressed;
+        m_pressed = nullptr;
+        m_last = nullptr;
+        m_event = nullptr;
+        if (!button || button->window() != widget || widget->focusWidget() != button || !button->isVisible())
             return false;
         if (!key->isAutoRepeat() && button->isEnabled())
             button->click();
         return true;
     }
+
+private:
+    const QEvent *m_event = nullptr;
+    QPointer<QWidget> m_last;
+    QPointer<QAbstractButton> m_pressed;
 };
 
 } // namespace
