@@ -11,10 +11,8 @@
 #include <QCoro/QCoroTask>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -82,51 +80,6 @@ QString SalePickerRules::lineText(const SaleItem &line)
 {
     return QString::number(line.qty) + QStringLiteral("× ") + line.name;
 }
-
-namespace {
-
-// The header of a sale card: a tap, Enter or Space opens or closes it (a
-// held key once); Up and Down move between the rows, as a line's row does.
-class SaleCardHeader : public QWidget
-{
-public:
-    std::function<void()> onTap;
-
-    explicit SaleCardHeader(QWidget *parent) : QWidget(parent)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_StyledBackground);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && onTap)
-            onTap();
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            if (!event->isAutoRepeat() && onTap)
-                onTap();
-            return;
-        case Qt::Key_Down:
-            focusNextChild();
-            return;
-        case Qt::Key_Up:
-            focusPreviousChild();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
-        }
-    }
-};
-
-} // namespace
 
 SaleItemPickerSheet::SaleItemPickerSheet(QWidget *from, SharedData &data)
     : BottomSheet(from, sheetShare::saleLinePicker), m_data(data)
@@ -250,14 +203,15 @@ void SaleItemPickerSheet::rebuildRows()
         card->setObjectName(QStringLiteral("saleCard"));
         card->setProperty("saleId", sale.id);
         auto *col = new QVBoxLayout(card);
-        col->setContentsMargins(14, 10, 12, 10);
+        // The header keeps a little room inside its keyboard ring.
+        col->setContentsMargins(6, 6, 6, 6);
         col->setSpacing(6);
 
-        auto *header = new SaleCardHeader(card);
+        // A tap, Enter or Space opens or closes the card.
+        auto *header = new TapFrame(card);
         header->setObjectName(QStringLiteral("saleCardHeader"));
-        header->setCursor(Qt::PointingHandCursor);
         auto *headRow = new QHBoxLayout(header);
-        headRow->setContentsMargins(0, 0, 0, 0);
+        headRow->setContentsMargins(8, 4, 6, 4);
         auto *text = new QVBoxLayout;
         text->setSpacing(2);
         text->addWidget(checkoutui::label(QStringLiteral("#") + sale.ref, QStringLiteral("rowTitle"), header));
@@ -266,10 +220,10 @@ void SaleItemPickerSheet::rebuildRows()
         headRow->addWidget(checkoutui::label(formatNaira(sale.total), QStringLiteral("rowTitle"), header));
         headRow->addWidget(checkoutui::label(open ? QStringLiteral("▲") : QStringLiteral("▼"),
                                              QStringLiteral("rowChevron"), header));
-        header->onTap = [this, id = sale.id] {
+        connect(header, &TapFrame::clicked, this, [this, id = sale.id] {
             m_openSaleId = m_openSaleId == id ? QString() : id;
             QMetaObject::invokeMethod(this, &SaleItemPickerSheet::rebuild, Qt::QueuedConnection);
-        };
+        });
         col->addWidget(header);
         if (!focusedSale.isEmpty() && focusedSale == sale.id)
             refocus = header;
