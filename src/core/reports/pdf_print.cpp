@@ -11,6 +11,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace pdf {
 
@@ -24,6 +27,8 @@ std::function<bool(QPrinter &)> &printDialogHook()
 
 // Pages are rendered at the printer's resolution, at most this many dots per inch.
 constexpr int printRenderDpi = 300;
+// How wide the print dialog opens where the window has the room.
+constexpr int printDialogWidth = 640;
 
 } // namespace
 
@@ -68,6 +73,12 @@ void printDocument(QWidget *parent, const QByteArray &pdf, const QString &jobNam
     } else {
         QPrintDialog dialog(&printer, parent);
         dialog.setMinMax(1, document.pageCount());
+        // The platform's dialog opens at its own small width, which shows
+        // only the end of the output file's path: wide enough for a whole
+        // path, within the window.
+        const int room = parent ? parent->window()->width() - 32 : printDialogWidth;
+        const int width = std::max(dialog.sizeHint().width(), std::min(printDialogWidth, room));
+        dialog.resize(width, dialog.sizeHint().height());
         accepted = dialog.exec() == QDialog::Accepted;
     }
     if (!accepted)

@@ -1,10 +1,13 @@
 #include "core/theme/theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QDialog>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFont>
 #include <QPalette>
 #include <QPointer>
@@ -374,6 +377,55 @@ protected:
     }
 };
 
+// Enter presses the focused button, as Space does, when nothing on its way
+// to the window took the key (a sheet, a screen or a field answers it
+// first): a chip or a plain button on a page is chosen from the keyboard.
+// Only the button the key was given to is pressed, never one the focus
+// moved to while the key was answered (a field's Enter that opens the next
+// step). A held key presses once. A dialog of the platform keeps its own
+// Enter (its default button).
+class EnterPressesFocusedButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!widget || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        // The key goes to the focused widget first, then up through its
+        // parents while nobody accepts it: a widget that is not the parent
+        // of the last one is a new key's first receiver.
+        const bool passedUp = m_event == event && m_last && m_last->parentWidget() == widget;
+        if (!passedUp)
+            m_pressed = qobject_cast<QAbstractButton *>(widget);
+        m_event = event;
+        m_last = widget;
+        if (!widget->isWindow() || qobject_cast<QDialog *>(widget))
+            return false;
+        QPointer<QAbstractButton> button = m_pressed;
+        m_pressed = nullptr;
+        m_last = nullptr;
+        m_event = nullptr;
+        if (!button || button->window() != widget || widget->focusWidget() != button || !button->isVisible())
+            return false;
+        if (!key->isAutoRepeat() && button->isEnabled())
+            button->click();
+        return true;
+    }
+
+private:
+    const QEvent *m_event = nullptr;
+    QPointer<QWidget> m_last;
+    QPointer<QAbstractButton> m_pressed;
+};
+
 } // namespace
 
 void apply(QApplication &app)
@@ -386,6 +438,7 @@ void apply(QApplication &app)
         app.installEventFilter(marker);
         auto *wheel = new WheelNeedsFocus(marker);
         app.installEventFilter(wheel);
+        app.installEventFilter(new EnterPressesFocusedButton(marker));
     }
 
     QFont font = app.font();

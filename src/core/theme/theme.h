@@ -118,7 +118,8 @@ QString cssRgba(QRgb colour);
 // which the focus rings select: a click or the window's first focus shows
 // no ring, and a click anywhere takes the ring away. A drop-down or number
 // box takes the mouse wheel only while it has the focus; otherwise the
-// wheel scrolls what holds it.
+// wheel scrolls what holds it. Enter that reaches the window unanswered
+// presses the focused button (a chip), once however long it is held.
 void apply(QApplication &app);
 
 // Draws `widget`'s text with the emoji font first: a keycap emoji ("4️⃣")

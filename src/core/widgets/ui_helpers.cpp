@@ -2,8 +2,32 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
+
+namespace {
+
+void collectTabStops(QLayout *layout, QList<QWidget *> &stops)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget()) {
+            // A scrolled list is looked into: its rows are the stops.
+            auto *scroll = qobject_cast<QScrollArea *>(widget);
+            if (scroll && scroll->widget() && scroll->widget()->layout())
+                collectTabStops(scroll->widget()->layout(), stops);
+            else if (widget->focusPolicy() & Qt::TabFocus)
+                stops << widget;
+            else if (widget->layout())
+                collectTabStops(widget->layout(), stops);
+        } else if (QLayout *inner = item->layout()) {
+            collectTabStops(inner, stops);
+        }
+    }
+}
+
+} // namespace
 
 namespace ui {
 
@@ -39,6 +63,16 @@ void clearLayout(QLayout *layout)
             clearLayout(inner);
         delete item;
     }
+}
+
+void tabInLayoutOrder(QWidget *container)
+{
+    if (!container || !container->layout())
+        return;
+    QList<QWidget *> stops;
+    collectTabStops(container->layout(), stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 } // namespace ui

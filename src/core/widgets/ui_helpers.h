@@ -22,6 +22,11 @@ void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);
 // The "kind" property (setStyleProperty(widget, "kind", kind)).
 void setKind(QWidget *widget, const QString &kind);
 
+// Tab goes through the tab stops of `container` in the order its layouts
+// place them, top to bottom (a widget that takes the focus is one stop;
+// the others are looked into). Call again after stops were added.
+void tabInLayoutOrder(QWidget *container);
+
 // Empties a layout and the layouts in it; its widgets are hidden and go
 // later (a button of theirs may be in the middle of its click).
 void clearLayout(QLayout *layout);

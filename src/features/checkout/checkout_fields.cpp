@@ -111,6 +111,9 @@ QScrollArea *scrollList(const QString &objectName, int spacing, QWidget *parent,
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from the field above straight to the rows, never to the
+    // list's frame (which shows no mark).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("listHost"));
@@ -159,16 +162,48 @@ void clearList(QVBoxLayout *list)
 
 } // namespace checkoutui
 
+TapFrame::TapFrame(QWidget *parent) : QFrame(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TapFrame::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // A held key picks once.
+        if (m_tappable && !event->isAutoRepeat())
+            emit clicked();
+        return;
+    case Qt::Key_Down:
+        focusNextChild();
+        return;
+    case Qt::Key_Up:
+        focusPreviousChild();
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
+}
+
+void TapFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (m_tappable && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
 RowTile::RowTile(QWidget *parent)
-    : QFrame(parent), m_title(checkoutui::label(QString(), QStringLiteral("rowTitle"), this)),
+    : TapFrame(parent), m_title(checkoutui::label(QString(), QStringLiteral("rowTitle"), this)),
       m_pill(checkoutui::label(QString(), QStringLiteral("pill"), this)),
       m_sub(checkoutui::label(QString(), QStringLiteral("rowSub"), this)),
       m_side(checkoutui::label(QString(), QStringLiteral("rowSide"), this)),
       m_chevron(checkoutui::label(QStringLiteral("›"), QStringLiteral("rowChevron"), this))
 {
     setObjectName(QStringLiteral("rowTile"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 12, 10);
     auto *text = new QVBoxLayout;
@@ -224,36 +259,10 @@ void RowTile::setChevron(const QString &glyph)
 void RowTile::setDone(bool done)
 {
     m_done = done;
+    setTappable(!done);
     const QString kind = done ? QStringLiteral("done") : QString();
     checkoutui::setKind(this, kind);
     checkoutui::setKind(m_title, kind);
     setCursor(done ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
-void RowTile::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        // A held key picks once.
-        if (!m_done && !event->isAutoRepeat())
-            emit clicked();
-        return;
-    case Qt::Key_Down:
-        focusNextChild();
-        return;
-    case Qt::Key_Up:
-        focusPreviousChild();
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void RowTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (!m_done && rect().contains(event->position().toPoint()))
-        emit clicked();
-}

@@ -67,11 +67,33 @@ AppButton *addCloseButton(BottomSheet *sheet, const QString &label, const QStrin
 
 } // namespace checkoutui
 
+// A frame of a picker's list that answers a tap, Return, Enter or Space (a
+// held key once) with clicked() while it is tappable; Up and Down move to
+// the row before or after it.
+class TapFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TapFrame(QWidget *parent = nullptr);
+    void setTappable(bool tappable) { m_tappable = tappable; }
+    bool isTappable() const { return m_tappable; }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_tappable = true;
+};
+
 // A row of a picker on a light grey tile: a bold title (with an optional
 // pill beside it), an optional grey line under it, an optional coloured
 // text at the right and a chevron. A tap emits clicked() while it is
 // pickable.
-class RowTile : public QFrame
+class RowTile : public TapFrame
 {
     Q_OBJECT
 public:
@@ -84,14 +106,6 @@ public:
     // Greyed and not tappable.
     void setDone(bool done);
     bool isPickable() const { return !m_done; }
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    // Return, Enter or Space picks it; Up and Down move between the rows.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLabel *m_title;

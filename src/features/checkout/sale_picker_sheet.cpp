@@ -9,10 +9,10 @@
 #include "shared/utils/helpers.h"
 
 #include <QCoro/QCoroTask>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -80,25 +80,6 @@ QString SalePickerRules::lineText(const SaleItem &line)
 {
     return QString::number(line.qty) + QStringLiteral("× ") + line.name;
 }
-
-namespace {
-
-// The header of a sale card: a tap opens or closes it.
-class SaleCardHeader : public QWidget
-{
-public:
-    std::function<void()> onTap;
-    using QWidget::QWidget;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && onTap)
-            onTap();
-    }
-};
-
-} // namespace
 
 SaleItemPickerSheet::SaleItemPickerSheet(QWidget *from, SharedData &data)
     : BottomSheet(from, sheetShare::saleLinePicker), m_data(data)
@@ -197,7 +178,17 @@ void SaleItemPickerSheet::rebuild()
 
 void SaleItemPickerSheet::rebuildRows()
 {
+    // The card whose header or line had the focus gets it back on its new
+    // header: a card opened from the keyboard stays under the keyboard.
+    QString focusedSale;
+    for (QWidget *w = QApplication::focusWidget(); w && m_listHost->isAncestorOf(w); w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("saleCard")) {
+            focusedSale = w->property("saleId").toString();
+            break;
+        }
+    }
     checkoutui::clearList(m_list);
+    QPointer<QWidget> refocus;
     if (!m_searched)
         return;
     const QList<Sale> shown = SalePickerRules::shown(m_sales, m_search->text());
@@ -212,14 +203,15 @@ void SaleItemPickerSheet::rebuildRows()
         card->setObjectName(QStringLiteral("saleCard"));
         card->setProperty("saleId", sale.id);
         auto *col = new QVBoxLayout(card);
-        col->setContentsMargins(14, 10, 12, 10);
+        // The header keeps a little room inside its keyboard ring.
+        col->setContentsMargins(6, 6, 6, 6);
         col->setSpacing(6);
 
-        auto *header = new SaleCardHeader(card);
+        // A tap, Enter or Space opens or closes the card.
+        auto *header = new TapFrame(card);
         header->setObjectName(QStringLiteral("saleCardHeader"));
-        header->setCursor(Qt::PointingHandCursor);
         auto *headRow = new QHBoxLayout(header);
-        headRow->setContentsMargins(0, 0, 0, 0);
+        headRow->setContentsMargins(8, 4, 6, 4);
         auto *text = new QVBoxLayout;
         text->setSpacing(2);
         text->addWidget(checkoutui::label(QStringLiteral("#") + sale.ref, QStringLiteral("rowTitle"), header));
@@ -228,11 +220,13 @@ void SaleItemPickerSheet::rebuildRows()
         headRow->addWidget(checkoutui::label(formatNaira(sale.total), QStringLiteral("rowTitle"), header));
         headRow->addWidget(checkoutui::label(open ? QStringLiteral("▲") : QStringLiteral("▼"),
                                              QStringLiteral("rowChevron"), header));
-        header->onTap = [this, id = sale.id] {
+        connect(header, &TapFrame::clicked, this, [this, id = sale.id] {
             m_openSaleId = m_openSaleId == id ? QString() : id;
             QMetaObject::invokeMethod(this, &SaleItemPickerSheet::rebuild, Qt::QueuedConnection);
-        };
+        });
         col->addWidget(header);
+        if (!focusedSale.isEmpty() && focusedSale == sale.id)
+            refocus = header;
 
         if (open) {
             for (int i = 0; i < sale.items.size(); ++i) {
@@ -255,6 +249,10 @@ void SaleItemPickerSheet::rebuildRows()
         m_list->addWidget(card);
     }
     m_list->addStretch(1);
+    // Once the new cards show (their showing is queued too).
+    if (refocus)
+        QMetaObject::invokeMethod(
+            refocus, [refocus] { if (refocus) refocus->setFocus(Qt::TabFocusReason); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<SaleLinePick>> pickSaleItem(QWidget *from, SharedData &data)

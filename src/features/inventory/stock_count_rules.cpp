@@ -121,9 +121,10 @@ int accuracy(int matched, int total)
 
 QString resultText(int matched, int total)
 {
-    return QStringLiteral("%1 of %2 items matched — %3% accurate this count.")
+    // "0 of 1 item matched", "2 of 3 items matched": the noun follows the total.
+    return QStringLiteral("%1 of %2 matched — %3% accurate this count.")
         .arg(matched)
-        .arg(total)
+        .arg(countedNoun(total, QStringLiteral("item")))
         .arg(accuracy(matched, total));
 }
 

@@ -173,7 +173,6 @@ ConnectChatScreen::ConnectChatScreen(const ScreenArgs &args, QWidget *parent) : 
         page->showFooter(*args.data, args.router);
     layout->addWidget(page);
 
-    marketingui::clickFocusedOnEnter(this);
     append({QStringLiteral("assistant"), connectrules::chatOpening, {}});
     QCoro::connect(findPosition(QPointer<ConnectChatScreen>(this)), this, [] {});
     m_field->setFocus();

@@ -216,7 +216,6 @@ ConnectScreen::ConnectScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     });
     ask->raise();
     m_ask = ask;
-    marketingui::clickFocusedOnEnter(this);
     showState();
     bootstrap();
 }

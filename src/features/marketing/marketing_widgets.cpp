@@ -7,7 +7,6 @@
 #include "features/home/home_cards.h"
 #include "features/marketing/marketing_style.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
@@ -44,38 +43,6 @@ QScrollArea *scrollingColumn(QWidget *owner, int maxWidth, QVBoxLayout **column,
     if (onPull)
         addPullToRefresh(owner, scroll, onPull)->setObjectName(QStringLiteral("marketingRefreshAction"));
     return scroll;
-}
-
-namespace {
-
-class EnterClicks : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat())
-            return false;
-        auto *button = qobject_cast<QAbstractButton *>(watched);
-        if (!button || !button->isEnabled())
-            return false;
-        button->click();
-        return true;
-    }
-};
-
-} // namespace
-
-void clickFocusedOnEnter(QWidget *screen)
-{
-    auto *filter = new EnterClicks(screen);
-    for (QAbstractButton *button : screen->findChildren<QAbstractButton *>())
-        button->installEventFilter(filter);
 }
 
 QFrame *card(const QString &name, QVBoxLayout **layout)

@@ -25,10 +25,6 @@ void scope(QWidget *widget);
 // at the top, F5 or Ctrl+R while `owner` shows).
 QScrollArea *scrollingColumn(QWidget *owner, int maxWidth, QVBoxLayout **column, std::function<void()> onPull = {});
 
-// Enter or Return on a plain button of `screen` (those it holds now) clicks
-// it, as Space does (AppButton and the cards do so themselves).
-void clickFocusedOnEnter(QWidget *screen);
-
 // A white card with the light border.
 QFrame *card(const QString &name, QVBoxLayout **layout);
 

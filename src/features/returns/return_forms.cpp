@@ -139,6 +139,7 @@ UnitOutcomeForm::UnitOutcomeForm(const ScreenArgs &args, const InventoryItem &it
     connect(m_confirm, &QPushButton::clicked, this, &UnitOutcomeForm::confirm);
     column->addWidget(m_confirm);
     setKind(m_kind);
+    ui::tabInLayoutOrder(this);
 }
 
 void UnitOutcomeForm::setKind(const QString &kind)
@@ -174,8 +175,10 @@ void UnitOutcomeForm::loadReplacements()
 
 void UnitOutcomeForm::showReplacements()
 {
-    ui::clearLayout(m_replacements);
     QWidget *host = m_replacements->parentWidget();
+    // A row chosen from the keyboard keeps the focus on its new self.
+    const bool keyboardOnRows = host->isAncestorOf(focusWidget());
+    ui::clearLayout(m_replacements);
     if (m_candidates.isEmpty()) {
         m_replacements->addWidget(ui::label(QStringLiteral("No other units of this product are in stock right now."),
                                             QStringLiteral("returnsEmptyLine"), host));
@@ -198,7 +201,11 @@ void UnitOutcomeForm::showReplacements()
             QMetaObject::invokeMethod(this, &UnitOutcomeForm::showReplacements, Qt::QueuedConnection);
         });
         m_replacements->addWidget(row);
+        if (chosen && keyboardOnRows)
+            row->setFocus(Qt::TabFocusReason);
     }
+    // The rows come after the reason, before the note and the button.
+    ui::tabInLayoutOrder(this);
 }
 
 void UnitOutcomeForm::confirm()
@@ -332,6 +339,7 @@ ProductOutcomeForm::ProductOutcomeForm(const ScreenArgs &args, const InventoryIt
     connect(m_confirm, &QPushButton::clicked, this, &ProductOutcomeForm::confirm);
     column->addWidget(m_confirm);
     showKind();
+    ui::tabInLayoutOrder(this);
 }
 
 void ProductOutcomeForm::setKind(const QString &kind)

@@ -93,7 +93,6 @@ QWidget *reasonChips(const QStringList &reasons, QLineEdit *field, QWidget *pare
         chip->setObjectName(QStringLiteral("reasonChip"));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        QObject::connect(chip, &QPushButton::clicked, field, [field, reason] { field->setText(reason); });
         flow->addWidget(chip);
         chips << chip;
     }
@@ -101,6 +100,14 @@ QWidget *reasonChips(const QStringList &reasons, QLineEdit *field, QWidget *pare
         for (QPushButton *chip : chips)
             chip->setChecked(chip->text() == text);
     };
+    for (QPushButton *chip : std::as_const(chips)) {
+        // A press of the chosen chip keeps it chosen (the button itself
+        // would uncheck it while the field still holds its reason).
+        QObject::connect(chip, &QPushButton::clicked, field, [field, chip, mark] {
+            field->setText(chip->text());
+            mark(field->text());
+        });
+    }
     QObject::connect(field, &QLineEdit::textChanged, host, mark);
     mark(field->text());
     return host;

@@ -60,12 +60,15 @@ QLabel#cardPrice { color: %6; font-size: 15px; font-weight: 800; background: tra
 QFrame#kindTile { background: white; border: 1px solid %3; border-radius: 12px; }
 QFrame#kindTile:focus { border-color: %4; }
 QFrame#kindTile[selected="true"] { background: %6; border-color: %6; }
+QFrame#kindTile[selected="true"]:focus { border-color: %4; }
 QLabel#kindEmoji { font-size: 20px; background: transparent; }
 QLabel#kindLabel { color: %2; font-size: 11px; font-weight: 900; background: transparent; }
 QLabel#kindLabel[selected="true"], QLabel#kindEmoji[selected="true"] { color: white; }
 QPushButton#reasonChip, QPushButton#payChip { background: %7; color: %8; border: 1px solid %3; border-radius: 14px;
-    padding: 6px 12px; font-size: 12px; }
+    padding: 6px 12px; font-size: 12px; outline: none; }
 QPushButton#reasonChip:checked, QPushButton#payChip:checked { background: %6; color: white; border-color: %6; }
+QPushButton#reasonChip[keyboardFocus="true"], QPushButton#payChip[keyboardFocus="true"] { border: 2px solid %4;
+    padding: 5px 11px; }
 QFrame#restockBox { background: %7; border: 1px solid %3; border-radius: 12px; }
 QFrame#restockBox[off="true"] { background: %9; border-color: %10; }
 QLabel#restockTitle { color: %2; font-size: 14px; font-weight: bold; background: transparent; }

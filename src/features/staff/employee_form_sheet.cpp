@@ -61,6 +61,19 @@ QLineEdit *employeeField(const QString &objectName, const QString &hint, const Q
     return edit;
 }
 
+// `field` under its label, in a box that shows and hides them together: a
+// value typed or read in keeps its meaning once the hint has gone.
+QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(payrollui::label(label, QStringLiteral("fieldLabel"), box));
+    column->addWidget(field);
+    return box;
+}
+
 // "Add Allowance" / "Add Deduction": a name and an amount.
 class PayComponentDialog : public BottomSheet
 {
@@ -76,10 +89,10 @@ public:
                                allowance ? QStringLiteral("e.g. Housing, Transport")
                                          : QStringLiteral("e.g. Pension, Loan Repayment"),
                                QString(), body());
-        contentLayout()->addWidget(m_name);
+        contentLayout()->addWidget(labelled(QStringLiteral("Name"), m_name, body()));
         m_amount = payrollui::amountField(QStringLiteral("componentAmount"), QStringLiteral("Amount"),
                                           QStringLiteral("₦ "), QString(), body());
-        contentLayout()->addWidget(m_amount);
+        contentLayout()->addWidget(labelled(QStringLiteral("Amount"), m_amount, body()));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::ghost, body());
@@ -150,9 +163,9 @@ void EmployeeFormSheet::buildForm()
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_position = employeeField(QStringLiteral("employeePosition"), QStringLiteral("Position (e.g. Senior Stylist)"),
                                m_start.position, host);
-    form->addWidget(m_name);
-    form->addWidget(m_phone);
-    form->addWidget(m_position);
+    form->addWidget(labelled(QStringLiteral("Full name"), m_name, host));
+    form->addWidget(labelled(QStringLiteral("Phone (optional)"), m_phone, host));
+    form->addWidget(labelled(QStringLiteral("Position"), m_position, host));
 
     m_date = new QPushButton(host);
     m_date->setObjectName(QStringLiteral("dateBox"));
@@ -171,7 +184,7 @@ void EmployeeFormSheet::buildForm()
     m_salary = payrollui::amountField(QStringLiteral("basicSalary"), QStringLiteral("Basic salary"), QStringLiteral("₦ "),
                                       QString(), host);
     m_salary->setText(m_start.salaryText);
-    form->addWidget(m_salary);
+    form->addWidget(labelled(QStringLiteral("Basic salary"), m_salary, host));
 
     for (const bool allowance : {true, false}) {
         auto *head = new QHBoxLayout;
@@ -196,7 +209,7 @@ void EmployeeFormSheet::buildForm()
                                           QStringLiteral("Commission on services performed"), QString(),
                                           QStringLiteral("%"), host);
     m_commission->setText(m_start.commissionText);
-    form->addWidget(m_commission);
+    form->addWidget(labelled(QStringLiteral("Commission on services performed"), m_commission, host));
     form->addWidget(payrollui::label(
         QStringLiteral("Commission applies to services this employee personally performs (0 for none)."),
         QStringLiteral("fieldNote"), host));
@@ -222,9 +235,10 @@ void EmployeeFormSheet::buildForm()
     m_taxRate = payrollui::amountField(QStringLiteral("taxRate"), QStringLiteral("Tax rate"), QString(),
                                        QStringLiteral("%"), host);
     m_taxRate->setText(m_start.taxText);
-    m_taxRate->setVisible(m_start.taxEnabled);
-    connect(m_tax, &QAbstractButton::toggled, m_taxRate, &QWidget::setVisible);
-    form->addWidget(m_taxRate);
+    QWidget *taxRateBox = labelled(QStringLiteral("Tax rate"), m_taxRate, host);
+    taxRateBox->setVisible(m_start.taxEnabled);
+    connect(m_tax, &QAbstractButton::toggled, taxRateBox, &QWidget::setVisible);
+    form->addWidget(taxRateBox);
 
     m_more = new QPushButton(QStringLiteral("+ More Details (address, ID, emergency contact, photo)"), host);
     m_more->setObjectName(QStringLiteral("moreDetails"));
@@ -261,16 +275,16 @@ void EmployeeFormSheet::buildForm()
                               m_start.address, m_details);
     m_idNumber = employeeField(QStringLiteral("employeeIdNumber"), QStringLiteral("ID/NIN number (optional)"),
                                m_start.idNumber, m_details);
-    details->addWidget(m_address);
-    details->addWidget(m_idNumber);
+    details->addWidget(labelled(QStringLiteral("Home address (optional)"), m_address, m_details));
+    details->addWidget(labelled(QStringLiteral("ID/NIN number (optional)"), m_idNumber, m_details));
     auto *emergency = new QHBoxLayout;
     m_emergencyName = employeeField(QStringLiteral("emergencyName"), QStringLiteral("Emergency contact name"),
                                     m_start.emergencyContactName, m_details);
     m_emergencyPhone = employeeField(QStringLiteral("emergencyPhone"), QStringLiteral("Emergency contact phone"),
                                      m_start.emergencyContactPhone, m_details);
     m_emergencyPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    emergency->addWidget(m_emergencyName, 1);
-    emergency->addWidget(m_emergencyPhone, 1);
+    emergency->addWidget(labelled(QStringLiteral("Emergency contact name"), m_emergencyName, m_details), 1);
+    emergency->addWidget(labelled(QStringLiteral("Emergency contact phone"), m_emergencyPhone, m_details), 1);
     details->addLayout(emergency);
     m_employment = new SegmentToggle(kEmploymentLabels,
                                      labelOf(kEmploymentKeys, kEmploymentLabels, m_start.employmentType), m_details);

@@ -15,6 +15,7 @@ QString rules()
 QWidget#payrollColumn, QScrollArea#payrollScroll, QWidget#payrollScrollHost { background: transparent; border: none; }
 QLabel#sheetTitle { color: %1; font-size: 20px; font-weight: 800; }
 QLabel#sheetSubtitle, QLabel#fieldNote { color: %2; font-size: 12px; }
+QLabel#fieldLabel { color: %1; font-size: 12px; font-weight: 700; }
 QLabel#sectionHead { color: %2; font-size: 11px; font-weight: 800; letter-spacing: 1px; padding-top: 6px; }
 QFrame#figuresPanel { background: %3; border: none; border-radius: 12px; }
 QLabel#figureLabel { color: %4; font-size: 13px; }

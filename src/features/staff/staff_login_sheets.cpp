@@ -43,8 +43,8 @@ public:
             addRoleAndPosition(parent, layout);
         const std::optional<Business> &business = data.businessProvider();
         if (business && business->modules.contains(QStringLiteral("warehouse"))) {
-            if (form != AccountForm::addStaff)
-                layout->addWidget(staffui::heading(QStringLiteral("Home Location"), parent));
+            // Labelled in every form: a chosen location is no hint.
+            layout->addWidget(staffui::heading(QStringLiteral("Home Location"), parent));
             m_locations = new QComboBox(parent);
             m_locations->setObjectName(QStringLiteral("homeLocationBox"));
             layout->addWidget(m_locations);

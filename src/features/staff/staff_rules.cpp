@@ -90,7 +90,9 @@ QString employeePayLine(const Employee &employee)
 
 QString loginLine(const AppUser &user)
 {
-    return user.phone + QStringLiteral(" · ") + UserRoleExt::storedText(user.role);
+    // The role as people read it ("Stock Controller"), not as it is stored.
+    const QString role = UserRoleExt::label(user.role);
+    return user.phone.trimmed().isEmpty() ? role : user.phone.trimmed() + QStringLiteral(" · ") + role;
 }
 
 // --- accounts ---

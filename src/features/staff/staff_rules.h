@@ -50,7 +50,8 @@ QString employeeTitleLine(const Employee &employee);
 // The employee card's amber line ("₦85,000/mo · +10% comm"); empty when
 // there is no salary and no commission.
 QString employeePayLine(const Employee &employee);
-// The login-only card's grey line: the phone, " · " and the stored role.
+// The login-only card's grey line: the phone, " · " and the role's label
+// ("0803… · Stock Controller"); the label alone without a phone.
 QString loginLine(const AppUser &user);
 
 // --- accounts: roles, positions, home locations ---

@@ -8,13 +8,17 @@
 #include "core/widgets/action.h"
 #include "core/widgets/report_preview.h"
 #include "core/widgets/tovra_toast.h"
+#include "shared/utils/app_error.h"
 #include "support/screen_shots.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QLineEdit>
 #include <QPdfView>
+#include <QPrintDialog>
+#include <QTimer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -69,6 +73,40 @@ class TestReportPreview : public QObject
 
 private slots:
     void initTestCase() { theme::apply(*qApp); }
+
+    // The platform's print dialog opens wide enough to show an output
+    // file's whole path ("Print to File"), not only its end.
+    void thePrintDialogShowsTheWholeFileName()
+    {
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QString file;
+        int room = 0;
+        int needed = 0;
+        QTimer::singleShot(0, &window, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            // "Print to File" is the only printer of a machine without any.
+            if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("filename")); field && field->isVisible()) {
+                file = field->text();
+                room = field->width();
+                // A usual path, and the field's padding.
+                needed = field->fontMetrics().horizontalAdvance(
+                             QStringLiteral("/home/someone/Documents/Tovra_Receipt_QV55501234XYZ.pdf")) + 28;
+            }
+            shots::save(*dialog, QStringLiteral("print_dialog"));
+            dialog->reject();
+        });
+        QVERIFY_THROWS_EXCEPTION(AppError, pdf::printDocument(&window, threePageDocument(),
+                                                              QStringLiteral("Tovra_Receipt_QV55501234XYZ"),
+                                                              pdf::a4PrintLayout(QPageLayout::Portrait)));
+        if (file.isEmpty())
+            QSKIP("this machine's print dialog offers a printer first, not a file");
+        QVERIFY2(room >= needed, qPrintable(QStringLiteral("%1 < %2 for %3").arg(room).arg(needed).arg(file)));
+    }
 
     void showsEveryPageAndZoomsOnDoubleClick()
     {

@@ -451,6 +451,92 @@ private slots:
         QCOMPARE(answer->value().sale.id, saleId);
         QCOMPARE(answer->value().line, 0);
     }
+
+    // From the keyboard alone: Tab from the search reaches the first sale
+    // with its focus mark, Enter opens it and keeps the focus on it, the
+    // arrows walk its lines (a fully returned one picks nothing) and Enter
+    // picks; a sale opened and closed again keeps the keyboard too.
+    void salePickerByKeyboard()
+    {
+        Setup s;
+        const QString older = QStringLiteral("5a1e0000-0000-4000-8000-0000000000b1");
+        const QString newer = QStringLiteral("5a1e0000-0000-4000-8000-0000000000b2");
+        Sale first = salerows::sale(s.f.bizId, older, {salerows::stockLine(salerows::kRice, 1, 200, 100)});
+        first.createdAt = at("2025-03-01T09:00:00.000");
+        s.f.db->addSale(first);
+        Sale second = salerows::sale(s.f.bizId, newer,
+                                     {salerows::stockLine(salerows::kRice, 2, 200, 100),
+                                      salerows::unitLine(salerows::kPhone, QStringLiteral("u1"), 90000, 70000)});
+        second.createdAt = at("2025-03-02T09:00:00.000");
+        s.f.db->addSale(second);
+        AppDatabase::ProductReturnRequest request;
+        request.bizId = s.f.bizId;
+        request.itemId = salerows::kRice;
+        request.itemName = QStringLiteral("Rice");
+        request.saleId = newer;
+        request.lineIndex = 0;
+        request.qty = 2;
+        request.reason = QStringLiteral("Damaged");
+        s.f.db->recordProductReturn(request);
+        s.data->salesProvider().invalidate();
+
+        sheettest::Window w;
+        std::optional<std::optional<SaleLinePick>> answer;
+        bool done = false;
+        keep(pickSaleItem(&w.window, *s.data), &answer, &done);
+        auto *search = w.window.findChild<QLineEdit *>("saleSearch");
+        QTRY_VERIFY(search->hasFocus());
+        const auto headersShown = [&w] {
+            const QList<QWidget *> headers = w.window.findChildren<QWidget *>("saleCardHeader");
+            return headers.size() == 2 && std::all_of(headers.begin(), headers.end(), [](QWidget *h) { return h->isVisible(); });
+        };
+        QTRY_VERIFY(headersShown());
+        const auto cardOf = [](QWidget *w) {
+            for (; w; w = w->parentWidget()) {
+                if (w->objectName() == QLatin1String("saleCard"))
+                    return w->property("saleId").toString();
+            }
+            return QString();
+        };
+        const auto focused = [] { return QApplication::focusWidget(); };
+
+        QTest::keyClick(search, Qt::Key_Tab);
+        QCOMPARE(focused()->objectName(), QStringLiteral("saleCardHeader"));
+        QCOMPARE(cardOf(focused()), newer);
+        QVERIFY(focused()->property("keyboardFocus").toBool());
+        QTest::keyClick(focused(), Qt::Key_Down);
+        QCOMPARE(cardOf(focused()), older);
+        QTest::keyClick(focused(), Qt::Key_Up);
+        QCOMPARE(cardOf(focused()), newer);
+
+        // Open and close it: the focus stays on its header each time.
+        for (const int lines : {2, 0}) {
+            QTest::keyClick(focused(), Qt::Key_Return);
+            QTRY_COMPARE(w.window.findChildren<RowTile *>("saleLine").size(), lines);
+            QTRY_VERIFY(focused() && focused()->objectName() == QLatin1String("saleCardHeader") &&
+                        focused()->isVisible());
+            QCOMPARE(cardOf(focused()), newer);
+            QVERIFY(focused()->property("keyboardFocus").toBool());
+        }
+        QTest::keyClick(focused(), Qt::Key_Space);
+        QTRY_COMPARE(w.window.findChildren<RowTile *>("saleLine").size(), 2);
+        QTRY_VERIFY(focused() && focused()->objectName() == QLatin1String("saleCardHeader"));
+
+        QTest::keyClick(focused(), Qt::Key_Down);
+        auto *line = qobject_cast<RowTile *>(focused());
+        QVERIFY(line);
+        QVERIFY(!line->isPickable()); // the rice, all returned
+        w.shoot(QStringLiteral("sale_picker_keyboard"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(!done);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QVERIFY(qobject_cast<RowTile *>(focused()));
+        QVERIFY(qobject_cast<RowTile *>(focused())->isPickable());
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QTRY_VERIFY(done);
+        QCOMPARE(answer->value().sale.id, newer);
+        QCOMPARE(answer->value().line, 1);
+    }
 };
 
 QTEST_MAIN(TestCheckoutPickers)

@@ -334,6 +334,8 @@ private slots:
         QCOMPARE(stockcount::confirmText(t),
                  QStringLiteral("3 items counted — 2 matched, 1 will be corrected to match what you counted."));
         QCOMPARE(stockcount::resultText(2, 3), QStringLiteral("2 of 3 items matched — 67% accurate this count."));
+        QCOMPARE(stockcount::resultText(0, 1), QStringLiteral("0 of 1 item matched — 0% accurate this count."));
+        QCOMPARE(stockcount::resultText(1, 1), QStringLiteral("1 of 1 item matched — 100% accurate this count."));
         QCOMPARE(stockcount::accuracy(1, 8), 13); // 12.5 rounds up
         QCOMPARE(stockcount::accuracy(0, 0), 0);
     }

@@ -274,6 +274,66 @@ private Q_SLOTS:
         QCOMPARE(stockrows::count(s.f, QStringLiteral("expenses")), 1);
     }
 
+    // The unit's form from the keyboard: Enter or Space on a reason chip
+    // chooses it (a held key once, the chosen chip stays chosen), and Tab
+    // walks the form top to bottom to the button, the replacement rows of
+    // a swap in their place.
+    void theUnitFormByKeyboard()
+    {
+        ReturnsSetup s;
+        DeviceReturnScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        pickLine(screen, 0);
+        QTRY_COMPARE(screen.view(), DeviceReturnScreen::View::unit);
+        auto *reason = child<QLineEdit>(screen, "reasonField");
+        const QList<QPushButton *> chips = screen.findChildren<QPushButton *>(QStringLiteral("reasonChip"));
+        QVERIFY(chips.size() >= 3);
+
+        chips[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chips[1], Qt::Key_Return);
+        QCOMPARE(reason->text(), chips[1]->text());
+        QVERIFY(chips[1]->isChecked());
+        QTest::keyClick(chips[1], Qt::Key_Enter);
+        QCOMPARE(reason->text(), chips[1]->text());
+        QVERIFY(chips[1]->isChecked());
+        QTest::keyClick(chips[2], Qt::Key_Space);
+        QCOMPARE(reason->text(), chips[2]->text());
+        QVERIFY(!chips[1]->isChecked() && chips[2]->isChecked());
+        chips[0]->setFocus(Qt::TabFocusReason);
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(chips[0], &held);
+        QCOMPARE(reason->text(), chips[2]->text());
+
+        const auto tabFrom = [](QWidget *from, bool back = false) {
+            from->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(from, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            return QApplication::focusWidget();
+        };
+        QCOMPARE(tabFrom(tile(screen, QStringLiteral("repair_hold"))), chips.first());
+        QCOMPARE(tabFrom(chips.last()), reason);
+        QCOMPARE(tabFrom(reason), child<QWidget>(screen, "refundField"));
+        QCOMPARE(tabFrom(reason, true), chips.last());
+        QVERIFY(chips.last()->property("keyboardFocus").toBool());
+        shots::take(screen, QStringLiteral("returns_reason_chip_focus"));
+        screen.resize(1280, 800);
+        QCOMPARE(tabFrom(child<QWidget>(screen, "noteField")), child<QWidget>(screen, "confirmReturn"));
+
+        QTest::keyClick(tile(screen, QStringLiteral("swap")), Qt::Key_Return);
+        QTRY_COMPARE(rows(screen, "replacementUnit").size(), 2);
+        const QList<TapRow *> units = rows(screen, "replacementUnit");
+        QCOMPARE(tabFrom(reason), units[0]);
+        QCOMPARE(tabFrom(units[1]), child<QWidget>(screen, "noteField"));
+        // A row chosen by Enter keeps the keyboard on its redrawn self.
+        const QVariant chosenId = units[1]->property("unitId");
+        units[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(units[1], Qt::Key_Return); // the rows are drawn again
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->property("chosen").toBool());
+        QCOMPARE(QApplication::focusWidget()->property("unitId"), chosenId);
+        shots::take(screen, QStringLiteral("returns_unit_form_keyboard"));
+    }
+
     // Goods picked from their sale know what is left of the line as the
     // form opens; the refund follows the quantity until it is typed.
     void goodsFromTheSaleKnowWhatIsLeft()
@@ -291,6 +351,10 @@ private Q_SLOTS:
         auto *qty = child<QLineEdit>(screen, "qtyField");
         auto *refund = child<QLineEdit>(screen, "refundField");
         QCOMPARE(refund->text(), QStringLiteral("1500"));
+        // Tab leaves the reason for the refund below it, not a chip above.
+        child<QLineEdit>(screen, "reasonField")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(child<QLineEdit>(screen, "reasonField"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), refund);
         typeInto(qty, QStringLiteral("2"));
         QCOMPARE(refund->text(), QStringLiteral("3000"));
         shots::take(screen, QStringLiteral("returns_product_form"));

@@ -17,6 +17,7 @@
 #include "core/widgets/report_preview.h"
 #include "core/storage/transaction.h"
 #include "core/widgets/product_grid.h"
+#include "core/widgets/bottom_sheet.h"
 #include "core/widgets/tovra_toast.h"
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
@@ -605,6 +606,18 @@ private Q_SLOTS:
                                                                        - button->geometry().topLeft())));
         }
         shots::save(window, QStringLiteral("sale_recorded_%1x%2%3")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(serial ? QStringLiteral("_invoice") : QString()));
+        // A toast raised meanwhile (a failed print, the sync) keeps clear of
+        // the box and its buttons.
+        TovraToast::show(&window, QStringLiteral("Printing was cancelled."), ToastType::Error);
+        ToastHost *toast = ToastHost::forWindow(&window);
+        QTRY_VERIFY(toast->isVisible());
+        const QRect bar(toast->mapTo(&window, QPoint(0, 0)), toast->size());
+        QWidget *panel = qobject_cast<BottomSheet *>(box) ? qobject_cast<BottomSheet *>(box)->body() : box;
+        QVERIFY(!bar.intersects(QRect(panel->mapTo(&window, QPoint(0, 0)), panel->size())));
+        shots::save(window, QStringLiteral("sale_recorded_toast_%1x%2%3")
                                 .arg(size.width())
                                 .arg(size.height())
                                 .arg(serial ? QStringLiteral("_invoice") : QString()));

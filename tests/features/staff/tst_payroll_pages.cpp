@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QFile>
 #include <QJsonObject>
@@ -242,6 +243,55 @@ private slots:
         QCOMPARE(stored.allowances.size(), 1);
         QCOMPARE(s.payrollExpenseCount(), 1);
         QTRY_COMPARE(s.toast(), QStringLiteral("Ngozi saved!"));
+    }
+
+    // Every field of the employee form keeps a label above it, so a value
+    // read in ("50001", "08031234567") says what it is once the hint is gone.
+    void everyEmployeeFieldIsLabelled()
+    {
+        PayrollSetup s;
+        Employee ngozi = s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Ngozi"), 50000);
+        ngozi.taxEnabled = true;
+        ngozi.address = QStringLiteral("12 Allen Avenue");
+        s.f.db->upsertEmployee(ngozi);
+        s.open();
+        bool done = false;
+        PayrollSetup::run(staff::openEmployeeForm(&s.window, *s.data, ngozi), &done);
+        auto *form = s.waitFor<staff::EmployeeFormSheet>();
+        QVERIFY(form);
+        // The label in the same box as the field, above it.
+        const auto labelOf = [](QWidget *field) {
+            const QLayout *box = field->parentWidget()->layout();
+            const int at = box ? box->indexOf(field) : -1;
+            auto *label = at > 0 ? qobject_cast<QLabel *>(box->itemAt(at - 1)->widget()) : nullptr;
+            return label ? label->text() : QString();
+        };
+        const QList<std::pair<const char *, const char *>> expected{
+            {"employeeName", "Full name"},
+            {"employeePhone", "Phone (optional)"},
+            {"employeePosition", "Position"},
+            {"basicSalary", "Basic salary"},
+            {"commissionPercent", "Commission on services performed"},
+            {"taxRate", "Tax rate"},
+            {"employeeAddress", "Home address (optional)"},
+            {"employeeIdNumber", "ID/NIN number (optional)"},
+            {"emergencyName", "Emergency contact name"},
+            {"emergencyPhone", "Emergency contact phone"}};
+        for (const auto &[name, label] : expected) {
+            auto *field = form->findChild<QLineEdit *>(QString::fromLatin1(name));
+            QVERIFY2(field && field->isVisible(), name);
+            QCOMPARE(labelOf(field), QString::fromUtf8(label));
+        }
+        for (QLineEdit *field : form->findChildren<QLineEdit *>()) {
+            if (field->isVisible())
+                QVERIFY2(!labelOf(field).isEmpty(), qPrintable(field->objectName()));
+        }
+        // The tax rate's label goes with it when tax is switched off.
+        QTest::mouseClick(form->findChild<QAbstractButton *>("deductTax"), Qt::LeftButton);
+        QVERIFY(!form->findChild<QWidget *>("taxRate")->isVisible());
+        for (QLabel *label : form->findChildren<QLabel *>("fieldLabel"))
+            QVERIFY(label->text() != QStringLiteral("Tax rate") || !label->isVisible());
+        snap(s.window, QStringLiteral("payroll_employee_form_labels"));
     }
 
     // The photo is uploaded when picked but reaches the employee only on

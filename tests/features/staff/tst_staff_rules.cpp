@@ -167,7 +167,9 @@ private Q_SLOTS:
         QCOMPARE(staff::cardName(QStringLiteral("Bola"), false), QStringLiteral("Bola (inactive)"));
         QCOMPARE(staff::loginLine(staffAccount(QStringLiteral("u"), QStringLiteral("U"), QStringLiteral("0801"),
                                                UserRole::stockController)),
-                 QStringLiteral("0801 · stockController"));
+                 QStringLiteral("0801 · Stock Controller"));
+        QCOMPARE(staff::loginLine(staffAccount(QStringLiteral("u"), QStringLiteral("U"), QString(), UserRole::owner)),
+                 QStringLiteral("Owner"));
     }
 
     // --- permission sets and home locations ---

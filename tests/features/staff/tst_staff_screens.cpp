@@ -21,6 +21,7 @@
 #include "support/record_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
+#include "support/wheel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +33,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -181,6 +184,10 @@ private Q_SLOTS:
         StaffScreen screen(s.args());
         showAt(screen);
         QTRY_COMPARE(keysOf(screen.shown()), (QStringList{"u:u-1", "e:e-kemi", "u:u-tunde"}));
+        // A login's card names its phone and its role as people read it.
+        auto *list = screen.findChild<CardList *>(QStringLiteral("staffList"));
+        QCOMPARE(list->cardDelegate()->contentOf(list->model()->index(2, 0)).lines.value(1).text,
+                 QStringLiteral("08032220000 · Stock Controller"));
         QVERIFY(shown(&screen, QStringLiteral("runPayrollButton")));
         typeInto(&screen, QStringLiteral("staffSearch"), QStringLiteral("0803222"));
         QCOMPARE(keysOf(screen.shown()), QStringList{"u:u-tunde"});
@@ -226,6 +233,45 @@ private Q_SLOTS:
         QVERIFY(isPinHash(s.f.value(QStringLiteral("users"), account->id, QStringLiteral("pin")).toString()));
         QVERIFY(s.f.waitForBackground());
         QCOMPARE(s.f.fake.account(account->id)->pin, QStringLiteral("4821"));
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // The wheel turned over Add Staff's drop-downs, in a window of 1024x700
+    // where the sheet scrolls, leaves the permissions and the home location
+    // as they were. (That it then scrolls the sheet is seen in the running
+    // app: on the offscreen platform no wheel scrolls a scroll area.)
+    void theWheelOverAddStaffScrollsTheSheet()
+    {
+        Team s(UserRole::owner, {}, {QStringLiteral("inventory"), QStringLiteral("warehouse")});
+        s.location(QStringLiteral("b-main"), QStringLiteral("Main Shop"), false);
+        Position supervisor;
+        supervisor.id = QStringLiteral("p-1");
+        supervisor.bizId = s.f.bizId;
+        supervisor.name = QStringLiteral("Shift Supervisor");
+        supervisor.createdAt = supervisor.updatedAt = at("2025-01-03T09:00:00.000");
+        s.f.db->upsertPosition(supervisor, true, s.f.ownerId, QStringLiteral("Bola"));
+        s.start();
+        StaffScreen screen(s.args());
+        showAt(screen, QSize(1024, 700));
+        screen.findChild<QAction *>(QStringLiteral("addStaffAction"))->trigger();
+        BottomSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addStaffSheet"))));
+        QTRY_VERIFY(!actionRunning(sheet));
+        auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("staffSheetScroll"));
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        sheet->findChild<QLineEdit *>(QStringLiteral("staffName"))->setFocus();
+        for (const char *name : {"positionBox", "homeLocationBox"}) {
+            auto *box = shown<QComboBox>(sheet, QString::fromLatin1(name));
+            QVERIFY2(box && box->count() > 1, name);
+            scroll->ensureWidgetVisible(box);
+            turnWheel(box, -1);
+            QCoreApplication::processEvents();
+            QCOMPARE(box->currentIndex(), 0);
+            QVERIFY(!box->hasFocus());
+        }
+        scroll->ensureWidgetVisible(shown<QComboBox>(sheet, QStringLiteral("positionBox")));
+        shots::take(screen, QStringLiteral("add_staff_drop_downs"));
+        click(sheet, QStringLiteral("staffCancel"));
         QTRY_COMPARE(runningActions(), 0);
     }
 
