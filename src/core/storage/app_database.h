@@ -896,7 +896,9 @@ public:
         std::optional<QString> replacementItemId;
         std::optional<QString> exchangeSaleId;
     };
-    void processReturn(const DeviceReturnRequest &request);
+    // Returns what the refund took off the customer's debt instead of paying
+    // it back (0 when all of it is money handed back).
+    double processReturn(const DeviceReturnRequest &request);
     // Goods sold by quantity brought back ("return" or "exchange"): stores
     // the return, restocks them when asked, books a refund and audits it,
     // all at once. A quantity below 1, more than is left of the sale's
@@ -920,7 +922,8 @@ public:
         QString note;
         std::optional<QString> exchangeSaleId;
     };
-    void recordProductReturn(const ProductReturnRequest &request);
+    // Returns what the refund took off the customer's debt, as processReturn.
+    double recordProductReturn(const ProductReturnRequest &request);
     // A refund: for a sale whose customer still owes on it, what is owed
     // goes down first (by no more than is still owed on the sale); only the
     // rest is money paid back, booked as a "Customer Refunds" expense at the
@@ -1000,8 +1003,9 @@ private:
     double stillOwedOnSale(const Sale &sale, const QString &exceptReturnId = QString());
     // applyRefundEffects for the return `returnId` (empty: money paid back
     // without a return): the debt goes down first, and the expense of what
-    // is paid back takes the id linked to the return.
-    void bookRefund(const QString &returnId, const QString &bizId, const QString &itemName,
+    // is paid back takes the id linked to the return. Returns what came off
+    // the debt.
+    double bookRefund(const QString &returnId, const QString &bizId, const QString &itemName,
                     const std::optional<QString> &saleId, const QString &reason, double amount);
 
 public:

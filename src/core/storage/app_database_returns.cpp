@@ -182,7 +182,7 @@ std::optional<double> AppDatabase::saleItemCostForUnit(const std::optional<QStri
 
 // --- device units ---
 
-void AppDatabase::processReturn(const DeviceReturnRequest &r)
+double AppDatabase::processReturn(const DeviceReturnRequest &r)
 {
     const auto effect = effectOf(r.kind);
     if (!effect)
@@ -259,9 +259,10 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
         recomputeSerializedItemQty(*r.replacementItemId);
     }
 
+    double offDebt = 0;
     if (item) {
         if (paysBack)
-            bookRefund(ret.id, item->bizId, item->name, r.saleId,
+            offDebt = bookRefund(ret.id, item->bizId, item->name, r.saleId,
                        r.kind == kKindExchange ? kExcessTradeIn : r.reason, r.refundAmount);
         // An absent actor is written as empty text, never NULL.
         addAuditLog(r.kind == kKindExchange ? QStringLiteral("device_exchange") : QStringLiteral("device_return"),
@@ -275,11 +276,12 @@ void AppDatabase::processReturn(const DeviceReturnRequest &r)
                          deviceReturnPushPayload(ret, r.replacementUnitId, r.refundAmount, r.exchangeSaleId)),
                      item ? std::optional<QString>(item->bizId) : std::nullopt);
     tx.commit();
+    return offDebt;
 }
 
 // --- goods sold by quantity ---
 
-void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
+double AppDatabase::recordProductReturn(const ProductReturnRequest &r)
 {
     if (r.qty < 1)
         throw AppError(QStringLiteral("Quantity must be greater than 0"));
@@ -333,7 +335,8 @@ void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
     ret.createdAt = now;
     insert(QStringLiteral("product_returns"), ret.toJson());
 
-    bookRefund(ret.id, r.bizId, r.itemName, r.saleId, exchange ? kExcessTradeIn : r.reason, r.refundAmount);
+    const double offDebt =
+        bookRefund(ret.id, r.bizId, r.itemName, r.saleId, exchange ? kExcessTradeIn : r.reason, r.refundAmount);
 
     QString detail = QString::number(r.qty);
     if (exchange) {
@@ -351,6 +354,7 @@ void AppDatabase::recordProductReturn(const ProductReturnRequest &r)
 
     background::call(*this, apicall::processProductReturn(productReturnPushPayload(ret, r.exchangeSaleId)), r.bizId);
     tx.commit();
+    return offDebt;
 }
 
 // --- money paid back ---
@@ -361,11 +365,11 @@ void AppDatabase::applyRefundEffects(const QString &bizId, const QString &itemNa
     bookRefund(QString(), bizId, itemName, saleId, reason, amount);
 }
 
-void AppDatabase::bookRefund(const QString &returnId, const QString &bizId, const QString &itemName,
+double AppDatabase::bookRefund(const QString &returnId, const QString &bizId, const QString &itemName,
                              const std::optional<QString> &saleId, const QString &reason, double amount)
 {
     if (amount <= 0)
-        return;
+        return 0;
     Transaction tx(*this);
     const auto sale = saleId ? getSaleById(*saleId) : std::nullopt;
 
@@ -387,6 +391,7 @@ void AppDatabase::bookRefund(const QString &returnId, const QString &bizId, cons
         addExpense(expense);
     }
     tx.commit();
+    return offDebt;
 }
 
 double AppDatabase::stillOwedOnSale(const Sale &sale, const QString &exceptReturnId)

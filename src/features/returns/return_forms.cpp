@@ -249,9 +249,10 @@ void UnitOutcomeForm::confirm()
             if (kind == returns::kindRefund)
                 request.refundAmount = returns::refundAmount(m_refund->text());
             request.note = m_note->toPlainText().trimmed();
-            writeOrFail([this, &request] { m_args.store->processReturn(request); });
+            double offDebt = 0;
+            writeOrFail([this, &request, &offDebt] { offDebt = m_args.store->processReturn(request); });
             m_args.data->refreshChanged();
-            TovraToast::show(this, returns::successText(kind), ToastType::Success);
+            TovraToast::show(this, returns::successText(kind, request.refundAmount, offDebt), ToastType::Success);
             m_done();
         },
         m_confirm);
@@ -407,9 +408,10 @@ void ProductOutcomeForm::confirm()
             }
             request.refundAmount = refund;
             request.note = m_note->toPlainText().trimmed();
-            writeOrFail([this, &request] { m_args.store->recordProductReturn(request); });
+            double offDebt = 0;
+            writeOrFail([this, &request, &offDebt] { offDebt = m_args.store->recordProductReturn(request); });
             m_args.data->refreshChanged();
-            TovraToast::show(this, returns::successText(returns::kindReturn), ToastType::Success);
+            TovraToast::show(this, returns::successText(returns::kindReturn, refund, offDebt), ToastType::Success);
             m_done();
         },
         m_confirm);

@@ -207,6 +207,19 @@ QString successText(const QString &kind)
     return {};
 }
 
+QString successText(const QString &kind, double refund, double offDebt)
+{
+    const QString done = successText(kind);
+    if (offDebt < 0.005)
+        return done;
+    const double handBack = refund - offDebt;
+    QString text = done + QStringLiteral(" — ") + formatNaira(offDebt) +
+                   QStringLiteral(" taken off the customer's balance, ");
+    text += handBack >= 0.005 ? formatNaira(handBack) + QStringLiteral(" to hand back")
+                              : QStringLiteral("nothing to hand back");
+    return text;
+}
+
 // --- the goods form ---
 
 QString defaultRefund(double unitPrice, const QString &qtyTyped)

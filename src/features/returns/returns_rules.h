@@ -83,6 +83,11 @@ double unitPrice(const InventoryItem &item, const DeviceUnit &unit);
 QString confirmLabel(const QString &kind);
 // "Refund recorded", "Swap complete", "Marked as in repair" (empty for an exchange).
 QString successText(const QString &kind);
+// What the person at the counter hands back when a refund first came off the
+// customer's debt: successText plus "₦X taken off the customer's balance"
+// and what is left to hand back ("nothing to hand back" when none).
+// successText alone when nothing came off a debt.
+QString successText(const QString &kind, double refund, double offDebt);
 
 // --- the goods form ---
 

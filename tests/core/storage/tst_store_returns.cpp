@@ -289,10 +289,11 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         f.fake.clearRequests();
 
-        if (unit)
-            f.db->processReturn(unitReturn(QStringLiteral("refund"), s, refund));
-        else
-            f.db->recordProductReturn(riceReturn(s, 1, refund, true));
+        // The store says what came off the debt, so the counter is told what
+        // to hand back.
+        const double tookOffDebt = unit ? f.db->processReturn(unitReturn(QStringLiteral("refund"), s, refund))
+                                        : f.db->recordProductReturn(riceReturn(s, 1, refund, true));
+        QCOMPARE(tookOffDebt, offDebt);
 
         if (onCredit > 0) {
             QCOMPARE(customerOwed(f, kCustomer), owedBefore - offDebt);

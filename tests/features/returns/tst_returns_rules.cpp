@@ -41,6 +41,30 @@ class TestReturnsRules : public QObject
 private Q_SLOTS:
     // A refund must read as an amount of 0 or more; nothing else is taken
     // as a refund of 0.
+    void theCounterIsToldWhatToHandBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("refund");
+        QTest::addColumn<double>("offDebt");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all paid back") << returns::kindReturn << 1100.0 << 0.0 << QStringLiteral("Return recorded");
+        QTest::newRow("all off the debt")
+            << returns::kindReturn << 1100.0 << 1100.0
+            << QStringLiteral("Return recorded — ₦1,100 taken off the customer's balance, nothing to hand back");
+        QTest::newRow("part off the debt")
+            << returns::kindRefund << 30000.0 << 20000.0
+            << QStringLiteral("Refund recorded — ₦20,000 taken off the customer's balance, ₦10,000 to hand back");
+    }
+
+    void theCounterIsToldWhatToHandBack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, refund);
+        QFETCH(double, offDebt);
+        QFETCH(QString, text);
+        QCOMPARE(returns::successText(kind, refund, offDebt), text);
+    }
+
     void refundAmounts_data()
     {
         QTest::addColumn<QString>("typed");
