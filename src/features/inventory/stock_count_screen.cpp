@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -185,7 +186,11 @@ StockCountScreen::StockCountScreen(const ScreenArgs &args, QWidget *parent)
     const QList<Location> branches = stockcount::branches(m_data.allLocationsProvider().value());
     m_location = stockcount::defaultLocation(branches, m_data.effectiveLocationIdProvider());
 
-    connect(m_search, &QLineEdit::textChanged, this, &StockCountScreen::showRows);
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        // A new search shows its first matches.
+        showRows();
+        m_scroll->verticalScrollBar()->setValue(0);
+    });
     connect(&m_data.allLocationsProvider(), &SharedValue::changed, this, [this] {
         showChips();
         showRows();

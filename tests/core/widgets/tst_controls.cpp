@@ -677,6 +677,72 @@ private slots:
         QCOMPARE(grid.heightForWidth(700), grid.delegate().heightFor(int(after.size()), 700));
     }
 
+    // A list of rows that lets go of the rows far from the view holds a few
+    // screens of them however far it is scrolled: a row scrolled away is
+    // deleted and made again when it comes back, except the one holding the
+    // keyboard, which stays.
+    void rowListHoldsOnlyTheRowsNearTheView()
+    {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *grid = new ProductGrid(rowListDelegate(40, 8), page);
+        grid->setReleaseFarTiles(true);
+        column->addWidget(grid);
+        column->addStretch(1);
+        area.setWidget(page);
+        area.resize(600, 480);
+        int made = 0;
+        grid->setTiles(5000, [&made](int index) {
+            ++made;
+            auto *tile = new QLineEdit(QString::number(index));
+            tile->setObjectName(QStringLiteral("row_%1").arg(index));
+            return tile;
+        });
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(area.verticalScrollBar()->maximum() > 0);
+        // One column of rows 40 high, 8 apart, as wide as the list.
+        QCOMPARE(grid->delegate().columns(grid->width()), 1);
+        QCOMPARE(grid->delegate().tileRect(3, grid->width()), QRect(0, 3 * 48, grid->width(), 40));
+        QCOMPARE(grid->heightForWidth(grid->width()), 5000 * 48 - 8);
+        auto *first = grid->findChild<QLineEdit *>(QStringLiteral("row_0"));
+        QVERIFY(first);
+        QPointer<QWidget> second = grid->findChild<QLineEdit *>(QStringLiteral("row_1"));
+        QVERIFY(second);
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+
+        // Page by page to the end: never more than a few screens of rows.
+        const int screenful = 480 / 48 + 1;
+        int most = 0;
+        QScrollBar *bar = area.verticalScrollBar();
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            most = std::max(most, grid->madeCount());
+        }
+        QVERIFY2(most <= 8 * screenful, qPrintable(QString::number(most)));
+        QVERIFY(made > 1000);
+        auto *last = grid->findChild<QLineEdit *>(QStringLiteral("row_4999"));
+        QVERIFY(last && last->isVisible());
+        QCOMPARE(last->geometry(), grid->delegate().tileRect(4999, grid->width()));
+        QCOMPARE(grid->tiles().at(0), first); // holds the focus
+        QVERIFY(first->hasFocus());
+        QCOMPARE(grid->tiles().at(1), nullptr);
+        QTRY_VERIFY(!second);
+
+        // Back at the top the rows are there again, new ones where they went.
+        made = 0;
+        bar->setValue(0);
+        QVERIFY(grid->tiles().at(1));
+        QCOMPARE(grid->tiles().at(1)->objectName(), QStringLiteral("row_1"));
+        QVERIFY(made > 0);
+        QCOMPARE(grid->tiles().at(4999), nullptr);
+        QVERIFY(grid->madeCount() <= 8 * screenful);
+    }
+
     void footerTabs_data()
     {
         QTest::addColumn<std::optional<UserRole>>("role");
