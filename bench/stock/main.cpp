@@ -6,8 +6,9 @@
 // for it are not counted, while building the screen, taking the read,
 // filtering, laying the cards or rows out and drawing a frame are. For
 // comparison the table also shows what reading the items and batches on the
-// interface thread would cost. Every run checks its own work (the rows shown
-// against the store's own read). See bench/README.md.
+// interface thread would cost. The stock count ("/stock-count") is opened,
+// a branch chosen, and searched the same way. Every run checks its own work
+// (the rows shown against the store's own read). See bench/README.md.
 
 #include "seed.h"
 #include "store_side.h"
@@ -19,6 +20,9 @@
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "core/widgets/card_list.h"
+#include "core/widgets/product_grid.h"
+#include "features/inventory/stock_count_rules.h"
+#include "features/inventory/stock_count_screen.h"
 #include "features/inventory/stock_reader.h"
 #include "features/inventory/stock_rules.h"
 #include "features/inventory/stock_screen.h"
@@ -78,6 +82,14 @@ struct Bench : YearApp
         int n = 0;
         for (const InventoryItem &item : scoped)
             n += !item.isRawMaterial && item.name.contains(search, Qt::CaseInsensitive);
+        return n;
+    }
+
+    int expectedCountable(const QString &search) const
+    {
+        int n = 0;
+        for (const InventoryItem &item : scoped)
+            n += !item.isRawMaterial && !item.isSerialized && item.name.contains(search, Qt::CaseInsensitive);
         return n;
     }
 
@@ -161,10 +173,47 @@ struct Bench : YearApp
         return ms;
     }
 
+    // The rows the count lists (made or not).
+    static int countRows(StockCountScreen &screen)
+    {
+        return screen.findChild<ProductGrid *>(QStringLiteral("countGrid"))->count();
+    }
+
+    // Opened, its branch chosen (the business has two), to a frame.
+    double openCount(std::unique_ptr<StockCountScreen> &screen)
+    {
+        const QString branch = stockcount::branches(data->allLocationsProvider().value()).value(0).id;
+        const double start = threadMs();
+        screen = std::make_unique<StockCountScreen>(args());
+        screen->resize(1280, 800);
+        screen->show();
+        if (!screen->selectedLocation())
+            screen->selectLocation(branch);
+        QCoreApplication::processEvents();
+        const QImage frame = screen->grab().toImage();
+        const double ms = threadMs() - start;
+        check(!frame.isNull(), "no frame");
+        check(countRows(*screen) == expectedCountable({}), "the count does not list every countable item");
+        return ms;
+    }
+
+    double countKey(StockCountScreen &screen, int key)
+    {
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("countSearch"));
+        const double start = threadMs();
+        QTest::keyClick(search, Qt::Key(key));
+        QCoreApplication::processEvents();
+        const QImage frame = screen.grab().toImage();
+        const double ms = threadMs() - start;
+        check(!frame.isNull(), "no frame");
+        check(countRows(screen) == expectedCountable(search->text()), "the count's search shows other rows");
+        return ms;
+    }
+
     void run(int runs = 5)
     {
         const int products = expectedProducts({});
-        std::vector<double> opens, keys, tableOpens, tableKeys;
+        std::vector<double> opens, keys, tableOpens, tableKeys, countOpens, countKeys;
         for (int i = 0; i < runs; ++i) {
             std::unique_ptr<StockScreen> screen;
             opens.push_back(openStock(screen));
@@ -183,6 +232,15 @@ struct Bench : YearApp
             tableKeys.push_back(tableKey(*table, Qt::Key_Backspace));
             table.reset();
             QCoreApplication::processEvents();
+
+            std::unique_ptr<StockCountScreen> count;
+            countOpens.push_back(openCount(count));
+            countKeys.push_back(countKey(*count, Qt::Key_A));
+            countKeys.push_back(countKey(*count, Qt::Key_N));
+            countKeys.push_back(countKey(*count, Qt::Key_Backspace));
+            countKeys.push_back(countKey(*count, Qt::Key_Backspace));
+            count.reset();
+            QCoreApplication::processEvents();
         }
         figures().push_back({QStringLiteral("Stock screen: open"), products, medianOf(opens), QStringLiteral("100 ms")});
         figures().push_back({QStringLiteral("Stock screen: keystroke of the search"), products, medianOf(keys),
@@ -190,6 +248,10 @@ struct Bench : YearApp
         figures().push_back({QStringLiteral("Stock table: open"), products, medianOf(tableOpens), QStringLiteral("100 ms")});
         figures().push_back({QStringLiteral("Stock table: keystroke of the search"), products, medianOf(tableKeys),
                              QStringLiteral("16 ms")});
+        figures().push_back({QStringLiteral("Stock count: open, a branch chosen"), expectedCountable({}),
+                             medianOf(countOpens), QStringLiteral("100 ms")});
+        figures().push_back({QStringLiteral("Stock count: keystroke of the search"), expectedCountable({}),
+                             medianOf(countKeys), QStringLiteral("16 ms")});
     }
 };
 

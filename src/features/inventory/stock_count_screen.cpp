@@ -276,6 +276,8 @@ void StockCountScreen::buildRows()
         m_stack->setCurrentIndex(1);
     else
         m_stack->setCurrentIndex(2);
+    if (m_stack->currentWidget() != m_scroll)
+        m_shown.clear(); // no rows behind the empty state or the question
     QStringList keys;
     keys.reserve(m_shown.size());
     for (const InventoryItem &item : std::as_const(m_shown))
