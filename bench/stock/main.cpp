@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -160,17 +161,27 @@ struct Bench : YearApp
         return ms;
     }
 
-    double tableKey(StockTableScreen &screen, int key)
+    // Types `key` into the search named `name` and draws a frame; `rows`
+    // then must give what `expected` says for the search's text.
+    double keystroke(QWidget &screen, const QString &name, int key, const std::function<int()> &rows,
+                     const std::function<int(const QString &)> &expected, const char *what)
     {
-        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("stockTableSearch"));
+        auto *search = screen.findChild<QLineEdit *>(name);
         const double start = threadMs();
         QTest::keyClick(search, Qt::Key(key));
         QCoreApplication::processEvents();
         const QImage frame = screen.grab().toImage();
         const double ms = threadMs() - start;
         check(!frame.isNull(), "no frame");
-        check(screen.model()->rowCount() == expectedProducts(search->text()), "the table's search shows other rows");
+        check(rows() == expected(search->text()), what);
         return ms;
+    }
+
+    double tableKey(StockTableScreen &screen, int key)
+    {
+        return keystroke(
+            screen, QStringLiteral("stockTableSearch"), key, [&] { return screen.model()->rowCount(); },
+            [this](const QString &text) { return expectedProducts(text); }, "the table's search shows other rows");
     }
 
     // The rows the count lists (made or not).
@@ -199,15 +210,35 @@ struct Bench : YearApp
 
     double countKey(StockCountScreen &screen, int key)
     {
-        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("countSearch"));
-        const double start = threadMs();
-        QTest::keyClick(search, Qt::Key(key));
+        return keystroke(
+            screen, QStringLiteral("countSearch"), key, [&] { return countRows(screen); },
+            [this](const QString &text) { return expectedCountable(text); }, "the count's search shows other rows");
+    }
+
+    // What the count holds: opened with a branch chosen, then scrolled to
+    // its end a screen at a time (each step's deleted rows let go of).
+    void countMemory()
+    {
         QCoreApplication::processEvents();
-        const QImage frame = screen.grab().toImage();
-        const double ms = threadMs() - start;
-        check(!frame.isNull(), "no frame");
-        check(countRows(screen) == expectedCountable(search->text()), "the count's search shows other rows");
-        return ms;
+        const double before = processMiB("VmRSS:");
+        std::unique_ptr<StockCountScreen> screen;
+        openCount(screen);
+        const double opened = processMiB("VmRSS:");
+        QScrollBar *bar = screen->findChild<QScrollArea *>(QStringLiteral("countList"))->verticalScrollBar();
+        int steps = 0;
+        int mostRows = 0;
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            mostRows = std::max(mostRows, int(screen->findChildren<QLineEdit *>(QStringLiteral("countField")).size()));
+            ++steps;
+        }
+        const double scrolled = processMiB("VmRSS:");
+        check(steps > 10, "the count did not scroll");
+        std::printf("stock count, %d countable items: +%.1f MiB opened with a branch chosen, +%.1f MiB after %d "
+                    "screens scrolled to its end; at most %d rows made at once\n",
+                    expectedCountable({}), opened - before, scrolled - before, steps, mostRows);
     }
 
     void run(int runs = 5)
@@ -270,6 +301,7 @@ int main(int argc, char **argv)
         bench.readOnThisThread();
         bench.run();
         printFigures();
+        bench.countMemory();
         setClockForTesting(nullptr);
         return 0;
     } catch (const std::exception &error) {
