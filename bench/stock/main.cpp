@@ -29,6 +29,7 @@
 #include "features/inventory/stock_table_screen.h"
 #include "features/screens.h"
 #include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
 #include "shared/utils/date_time.h"
 
 #include <QAbstractEventDispatcher>
