@@ -207,9 +207,16 @@ StockCountScreen::StockCountScreen(const ScreenArgs &args, QWidget *parent)
 
 StockCountScreen::~StockCountScreen() = default;
 
-QList<InventoryItem> StockCountScreen::countableItems() const
+const QList<InventoryItem> &StockCountScreen::countableItems()
 {
-    return stockcount::countable(m_data.scopedInventoryProvider().value());
+    // Held, the list read last cannot be freed and its block taken by a
+    // new one: a list that shares it is the same list.
+    const QList<InventoryItem> &items = m_data.scopedInventoryProvider().value();
+    if (!m_countableFrom.isSharedWith(items)) {
+        m_countable = stockcount::countable(items);
+        m_countableFrom = items;
+    }
+    return m_countable;
 }
 
 void StockCountScreen::selectLocation(const QString &id)

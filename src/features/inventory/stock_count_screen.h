@@ -63,7 +63,8 @@ private:
     // The shown row whose count holds the focus, or -1.
     int focusedRow() const;
     void updateSubmit();
-    QList<InventoryItem> countableItems() const;
+    // The countable items, sorted again only when the item list changed.
+    const QList<InventoryItem> &countableItems();
 
     ScreenArgs m_args;
     SharedData &m_data;
@@ -78,6 +79,8 @@ private:
     QScrollArea *m_scroll;
     ProductGrid *m_grid;
     QList<InventoryItem> m_shown;
+    QList<InventoryItem> m_countable;
+    QList<InventoryItem> m_countableFrom; // the item list m_countable was made from
     AppButton *m_submit;
     QList<QPushButton *> m_chips;
     RebuildGuard m_rebuild;
