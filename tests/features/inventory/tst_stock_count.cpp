@@ -244,6 +244,8 @@ private slots:
         QVERIFY(inView(screen, last));
         QTest::keyClicks(last, QStringLiteral("3"));
         QTRY_VERIFY2(fieldsMade(screen) < 60, qPrintable(QString::number(fieldsMade(screen))));
+        shots::take(screen, QStringLiteral("stock_count_long_end"));
+        screen.resize(1024, 700);
 
         // Back at the top the first row is made again with its count.
         bar->setValue(0);
