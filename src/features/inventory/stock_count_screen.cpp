@@ -359,9 +359,15 @@ bool StockCountScreen::focusNextPrevChild(bool next)
             m_submit->setFocus(Qt::TabFocusReason);
             return true;
         }
-    } else if (next && m_search->hasFocus() && m_stack->currentWidget() == m_scroll && !m_shown.isEmpty()) {
-        focusCount(0);
-        return true;
+    } else if (m_stack->currentWidget() == m_scroll && !m_shown.isEmpty()) {
+        if (next && m_search->hasFocus()) {
+            focusCount(0);
+            return true;
+        }
+        if (!next && m_submit->hasFocus()) {
+            focusCount(int(m_shown.size()) - 1);
+            return true;
+        }
     }
     return QWidget::focusNextPrevChild(next);
 }

@@ -50,7 +50,8 @@ public:
 
 protected:
     // Tab and Shift+Tab from a count go to the next and previous row's
-    // count (and from the search to the first), made and scrolled to.
+    // count (from the search to the first, back from the button to the
+    // last), made and scrolled to.
     bool focusNextPrevChild(bool next) override;
 
 private:

@@ -288,7 +288,8 @@ private slots:
     // The keyboard goes from the search to the first count, then Tab and
     // Enter from count to count down the list, each made and scrolled into
     // view; Shift+Tab goes back; Tab from the last count reaches the button
-    // and Shift+Tab from the first the search.
+    // (and Shift+Tab from it the last count) and Shift+Tab from the first
+    // the search.
     void theKeyboardGoesFromCountToCount()
     {
         LongCountSetup s;
@@ -326,6 +327,8 @@ private slots:
         QTRY_COMPARE(focusedItem(), LongCountSetup::idOf(9));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen.findChild<AppButton *>(QStringLiteral("countSubmit"))));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusedItem(), LongCountSetup::idOf(9));
         QVERIFY(countFieldOf(screen, LongCountSetup::idOf(0))); // a new search starts at the top
         countFieldOf(screen, LongCountSetup::idOf(0))->setFocus();
         QTRY_COMPARE(focusedItem(), LongCountSetup::idOf(0));
