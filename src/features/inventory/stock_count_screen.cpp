@@ -150,22 +150,15 @@ StockCountScreen::StockCountScreen(const ScreenArgs &args, QWidget *parent)
     chooseBranch->setObjectName(QStringLiteral("countChooseBranch"));
     // A year's business counts thousands of items: the rows are made as
     // they come near the view and deleted once well away from it.
-    m_scroll = new QScrollArea(m_stack);
-    m_scroll->setObjectName(QStringLiteral("countList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *listHost = new QWidget;
-    listHost->setObjectName(QStringLiteral("listHost"));
-    auto *listColumn = new QVBoxLayout(listHost);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    m_grid = new ProductGrid(rowListDelegate(inventoryStyle::countRowHeight, inventoryStyle::countRowGap), listHost);
+    QVBoxLayout *listColumn = nullptr;
+    m_scroll = checkoutui::scrollList(QStringLiteral("countList"), 0, m_stack, &listColumn);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the counts are the stops
+    m_grid = new ProductGrid(rowListDelegate(inventoryStyle::countRowHeight, inventoryStyle::countRowGap),
+                             listColumn->parentWidget());
     m_grid->setObjectName(QStringLiteral("countGrid"));
     m_grid->setReleaseFarTiles(true);
     listColumn->addWidget(m_grid);
     listColumn->addStretch(1);
-    m_scroll->setWidget(listHost);
     m_stack->addWidget(ScreenPage::centred(m_noLocation));
     m_stack->addWidget(ScreenPage::centred(m_noItems));
     m_stack->addWidget(m_scroll);
