@@ -1,6 +1,7 @@
 #include "core/widgets/product_grid.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QHash>
 #include <QScrollBar>
@@ -20,6 +21,8 @@ QSizeF ProductGridDelegate::tileSize(int width) const
 {
     const int n = columns(width);
     const double tileWidth = std::max(0.0, double(width - spacing * (n - 1)) / n);
+    if (tileHeight > 0)
+        return {tileWidth, double(tileHeight)};
     const double ratio = childAspectRatio > 0 ? childAspectRatio : 1;
     return {tileWidth, tileWidth / ratio};
 }
@@ -51,6 +54,12 @@ int ProductGridDelegate::heightFor(int count, int width) const
 ProductGridDelegate productGridDelegate(double childAspectRatio, int maxTileWidth)
 {
     return ProductGridDelegate{childAspectRatio, maxTileWidth, 10};
+}
+
+ProductGridDelegate rowListDelegate(int rowHeight, int spacing)
+{
+    // A tile wider than any screen: always one column.
+    return ProductGridDelegate{1, 1 << 20, spacing, rowHeight};
 }
 
 ProductGrid::ProductGrid(ProductGridDelegate delegate, QWidget *parent) : QWidget(parent), m_delegate(delegate)
@@ -213,6 +222,28 @@ void ProductGrid::fillVisible()
     const int last = std::min(int(m_tiles.size()), (lastRow + 1) * columns);
     for (int i = firstRow * columns; i < last; ++i)
         ensureTile(i);
+    if (m_releaseFar)
+        releaseOutside(std::max(0, (firstRow - (lastRow - firstRow + 1)) * columns),
+                       (lastRow + 1 + (lastRow - firstRow + 1)) * columns);
+}
+
+void ProductGrid::releaseOutside(int from, int to)
+{
+    // Outside the rows made for the view and as many again on each side.
+    // Deleted later: the event being handled may have come through one.
+    const QWidget *focus = QApplication::focusWidget();
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        if (i == from) {
+            i = to - 1;
+            continue;
+        }
+        QWidget *tile = m_tiles.at(i);
+        if (!tile || (focus && (tile == focus || tile->isAncestorOf(focus))))
+            continue;
+        m_tiles[i] = nullptr;
+        tile->hide();
+        tile->deleteLater();
+    }
 }
 
 void ProductGrid::place()

@@ -20,6 +20,8 @@ struct ProductGridDelegate
     double childAspectRatio = 1;
     int maxTileWidth = 160;
     int spacing = 10;
+    // Not 0: every tile is this high, whatever its width.
+    int tileHeight = 0;
 
     int columns(int width) const;
     QSizeF tileSize(int width) const;
@@ -32,6 +34,8 @@ struct ProductGridDelegate
 // The values in use: 0.9 with 130 (stock items), 0.9 with 160 (services and
 // combos), 0.85 with 160 (the stock screen's services).
 ProductGridDelegate productGridDelegate(double childAspectRatio, int maxTileWidth);
+// One column of rows `rowHeight` high, `spacing` apart, as wide as the grid.
+ProductGridDelegate rowListDelegate(int rowHeight, int spacing);
 
 // A widget that places its tiles by a delegate; put it in a scroll area
 // (its height follows its width). Tiles given by a count and a factory are
@@ -68,6 +72,11 @@ public:
     int madeCount() const;
     // The tile at `index`, made now if it was not yet (null out of range).
     QWidget *ensureTile(int index);
+    // On: tiles well away from the viewport are deleted as it scrolls (the
+    // one holding the keyboard focus stays) and made again when they come
+    // back, so a long list holds a few screens of tiles however far it is
+    // scrolled. What a tile shows must then live outside it, by its key.
+    void setReleaseFarTiles(bool on) { m_releaseFar = on; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -82,6 +91,8 @@ private:
     void place();
     // Makes the tiles of the rows in and near the viewport.
     void fillVisible();
+    // Deletes the tiles out of [from, to) but the one holding the focus.
+    void releaseOutside(int from, int to);
     void followScrollArea();
 
     ProductGridDelegate m_delegate;
@@ -95,4 +106,5 @@ private:
     // call into the half-destroyed area.
     QPointer<QWidget> m_viewport;
     QMetaObject::Connection m_scrolled;
+    bool m_releaseFar = false;
 };

@@ -13,6 +13,9 @@ inline constexpr QRgb detailMissing = 0xFFEF4444;
 inline constexpr QRgb detailExtra = 0xFFD97706;
 inline constexpr int countFieldWidth = 90;
 inline constexpr int countMaxWidth = 900;
+// A count row: its name, "System: ..." and the verdict under them.
+inline constexpr int countRowHeight = 78;
+inline constexpr int countRowGap = 8;
 inline constexpr int detailIconButton = 32;
 inline constexpr int stockMaxWidth = 900;
 inline constexpr int chipHeight = 36;

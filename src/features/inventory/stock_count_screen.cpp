@@ -8,6 +8,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/product_grid.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
@@ -18,6 +19,7 @@
 #include "shared/models/business.h"
 #include "shared/models/location.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +28,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +43,76 @@ QCoro::Task<> showCountComplete(QWidget *from, const QString &text)
     co_await dialog->open();
     dialog->deleteLater();
 }
+
+// One shown item: its name in bold, what the branch holds under it, the
+// verdict on the typed count under that, and the field the count is typed
+// in. A row shows what it is given; the count lives in the screen.
+class CountRow : public QFrame
+{
+public:
+    explicit CountRow(QWidget *parent = nullptr) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("countRow"));
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(14, 8, 12, 8);
+        auto *text = new QVBoxLayout;
+        text->setSpacing(2);
+        text->addStretch(1);
+        m_name = ui::label(QString(), QStringLiteral("countName"), this);
+        m_system = ui::label(QString(), QStringLiteral("countSystem"), this);
+        m_verdict = ui::label(QString(), QStringLiteral("countVerdict"), this);
+        for (QLabel *label : {m_name, m_system, m_verdict}) {
+            // A long name is cut at the row's edge instead of widening it.
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            text->addWidget(label);
+        }
+        text->addStretch(1);
+        line->addLayout(text, 1);
+        m_field = new QLineEdit(this);
+        m_field->setObjectName(QStringLiteral("countField"));
+        m_field->setPlaceholderText(QStringLiteral("Count"));
+        m_field->setAlignment(Qt::AlignCenter);
+        m_field->setFixedWidth(inventoryStyle::countFieldWidth);
+        m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_field));
+        line->addWidget(m_field);
+    }
+
+    QLineEdit *field() const { return m_field; }
+    const QString &itemId() const { return m_itemId; }
+
+    void showItem(const InventoryItem &item, int system, const QString &typed)
+    {
+        m_itemId = item.id;
+        m_systemFigure = system;
+        setProperty("itemId", item.id);
+        m_field->setProperty("itemId", item.id);
+        m_name->setText(item.name);
+        m_system->setText(QStringLiteral("System: ") + countedUnits(system, item.unit));
+        if (m_field->text() != typed) {
+            const QSignalBlocker quiet(m_field);
+            m_field->setText(typed);
+        }
+        showVerdict(typed);
+    }
+
+    void showVerdict(const QString &typed)
+    {
+        const stockcount::Verdict v = stockcount::verdict(m_systemFigure, typed);
+        m_verdict->setText(v.text);
+        m_verdict->setVisible(!v.text.isEmpty());
+        ui::setKind(m_verdict, v.colour == 0xFF059669   ? QStringLiteral("green")
+                               : v.colour == 0xFFEF4444 ? QStringLiteral("red")
+                                                        : QStringLiteral("amber"));
+    }
+
+private:
+    QLabel *m_name;
+    QLabel *m_system;
+    QLabel *m_verdict;
+    QLineEdit *m_field;
+    QString m_itemId;
+    int m_systemFigure = 0;
+};
 
 } // namespace
 
@@ -74,10 +148,20 @@ StockCountScreen::StockCountScreen(const ScreenArgs &args, QWidget *parent)
     auto *chooseBranch = new EmptyState(QStringLiteral("🏬"), QStringLiteral("Which branch are you counting?"),
                                         QStringLiteral("Choose it above to see what the system holds there."));
     chooseBranch->setObjectName(QStringLiteral("countChooseBranch"));
-    QScrollArea *scroll = checkoutui::scrollList(QStringLiteral("countList"), 8, m_stack, &m_rows);
+    // A year's business counts thousands of items: the rows are made as
+    // they come near the view and deleted once well away from it.
+    QVBoxLayout *listColumn = nullptr;
+    m_scroll = checkoutui::scrollList(QStringLiteral("countList"), 0, m_stack, &listColumn);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the counts are the stops
+    m_grid = new ProductGrid(rowListDelegate(inventoryStyle::countRowHeight, inventoryStyle::countRowGap),
+                             listColumn->parentWidget());
+    m_grid->setObjectName(QStringLiteral("countGrid"));
+    m_grid->setReleaseFarTiles(true);
+    listColumn->addWidget(m_grid);
+    listColumn->addStretch(1);
     m_stack->addWidget(ScreenPage::centred(m_noLocation));
     m_stack->addWidget(ScreenPage::centred(m_noItems));
-    m_stack->addWidget(scroll);
+    m_stack->addWidget(m_scroll);
     m_stack->addWidget(ScreenPage::centred(chooseBranch));
     column->addWidget(m_stack, 1);
 
@@ -95,7 +179,11 @@ StockCountScreen::StockCountScreen(const ScreenArgs &args, QWidget *parent)
     const QList<Location> branches = stockcount::branches(m_data.allLocationsProvider().value());
     m_location = stockcount::defaultLocation(branches, m_data.effectiveLocationIdProvider());
 
-    connect(m_search, &QLineEdit::textChanged, this, &StockCountScreen::showRows);
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        // A new search shows its first matches.
+        showRows();
+        m_scroll->verticalScrollBar()->setValue(0);
+    });
     connect(&m_data.allLocationsProvider(), &SharedValue::changed, this, [this] {
         showChips();
         showRows();
@@ -110,9 +198,18 @@ StockCountScreen::StockCountScreen(const ScreenArgs &args, QWidget *parent)
     showRows();
 }
 
-QList<InventoryItem> StockCountScreen::countableItems() const
+StockCountScreen::~StockCountScreen() = default;
+
+const QList<InventoryItem> &StockCountScreen::countableItems()
 {
-    return stockcount::countable(m_data.scopedInventoryProvider().value());
+    // Held, the list read last cannot be freed and its block taken by a
+    // new one: a list that shares it is the same list.
+    const QList<InventoryItem> &items = m_data.scopedInventoryProvider().value();
+    if (!m_countableFrom.isSharedWith(items)) {
+        m_countable = stockcount::countable(items);
+        m_countableFrom = items;
+    }
+    return m_countable;
 }
 
 void StockCountScreen::selectLocation(const QString &id)
@@ -170,57 +267,102 @@ void StockCountScreen::showRows()
 void StockCountScreen::buildRows()
 {
     const QList<Location> branches = stockcount::branches(m_data.allLocationsProvider().value());
-    const QList<InventoryItem> shown = stockcount::shown(countableItems(), m_search->text());
-    ui::clearLayout(m_rows);
+    m_shown = stockcount::shown(countableItems(), m_search->text());
     if (branches.isEmpty())
         m_stack->setCurrentIndex(0);
     else if (!m_location)
         m_stack->setCurrentIndex(3);
-    else if (shown.isEmpty())
+    else if (m_shown.isEmpty())
         m_stack->setCurrentIndex(1);
     else
         m_stack->setCurrentIndex(2);
-    QWidget *host = m_rows->parentWidget();
-    for (const InventoryItem &item : shown) {
-        const int system = systemFigure(item.id);
-        auto *row = new QFrame(host);
-        row->setObjectName(QStringLiteral("countRow"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(14, 10, 12, 10);
-        auto *text = new QVBoxLayout;
-        text->setSpacing(2);
-        text->addWidget(ui::label(item.name, QStringLiteral("countName"), row));
-        text->addWidget(ui::label(QStringLiteral("System: ") + countedUnits(system, item.unit),
-                                  QStringLiteral("countSystem"), row));
-        auto *verdict = ui::label(QString(), QStringLiteral("countVerdict"), row);
-        text->addWidget(verdict);
-        line->addLayout(text, 1);
-        auto *field = new QLineEdit(m_counts.value(item.id), row);
-        field->setObjectName(QStringLiteral("countField"));
-        field->setProperty("itemId", item.id);
-        field->setPlaceholderText(QStringLiteral("Count"));
-        field->setAlignment(Qt::AlignCenter);
-        field->setFixedWidth(inventoryStyle::countFieldWidth);
-        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), field));
-        line->addWidget(field);
-        auto showVerdict = [verdict, system](const QString &typed) {
-            const stockcount::Verdict v = stockcount::verdict(system, typed);
-            verdict->setText(v.text);
-            verdict->setVisible(!v.text.isEmpty());
-            ui::setKind(verdict, v.colour == 0xFF059669 ? QStringLiteral("green")
-                                 : v.colour == 0xFFEF4444 ? QStringLiteral("red")
-                                                          : QStringLiteral("amber"));
-        };
-        showVerdict(field->text());
-        connect(field, &QLineEdit::textChanged, this, [this, id = item.id, showVerdict](const QString &typed) {
-            m_counts.insert(id, typed);
-            showVerdict(typed);
-            updateSubmit();
+    if (m_stack->currentWidget() != m_scroll)
+        m_shown.clear(); // no rows behind the empty state or the question
+    QStringList keys;
+    keys.reserve(m_shown.size());
+    for (const InventoryItem &item : std::as_const(m_shown))
+        keys << item.id;
+    // Made rows whose item stays are kept and shown again (the figures or
+    // the counts may have changed).
+    m_grid->setKeyedTiles(
+        std::move(keys),
+        [this](int index) -> QWidget * {
+            auto *row = new CountRow;
+            const InventoryItem &item = m_shown.at(index);
+            row->showItem(item, systemFigure(item.id), m_counts.value(item.id));
+            connect(row->field(), &QLineEdit::textChanged, row, [this, row](const QString &typed) {
+                m_counts.insert(row->itemId(), typed);
+                row->showVerdict(typed);
+                updateSubmit();
+            });
+            connect(row->field(), &QLineEdit::returnPressed, row, [this] {
+                const int at = focusedRow();
+                if (at >= 0 && at + 1 < m_shown.size())
+                    focusCount(at + 1);
+            });
+            return row;
+        },
+        [this](int index, QWidget *tile) {
+            const InventoryItem &item = m_shown.at(index);
+            static_cast<CountRow *>(tile)->showItem(item, systemFigure(item.id), m_counts.value(item.id));
         });
-        m_rows->addWidget(row);
-    }
-    m_rows->addStretch(1);
     updateSubmit();
+}
+
+QWidget *StockCountScreen::rowOf(const QString &itemId)
+{
+    for (int i = 0; i < m_shown.size(); ++i) {
+        if (m_shown.at(i).id == itemId)
+            return m_grid->ensureTile(i);
+    }
+    return nullptr;
+}
+
+int StockCountScreen::focusedRow() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->objectName() != QLatin1String("countField") || !m_grid->isAncestorOf(focus))
+        return -1;
+    return int(m_grid->tiles().indexOf(focus->parentWidget()));
+}
+
+void StockCountScreen::focusCount(int index)
+{
+    auto *row = static_cast<CountRow *>(m_grid->ensureTile(index));
+    if (!row)
+        return;
+    row->field()->setFocus(Qt::TabFocusReason);
+    m_scroll->ensureWidgetVisible(row, 0, inventoryStyle::countRowGap);
+}
+
+bool StockCountScreen::focusNextPrevChild(bool next)
+{
+    const int at = focusedRow();
+    if (at >= 0) {
+        const int to = at + (next ? 1 : -1);
+        if (to >= 0 && to < m_shown.size()) {
+            focusCount(to);
+            return true;
+        }
+        if (!next) {
+            m_search->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        if (m_submit->isVisible() && m_submit->isEnabled()) {
+            m_submit->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    } else if (m_stack->currentWidget() == m_scroll && !m_shown.isEmpty()) {
+        if (next && m_search->hasFocus()) {
+            focusCount(0);
+            return true;
+        }
+        if (!next && m_submit->hasFocus()) {
+            focusCount(int(m_shown.size()) - 1);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void StockCountScreen::updateSubmit()

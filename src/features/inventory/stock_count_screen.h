@@ -17,9 +17,10 @@ class AppButton;
 class EmptyState;
 class QLabel;
 class QLineEdit;
+class ProductGrid;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 class SharedData;
 class AppDatabase;
 struct InventoryItem;
@@ -29,6 +30,7 @@ class StockCountScreen : public QWidget
     Q_OBJECT
 public:
     explicit StockCountScreen(const ScreenArgs &args, QWidget *parent = nullptr);
+    ~StockCountScreen() override;
 
     std::optional<QString> selectedLocation() const { return m_location; }
     void selectLocation(const QString &id);
@@ -36,18 +38,34 @@ public:
     int systemFigure(const QString &itemId) const { return m_figures.value(itemId, 0); }
     const QHash<QString, QString> &counts() const { return m_counts; }
 
-    // Named "countSearch", "countSubmit", "countList"; chips "locationChip"
-    // with the property "locationId"; each row's field "countField" with the
-    // property "itemId".
+    // Named "countSearch", "countSubmit", "countList" (the scroll area over
+    // "countGrid"); chips "locationChip" with the property "locationId";
+    // each row "countRow" and its field "countField" with the property
+    // "itemId". Rows are made as they come into view; the typed counts are
+    // kept by item id, not in the rows.
     void submit();
+    // The row of a shown item, made now if it was not yet (null when the
+    // item is not shown).
+    QWidget *rowOf(const QString &itemId);
+
+protected:
+    // Tab and Shift+Tab from a count go to the next and previous row's
+    // count (from the search to the first, back from the button to the
+    // last), made and scrolled to.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void showChips();
     void refreshFigures();
     void showRows();
     void buildRows();
+    // Gives the keyboard to the count of the shown row `index`.
+    void focusCount(int index);
+    // The shown row whose count holds the focus, or -1.
+    int focusedRow() const;
     void updateSubmit();
-    QList<InventoryItem> countableItems() const;
+    // The countable items, sorted again only when the item list changed.
+    const QList<InventoryItem> &countableItems();
 
     ScreenArgs m_args;
     SharedData &m_data;
@@ -59,7 +77,11 @@ private:
     QStackedWidget *m_stack;
     EmptyState *m_noLocation;
     EmptyState *m_noItems;
-    QVBoxLayout *m_rows;
+    QScrollArea *m_scroll;
+    ProductGrid *m_grid;
+    QList<InventoryItem> m_shown;
+    QList<InventoryItem> m_countable;
+    QList<InventoryItem> m_countableFrom; // the item list m_countable was made from
     AppButton *m_submit;
     QList<QPushButton *> m_chips;
     RebuildGuard m_rebuild;

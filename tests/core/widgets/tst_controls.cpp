@@ -36,6 +36,30 @@
 
 namespace {
 
+// A grid of 5,000 tiles (fields named "tile_<index>") over a page in the
+// scroll area, shown at `size`; `made` counts the tiles made.
+ProductGrid *longGridIn(QScrollArea &area, const ProductGridDelegate &delegate, QSize size, int *made, bool releaseFar)
+{
+    area.setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new ProductGrid(delegate, page);
+    grid->setReleaseFarTiles(releaseFar);
+    column->addWidget(grid);
+    column->addStretch(1);
+    area.setWidget(page);
+    area.resize(size);
+    grid->setTiles(5000, [made](int index) {
+        ++*made;
+        auto *tile = new QLineEdit(QString::number(index));
+        tile->setObjectName(QStringLiteral("tile_%1").arg(index));
+        return tile;
+    });
+    area.show();
+    return grid;
+}
+
 // The fill in the button's middle row, left of the caption, as drawn over
 // the page.
 QColor fillOf(QWidget *page, QWidget *button)
@@ -556,22 +580,8 @@ private slots:
     void gridMakesTilesAsTheyComeIntoView()
     {
         QScrollArea area;
-        area.setWidgetResizable(true);
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        auto *grid = new ProductGrid(productGridDelegate(0.9, 130), page);
-        column->addWidget(grid);
-        column->addStretch(1);
-        area.setWidget(page);
-        area.resize(900, 600);
         int made = 0;
-        grid->setTiles(5000, [&made](int index) {
-            ++made;
-            auto *tile = new QLabel(QString::number(index));
-            tile->setObjectName(QStringLiteral("tile_%1").arg(index));
-            return tile;
-        });
-        area.show();
+        ProductGrid *grid = longGridIn(area, productGridDelegate(0.9, 130), QSize(900, 600), &made, false);
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         QTRY_VERIFY(area.verticalScrollBar()->maximum() > 0);
         QCOMPARE(grid->count(), 5000);
@@ -582,12 +592,12 @@ private slots:
         const int screenful = columns * (600 / rowHeight + 1);
         QVERIFY2(made >= screenful && made <= 4 * screenful, qPrintable(QString::number(made)));
         QCOMPARE(grid->madeCount(), made);
-        QVERIFY(grid->findChild<QLabel *>(QStringLiteral("tile_0"))->isVisible());
-        QVERIFY(!grid->findChild<QLabel *>(QStringLiteral("tile_4999")));
+        QVERIFY(grid->findChild<QLineEdit *>(QStringLiteral("tile_0"))->isVisible());
+        QVERIFY(!grid->findChild<QLineEdit *>(QStringLiteral("tile_4999")));
 
         // Scrolled to the end: the last rows are made and placed.
         area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
-        auto *last = grid->findChild<QLabel *>(QStringLiteral("tile_4999"));
+        auto *last = grid->findChild<QLineEdit *>(QStringLiteral("tile_4999"));
         QVERIFY(last);
         QCOMPARE(last->geometry(), grid->delegate().tileRect(4999, grid->width()));
         QVERIFY(grid->madeCount() <= 8 * screenful);
@@ -605,7 +615,7 @@ private slots:
             return new QLabel(QString::number(index));
         });
         QTRY_COMPARE(grid->madeCount(), 3);
-        QVERIFY(!grid->findChild<QLabel *>(QStringLiteral("tile_0")));
+        QVERIFY(!grid->findChild<QLineEdit *>(QStringLiteral("tile_0")));
         QCOMPARE(grid->heightForWidth(500), grid->delegate().heightFor(3, 500));
     }
 
@@ -675,6 +685,56 @@ private slots:
                 QVERIFY2(!first.value(QStringLiteral("tile_") + key), qPrintable(key));
         }
         QCOMPARE(grid.heightForWidth(700), grid.delegate().heightFor(int(after.size()), 700));
+    }
+
+    // A list of rows that lets go of the rows far from the view holds a few
+    // screens of them however far it is scrolled: a row scrolled away is
+    // deleted and made again when it comes back, except the one holding the
+    // keyboard, which stays.
+    void rowListHoldsOnlyTheRowsNearTheView()
+    {
+        QScrollArea area;
+        int made = 0;
+        ProductGrid *grid = longGridIn(area, rowListDelegate(40, 8), QSize(600, 480), &made, true);
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(area.verticalScrollBar()->maximum() > 0);
+        // One column of rows 40 high, 8 apart, as wide as the list.
+        QCOMPARE(grid->delegate().columns(grid->width()), 1);
+        QCOMPARE(grid->delegate().tileRect(3, grid->width()), QRect(0, 3 * 48, grid->width(), 40));
+        QCOMPARE(grid->heightForWidth(grid->width()), 5000 * 48 - 8);
+        auto *first = grid->findChild<QLineEdit *>(QStringLiteral("tile_0"));
+        QVERIFY(first);
+        QPointer<QWidget> second = grid->findChild<QLineEdit *>(QStringLiteral("tile_1"));
+        QVERIFY(second);
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+
+        // Page by page to the end: never more than a few screens of rows.
+        const int screenful = 480 / 48 + 1;
+        int most = 0;
+        QScrollBar *bar = area.verticalScrollBar();
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            most = std::max(most, grid->madeCount());
+        }
+        QVERIFY2(most <= 8 * screenful, qPrintable(QString::number(most)));
+        QVERIFY(made > 1000);
+        auto *last = grid->findChild<QLineEdit *>(QStringLiteral("tile_4999"));
+        QVERIFY(last && last->isVisible());
+        QCOMPARE(last->geometry(), grid->delegate().tileRect(4999, grid->width()));
+        QCOMPARE(grid->tiles().at(0), first); // holds the focus
+        QVERIFY(first->hasFocus());
+        QCOMPARE(grid->tiles().at(1), nullptr);
+        QTRY_VERIFY(!second);
+
+        // Back at the top the rows are there again, new ones where they went.
+        made = 0;
+        bar->setValue(0);
+        QVERIFY(grid->tiles().at(1));
+        QCOMPARE(grid->tiles().at(1)->objectName(), QStringLiteral("tile_1"));
+        QVERIFY(made > 0);
+        QCOMPARE(grid->tiles().at(4999), nullptr);
+        QVERIFY(grid->madeCount() <= 8 * screenful);
     }
 
     void footerTabs_data()

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace stocksheets;
@@ -59,6 +61,38 @@ struct CountSetup : Setup
         data->activeLocationProvider().set(kA);
     }
 };
+
+// A long list: 300 more items, "Item 000" to "Item 299", none held at A.
+struct LongCountSetup : CountSetup
+{
+    LongCountSetup()
+    {
+        for (int i = 0; i < 300; ++i)
+            f.db->upsertInventoryItem(stockrows::item(f.bizId, idOf(i), QStringLiteral("Item %1").arg(i, 3, 10, QLatin1Char('0'))));
+    }
+    static QString idOf(int i) { return QStringLiteral("item-%1").arg(i, 3, 10, QLatin1Char('0')); }
+};
+
+// The count fields alive (made and not deleted yet).
+int fieldsMade(QWidget &screen)
+{
+    return int(screen.findChildren<QLineEdit *>(QStringLiteral("countField")).size());
+}
+
+// The item whose count has the keyboard.
+QString focusedItem()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && focus->objectName() == QLatin1String("countField") ? focus->property("itemId").toString() : QString();
+}
+
+// Whether the whole of the widget shows in the list's viewport.
+bool inView(QWidget &screen, QWidget *widget)
+{
+    auto *list = screen.findChild<QScrollArea *>(QStringLiteral("countList"));
+    const QRect shown(widget->mapTo(list->viewport(), QPoint(0, 0)), widget->size());
+    return list->viewport()->rect().contains(shown);
+}
 
 } // namespace
 
@@ -184,6 +218,122 @@ private slots:
         QTRY_VERIFY(countFieldOf(screen, kRice));
         QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("countChooseBranch"))->isVisible());
         QCOMPARE(screen.systemFigure(kRice), 4);
+    }
+
+    // A long list makes the rows in and near the view only, however far it
+    // is scrolled; a count typed stays with its item when its row goes and
+    // comes back, through a search, and every typed count is submitted.
+    void aLongListMakesTheRowsInView()
+    {
+        LongCountSetup s;
+        StockCountScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(countFieldOf(screen, LongCountSetup::idOf(0)));
+        QVERIFY2(fieldsMade(screen) < 40, qPrintable(QString::number(fieldsMade(screen))));
+        QTest::keyClicks(countFieldOf(screen, LongCountSetup::idOf(0)), QStringLiteral("7"));
+
+        // To the end, a screen at a time.
+        QScrollBar *bar = screen.findChild<QScrollArea *>(QStringLiteral("countList"))->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        while (bar->value() < bar->maximum())
+            bar->setValue(bar->value() + bar->pageStep());
+        QLineEdit *last = nullptr;
+        QTRY_VERIFY((last = countFieldOf(screen, LongCountSetup::idOf(299))));
+        QVERIFY(inView(screen, last));
+        QTest::keyClicks(last, QStringLiteral("3"));
+        QTRY_VERIFY2(fieldsMade(screen) < 60, qPrintable(QString::number(fieldsMade(screen))));
+        shots::take(screen, QStringLiteral("stock_count_long_end"));
+        screen.resize(1024, 700);
+
+        // Back at the top the first row is made again with its count.
+        bar->setValue(0);
+        QLineEdit *first = nullptr;
+        QTRY_VERIFY((first = countFieldOf(screen, LongCountSetup::idOf(0))));
+        QCOMPARE(first->text(), QStringLiteral("7"));
+        auto *verdict = first->parentWidget()->findChild<QLabel *>(QStringLiteral("countVerdict"));
+        QCOMPARE(verdict->text(), QStringLiteral("+7 extra"));
+        QVERIFY(verdict->isVisible());
+        // The row has the room its three lines need.
+        QVERIFY(first->parentWidget()->minimumSizeHint().height() <= first->parentWidget()->height());
+
+        // A search shows the last rows with their count; cleared, the first.
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("countSearch"));
+        QTest::keyClicks(search, QStringLiteral("item 29"));
+        QTRY_VERIFY(countFieldOf(screen, LongCountSetup::idOf(299)));
+        QCOMPARE(countFieldOf(screen, LongCountSetup::idOf(299))->text(), QStringLiteral("3"));
+        QVERIFY(!countFieldOf(screen, LongCountSetup::idOf(0)));
+        search->clear();
+        QTRY_VERIFY(countFieldOf(screen, LongCountSetup::idOf(0)));
+        QCOMPARE(countFieldOf(screen, LongCountSetup::idOf(0))->text(), QStringLiteral("7"));
+
+        // Both counts go, the one whose row is not made too.
+        QVERIFY(!countFieldOf(screen, LongCountSetup::idOf(299)));
+        QTest::mouseClick(screen.findChild<AppButton *>(QStringLiteral("countSubmit")), Qt::LeftButton);
+        auto *confirm = waitFor<ConfirmDialog>(screen);
+        QVERIFY(confirm);
+        QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+                 QStringLiteral("2 items counted — 0 matched, 2 will be corrected to match what you counted."));
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        ConfirmDialog *result = nullptr;
+        QTRY_VERIFY((result = screen.findChild<ConfirmDialog *>(QStringLiteral("countCompleteDialog"))) && result->isOpen());
+        QTest::mouseClick(result->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.f.db->availableQtyAtLocation(LongCountSetup::idOf(0), kA), 7);
+        QCOMPARE(s.f.db->availableQtyAtLocation(LongCountSetup::idOf(299), kA), 3);
+        QCOMPARE(countFieldOf(screen, LongCountSetup::idOf(0))->text(), QString());
+    }
+
+    // The keyboard goes from the search to the first count, then Tab and
+    // Enter from count to count down the list, each made and scrolled into
+    // view; Shift+Tab goes back; Tab from the last count reaches the button
+    // (and Shift+Tab from it the last count) and Shift+Tab from the first
+    // the search.
+    void theKeyboardGoesFromCountToCount()
+    {
+        LongCountSetup s;
+        StockCountScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::setActiveWindow(&screen);
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("countSearch"));
+        search->setFocus();
+        QTRY_VERIFY(search->hasFocus());
+        QTest::keyClick(search, Qt::Key_Tab);
+        QTRY_COMPARE(focusedItem(), QStringLiteral("item-beans")); // "Beans" sorts first
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(focusedItem(), LongCountSetup::idOf(0));
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClicks(QApplication::focusWidget(), QString::number(i % 10));
+            QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Tab : Qt::Key_Return);
+            QCOMPARE(focusedItem(), LongCountSetup::idOf(i + 1));
+            QVERIFY2(inView(screen, QApplication::focusWidget()), qPrintable(QString::number(i)));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusedItem(), LongCountSetup::idOf(39));
+        QCOMPARE(static_cast<QLineEdit *>(QApplication::focusWidget())->text(), QStringLiteral("9"));
+        QCOMPARE(screen.counts().value(QStringLiteral("item-beans")), QStringLiteral("2"));
+        QCOMPARE(screen.counts().value(LongCountSetup::idOf(25)), QStringLiteral("5"));
+        QTRY_VERIFY2(fieldsMade(screen) < 60, qPrintable(QString::number(fieldsMade(screen))));
+
+        // The ends of a short list.
+        QTest::keyClicks(search, QStringLiteral("Item 00"));
+        QTRY_VERIFY(!countFieldOf(screen, QStringLiteral("item-beans")));
+        QVERIFY(screen.rowOf(LongCountSetup::idOf(9)));
+        countFieldOf(screen, LongCountSetup::idOf(9))->setFocus();
+        QTRY_COMPARE(focusedItem(), LongCountSetup::idOf(9));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen.findChild<AppButton *>(QStringLiteral("countSubmit"))));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusedItem(), LongCountSetup::idOf(9));
+        QVERIFY(countFieldOf(screen, LongCountSetup::idOf(0))); // a new search starts at the top
+        countFieldOf(screen, LongCountSetup::idOf(0))->setFocus();
+        QTRY_COMPARE(focusedItem(), LongCountSetup::idOf(0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(search));
     }
 
     // No branch at all: the empty state and no submit button.
