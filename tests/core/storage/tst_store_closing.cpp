@@ -3,6 +3,7 @@
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/finance.h"
+#include "support/account_rows.h"
 #include "support/store_fixture.h"
 
 #include <QTest>
@@ -118,14 +119,10 @@ private Q_SLOTS:
         QTest::newRow("a restore") << ClosingCase{
             [](StoreFixture &f) { f.fake.holdAnswers(QStringLiteral("/api/staff/members/")); },
             [](StoreFixture &f) -> QCoro::Task<> {
-                AppUser owner;
-                owner.id = f.ownerId;
+                AppUser owner = accounts::user(f.ownerId, UserRole::owner);
                 owner.bizId = f.bizId;
-                owner.name = QStringLiteral("Demo Owner");
                 owner.phone = StoreFixture::ownerPhone;
                 owner.pin = StoreFixture::ownerPin;
-                owner.role = UserRole::owner;
-                owner.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
                 co_await f.db->restoreFromCloud(Business::fromJson(f.fake.business()), owner);
             },
             [](StoreFixture &f) { return f.fake.heldAnswers() == 1; },
