@@ -4,9 +4,9 @@
 #include "core/api/http_adapter.h"
 #include "core/api/secure_store.h"
 #include "shared/utils/app_error.h"
+#include "shared/utils/object_wait.h"
 #include "shared/utils/service_address.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 
 #include <QCoreApplication>
@@ -19,6 +19,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <QSet>
@@ -317,9 +318,15 @@ public:
     }
     ~PageReader() override
     {
+        // The exchanges still waiting for a reply the network access takes
+        // with it resume from this thread's loop, and end, before it stops.
         QMetaObject::invokeMethod(
-            &m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
+            &m_context,
+            [this] {
+                m_http.reset();
+                QMetaObject::invokeMethod(&m_context, [this] { m_thread.quit(); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
         m_thread.wait();
     }
     // Lives on the reader's thread: work is posted to it.
@@ -573,13 +580,32 @@ QCoro::Task<ApiReply> ApiClient::exchange(QNetworkAccessManager &http, ApiTimeou
         raw = http.sendCustomRequest(req, request.method, device);
         device->setParent(raw);
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+    // The reply is a child of its network access, which deletes it
+    // unanswered when it closes first (the client, or its page reader, is
+    // destroyed): the exchange then ends as cancelled instead of waiting for
+    // ever.
+    QPointer<QNetworkReply> reply(raw);
+    const auto release = qScopeGuard([&reply] {
+        if (reply)
+            reply->deleteLater();
+    });
 
     const auto sendLimit = request.slowGeneration ? std::optional(timeouts.slowGeneration) : std::nullopt;
     const auto receiveLimit = request.slowGeneration ? timeouts.slowGeneration : timeouts.receive;
-    auto *watch = new ReplyWatch(reply.get(), timeouts.connect, sendLimit, receiveLimit, overall, headUnseen);
+    auto *watch = new ReplyWatch(reply.data(), timeouts.connect, sendLimit, receiveLimit, overall, headUnseen);
 
-    co_await reply.get();
+    bool answered = reply->isFinished();
+    if (!answered) {
+        ObjectWait::Listen listen = [&reply](QObject *context, std::function<void()> arrived) {
+            return QObject::connect(reply.data(), &QNetworkReply::finished, context, std::move(arrived),
+                                    Qt::DirectConnection);
+        };
+        answered = co_await ObjectWait(reply.data(), std::move(listen), ObjectWait::Resume::inSignal);
+    }
+    if (!answered)
+        throw ApiError(ApiError::Kind::Cancelled,
+                       QStringLiteral("The request to %1 was given up: the client closed before the service answered.")
+                           .arg(address.host()));
 
     if (const auto expired = watch->expired())
         throw ApiError(*expired, watch->overallExpired() ? overallTimeoutMessage(address)

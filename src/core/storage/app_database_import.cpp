@@ -217,6 +217,10 @@ QCoro::Task<StockImportResult> importStock(AppDatabase &store, QString bizId, QL
         return writeImportOnOwnConnection(filePath, rows, now, *result, onPart);
     });
     const bool opened = co_await writing;
+    // The rows written stay; when the store went meanwhile (Tovra closing),
+    // their pushes wait for the retry queue of the next start.
+    if (sync->storeGone())
+        co_return *result;
     tellParts(); // the parts whose call has not come yet
     if (!opened)
         throw AppError(QStringLiteral("The products could not be saved: the data file could not be opened."));
@@ -252,6 +256,8 @@ QCoro::Task<StockImportResult> importStock(AppDatabase &store, QString bizId, QL
         }
         if (slice.elapsed() >= kRegisterSliceMs && at + 1 < result->rows) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (sync->storeGone())
+                co_return *result;
             slice.restart();
         }
     }

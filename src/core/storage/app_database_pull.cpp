@@ -459,6 +459,9 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     if (!slot)
         co_return result;
     result.ran = true;
+    // The pull waits on the service and its workers: when it resumes after
+    // the store went (Tovra closing), it ends there, having written nothing.
+    const std::shared_ptr<SyncState> state = m_sync;
     // What the service takes from here on may be newer than the lists.
     m_sync->settledRows.clear();
     m_sync->settledCallIds.clear();
@@ -526,8 +529,12 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     // A read held for a stock list that never came ends here.
     arrivals->syncedBefore.reset();
     QList<QFuture<Planned>> plans = arrivals->plans;
-    if (!plans.isEmpty())
+    if (!plans.isEmpty() && !state->storeGone())
         co_await QtFuture::whenAll(plans.begin(), plans.end());
+    if (state->storeGone()) {
+        result.ran = false; // as if it never ran: nothing was written
+        co_return result;
+    }
 
     try {
         // A row the service took after its list was read keeps what it

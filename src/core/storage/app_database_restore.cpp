@@ -123,10 +123,20 @@ QString pendingMessage(int count)
 // next, so a failure here is no reason to stop.
 QCoro::Task<> sendWaitingOnce(AppDatabase &db, QString bizId)
 {
+    // The store may be gone when this ends: `db` is not used after.
     try {
         co_await db.retryPendingSync(bizId);
     } catch (...) {
     }
+}
+
+// The restore waits on the service and on workers; when it resumes after
+// the store went (Tovra closing) it stops there. Its record stays, so the
+// next start runs it again.
+void stopIfStoreGone(const SyncState &state)
+{
+    if (state.storeGone())
+        throw AppError(QStringLiteral("The restore stopped: the data file was closed."));
 }
 
 // One list of the restore: fetched whole (or in parts, see pagedPath),
@@ -186,7 +196,7 @@ const std::vector<ListStep> &listSteps()
 class RelaxedFlush
 {
 public:
-    explicit RelaxedFlush(AppDatabase &database) : m_sql(database)
+    explicit RelaxedFlush(AppDatabase &database) : m_sql(database), m_state(database.syncState())
     {
         m_level = m_sql.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
         if (m_level > 1)
@@ -199,6 +209,8 @@ public:
     }
     ~RelaxedFlush()
     {
+        if (m_state->storeGone())
+            return; // its connection went with it
         try {
             m_sql.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(m_autoCheckpoint));
             if (m_level > 1)
@@ -212,6 +224,7 @@ public:
 
 private:
     StoreSql m_sql;
+    std::shared_ptr<SyncState> m_state;
     int m_level = 0;
     int m_autoCheckpoint = 1000;
 };
@@ -588,7 +601,9 @@ QCoro::Task<QStringList> AppDatabase::restoreFromCloud(Business business, AppUse
 {
     if (syncPaused(*this))
         throw AppError(restoreRunningMessage());
+    const std::shared_ptr<SyncState> state = syncState();
     const QString pinHash = co_await storedPinFormOffThread(user.pin);
+    stopIfStoreGone(*state);
     co_return co_await restoreWithPinHash(std::move(business), std::move(user), pinHash, discardPending,
                                           afterServerReset);
 }
@@ -612,6 +627,7 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
 {
     if (syncPaused(*this))
         throw AppError(restoreRunningMessage());
+    const std::shared_ptr<SyncState> state = syncState();
 
     // Whatever waits is given one chance to reach the service while the
     // sync still runs; then the sync is held back for the whole restore.
@@ -619,10 +635,12 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
     // what the reset deleted.
     if (!afterServerReset)
         co_await sendWaitingOnce(*this, business.id);
+    stopIfStoreGone(*state);
     SyncPause pause(*this);
     if (!pause)
         throw AppError(restoreRunningMessage());
     co_await pause.settled();
+    stopIfStoreGone(*state);
 
     // From the count to the end of the wipe nothing waits, so no push can
     // start in between and lose its row.
@@ -653,6 +671,7 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
             QtConcurrent::run(&wipeOnOwnConnection, filePath(), afterServerReset, businessRow(business),
                               restoredUserRow(user, pinHash), user.id);
         const WipeOutcome wiped = co_await wiping;
+        stopIfStoreGone(*state);
         try {
             if (wiped.error)
                 throw std::runtime_error(wiped.error->toStdString());
@@ -683,21 +702,25 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
 
     try {
         const QList<QJsonObject> staff = co_await client.fetchStaffList();
+        stopIfStoreGone(*state);
         upsertStaffFromRemote(staff);
     } catch (const std::exception &error) {
         qWarning() << "restore: staff not restored:" << error.what();
         incomplete << QStringLiteral("staff");
     }
+    stopIfStoreGone(*state);
 
     try {
         // Two writes without a transaction: the agent desk row stays when
         // the business's columns cannot be written.
         const QJsonObject settings = co_await client.fetchBusinessSettings();
+        stopIfStoreGone(*state);
         remote_rows::writeBusinessSettings(sql, settings, context);
     } catch (const std::exception &error) {
         qWarning() << "restore: settings not restored:" << error.what();
         incomplete << QStringLiteral("settings");
     }
+    stopIfStoreGone(*state);
 
     // The lists are read here one after another (their pages on the
     // client's own thread) and handed as they arrive, the largest a part
@@ -737,9 +760,11 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
                 arriving->fail(at);
                 notWhole[at] = true;
             }
+            stopIfStoreGone(*state);
         }
     }
     const WrittenLists written = co_await writing;
+    stopIfStoreGone(*state);
     // The rows came through another connection: the store's change hooks
     // did not see them, so every list is read again.
     syncState()->everythingChanged();
@@ -755,6 +780,7 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
         QFuture<void> copied = QtConcurrent::run(&copyLogIntoFile, filePath());
         co_await copied;
     }
+    stopIfStoreGone(*state);
     // The last commit is flushed as the connection's own were.
     relaxed.reset();
     exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {DeviceSettings::restoreBegun});

@@ -9,6 +9,7 @@
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
+#include "core/storage/sync_state.h"
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
@@ -345,7 +346,15 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
         result.skipped = true;
         co_return result;
     }
+    // The run waits on the service and the key store: when it resumes after
+    // the store went (Tovra closing), it ends there as skipped, with what it
+    // did before.
+    const auto gone = [state = m_sync] { return state->storeGone(); };
     const bool sessionDead = co_await api().isSessionGenuinelyDead();
+    if (gone()) {
+        result.skipped = true;
+        co_return result;
+    }
     if (sessionDead) {
         result.sessionExpired = true;
         co_return result;
@@ -357,6 +366,10 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
     // until that call has gone (below). A call the service refused is not
     // sent again in this run.
     const background::OutboxRun first = co_await background::drainPendingCalls(*this);
+    if (gone()) {
+        result.skipped = true;
+        co_return result;
+    }
 
     StoreSql sql(*this);
     QList<RetryHeldRow> held;
@@ -383,6 +396,8 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
         std::optional<QString> pin;
         if (kind.table == kUsers)
             pin = co_await pendingPin(api().secureStore(), id);
+        if (gone())
+            co_return true;
 
         // Read now, right before the push is registered: a write after
         // this point keeps the row pending for its own push.
@@ -405,8 +420,12 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
             result.errors << failureLine(kind, row, describeSyncError(error));
             co_return true;
         }
+        if (gone())
+            co_return true;
         if (pin)
             co_await forgetPendingPin(api().secureStore(), id, *pin);
+        if (gone())
+            co_return true;
         // A row written while its push was on the way stays pending.
         if (scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(kind.table), {id}).toInt() == 1)
             ++result.pushed;
@@ -425,6 +444,10 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
         for (const QString &id : ids) {
             if (!co_await pushRow(kind, id, true))
                 held << RetryHeldRow{&kind, id};
+            if (gone()) {
+                result.skipped = true;
+                co_return result;
+            }
         }
     }
 
@@ -436,7 +459,12 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
 
     // Rows held behind a call: sent now when their calls have gone, else
     // each says what it waits for.
-    for (const RetryHeldRow &row : std::as_const(held))
+    for (const RetryHeldRow &row : std::as_const(held)) {
+        if (gone()) {
+            result.skipped = true;
+            co_return result;
+        }
         co_await pushRow(*row.kind, row.id, false);
+    }
     co_return result;
 }

@@ -7,6 +7,7 @@
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
+#include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/helpers.h"
 
@@ -132,11 +133,21 @@ QList<std::pair<QString, QString>> unchangedRows(const PushJob &job)
 void startPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
 QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
 
+// What a push that ended after its store went ends with.
+std::exception_ptr storeGoneError()
+{
+    return std::make_exception_ptr(AppError(QStringLiteral("The data file was closed before the push ended.")));
+}
+
 // How a push ended: its listeners hear it, one who awaits it wakes, and the
-// next push of the same row, if one waits, goes.
+// next push of the same row, if one waits, goes. Once the store has gone,
+// only one who awaits a push hears of it, and the pushes waiting behind it
+// end unsent.
 void finishPush(AppDatabase *database, const std::shared_ptr<SyncState> &state, std::shared_ptr<PushJob> job, bool ok)
 {
-    tell(job->listeners, ok);
+    const bool gone = state->storeGone();
+    if (!gone)
+        tell(job->listeners, ok);
     if (job->done)
         Q_EMIT job->done->finished(ok ? 1 : 0);
 
@@ -152,8 +163,12 @@ void finishPush(AppDatabase *database, const std::shared_ptr<SyncState> &state, 
         }
     }
     job.reset(); // lets go of its rows
-    if (next)
+    if (next && gone) {
+        next->error = storeGoneError();
+        finishPush(database, state, std::move(next), false);
+    } else if (next) {
         runPush(database, state, std::move(next));
+    }
 }
 
 // The success step, for every push the service took since the last turn
@@ -222,6 +237,12 @@ QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, s
     } catch (...) {
         // Left unsynced: the retry queue pushes it again.
         job->error = std::current_exception();
+        finishPush(database, state, std::move(job), false);
+        co_return;
+    }
+    if (state->storeGone()) {
+        // Answered after the store went: nothing can be marked.
+        job->error = storeGoneError();
         finishPush(database, state, std::move(job), false);
         co_return;
     }
@@ -400,6 +421,10 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                         break;
                     }
                     pin = co_await pendingPin(database->api().secureStore(), call.pinAccount);
+                    if (state->storeGone()) {
+                        stopped = true;
+                        break;
+                    }
                     if (!pin && state->pinInMemory.contains(call.pinAccount))
                         pin = state->pinInMemory.value(call.pinAccount);
                     if (!pin) {
@@ -422,6 +447,12 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                     outcome = outcomeOf(call, error);
                     if (outcome != Outcome::Sent)
                         failure = describeSyncError(error);
+                }
+                // The store went while the call was on its way (its client
+                // closing ends the call as cancelled): nothing is recorded.
+                if (state->storeGone()) {
+                    stopped = true;
+                    break;
                 }
                 if (failure && outcome == Outcome::Refused) {
                     StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
@@ -446,6 +477,10 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                     co_await forgetPendingPin(database->api().secureStore(), call.pinAccount, *pin);
                     if (state->pinInMemory.value(call.pinAccount) == *pin)
                         state->pinInMemory.remove(call.pinAccount);
+                    if (state->storeGone()) {
+                        stopped = true;
+                        break;
+                    }
                 }
             }
         } while (state->again && !stopped);
@@ -491,7 +526,8 @@ QCoro::Task<> keepPinThenSend(AppDatabase *database, std::shared_ptr<SyncState> 
     InFlightGuard guard;
     co_await keepPendingPin(database->api().secureStore(), account, pin);
     state->keepingPin.remove(account);
-    requestSend(*database);
+    if (!state->storeGone())
+        requestSend(*database);
 }
 
 std::shared_ptr<PushJob> makeJob(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload,

@@ -66,6 +66,10 @@ struct SyncState
     // Queued starts belong to this object: the store deletes it when it
     // goes, and the starts that have not run go with it.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    // Whether the store has gone (it dropped `context` as it went). Work
+    // that resumes after that (a request that ended as its client closed, a
+    // worker's read) ends there without touching the store.
+    bool storeGone() const { return !context; }
 
     // --- the outbox ---
     Notifier runner;

@@ -40,10 +40,15 @@ constexpr int leastHeight = 700;
 // it. Records here that have not reached the cloud are only given up after
 // the same question a restore asks. Without the service the restore waits
 // for a later start: run now it would empty the lists it cannot fill.
+// The store outlives the window: once the window has gone (Tovra closing)
+// while this waited, it ends.
 QCoro::Task<> finishRestoreThenLoad(QPointer<QWidget> window, AppDatabase &store, QPointer<AppStateNotifier> state)
 {
     try {
-        if (!co_await store.api().isOnline()) {
+        const bool online = co_await store.api().isOnline();
+        if (!window)
+            co_return;
+        if (!online) {
             qCInfo(lcStart) << "the unfinished restore waits for the service";
             if (state)
                 state->start();
@@ -59,6 +64,8 @@ QCoro::Task<> finishRestoreThenLoad(QPointer<QWidget> window, AppDatabase &store
             go = false;
             if (window)
                 go = co_await confirmAction(window, title, message, label, true);
+            if (!window)
+                co_return;
         }
         if (go)
             co_await store.finishUnfinishedRestore(pending > 0);

@@ -8,6 +8,7 @@ struct ObjectWait::State
 {
     QPointer<QObject> object;
     Listen listen;
+    Resume resume = Resume::queued;
     std::coroutine_handle<> waiting;
     // Lives in the waiting thread: the queued resume is posted to it.
     QObject *waker = nullptr;
@@ -46,10 +47,11 @@ void schedule(const std::shared_ptr<ObjectWait::State> &state)
 
 } // namespace
 
-ObjectWait::ObjectWait(QObject *object, Listen listen) : m_state(std::make_shared<State>())
+ObjectWait::ObjectWait(QObject *object, Listen listen, Resume resume) : m_state(std::make_shared<State>())
 {
     m_state->object = object;
     m_state->listen = std::move(listen);
+    m_state->resume = resume;
 }
 
 ObjectWait::~ObjectWait()
@@ -77,7 +79,10 @@ void ObjectWait::await_suspend(std::coroutine_handle<> waiting)
         if (state->arrived || state->scheduled)
             return;
         state->arrived = true;
-        schedule(state);
+        if (state->resume == Resume::inSignal)
+            resumeNow(state);
+        else
+            schedule(state);
     });
 }
 

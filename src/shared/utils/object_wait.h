@@ -15,10 +15,11 @@
 //     });
 //     if (!answered) ... // the sheet was destroyed (before or after it answered)
 //
-// The waiter is always resumed from the event loop of the waiting thread,
-// never inside the signal or the object's destructor (whose owner may be
-// half destroyed itself). The wait answers true only when the object is
-// still there then, so the waiter may go on using it.
+// A destroyed object always resumes the waiter from the event loop of the
+// waiting thread, never inside the object's destructor (whose owner may be
+// half destroyed itself); `ObjectWait::Resume::queued` does the same for the
+// signal. Resumed from the loop, the wait answers true only when the object
+// is still there then, so the waiter may go on using it.
 
 #include <QObject>
 
@@ -29,10 +30,14 @@
 class ObjectWait
 {
 public:
+    enum class Resume {
+        inSignal, // the signal resumes the waiter where it is sent
+        queued,   // the signal resumes it from the event loop
+    };
     // Connects the signal to the given callback and returns the connection.
     using Listen = std::function<QMetaObject::Connection(QObject *context, std::function<void()> arrived)>;
 
-    ObjectWait(QObject *object, Listen listen);
+    ObjectWait(QObject *object, Listen listen, Resume resume = Resume::queued);
     ObjectWait(ObjectWait &&) noexcept = default;
     ObjectWait &operator=(ObjectWait &&) = delete;
     ~ObjectWait();

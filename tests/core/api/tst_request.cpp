@@ -19,6 +19,14 @@ class ApiClientTestAccess
 {
 public:
     static QCoro::Task<ApiReply> send(ApiClient &client, ApiRequest request) { return client.send(std::move(request)); }
+    static QCoro::Task<QJsonValue> call(ApiClient &client, QByteArray method, QString path)
+    {
+        return client.call(std::move(method), std::move(path));
+    }
+    static QCoro::Task<QList<QJsonObject>> fetchAllPages(ApiClient &client, QString path)
+    {
+        return client.fetchAllPages(std::move(path));
+    }
 };
 
 namespace {
@@ -46,6 +54,32 @@ FakeService::Reply late(std::chrono::milliseconds delay)
     r.body = QJsonObject{{QStringLiteral("ok"), true}};
     r.delay = delay;
     return r;
+}
+
+// How a request left without an answer ended: `frameEnded` is set by a
+// local of the waiting coroutine as its frame goes.
+struct Abandoned
+{
+    bool frameEnded = false;
+    std::optional<ApiError::Kind> failure;
+    bool answered = false;
+};
+
+struct FrameMark
+{
+    bool *ended;
+    ~FrameMark() { *ended = true; }
+};
+
+QCoro::Task<> awaitAbandoned(QCoro::Task<> request, Abandoned *outcome)
+{
+    FrameMark mark{&outcome->frameEnded};
+    try {
+        co_await std::move(request);
+        outcome->answered = true;
+    } catch (const ApiError &e) {
+        outcome->failure = e.kind();
+    }
 }
 
 using Operation = std::function<QCoro::Task<>(ApiClient &)>;
@@ -318,6 +352,40 @@ private Q_SLOTS:
         // A refresh that is not answered may succeed later.
         QVERIFY(f.client->lastRefreshFailureTransient());
         QTest::qWait(1300);
+    }
+
+    // A client closed while its requests wait for the service (the
+    // service holds its answers) ends each of them as cancelled, on the
+    // interface thread's network access and on the page reader's, so that
+    // no waiting coroutine is left behind.
+    void requestsLeftByAClosingClientEndCancelled_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("a request") << Operation([](ApiClient &c) {
+            return dropResult(ApiClientTestAccess::send(c, request("GET", QStringLiteral("/api/held/"))));
+        });
+        QTest::newRow("a read on the page reader")
+            << Operation([](ApiClient &c) { return dropResult(ApiClientTestAccess::call(c, "GET", QStringLiteral("/api/held/"))); });
+        QTest::newRow("a list's pages")
+            << Operation([](ApiClient &c) { return dropResult(ApiClientTestAccess::fetchAllPages(c, QStringLiteral("/api/held/"))); });
+    }
+
+    void requestsLeftByAClosingClientEndCancelled()
+    {
+        QFETCH(Operation, operation);
+        ApiTimeouts timeouts;
+        timeouts.receive = 60s;
+        ApiTestFixture f(timeouts);
+        f.service.setAuthRequired(false);
+        f.service.holdAnswers(QStringLiteral("/api/held/"));
+        Abandoned outcome;
+        awaitAbandoned(operation(*f.client), &outcome);
+        QTRY_COMPARE(f.service.heldAnswers(), 1);
+        f.client.reset();
+        QTRY_VERIFY(outcome.frameEnded);
+        QVERIFY(!outcome.answered);
+        QCOMPARE(outcome.failure, std::optional(ApiError::Kind::Cancelled));
+        f.service.releaseAnswers();
     }
 
     void trustedRootsJoinTheDefaultStore()
