@@ -1215,8 +1215,9 @@ QCoro::Task<bool> ApiClient::isOnline()
     if (outcome->online) {
         online = *outcome->online;
     } else {
-        const auto settled = co_await qCoro(outcome.data(), &ProbeOutcome::settled, m_timeouts.onlineProbe);
-        online = settled.value_or(false);
+        // Only this deletes the outcome: it is still there after the wait.
+        co_await nextSignal(outcome.data(), &ProbeOutcome::settled, m_timeouts.onlineProbe);
+        online = outcome->online.value_or(false);
     }
     outcome->deleteLater();
     co_return online;

@@ -1,6 +1,6 @@
 #include "core/api/secure_store.h"
+#include "shared/utils/object_wait.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 #include <qt6keychain/keychain.h>
@@ -44,7 +44,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await nextSignal(job.get(), &QKeychain::Job::finished);
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
@@ -57,7 +57,7 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await nextSignal(job.get(), &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError)
         throw SecureStoreError(failure("write", key, *job));
 }
@@ -66,7 +66,7 @@ QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await nextSignal(job.get(), &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw SecureStoreError(failure("remove", key, *job));
 }

@@ -8,12 +8,12 @@
 #include "core/storage/app_database.h"
 #include "core/storage/device_settings.h"
 #include "core/storage/transaction.h"
+#include "shared/utils/object_wait.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothLocalDevice>
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 
 #include <QPointer>
@@ -50,7 +50,7 @@ QCoro::Task<PairedDevices> platformPairedDevices()
     // ends by itself or after the limit, with what it found so far.
     const std::chrono::milliseconds limit(listingLimitMs);
     if (agent->error() == QBluetoothDeviceDiscoveryAgent::NoError && agent->isActive())
-        co_await qCoro(agent.get(), &QBluetoothDeviceDiscoveryAgent::finished, limit);
+        co_await nextSignal(agent.get(), &QBluetoothDeviceDiscoveryAgent::finished, limit);
     agent->stop();
 
     for (const QBluetoothDeviceInfo &info : agent->discoveredDevices()) {

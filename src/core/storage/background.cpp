@@ -10,6 +10,7 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/object_wait.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -686,8 +687,22 @@ QCoro::Task<OutboxRun> drainPendingCalls(AppDatabase &database, QSet<qint64> ski
     const std::shared_ptr<SyncState> state = database.syncState();
     if (state->sending) {
         state->again = true;
-        const int sent = co_await qCoro(&state->runner, &Notifier::finished);
-        co_return OutboxRun{sent, state->lastRunFailures, state->lastRunRefused};
+        // The run going on may end, and another start and end, within one
+        // turn of the event loop: the count of the first end is this one's.
+        std::optional<int> sent;
+        ObjectWait::Listen listen = [runner = &state->runner, &sent](QObject *context,
+                                                                     std::function<void()> arrived) {
+            return QObject::connect(
+                runner, &Notifier::finished, context,
+                [&sent, arrived](int count) {
+                    if (!sent)
+                        sent = count;
+                    arrived();
+                },
+                Qt::DirectConnection);
+        };
+        co_await ObjectWait(&state->runner, std::move(listen));
+        co_return OutboxRun{sent.value_or(0), state->lastRunFailures, state->lastRunRefused};
     }
     co_return co_await runOutbox(&database, state, std::move(skip));
 }

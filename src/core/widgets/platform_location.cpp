@@ -1,8 +1,8 @@
 #include "core/widgets/platform_location.h"
 
 #include "core/widgets/platform_services.h"
+#include "shared/utils/object_wait.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
@@ -99,7 +99,8 @@ public:
         // The source reports its own time-out; the margin covers one that
         // never answers at all.
         const auto margin = std::chrono::milliseconds(2000);
-        const bool settled = (co_await qCoro(&wait, &PositionWait::settled, limit + margin)).has_value();
+        // A position and an error may both come in one turn: one resume.
+        const bool settled = co_await nextSignal(&wait, &PositionWait::settled, limit + margin);
         if (wait.position)
             co_return *wait.position;
         if (!settled)

@@ -8,9 +8,9 @@
 #include "shared/models/business.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/object_wait.h"
 #include "core/widgets/action.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QPointer>
@@ -567,7 +567,7 @@ QCoro::Task<bool> LoginFlow::doRestore(QString pin, ConfirmDiscard confirmDiscar
         auto run = std::make_shared<RestoreRun>();
         driveRestore(store, business, keep, discardPending, run);
         if (!run->done)
-            co_await qCoro(run.get(), &RestoreRun::finished, m_restoreLimit);
+            co_await nextSignal(run.get(), &RestoreRun::finished, m_restoreLimit);
         if (!run->done)
             timedOut = true;
         else if (run->error)

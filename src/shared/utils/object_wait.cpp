@@ -1,6 +1,7 @@
 #include "shared/utils/object_wait.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -9,11 +10,13 @@ struct ObjectWait::State
     QPointer<QObject> object;
     Listen listen;
     Resume resume = Resume::queued;
+    std::chrono::milliseconds limit{-1};
     std::coroutine_handle<> waiting;
     // Lives in the waiting thread: the queued resume is posted to it.
     QObject *waker = nullptr;
     QMetaObject::Connection onSignal;
     QMetaObject::Connection onGone;
+    QMetaObject::Connection onLimit;
     bool arrived = false;
     bool scheduled = false;
 };
@@ -24,6 +27,7 @@ void letGo(ObjectWait::State &state)
 {
     QObject::disconnect(state.onSignal);
     QObject::disconnect(state.onGone);
+    QObject::disconnect(state.onLimit);
     if (state.waker) {
         state.waker->deleteLater();
         state.waker = nullptr;
@@ -47,11 +51,13 @@ void schedule(const std::shared_ptr<ObjectWait::State> &state)
 
 } // namespace
 
-ObjectWait::ObjectWait(QObject *object, Listen listen, Resume resume) : m_state(std::make_shared<State>())
+ObjectWait::ObjectWait(QObject *object, Listen listen, Resume resume, std::chrono::milliseconds limit)
+    : m_state(std::make_shared<State>())
 {
     m_state->object = object;
     m_state->listen = std::move(listen);
     m_state->resume = resume;
+    m_state->limit = limit;
 }
 
 ObjectWait::~ObjectWait()
@@ -84,6 +90,16 @@ void ObjectWait::await_suspend(std::coroutine_handle<> waiting)
         else
             schedule(state);
     });
+    if (state->limit.count() >= 0) {
+        // The timer goes with the waker; it fires from the event loop.
+        auto *timer = new QTimer(state->waker);
+        timer->setSingleShot(true);
+        state->onLimit = QObject::connect(timer, &QTimer::timeout, state->waker, [state] {
+            if (!state->arrived && !state->scheduled)
+                resumeNow(state);
+        });
+        timer->start(state->limit);
+    }
 }
 
 bool ObjectWait::await_resume() const noexcept

@@ -20,9 +20,13 @@
 // half destroyed itself); `ObjectWait::Resume::queued` does the same for the
 // signal. Resumed from the loop, the wait answers true only when the object
 // is still there then, so the waiter may go on using it.
+//
+// Given a time limit, the wait also ends (answering false) when the signal
+// has not come within it.
 
 #include <QObject>
 
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -37,14 +41,17 @@ public:
     // Connects the signal to the given callback and returns the connection.
     using Listen = std::function<QMetaObject::Connection(QObject *context, std::function<void()> arrived)>;
 
-    ObjectWait(QObject *object, Listen listen, Resume resume = Resume::queued);
+    // No limit when `limit` is negative.
+    ObjectWait(QObject *object, Listen listen, Resume resume = Resume::queued,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(-1));
     ObjectWait(ObjectWait &&) noexcept = default;
     ObjectWait &operator=(ObjectWait &&) = delete;
     ~ObjectWait();
 
     bool await_ready() const noexcept;
     void await_suspend(std::coroutine_handle<> waiting);
-    // True when the signal came and the object is still there.
+    // True when the signal came (within the limit) and the object is still
+    // there.
     bool await_resume() const noexcept;
 
     struct State;
@@ -58,11 +65,16 @@ private:
 // signal sent more than once before the waiter runs resumes it once.
 //
 //     if (!co_await nextSignal(list, &SharedValue::changed)) co_return;
+//
+// With `limit`, also false when the signal has not come within it.
 template<typename T, typename Signal>
-ObjectWait nextSignal(T *object, Signal signal)
+ObjectWait nextSignal(T *object, Signal signal, std::chrono::milliseconds limit = std::chrono::milliseconds(-1))
 {
-    return ObjectWait(object, [object, signal](QObject *context, std::function<void()> arrived) {
-        return QObject::connect(
-            object, signal, context, [arrived = std::move(arrived)] { arrived(); }, Qt::DirectConnection);
-    });
+    return ObjectWait(
+        object,
+        [object, signal](QObject *context, std::function<void()> arrived) {
+            return QObject::connect(
+                object, signal, context, [arrived = std::move(arrived)] { arrived(); }, Qt::DirectConnection);
+        },
+        ObjectWait::Resume::queued, limit);
 }
