@@ -18,7 +18,8 @@ struct MoneyBooks
     QList<POSTransaction> posTransactions; // voided ones included, newest first
     QList<DeviceReturn> deviceReturns;
     QList<ProductReturn> productReturns;
-    // For the figures only, never listed: refundsOffDebts of the returns.
+    // refundsOffDebts of the returns: counted and listed with the expenses
+    // (so the total matches its lines), never voided (they have no id).
     QList<ExpenseRecord> refundsOffDebts;
 };
 

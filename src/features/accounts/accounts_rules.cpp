@@ -129,7 +129,9 @@ QString ledgerSubLine(const LedgerEntry &entry)
 
 bool mayVoid(const std::optional<AppUser> &user, const LedgerEntry &entry)
 {
-    return user && (entry.income ? user->canVoidIncome() : user->canVoidExpense());
+    // A line without an id is no booked record (a refund taken off a
+    // customer's debt): there is nothing to void; the return it came from is.
+    return user && !entry.id.isEmpty() && (entry.income ? user->canVoidIncome() : user->canVoidExpense());
 }
 
 QString voidTitle()

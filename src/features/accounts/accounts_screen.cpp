@@ -410,7 +410,8 @@ void AccountsScreen::showLedger()
     if (!m_ledger)
         return;
     m_entries = accounts::ledger(accounts::atLocationOf(m_books.income, m_data.effectiveLocationIdProvider()),
-                                 accounts::atLocationOf(m_books.expenses, m_data.effectiveLocationIdProvider()),
+                                 accounts::atLocationOf(m_books.expenses + m_books.refundsOffDebts,
+                                                        m_data.effectiveLocationIdProvider()),
                                  m_period, m_filter, m_search);
     // The lines are kept and given other entries, never made again for a
     // keystroke: line i shows entry i, lines past the page are hidden.

@@ -258,6 +258,10 @@ private Q_SLOTS:
         out.income = false;
         QTEST(accounts::mayVoid(user, in), "voidsIncome");
         QTEST(accounts::mayVoid(user, out), "voidsExpense");
+        // A refund taken off a debt is listed without an id: nothing to void.
+        accounts::LedgerEntry offDebt = out;
+        offDebt.id.clear();
+        QVERIFY(!accounts::mayVoid(user, offDebt));
         QVERIFY(!accounts::mayOpen(std::nullopt));
     }
 
