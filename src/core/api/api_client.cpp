@@ -319,14 +319,14 @@ public:
     ~PageReader() override
     {
         // The exchanges still waiting for a reply the network access takes
-        // with it resume from this thread's loop, and end, before it stops.
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_http.reset();
-                QMetaObject::invokeMethod(&m_context, [this] { m_thread.quit(); }, Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
+        // with it resume from this thread's loop, and end, before it stops:
+        // the second call runs after what the first one queued. Each waits
+        // for its call here; a quit queued from inside the thread was never
+        // run when this reader went with the application at its exit, and
+        // the closing process hung in the wait below.
+        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(&m_context, [] {}, Qt::BlockingQueuedConnection);
+        m_thread.quit();
         m_thread.wait();
     }
     // Lives on the reader's thread: work is posted to it.
