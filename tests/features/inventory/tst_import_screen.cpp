@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -21,6 +22,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace stocksheets;
 
@@ -66,6 +74,57 @@ void refuseBatchesOf13(Setup &s)
     s.f.sql().exec(QStringLiteral("CREATE TRIGGER refuse_13 BEFORE INSERT ON inventory_batches "
                                   "WHEN NEW.qty = 13 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
 }
+
+// A gate an import's rows pass through (the SQL function "import_gate()",
+// on every connection opened while it is installed): the first rows pass
+// slowly, so the import commits a few parts; the row `holdAt` waits until
+// the test opens the gate. The import is then part-way for as long as the
+// test needs, whatever the machine's speed.
+struct ImportGate
+{
+    static constexpr int holdAt = 100;
+    std::mutex mutex;
+    std::condition_variable opened;
+    int passed = 0;
+    bool open = false;
+
+    ImportGate()
+    {
+        current = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&install));
+    }
+    ~ImportGate()
+    {
+        release();
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&install));
+        current = nullptr;
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+
+    static inline ImportGate *current = nullptr;
+    static int install(sqlite3 *db, const char **, const sqlite3_api_routines *)
+    {
+        return sqlite3_create_function_v2(db, "import_gate", 0, SQLITE_UTF8, current, &pass, nullptr, nullptr,
+                                          nullptr);
+    }
+    static void pass(sqlite3_context *context, int, sqlite3_value **)
+    {
+        auto &gate = *static_cast<ImportGate *>(sqlite3_user_data(context));
+        std::unique_lock lock(gate.mutex);
+        if (++gate.passed < holdAt) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            gate.opened.wait_for(lock, std::chrono::seconds(30), [&gate] { return gate.open; });
+        }
+        sqlite3_result_null(context);
+    }
+};
 
 ImportInventoryScreen *openScreen(Setup &s, bool *done)
 {
@@ -507,7 +566,13 @@ private slots:
     // left, and then touches nothing of the page.
     void importGoesOnWhenLeft()
     {
+        ImportGate gate;
         Setup s;
+        // Whatever fails below, the import ends before the store goes.
+        const auto drain = qScopeGuard([&gate] {
+            gate.release();
+            (void)QTest::qWaitFor([] { return runningActions() == 0; }, 30000);
+        });
         PlatformAnswers answers;
         QTemporaryDir dir;
         QByteArray csv = "Name,Qty,Cost\n";
@@ -515,13 +580,8 @@ private slots:
         for (int i = 0; i < count; ++i)
             csv += "Item " + QByteArray::number(i) + ",2,10\n";
         answers.openPath = writeFile(dir, QStringLiteral("long.csv"), csv);
-        // Each stored batch costs a little work, so that no machine imports
-        // the whole file before the window's first repaint.
-        s.f.sql().exec(QStringLiteral("CREATE TABLE slow_rows (x INTEGER)"));
-        for (int i = 0; i < 40; ++i)
-            s.f.sql().exec(QStringLiteral("INSERT INTO slow_rows VALUES (?)"), {i});
-        s.f.sql().exec(QStringLiteral("CREATE TRIGGER slow_batches AFTER INSERT ON inventory_batches BEGIN "
-                                      "SELECT count(*) FROM slow_rows a, slow_rows b, slow_rows c; END"));
+        s.f.sql().exec(QStringLiteral("CREATE TRIGGER gate_batches AFTER INSERT ON inventory_batches BEGIN "
+                                      "SELECT import_gate(); END"));
         bool done = false;
         ImportInventoryScreen *screen = openScreen(s, &done);
         QVERIFY(click(screen, QStringLiteral("importChoose")));
@@ -531,16 +591,18 @@ private slots:
         auto *progress = screen->findChild<QLabel *>(QStringLiteral("importProgress"));
         QTRY_VERIFY(progress->text() != QStringLiteral("Importing 0 of 300…"));
         QVERIFY(progress->text().startsWith(QStringLiteral("Importing ")));
+        QVERIFY(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name LIKE 'Item %'")) <
+                ImportGate::holdAt);
         grabNow(s.window, QStringLiteral("import_importing"));
-        QVERIFY(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name LIKE 'Item %'")) < count);
 
         screen->findChild<QToolButton *>(QStringLiteral("titleBarBack"))->click();
         QTRY_VERIFY(done);
+        QTRY_VERIFY(!s.window.findChild<ImportInventoryScreen *>());
+        gate.release();
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name LIKE 'Item %'")), count);
         QCOMPARE(auditOf(s, QStringLiteral("inventory_bulk_import")),
                  QStringList{QStringLiteral("long.csv|300 new products, 0 restocked from 300 rows")});
-        QVERIFY(!s.window.findChild<ImportInventoryScreen *>());
     }
 
     void templateSaved()
