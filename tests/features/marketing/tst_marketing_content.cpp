@@ -222,12 +222,16 @@ private Q_SLOTS:
         QCOMPARE(post.value("status").toString(), QStringLiteral("shared"));
         QCOMPARE(post.value("image_url").toString(), flyerUrl);
         QCOMPARE(post.value("shared_to").toArray(), QJsonArray{"copy_text"});
+        // The second copy's post may still be waiting for its answer: a tap
+        // meanwhile would be refused.
+        QTRY_VERIFY(!actionRunning(&screen));
         clickNamed(&screen, "saveFlyerButton");
         QTRY_COMPARE(toastOf(&screen), QStringLiteral("Flyer saved."));
         QTRY_COMPARE(s.f.fake.requestsTo(kPosts, "POST").size(), 3);
         QCOMPARE(QDir(saved.path()).entryList({"tovra_flyer_*.jpg"}).size(), 1);
 
         // A flyer made alone says the background is plain; the video goes.
+        QTRY_VERIFY(!actionRunning(&screen));
         clickNamed(&screen, "generateFlyerButton");
         QTRY_COMPARE(toastOf(&screen),
                      QStringLiteral("Using a plain background — you've used this month's free AI image credits. The "
@@ -238,6 +242,7 @@ private Q_SLOTS:
         s.f.fake.setHandler("POST", kVideo, [](const FakeService::Request &) {
             return FakeService::Reply{402, QJsonObject{{"reason", "limit"}}};
         });
+        QTRY_VERIFY(!actionRunning(&screen));
         clickNamed(&screen, "generateVideoButton");
         QTRY_COMPARE(toastOf(&screen), QStringLiteral("Video failed (402: limit). You can still share the flyer image."));
         ContentGeneratorScreen::setSaveFolderForTesting({});
