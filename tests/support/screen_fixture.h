@@ -17,6 +17,7 @@
 #include "core/providers/shared_data.h"
 #include "core/providers/sync_engine.h"
 #include "core/router/router.h"
+#include "core/widgets/action.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "support/store_fixture.h"
@@ -38,6 +39,11 @@ struct ScreenFixture
 
     ~ScreenFixture()
     {
+        // An action still going (an import left to go on, a save waiting
+        // for the service) ends before the lists and the store it writes
+        // to go, also when a failed check left it behind.
+        if (!QTest::qWaitFor([] { return runningActions() == 0; }, 10000))
+            qWarning("actions were still running");
         if (engine) {
             engine->stop();
             if (!QTest::qWaitFor([this] { return !engine->pushRunning() && !engine->pullRunning(); }, 10000))

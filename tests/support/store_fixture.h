@@ -24,13 +24,17 @@ struct StoreFixture : ApiTestFixture
     static inline const QString ownerPhone = QStringLiteral("08030000001");
     static inline const QString ownerPin = QStringLiteral("1234");
 
-    // Short limits, so a test of an unreachable service does not wait long.
+    // A short limit to connect, so a test of an unreachable service does
+    // not wait long. The fake service answers on the test's own thread, so
+    // a loaded machine can keep a due answer waiting for seconds: the limits
+    // for an answer leave room for that, and for an answer a test holds
+    // back while it works (a restore or a pull kept going).
     static ApiTimeouts shortTimeouts()
     {
         ApiTimeouts timeouts;
         timeouts.connect = std::chrono::milliseconds(3000);
-        timeouts.receive = std::chrono::milliseconds(3000);
-        timeouts.onlineProbe = std::chrono::milliseconds(1000);
+        timeouts.receive = std::chrono::milliseconds(15000);
+        timeouts.onlineProbe = std::chrono::milliseconds(5000);
         return timeouts;
     }
 

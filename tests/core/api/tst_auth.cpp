@@ -5,7 +5,6 @@
 #include "support/api_test_fixture.h"
 #include "support/wait_task.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 
@@ -549,8 +548,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, root);
         QFETCH(bool, expected);
+        // Room for a loaded machine's answer; the late one is held, so it
+        // comes after the limit however long the limit is.
         ApiTimeouts timeouts;
-        timeouts.onlineProbe = 300ms;
+        timeouts.onlineProbe = 2000ms;
         ApiTestFixture f(timeouts);
         const QString userId = f.signInOwner();
         f.service.clearRequests();
@@ -567,23 +568,24 @@ private Q_SLOTS:
         } else if (root == QLatin1String("drop")) {
             f.service.scriptReply(QStringLiteral("/"), dropped(), -1);
         } else if (root == QLatin1String("late")) {
-            FakeService::Reply late = reply(200);
-            late.delay = 1500ms;
-            f.service.scriptReply(QStringLiteral("/"), late);
+            f.service.scriptReply(QStringLiteral("/"), reply(200));
+            f.service.holdAnswers(QStringLiteral("/"));
         } else if (root != QLatin1String("200")) {
             f.service.scriptReply(QStringLiteral("/"), reply(root.toInt()));
         }
 
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(waitTask(client->isOnline()), expected);
-        QVERIFY(clock.elapsed() < 1400);
+        // The probe's own limit ends it, well before the client's limit for
+        // an answer (30 s).
+        QCOMPARE(waitTask(client->isOnline(), 20s), expected);
 
         if (root == QLatin1String("late")) {
-            // The probe gave up but did not cancel the request, which still
-            // reaches its end; its late answer changes nothing.
-            QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo(QStringLiteral("/")).size(), 1, 1000);
-            QTest::qWait(1500);
+            // The probe gave up while the answer was still held, but did not
+            // cancel the request, which still reaches its end; its late
+            // answer changes nothing, and the next probe is answered.
+            QCOMPARE(f.service.requestsTo(QStringLiteral("/")).size(), 1);
+            QCOMPARE(f.service.heldAnswers(), 1);
+            f.service.releaseAnswers();
+            QVERIFY(waitTask(client->isOnline(), 20s));
         }
         if (root == QLatin1String("200"))
             QCOMPARE(bearerOf(f.service.lastRequest()), *f.store->value(ApiClient::tokenKeyFor(userId)));

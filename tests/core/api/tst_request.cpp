@@ -278,7 +278,9 @@ private Q_SLOTS:
     {
         ApiTestFixture f(shortTimeouts());
         f.service.setAuthRequired(false);
-        f.service.scriptReply(QStringLiteral("/api/x/"), late(1500ms));
+        // The answer is held until the client has given up.
+        f.service.scriptReply(QStringLiteral("/api/x/"), late(0ms));
+        f.service.holdAnswers(QStringLiteral("/api/x/"));
         try {
             waitTask(ApiClientTestAccess::send(*f.client, request("GET", QStringLiteral("/api/x/"))));
             QFAIL("the request succeeded");
@@ -286,8 +288,8 @@ private Q_SLOTS:
             QCOMPARE(e.kind(), ApiError::Kind::ReceiveTimeout);
             QVERIFY(!e.hasResponse());
         }
-        // Let the late answer land before the service goes away.
-        QTest::qWait(1300);
+        QCOMPARE(f.service.heldAnswers(), 1);
+        f.service.releaseAnswers();
     }
 
     // An answer that trickles in a byte at a time, each byte well within the

@@ -432,7 +432,9 @@ private Q_SLOTS:
         QTest::mouseClick(saleLine->findChild<QPushButton *>(QStringLiteral("ledgerVoid")), Qt::LeftButton);
         confirm(&screen);
         QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 2);
-        QCOMPARE(textOf(&screen, QStringLiteral("pnlTotalSales")), QStringLiteral("₦10,000"));
+        // The figures read again with the ledger; their new lines show on
+        // the event loop's next turn.
+        QTRY_COMPARE(textOf(&screen, QStringLiteral("pnlTotalSales")), QStringLiteral("₦10,000"));
         QCOMPARE(textOf(&screen, QStringLiteral("pnlNetProfit")), QStringLiteral("+₦7,000"));
         QTRY_COMPARE(runningActions(), 0);
     }

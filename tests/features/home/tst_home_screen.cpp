@@ -18,6 +18,7 @@
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
+#include "support/worker_hold.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -410,9 +411,9 @@ private Q_SLOTS:
                                              {"status", "closed"},
                                              {"opened_at", QString::fromUtf8(todayAt(8))},
                                              {"closed_at", QString::fromUtf8(todayAt(9))}}};
-        // Well inside the client's limit for an answer.
-        answer.delay = std::chrono::milliseconds(2000);
+        // The answer waits until the test has seen the page without it.
         s.f.fake.scriptReply(path, answer, 1, "GET");
+        s.f.fake.holdAnswers(path);
         s.start();
         auto &batches = s.data->allMenuBatchesProvider();
         bool toldAgain = false;
@@ -434,6 +435,8 @@ private Q_SLOTS:
                      (QStringList{"Net Profit", QStringLiteral("…"), QStringLiteral("working it out…")}));
         QVERIFY(!s.data->allMenuBatchesProvider().hasValue());
         QVERIFY(screen.reading());
+        QVERIFY(s.f.fake.heldAnswers() >= 1);
+        s.f.fake.releaseAnswers();
         QTRY_COMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "₦5,000", "loss today"}));
         QVERIFY(!screen.reading());
         QCOMPARE(toldAgain, toldTwice);
@@ -488,9 +491,15 @@ private Q_SLOTS:
         screen.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
         screen.setFocus();
-        QTest::keyClick(&screen, Qt::Key_F5);
-        QVERIFY(screen.refreshing());
-        QVERIFY(screen.findChild<QLabel *>(QStringLiteral("homeRefreshing"))->isVisible());
+        {
+            // The figures' read waits on the held pool, so the refresh is
+            // still going when it is looked at.
+            WorkerHold hold;
+            QVERIFY(hold.holding());
+            QTest::keyClick(&screen, Qt::Key_F5);
+            QVERIFY(screen.refreshing());
+            QVERIFY(screen.findChild<QLabel *>(QStringLiteral("homeRefreshing"))->isVisible());
+        }
         QTRY_VERIFY(!screen.refreshing());
         QVERIFY(!screen.findChild<QLabel *>(QStringLiteral("homeRefreshing"))->isVisible());
         QCOMPARE(tileTexts(&screen, "transactionsTile").value(1), QStringLiteral("1"));

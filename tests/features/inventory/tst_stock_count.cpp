@@ -1,3 +1,4 @@
+#include "core/providers/shared_value.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace stocksheets;
@@ -145,13 +147,16 @@ private slots:
         QVERIFY(confirm);
         QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
                  QStringLiteral("3 items counted — 1 matched, 2 will be corrected to match what you counted."));
+        SharedList &items = s.data->scopedInventoryProvider();
+        QSignalSpy itemsTold(&items, &SharedValue::changed);
         QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
         ConfirmDialog *result = nullptr;
         QTRY_VERIFY((result = screen.findChild<ConfirmDialog *>(QStringLiteral("countCompleteDialog"))) && result->isOpen());
         QCOMPARE(result->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
                  QStringLiteral("1 of 3 items matched — 33% accurate this count."));
-        // One row per item, however many lists reloaded after the count.
-        QTest::qWait(50);
+        // One row per item, once the items the count wrote have been read
+        // again and their rows shown anew.
+        QTRY_VERIFY(!itemsTold.isEmpty() && items.status() == LoadStatus::loaded && !items.isStale());
         int riceRows = 0;
         for (QFrame *row : screen.findChildren<QFrame *>(QStringLiteral("countRow")))
             riceRows += row->isVisible() ? 1 : 0;

@@ -126,7 +126,7 @@ struct ProducerSetup : ScreenFixture
 
     bool toastSaid(const QString &message)
     {
-        return QTest::qWaitFor([&] { return toasts.contains(message); }, 3000);
+        return QTest::qWaitFor([&] { return toasts.contains(message); }, 10000);
     }
 };
 

@@ -251,10 +251,11 @@ private Q_SLOTS:
         r.f.db->openDayItem(
             dayLineOf(r.f.bizId, QStringLiteral("line-1"), kJollof, QStringLiteral("Jollof Rice"), 12, nowLocal()),
             std::nullopt);
-        FakeService::Reply slow;
-        slow.body = QJsonArray{};
-        slow.delay = std::chrono::milliseconds(800);
-        r.f.fake.scriptReply(QStringLiteral("/api/restaurant/menu-batches/"), slow, 1, "GET");
+        // The menu batches' answer waits until the early press is made.
+        FakeService::Reply batches;
+        batches.body = QJsonArray{};
+        r.f.fake.scriptReply(QStringLiteral("/api/restaurant/menu-batches/"), batches, 1, "GET");
+        r.f.fake.holdAnswers(QStringLiteral("/api/restaurant/menu-batches/"));
         QWidget window;
         window.resize(1280, 800);
         window.show();
@@ -265,6 +266,9 @@ private Q_SLOTS:
         QVERIFY(!sheet->closeButton()->isEnabled());
         QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
         QVERIFY(!sheet->showsSummary());
+        QTRY_VERIFY(r.f.fake.heldAnswers() >= 1);
+        QVERIFY(!sheet->hasLoaded());
+        r.f.fake.releaseAnswers();
         QTRY_VERIFY(sheet->hasLoaded());
         QVERIFY(sheet->closeButton()->isEnabled());
         // The fields came after the sheet was up: the keyboard starts on the first.

@@ -398,13 +398,20 @@ private Q_SLOTS:
             return tile ? tile->findChild<QLabel *>(QStringLiteral("tileBadge")) : nullptr;
         };
         QVERIFY(badgeOf() && badgeOf()->isVisible());
+        const auto stockOf = [&] {
+            QWidget *tile = screen.findChild<QWidget *>(QStringLiteral("tile_") + id);
+            auto *stock = tile ? tile->findChild<QLabel *>(QStringLiteral("tileStock")) : nullptr;
+            return stock ? stock->text() : QString();
+        };
+        QVERIFY(stockOf().startsWith(QStringLiteral("5 ")));
 
         const int place = scroll->value();
         tap(&screen, QStringLiteral("payCashButton"));
         QTRY_COMPARE(runningActions(), 0);
         QVERIFY(screen.cart().isEmpty());
         QCOMPARE(itemQty(till.f, id), 4);
-        QTest::qWait(50); // the lists' news and the catalogue made again
+        // The lists' news came and the catalogue shows the stock left.
+        QTRY_VERIFY(stockOf().startsWith(QStringLiteral("4 ")));
         QCOMPARE(scroll->value(), place);
         QVERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + id));
         QVERIFY(!badgeOf() || !badgeOf()->isVisible());

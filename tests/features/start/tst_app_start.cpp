@@ -240,16 +240,12 @@ private Q_SLOTS:
                 QVERIFY(QTest::qWaitFor([] { return background::inFlight() == 0; }, 10000));
                 QCOMPARE(next.getPendingSyncCount(f.bizId), 1);
             }
-            // Two slow lists keep the restore going past the splash's own
-            // limit.
-            for (const char *path : {"/api/finance/income/", "/api/finance/expenses/"}) {
-                f.fake.scriptReply(QLatin1String(path),
-                                   {.status = 200,
-                                    .body = QJsonObject{{QStringLiteral("results"), QJsonArray{}},
-                                                        {QStringLiteral("next"), QJsonValue()}},
-                                    .delay = 2000ms},
-                                   1, "GET");
-            }
+            // The income list's answer is held, so the restore is still
+            // going when the splash's own limit passes, however fast the
+            // machine.
+            const QString income = QStringLiteral("/api/finance/income/");
+            if (restoreAnyway)
+                f.fake.holdAnswers(income);
 
             if (!reachable)
                 f.fake.scriptReply(QStringLiteral("/"), {.status = 503}, -1);
@@ -268,11 +264,14 @@ private Q_SLOTS:
             }
             if (restoreAnyway) {
                 // Past the splash's 3 seconds it still waits, and says why.
+                QTRY_VERIFY_WITH_TIMEOUT(f.fake.heldAnswers() >= 1, 20000);
                 QTest::qWait(SplashScreen::loadingLimitMs + 300);
                 QCOMPARE(router->location(), QStringLiteral("/splash"));
                 auto *note = router->currentScreen()->findChild<QLabel *>(QStringLiteral("startFootnote"));
                 QVERIFY(note);
                 QVERIFY(note->text().startsWith(QStringLiteral("Restoring your business…")));
+                QVERIFY(f.fake.heldAnswers() >= 1);
+                f.fake.releaseAnswers();
             }
             QTRY_COMPARE_WITH_TIMEOUT(router->location(), QStringLiteral("/home"), 20000);
             QCOMPARE(window->appState()->state().user->id, f.ownerId);
