@@ -79,9 +79,11 @@ QCoro::Task<bool> BottomSheet::open()
     place();
     show();
     raise();
-    // A toast that is up stays readable above the sheet.
+    // What an earlier action said goes; a failure that is up stays readable
+    // above the sheet.
     if (QWidget *window = parentWidget())
         if (auto *toast = window->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly)) {
+            toast->clearNotices();
             toast->refit();
             toast->raise();
         }

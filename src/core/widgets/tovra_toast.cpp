@@ -159,6 +159,15 @@ void ToastHost::refit()
         place();
 }
 
+void ToastHost::clearNotices()
+{
+    m_queue.removeIf([](const Pending &waiting) { return waiting.type != ToastType::Error; });
+    if (m_showing && m_currentType != ToastType::Error) {
+        m_timer->stop();
+        next();
+    }
+}
+
 QString ToastHost::currentMessage() const
 {
     return m_showing ? m_text->text() : QString();

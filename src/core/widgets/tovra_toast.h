@@ -54,6 +54,11 @@ public:
     void enqueue(std::function<QString()> message, ToastType type);
     // Places the bar again (a sheet opened or closed under it).
     void refit();
+    // A sheet opened over the window: what was said before it belongs to
+    // what was done before, and would sit over the sheet, so the successes
+    // and notices (shown or waiting) go. A failure stays: shown, it keeps
+    // its time; waiting, it still comes.
+    void clearNotices();
 
     // What is up now (empty when nothing) and how many wait.
     QString currentMessage() const;
