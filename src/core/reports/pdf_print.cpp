@@ -81,6 +81,10 @@ void printDocument(QWidget *parent, const QByteArray &pdf, const QString &jobNam
         dialog.resize(width, dialog.sizeHint().height());
         accepted = dialog.exec() == QDialog::Accepted;
     }
+    // The dialog had the keys; they go back to the window it came from, so
+    // whatever that shows next (a box asking again) takes them.
+    if (parent && parent->window()->isVisible())
+        parent->window()->activateWindow();
     if (!accepted)
         throw AppError(printingCancelledText());
 

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -79,19 +80,22 @@ QCoro::Task<bool> BottomSheet::open()
     place();
     show();
     raise();
-    // A toast that is up stays readable above the sheet.
+    // What an earlier action said goes; a failure that is up stays readable
+    // above the sheet.
     if (QWidget *window = parentWidget())
         if (auto *toast = window->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly)) {
+            toast->clearNotices();
             toast->refit();
             toast->raise();
         }
     const QList<QWidget *> inside = focusables();
+    QWidget *first = this;
     if (m_initialFocus && inside.contains(m_initialFocus.data()))
-        m_initialFocus->setFocus(Qt::PopupFocusReason);
+        first = m_initialFocus;
     else if (!inside.isEmpty())
-        inside.first()->setFocus(Qt::PopupFocusReason);
-    else
-        setFocus(Qt::PopupFocusReason);
+        first = inside.first();
+    first->setFocus(Qt::PopupFocusReason);
+    m_focusOnActivate = isActiveWindow() ? nullptr : first;
     // The answer is kept in the frame: the sheet may be gone when the caller
     // resumes, and then the caller must not read it.
     std::optional<bool> answer;
@@ -223,5 +227,17 @@ bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
         place();
+    if (watched == parentWidget() && event->type() == QEvent::ActivationChange && isActiveWindow()
+        && m_focusOnActivate) {
+        // The window's return gave the keys back as a window's, without the
+        // ring; once that is done they are given as the sheet gave them.
+        QTimer::singleShot(0, m_focusOnActivate, [target = m_focusOnActivate, this] {
+            if (!target || !m_open || !target->hasFocus())
+                return;
+            target->clearFocus();
+            target->setFocus(Qt::PopupFocusReason);
+        });
+        m_focusOnActivate = nullptr;
+    }
     return QWidget::eventFilter(watched, event);
 }

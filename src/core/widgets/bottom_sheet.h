@@ -103,5 +103,8 @@ private:
     QPointer<QWidget> m_initialFocus;
     QPointer<QWidget> m_previousFocus;
     QPointer<QWidget> m_from; // gets the keyboard back when nothing had it
+    // Given the keys while the window had none (a dialog over it was just
+    // closed): given them again, with the ring, once the window has them.
+    QPointer<QWidget> m_focusOnActivate;
     bool m_open = false;
 };

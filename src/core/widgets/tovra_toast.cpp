@@ -4,7 +4,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
 #include <QTimer>
 
@@ -15,6 +17,36 @@ namespace {
 
 std::chrono::milliseconds g_displayTime{theme::toastMs};
 const char *const keepClearProperty = "toastKeepsClear";
+
+// Counts the user's clicks and keys, so that a toast knows whether the user
+// has acted since it was raised.
+quint64 g_inputs = 0;
+
+class InputCounter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // One may be counted more than once on its way (a key goes on to the
+        // parents): only a change of the count is read.
+        Q_UNUSED(watched);
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            ++g_inputs;
+        return false;
+    }
+};
+
+void countInputs()
+{
+    static QPointer<InputCounter> counter;
+    if (!counter && QCoreApplication::instance()) {
+        counter = new InputCounter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(counter);
+    }
+}
 
 } // namespace
 
@@ -144,6 +176,8 @@ void ToastHost::enqueue(std::function<QString()> message, ToastType type)
 
 void ToastHost::add(Pending toast)
 {
+    countInputs();
+    toast.input = g_inputs;
     // Of the failures still waiting only the newest is worth reading: a
     // burst of them must not replay for minutes and bury what follows.
     if (toast.type == ToastType::Error)
@@ -159,6 +193,16 @@ void ToastHost::refit()
         place();
 }
 
+void ToastHost::clearNotices()
+{
+    const quint64 now = g_inputs;
+    m_queue.removeIf([now](const Pending &waiting) { return waiting.type != ToastType::Error && waiting.input < now; });
+    if (m_showing && m_currentType != ToastType::Error && m_currentInput < now) {
+        m_timer->stop();
+        next();
+    }
+}
+
 QString ToastHost::currentMessage() const
 {
     return m_showing ? m_text->text() : QString();
@@ -172,6 +216,7 @@ void ToastHost::next()
         return;
     }
     const Pending toast = m_queue.takeFirst();
+    m_currentInput = toast.input;
     // Read now, not when it was raised: it may have waited its turn.
     QString message;
     try {

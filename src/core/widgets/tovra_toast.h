@@ -54,6 +54,12 @@ public:
     void enqueue(std::function<QString()> message, ToastType type);
     // Places the bar again (a sheet opened or closed under it).
     void refit();
+    // A sheet opened over the window: the successes and notices (shown or
+    // waiting) raised before the user's last click or key belong to an
+    // earlier action and would sit over the sheet, so they go; those of the
+    // action that opens the sheet stay. A failure always stays: shown, it
+    // keeps its time; waiting, it still comes.
+    void clearNotices();
 
     // What is up now (empty when nothing) and how many wait.
     QString currentMessage() const;
@@ -77,6 +83,7 @@ private:
         std::function<QString()> message;
         ToastType type;
         QString text; // the message when it was given as text, to find repeats
+        quint64 input = 0; // the user's clicks and keys so far when it was raised
     };
     void add(Pending toast);
     QList<Pending> m_queue;
@@ -84,5 +91,6 @@ private:
     QLabel *m_text;
     QTimer *m_timer;
     ToastType m_currentType = ToastType::Info;
+    quint64 m_currentInput = 0;
     bool m_showing = false;
 };

@@ -8,22 +8,38 @@
 
 namespace {
 
+void collectTabStops(QLayout *layout, QList<QWidget *> &stops);
+
+void collectWidgetStops(QWidget *widget, QList<QWidget *> &stops)
+{
+    // A scrolled list is looked into: its rows are the stops.
+    auto *scroll = qobject_cast<QScrollArea *>(widget);
+    if (scroll && scroll->widget() && scroll->widget()->layout()) {
+        const qsizetype before = stops.size();
+        collectTabStops(scroll->widget()->layout(), stops);
+        // Its rows are the stops, it is none itself (it would show no
+        // ring); a click still gives it the keys that scroll it.
+        if (stops.size() > before && (scroll->focusPolicy() & Qt::TabFocus))
+            scroll->setFocusPolicy(Qt::ClickFocus);
+    } else if (widget->focusPolicy() & Qt::TabFocus) {
+        stops << widget;
+    } else if (widget->layout()) {
+        collectTabStops(widget->layout(), stops);
+    } else {
+        // A holder that places its children itself (a width limit).
+        for (QWidget *child : widget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            collectWidgetStops(child, stops);
+    }
+}
+
 void collectTabStops(QLayout *layout, QList<QWidget *> &stops)
 {
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem *item = layout->itemAt(i);
-        if (QWidget *widget = item->widget()) {
-            // A scrolled list is looked into: its rows are the stops.
-            auto *scroll = qobject_cast<QScrollArea *>(widget);
-            if (scroll && scroll->widget() && scroll->widget()->layout())
-                collectTabStops(scroll->widget()->layout(), stops);
-            else if (widget->focusPolicy() & Qt::TabFocus)
-                stops << widget;
-            else if (widget->layout())
-                collectTabStops(widget->layout(), stops);
-        } else if (QLayout *inner = item->layout()) {
+        if (QWidget *widget = item->widget())
+            collectWidgetStops(widget, stops);
+        else if (QLayout *inner = item->layout())
             collectTabStops(inner, stops);
-        }
     }
 }
 

@@ -24,7 +24,8 @@ void setKind(QWidget *widget, const QString &kind);
 
 // Tab goes through the tab stops of `container` in the order its layouts
 // place them, top to bottom (a widget that takes the focus is one stop;
-// the others are looked into). Call again after stops were added.
+// the others are looked into, and a scroll area whose rows hold stops is
+// no stop itself). Call again after stops were added.
 void tabInLayoutOrder(QWidget *container);
 
 // Empties a layout and the layouts in it; its widgets are hidden and go

@@ -92,6 +92,7 @@ ScreenPage *page(QWidget *screen, const QString &title, SharedData &data, QWidge
     auto *layout = new QVBoxLayout(screen);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
+    ui::tabInLayoutOrder(screen);
     return frame;
 }
 

@@ -32,6 +32,7 @@ QVBoxLayout *sheetColumn(BottomSheet *sheet);
 AppButton *cancelButton(BottomSheet *sheet, QWidget *parent);
 // The frame of a producer's page: title, back arrow (popping the page),
 // the footer, and the area's style scope; `body` centred up to 700 wide.
+// Tab goes through what the body holds by then in the order it reads.
 ScreenPage *page(QWidget *screen, const QString &title, SharedData &data, QWidget *body);
 
 // Where a run takes and puts stock: the signed-in user's own location,

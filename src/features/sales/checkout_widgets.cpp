@@ -217,6 +217,15 @@ QPushButton *flatButton(const QString &text, const QString &name, QWidget *paren
     return b;
 }
 
+void payAfterSearch(QWidget *search, const QList<QWidget *> &pay)
+{
+    QWidget *previous = search;
+    for (QWidget *next : pay) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
 SegmentToggle *syncTabs(SegmentToggle *current, QWidget *holder, const QStringList &tabs, const QString &tab,
                         std::function<void(const QString &)> chosen)
 {

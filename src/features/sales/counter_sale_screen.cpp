@@ -570,14 +570,8 @@ void CounterSaleScreen::rebuildCheckout()
     const bool wasHidden = m_checkout->isHidden();
     m_checkout->setVisible(!m_cart.isEmpty());
     if (wasHidden && !m_checkout->isHidden()) {
-        // Tab goes from the search to the pay buttons, before the tiles; the
-        // order is set when they show, as it does not hold for hidden ones.
-        QWidget *previous = m_searchField;
-        for (QWidget *next : {static_cast<QWidget *>(m_payCash), static_cast<QWidget *>(m_payPos),
-                              static_cast<QWidget *>(m_payTransfer), static_cast<QWidget *>(m_payCredit)}) {
-            setTabOrder(previous, next);
-            previous = next;
-        }
+        // Tab goes from the search to the pay buttons, before the tiles.
+        checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payPos, m_payTransfer, m_payCredit});
     }
     m_countButton->setText(CounterSaleCart::countText(m_cart.count()) + QStringLiteral(" ›"));
     m_totalLabel->setText(formatNaira(m_cart.total(business)));

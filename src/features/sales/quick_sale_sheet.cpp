@@ -153,6 +153,8 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     // The grid and, beside it (or under it on a narrow window), the cart.
     auto *middle = new QBoxLayout(QBoxLayout::LeftToRight);
     auto *gridScroll = new QScrollArea;
+    // The tiles and cart lines are the stops; their scroll areas are not.
+    gridScroll->setFocusPolicy(Qt::NoFocus);
     gridScroll->setWidgetResizable(true);
     gridScroll->setFrameShape(QFrame::NoFrame);
     auto *gridPage = new QWidget;
@@ -174,6 +176,7 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     m_cartRows->setContentsMargins(10, 10, 10, 10);
     auto *cartScroll = new QScrollArea;
     cartScroll->setObjectName(QStringLiteral("cartScroll"));
+    cartScroll->setFocusPolicy(Qt::NoFocus);
     cartScroll->setWidgetResizable(true);
     cartScroll->setFrameShape(QFrame::NoFrame);
     cartScroll->setWidget(m_cartBox);
@@ -220,6 +223,8 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     m_splitButton = flatButton(QStringLiteral("Split payment (cash, POS, transfer, credit)"), QStringLiteral("splitButton"));
     connect(m_splitButton, &QPushButton::clicked, this, [this] { paySplit(); });
     column->addWidget(m_splitButton);
+    // As at the counter: from the search, Tab goes to the pay buttons.
+    checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payCredit, m_splitButton});
     setInitialFocus(m_searchField);
 
     connect(&m_cart, &SharedValue::changed, this, [this] { rebuild(); });
@@ -547,8 +552,9 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
     const std::optional<Business> business = m_data.businessProvider();
     AppDatabase &store = m_data.store();
     receipt::Choice choice = receipt::Choice::done;
+    std::optional<receipt::Choice> again;
     for (;;) {
-        choice = co_await receipt::askAfterSale(this, sale);
+        choice = co_await receipt::askAfterSale(this, sale, again);
         if (!self || !business)
             co_return;
         if (choice != receipt::Choice::print)
@@ -562,6 +568,7 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
             if (!self)
                 co_return;
             TovraToast::show(this, failureText(std::current_exception()), ToastType::Error);
+            again = receipt::Choice::print;
             continue;
         }
         if (!self)

@@ -190,15 +190,17 @@ QCoro::Task<void> printReceipt(QWidget *from, AppDatabase &store, const Business
         TovraToast::show(self, QStringLiteral("Printed!"), ToastType::Success);
 }
 
-QCoro::Task<Choice> askAfterSale(QWidget *from, const Sale &sale)
+QCoro::Task<Choice> askAfterSale(QWidget *from, const Sale &sale, std::optional<Choice> again)
 {
     if (!from)
         co_return Choice::done;
     auto *dialog = new SaleDialog(from, QStringLiteral("✓ Sale Recorded"), successText(sale));
     dialog->setObjectName(QStringLiteral("saleSuccessDialog"));
     dialog->addButton(QStringLiteral("Done"), QStringLiteral("saleDone"), AppButtonVariant::ghost, int(Choice::done));
-    dialog->addButton(QStringLiteral("🖨️ Print"), QStringLiteral("salePrint"), AppButtonVariant::ghost,
-                      int(Choice::print));
+    AppButton *print = dialog->addButton(QStringLiteral("🖨️ Print"), QStringLiteral("salePrint"),
+                                         AppButtonVariant::ghost, int(Choice::print));
+    if (again == Choice::print)
+        dialog->setInitialFocus(print);
     if (hasSerials(sale))
         dialog->addButton(QStringLiteral("📄 Invoice"), QStringLiteral("saleInvoice"), AppButtonVariant::ghost,
                           int(Choice::invoice));

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 class AppDatabase;
 class QLabel;
@@ -42,8 +43,10 @@ QCoro::Task<void> printReceipt(QWidget *from, AppDatabase &store, const Business
 // The answers of the quick sale's success dialog.
 enum class Choice { done, print, invoice, receipt };
 // "✓ Sale Recorded" with "Done", "🖨️ Print", "📄 Invoice" (serials only)
-// and "🧾 Share Receipt"; closing it otherwise answers done.
-QCoro::Task<Choice> askAfterSale(QWidget *from, const Sale &sale);
+// and "🧾 Share Receipt"; closing it otherwise answers done. Asked again
+// after `again` did not go through (a print cancelled), that button has
+// the keys; else the first.
+QCoro::Task<Choice> askAfterSale(QWidget *from, const Sale &sale, std::optional<Choice> again = std::nullopt);
 
 } // namespace receipt
 

@@ -88,6 +88,8 @@ QPushButton#linePrice { color: %9; background: transparent; border: none; text-a
 QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: none; border-radius: 13px; min-width: 26px; max-width: 26px; min-height: 26px; max-height: 26px; font-weight: 900; color: white; }
 QPushButton#lineMinus, QPushButton#lineDelete { background: %4; }
 QPushButton#linePlus { background: %10; }
+QPushButton#lineMinus[keyboardFocus="true"], QPushButton#linePlus[keyboardFocus="true"], QPushButton#lineDelete[keyboardFocus="true"] { border: 2px solid %8; }
+QPushButton#linePrice[keyboardFocus="true"] { border: 2px solid %3; border-radius: 6px; padding: 0 4px; }
 QLabel#lineQty { color: %8; font-weight: 800; min-width: 18px; qproperty-alignment: AlignCenter; }
 QLabel#lineTotal { color: %8; font-weight: 800; min-width: 70px; qproperty-alignment: 'AlignRight | AlignVCenter'; }
 QFrame#checkoutPanel { background: white; border-top: 1px solid %5; }

@@ -261,16 +261,39 @@ private slots:
         delete f.sheet;
     }
 
+    // A failure that is up when a sheet opens stays readable above it; what
+    // an earlier action said went well (shown or waiting, before the user's
+    // click that opens the sheet) goes, so it never sits over what the sheet
+    // shows next. A failure waiting still comes. What the action opening the
+    // sheet says stays (it said it just before).
+    void aToastStaysAboveTheSheet_data()
+    {
+        QTest::addColumn<ToastType>("type");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("failure") << ToastType::Error << true;
+        QTest::newRow("success") << ToastType::Success << false;
+        QTest::newRow("notice") << ToastType::Info << false;
+    }
     void aToastStaysAboveTheSheet()
     {
+        QFETCH(ToastType, type);
+        QFETCH(bool, stays);
         ToastHost::setDisplayTime(std::chrono::seconds(30));
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        TovraToast::show(f.screen, QStringLiteral("Saved"), ToastType::Success);
+        TovraToast::show(f.screen, QStringLiteral("Said first"), type);
+        TovraToast::show(f.screen, QStringLiteral("Waiting"), ToastType::Info);
+        TovraToast::show(f.screen, QStringLiteral("Failed waiting"), ToastType::Error);
+        auto *host = f.window.findChild<ToastHost *>();
+        QCOMPARE(host->currentMessage(), QStringLiteral("Said first"));
+        // The user goes on: a click, then a sheet opens.
+        QTest::mouseClick(f.behind, Qt::LeftButton);
+        TovraToast::show(f.screen, QStringLiteral("Said by this action"), ToastType::Success);
         std::optional<bool> answer;
         keepAnswer(f.sheet->open(), &answer);
-        auto *host = f.window.findChild<ToastHost *>();
         QVERIFY(f.window.children().indexOf(host) > f.window.children().indexOf(f.sheet));
+        QCOMPARE(host->currentMessage(), stays ? QStringLiteral("Said first") : QStringLiteral("Failed waiting"));
+        QCOMPARE(host->waiting(), stays ? 2 : 1);
         // ... and above the sheet's body, never over its primary button.
         QVERIFY(host->isVisible());
         QVERIFY(!host->geometry().intersects(f.sheet->body()->geometry()));

@@ -533,6 +533,7 @@ private Q_SLOTS:
         QTRY_COMPARE(visibleCount(&screen, QStringLiteral("supplierPhone")), 0);
 
         QTRY_COMPARE(runningActions(), 0);
+        QTRY_VERIFY(shown(&screen, QStringLiteral("supplierDelete")));
         click(&screen, QStringLiteral("supplierDelete"));
         confirm(&screen);
         QTRY_COMPARE(toast(&screen), QStringLiteral("\"Kano Foodstuff\" deleted"));

@@ -188,8 +188,11 @@ void type(QWidget *root, const QString &name, const QString &text)
     QTest::keyClicks(field, text);
 }
 
+// A tap while the last one's action still runs is dropped: the row is
+// clicked once that has ended.
 void clickRow(CardList *list, int row)
 {
+    QTRY_COMPARE(runningActions(), 0);
     QTRY_VERIFY(list->model()->rowCount() > row);
     const QRect rect = list->visualRect(list->model()->index(row, 0));
     QVERIFY(!rect.isEmpty());
@@ -700,6 +703,38 @@ private Q_SLOTS:
 
         QTest::mouseClick(screen.card(QStringLiteral("materials")), Qt::LeftButton);
         QVERIFY(s.waitFor<RawMaterialsScreen>());
+    }
+
+    // Tab goes down the page as it reads, each stop with its ring: from the
+    // back arrow to Suppliers, Raw Materials, then Produce, which Enter opens.
+    void pipelineByKeyboard()
+    {
+        ProducerSetup s;
+        auto router = s.makeRouter();
+        registerScreens(*router);
+        const std::unique_ptr<QWidget> view(router->view());
+        view->resize(1280, 800);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        router->go(QStringLiteral("/menu"));
+        router->push(QStringLiteral("/production"));
+        ProductionScreen *screen = nullptr;
+        QTRY_VERIFY((screen = qobject_cast<ProductionScreen *>(router->currentScreen())) && screen->isVisible());
+        QWidget *back = screen->findChild<QWidget *>(QStringLiteral("titleBarBack"));
+        QVERIFY(back && back->isVisible());
+        back->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), back);
+        for (const char *stage : {"suppliers", "materials", "produce"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(focused->property("stage").toString(), QLatin1String(stage));
+            QVERIFY(focused->property("keyboardFocus").toBool());
+        }
+        shots::take(*view, QStringLiteral("production_pipeline_keyboard"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<ProduceScreen *>(router->currentScreen()));
     }
 };
 

@@ -87,6 +87,16 @@ struct Till : TillFixture
     }
 };
 
+// The shown one of the widgets named `name` (a rebuilt cart holds the old
+// ones until they go).
+QWidget *visibleChild(QWidget &root, const QString &name)
+{
+    for (QWidget *w : root.findChildren<QWidget *>(name))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
 void tap(QWidget *screen, const QString &name)
 {
     QWidget *target = screen->findChild<QWidget *>(name);
@@ -898,7 +908,8 @@ private Q_SLOTS:
 
     // Every stop the Tab key reaches on the counter shows that it has the
     // focus: drawn with its ring it differs from the same stop without it.
-    // With an empty cart and with a line in it (the checkout's buttons show).
+    // With an empty cart and with a line in it (the checkout's buttons and
+    // the line's − and + show).
     void theTabStopsShowTheirRing_data()
     {
         QTest::addColumn<bool>("withLine");
@@ -919,13 +930,14 @@ private Q_SLOTS:
         if (withLine) {
             tap(&screen, QStringLiteral("tile_") + kRice);
             QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("checkoutPanel"))->isVisible());
+            QTRY_VERIFY(visibleChild(screen, QStringLiteral("linePlus")));
         }
         search->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), search);
 
         QList<QWidget *> seen;
         QStringList unmarked;
-        for (int stop = 0; stop < 16; ++stop) {
+        for (int stop = 0; stop < 40; ++stop) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget *focused = QApplication::focusWidget();
             QVERIFY(focused);
@@ -944,6 +956,10 @@ private Q_SLOTS:
                 unmarked << name;
         }
         QVERIFY2(seen.size() >= 3, "Tab reaches the counter's controls");
+        if (withLine) {
+            QVERIFY(seen.contains(visibleChild(screen, QStringLiteral("lineMinus"))));
+            QVERIFY(seen.contains(visibleChild(screen, QStringLiteral("linePlus"))));
+        }
         QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no ring on ") + unmarked.join(QStringLiteral(", "))));
         if (withLine) {
             screen.findChild<QWidget *>(QStringLiteral("customerButton"))->setFocus(Qt::TabFocusReason);

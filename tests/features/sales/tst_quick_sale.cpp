@@ -15,6 +15,7 @@
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTest>
 
 using namespace stockrows;
@@ -219,7 +221,9 @@ private Q_SLOTS:
 
     // "🖨️ Print" after the sale: the roll receipt goes to the print dialog.
     // Printed, the sheet closes on the recorded sale; a cancelled dialog says
-    // so and offers the receipt again, which can then still be shared.
+    // so and offers the receipt again, which can then still be shared. The
+    // dialog takes the window's keys; the box asking again has them back on
+    // Print, with its ring, so Enter tries again.
     void payCashThenPrint_data()
     {
         QTest::addColumn<bool>("print");
@@ -241,6 +245,9 @@ private Q_SLOTS:
         int dialogs = 0;
         pdf::setPrintDialogHook([&](QPrinter &printer) {
             ++dialogs;
+            QWidget dialog;
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
             offered = printer.pageLayout();
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(out.filePath(QStringLiteral("roll.pdf")));
@@ -272,7 +279,13 @@ private Q_SLOTS:
             QWidget *share = nullptr;
             QTRY_VERIFY((share = window.findChild<QWidget *>(QStringLiteral("saleReceipt"))) && share->isVisible());
             QVERIFY(!closed);
+            QWidget *again = window.findChild<QWidget *>(QStringLiteral("salePrint"));
+            QTRY_COMPARE(QApplication::focusWidget(), again);
+            QTRY_VERIFY(again->property("keyboardFocus").toBool());
             shots::take(window, QStringLiteral("quick_sale_print_cancelled"));
+            QTest::keyClick(again, Qt::Key_Return);
+            QTRY_COMPARE(dialogs, 2);
+            QTRY_VERIFY((share = window.findChild<QWidget *>(QStringLiteral("saleReceipt"))) && share->isVisible());
             QTest::mouseClick(share, Qt::LeftButton);
             QTRY_VERIFY(closed);
             ReportPreviewPage *receipt = nullptr;
@@ -285,6 +298,50 @@ private Q_SLOTS:
         // The roll is 58 mm wide unless 80 mm is saved.
         QVERIFY(qAbs(offered.fullRect(QPageLayout::Millimeter).width() - 58) < 0.01);
         QCOMPARE(QFile::exists(out.filePath(QStringLiteral("roll.pdf"))), print);
+        sheet->deleteLater();
+    }
+
+    // As at the counter, Tab goes from the search to the pay buttons (a
+    // table's checkout comes filled: it is paid next), then on to the
+    // cart's line, whose − shows its ring; the scroll areas are no stops.
+    void theSearchTabsToThePayButtons()
+    {
+        Shop shop;
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
+        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QCoreApplication::processEvents();
+        click(sheet, QStringLiteral("tile_") + kRice);
+        QWidget *minus = nullptr;
+        QTRY_VERIFY((minus = sheet->findChild<QWidget *>(QStringLiteral("lineMinus"))) && minus->isVisible());
+        auto *search = sheet->findChild<QWidget *>(QStringLiteral("itemSearch"));
+        search->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        for (const char *name : {"payCashButton", "payCreditButton", "splitButton"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
+            QVERIFY(QApplication::focusWidget()->property("keyboardFocus").toBool());
+        }
+        for (int stop = 0; stop < 20 && QApplication::focusWidget() != minus; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(!qobject_cast<QAbstractScrollArea *>(QApplication::focusWidget()));
+        }
+        QCOMPARE(QApplication::focusWidget(), minus);
+        QVERIFY(minus->property("keyboardFocus").toBool());
+        const QImage ringed = minus->grab().toImage();
+        minus->setProperty("keyboardFocus", false);
+        minus->style()->unpolish(minus);
+        minus->style()->polish(minus);
+        QVERIFY2(minus->grab().toImage() != ringed, "the − shows its ring");
+        minus->setProperty("keyboardFocus", true);
+        minus->style()->unpolish(minus);
+        minus->style()->polish(minus);
+        shots::take(window, QStringLiteral("quick_sale_line_ring"));
+        shop.data->cartProvider().clear();
         sheet->deleteLater();
     }
 
