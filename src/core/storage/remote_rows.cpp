@@ -1624,7 +1624,7 @@ int writeBusinessSettings(StoreSql &s, const QJsonObject &o, const Context &c)
     return written;
 }
 
-Outcome writeStaff(StoreSql &s, const QJsonObject &o)
+Outcome writeStaff(StoreSql &s, const QJsonObject &o, const Context *context)
 {
     Row row = staff(o);
     const QString id = row.values.value(kId).toString();
@@ -1637,7 +1637,9 @@ Outcome writeStaff(StoreSql &s, const QJsonObject &o)
         s.insert(kUsers, row.values);
         return Outcome::Written;
     }
-    if (waitsForPush(s, kUsers, id))
+    // A change whose push reached the service after the list was read is
+    // newer than the list.
+    if (waitsForPush(s, kUsers, id) || (context && settledMeanwhile(*context, kUsers, id)))
         return Outcome::KeptLocal;
     row.values.remove(QStringLiteral("created_at"));
     const std::optional<QJsonObject> current = s.selectOne(selectStatement(row), {id});

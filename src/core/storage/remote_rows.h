@@ -261,7 +261,8 @@ int writeBusinessSettings(StoreSql &sql, const QJsonObject &settings, const Cont
 // A staff account: an account on the device takes the service's eight
 // values and keeps its PIN, created_at and push state; a new one is
 // inserted with an empty PIN and synced 1. An account waiting for its push
-// is kept.
-Outcome writeStaff(StoreSql &sql, const QJsonObject &object);
+// is kept, and so is one the service took while the list was on its way
+// (`context`, the pull's; the restore passes none).
+Outcome writeStaff(StoreSql &sql, const QJsonObject &object, const Context *context = nullptr);
 
 } // namespace remote_rows
