@@ -1070,6 +1070,11 @@ bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const 
     return waitsForCall(sql, table, id);
 }
 
+bool invoiceOnService(StoreSql &sql, const QString &id)
+{
+    return !sql.scalar(QStringLiteral("SELECT 1 FROM customer_credits WHERE id = ? AND synced = 0"), {id}).isValid();
+}
+
 bool waitsForCall(StoreSql &sql, const QString &table, const QString &id)
 {
     // Ids go into the calls' paths as they are, between slashes.
