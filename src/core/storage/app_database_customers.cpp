@@ -1,6 +1,8 @@
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
+#include "core/storage/remote_rows.h"
+#include "core/storage/store_sql.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
@@ -146,7 +148,13 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
                         "VALUES (?, ?, ?, 0, ?)"),
          {creditId, customerId, amount, now.toIso()});
 
+    // The service opens the same invoice from the credit (and lowers it for
+    // a credit taken back on its sale), so the credit's push brings the
+    // invoice up to date there too: once it went, the invoice no longer
+    // waits and later changes made elsewhere reach it.
+    QList<RowRef> linked;
     if (amount > 0) {
+        linked << RowRef{kInvoices, creditId};
         // The invoice shares the credit's id, so either finds the other.
         exec(QStringLiteral("INSERT INTO invoices (id, biz_id, customer_id, customer_name, sale_id, ref, total, "
                             "amount_paid, status, synced, created_at, updated_at) "
@@ -156,19 +164,23 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
               saleRef.value_or(QStringLiteral("")),
               amount, Invoice::statusUnpaid, now.toIso(), now.toIso()});
     } else if (amount < 0 && saleId) {
-        const auto invoice = sql::firstRecord<Invoice>(rows(QStringLiteral("SELECT * FROM invoices WHERE sale_id = ? "
-                                                                         "AND status != ? ORDER BY created_at ASC LIMIT 1"),
-                                                          {*saleId, Invoice::statusVoided}));
-        if (invoice) {
+        const auto invoiceRow = selectOne(QStringLiteral("SELECT * FROM invoices WHERE sale_id = ? "
+                                                         "AND status != ? ORDER BY created_at ASC LIMIT 1"),
+                                          {*saleId, Invoice::statusVoided});
+        if (invoiceRow) {
+            const Invoice invoice = Invoice::fromJson(*invoiceRow);
             // What was already paid stays on the invoice: the total never
             // drops below it.
-            const double total = std::max(invoice->total + amount, invoice->amountPaid);
+            const double total = std::max(invoice.total + amount, invoice.amountPaid);
             exec(QStringLiteral("UPDATE invoices SET total = ?, status = ?, updated_at = ?, synced = 0 WHERE id = ?"),
-                 {total, statusAfterReduction(total, invoice->amountPaid), now.toIso(), invoice->id});
+                 {total, statusAfterReduction(total, invoice.amountPaid), now.toIso(), invoice.id});
+            // Only an invoice the service holds as it is here is lowered
+            // there the same way.
+            if (invoiceRow->value(QStringLiteral("synced")).toInt() == 1)
+                linked << RowRef{kInvoices, invoice.id};
         }
     }
 
-    QList<RowRef> linked;
     if (customerWasSynced)
         linked << RowRef{kCustomers, customerId};
     background::pushRecord(*this, kCredits, creditId,
@@ -195,21 +207,25 @@ bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
         ? selectOne(QStringLiteral("SELECT * FROM invoices WHERE id = ? LIMIT 1"), {*invoiceId})
         : std::nullopt;
     // What is owed bounds what is taken, so no money is booked that no debt
-    // accounts for: the invoice's balance, else the customer's.
+    // accounts for: the invoice's balance and the customer's, whichever is
+    // less (an invoice can still show what was paid on it elsewhere).
     constexpr double halfKobo = 0.005;
+    std::optional<double> onInvoice;
     if (invoiceRow) {
         const Invoice invoice = Invoice::fromJson(*invoiceRow);
         if (invoice.status == Invoice::statusVoided)
             throw AppError(QStringLiteral("This invoice was voided, so it takes no payments."));
-        if (payment.amount > invoice.balance() + halfKobo)
-            throw AppError(QStringLiteral("That is more than the %1 still owed on this invoice. Enter %1 or less.")
-                               .arg(formatNaira(invoice.balance())));
-    } else if (customerRow) {
+        onInvoice = invoice.balance();
+    }
+    if (customerRow) {
         const Customer customer = Customer::fromJson(*customerRow);
-        if (payment.amount > customer.totalOwed + halfKobo)
+        if (payment.amount > customer.totalOwed + halfKobo && (!onInvoice || customer.totalOwed < *onInvoice))
             throw AppError(QStringLiteral("That is more than the %1 %2 owes. Enter %1 or less.")
                                .arg(formatNaira(customer.totalOwed), customer.name));
     }
+    if (onInvoice && payment.amount > *onInvoice + halfKobo)
+        throw AppError(QStringLiteral("That is more than the %1 still owed on this invoice. Enter %1 or less.")
+                           .arg(formatNaira(*onInvoice)));
 
     insertOrReplace(kPayments, payment.toJson());
     const DateTime now = nowLocal();
@@ -234,7 +250,8 @@ bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
             exec(QStringLiteral("UPDATE invoices SET amount_paid = ?, status = ?, updated_at = ?, synced = 0 "
                                 "WHERE id = ?"),
                  {paid, statusAfterPayment(invoice.total, paid), now.toIso(), invoice.id});
-            linked << RowRef{kInvoices, invoice.id};
+            if (StoreSql sql(*this); remote_rows::invoiceOnService(sql, invoice.id))
+                linked << RowRef{kInvoices, invoice.id};
         }
     }
 

@@ -450,6 +450,22 @@ void writePullTime(AppDatabase &database, const DateTime &start)
         sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
 }
 
+// The service's staff list merged into `users` in one transaction (the
+// pull passes its context, the restore none); the number of accounts
+// written.
+int writeStaffList(AppDatabase &database, const QList<QJsonObject> &staff, const Context *context)
+{
+    Transaction tx(database);
+    StoreSql sql(database);
+    int written = 0;
+    for (const QJsonObject &member : staff) {
+        if (remote_rows::writeStaff(sql, member, context) == remote_rows::Outcome::Written)
+            ++written;
+    }
+    tx.commit();
+    return written;
+}
+
 } // namespace
 
 QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizId)
@@ -551,15 +567,17 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
             if (kind == QLatin1String("staff")) {
                 if (planned.unchanged)
                     continue;
-                if (upsertStaffFromRemote(planned.raw) > 0)
+                if (writeStaffList(*this, planned.raw, &context) > 0)
                     changed.insert(QStringLiteral("users"));
                 // Passed over while it comes again the same, unless an
-                // account kept its own values (it waits for its push).
+                // account kept its own values (it waits for its push, or
+                // the service took it after the list was read).
                 StoreSql sql(*this);
                 const bool whole =
-                    std::none_of(planned.raw.cbegin(), planned.raw.cend(), [&sql](const QJsonObject &member) {
-                        return remote_rows::waitsForPush(sql, QStringLiteral("users"),
-                                                         jsonread::textOf(member, {"id"}));
+                    std::none_of(planned.raw.cbegin(), planned.raw.cend(), [&sql, &context](const QJsonObject &member) {
+                        const QString id = jsonread::textOf(member, {"id"});
+                        return remote_rows::waitsForPush(sql, QStringLiteral("users"), id)
+                            || remote_rows::settledMeanwhile(context, QStringLiteral("users"), id);
                     });
                 planned.tables = {QStringLiteral("users")};
                 rememberList(*this, kind, planned, whole);
@@ -643,13 +661,5 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
 
 int AppDatabase::upsertStaffFromRemote(const QList<QJsonObject> &staff)
 {
-    Transaction tx(*this);
-    StoreSql sql(*this);
-    int written = 0;
-    for (const QJsonObject &member : staff) {
-        if (remote_rows::writeStaff(sql, member) == remote_rows::Outcome::Written)
-            ++written;
-    }
-    tx.commit();
-    return written;
+    return writeStaffList(*this, staff, nullptr);
 }

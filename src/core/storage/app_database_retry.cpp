@@ -259,21 +259,8 @@ const QList<RetryKind> &retryKinds()
                                              &ApiClient::pushInventoryCategory);
         list << plainKind<InventoryUnit>("inventory_units", "unit", "name", &inventoryUnitPushPayload,
                                          &ApiClient::pushInventoryUnit);
-        list << RetryKind{
-            QStringLiteral("customer_payments"), rowsOfCustomers("customer_payments"), QStringLiteral("payment of"),
-            Naming::Amount, nullptr, [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
-                const CustomerPayment payment = CustomerPayment::fromJson(row);
-                RetryPush push{customerPaymentPushPayload(payment, payment.invoiceId),
-                               [customerId = payment.customerId](ApiClient &client, QJsonObject payload) {
-                                   return client.pushCustomerPayment(customerId, std::move(payload));
-                               },
-                               {}};
-                // The customer is not marked with it: its own push (earlier
-                // in the run) brings what else of it waits.
-                if (payment.invoiceId)
-                    push.options.alsoMark << std::pair{QStringLiteral("invoices"), *payment.invoiceId};
-                return push;
-            }};
+        // A credit goes before the payments: the invoice a credit opens on
+        // the service must be there when a payment of it comes.
         list << RetryKind{
             QStringLiteral("customer_credits"), rowsOfCustomers("customer_credits"), QStringLiteral("credit of"),
             Naming::Amount, nullptr, [](StoreSql &sql, const QJsonObject &row, const std::optional<QString> &) {
@@ -286,17 +273,44 @@ const QList<RetryKind> &retryKinds()
                 // invoice keeps the sale the credit belonged to.
                 std::optional<QString> saleId;
                 std::optional<QString> saleRef;
-                if (const auto invoice =
-                        sql.selectOne(QStringLiteral("SELECT sale_id, ref FROM invoices WHERE id = ? LIMIT 1"), {id})) {
+                bool invoiceAsOpened = false;
+                if (const auto invoice = sql.selectOne(
+                        QStringLiteral("SELECT sale_id, ref, total, amount_paid, status FROM invoices WHERE id = ? LIMIT 1"),
+                        {id})) {
                     saleId = optText(invoice->value(QStringLiteral("sale_id")));
                     if (saleId)
                         saleRef = optText(invoice->value(QStringLiteral("ref")));
+                    // The service opens the invoice as the credit opened it
+                    // here; one changed since (paid, or lowered) keeps
+                    // waiting, for what changed it may not reach the
+                    // service's copy.
+                    invoiceAsOpened = invoice->value(QStringLiteral("amount_paid")).toDouble() == 0
+                                   && invoice->value(QStringLiteral("total")).toDouble() == amount.toDouble()
+                                   && invoice->value(QStringLiteral("status")).toString() == Invoice::statusUnpaid;
                 }
                 RetryPush push{customerCreditPushPayload(id, amount.toDouble(), saleId, saleRef),
                                [customerId](ApiClient &client, QJsonObject payload) {
                                    return client.pushCustomerCredit(customerId, std::move(payload));
                                },
                                {}};
+                if (invoiceAsOpened)
+                    push.options.alsoMark << std::pair{QStringLiteral("invoices"), id};
+                return push;
+            }};
+        list << RetryKind{
+            QStringLiteral("customer_payments"), rowsOfCustomers("customer_payments"), QStringLiteral("payment of"),
+            Naming::Amount, nullptr, [](StoreSql &sql, const QJsonObject &row, const std::optional<QString> &) {
+                const CustomerPayment payment = CustomerPayment::fromJson(row);
+                RetryPush push{customerPaymentPushPayload(payment, payment.invoiceId),
+                               [customerId = payment.customerId](ApiClient &client, QJsonObject payload) {
+                                   return client.pushCustomerPayment(customerId, std::move(payload));
+                               },
+                               {}};
+                // The customer is not marked with it: its own push (earlier
+                // in the run) brings what else of it waits. The invoice is,
+                // once the service has it to pay.
+                if (payment.invoiceId && remote_rows::invoiceOnService(sql, *payment.invoiceId))
+                    push.options.alsoMark << std::pair{QStringLiteral("invoices"), *payment.invoiceId};
                 return push;
             }};
         list << RetryKind{QStringLiteral("production_batches"), ownRows("production_batches"),

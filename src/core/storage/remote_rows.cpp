@@ -1070,6 +1070,11 @@ bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const 
     return waitsForCall(sql, table, id);
 }
 
+bool invoiceOnService(StoreSql &sql, const QString &id)
+{
+    return !sql.scalar(QStringLiteral("SELECT 1 FROM customer_credits WHERE id = ? AND synced = 0"), {id}).isValid();
+}
+
 bool waitsForCall(StoreSql &sql, const QString &table, const QString &id)
 {
     // Ids go into the calls' paths as they are, between slashes.
@@ -1624,7 +1629,7 @@ int writeBusinessSettings(StoreSql &s, const QJsonObject &o, const Context &c)
     return written;
 }
 
-Outcome writeStaff(StoreSql &s, const QJsonObject &o)
+Outcome writeStaff(StoreSql &s, const QJsonObject &o, const Context *context)
 {
     Row row = staff(o);
     const QString id = row.values.value(kId).toString();
@@ -1637,7 +1642,9 @@ Outcome writeStaff(StoreSql &s, const QJsonObject &o)
         s.insert(kUsers, row.values);
         return Outcome::Written;
     }
-    if (waitsForPush(s, kUsers, id))
+    // A change whose push reached the service after the list was read is
+    // newer than the list.
+    if (waitsForPush(s, kUsers, id) || (context && settledMeanwhile(*context, kUsers, id)))
         return Outcome::KeptLocal;
     row.values.remove(QStringLiteral("created_at"));
     const std::optional<QJsonObject> current = s.selectOne(selectStatement(row), {id});

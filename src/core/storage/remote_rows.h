@@ -153,6 +153,10 @@ enum class Outcome {
 // does not hold, and the rows of tables without a push state (event
 // histories, device returns), never wait.
 bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const QString &bizId = QString());
+// Whether the service holds invoice `id`: the service opens an invoice from
+// the credit of the same id, so one whose credit still waits for its push
+// is not there yet (a payment sent meanwhile finds no invoice to pay).
+bool invoiceOnService(StoreSql &sql, const QString &id);
 // Whether a call in the outbox changes row `id` of `table` on the service:
 // its path names the id, or the call lists the row among those it touches.
 bool waitsForCall(StoreSql &sql, const QString &table, const QString &id);
@@ -261,7 +265,8 @@ int writeBusinessSettings(StoreSql &sql, const QJsonObject &settings, const Cont
 // A staff account: an account on the device takes the service's eight
 // values and keeps its PIN, created_at and push state; a new one is
 // inserted with an empty PIN and synced 1. An account waiting for its push
-// is kept.
-Outcome writeStaff(StoreSql &sql, const QJsonObject &object);
+// is kept, and so is one the service took while the list was on its way
+// (`context`, the pull's; the restore passes none).
+Outcome writeStaff(StoreSql &sql, const QJsonObject &object, const Context *context = nullptr);
 
 } // namespace remote_rows

@@ -268,11 +268,13 @@ void CommandRecorder::recordPayment(const ParsedCommand &command)
                      [](const Invoice &a, const Invoice &b) { return a.createdAt < b.createdAt; });
     constexpr double halfKobo = 0.005;
     double left = intent.amount;
+    // No invoice takes more than the customer still owes in all.
+    double owed = customer.totalOwed;
     for (const Invoice &invoice : open) {
-        if (left <= halfKobo)
+        const double part = std::min({left, invoice.balance(), owed});
+        if (part <= halfKobo)
             break;
-        const double part = std::min(left, invoice.balance());
-        customerpay::record(m_data, customer, invoice, part, PaymentMode::cash);
+        owed = customerpay::record(m_data, customer, invoice, part, PaymentMode::cash).stillOwed;
         left -= part;
     }
     if (left > halfKobo)

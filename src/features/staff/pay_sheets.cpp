@@ -45,6 +45,12 @@ QString minus(double amount)
     return QStringLiteral("-") + formatNaira(amount);
 }
 
+// The answers of the question before paying someone again.
+QList<QPair<QString, QString>> payAgainAnswers()
+{
+    return {{QStringLiteral("cancel"), QStringLiteral("Cancel")}, {QStringLiteral("again"), QStringLiteral("Pay Again")}};
+}
+
 // A row of Run Payroll: a tap anywhere on it turns the tick over.
 class PayrollLineRow : public QFrame
 {
@@ -80,8 +86,11 @@ PaySheet::PaySheet(QWidget *from, SharedData &data, const Employee &employee)
     payrollStyle::scope(body());
     m_title = payrollui::label(QStringLiteral("Pay ") + employee.name, QStringLiteral("sheetTitle"), body());
     m_period = payrollui::label(QString(), QStringLiteral("sheetSubtitle"), body());
+    m_lastPaid = payrollui::label(QString(), QStringLiteral("lastPaid"), body());
+    m_lastPaid->setWordWrap(true);
     contentLayout()->addWidget(m_title);
     contentLayout()->addWidget(m_period);
+    contentLayout()->addWidget(m_lastPaid);
 
     auto *scroll = new QScrollArea(body());
     scroll->setObjectName(QStringLiteral("payrollScroll"));
@@ -111,7 +120,14 @@ PaySheet::PaySheet(QWidget *from, SharedData &data, const Employee &employee)
     contentLayout()->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
 
+    // A payslip made or confirmed elsewhere changes what the sheet says.
+    connect(&m_data.payslipsProvider(), &SharedValue::changed, this, [this] { showFigures(m_sales); });
     showFigures(QList<Sale>());
+}
+
+QString PaySheet::lastPaidText() const
+{
+    return m_lastPaid->text();
 }
 
 void PaySheet::loadSales()
@@ -130,11 +146,16 @@ void PaySheet::loadSales()
 
 void PaySheet::showFigures(const QList<Sale> &sales)
 {
-    const NetPay pay = computeNetPay(m_employee, sales, nowLocal());
+    m_sales = sales;
+    const DateTime now = nowLocal();
+    const NetPay pay = computeNetPay(m_employee, sales, now);
     m_net = pay.figures.netPay;
     const PayslipFigures &f = pay.figures;
     m_period->setText(QStringLiteral("Period: ") + formatDate(pay.periodStart) + QStringLiteral(" — ")
                       + formatDate(pay.periodEnd));
+    const PayStanding standing = payStanding(m_employee, m_data.payslipsProvider().value());
+    m_lastPaid->setText(staff::lastPaidText(m_employee, standing));
+    ui::setKind(m_lastPaid, periodAlreadyPaid(m_employee, now) ? QStringLiteral("payHeed") : QString());
     ui::clearLayout(m_figures);
     payrollui::addFigure(m_figures, QStringLiteral("Basic Salary"), formatNaira(m_employee.basicSalary));
     for (const PayComponent &a : m_employee.allowances)
@@ -164,7 +185,14 @@ void PaySheet::showFigures(const QList<Sale> &sales)
     netRow->addWidget(netValue);
     m_figures->addLayout(netRow);
 
-    const bool payable = m_net > 0;
+    // A payslip of this period made and not yet confirmed: the store makes
+    // no second one, so the sheet says where it is instead.
+    const bool payable = m_net > 0 && !standing.waiting;
+    m_note->setText(standing.waiting
+                        ? waitingText(*standing.waiting)
+                              + QStringLiteral(" Confirm it under Recent Payslips in Edit once the money is sent.")
+                        : QStringLiteral("Nothing to pay yet — set a basic salary, allowance or commission in Edit first."));
+    ui::setKind(m_note, standing.waiting ? QStringLiteral("payHeed") : QString());
     m_note->setVisible(!payable);
     m_pay->setVisible(payable);
     if (!m_paying)
@@ -181,6 +209,15 @@ void PaySheet::pay()
     if (m_net <= 0)
         return;
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+        // Paid less than a pay period ago: the payslip would pay it again.
+        if (periodAlreadyPaid(m_employee, nowLocal())) {
+            const QString question = payAgainText({{m_employee.name, m_lastPaid->text()}});
+            const QString title = QStringLiteral("Already Paid");
+            const QList<QPair<QString, QString>> answers = payAgainAnswers();
+            const QString again = co_await payrollui::askChoice(this, title, question, answers);
+            if (!self || !isOpen() || again != QLatin1String("again"))
+                co_return;
+        }
         m_paying = true;
         m_pay->setText(QStringLiteral("Paying…"));
         const auto done = [this, self] {
@@ -251,6 +288,10 @@ RunPayrollSheet::RunPayrollSheet(QWidget *from, SharedData &data)
     m_rows->setSpacing(8);
     scroll->setWidget(host);
     contentLayout()->addWidget(scroll, 1);
+    m_waiting = payrollui::label(QString(), QStringLiteral("waitingNote"), body());
+    m_waiting->setWordWrap(true);
+    m_waiting->hide();
+    contentLayout()->addWidget(m_waiting);
 
     m_totalRow = new QWidget(body());
     auto *totalLayout = new QHBoxLayout(m_totalRow);
@@ -293,17 +334,34 @@ void RunPayrollSheet::load()
             sales = co_await payPeriodSales(m_data.store(), bizId, *from, now);
         if (!self)
             co_return;
-        setLines(payrollLines(employees, sales, now));
+        // A payslip made and not confirmed keeps its employee out of the run.
+        const QList<Payslip> payslips = m_data.store().getPayslips(bizId);
+        setLines(payrollLines(employees, sales, now, payslips), waitingPayslips(employees, payslips));
     });
 }
 
-void RunPayrollSheet::setLines(const QList<PayrollLine> &lines)
+QString RunPayrollSheet::waitingNote() const
+{
+    return m_waiting->isVisibleTo(this) ? m_waiting->text() : QString();
+}
+
+void RunPayrollSheet::setLines(const QList<PayrollLine> &lines, const QList<std::pair<Employee, Payslip>> &waiting)
 {
     m_lines = lines;
     m_loaded = true;
     ui::clearLayout(m_rows);
-    m_due->setText(m_lines.isEmpty() ? QStringLiteral("Everyone is already paid up ✓")
-                                     : QString::number(m_lines.size()) + QStringLiteral(" staff due for pay"));
+    if (m_lines.isEmpty())
+        m_due->setText(waiting.isEmpty() ? QStringLiteral("Everyone is already paid up ✓")
+                                         : QStringLiteral("Nobody else is due for pay"));
+    else
+        m_due->setText(QString::number(m_lines.size()) + QStringLiteral(" staff due for pay"));
+    QStringList waitingLines;
+    for (const auto &[employee, payslip] : waiting)
+        waitingLines << employee.name + QStringLiteral(": ") + waitingText(payslip);
+    if (!waitingLines.isEmpty())
+        waitingLines << QStringLiteral("Confirm each from their form once the money is sent.");
+    m_waiting->setText(waitingLines.join(u'\n'));
+    m_waiting->setVisible(!waitingLines.isEmpty());
     for (int i = 0; i < m_lines.size(); ++i) {
         const PayrollLine &line = m_lines[i];
         auto *box = new QCheckBox;
@@ -319,6 +377,11 @@ void RunPayrollSheet::setLines(const QList<PayrollLine> &lines)
         text->setSpacing(2);
         text->addWidget(ui::label(line.employee.name, QStringLiteral("rowName")));
         text->addWidget(ui::label(line.employee.position, QStringLiteral("rowSub")));
+        QLabel *paid = ui::label(line.lastPaid, QStringLiteral("rowSub"));
+        paid->setProperty("role", QStringLiteral("lastPaid"));
+        paid->setWordWrap(true);
+        ui::setKind(paid, line.alreadyPaid ? QStringLiteral("payHeed") : QString());
+        text->addWidget(paid);
         layout->addLayout(text, 1);
         layout->addWidget(ui::label(netPayText(line.net), QStringLiteral("rowAmount")));
         connect(box, &QCheckBox::toggled, this, [this, i](bool on) {
@@ -350,11 +413,24 @@ void RunPayrollSheet::payAll()
     if (!business || tickedCount(m_lines) == 0)
         return;
     QList<Employee> ticked;
+    QList<std::pair<QString, QString>> paidAgain;
     for (const PayrollLine &line : m_lines) {
-        if (line.ticked)
-            ticked.append(line.employee);
+        if (!line.ticked)
+            continue;
+        ticked.append(line.employee);
+        if (line.alreadyPaid)
+            paidAgain.append({line.employee.name, line.lastPaid});
     }
-    runAction(this, [this, ticked, bizId = business->id](QPointer<QWidget> self) -> QCoro::Task<> {
+    runAction(this, [this, ticked, paidAgain, bizId = business->id](QPointer<QWidget> self) -> QCoro::Task<> {
+        // Some were paid less than a pay period ago: asked first.
+        if (!paidAgain.isEmpty()) {
+            const QString question = payAgainText(paidAgain);
+            const QString title = QStringLiteral("Already Paid");
+            const QList<QPair<QString, QString>> answers = payAgainAnswers();
+            const QString again = co_await payrollui::askChoice(this, title, question, answers);
+            if (!self || again != QLatin1String("again"))
+                co_return;
+        }
         m_processing = true;
         m_pay->setText(QStringLiteral("Processing…"));
         m_result.payslips = m_data.store().runPayroll(ticked, bizId, m_result.failedNames);

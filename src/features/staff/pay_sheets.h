@@ -42,17 +42,22 @@ public:
     // The payslip the user asked to see, once the sheet has closed.
     std::optional<Payslip> payslipToShare() const { return m_share; }
 
+    // When the employee was last paid and what it covered.
+    QString lastPaidText() const;
+
 private:
     void showFigures(const QList<Sale> &sales);
     void pay();
 
     SharedData &m_data;
     Employee m_employee;
+    QList<Sale> m_sales;
     double m_net = 0;
     bool m_paying = false;
     std::optional<Payslip> m_share;
     QLabel *m_title;
     QLabel *m_period;
+    QLabel *m_lastPaid;
     QVBoxLayout *m_figures;
     QLabel *m_note;
     AppButton *m_pay;
@@ -76,13 +81,17 @@ public:
     // What the run made, once the sheet has closed.
     Result result() const { return m_result; }
 
+    // Who was left out because a payslip of theirs waits to be confirmed.
+    QString waitingNote() const;
+
 private:
-    void setLines(const QList<PayrollLine> &lines);
+    void setLines(const QList<PayrollLine> &lines, const QList<std::pair<Employee, Payslip>> &waiting = {});
     void showTotal();
     void payAll();
 
     SharedData &m_data;
     QList<PayrollLine> m_lines;
+    QLabel *m_waiting;
     bool m_loaded = false;
     bool m_processing = false;
     Result m_result;

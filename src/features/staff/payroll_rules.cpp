@@ -3,6 +3,8 @@
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace staff {
@@ -35,17 +37,92 @@ bool paidUpToToday(const Employee &employee, const DateTime &now)
     return employee.lastPaidAt && employee.lastPaidAt->date() >= now.date();
 }
 
-QList<PayrollLine> payrollLines(const QList<Employee> &employees, const QList<Sale> &sales, const DateTime &now)
+PayStanding payStanding(const Employee &employee, const QList<Payslip> &payslips)
+{
+    PayStanding standing;
+    const DateTime start = employee.lastPaidAt.value_or(employee.dateJoined);
+    for (const Payslip &payslip : payslips) {
+        if (payslip.employeeId != employee.id)
+            continue;
+        if (payslip.paid) {
+            if (!standing.lastPaid || standing.lastPaid->periodEnd < payslip.periodEnd)
+                standing.lastPaid = payslip;
+        } else if (payslip.periodStart == start) {
+            standing.waiting = payslip;
+        }
+    }
+    return standing;
+}
+
+QString lastPaidText(const Employee &employee, const PayStanding &standing)
+{
+    if (!employee.lastPaidAt)
+        return QStringLiteral("Not paid yet");
+    QString text = QStringLiteral("Last paid ") + formatDate(*employee.lastPaidAt);
+    // The payslip whose confirmation moved the date says what it covered.
+    if (standing.lastPaid && standing.lastPaid->periodEnd.date() == employee.lastPaidAt->date())
+        text += QStringLiteral(" for ") + formatDate(standing.lastPaid->periodStart) + QStringLiteral(" — ")
+              + formatDate(standing.lastPaid->periodEnd);
+    return text;
+}
+
+QString waitingText(const Payslip &payslip)
+{
+    return QStringLiteral("A ") + formatNaira(payslip.netPay) + QStringLiteral(" payslip for ")
+         + formatDate(payslip.periodStart) + QStringLiteral(" — ") + formatDate(payslip.periodEnd)
+         + QStringLiteral(" waits to be confirmed.");
+}
+
+bool periodAlreadyPaid(const Employee &employee, const DateTime &now)
+{
+    if (!employee.lastPaidAt)
+        return false;
+    const QDate paid = employee.lastPaidAt->date();
+    QDate periodOver = paid.addMonths(1);
+    if (employee.payFrequency == Employee::frequencyWeekly)
+        periodOver = paid.addDays(7);
+    else if (employee.payFrequency == Employee::frequencyBiweekly)
+        periodOver = paid.addDays(14);
+    return now.date() < periodOver;
+}
+
+QString payAgainText(const QList<std::pair<QString, QString>> &paid)
+{
+    QStringList lines;
+    for (const auto &[name, lastPaid] : paid)
+        lines << name + QStringLiteral(": ") + lastPaid.left(1).toLower() + lastPaid.mid(1) + QStringLiteral(".");
+    return lines.join(u'\n')
+         + QStringLiteral("\n\nA new payslip pays the basic salary in full again, however short the time since. "
+                          "Pay again?");
+}
+
+QList<PayrollLine> payrollLines(const QList<Employee> &employees, const QList<Sale> &sales, const DateTime &now,
+                                const QList<Payslip> &payslips)
 {
     QList<PayrollLine> lines;
     for (const Employee &employee : employees) {
         if (!employee.isActive || paidUpToToday(employee, now))
             continue;
+        const PayStanding standing = payStanding(employee, payslips);
+        if (standing.waiting)
+            continue;
         const double net = computeNetPay(employee, sales, now).figures.netPay;
         if (net > 0)
-            lines.append({employee, net, true});
+            lines.append({employee, net, true, periodAlreadyPaid(employee, now), lastPaidText(employee, standing)});
     }
     return lines;
+}
+
+QList<std::pair<Employee, Payslip>> waitingPayslips(const QList<Employee> &employees, const QList<Payslip> &payslips)
+{
+    QList<std::pair<Employee, Payslip>> out;
+    for (const Employee &employee : employees) {
+        if (!employee.isActive)
+            continue;
+        if (const std::optional<Payslip> waiting = payStanding(employee, payslips).waiting)
+            out.append({employee, *waiting});
+    }
+    return out;
 }
 
 int tickedCount(const QList<PayrollLine> &lines)

@@ -12,6 +12,9 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 namespace staff {
 
 // What one employee has earned from periodStart (last paid, else the day
@@ -31,12 +34,40 @@ NetPay computeNetPay(const Employee &employee, const QList<Sale> &sales, const D
 // A net pay for the pay sheet: formatNaira, with "-" in front when negative.
 QString netPayText(double net);
 
+// What an employee's payslips say of their pay so far.
+struct PayStanding
+{
+    // The newest confirmed payslip: when they were last paid, and for what.
+    std::optional<Payslip> lastPaid;
+    // A payslip made for the period now due and not yet confirmed: the
+    // store makes no second one for that period.
+    std::optional<Payslip> waiting;
+};
+PayStanding payStanding(const Employee &employee, const QList<Payslip> &payslips);
+
+// "Last paid 16 Dec 2026 for 16 Nov 2026 — 16 Dec 2026"; "Last paid
+// 16 Dec 2026" when that payslip is not on this computer; "Not paid yet".
+QString lastPaidText(const Employee &employee, const PayStanding &standing);
+// "A ₦60,000 payslip for 16 Nov 2026 — 16 Dec 2026 waits to be confirmed."
+QString waitingText(const Payslip &payslip);
+
+// Whether a payslip made at `now` pays for time already paid: the
+// employee was last paid less than one pay period (weekly, every two weeks
+// or monthly) before. The basic salary counts in full in every payslip.
+bool periodAlreadyPaid(const Employee &employee, const DateTime &now);
+// The question asked before paying such employees again: for each its
+// name and lastPaidText.
+QString payAgainText(const QList<std::pair<QString, QString>> &paid);
+
 // One row of a payroll run.
 struct PayrollLine
 {
     Employee employee;
     double net = 0;
     bool ticked = true;
+    // Last paid less than a pay period ago: asked about before paying.
+    bool alreadyPaid = false;
+    QString lastPaid; // lastPaidText
 };
 
 // Whether the employee's last confirmed payslip covers the period up to the
@@ -45,8 +76,13 @@ struct PayrollLine
 bool paidUpToToday(const Employee &employee, const DateTime &now);
 
 // The active employees, in the given order, who have more than 0 to be paid
-// up to `now` and are not paid up to today, all ticked.
-QList<PayrollLine> payrollLines(const QList<Employee> &employees, const QList<Sale> &sales, const DateTime &now);
+// up to `now`, are not paid up to today and have no payslip of the period
+// waiting to be confirmed (`payslips`, the business's), all ticked.
+QList<PayrollLine> payrollLines(const QList<Employee> &employees, const QList<Sale> &sales, const DateTime &now,
+                                const QList<Payslip> &payslips = {});
+// The employees left out of a run because a payslip of theirs waits to be
+// confirmed, with it, in the given order.
+QList<std::pair<Employee, Payslip>> waitingPayslips(const QList<Employee> &employees, const QList<Payslip> &payslips);
 // The number and the net sum of the ticked lines.
 int tickedCount(const QList<PayrollLine> &lines);
 double tickedTotal(const QList<PayrollLine> &lines);

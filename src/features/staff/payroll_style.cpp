@@ -14,7 +14,7 @@ QString rules()
     QString sheet = QStringLiteral(R"(
 QWidget#payrollColumn, QScrollArea#payrollScroll, QWidget#payrollScrollHost { background: transparent; border: none; }
 QLabel#sheetTitle { color: %1; font-size: 20px; font-weight: 800; }
-QLabel#sheetSubtitle, QLabel#fieldNote { color: %2; font-size: 12px; }
+QLabel#sheetSubtitle, QLabel#fieldNote, QLabel#lastPaid, QLabel#waitingNote { color: %2; font-size: 12px; }
 QLabel#fieldLabel { color: %1; font-size: 12px; font-weight: 700; }
 QLabel#sectionHead { color: %2; font-size: 11px; font-weight: 800; letter-spacing: 1px; padding-top: 6px; }
 QFrame#figuresPanel { background: %3; border: none; border-radius: 12px; }
@@ -27,6 +27,7 @@ QLabel#netPayValue[kind="negative"] { color: %6; }
 QFrame#payRow, QFrame#componentRow, QFrame#payslipRow { background: white; border: 1px solid %7; border-radius: 12px; }
 QLabel#rowName { color: %1; font-size: 14px; font-weight: 700; }
 QLabel#rowSub { color: %2; font-size: 12px; }
+QLabel#lastPaid[kind="payHeed"], QLabel#rowSub[kind="payHeed"], QLabel#fieldNote[kind="payHeed"] { color: %8; font-weight: 700; }
 QLabel#rowAmount { color: %1; font-size: 14px; font-weight: 800; }
 QLabel#pendingBadge { color: %8; background: %9; border-radius: 8px; padding: 2px 8px; font-size: 11px; font-weight: 800; }
 QLabel#totalValue { color: %5; font-size: 18px; font-weight: 900; }

@@ -314,8 +314,77 @@ private Q_SLOTS:
 
         QCOMPARE(f.value(QStringLiteral("customer_credits"), creditId, QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 1);
-        if (amount > 0) // the invoice waits for the retry queue
-            QCOMPARE(f.value(QStringLiteral("invoices"), creditId, QStringLiteral("synced")).toInt(), 0);
+        // The service opens the same invoice from the credit: it waits no
+        // more, so what is done to it elsewhere reaches it.
+        if (amount > 0)
+            QCOMPARE(f.value(QStringLiteral("invoices"), creditId, QStringLiteral("synced")).toInt(), 1);
+    }
+
+    // A credit sale's invoice paid in part on another computer: the pull
+    // brings the payment to the invoice here, and no more than is still
+    // owed is taken for it afterwards.
+    void anInvoicePaidElsewhereIsPulledHere()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 700, QStringLiteral("QV1"));
+        QVERIFY(f.waitForBackground());
+        const QString invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices")).toString();
+        waitTask(f.api->pushCustomerPayment(kCustomerId, QJsonObject{{"id", "p-elsewhere"},
+                                                                      {"amount", 300.0},
+                                                                      {"mode", "cash"},
+                                                                      {"note", ""},
+                                                                      {"invoice_id", invoiceId}}));
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(storedCustomer(f).totalOwed, 400.0);
+        const Invoice pulled = storedInvoice(f, invoiceId);
+        QCOMPARE(pulled.amountPaid, 300.0);
+        QCOMPARE(pulled.balance(), 400.0);
+        QCOMPARE(pulled.status, Invoice::statusPartial);
+        QCOMPARE(pulled.saleId, std::optional<QString>(QStringLiteral("sale-1")));
+        QCOMPARE(pulled.ref, QStringLiteral("QV1"));
+
+        QString refused;
+        try {
+            f.db->recordCustomerPayment(payment(QStringLiteral("p-here"), 700, invoiceId), invoiceId);
+        } catch (const AppError &error) {
+            refused = error.message();
+        }
+        QCOMPARE(refused, QStringLiteral("That is more than the ₦400 still owed on this invoice. Enter ₦400 or less."));
+        QVERIFY(f.db->recordCustomerPayment(payment(QStringLiteral("p-here"), 400, invoiceId), invoiceId));
+        QVERIFY(f.waitForBackground());
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(storedInvoice(f, invoiceId).status, Invoice::statusPaid);
+        QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(storedCustomer(f).totalOwed, 0.0);
+    }
+
+    // A credit sale and a payment of its invoice made while the service was
+    // out of reach: the retry sends the credit first, so the service has
+    // the invoice to pay, and both copies of it agree after a pull.
+    void aCreditAndItsPaymentSentLaterAgree()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.fake.scriptReply(creditPath(), {.status = 503}, 1, "POST");
+        f.fake.scriptReply(paymentPath(), {.status = 503}, 1, "POST");
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 700, QStringLiteral("QV1"));
+        QVERIFY(f.waitForBackground());
+        const QString invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices")).toString();
+        QVERIFY(f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), 300, invoiceId), invoiceId));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 0);
+
+        const SyncResult retried = waitTask(f.db->retryPendingSync(f.bizId));
+        QVERIFY2(retried.errors.isEmpty(), qPrintable(retried.errors.join(u'|')));
+        const QList<QJsonObject> served = f.fake.collection(QStringLiteral("/api/messaging/invoices/"));
+        QCOMPARE(served.size(), 1);
+        QCOMPARE(served.first().value(QStringLiteral("amount_paid")).toDouble(), 300.0);
+        QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 1);
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(storedInvoice(f, invoiceId).amountPaid, 300.0);
+        QCOMPARE(storedInvoice(f, invoiceId).status, Invoice::statusPartial);
+        QCOMPARE(storedCustomer(f).totalOwed, 400.0);
     }
 
     void failedCreditPushLeavesEverythingPending()
@@ -415,7 +484,9 @@ private Q_SLOTS:
 
         // Invoice of 5,000 in every row.
         QTest::newRow("the rest of the invoice") << 9000.0 << 4000.0 << 1000.0 << 5000.0 << "paid" << 8000.0;
-        QTest::newRow("more than the customer owes") << 500.0 << 4000.0 << 1000.0 << 5000.0 << "paid" << 0.0;
+        // More is taken from no one (paymentBeyondWhatIsOwedIsRefused).
+        QTest::newRow("all the customer owes, below the invoice's balance")
+            << 500.0 << 4000.0 << 500.0 << 4500.0 << "partial" << 0.0;
         QTest::newRow("part payment") << 5000.0 << 0.0 << 2000.0 << 2000.0 << "partial" << 3000.0;
         QTest::newRow("exact payment") << 5000.0 << 0.0 << 5000.0 << 5000.0 << "paid" << 0.0;
         QTest::newRow("nothing paid") << 5000.0 << 0.0 << 0.0 << 0.0 << "unpaid" << 5000.0;
@@ -540,25 +611,31 @@ private Q_SLOTS:
 
     void paymentBeyondWhatIsOwedIsRefused_data()
     {
+        QTest::addColumn<double>("owed");
         QTest::addColumn<bool>("withInvoice");
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("refusal"); // empty: taken
-        // The customer owes 9,000; the invoice of 5,000 has 4,000 paid.
-        QTest::newRow("invoice: its balance") << true << 1000.0 << "";
-        QTest::newRow("invoice: more than its balance") << true << 1001.0
+        // The invoice of 5,000 has 4,000 paid.
+        QTest::newRow("invoice: its balance") << 9000.0 << true << 1000.0 << "";
+        QTest::newRow("invoice: more than its balance") << 9000.0 << true << 1001.0
             << "That is more than the ₦1,000 still owed on this invoice. Enter ₦1,000 or less.";
-        QTest::newRow("no invoice: the balance") << false << 9000.0 << "";
-        QTest::newRow("no invoice: more than the balance") << false << 9500.0
+        QTest::newRow("no invoice: the balance") << 9000.0 << false << 9000.0 << "";
+        QTest::newRow("no invoice: more than the balance") << 9000.0 << false << 9500.0
             << "That is more than the ₦9,000 Mama Chidi owes. Enter ₦9,000 or less.";
+        // The rest was paid elsewhere and only the balance shows it yet.
+        QTest::newRow("invoice: what the customer owes, below its balance") << 600.0 << true << 600.0 << "";
+        QTest::newRow("invoice: its balance, more than the customer owes") << 600.0 << true << 1000.0
+            << "That is more than the ₦600 Mama Chidi owes. Enter ₦600 or less.";
     }
     void paymentBeyondWhatIsOwedIsRefused()
     {
+        QFETCH(double, owed);
         QFETCH(bool, withInvoice);
         QFETCH(double, amount);
         QFETCH(QString, refusal);
         StoreFixture f;
         const DateTime since = DateTime::fromLocal(2025, 1, 1, 9, 0);
-        seedCustomer(f, 9000, since);
+        seedCustomer(f, owed, since);
         f.sql().exec(QStringLiteral("INSERT INTO invoices (id, biz_id, customer_id, customer_name, sale_id, ref, total, "
                                     "amount_paid, status, synced, created_at, updated_at) VALUES ('inv-1', ?, ?, "
                                     "'Mama Chidi', 'sale-1', 'QV1', 5000, 4000, 'partial', 1, ?, ?)"),
@@ -573,9 +650,9 @@ private Q_SLOTS:
         }
         QCOMPARE(refused, refusal);
         QCOMPARE(count(f, QStringLiteral("customer_payments")), refusal.isEmpty() ? 1 : 0);
-        QCOMPARE(storedCustomer(f).totalOwed, refusal.isEmpty() ? 9000.0 - amount : 9000.0);
+        QCOMPARE(storedCustomer(f).totalOwed, refusal.isEmpty() ? owed - amount : owed);
         QCOMPARE(storedInvoice(f, QStringLiteral("inv-1")).amountPaid,
-                 refusal.isEmpty() && withInvoice ? 5000.0 : 4000.0);
+                 refusal.isEmpty() && withInvoice ? 4000.0 + amount : 4000.0);
     }
 
     void paymentOnAVoidedInvoiceIsRefused()

@@ -1,6 +1,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
+#include "shared/models/app_user.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/production_batch.h"
 #include "shared/models/sale.h"
@@ -579,6 +580,30 @@ private Q_SLOTS:
         // An account the service no longer lists is left alone.
         QCOMPARE(f->value("users", "unlisted", "is_active").toInt(), 1);
         QCOMPARE(f->value("users", "unlisted", "role").toString(), QStringLiteral("manager"));
+    }
+
+    // A change to an account whose push reaches the service while the staff
+    // list is on its way (the list was read before it) keeps the change:
+    // the list is older. The next pull brings the same from the service.
+    void staffChangedWhileTheListComesIsKept()
+    {
+        // The owner's account as the service has it, not yet pulled here.
+        f->sql().exec("INSERT INTO users (id, biz_id, name, phone, pin, role, synced, created_at) "
+                      "VALUES (?, ?, 'Ada', ?, 'h', 'owner', 1, ?)",
+                      {f->ownerId, f->bizId, StoreFixture::ownerPhone, kT});
+
+        f->fake.holdAnswers("/api/staff/members/");
+        auto running = f->db->pullRecentChanges(f->bizId);
+        QTRY_COMPARE(f->fake.heldAnswers(), 1);
+        f->db->updateUserRole(f->ownerId, UserRole::manager, f->ownerId, QStringLiteral("Ada"));
+        QVERIFY(f->waitForBackground());
+        QCOMPARE(f->value("users", f->ownerId, "synced").toInt(), 1);
+        f->fake.releaseAnswers();
+        QVERIFY(waitTask(std::move(running)).complete);
+        QCOMPARE(f->value("users", f->ownerId, "role").toString(), QStringLiteral("manager"));
+
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("users", f->ownerId, "role").toString(), QStringLiteral("manager"));
     }
 
     void settingsWithoutValuesTakeDefaults()

@@ -237,18 +237,18 @@ QList<KindCase> seedEveryKind(StoreFixture &f)
     named(QStringLiteral("inventory_units"), QStringLiteral("unit"), QStringLiteral("Bag"),
           QStringLiteral("/api/inventory/unit-types/"));
 
+    f.sql().exec(QStringLiteral("INSERT INTO customer_credits (id, customer_id, amount, synced, created_at) "
+                                "VALUES ('customer_credits-1', 'cust-parent', 1250.5, 0, ?)"),
+                 {kWhen.toIso()});
+    cases << KindCase{QStringLiteral("customer_credits"), QStringLiteral("customer_credits-1"),
+                      QStringLiteral("credit of 1250.5: "), QStringLiteral("/api/messaging/customers/cust-parent/credit/")};
+
     CustomerPayment payment = stamped(CustomerPayment{}, QStringLiteral("customer_payments-1"), biz);
     payment.customerId = QStringLiteral("cust-parent");
     payment.amount = 5000;
     pending(f, QStringLiteral("customer_payments"), payment);
     cases << KindCase{QStringLiteral("customer_payments"), payment.id, QStringLiteral("payment of 5000.0: "),
                       QStringLiteral("/api/messaging/customers/cust-parent/payment/")};
-
-    f.sql().exec(QStringLiteral("INSERT INTO customer_credits (id, customer_id, amount, synced, created_at) "
-                                "VALUES ('customer_credits-1', 'cust-parent', 1250.5, 0, ?)"),
-                 {kWhen.toIso()});
-    cases << KindCase{QStringLiteral("customer_credits"), QStringLiteral("customer_credits-1"),
-                      QStringLiteral("credit of 1250.5: "), QStringLiteral("/api/messaging/customers/cust-parent/credit/")};
 
     ProductionBatch run = stamped(ProductionBatch{}, QStringLiteral("production_batches-1"), biz);
     run.finishedItemId = QStringLiteral("item-parent");

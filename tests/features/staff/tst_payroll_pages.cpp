@@ -19,6 +19,7 @@
 #include "shared/models/finance.h"
 #include "shared/models/payslip.h"
 #include "shared/models/student.h"
+#include "shared/utils/helpers.h"
 #include "support/platform_answers.h"
 #include "support/record_rows.h"
 #include "support/screen_fixture.h"
@@ -503,6 +504,87 @@ private slots:
         QCOMPARE(sheet->lines().first().employee.name, QStringLiteral("Ade"));
         snap(s.window, QStringLiteral("payroll_run_after_paying"));
         QVERIFY(press(sheet, "runPayrollCancel"));
+        QTRY_VERIFY(done);
+    }
+
+    // Paid a moment ago, the pay sheet says when and for what, and asks
+    // before a second payslip for the same time; a payslip waiting to be
+    // confirmed takes the place of the pay button, and keeps its employee
+    // out of Run Payroll, which names it and asks before paying anyone
+    // paid within their pay period.
+    void payingTwiceIsAskedAbout()
+    {
+        PayrollSetup s;
+        s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Ngozi"), 60000);
+        Employee ade = s.staffMember(QStringLiteral("emp-2"), QStringLiteral("Ade"), 30000);
+        ade.lastPaidAt = nowLocal().addDays(-3);
+        s.f.db->upsertEmployee(ade);
+        const Payslip first = s.f.db->generatePayslip(s.storedEmployee(QStringLiteral("emp-1")), s.f.bizId);
+        s.f.db->confirmPayslipPaid(first, s.storedEmployee(QStringLiteral("emp-1")));
+        s.open();
+        const QString today = formatDate(nowLocal());
+        const QString lastPaid = QStringLiteral("Last paid ") + today + QStringLiteral(" for ")
+                               + formatDate(first.periodStart) + QStringLiteral(" — ") + today;
+
+        bool done = false;
+        PayrollSetup::run(staff::openPaySheet(&s.window, *s.data, s.storedEmployee(QStringLiteral("emp-1"))), &done);
+        auto *sheet = s.waitFor<staff::PaySheet>();
+        QVERIFY(sheet);
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_COMPARE(sheet->lastPaidText(), lastPaid);
+        QCOMPARE(labelTexts(sheet, "lastPaid"), QStringList{lastPaid});
+        snap(s.window, QStringLiteral("payroll_pay_sheet_paid_today"));
+        QVERIFY(press(sheet, "payButton"));
+        auto *dialog = s.waitFor<payrollui::ChoiceDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(labelTexts(dialog, "dialogTitle"), QStringList{QStringLiteral("Already Paid")});
+        QVERIFY(labelTexts(dialog, "dialogMessage").first().startsWith(QStringLiteral("Ngozi: last paid ") + today));
+        snap(s.window, QStringLiteral("payroll_pay_again_question"));
+        QVERIFY(press(dialog, "choice_cancel"));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.f.db->getPayslips(s.f.bizId).size(), 1);
+        QVERIFY(sheet->isOpen());
+
+        // Asked again and told to go on: the payslip is made, left pending.
+        QVERIFY(press(sheet, "payButton"));
+        QTRY_VERIFY((dialog = s.waitFor<payrollui::ChoiceDialog>()) != nullptr);
+        QVERIFY(press(dialog, "choice_again"));
+        QTRY_VERIFY(s.waitFor<payrollui::ChoiceDialog>() && payrollButton(s.waitFor<payrollui::ChoiceDialog>(), "choice_done"));
+        QVERIFY(press(s.waitFor<payrollui::ChoiceDialog>(), "choice_done"));
+        QTRY_VERIFY(done);
+        QCOMPARE(s.f.db->getPayslips(s.f.bizId).size(), 2);
+
+        // The pending payslip in place of the pay button.
+        done = false;
+        PayrollSetup::run(staff::openPaySheet(&s.window, *s.data, s.storedEmployee(QStringLiteral("emp-1"))), &done);
+        QTRY_VERIFY((sheet = s.waitFor<staff::PaySheet>()) != nullptr);
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_VERIFY(sheet->findChild<QLabel *>("fieldNote")->isVisible());
+        QVERIFY(sheet->findChild<QLabel *>("fieldNote")->text().contains(QStringLiteral("waits to be confirmed")));
+        QVERIFY(!payrollButton(sheet, "payButton"));
+        snap(s.window, QStringLiteral("payroll_pay_sheet_waiting"));
+        QVERIFY(press(sheet, "payCancel"));
+        QTRY_VERIFY(done);
+
+        // Run Payroll: Ngozi named as waiting; Ade (paid three days ago)
+        // listed, and asked about before a payslip is made.
+        done = false;
+        PayrollSetup::run(staff::openRunPayroll(&s.window, *s.data), &done);
+        staff::RunPayrollSheet *run = nullptr;
+        QTRY_VERIFY((run = s.waitFor<staff::RunPayrollSheet>()) && run->isLoaded());
+        QCOMPARE(run->lines().size(), 1);
+        QCOMPARE(run->lines().first().employee.name, QStringLiteral("Ade"));
+        QVERIFY(run->lines().first().alreadyPaid);
+        QVERIFY(run->waitingNote().startsWith(QStringLiteral("Ngozi: A ₦60,000 payslip for ")));
+        QTRY_VERIFY(labelTexts(run, "rowSub").contains(QStringLiteral("Last paid ") + formatDate(*ade.lastPaidAt)));
+        snap(s.window, QStringLiteral("payroll_run_waiting_and_paid"));
+        QVERIFY(press(run, "payAllButton"));
+        QTRY_VERIFY((dialog = s.waitFor<payrollui::ChoiceDialog>()) != nullptr);
+        QCOMPARE(labelTexts(dialog, "dialogTitle"), QStringList{QStringLiteral("Already Paid")});
+        QVERIFY(press(dialog, "choice_cancel"));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.f.db->getPayslips(s.f.bizId).size(), 2);
+        QVERIFY(press(run, "runPayrollCancel"));
         QTRY_VERIFY(done);
     }
 

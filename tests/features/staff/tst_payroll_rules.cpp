@@ -194,6 +194,110 @@ private Q_SLOTS:
         QVERIFY(!staff::paidUpToToday(today, at("2025-04-01T00:00:00.000")));
     }
 
+    // What the sheets say of an employee's pay so far: when they were last
+    // paid and for what, and whether a new payslip would pay again for time
+    // already paid (less than one pay period of theirs ago).
+    void lastPaidAndPeriodsAlreadyPaid_data()
+    {
+        QTest::addColumn<QString>("frequency");
+        QTest::addColumn<QString>("lastPaid"); // empty: never
+        QTest::addColumn<bool>("withPayslip");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("alreadyPaid"); // at kRulesNow, 31 March
+        QTest::newRow("never paid") << Employee::frequencyMonthly << "" << false << "Not paid yet" << false;
+        QTest::newRow("monthly, paid today")
+            << Employee::frequencyMonthly << "2025-03-31T09:00:00.000" << true
+            << "Last paid 31 Mar 2025 for 1 Mar 2025 — 31 Mar 2025" << true;
+        QTest::newRow("monthly, paid on the 1st")
+            << Employee::frequencyMonthly << "2025-03-01T09:00:00.000" << false << "Last paid 1 Mar 2025" << true;
+        QTest::newRow("monthly, a month ago")
+            << Employee::frequencyMonthly << "2025-02-28T09:00:00.000" << false << "Last paid 28 Feb 2025" << false;
+        QTest::newRow("weekly, six days ago")
+            << Employee::frequencyWeekly << "2025-03-25T09:00:00.000" << false << "Last paid 25 Mar 2025" << true;
+        QTest::newRow("weekly, a week ago")
+            << Employee::frequencyWeekly << "2025-03-24T09:00:00.000" << false << "Last paid 24 Mar 2025" << false;
+        QTest::newRow("every two weeks, ten days ago")
+            << Employee::frequencyBiweekly << "2025-03-21T09:00:00.000" << false << "Last paid 21 Mar 2025" << true;
+    }
+    void lastPaidAndPeriodsAlreadyPaid()
+    {
+        QFETCH(QString, frequency);
+        QFETCH(QString, lastPaid);
+        QFETCH(bool, withPayslip);
+        QFETCH(QString, text);
+        QFETCH(bool, alreadyPaid);
+        Employee e = payee();
+        e.basicSalary = 60000;
+        e.payFrequency = frequency;
+        if (!lastPaid.isEmpty())
+            e.lastPaidAt = at(lastPaid.toLatin1().constData());
+        QList<Payslip> payslips;
+        if (withPayslip) {
+            // An older confirmed one, the one that moved the date, and a
+            // colleague's.
+            Payslip older = slipAt("old", "2025-02-28T09:00:00.000", 60000);
+            older.employeeId = e.id;
+            older.periodStart = at("2025-02-01T00:00:00.000");
+            older.periodEnd = older.paidAt;
+            Payslip last = slipAt("last", "2025-03-31T09:00:00.000", 60000);
+            last.employeeId = e.id;
+            last.periodStart = e.dateJoined;
+            last.periodEnd = last.paidAt;
+            Payslip other = last;
+            other.employeeId = kColleague;
+            other.periodStart = at("2025-03-20T00:00:00.000");
+            payslips << older << other << last;
+        }
+        const staff::PayStanding standing = staff::payStanding(e, payslips);
+        QCOMPARE(staff::lastPaidText(e, standing), text);
+        QCOMPARE(staff::periodAlreadyPaid(e, at(kRulesNow)), alreadyPaid);
+        QVERIFY(!standing.waiting);
+
+        // A run lists them all the same (paid today aside), telling who was
+        // paid within their period.
+        const QList<staff::PayrollLine> lines = staff::payrollLines({e}, {}, at(kRulesNow), payslips);
+        QCOMPARE(lines.size(), staff::paidUpToToday(e, at(kRulesNow)) ? 0 : 1);
+        if (!lines.isEmpty()) {
+            QCOMPARE(lines.first().alreadyPaid, alreadyPaid);
+            QCOMPARE(lines.first().lastPaid, text);
+        }
+    }
+
+    // A payslip made for the period now due and not confirmed keeps its
+    // employee out of the next run, and is named instead; one of an earlier
+    // period, or a colleague's, does not.
+    void aPayslipWaitingToBeConfirmedKeepsItsEmployeeOutOfARun()
+    {
+        Employee waiting = payee(QStringLiteral("a-waiting"));
+        waiting.basicSalary = 60000;
+        waiting.lastPaidAt = at("2025-02-28T09:00:00.000");
+        Employee stale = payee(QStringLiteral("b-stale"));
+        stale.basicSalary = 40000;
+        stale.lastPaidAt = at("2025-02-28T09:00:00.000");
+        Payslip pending = slipAt("p-1", "2025-03-30T09:00:00.000", 60000, false);
+        pending.employeeId = waiting.id;
+        pending.periodStart = *waiting.lastPaidAt;
+        pending.periodEnd = pending.paidAt;
+        // Made before the employee's last confirmed payslip: another period.
+        Payslip earlier = slipAt("p-0", "2025-02-10T09:00:00.000", 40000, false);
+        earlier.employeeId = stale.id;
+        earlier.periodStart = at("2025-01-01T00:00:00.000");
+        earlier.periodEnd = earlier.paidAt;
+
+        const QList<staff::PayrollLine> lines =
+            staff::payrollLines({waiting, stale}, {}, at(kRulesNow), {pending, earlier});
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().employee.id, stale.id);
+        const auto named = staff::waitingPayslips({waiting, stale}, {pending, earlier});
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named.first().first.id, waiting.id);
+        QCOMPARE(staff::waitingText(named.first().second),
+                 QStringLiteral("A ₦60,000 payslip for 28 Feb 2025 — 30 Mar 2025 waits to be confirmed."));
+        QCOMPARE(staff::payAgainText({{QStringLiteral("Ade"), QStringLiteral("Last paid 28 Mar 2025")}}),
+                 QStringLiteral("Ade: last paid 28 Mar 2025.\n\nA new payslip pays the basic salary in full again, "
+                                "however short the time since. Pay again?"));
+    }
+
     void payrollLinesKeepActiveEmployeesOwedSomething()
     {
         Employee owed = payee(QStringLiteral("a-owed"));
