@@ -60,6 +60,17 @@ std::optional<InventoryItem> AppDatabase::findItemByName(const QString &bizId, c
                                                {bizId, wanted}));
 }
 
+std::optional<InventoryItem> AppDatabase::findRawMaterialByName(const QString &bizId, const QString &name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    return sql::firstRecord<InventoryItem>(
+        query(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 AND is_raw_material = 1 "
+                             "AND LOWER(TRIM(name)) = LOWER(?) ORDER BY created_at, id LIMIT 1"),
+              {bizId, wanted}));
+}
+
 void AppDatabase::upsertInventoryItem(const InventoryItem &item, const std::optional<QString> &actorId,
                                       const std::optional<QString> &actorName)
 {

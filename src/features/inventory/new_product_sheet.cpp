@@ -66,7 +66,7 @@ QHBoxLayout *pair(QWidget *a, QWidget *b)
 class ExistingItemDialog : public BottomSheet
 {
 public:
-    enum class Answer { cancel, separate, addToExisting };
+    using Answer = inventory::ExistingItemAnswer;
 
     ExistingItemDialog(QWidget *from, const InventoryItem &existing) : BottomSheet(from, Placement::Centre, 0)
     {
@@ -405,13 +405,11 @@ void NewProductSheet::save()
                 co_return; // nothing written, nothing said
             }
             if (existing) {
-                auto *ask = new ExistingItemDialog(this, *existing);
-                co_await ask->open();
-                const auto answer = ask->answer();
-                ask->deleteLater();
-                if (!self || answer == ExistingItemDialog::Answer::cancel)
+                auto asking = inventory::askAboutExistingItem(this, *existing);
+                const inventory::ExistingItemAnswer answer = co_await asking;
+                if (!self || answer == inventory::ExistingItemAnswer::cancel)
                     co_return;
-                if (answer == ExistingItemDialog::Answer::addToExisting) {
+                if (answer == inventory::ExistingItemAnswer::addToExisting) {
                     if (existing->isSerialized) {
                         // Its units are entered one by one, never as a quantity.
                         m_addUnitsFor = existing->id;
@@ -459,6 +457,17 @@ void NewProductSheet::save()
 }
 
 namespace inventory {
+
+QCoro::Task<ExistingItemAnswer> askAboutExistingItem(QWidget *from, InventoryItem existing)
+{
+    QPointer<ExistingItemDialog> ask = new ExistingItemDialog(from, existing);
+    co_await ask->open();
+    if (!ask)
+        co_return ExistingItemAnswer::cancel;
+    const ExistingItemAnswer answer = ask->answer();
+    ask->deleteLater();
+    co_return answer;
+}
 
 QCoro::Task<> openNewProduct(QWidget *from, const ScreenArgs &args, QString initialBarcode, const StockView *stock)
 {
