@@ -77,28 +77,32 @@ public:
         contentLayout()->addWidget(title);
         contentLayout()->addWidget(text);
         contentLayout()->addSpacing(8);
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
-        buttons->addStretch(1);
-        const auto button = [this, buttons](const QString &label, const QString &name, AppButtonVariant variant,
-                                            Answer answer) {
+        // The three answers do not fit one row of the dialog: the first on
+        // its own, the other two beside each other under it.
+        auto *others = new QHBoxLayout;
+        others->setSpacing(8);
+        const auto button = [this](const QString &label, const QString &name, AppButtonVariant variant,
+                                   Answer answer) {
             auto *b = new AppButton(label, variant);
             b->setObjectName(name);
-            b->setFullWidth(false);
             b->setButtonHeight(44);
             connect(b, &QPushButton::clicked, this, [this, answer] {
                 m_answer = answer;
                 finish(true);
             });
-            buttons->addWidget(b);
             return b;
         };
-        button(QStringLiteral("Cancel"), QStringLiteral("existingCancel"), AppButtonVariant::ghost, Answer::cancel);
-        button(QStringLiteral("Create Separate"), QStringLiteral("existingSeparate"), AppButtonVariant::ghost,
-               Answer::separate);
-        setPrimaryButton(button(QStringLiteral("Add to Existing"), QStringLiteral("existingAdd"),
-                                AppButtonVariant::accent, Answer::addToExisting));
-        contentLayout()->addLayout(buttons);
+        AppButton *add = button(QStringLiteral("Add to Existing"), QStringLiteral("existingAdd"),
+                                AppButtonVariant::accent, Answer::addToExisting);
+        contentLayout()->addWidget(add);
+        setPrimaryButton(add);
+        others->addWidget(button(QStringLiteral("Create Separate"), QStringLiteral("existingSeparate"),
+                                 AppButtonVariant::ghost, Answer::separate),
+                          1);
+        others->addWidget(button(QStringLiteral("Cancel"), QStringLiteral("existingCancel"), AppButtonVariant::ghost,
+                                 Answer::cancel),
+                          1);
+        contentLayout()->addLayout(others);
     }
 
     Answer answer() const { return m_answer; }

@@ -34,6 +34,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -141,12 +142,18 @@ QCoro::Task<> runAnswer(QCoro::Task<T> task)
     (void)co_await std::move(task);
 }
 
-// The material a receive sheet answers with, once it has closed.
-QCoro::Task<> keepReceived(QCoro::Task<std::optional<InventoryItem>> task, std::optional<InventoryItem> *into,
-                           bool *done)
+// The material a receive sheet answers with, once it has closed; held
+// apart from the test's frame, which a failing check may leave first.
+struct Received
 {
-    *into = co_await std::move(task);
-    *done = true;
+    std::optional<InventoryItem> item;
+    bool done = false;
+};
+
+QCoro::Task<> keepReceived(QCoro::Task<std::optional<InventoryItem>> task, std::shared_ptr<Received> into)
+{
+    into->item = co_await std::move(task);
+    into->done = true;
 }
 
 QAbstractButton *visibleButton(QWidget *root, const QString &name, const QString &text = {})
@@ -396,9 +403,8 @@ private Q_SLOTS:
         QFETCH(double, flourCost);
         QFETCH(QString, toast);
         ProducerSetup s;
-        std::optional<InventoryItem> received;
-        bool done = false;
-        keepReceived(production::openReceiveRawMaterial(&s.window, *s.data, std::nullopt), &received, &done);
+        const auto received = std::make_shared<Received>();
+        keepReceived(production::openReceiveRawMaterial(&s.window, *s.data, std::nullopt), received);
         ReceiveRawMaterialSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = s.waitFor<ReceiveRawMaterialSheet>()) && sheet->isOpen());
         type(sheet, QStringLiteral("materialName"), QStringLiteral("flour "));
@@ -416,15 +422,15 @@ private Q_SLOTS:
         if (toast.isEmpty()) {
             QTRY_VERIFY(!dialog->isVisible());
             QVERIFY(sheet->isOpen());
-            QVERIFY(!done);
+            QVERIFY(!received->done);
             sheet->finish(false);
         } else {
             QVERIFY(s.toastSaid(toast));
-            QTRY_VERIFY(done);
-            QVERIFY(received);
-            QCOMPARE(received->id == kFlour, answer == u"existingAdd");
+            QTRY_VERIFY(received->done);
+            QVERIFY(received->item);
+            QCOMPARE(received->item->id == kFlour, answer == u"existingAdd");
         }
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(received->done);
         QCOMPARE(s.f.sql()
                      .scalar(QStringLiteral("SELECT COUNT(*) FROM inventory WHERE LOWER(TRIM(name)) = 'flour'"))
                      .toInt(),
