@@ -1049,28 +1049,45 @@ bool patchNamed(QList<InventoryItem> &rows, const QList<InventoryItem> &from, co
 
 } // namespace
 
+std::optional<QMap<QString, int>> SharedData::unitsInScope()
+{
+    const std::optional<QString> bizId = businessId();
+    if (!bizId || !m_effectiveLocation)
+        return std::nullopt;
+    return m_store.inStockUnitsAt(*bizId, *m_effectiveLocation);
+}
+
 SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
 {
     auto &slot = m_lists->made[Lists::scopedInventory];
     if (!slot) {
         auto &items = inventoryProvider();
         auto &batches = allBatchesProvider();
+        QStringList tables = unite({&items, &batches});
+        tables << QStringLiteral("device_units");
         auto list = std::make_unique<RowPatchedList<InventoryItem>>(
-            QStringLiteral("scopedInventory"), unite({&items, &batches}),
+            QStringLiteral("scopedInventory"), tables,
             [this]() -> QList<InventoryItem> {
-                return stockscope::scopedItems(inventoryProvider().value(), allBatchesProvider().value());
+                const std::optional<QMap<QString, int>> units = unitsInScope();
+                return stockscope::scopedItems(inventoryProvider().value(), allBatchesProvider().value(),
+                                               units ? &*units : nullptr);
             },
             [this] { return m_store.changeCounter(); }, nullptr);
         RowPatchedList<InventoryItem> *self = list.get();
         // The items touched in either input are counted again; the others
         // keep their places (the order is the items').
-        list->setPatch([this, self](QList<InventoryItem> &rows, quint64, QSet<QString> &touched) {
+        list->setPatch([this, self](QList<InventoryItem> &rows, quint64 since, QSet<QString> &touched) {
             const QList<InventoryItem> &items = inventoryProvider().value();
             const QList<InventoryBatch> &batches = allBatchesProvider().value();
+            // A unit moved, sold or back counts at its location only: read
+            // whole (the items' own rows may be untouched).
+            if (m_effectiveLocation && m_store.tableGeneration(QStringLiteral("device_units")) > since)
+                return false;
             if (self->pendingInputs().size() > kMostRowsPatched)
                 return false;
             if (self->pendingInputs().isEmpty())
                 return true;
+            const std::optional<QMap<QString, int>> units = unitsInScope();
             const IdFilter ids(self->pendingInputs());
             // Each item's batches are together (the batches are ordered by
             // item): its stock is summed from its own range.
@@ -1087,6 +1104,8 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
                 fresh.append(item);
                 if (!item.isSerialized)
                     fresh.last().qty = static_cast<int>(stock.value(item.id, 0));
+                else if (units)
+                    fresh.last().qty = units->value(item.id, 0);
             }
             touched = differingItems(rows, fresh, ids);
             if (touched.isEmpty())

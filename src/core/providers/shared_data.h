@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QSet>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -244,6 +245,9 @@ private:
     void refresh(bool rowsOnly);
     bool patchRecentSales(QList<Sale> &rows, quint64 since, QSet<QString> &touched);
     std::optional<QString> businessId() const;
+    // With a location in scope, the units in stock there by item (what a
+    // serialized item holds in the scope); none for all locations.
+    std::optional<QMap<QString, int>> unitsInScope();
     bool changedSince(const QStringList &tables, quint64 generation) const;
 
     AppDatabase &m_store;

@@ -21,7 +21,8 @@ QList<InventoryBatch> inScope(QList<InventoryBatch> batches, const std::optional
     return batches;
 }
 
-QList<InventoryItem> scopedItems(QList<InventoryItem> items, const QList<InventoryBatch> &scopedBatches)
+QList<InventoryItem> scopedItems(QList<InventoryItem> items, const QList<InventoryBatch> &scopedBatches,
+                                const QMap<QString, int> *unitsInScope)
 {
     QHash<QString, qint64> stock;
     stock.reserve(items.size());
@@ -30,6 +31,8 @@ QList<InventoryItem> scopedItems(QList<InventoryItem> items, const QList<Invento
     for (InventoryItem &item : items) {
         if (!item.isSerialized)
             item.qty = static_cast<int>(stock.value(item.id, 0));
+        else if (unitsInScope)
+            item.qty = unitsInScope->value(item.id, 0);
     }
     return items;
 }

@@ -4,6 +4,7 @@
 // stock screens that read the stock off the interface thread.
 
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -21,7 +22,10 @@ QList<InventoryBatch> inScope(QList<InventoryBatch> batches, const std::optional
                               const QSet<QString> &warehouseIds);
 // The items, each that is not serialized carrying as its quantity the sum
 // of its batches among `scopedBatches` (0 without one); serialized items
-// keep their stored quantity.
-QList<InventoryItem> scopedItems(QList<InventoryItem> items, const QList<InventoryBatch> &scopedBatches);
+// carry their units in stock in the scope, by item id, when `unitsInScope`
+// is given (0 without one), and keep their stored quantity (every unit in
+// stock) otherwise.
+QList<InventoryItem> scopedItems(QList<InventoryItem> items, const QList<InventoryBatch> &scopedBatches,
+                                const QMap<QString, int> *unitsInScope = nullptr);
 
 } // namespace stockscope

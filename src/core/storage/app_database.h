@@ -283,6 +283,11 @@ public:
     QList<Location> getAllLocations(const QString &bizId);
     std::optional<Location> getLocationById(const QString &id);
     void upsertLocation(const Location &location);
+    // What the location form saves: its fields (name, address, phone, type,
+    // active) over the location as stored now, whose default mark and
+    // creation stay (a default location stays active). A location not
+    // stored here is stored as given. Returns what was stored.
+    Location saveLocationDetails(const Location &edited);
 
     // --- inventory (app_database_inventory.cpp) ---
 
@@ -294,6 +299,8 @@ public:
     // trimmed, equals `name` trimmed, ignoring the case of A to Z. A blank
     // name finds nothing.
     std::optional<InventoryItem> findItemByName(const QString &bizId, const QString &name);
+    // The same among the business's raw materials only.
+    std::optional<InventoryItem> findRawMaterialByName(const QString &bizId, const QString &name);
     // Creates the item or rewrites the fields of its form on the stored row;
     // the row's archive state and booked cost stay. When both actor values
     // are given and the item existed, an edit of its name, category, unit,
@@ -490,8 +497,14 @@ public:
     // getInventory and getAllBatches for the interface thread, read together
     // on a read-only connection of its own on a worker thread
     // (app_database_stock_reads.cpp), so the stock screens never hold the
-    // screen for thousands of rows. Fails with the read's error.
-    QCoro::Task<std::pair<QList<InventoryItem>, QList<InventoryBatch>>> getStockOffThread(QString bizId);
+    // screen for thousands of rows. With `unitsAt`, each serialized item
+    // carries as its quantity its units in stock there (see inStockUnitsAt).
+    // Fails with the read's error.
+    QCoro::Task<std::pair<QList<InventoryItem>, QList<InventoryBatch>>>
+    getStockOffThread(QString bizId, std::optional<QString> unitsAt = std::nullopt);
+    // The units in stock at the location, counted by item id (items without
+    // one there are left out): a serialized item's stock at one location.
+    QMap<QString, int> inStockUnitsAt(const QString &bizId, const QString &locationId);
     // The item's batches holding stock (of that location only, when given),
     // first expiry first, undated ones last, then oldest first.
     QList<InventoryBatch> getBatchesForItem(const QString &itemId,
@@ -506,15 +519,23 @@ public:
     // location only, when given) and returns what it took: a shortfall is no
     // error, so callers that must refuse check availableQtyAtLocation first.
     // The kind ("sold", "adjusted", "transferred") and note go to the
-    // service, which logs the movement.
+    // service, which logs the movement. `takes`, when given, receives what
+    // came out of which batch at which cost.
+    struct FefoTake
+    {
+        QString batchId;
+        std::optional<double> costPrice;
+        int taken = 0;
+    };
     int deductFefo(const QString &itemId, int qty, const QString &kind, const QString &note,
-                   const std::optional<QString> &locationId = std::nullopt);
+                   const std::optional<QString> &locationId = std::nullopt, QList<FefoTake> *takes = nullptr);
     // Writes the item's qty (and marks it pending); its figures are normally
     // derived, see recomputeItemQty.
     void updateInventoryQty(const QString &itemId, int qty);
     // Replaces the item's stock by one figure: every batch is emptied
     // (unaudited) and, for a quantity above 0, one new batch holds it. The
-    // item's cost becomes `costPrice` when one is given and stays otherwise.
+    // item's cost becomes `costPrice` when one is given and stays otherwise:
+    // the new batch then carries the item's cost (none when it has none).
     void setItemQty(const QString &itemId, int qty, const std::optional<double> &costPrice = std::nullopt,
                     const std::optional<QString> &batchNo = std::nullopt,
                     const std::optional<DateTime> &batchDate = std::nullopt);
@@ -663,6 +684,10 @@ public:
     // Active and inactive, by name ignoring case.
     QList<Combo> getCombos(const QString &bizId);
     void upsertCombo(const Combo &combo);
+    // What the combo form saves: its fields (name, price, active,
+    // components) over the combo as stored now, whose creation stays. A
+    // combo not stored here is stored as given. Returns what was stored.
+    Combo saveComboDetails(const Combo &edited);
     void deleteCombo(const QString &id);
     // How many of the combo the stock at the location (everywhere when
     // absent) allows; 0 for a combo without components.
@@ -733,12 +758,6 @@ public:
 
 private:
     // Stock internals (same files as above).
-    struct FefoTake
-    {
-        QString batchId;
-        std::optional<double> costPrice;
-        int taken = 0;
-    };
     // Lowers the item's batches first expiry first by up to `qty`; with
     // `markPending` the lowered rows wait for the retry queue again.
     QList<FefoTake> takeFefo(const QString &itemId, int qty, const std::optional<QString> &locationId,
@@ -860,6 +879,16 @@ public:
     // The stored service switched on or off, pushed; nothing for one not
     // stored here.
     void setServiceActive(const QString &serviceId, bool active);
+    // Which of a service's fields a form shows and so saves.
+    enum class ServiceForm {
+        service, // name, emoji, category, price and the active switch
+        potDish, // name, category (the unit) and price
+    };
+    // What a form saves: the fields it shows over the service as stored now,
+    // so a cost, a colour, or a removal written meanwhile (here or by a pull)
+    // stays. A service not stored here is stored as given. Returns what was
+    // stored.
+    Service saveServiceDetails(const Service &edited, ServiceForm form);
 
     // --- returns and refunds (app_database_returns.cpp) ---
 

@@ -165,17 +165,23 @@ DashboardRecords readDashboard(const QSqlDatabase &db, const DashboardRequest &r
         QStringLiteral("SELECT * FROM pos_transactions WHERE biz_id = ? AND created_at >= ? AND created_at <= ? "
                        "AND (? IS NULL OR location_id = ?) ORDER BY created_at DESC"),
         window + scope);
+    // A return belongs where its sale was made: a branch's figures take
+    // back the cost of its own sales only.
+    const QString returnInScope = QStringLiteral(
+        "AND (? IS NULL OR EXISTS (SELECT 1 FROM sales s WHERE s.id = r.original_sale_id AND s.location_id = ?)) ");
     out.productReturns = dashboardRecords<ProductReturn>(
         db,
-        QStringLiteral("SELECT * FROM product_returns WHERE biz_id = ? AND created_at >= ? AND created_at <= ? "
-                       "ORDER BY created_at DESC"),
-        window);
+        QStringLiteral("SELECT r.* FROM product_returns r WHERE r.biz_id = ? AND r.created_at >= ? "
+                       "AND r.created_at <= ? ")
+            + returnInScope + QStringLiteral("ORDER BY r.created_at DESC"),
+        window + scope);
     out.deviceReturns = dashboardRecords<DeviceReturn>(
         db,
         QStringLiteral("SELECT r.* FROM device_returns r JOIN device_units u ON u.id = r.original_unit_id "
                        "JOIN inventory i ON i.id = u.item_id WHERE i.biz_id = ? AND r.created_at >= ? "
-                       "AND r.created_at <= ? ORDER BY r.created_at DESC"),
-        window);
+                       "AND r.created_at <= ? ")
+            + returnInScope + QStringLiteral("ORDER BY r.created_at DESC"),
+        window + scope);
     // A refund that came off a customer's debt counts with the refunds paid
     // out, as in the profit and loss.
     bool added = false;

@@ -3,6 +3,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/store_sql.h"
 #include "shared/models/inventory_item.h"
 #include "core/storage/background.h"
 #include "shared/utils/helpers.h"
@@ -50,14 +51,32 @@ std::optional<InventoryItem> AppDatabase::getInventoryItemById(const QString &id
     return sql::firstRecord<InventoryItem>(rows(QStringLiteral("SELECT * FROM inventory WHERE id = ? LIMIT 1"), {id}));
 }
 
-std::optional<InventoryItem> AppDatabase::findItemByName(const QString &bizId, const QString &name)
+namespace {
+
+// The first item of the business, not archived (a raw material when asked),
+// named `name` whatever its spaces around and the case of A to Z.
+std::optional<InventoryItem> findNamed(AppDatabase &db, const QString &bizId, const QString &name,
+                                       bool rawMaterialsOnly)
 {
     const QString wanted = name.trimmed();
     if (wanted.isEmpty())
         return std::nullopt;
-    return sql::firstRecord<InventoryItem>(query(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 "
-                                                              "AND LOWER(TRIM(name)) = LOWER(?) LIMIT 1"),
-                                               {bizId, wanted}));
+    return sql::firstRecord<InventoryItem>(
+        StoreSql(db).rows(QStringLiteral("SELECT * FROM inventory WHERE biz_id = ? AND archived = 0 "
+                                         "AND LOWER(TRIM(name)) = LOWER(?) AND (? = 0 OR is_raw_material = 1) LIMIT 1"),
+                          {bizId, wanted, rawMaterialsOnly ? 1 : 0}));
+}
+
+} // namespace
+
+std::optional<InventoryItem> AppDatabase::findItemByName(const QString &bizId, const QString &name)
+{
+    return findNamed(*this, bizId, name, false);
+}
+
+std::optional<InventoryItem> AppDatabase::findRawMaterialByName(const QString &bizId, const QString &name)
+{
+    return findNamed(*this, bizId, name, true);
 }
 
 void AppDatabase::upsertInventoryItem(const InventoryItem &item, const std::optional<QString> &actorId,

@@ -122,6 +122,19 @@ void AppDatabase::upsertCombo(const Combo &combo)
     pushCombo(*this, combo);
 }
 
+Combo AppDatabase::saveComboDetails(const Combo &edited)
+{
+    Transaction tx(*this);
+    Combo combo = edited;
+    const std::optional<Combo> stored = sql::firstRecord<Combo>(
+        query(QStringLiteral("SELECT * FROM combos WHERE id = ? LIMIT 1"), {edited.id}), {"components"});
+    if (stored)
+        combo.createdAt = stored->createdAt;
+    upsertCombo(combo);
+    tx.commit();
+    return combo;
+}
+
 void AppDatabase::deleteCombo(const QString &id)
 {
     Transaction tx(*this);

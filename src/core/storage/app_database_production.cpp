@@ -91,7 +91,8 @@ QList<ProductionBatch> AppDatabase::getPendingProductionBatches(const QString &b
 }
 
 // Materials go back to stock at the business's default location: a run
-// does not record where they were taken from.
+// does not record where they were taken from. Each goes back at the cost it
+// was taken at (its line's cost per unit), so its value is what left.
 static void returnMaterials(AppDatabase &db, const ProductionBatch &run)
 {
     const DateTime now = nowLocal();
@@ -125,17 +126,28 @@ ProductionBatch AppDatabase::produceBatch(const InventoryItem &finishedItem, con
     ProductionBatch run;
     for (const auto &[material, qty] : materials) {
         const qint64 need = wholePiecesFor(qty);
+        // The material's cost as stored now, for a batch that carries none.
+        const QVariant storedCost =
+            scalar(QStringLiteral("SELECT cost_price FROM inventory WHERE id = ? LIMIT 1"), {material.id});
+        const double itemCost = storedCost.isValid() && !storedCost.isNull() ? storedCost.toDouble()
+                                                                             : material.costPrice;
+        QList<FefoTake> takes;
         const int taken = deductFefo(material.id, int(need), QStringLiteral("adjusted"),
-                                     QStringLiteral("Production — ") + finishedItem.name, locationId);
+                                     QStringLiteral("Production — ") + finishedItem.name, locationId, &takes);
         if (taken < need)
             throw InsufficientMaterialException(material.name, need, taken);
+        // The line costs what its batches held: a delete or a void puts the
+        // same value back.
+        double takenCost = 0;
+        for (const FefoTake &take : std::as_const(takes))
+            takenCost += take.taken * take.costPrice.value_or(itemCost);
         ProductionMaterialLine line;
         line.itemId = material.id;
         line.name = material.name;
         line.qty = qty;
         line.unit = material.unit;
-        line.costPrice = material.costPrice;
-        line.totalCost = double(need) * material.costPrice;
+        line.costPrice = need > 0 ? takenCost / double(need) : itemCost;
+        line.totalCost = takenCost;
         run.materials << line;
         run.materialsCost += line.totalCost;
     }

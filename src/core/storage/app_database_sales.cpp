@@ -448,6 +448,28 @@ void AppDatabase::upsertService(const Service &service)
     tx.commit();
 }
 
+Service AppDatabase::saveServiceDetails(const Service &edited, ServiceForm form)
+{
+    Transaction tx(*this);
+    std::optional<Service> stored =
+        sql::firstRecord<Service>(query(QStringLiteral("SELECT * FROM services WHERE id = ? LIMIT 1"), {edited.id}));
+    Service service = edited;
+    if (stored) {
+        service = std::move(*stored);
+        service.bizId = edited.bizId;
+        service.name = edited.name;
+        service.category = edited.category;
+        service.price = edited.price;
+        if (form == ServiceForm::service) {
+            service.emoji = edited.emoji;
+            service.active = edited.active;
+        }
+    }
+    upsertService(service);
+    tx.commit();
+    return service;
+}
+
 void AppDatabase::setServiceActive(const QString &serviceId, bool active)
 {
     Transaction tx(*this);

@@ -398,3 +398,19 @@ void AppDatabase::upsertLocation(const Location &location)
     background::push(*this, kLocations, location.id, locationPushPayload(location), &ApiClient::pushLocation);
     tx.commit();
 }
+
+Location AppDatabase::saveLocationDetails(const Location &edited)
+{
+    Transaction tx(*this);
+    Location location = edited;
+    if (const std::optional<Location> stored = getLocationById(edited.id)) {
+        // Which location is the default is not the form's to say.
+        location.isDefault = stored->isDefault;
+        location.createdAt = stored->createdAt;
+        if (location.isDefault)
+            location.isActive = true;
+    }
+    upsertLocation(location);
+    tx.commit();
+    return location;
+}

@@ -235,17 +235,20 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
 }
 
 int AppDatabase::deductFefo(const QString &itemId, int qty, const QString &kind, const QString &note,
-                            const std::optional<QString> &locationId)
+                            const std::optional<QString> &locationId, QList<FefoTake> *takes)
 {
     if (qty <= 0)
         return 0;
     Transaction tx(*this);
     int deducted = 0;
     QStringList taken;
-    for (const FefoTake &take : takeFefo(itemId, qty, locationId, true)) {
+    const QList<FefoTake> fromBatches = takeFefo(itemId, qty, locationId, true);
+    for (const FefoTake &take : fromBatches) {
         deducted += take.taken;
         taken << take.batchId;
     }
+    if (takes)
+        *takes = fromBatches;
     recomputeItemQty(itemId);
     if (deducted > 0)
         tellDeducted(*this, itemId, deducted, kind, note, locationId, bizIdForItem(itemId), taken);
@@ -265,7 +268,13 @@ void AppDatabase::setItemQty(const QString &itemId, int qty, const std::optional
         deleteBatch(batch.id, itemId);
     if (qty > 0) {
         const DateTime now = nowLocal();
-        InventoryBatch batch = arrivingBatch(itemId, std::nullopt, qty, costPrice, batchDate.value_or(now), now);
+        // Without a cost given, the stock that replaces the old carries the
+        // item's cost: a batch without one would leave the next restock,
+        // cook or output to price the whole item from its own batch alone.
+        std::optional<double> batchCost = costPrice;
+        if (!batchCost && costBefore.isValid() && !costBefore.isNull() && costBefore.toDouble() > 0)
+            batchCost = costBefore.toDouble();
+        InventoryBatch batch = arrivingBatch(itemId, std::nullopt, qty, batchCost, batchDate.value_or(now), now);
         batch.batchNo = batchNo;
         addBatch(batch);
     }

@@ -66,7 +66,7 @@ QHBoxLayout *pair(QWidget *a, QWidget *b)
 class ExistingItemDialog : public BottomSheet
 {
 public:
-    enum class Answer { cancel, separate, addToExisting };
+    using Answer = inventory::ExistingItemAnswer;
 
     ExistingItemDialog(QWidget *from, const InventoryItem &existing) : BottomSheet(from, Placement::Centre, 0)
     {
@@ -77,28 +77,32 @@ public:
         contentLayout()->addWidget(title);
         contentLayout()->addWidget(text);
         contentLayout()->addSpacing(8);
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
-        buttons->addStretch(1);
-        const auto button = [this, buttons](const QString &label, const QString &name, AppButtonVariant variant,
-                                            Answer answer) {
+        // The three answers do not fit one row of the dialog: the first on
+        // its own, the other two beside each other under it.
+        auto *others = new QHBoxLayout;
+        others->setSpacing(8);
+        const auto button = [this](const QString &label, const QString &name, AppButtonVariant variant,
+                                   Answer answer) {
             auto *b = new AppButton(label, variant);
             b->setObjectName(name);
-            b->setFullWidth(false);
             b->setButtonHeight(44);
             connect(b, &QPushButton::clicked, this, [this, answer] {
                 m_answer = answer;
                 finish(true);
             });
-            buttons->addWidget(b);
             return b;
         };
-        button(QStringLiteral("Cancel"), QStringLiteral("existingCancel"), AppButtonVariant::ghost, Answer::cancel);
-        button(QStringLiteral("Create Separate"), QStringLiteral("existingSeparate"), AppButtonVariant::ghost,
-               Answer::separate);
-        setPrimaryButton(button(QStringLiteral("Add to Existing"), QStringLiteral("existingAdd"),
-                                AppButtonVariant::accent, Answer::addToExisting));
-        contentLayout()->addLayout(buttons);
+        AppButton *add = button(QStringLiteral("Add to Existing"), QStringLiteral("existingAdd"),
+                                AppButtonVariant::accent, Answer::addToExisting);
+        contentLayout()->addWidget(add);
+        setPrimaryButton(add);
+        others->addWidget(button(QStringLiteral("Create Separate"), QStringLiteral("existingSeparate"),
+                                 AppButtonVariant::ghost, Answer::separate),
+                          1);
+        others->addWidget(button(QStringLiteral("Cancel"), QStringLiteral("existingCancel"), AppButtonVariant::ghost,
+                                 Answer::cancel),
+                          1);
+        contentLayout()->addLayout(others);
     }
 
     Answer answer() const { return m_answer; }
@@ -405,13 +409,11 @@ void NewProductSheet::save()
                 co_return; // nothing written, nothing said
             }
             if (existing) {
-                auto *ask = new ExistingItemDialog(this, *existing);
-                co_await ask->open();
-                const auto answer = ask->answer();
-                ask->deleteLater();
-                if (!self || answer == ExistingItemDialog::Answer::cancel)
+                auto asking = inventory::askAboutExistingItem(this, *existing);
+                const inventory::ExistingItemAnswer answer = co_await asking;
+                if (!self || answer == inventory::ExistingItemAnswer::cancel)
                     co_return;
-                if (answer == ExistingItemDialog::Answer::addToExisting) {
+                if (answer == inventory::ExistingItemAnswer::addToExisting) {
                     if (existing->isSerialized) {
                         // Its units are entered one by one, never as a quantity.
                         m_addUnitsFor = existing->id;
@@ -459,6 +461,17 @@ void NewProductSheet::save()
 }
 
 namespace inventory {
+
+QCoro::Task<ExistingItemAnswer> askAboutExistingItem(QWidget *from, InventoryItem existing)
+{
+    QPointer<ExistingItemDialog> ask = new ExistingItemDialog(from, existing);
+    co_await ask->open();
+    if (!ask)
+        co_return ExistingItemAnswer::cancel;
+    const ExistingItemAnswer answer = ask->answer();
+    ask->deleteLater();
+    co_return answer;
+}
 
 QCoro::Task<> openNewProduct(QWidget *from, const ScreenArgs &args, QString initialBarcode, const StockView *stock)
 {

@@ -148,8 +148,9 @@ void ServiceFormSheet::submit()
                 input.category = m_category->text();
                 input.price = m_price->amount();
                 input.active = m_active ? m_active->isChecked() : true;
-                const Service saved = stockrules::serviceFrom(input, m_service, business->id);
-                m_data.store().upsertService(saved);
+                // The form's fields over the service as stored now.
+                const Service saved = m_data.store().saveServiceDetails(
+                    stockrules::serviceFrom(input, m_service, business->id), AppDatabase::ServiceForm::service);
                 m_data.refreshChanged();
                 finish(true);
                 TovraToast::show(this, stockrules::serviceSavedToast(saved.name, isEdit()), ToastType::Success);

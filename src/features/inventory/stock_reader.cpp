@@ -16,7 +16,7 @@ namespace {
 const QStringList &stockTables()
 {
     static const QStringList tables{QStringLiteral("inventory"), QStringLiteral("inventory_batches"),
-                                    QStringLiteral("locations")};
+                                    QStringLiteral("locations"), QStringLiteral("device_units")};
     return tables;
 }
 
@@ -76,7 +76,7 @@ QCoro::Task<void> StockReader::read(QPointer<StockReader> self, quint64 generati
     try {
         // GCC 12: every value a co_await takes is a local first, never a
         // temporary of the expression (it would be destroyed twice).
-        auto reading = self->m_data.store().getStockOffThread(bizId);
+        auto reading = self->m_data.store().getStockOffThread(bizId, location);
         auto lists = co_await reading;
         std::function<StockView()> work = [lists = std::move(lists), location, warehouses]() mutable {
             StockView out;

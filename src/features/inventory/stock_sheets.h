@@ -11,6 +11,7 @@
 
 class QWidget;
 class SharedData;
+struct InventoryItem;
 struct ScreenArgs;
 struct Service;
 struct StockView;
@@ -32,5 +33,11 @@ QCoro::Task<void> openRestock(QWidget *from, const ScreenArgs &args, const Stock
 QCoro::Task<void> openImportInventory(QWidget *from, const ScreenArgs &args);
 // The add units sheet of a serialized item (its units entered one by one).
 QCoro::Task<void> openAddUnits(QWidget *from, const ScreenArgs &args, QString itemId);
+
+// What the user answers to "Item already exists" (a name in use).
+enum class ExistingItemAnswer { cancel, separate, addToExisting };
+// Asks about `existing` when a new item is given its name: "Cancel",
+// "Create Separate" or "Add to Existing". Cancel when `from` goes meanwhile.
+QCoro::Task<ExistingItemAnswer> askAboutExistingItem(QWidget *from, InventoryItem existing);
 
 } // namespace inventory

@@ -16,6 +16,7 @@
 #include "core/widgets/ui_helpers.h"
 #include "features/accounts/supplier_sheet.h"
 #include "features/checkout/checkout_fields.h"
+#include "features/inventory/stock_sheets.h"
 #include "features/production/production_pages.h"
 #include "features/production/production_parts.h"
 #include "features/production/production_rules.h"
@@ -295,12 +296,35 @@ void ReceiveRawMaterialSheet::save()
             // What cannot be saved is refused before anything is written.
             production::ReceivePlan plan = production::receivePlan(m_item, fields, bizId, now);
             const QString supplierId = m_supplier->currentData().toString();
+            // A name already in use offers that material: recipes and runs
+            // use it, so a second one would hold stock never cooked.
+            bool toExisting = false;
+            if (isNew && business) {
+                std::optional<InventoryItem> existing;
+                try {
+                    existing = m_data.store().findRawMaterialByName(bizId, plan.item.name);
+                } catch (...) {
+                    throw AppError(QStringLiteral("Failed."));
+                }
+                if (existing) {
+                    auto asking = inventory::askAboutExistingItem(this, *existing);
+                    const inventory::ExistingItemAnswer answer = co_await asking;
+                    if (!self || answer == inventory::ExistingItemAnswer::cancel)
+                        co_return;
+                    if (answer == inventory::ExistingItemAnswer::addToExisting) {
+                        toExisting = true;
+                        plan.item = *existing;
+                    }
+                }
+            }
             try {
                 if (!business)
                     throw std::runtime_error("no business");
                 AppDatabase &store = m_data.store();
                 Transaction tx(store);
-                if (isNew) {
+                if (toExisting) {
+                    // Only the delivery: the material keeps its unit and alert.
+                } else if (isNew) {
                     store.upsertInventoryItem(plan.item);
                 } else {
                     // The form's fields over the material as stored now: what
@@ -334,7 +358,7 @@ void ReceiveRawMaterialSheet::save()
                 co_return;
             m_saved = m_data.store().getInventoryItemById(plan.item.id).value_or(plan.item);
             finish(true);
-            TovraToast::show(this, production::receivedMessage(isNew, plan), ToastType::Success);
+            TovraToast::show(this, production::receivedMessage(isNew && !toExisting, plan), ToastType::Success);
             co_return;
         },
         m_save);

@@ -262,7 +262,7 @@ void ComboFormSheet::save()
             combo.components << component;
         }
         combo.createdAt = m_existing ? m_existing->createdAt : nowLocal();
-        m_data.store().upsertCombo(combo);
+        m_data.store().saveComboDetails(combo);
         m_data.refreshAll();
         if (!self)
             co_return;

@@ -759,7 +759,9 @@ void MenuItemForm::save()
             service.color = edited ? edited->color : Service::defaultColor;
             service.active = true;
             service.createdAt = edited ? edited->createdAt : now;
-            store.upsertService(service);
+            // Over the dish as stored now: its cost, colour and whether it
+            // is on the menu belong to other roads.
+            service = store.saveServiceDetails(service, AppDatabase::ServiceForm::potDish);
             const std::optional<double> firstCost =
                 m_newBatchCost ? menurules::number(m_newBatchCost->text()) : std::nullopt;
             if (!edited && firstCost && *firstCost >= 0) {

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -459,6 +460,17 @@ private Q_SLOTS:
         list.ensure();
         reads.on = false;
         QCOMPARE(list.status(), LoadStatus::loaded);
+        // Some tables are read in one location scope only (the warehouses
+        // over all locations, a place's units at one place): the list names
+        // what it reads in either.
+        SharedData located(store, *s.f.api);
+        located.setAppState(&state);
+        located.activeLocationProvider().set(kOther);
+        reads.on = true;
+        SharedList &again = pick(located);
+        again.ensure();
+        reads.on = false;
+        QCOMPARE(again.status(), LoadStatus::loaded);
         QStringList read(reads.tables.begin(), reads.tables.end());
         QCOMPARE(sorted(read), sorted(list.tables()));
         sqlite3_set_authorizer(handle, nullptr, nullptr);
@@ -812,22 +824,26 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("active");
         QTest::addColumn<QStringList>("sales");
         QTest::addColumn<int>("riceQty");
+        QTest::addColumn<int>("phoneQty");
+        QTest::addColumn<int>("phoneQtyAfterMove"); // the warehouse's unit moved to the branch
         QTest::addColumn<QString>("pinned");
 
+        // The phone's units in stock: 2 at the branch, 1 in the warehouse
+        // (and one sold at the branch): 3 stored.
         QTest::newRow("owner, all locations")
             << std::optional<QString>() << std::optional<QString>()
             << QStringList{kSaleBranch, kSaleNone, kSaleOther}
-            << 5 + 7 + 2 << QString();
+            << 5 + 7 + 2 << 3 << 3 << QString();
         QTest::newRow("owner operating as the other branch")
             << std::optional<QString>() << std::optional<QString>(kOther) << QStringList{kSaleOther}
-            << 7 << QString();
+            << 7 << 0 << 0 << QString();
         QTest::newRow("user bound to the branch")
             << std::optional<QString>(kBranch) << std::optional<QString>(kOther)
-            << QStringList{kSaleBranch} << 5 << QString();
+            << QStringList{kSaleBranch} << 5 << 2 << 3 << QString();
         QTest::newRow("user pinned to the warehouse")
-            << std::optional<QString>(kStore) << std::optional<QString>() << QStringList() << 100 << kStore;
+            << std::optional<QString>(kStore) << std::optional<QString>() << QStringList() << 100 << 1 << 0 << kStore;
         QTest::newRow("user bound to an inactive warehouse: not pinned")
-            << std::optional<QString>(kDepot) << std::optional<QString>() << QStringList() << 1000 << QString();
+            << std::optional<QString>(kDepot) << std::optional<QString>() << QStringList() << 1000 << 0 << 0 << QString();
     }
 
     void locationScope()
@@ -836,9 +852,18 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, active);
         QFETCH(QStringList, sales);
         QFETCH(int, riceQty);
+        QFETCH(int, phoneQty);
+        QFETCH(int, phoneQtyAfterMove);
         QFETCH(QString, pinned);
 
         Setup s(userLocation);
+        for (const auto &[id, place, status] :
+             {std::tuple{"u-1", kBranch, DeviceUnitStatus::inStock}, std::tuple{"u-2", kBranch, DeviceUnitStatus::inStock},
+              std::tuple{"u-3", kBranch, DeviceUnitStatus::sold}, std::tuple{"u-4", kStore, DeviceUnitStatus::inStock}}) {
+            DeviceUnit unit = salerows::phoneUnit(QString::fromLatin1(id), status);
+            unit.locationId = place;
+            s.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+        }
         s.data->activeLocationProvider().set(active);
         QCOMPARE(s.data->effectiveLocationIdProvider(), userLocation ? userLocation : active);
 
@@ -851,8 +876,9 @@ private Q_SLOTS:
         for (const InventoryItem &item : s.data->scopedInventoryProvider().value())
             qty.insert(item.id, item.qty);
         QCOMPARE(qty.value(salerows::kRice), riceQty);
-        // A serialized item keeps its stored quantity whatever its batches.
-        QCOMPARE(qty.value(salerows::kPhone), 2);
+        // A serialized item counts its units in stock in the scope, whatever
+        // its batches; over all locations, every unit it holds.
+        QCOMPARE(qty.value(salerows::kPhone), phoneQty);
         // Raw materials are not scoped.
         QCOMPARE(s.data->rawMaterialsProvider().value().size(), 1);
         QCOMPARE(s.data->rawMaterialsProvider().value().first().qty, 3);
@@ -863,6 +889,17 @@ private Q_SLOTS:
 
         const std::optional<Location> warehouse = s.data->pinnedWarehouseProvider();
         QCOMPARE(warehouse ? warehouse->id : QString(), pinned);
+
+        // A unit moved writes no item row: the list follows it all the same.
+        QVERIFY(s.f.db->transferUnit(QStringLiteral("u-4"), kBranch, QString(), std::nullopt, std::nullopt));
+        s.data->refreshChanged();
+        const auto phoneNow = [&s] {
+            for (const InventoryItem &item : s.data->scopedInventoryProvider().value())
+                if (item.id == salerows::kPhone)
+                    return item.qty;
+            return -1;
+        };
+        QCOMPARE(phoneNow(), phoneQtyAfterMove);
     }
 
     // Switching the active location filters again at once and tells the

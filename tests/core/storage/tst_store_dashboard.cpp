@@ -2,6 +2,7 @@
 #include "shared/models/customer.h"
 #include "core/storage/money_books.h"
 #include "shared/models/dashboard_records.h"
+#include "shared/models/device_unit.h"
 #include "support/sale_rows.h"
 #include "support/wait_task.h"
 
@@ -316,6 +317,22 @@ private Q_SLOTS:
         QCOMPARE(refunds(std::nullopt), (QList<double>{1000, 2000}));
         QCOMPARE(refunds(kLekki), QList<double>{2000});
         QCOMPARE(refunds(kIkeja), QList<double>{1000});
+
+        // A branch takes back the cost of its own sales' returns only: the
+        // returns are those of the sales made there.
+        const auto returnedSales = [&f](const std::optional<QString> &location) {
+            QStringList ids;
+            for (const ProductReturn &r : f.db->getDashboardRecords(wholeMarch(f.bizId, location)).productReturns)
+                ids << r.originalSaleId.value_or(QString());
+            ids.sort();
+            return ids;
+        };
+        QStringList both{credit.id, cash.id};
+        both.sort();
+        QCOMPARE(returnedSales(std::nullopt), both);
+        QCOMPARE(returnedSales(kLekki), QStringList{credit.id});
+        QCOMPARE(returnedSales(kIkeja), QStringList{cash.id});
+        QCOMPARE(returnedSales(QStringLiteral("loc-ajah")), QStringList());
 
         // The accounts' books hold it for their figures, apart from the
         // expenses they list.

@@ -144,22 +144,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("found"); // item id, empty for none
+        QTest::addColumn<QString>("material"); // the raw material found, empty for none
 
-        QTest::newRow("spaces and case") << QStringLiteral("  Rice  ") << QStringLiteral("i-rice");
-        QTest::newRow("stored name padded") << QStringLiteral("BEANS") << QStringLiteral("i-beans");
-        QTest::newRow("archived only") << QStringLiteral("Oil") << QString();
-        QTest::newRow("other business only") << QStringLiteral("Apple") << QString();
-        QTest::newRow("only spaces") << QStringLiteral("   ") << QString();
-        QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("part of a name") << QStringLiteral("Ric") << QString();
+        QTest::newRow("spaces and case") << QStringLiteral("  Rice  ") << QStringLiteral("i-rice") << QString();
+        QTest::newRow("stored name padded") << QStringLiteral("BEANS") << QStringLiteral("i-beans") << QString();
+        QTest::newRow("archived only") << QStringLiteral("Oil") << QString() << QString();
+        QTest::newRow("other business only") << QStringLiteral("Apple") << QString() << QString();
+        QTest::newRow("only spaces") << QStringLiteral("   ") << QString() << QString();
+        QTest::newRow("empty") << QString() << QString() << QString();
+        QTest::newRow("part of a name") << QStringLiteral("Ric") << QString() << QString();
+        QTest::newRow("a raw material") << QStringLiteral("flour") << QStringLiteral("i-flour")
+                                        << QStringLiteral("i-flour");
     }
 
     void findByName()
     {
         QFETCH(QString, query);
         QFETCH(QString, found);
+        QFETCH(QString, material);
         StoreFixture f;
         f.db->upsertInventoryItem(sampleItem(f.bizId, QStringLiteral("i-rice"), QStringLiteral("rice")));
+        InventoryItem flour = sampleItem(f.bizId, QStringLiteral("i-flour"), QStringLiteral("Flour"));
+        flour.isRawMaterial = true;
+        f.db->upsertInventoryItem(flour);
         f.db->upsertInventoryItem(sampleItem(f.bizId, QStringLiteral("i-beans"), QStringLiteral("  Beans ")));
         f.db->upsertInventoryItem(sampleItem(f.bizId, QStringLiteral("i-oil"), QStringLiteral("Oil")));
         f.db->upsertInventoryItem(sampleItem(QStringLiteral("biz-2"), QStringLiteral("i-other"), QStringLiteral("Apple")));
@@ -168,6 +175,9 @@ private Q_SLOTS:
 
         const auto item = f.db->findItemByName(f.bizId, query);
         QCOMPARE(item ? item->id : QString(), found);
+        // Among raw materials only: a sellable item of the name is not one.
+        const auto raw = f.db->findRawMaterialByName(f.bizId, query);
+        QCOMPARE(raw ? raw->id : QString(), material);
     }
 
     void newItemIsStoredPushedAndMarkedSynced()

@@ -262,7 +262,8 @@ private Q_SLOTS:
 
     // Fried Chicken holds 10 at 1,500 and 5 at 2,400 (a cost of 1,800). The
     // day's stock set as one figure changes the cost only when one is given,
-    // on opening the day and on closing it alike.
+    // on opening the day and on closing it alike; the carried stock keeps
+    // that cost, so the next restock is weighed against it.
     void stockAsOneFigureKeepsTheCost_data()
     {
         QTest::addColumn<double>("given"); // below 0: left blank
@@ -295,6 +296,31 @@ private Q_SLOTS:
         f.db->closeDayLine(line, true, 3);
         QCOMPARE(itemQty(f, QStringLiteral("chicken")), 3);
         QCOMPARE(costNow(), cost);
+        const QList<InventoryBatch> carried = f.db->getBatchesForItem(QStringLiteral("chicken"));
+        QCOMPARE(carried.size(), 1);
+        QCOMPARE(carried.first().costPrice, std::optional<double>(cost));
+
+        f.db->addBatch(batch(QStringLiteral("b3"), QStringLiteral("chicken"), 12, std::nullopt, nullptr, 2400,
+                             "2025-01-05T08:00:00.000"));
+        QCOMPARE(costNow(), (3 * cost + 12 * 2400) / 15);
+        QVERIFY(f.waitForBackground());
+    }
+
+    // An item that never had a cost gets none from its carried stock: a
+    // restock then sets it.
+    void stockAsOneFigureOfAnItemWithoutACost()
+    {
+        StoreFixture f;
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("zobo"), QStringLiteral("Zobo"), 0));
+        f.db->addBatch(batch(QStringLiteral("b1"), QStringLiteral("zobo"), 4, std::nullopt, nullptr, std::nullopt));
+        DayLine line = dayLine(QStringLiteral("l1"), QStringLiteral("zobo"), QStringLiteral("Zobo"), 6);
+        line.bizId = f.bizId;
+        f.db->openDayItem(line, std::nullopt);
+        QCOMPARE(f.db->getBatchesForItem(QStringLiteral("zobo")).first().costPrice, std::optional<double>());
+        f.db->addBatch(batch(QStringLiteral("b2"), QStringLiteral("zobo"), 6, std::nullopt, nullptr, 300,
+                             "2025-01-05T08:00:00.000"));
+        QCOMPARE(f.value(QStringLiteral("inventory"), QStringLiteral("zobo"), QStringLiteral("cost_price")).toDouble(),
+                 300.0);
         QVERIFY(f.waitForBackground());
     }
 

@@ -350,6 +350,50 @@ private Q_SLOTS:
         QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/production/batches/%1/").arg(run.id), "DELETE").size(), 1);
     }
 
+    // Rice holds 10 at 1,200 (used first: it expires) and 5 at 1,600, a cost
+    // of 1,333.33. A run of 4.2 takes 5 of the first batch: its line costs
+    // what those held, and a void or a delete puts that value back, so the
+    // cost is what it was.
+    void materialsGoBackAtTheCostTheyLeftAt_data()
+    {
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("void a completed run") << true;
+        QTest::newRow("delete a pending run") << false;
+    }
+
+    void materialsGoBackAtTheCostTheyLeftAt()
+    {
+        QFETCH(bool, complete);
+        StoreFixture f;
+        addLocation(f, kMain, true);
+        InventoryItem rice = item(f.bizId, QStringLiteral("rice"), QStringLiteral("Rice"), 1200);
+        const InventoryItem jollof = item(f.bizId, QStringLiteral("jollof"), QStringLiteral("Jollof"));
+        f.db->upsertInventoryItem(rice);
+        f.db->upsertInventoryItem(jollof);
+        f.db->addBatch(batch(QStringLiteral("b-early"), rice.id, 10, kLoc, "2030-01-01", 1200.0));
+        f.db->addBatch(batch(QStringLiteral("b-late"), rice.id, 5, kLoc, nullptr, 1600.0));
+        const auto riceCost = [&f] { return f.db->getInventoryItemById(QStringLiteral("rice"))->costPrice; };
+        QCOMPARE(riceCost(), 20000.0 / 15);
+        rice.costPrice = 999; // the copy a sheet held: the stored batches price the run
+
+        const ProductionBatch run =
+            f.db->produceBatch(jollof, kLoc, {{rice, 4.2}}, QString(), kStaff, 0, kStaffName,
+                               complete ? std::optional<int>(10) : std::nullopt);
+        QCOMPARE(run.materials.first().totalCost, 6000.0);
+        QCOMPARE(run.materials.first().costPrice, 1200.0);
+        QCOMPARE(run.materialsCost, 6000.0);
+        QCOMPARE(riceCost(), 1400.0);
+        if (complete) {
+            QCOMPARE(f.db->getInventoryItemById(jollof.id)->costPrice, 600.0);
+            f.db->voidProductionBatch(run.id, f.ownerId, QStringLiteral("Ada"));
+        } else {
+            f.db->deletePendingProductionBatch(run.id);
+        }
+        QCOMPARE(itemQty(f, rice.id), 15);
+        QVERIFY(qAbs(riceCost() - 20000.0 / 15) < 1e-9);
+        QVERIFY(f.waitForBackground());
+    }
+
     // The run history reads a page of the newest runs and, beside it, every
     // run still waiting, however old.
     void pendingRunsWhateverTheirAge()

@@ -530,6 +530,16 @@ private Q_SLOTS:
         InventoryItem rice = stockrows::item(s.f.bizId, QStringLiteral("it-rice"), QStringLiteral("Rice"), 500);
         s.f.db->upsertInventoryItem(rice);
         s.f.db->addBatch(stockrows::batch(QStringLiteral("b-r"), rice.id, 3, depot, nullptr, 500));
+        // A phone whose every unit is at the shop: none in the warehouse.
+        stockrows::addLocation(s.f, QStringLiteral("Main Shop"), true);
+        InventoryItem phone = stockrows::item(s.f.bizId, salerows::kPhone, QStringLiteral("Samsung"), 150000);
+        phone.isSerialized = true;
+        s.f.db->upsertInventoryItem(phone);
+        for (const char *id : {"u-1", "u-2", "u-3"}) {
+            DeviceUnit unit = salerows::phoneUnit(QString::fromLatin1(id));
+            unit.locationId = QStringLiteral("Main Shop");
+            s.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+        }
         s.start();
         auto router = s.makeRouter();
         QWidget window;
@@ -541,7 +551,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(screen->findChild<QFrame *>(QStringLiteral("homeWarehouseCard")));
-        QTRY_COMPARE(tileTexts(screen, "warehouseStockTile"), (QStringList{"Stock Items", "1", "⚠ 1 low stock"}));
+        QTRY_COMPARE(tileTexts(screen, "warehouseStockTile"), (QStringList{"Stock Items", "2", "🔴 1 out of stock"}));
         const QStringList all = homeTexts(screen);
         QVERIFY(all.contains(QStringLiteral("Central Depot")));
         QVERIFY(all.contains(QStringLiteral("Receive goods, dispatch to a branch, stock on hand")));

@@ -284,6 +284,38 @@ private Q_SLOTS:
         QVERIFY(s.f.db->getLocationById("l-ikeja")->isActive);
         QVERIFY(s.f.db->getLocationById("l-ikeja")->isDefault);
     }
+
+    // The form opened with Yaba as a plain branch; Yaba became the default
+    // meanwhile (here or on another computer). Its save writes its fields
+    // over the stored location: Yaba stays the default, and so stays active.
+    void formSavesOverTheStoredLocation()
+    {
+        LocationsSetup s;
+        LocationsScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const Location opened = *s.f.db->getLocationById("l-yaba");
+        runAction(&screen, [&screen, opened](QPointer<QWidget>) -> QCoro::Task<void> { co_await screen.openForm(opened); });
+        QWidget *form = nullptr;
+        QTRY_VERIFY((form = screen.findChild<QWidget *>("locationForm")) && form->isVisible());
+
+        Location meanwhile = opened;
+        meanwhile.isDefault = true;
+        meanwhile.createdAt = at("2024-12-01T08:00:00");
+        s.f.db->upsertLocation(meanwhile);
+
+        form->findChild<QLineEdit *>("locationName")->setText("Yaba Central");
+        form->findChild<ToggleSwitch *>("locationActive")->click();
+        QTest::mouseClick(form->findChild<QPushButton *>("saveLocation"), Qt::LeftButton);
+        QTRY_VERIFY(!form->isVisible());
+        QTRY_VERIFY(!actionRunning(&screen));
+        const Location saved = *s.f.db->getLocationById("l-yaba");
+        QCOMPARE(saved.name, QStringLiteral("Yaba Central"));
+        QVERIFY(saved.isDefault);
+        QVERIFY(saved.isActive);
+        QCOMPARE(saved.createdAt, meanwhile.createdAt);
+    }
 };
 
 QTEST_MAIN(TestLocations)

@@ -15,6 +15,7 @@
 #include "features/inventory/restock_sheet.h"
 #include "features/inventory/service_form_sheet.h"
 #include "features/inventory/stock_reader.h"
+#include "features/inventory/stock_rules.h"
 #include "features/inventory/stock_screen.h"
 #include "features/inventory/stock_table_screen.h"
 #include "features/screens.h"
@@ -25,6 +26,7 @@
 #include "shared/models/menu.h"
 #include "support/platform_answers.h"
 #include "support/record_rows.h"
+#include "support/sale_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
@@ -407,7 +409,8 @@ private slots:
     }
 
     // The service form: a blank name is refused; a new service is added;
-    // an edit that leaves the price untouched keeps its kobo.
+    // an edit that leaves the price untouched keeps its kobo, and saves over
+    // the service as stored then (a cost and a colour written meanwhile stay).
     void serviceForm()
     {
         StockSetup s;
@@ -449,6 +452,10 @@ private slots:
         edit->open();
         QCOMPARE(edit->priceField()->text(), QStringLiteral("1250"));
         edit->activeSwitch()->click();
+        Service meanwhile = stored;
+        meanwhile.costPrice = 450;
+        meanwhile.color = QStringLiteral("#00AA00");
+        s.f.db->upsertService(meanwhile);
         click(edit->saveButton());
         QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"Braids\" updated!"));
         Service saved;
@@ -456,13 +463,56 @@ private slots:
             if (service.id == stored.id)
                 saved = service;
         QCOMPARE(saved.price, 1250.40);
-        QCOMPARE(saved.costPrice, 300.0);
-        QCOMPARE(saved.color, QStringLiteral("#FF0000"));
+        QCOMPARE(saved.costPrice, 450.0);
+        QCOMPARE(saved.color, QStringLiteral("#00AA00"));
         QCOMPARE(saved.createdAt, stored.createdAt);
         QVERIFY(!saved.active);
         delete edit;
         QTRY_COMPARE(screen.shownServices().size(), 2); // an inactive service stays, dimmed
         shots::take(screen, QStringLiteral("stock_services_filled"));
+    }
+
+    // A phone's stock in a location scope is its units in stock there: all
+    // three at the main branch, none at the shop, three over all places.
+    void aPhoneCountsItsUnitsInTheScope_data()
+    {
+        QTest::addColumn<std::optional<QString>>("scope");
+        QTest::addColumn<int>("qty");
+        QTest::addColumn<bool>("out");
+        QTest::newRow("the shop") << std::optional<QString>(kShop) << 0 << true;
+        QTest::newRow("the main branch") << std::optional<QString>(kMain) << 3 << false;
+        QTest::newRow("all locations") << std::optional<QString>() << 3 << false;
+    }
+
+    void aPhoneCountsItsUnitsInTheScope()
+    {
+        QFETCH(std::optional<QString>, scope);
+        QFETCH(int, qty);
+        QFETCH(bool, out);
+        StockSetup s;
+        InventoryItem phone = stockrows::item(s.f.bizId, salerows::kPhone, QStringLiteral("Samsung A15"), 150000);
+        phone.isSerialized = true;
+        s.f.db->upsertInventoryItem(phone);
+        for (const char *id : {"u-1", "u-2", "u-3"}) {
+            DeviceUnit unit = salerows::phoneUnit(QString::fromLatin1(id));
+            unit.locationId = kMain;
+            s.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+        }
+        s.data->activeLocationProvider().set(scope);
+        StockScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(readDone(screen.reader()));
+        std::optional<stockrules::ProductRow> shown;
+        for (const stockrules::ProductRow &row : screen.shownProducts())
+            if (row.item.id == salerows::kPhone)
+                shown = row;
+        QVERIFY(shown);
+        QCOMPARE(shown->item.qty, qty);
+        QCOMPARE(stockrules::statusText(*shown) == QStringLiteral("🔴 Out of stock"), out);
+        // The item's own figure stays every unit it holds.
+        QCOMPARE(stockrows::itemQty(s.f, salerows::kPhone), 3);
     }
 
     // Filling in barcodes under a location scope: two different new codes,

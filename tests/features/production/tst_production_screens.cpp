@@ -34,6 +34,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -139,6 +140,20 @@ template<typename T>
 QCoro::Task<> runAnswer(QCoro::Task<T> task)
 {
     (void)co_await std::move(task);
+}
+
+// The material a receive sheet answers with, once it has closed; held
+// apart from the test's frame, which a failing check may leave first.
+struct Received
+{
+    std::optional<InventoryItem> item;
+    bool done = false;
+};
+
+QCoro::Task<> keepReceived(QCoro::Task<std::optional<InventoryItem>> task, std::shared_ptr<Received> into)
+{
+    into->item = co_await std::move(task);
+    into->done = true;
 }
 
 QAbstractButton *visibleButton(QWidget *root, const QString &name, const QString &text = {})
@@ -362,6 +377,68 @@ private Q_SLOTS:
         const Supplier ordered = s.f.db->getSuppliers(s.f.bizId).first();
         QVERIFY(ordered.lastOrder.has_value());
         QCOMPARE(ordered.phone, std::optional<QString>(QStringLiteral("08039998888")));
+    }
+
+    // A new material named as one already kept (Flour, 10 Kg at 250) asks
+    // first: its delivery goes to that material (recipes and runs use it),
+    // or a separate one is made, or nothing is written.
+    void aNameInUseOffersTheMaterial_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("flours");
+        QTest::addColumn<int>("flourStock");
+        QTest::addColumn<double>("flourCost");
+        QTest::addColumn<QString>("toast"); // empty: the sheet stays open
+
+        QTest::newRow("add to existing") << "existingAdd" << 1 << 15 << 2900.0 / 15 << "Stock received!";
+        QTest::newRow("create separate") << "existingSeparate" << 2 << 10 << 250.0 << "Raw material added!";
+        QTest::newRow("cancel") << "existingCancel" << 1 << 10 << 250.0 << "";
+    }
+
+    void aNameInUseOffersTheMaterial()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, flours);
+        QFETCH(int, flourStock);
+        QFETCH(double, flourCost);
+        QFETCH(QString, toast);
+        ProducerSetup s;
+        const auto received = std::make_shared<Received>();
+        keepReceived(production::openReceiveRawMaterial(&s.window, *s.data, std::nullopt), received);
+        ReceiveRawMaterialSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.waitFor<ReceiveRawMaterialSheet>()) && sheet->isOpen());
+        type(sheet, QStringLiteral("materialName"), QStringLiteral("flour "));
+        type(sheet, QStringLiteral("materialUnit"), QStringLiteral("Bag"));
+        type(sheet, QStringLiteral("materialQty"), QStringLiteral("5"));
+        type(sheet, QStringLiteral("materialCost"), QStringLiteral("80"));
+        click(sheet, QStringLiteral("materialSave"));
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = s.waitFor<QWidget>(QStringLiteral("existingItemDialog"))));
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))
+                    ->text()
+                    .startsWith(QStringLiteral("An item named \"Flour\" already exists (10 Kg")));
+        shots::take(s.window, QStringLiteral("production_receive_name_in_use"));
+        click(dialog, answer);
+        if (toast.isEmpty()) {
+            QTRY_VERIFY(!dialog->isVisible());
+            QVERIFY(sheet->isOpen());
+            QVERIFY(!received->done);
+            sheet->finish(false);
+        } else {
+            QVERIFY(s.toastSaid(toast));
+            QTRY_VERIFY(received->done);
+            QVERIFY(received->item);
+            QCOMPARE(received->item->id == kFlour, answer == u"existingAdd");
+        }
+        QTRY_VERIFY(received->done);
+        QCOMPARE(s.f.sql()
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM inventory WHERE LOWER(TRIM(name)) = 'flour'"))
+                     .toInt(),
+                 flours);
+        const InventoryItem flour = *s.f.db->getInventoryItemById(kFlour);
+        QCOMPARE(flour.qty, flourStock);
+        QCOMPARE(flour.costPrice, flourCost);
+        QCOMPARE(flour.unit, QStringLiteral("Kg"));
     }
 
     void removeRawMaterial()

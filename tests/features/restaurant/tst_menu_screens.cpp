@@ -735,6 +735,74 @@ private slots:
         QTRY_VERIFY(done);
     }
 
+    // The form opened on Egusi Soup. Meanwhile its cost and colour changed
+    // and it was taken off the menu: saving its name and price keeps them,
+    // and the dish stays off the menu.
+    void aPotDishSavesOverTheStoredService()
+    {
+        RestaurantSetup s;
+        bool done = false;
+        MenuItemForm *form = s.openForm(s.rowOf(kSoup), &done);
+        QVERIFY(form);
+        const auto storedSoup = [&s] {
+            for (const Service &service : s.f.db->getServices(s.f.bizId))
+                if (service.id == kSoup)
+                    return service;
+            return Service{};
+        };
+        Service meanwhile = storedSoup();
+        meanwhile.costPrice = 800;
+        meanwhile.color = QStringLiteral("#123456");
+        meanwhile.emoji = QStringLiteral("🥣");
+        s.f.db->upsertService(meanwhile);
+        s.f.db->setServiceActive(kSoup, false);
+
+        type(form, QStringLiteral("menuNameField"), QStringLiteral("Egusi Special"));
+        type(form, QStringLiteral("menuPriceField"), QStringLiteral("2800"));
+        click(form, QStringLiteral("menuSaveButton"));
+        QTRY_VERIFY(done);
+        const Service saved = storedSoup();
+        QCOMPARE(saved.name, QStringLiteral("Egusi Special"));
+        QCOMPARE(saved.price, 2800.0);
+        QCOMPARE(saved.category, QStringLiteral("Bowl"));
+        QCOMPARE(saved.costPrice, 800.0);
+        QCOMPARE(saved.color, QStringLiteral("#123456"));
+        QCOMPARE(saved.emoji, QStringLiteral("🥣"));
+        QVERIFY(!saved.active);
+    }
+
+    // The combo form writes its fields over the combo as stored: what it does
+    // not show (when the combo was made) stays as stored.
+    void comboFormSavesOverTheStoredCombo()
+    {
+        RestaurantSetup s;
+        Combo opened;
+        opened.id = QStringLiteral("combo-1");
+        opened.bizId = s.f.bizId;
+        opened.name = QStringLiteral("Classic Jumbo");
+        opened.price = 4500;
+        opened.components = {{kCola, QStringLiteral("Coca-Cola"), 2, QStringLiteral("Bottle")}};
+        opened.createdAt = at("2025-01-02T09:30:00.000");
+        s.f.db->upsertCombo(opened);
+        bool done = false;
+        s.run(restaurant::openComboForm(&s.window, *s.data, opened), &done);
+        auto *form = s.waitFor<ComboFormSheet>();
+        QVERIFY(form);
+        Combo meanwhile = opened;
+        meanwhile.createdAt = at("2025-01-01T07:00:00.000");
+        meanwhile.price = 5000;
+        s.f.db->upsertCombo(meanwhile);
+
+        type(form, QStringLiteral("comboNameField"), QStringLiteral("Jumbo Deal"));
+        click(form, QStringLiteral("comboSaveButton"));
+        QTRY_VERIFY(done);
+        const Combo saved = s.f.db->getCombos(s.f.bizId).value(0);
+        QCOMPARE(saved.name, QStringLiteral("Jumbo Deal"));
+        QCOMPARE(saved.price, 4500.0); // the price the form showed
+        QCOMPARE(saved.createdAt, meanwhile.createdAt);
+        QCOMPARE(saved.components.size(), 1);
+    }
+
     void failingComboDeleteShowsAnError()
     {
         RestaurantSetup s;
