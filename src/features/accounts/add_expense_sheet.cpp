@@ -63,9 +63,8 @@ public:
         m_amount = new AffixField(m_details);
         m_amount->setObjectName(QStringLiteral("expenseAmount"));
         m_amount->setPrefix(QStringLiteral("₦ "));
-        m_amount->setDigitsOnly();
+        m_amount->setAmountDigits();
         m_amount->setPlaceholderText(QStringLiteral("0"));
-        m_amount->setInputMethodHints(Qt::ImhDigitsOnly);
         m_amount->setText(m_form.openingAmountText());
         details->addWidget(m_amount);
         m_description = accountsui::addLabelledField(details, m_details, QStringLiteral("Description (optional)"),

@@ -72,7 +72,7 @@ AffixField *nairaField(const QString &name, const QString &hint, QWidget *parent
     auto *field = new AffixField(parent);
     field->setObjectName(name);
     field->setPrefix(QStringLiteral("₦ "));
-    field->setDigitsOnly();
+    field->setAmountDigits();
     field->setPlaceholderText(hint);
     return field;
 }

@@ -40,9 +40,12 @@ AffixField *editNumber(const QString &name, const QString &hint, const QString &
 {
     auto *field = new AffixField(parent);
     field->setObjectName(name);
-    field->setDigitsOnly();
-    if (naira)
+    if (naira) {
+        field->setAmountDigits();
         field->setPrefix(QStringLiteral("₦ "));
+    } else {
+        field->setDigitsOnly();
+    }
     field->setPlaceholderText(hint);
     field->setText(text);
     return field;

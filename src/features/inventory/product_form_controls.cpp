@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "shared/utils/number_text.h"
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
@@ -405,13 +406,13 @@ AmountField::AmountField(const QString &objectName, const QString &hint, QWidget
     setObjectName(objectName);
     setPlaceholderText(hint);
     setPrefix(QStringLiteral("₦ "));
-    setDigitsOnly();
+    setAmountDigits();
 }
 
 void AmountField::setStoredAmount(double amount)
 {
     m_stored = amount;
-    m_storedText = checkoutui::wholeNaira(amount);
+    m_storedText = amountFieldText(amount);
     setText(m_storedText);
 }
 

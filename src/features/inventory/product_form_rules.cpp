@@ -103,7 +103,7 @@ double amount(const QString &text)
 std::optional<double> optionalAmount(const QString &text)
 {
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = withoutGrouping(text).trimmed().toDouble(&ok);
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 

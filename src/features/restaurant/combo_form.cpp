@@ -1,5 +1,6 @@
 #include "features/restaurant/combo_form.h"
 
+#include "shared/utils/number_text.h"
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
@@ -169,10 +170,10 @@ ComboFormSheet::ComboFormSheet(QWidget *from, SharedData &data, std::optional<Co
     m_price = new AffixField(page);
     m_price->setObjectName(QStringLiteral("comboPriceField"));
     m_price->setPrefix(QStringLiteral("₦ "));
-    m_price->setDigitsOnly();
+    m_price->setAmountDigits();
     m_price->setPlaceholderText(QStringLiteral("Combo price"));
     if (m_existing)
-        m_price->setText(QString::number(std::llround(m_existing->price)));
+        m_price->setText(amountFieldText(m_existing->price));
     layout->addWidget(m_price);
 
     auto *head = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "features/restaurant/menu_item_form.h"
 
+#include "shared/utils/number_text.h"
 #include "core/api/api_client.h"
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
@@ -52,7 +53,7 @@ AffixField *menuAmountField(const QString &objectName, const QString &hint, QWid
     auto *field = new AffixField(parent);
     field->setObjectName(objectName);
     field->setPrefix(QStringLiteral("₦ "));
-    field->setDigitsOnly();
+    field->setAmountDigits();
     field->setPlaceholderText(hint);
     return field;
 }
@@ -205,7 +206,7 @@ void MenuItemForm::build()
     layout->addWidget(ui::label(QStringLiteral("Selling Price"), QStringLiteral("fieldLabel"), page));
     m_price = menuAmountField(QStringLiteral("menuPriceField"), QStringLiteral("Selling Price"), page);
     if (m_existing)
-        m_price->setText(QString::number(std::llround(m_existing->price)));
+        m_price->setText(amountFieldText(m_existing->price));
     layout->addWidget(m_price);
 
     // Recipe mode.

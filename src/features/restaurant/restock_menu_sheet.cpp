@@ -65,10 +65,10 @@ public:
         m_cost = new AffixField(body());
         m_cost->setObjectName(QStringLiteral("restockMenuCost"));
         m_cost->setPrefix(QStringLiteral("₦ "));
-        m_cost->setDigitsOnly();
+        m_cost->setAmountDigits();
         m_cost->setPlaceholderText(QStringLiteral("Cost per unit — optional"));
         if (m_item.costPrice > 0)
-            m_cost->setText(QString::number(std::llround(m_item.costPrice)));
+            m_cost->setText(amountFieldText(m_item.costPrice));
         m_prefilledCost = m_cost->text();
         contentLayout()->addWidget(m_cost);
         m_add = new AppButton(QStringLiteral("Add Stock"), AppButtonVariant::accent, body());

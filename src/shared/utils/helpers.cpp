@@ -1,4 +1,5 @@
 #include "shared/utils/helpers.h"
+#include "shared/utils/number_text.h"
 #include "shared/utils/period_bounds.h"
 
 #include <QRandomGenerator>
@@ -175,15 +176,7 @@ QString formatNaira(double amount)
     const QString naira = QStringLiteral("₦");
     if (!std::isfinite(amount))
         return naira + nonFiniteText(std::fabs(amount));
-    const QString digits = wholeText(std::round(std::fabs(amount)));
-    QString grouped;
-    grouped.reserve(digits.size() + digits.size() / 3);
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += QLatin1Char(',');
-        grouped += digits.at(i);
-    }
-    return naira + grouped;
+    return naira + groupedDigits(wholeText(std::round(std::fabs(amount))));
 }
 
 QString formatNairaCompact(double amount)

@@ -187,7 +187,7 @@ private Q_SLOTS:
         w.click(w.find<AppButton>(QStringLiteral("closeDayOpen")));
         auto *close = w.openSheet<CloseDaySheet>();
         QVERIFY(close);
-        QCOMPARE(close->countedField()->text(), QStringLiteral("10150"));
+        QCOMPARE(close->countedField()->text(), QStringLiteral("10,150"));
         QCOMPARE(close->varianceLabel()->text(), QStringLiteral("₦0"));
         close->countedField()->clear();
         QTest::keyClicks(close->countedField(), QStringLiteral("10000"));
@@ -233,7 +233,7 @@ private Q_SLOTS:
         w.click(w.find<AppButton>(QStringLiteral("closeDayOpen")));
         auto *close = w.openSheet<CloseDaySheet>();
         QVERIFY(close);
-        QCOMPARE(close->countedField()->text(), QStringLiteral("20000"));
+        QCOMPARE(close->countedField()->text(), QStringLiteral("20,000"));
         QCOMPARE(close->varianceLabel()->text(), QStringLiteral("₦0"));
         QCOMPARE(close->varianceLabel()->property("kind").toString(), QStringLiteral("balanced"));
         shots::take(w.window, QStringLiteral("pos_close_day_kobo_balanced"));

@@ -447,7 +447,7 @@ private slots:
 
         auto *edit = new ServiceFormSheet(&screen, *s.data, stored);
         edit->open();
-        QCOMPARE(edit->priceField()->text(), QStringLiteral("1250"));
+        QCOMPARE(edit->priceField()->text(), QStringLiteral("1,250"));
         edit->activeSwitch()->click();
         click(edit->saveButton());
         QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"Braids\" updated!"));

@@ -282,7 +282,7 @@ private slots:
         QVERIFY(clickNamed(detail, QStringLiteral("detailEditItem")));
         auto *edit = waitFor<EditItemSheet>(s.window);
         QVERIFY(edit);
-        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editCost"))->text(), QStringLiteral("1250"));
+        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editCost"))->text(), QStringLiteral("1,250"));
         shoot(s.window, QStringLiteral("edit_item"));
         // The unit is the product form's chip picker: another chip picked is
         // the unit saved.
@@ -479,7 +479,7 @@ private slots:
         QCoro::connect(sheet->open(), &s.window, [&done](bool) { done = true; });
         QTRY_VERIFY(sheet->isVisible());
         auto *serial = sheet->findChild<QLineEdit *>(QStringLiteral("unitSerial"));
-        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("unitCost"))->text(), QStringLiteral("50000"));
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("unitCost"))->text(), QStringLiteral("50,000"));
         QVERIFY(clickNamed(sheet, QStringLiteral("unitAddToList")));
         QTRY_COMPARE(s.toast(), QStringLiteral("Enter or scan a serial number"));
         QTest::keyClicks(serial, QStringLiteral("  SN-1 "));
@@ -551,7 +551,7 @@ private slots:
         QTest::mouseClick(editButton, Qt::LeftButton);
         auto *edit = waitFor<EditUnitSheet>(s.window);
         QVERIFY(edit);
-        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editUnitCost"))->text(), QStringLiteral("48001"));
+        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editUnitCost"))->text(), QStringLiteral("48,001"));
         shoot(s.window, QStringLiteral("edit_unit"));
         auto *model = edit->findChild<QLineEdit *>(QStringLiteral("editUnitModel"));
         model->setText(QStringLiteral("KF7"));
