@@ -118,7 +118,7 @@ private:
         m_rebuilding = false;
         ui::clearLayout(m_chips->layout());
         for (const HeadEntry &head : all) {
-            auto *chip = new PickerChip(head.icon + QLatin1Char(' ') + head.category, m_chips);
+            auto *chip = new PickerChip(ui::literalCaption(head.icon + QLatin1Char(' ') + head.category), m_chips);
             chip->setObjectName(QStringLiteral("headChip_") + head.category);
             chip->setProperty("category", head.category);
             ui::setKind(chip, QStringLiteral("headChip"));

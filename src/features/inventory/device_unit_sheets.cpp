@@ -52,7 +52,7 @@ QWidget *specChips(QWidget *parent, SpecRowsEditor *editor)
     QStringList names = stockdetail::specPresets();
     names << QString();
     for (const QString &name : names) {
-        auto *chip = new QPushButton(name.isEmpty() ? QStringLiteral("+ Custom spec") : QStringLiteral("+ ") + name, row);
+        auto *chip = new QPushButton(name.isEmpty() ? QStringLiteral("+ Custom spec") : QStringLiteral("+ ") + ui::literalCaption(name), row);
         chip->setObjectName(QStringLiteral("chip"));
         chip->setProperty("specName", name);
         chip->setCursor(Qt::PointingHandCursor);

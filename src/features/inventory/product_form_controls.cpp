@@ -276,10 +276,10 @@ void NamePicker::rebuild()
     m_rebuilding = false;
     ui::clearLayout(m_chips->layout());
     for (const QString &name : shown) {
-        auto *chip = new PickerChip(name, m_chips);
+        auto *chip = new PickerChip(ui::literalCaption(name), m_chips);
         chip->setObjectName(QStringLiteral("chip_") + name);
         ui::setKind(chip, QStringLiteral("pickerChip"));
-        chip->setChecked(name == m_value);
+        chip->setChecked(name.compare(m_value.trimmed(), Qt::CaseInsensitive) == 0);
         connect(chip, &QPushButton::clicked, this, [this, name] {
             setValue(name);
             rebuild(); // a tap on the selected chip keeps it filled
@@ -363,8 +363,9 @@ void SuggestionChips::setSuggestions(const QStringList &texts, const QString &ta
 void SuggestionChips::addSuggestions(const QStringList &texts, const QString &tag)
 {
     for (const QString &text : texts) {
-        auto *chip = new QPushButton(text, m_chips);
+        auto *chip = new QPushButton(ui::literalCaption(text), m_chips);
         chip->setObjectName(QStringLiteral("suggest_") + text);
+        chip->setProperty("suggestion", text);
         chip->setProperty("tag", tag);
         ui::setKind(chip, QStringLiteral("suggestChip"));
         chip->setCursor(Qt::PointingHandCursor);
@@ -379,7 +380,7 @@ QStringList SuggestionChips::texts() const
     QStringList out;
     for (const QPushButton *chip : m_chips->findChildren<QPushButton *>()) {
         if (!chip->isHidden())
-            out << chip->text();
+            out << chip->property("suggestion").toString();
     }
     return out;
 }

@@ -2,7 +2,9 @@
 #include "shared/utils/number_text.h"
 #include "shared/utils/period_bounds.h"
 
+#include <QDir>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -261,6 +263,14 @@ QString getInitials(const QString &name)
     if (parts.size() > 1)
         initials += first(parts.at(1));
     return initials.toUpper();
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir().mkpath(documents))
+        return documents;
+    return QDir::homePath();
 }
 
 QString paymentTypeLabel(const QString &mode)

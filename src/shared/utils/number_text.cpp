@@ -59,9 +59,19 @@ QString unitPlural(const QString &unit)
     return unit + QLatin1Char('s');
 }
 
+QString unitSingular(const QString &unit)
+{
+    const auto ends = [&unit](const char *tail) { return unit.endsWith(QLatin1String(tail), Qt::CaseInsensitive); };
+    if (unit.size() < 3 || !ends("s") || ends("ss") || ends("us") || ends("is") || ends("as"))
+        return unit;
+    if (ends("xes") || ends("ches") || ends("shes") || ends("sses"))
+        return unit.chopped(2);
+    return unit.chopped(1);
+}
+
 QString unitFor(double count, const QString &unit)
 {
-    return count == 1 ? unit : unitPlural(unit);
+    return count == 1 ? unitSingular(unit) : unitPlural(unit);
 }
 
 QString countedUnits(qint64 count, const QString &unit)

@@ -33,8 +33,12 @@ QString withoutGrouping(const QString &typed);
 // ("pcs", "Kgs") is left as it is. An empty unit stays empty.
 QString unitPlural(const QString &unit);
 
-// The unit as it follows `count`: the unit itself for exactly one, its
-// plural for any other amount ("0.5 Kgs", "2 Tins").
+// A unit as it follows exactly one: a plural unit loses its "s" ("pcs" ->
+// "pc", "Boxes" -> "Box", "Litres" -> "Litre"); "Glass" and "Gas" stay.
+QString unitSingular(const QString &unit);
+
+// The unit as it follows `count`: its singular for exactly one, its
+// plural for any other amount ("1 pc", "0.5 Kgs", "2 Tins").
 QString unitFor(double count, const QString &unit);
 
 // A count and its unit, plural when the count is not one: "1 Piece",

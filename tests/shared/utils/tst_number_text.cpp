@@ -57,7 +57,11 @@ private Q_SLOTS:
         QTest::newRow("three pieces") << qint64(3) << "Piece" << "3 Pieces" << "Pieces";
         QTest::newRow("none") << qint64(0) << "Bag" << "0 Bags" << "Bags";
         QTest::newRow("short form") << qint64(12) << "pcs" << "12 pcs" << "pcs";
-        QTest::newRow("one of a short form") << qint64(1) << "pcs" << "1 pcs" << "pcs";
+        QTest::newRow("one of a short form") << qint64(1) << "pcs" << "1 pc" << "pcs";
+        QTest::newRow("one of a plural unit") << qint64(1) << "Litres" << "1 Litre" << "Litres";
+        QTest::newRow("one box") << qint64(1) << "Boxes" << "1 Box" << "Boxes";
+        QTest::newRow("one glass") << qint64(1) << "Glass" << "1 Glass" << "Glass";
+        QTest::newRow("one of a capital short form") << qint64(1) << "KGS" << "1 KG" << "KGS";
         QTest::newRow("capital S") << qint64(2) << "KGS" << "2 KGS" << "KGS";
         QTest::newRow("negative") << qint64(-2) << "Tin" << "-2 Tins" << "Tins";
         QTest::newRow("no unit") << qint64(4) << "" << "4" << "";
