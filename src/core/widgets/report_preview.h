@@ -2,11 +2,14 @@
 
 // The one preview of every PDF document (receipts, invoices, reports, label
 // sheets): the pages one under the other, a double-click zooms in and back
-// out; "Print" in the bar (A4, 2 cm margins, job "Document"), "Share" in the
-// bar and "💬 Share / WhatsApp" save the file under the document's name, and
-// the page view's own bar prints with the chosen page format. The document
-// is never laid out again. A page without a route, stacked over the screen
-// that asks for it; the call completes when the user goes back.
+// out, and so do Ctrl with the wheel and Ctrl+=, Ctrl+-, Ctrl+0; "Print" in
+// the bar (A4, 2 cm margins, job "Document"), "Share" in the bar and
+// "💬 Share / WhatsApp" save the file under the document's name, and the page
+// view's own bar prints with the chosen page format. A document given a
+// relayout (the period reports) is laid out again on the sheet chosen there
+// (A4 or Letter, portrait or landscape); any other keeps its layout and has no
+// orientation choice. A page without a route, stacked over the screen that
+// asks for it; the call completes when the user goes back.
 //
 //     auto layout = [data] { return receiptPdf(data); };
 //     const QByteArray bytes = co_await onWorker(std::move(layout));

@@ -193,7 +193,8 @@ void RestockSheet::buildForm()
     m_qty->setDigitsOnly();
     m_cost = new AffixField(host);
     m_cost->setObjectName(QStringLiteral("restockCost"));
-    m_cost->setDigitsOnly();
+    m_cost->setPrefix(QStringLiteral("₦ "));
+    m_cost->setAmountDigits();
     m_qtyCaption = new QLabel(host);
     m_costCaption = new QLabel(host);
     auto *row = new QGridLayout;
