@@ -2,6 +2,7 @@
 
 #include "core/reports/ean13.h"
 #include "core/reports/report_blocks.h"
+#include "shared/utils/helpers.h"
 
 namespace pdf {
 
@@ -14,7 +15,7 @@ BlockPtr labelBlock(const LabelItem &label)
         gap(3),
         ean13(label.barcode, 150, 45, 7),
         gap(3),
-        text(naira(label.price), {.size = 9, .bold = true, .colour = colour::primary, .align = Align::centre}),
+        text(formatNaira(label.price), {.size = 9, .bold = true, .colour = colour::primary, .align = Align::centre}),
     });
     return box(content, {.border = colour::text4,
                          .borderWidth = 1,

@@ -3,6 +3,7 @@
 // document value it is given, so it runs on a worker.
 
 #include "core/reports/business_documents.h"
+#include "shared/utils/number_text.h"
 #include "core/reports/pdf_layout.h"
 #include "core/reports/report_blocks.h"
 #include "shared/utils/helpers.h"
@@ -316,7 +317,7 @@ QByteArray waybillPdf(const WaybillDocument &doc)
     pdf::Table items({3, 1, 1.5}, {Align::left, Align::centre, Align::centre}, look);
     items.setHeader({QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Unit")});
     for (const WaybillLine &line : doc.lines)
-        items.addTextRow({line.name, QString::number(line.qty), line.unit});
+        items.addTextRow({line.name, QString::number(line.qty), unitFor(line.qty, line.unit)});
     blocks << items.block();
 
     if (!doc.note.isEmpty())

@@ -863,6 +863,14 @@ PageFormat PageFormat::a4(const QMarginsF &margins)
     return PageFormat{QSizeF(a4Width, a4Height), margins, false};
 }
 
+PageFormat PageFormat::sheet(const PageShape &shape, const QMarginsF &margins)
+{
+    QSizeF size = shape.letter ? QSizeF(letterWidth, letterHeight) : QSizeF(a4Width, a4Height);
+    if (shape.landscape)
+        size.transpose();
+    return PageFormat{size, margins, false};
+}
+
 PageFormat PageFormat::roll(int widthMm)
 {
     const double margin = 3 * 72 / 25.4;

@@ -241,6 +241,14 @@ private:
 
 // A page: its size and margins. A roll page is as wide as the paper and as
 // tall as its content.
+// The sheet a document is laid out on: A4 or US Letter, upright or turned.
+struct PageShape
+{
+    bool letter = false;
+    bool landscape = false;
+    friend bool operator==(const PageShape &, const PageShape &) = default;
+};
+
 struct PageFormat
 {
     QSizeF size;
@@ -248,6 +256,8 @@ struct PageFormat
     bool growsWithContent = false;
 
     static PageFormat a4(const QMarginsF &margins);
+    // The sheet of `shape` with `margins` on every side.
+    static PageFormat sheet(const PageShape &shape, const QMarginsF &margins);
     static PageFormat a4(double margin) { return a4(QMarginsF(margin, margin, margin, margin)); }
     // widthMm × 72 / 25.4 points wide, margins of 3 mm.
     static PageFormat roll(int widthMm);
@@ -255,6 +265,8 @@ struct PageFormat
 
 inline constexpr double a4Width = 595.28;
 inline constexpr double a4Height = 841.89;
+inline constexpr double letterWidth = 612;
+inline constexpr double letterHeight = 792;
 
 class Document
 {

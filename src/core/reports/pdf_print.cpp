@@ -1,8 +1,12 @@
 #include "core/reports/pdf_print.h"
 
 #include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QEvent>
+#include <QLineEdit>
 #include <QEventLoop>
 #include <QImage>
 #include <QPageSize>
@@ -18,6 +22,28 @@
 namespace pdf {
 
 namespace {
+
+// Fills the dialog's output file field each time it shows (the dialog fills
+// it itself just before).
+class PrintFileSuggestion : public QObject
+{
+public:
+    PrintFileSuggestion(QPrintDialog &dialog, const QString &path)
+        : QObject(&dialog), m_path(path)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *field = watched->findChild<QLineEdit *>(QStringLiteral("filename")))
+                field->setText(m_path);
+        }
+        return false;
+    }
+
+private:
+    QString m_path;
+};
 
 std::function<bool(QPrinter &)> &printDialogHook()
 {
@@ -55,6 +81,15 @@ bool loadPdf(QPdfDocument &document, QBuffer &buffer)
     return document.status() == QPdfDocument::Status::Ready && document.pageCount() > 0;
 }
 
+void suggestPrintFile(QPrintDialog &dialog, const QString &jobName)
+{
+    QString name = jobName.trimmed().isEmpty() ? QStringLiteral("Document") : jobName.trimmed();
+    if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        name += QStringLiteral(".pdf");
+    auto *suggestion = new PrintFileSuggestion(dialog, QDir(documentsFolder()).filePath(name));
+    dialog.installEventFilter(suggestion);
+}
+
 void printDocument(QWidget *parent, const QByteArray &pdf, const QString &jobName, const QPageLayout &layout)
 {
     QByteArray copy = pdf;
@@ -73,6 +108,7 @@ void printDocument(QWidget *parent, const QByteArray &pdf, const QString &jobNam
     } else {
         QPrintDialog dialog(&printer, parent);
         dialog.setMinMax(1, document.pageCount());
+        suggestPrintFile(dialog, jobName);
         // The platform's dialog opens at its own small width, which shows
         // only the end of the output file's path: wide enough for a whole
         // path, within the window.

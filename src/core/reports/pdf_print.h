@@ -11,6 +11,7 @@
 
 class QBuffer;
 class QPdfDocument;
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -23,6 +24,11 @@ QString printingCancelledText(); // "Printing was cancelled."
 // Throws AppError("Printing was cancelled.") when the dialog is cancelled,
 // and an AppError when the document cannot be read or printed.
 void printDocument(QWidget *parent, const QByteArray &pdf, const QString &jobName, const QPageLayout &layout);
+
+// Where the dialog's "print to file" starts once it shows: the user's
+// documents folder and the job's name (the platform's dialog would suggest
+// the working folder or home). Nothing changes in a dialog without that field.
+void suggestPrintFile(QPrintDialog &dialog, const QString &jobName);
 
 // The same for a roll receipt: the page format `widthMm` wide, as tall as
 // the document's page, no margins.

@@ -48,6 +48,7 @@ ReportHeader reportHeaderFor(AppDatabase &store, const ReportRequest &request, c
     header.periodText = periodText;
     header.businessName = request.business.name;
     header.businessAddress = nonEmpty(request.business.address);
+    header.page = request.page;
     if (!request.business.ownerUserId.isEmpty()) {
         if (const auto owner = store.getUserById(request.business.ownerUserId))
             header.phone = nonEmpty(owner->phone);

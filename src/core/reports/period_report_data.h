@@ -10,6 +10,7 @@
 //     request.locationId = shopId;
 //     const SalesReportData data = gatherSalesReport(store, request);
 
+#include "core/reports/pdf_layout.h"
 #include "core/reports/report_periods.h"
 #include "shared/models/analytics.h"
 #include "shared/models/business.h"
@@ -36,6 +37,9 @@ struct ReportRequest
     std::optional<Location> location;
     // The signed-in user is the owner: staff sections are shown.
     bool owner = false;
+    // The sheet the report is laid out on (the preview's A4/Letter and
+    // Portrait/Landscape).
+    pdf::PageShape page;
 
     std::optional<ReportRange> rangeInUse() const
     {
@@ -55,6 +59,7 @@ struct ReportHeader
     std::optional<QString> locationName;
     std::optional<QString> locationAddress;
     std::optional<QString> locationPhone;
+    pdf::PageShape page;
 };
 
 // An amount under a label: a category's sum, a line of a statement.

@@ -19,6 +19,7 @@ pdf::HeaderInfo frameHeader(const ReportHeader &header)
     info.locationName = header.locationName;
     info.locationAddress = header.locationAddress;
     info.locationPhone = header.locationPhone;
+    info.page = header.page;
     return info;
 }
 

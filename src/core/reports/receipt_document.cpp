@@ -73,7 +73,7 @@ QByteArray receiptPdf(const ReceiptData &data)
             doc.add(text(vatLabel(data.vatRate) + QStringLiteral(":  +") + naira(data.vatAmount), totals));
         doc.add(gap(4));
     }
-    doc.add(box(text(QStringLiteral("TOTAL:  ") + naira(data.total), {.size = 13, .bold = true, .colour = colour::accent}),
+    doc.add(box(text(QStringLiteral("TOTAL:  ") + formatNaira(data.total), {.size = 13, .bold = true, .colour = colour::accent}),
                 {.fill = colour::primary, .padding = QMarginsF(12, 6, 12, 6), .align = Align::right}));
     doc.add({gap(8), thinDivider(), gap(6)});
 

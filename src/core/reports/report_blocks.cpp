@@ -80,7 +80,7 @@ BlockPtr pageFooter(int page, int pageCount)
 
 Document reportDocument(const HeaderInfo &info)
 {
-    Document doc(PageFormat::a4(28));
+    Document doc(PageFormat::sheet(info.page, QMarginsF(28, 28, 28, 28)));
     doc.setHeader([info](int, int) { return pageHeader(info); });
     doc.setFooter([](int page, int count) { return pageFooter(page, count); });
     return doc;

@@ -33,6 +33,8 @@ struct HeaderInfo
     std::optional<QString> locationName;
     std::optional<QString> locationAddress;
     std::optional<QString> locationPhone;
+    // The sheet the report is laid out on.
+    PageShape page;
 };
 // Business name, address and phone at the left; title, location lines, the
 // period and "Generated: " with today's date at the right; then the accent rule.

@@ -259,6 +259,7 @@ QLabel#emptyEmoji { font-size: 56px; }
 QLabel#emptyTitle { color: %4; font-size: 18px; font-weight: bold; }
 QLabel#emptyMessage { color: %3; font-size: 14px; }
 QLabel#listLoading { color: %3; font-size: 14px; }
+QLabel#fieldLabel { color: %3; font-size: 12px; font-weight: 700; background: transparent; }
 CardList { background: transparent; border: none; }
 QFrame#footerNav { background: white; border: none; border-top: 1px solid %1; }
 QFrame#footerNav QPushButton { background: transparent; border: none; }

@@ -1,9 +1,10 @@
 #include "core/widgets/platform_services.h"
 
+#include "shared/utils/helpers.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace platform {
@@ -14,15 +15,14 @@ class MachineFileDialogs : public FileDialogs
 public:
     QString openFile(QWidget *from, const QString &title, const QString &filter) override
     {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return QFileDialog::getOpenFileName(from, title, folder, filter);
+        return QFileDialog::getOpenFileName(from, title, documentsFolder(), filter);
     }
 
     QString saveFile(QWidget *from, const QString &title, const QString &suggestedPath, const QString &filter) override
     {
         QString start = suggestedPath;
         if (QDir::isRelativePath(start))
-            start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(start);
+            start = QDir(documentsFolder()).filePath(start);
         return QFileDialog::getSaveFileName(from, title, start, filter);
     }
 };

@@ -1,5 +1,7 @@
+#include "shared/utils/helpers.h"
 #include "core/widgets/report_preview.h"
 
+#include "core/reports/pdf_layout.h"
 #include "core/reports/pdf_print.h"
 #include "core/reports/report_blocks.h"
 #include "core/router/router.h"
@@ -9,6 +11,7 @@
 #include "core/widgets/screen_page.h"
 #include "shared/utils/app_error.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
@@ -23,7 +26,6 @@
 #include <QPdfView>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -47,10 +49,28 @@ constexpr double previewZoomMax = 4.0;
 // Pages fitted to the width are at most this wide, as in a document reader.
 constexpr int previewPageMaxWidth = 860;
 
+// A drop-down at the foot of the window: its list opens above it when it
+// would run past the window's bottom edge.
+class FootComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget *popup = view()->window();
+        if (!popup || popup == window())
+            return;
+        const int windowBottom = window()->mapToGlobal(QPoint(0, window()->height())).y();
+        if (popup->frameGeometry().bottom() >= windowBottom)
+            popup->move(popup->x(), mapToGlobal(QPoint(0, 0)).y() - popup->frameGeometry().height());
+    }
+};
+
 } // namespace
 
 ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &title, const QString &fileName,
-                                     QWidget *parent)
+                                     Relayout layOutAgain, QWidget *parent)
     : QWidget(parent),
       m_pdf(pdfBytes),
       m_title(title),
@@ -58,8 +78,9 @@ ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &
       m_buffer(new QBuffer(this)),
       m_document(new QPdfDocument(this)),
       m_view(new QPdfView),
-      m_format(new QComboBox),
-      m_orientation(new AppButton(QString(), AppButtonVariant::ghost))
+      m_format(new FootComboBox),
+      m_orientation(new AppButton(QString(), AppButtonVariant::ghost)),
+      m_relayout(std::move(layOutAgain))
 {
     setObjectName(QStringLiteral("reportPreview"));
     auto *page = new ScreenPage(title, this);
@@ -79,7 +100,8 @@ ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *hint = new QLabel(QStringLiteral("🔍 Double-click a page to zoom in — double-click again to zoom back out. "
-                                             "Hold Ctrl and turn the mouse wheel to zoom step by step."));
+                                             "Hold Ctrl and turn the mouse wheel, or press Ctrl+= and Ctrl+−, to "
+                                             "zoom step by step; Ctrl+0 fits the page again."));
     hint->setObjectName(QStringLiteral("previewHint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
@@ -93,6 +115,26 @@ ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &
     m_view->setDocumentMargins(QMargins(24, 16, 24, 16));
     m_view->viewport()->installEventFilter(this);
     column->addWidget(m_view, 1);
+    // The keyboard zooms as Ctrl and the wheel do ("Ctrl+=" is the key a
+    // user presses for "+" without Shift).
+    const auto zoomKeys = [this](const QString &name, const QList<QKeySequence> &keys, int steps) {
+        auto *action = new QAction(this);
+        action->setObjectName(name);
+        // The platform's zoom keys are often these same keys: each once, or
+        // Qt finds the shortcut ambiguous and runs nothing.
+        QList<QKeySequence> distinct;
+        for (const QKeySequence &key : keys)
+            if (!key.isEmpty() && !distinct.contains(key))
+                distinct << key;
+        action->setShortcuts(distinct);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [this, steps] { zoomBy(steps); });
+        addAction(action);
+    };
+    zoomKeys(QStringLiteral("previewZoomIn"),
+             {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence::ZoomIn}, 1);
+    zoomKeys(QStringLiteral("previewZoomOut"), {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence::ZoomOut}, -1);
+    zoomKeys(QStringLiteral("previewZoomFit"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, 0);
 
     // The page view's own bar: print in the chosen format, share, the format, the orientation.
     auto *actions = new QFrame;
@@ -116,7 +158,12 @@ ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &
     m_orientation->setText(QStringLiteral("Portrait"));
     connect(m_orientation, &QPushButton::toggled, this, [this](bool landscape) {
         m_orientation->setText(landscape ? QStringLiteral("Landscape") : QStringLiteral("Portrait"));
+        relayout();
     });
+    connect(m_format, &QComboBox::currentIndexChanged, this, [this] { relayout(); });
+    // A document with a fixed layout (a receipt, a label sheet) is printed
+    // upright: turning the sheet would only shrink its page.
+    m_orientation->setVisible(bool(m_relayout));
     connect(viewPrint, &QPushButton::clicked, this, [this] { printDocument(true); });
     connect(viewShare, &QPushButton::clicked, this, [this] { share(); });
     row->addWidget(viewPrint);
@@ -174,11 +221,8 @@ bool ReportPreviewPage::eventFilter(QObject *watched, QEvent *event)
         const auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
             const int steps = wheel->angleDelta().y() / 120;
-            if (steps != 0) {
-                const double now = m_view->zoomMode() == QPdfView::ZoomMode::Custom ? m_view->zoomFactor() : 1.0;
-                m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-                m_view->setZoomFactor(std::clamp(now * std::pow(previewZoomStep, steps), previewZoomMin, previewZoomMax));
-            }
+            if (steps != 0)
+                zoomBy(steps);
             return true;
         }
     }
@@ -192,6 +236,41 @@ bool ReportPreviewPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ReportPreviewPage::load(const QByteArray &pdf)
+{
+    m_pdf = pdf;
+    m_view->setDocument(nullptr);
+    m_document->close();
+    m_buffer->close();
+    m_buffer->setData(m_pdf);
+    pdf::loadPdf(*m_document, *m_buffer);
+    m_view->setDocument(m_document);
+}
+
+void ReportPreviewPage::relayout()
+{
+    if (!m_relayout)
+        return;
+    const pdf::PageShape shape{.letter = m_format->currentIndex() == 1, .landscape = m_orientation->isChecked()};
+    runAction(this, [this, shape](QPointer<QWidget> self) -> QCoro::Task<> {
+        const QByteArray laidOut = co_await m_relayout(shape);
+        if (!self)
+            co_return;
+        load(laidOut);
+    });
+}
+
+void ReportPreviewPage::zoomBy(int steps)
+{
+    if (steps == 0) {
+        m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        return;
+    }
+    const double now = m_view->zoomMode() == QPdfView::ZoomMode::Custom ? m_view->zoomFactor() : 1.0;
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(std::clamp(now * std::pow(previewZoomStep, steps), previewZoomMin, previewZoomMax));
 }
 
 void ReportPreviewPage::printDocument(bool fromView)
@@ -211,8 +290,7 @@ void ReportPreviewPage::share()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         const QString name = m_fileName + QStringLiteral(".pdf");
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const QString suggested = QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name);
+        const QString suggested = QDir(documentsFolder()).filePath(name);
         QString chosen = saveDialogHook()
                              ? saveDialogHook()(suggested)
                              : QFileDialog::getSaveFileName(this, QStringLiteral("Share"), suggested,
@@ -232,11 +310,12 @@ void ReportPreviewPage::share()
     });
 }
 
-QCoro::Task<void> showPdfPreview(QWidget *from, const QByteArray &pdf, const QString &title, const QString &fileName)
+QCoro::Task<void> showPdfPreview(QWidget *from, const QByteArray &pdf, const QString &title, const QString &fileName,
+                                 ReportPreviewPage::Relayout relayout)
 {
     if (!from)
         co_return;
-    co_await Router::openPage(from, new ReportPreviewPage(pdf, title, fileName));
+    co_await Router::openPage(from, new ReportPreviewPage(pdf, title, fileName, std::move(relayout)));
 }
 
 QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const QString &fileName,

@@ -2,11 +2,14 @@
 
 // The one preview of every PDF document (receipts, invoices, reports, label
 // sheets): the pages one under the other, a double-click zooms in and back
-// out; "Print" in the bar (A4, 2 cm margins, job "Document"), "Share" in the
-// bar and "💬 Share / WhatsApp" save the file under the document's name, and
-// the page view's own bar prints with the chosen page format. The document
-// is never laid out again. A page without a route, stacked over the screen
-// that asks for it; the call completes when the user goes back.
+// out, and so do Ctrl with the wheel and Ctrl+=, Ctrl+-, Ctrl+0; "Print" in
+// the bar (A4, 2 cm margins, job "Document"), "Share" in the bar and
+// "💬 Share / WhatsApp" save the file under the document's name, and the page
+// view's own bar prints with the chosen page format. A document given a
+// relayout (the period reports) is laid out again on the sheet chosen there
+// (A4 or Letter, portrait or landscape); any other keeps its layout and has no
+// orientation choice. A page without a route, stacked over the screen that
+// asks for it; the call completes when the user goes back.
 //
 //     auto layout = [data] { return receiptPdf(data); };
 //     const QByteArray bytes = co_await onWorker(std::move(layout));
@@ -23,6 +26,9 @@
 
 class AppButton;
 class QBuffer;
+namespace pdf {
+struct PageShape;
+}
 class QComboBox;
 class QPdfDocument;
 class QPdfView;
@@ -32,8 +38,16 @@ class ReportPreviewPage : public QWidget
 {
     Q_OBJECT
 public:
-    // `fileName` without ".pdf".
-    ReportPreviewPage(const QByteArray &pdf, const QString &title, const QString &fileName, QWidget *parent = nullptr);
+    // The document laid out again on another sheet (A4 or Letter, upright
+    // or turned), for documents that can be; it throws what the preview
+    // shows as the error.
+    using Relayout = std::function<QCoro::Task<QByteArray>(pdf::PageShape)>;
+
+    // `fileName` without ".pdf". Without `relayout` the document keeps its
+    // layout: there is no "Portrait"/"Landscape" choice, and a Letter sheet
+    // takes the page as it is.
+    ReportPreviewPage(const QByteArray &pdf, const QString &title, const QString &fileName,
+                      Relayout relayout = {}, QWidget *parent = nullptr);
     ~ReportPreviewPage() override;
 
     QString title() const { return m_title; }
@@ -53,8 +67,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Steps of Ctrl and the wheel (in above 0, out below); 0 fits the width.
+    void zoomBy(int steps);
     void printDocument(bool fromView);
     void share();
+    // The chosen sheet, laid out again when the document can be.
+    void relayout();
+    void load(const QByteArray &pdf);
 
     QByteArray m_pdf;
     QString m_title;
@@ -64,11 +83,12 @@ private:
     QPdfView *m_view;
     QComboBox *m_format;
     AppButton *m_orientation;
+    Relayout m_relayout;
 };
 
 // Opens the preview of `pdf` over `from` and completes when it is closed.
 QCoro::Task<void> showPdfPreview(QWidget *from, const QByteArray &pdf, const QString &title,
-                                 const QString &fileName);
+                                 const QString &fileName, ReportPreviewPage::Relayout relayout = {});
 
 // A document that has no layout of its own yet: its text, line by line, on
 // A4 pages in the same preview.

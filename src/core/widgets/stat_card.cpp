@@ -42,11 +42,10 @@ void StatCard::setSub(const std::optional<QString> &sub, const std::optional<QCo
 {
     m_subColour = subColor.value_or(QColor::fromRgba(theme::statSubDefault));
     m_sub->setText(sub.value_or(QString()));
-    // The note's colour is the card's own value: the label's palette (the
-    // style sheet gives it none).
-    QPalette palette = m_sub->palette();
-    palette.setColor(QPalette::WindowText, m_subColour);
-    m_sub->setPalette(palette);
+    // The note's colour is the card's own value, given as the label's own
+    // style: a palette set by hand is replaced when the application's style
+    // sheet polishes the label (the note went grey once shown).
+    m_sub->setStyleSheet(QStringLiteral("color: ") + m_subColour.name() + QLatin1Char(';'));
     m_sub->setVisible(sub.has_value());
 }
 

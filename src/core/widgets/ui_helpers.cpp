@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -46,6 +47,25 @@ void collectTabStops(QLayout *layout, QList<QWidget *> &stops)
 } // namespace
 
 namespace ui {
+
+QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    QLabel *label = ui::label(caption, QStringLiteral("fieldLabel"), holder);
+    label->setBuddy(field);
+    column->addWidget(label);
+    column->addWidget(field);
+    return holder;
+}
+
+QString literalCaption(const QString &text)
+{
+    QString caption = text;
+    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 QLabel *label(const QString &text, const QString &objectName, QWidget *parent)
 {

@@ -16,6 +16,16 @@ namespace ui {
 // A label named `objectName`.
 QLabel *label(const QString &text, const QString &objectName, QWidget *parent = nullptr);
 
+// The caption of a button, chip or tab made from data (a name, a category,
+// a biller): every "&" doubled, so that it shows as typed instead of being
+// taken as the mark of a keyboard shortcut ("DSTV & Cable", not "DSTV _Cable").
+QString literalCaption(const QString &text);
+
+// `field` under a small caption (a label named "fieldLabel" whose buddy it
+// is), in a holder of their own: a field keeps saying what it holds once a
+// value has replaced its hint.
+QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent = nullptr);
+
 // Sets the property `name` the style sheet selects on and restyles the
 // widget; nothing happens when it already holds `value`.
 void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);

@@ -63,9 +63,8 @@ public:
         m_amount = new AffixField(m_details);
         m_amount->setObjectName(QStringLiteral("expenseAmount"));
         m_amount->setPrefix(QStringLiteral("₦ "));
-        m_amount->setDigitsOnly();
+        m_amount->setAmountDigits();
         m_amount->setPlaceholderText(QStringLiteral("0"));
-        m_amount->setInputMethodHints(Qt::ImhDigitsOnly);
         m_amount->setText(m_form.openingAmountText());
         details->addWidget(m_amount);
         m_description = accountsui::addLabelledField(details, m_details, QStringLiteral("Description (optional)"),
@@ -119,7 +118,7 @@ private:
         m_rebuilding = false;
         ui::clearLayout(m_chips->layout());
         for (const HeadEntry &head : all) {
-            auto *chip = new PickerChip(head.icon + QLatin1Char(' ') + head.category, m_chips);
+            auto *chip = new PickerChip(ui::literalCaption(head.icon + QLatin1Char(' ') + head.category), m_chips);
             chip->setObjectName(QStringLiteral("headChip_") + head.category);
             chip->setProperty("category", head.category);
             ui::setKind(chip, QStringLiteral("headChip"));

@@ -1,5 +1,6 @@
 #include "features/accounts/expense_rules.h"
 
+#include "shared/utils/number_text.h"
 #include "features/checkout/checkout_fields.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
@@ -20,7 +21,7 @@ QString ExpenseForm::title() const
 
 QString ExpenseForm::openingAmountText() const
 {
-    return m_editing ? checkoutui::wholeNaira(m_editing->amount) : QString();
+    return m_editing ? amountFieldText(m_editing->amount) : QString();
 }
 
 QString ExpenseForm::saveLabel(bool saving) const
@@ -54,10 +55,8 @@ std::optional<double> ExpenseForm::amountOf(const QString &text) const
 {
     if (m_editing && text == openingAmountText())
         return m_editing->amount;
-    QString plain = text;
-    plain.remove(QLatin1Char(','));
     bool ok = false;
-    const double value = plain.trimmed().toDouble(&ok);
+    const double value = withoutGrouping(text).trimmed().toDouble(&ok);
     if (!ok)
         return std::nullopt;
     return value;

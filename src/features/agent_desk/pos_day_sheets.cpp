@@ -1,5 +1,6 @@
 #include "features/agent_desk/pos_day_sheets.h"
 
+#include "shared/utils/number_text.h"
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
@@ -47,7 +48,7 @@ AffixField *nairaField(const QString &objectName)
     auto *field = new AffixField;
     field->setObjectName(objectName);
     field->setPrefix(QStringLiteral("₦ "));
-    field->setDigitsOnly();
+    field->setAmountDigits();
     return field;
 }
 
@@ -68,7 +69,7 @@ StartDaySheet::StartDaySheet(QWidget *from, SharedData &data)
     m_amount->setPlaceholderText(QStringLiteral("e.g. 20000"));
     const double current = currentFloatOf(data);
     if (current > 0)
-        m_amount->setText(checkoutui::wholeNaira(current));
+        m_amount->setText(amountFieldText(current));
     m_amount->selectAll(); // typing replaces the suggested amount
     layout->addWidget(m_amount);
     m_button = checkoutui::addPrimaryButton(this, QStringLiteral("Start Day"), QStringLiteral("startDayButton"));
@@ -110,7 +111,7 @@ CloseDaySheet::CloseDaySheet(QWidget *from, SharedData &data, const PosDaySessio
     layout->addWidget(figureRow(QStringLiteral("Expected now (from transactions)"), formatNaira(m_expected),
                                 QStringLiteral("dayExpected")));
     layout->addWidget(ui::label(QStringLiteral("CASH YOU ACTUALLY COUNTED"), QStringLiteral("deskCaption")));
-    m_counted->setText(checkoutui::wholeNaira(m_expected));
+    m_counted->setText(amountFieldText(m_expected));
     m_counted->selectAll(); // typing replaces the expected amount
     layout->addWidget(m_counted);
 

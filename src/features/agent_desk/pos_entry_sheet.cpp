@@ -44,8 +44,9 @@ QLabel *entryCaption(const QString &text)
 
 QPushButton *choiceButton(const QString &text, const QString &objectName)
 {
-    auto *button = new QPushButton(text);
+    auto *button = new QPushButton(ui::literalCaption(text));
     button->setObjectName(objectName);
+    button->setProperty("choice", text);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
@@ -247,7 +248,7 @@ void POSEntrySheet::refresh()
                                       : QStringLiteral("Select a biller to continue"));
         m_optionHint->setVisible(!m_rules.option());
         for (auto *chip : m_optionChips->findChildren<QPushButton *>(QStringLiteral("posOption")))
-            markSelected(chip, m_rules.option() == chip->text());
+            markSelected(chip, m_rules.option() == chip->property("choice").toString());
     }
 
     m_amount->setText(agentdesk::groupedAmount(m_rules.amountInt()));

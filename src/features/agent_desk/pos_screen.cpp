@@ -174,6 +174,10 @@ POSScreen::POSScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent),
     auto *empty = new EmptyState(QStringLiteral("💳"), QStringLiteral("No POS transactions"),
                                  QStringLiteral("Tap the button above to record your first POS transaction."));
     m_listState = new ListStateView(m_list, empty);
+    // On a short window the list (which scrolls) gives up its room first;
+    // its empty page's own height would otherwise squash the day's figures.
+    m_listState->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_listState->setMinimumHeight(120);
     connect(m_listState, &ListStateView::retryRequested, this, &POSScreen::reload);
     layout->addWidget(m_listState, 1);
 

@@ -4,6 +4,7 @@
 #include "features/checkout/checkout_style.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/bottom_sheet.h"
+#include "shared/utils/number_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStyle>
+#include <QValidator>
 
 #include <cmath>
 
@@ -45,6 +47,47 @@ void AffixField::setDigitsOnly()
     setInputMethodHints(Qt::ImhDigitsOnly);
 }
 
+namespace {
+
+// Takes digits and commas, and gives the text back regrouped with the
+// cursor after the same digit it followed.
+class GroupedDigitsValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        QString digits;
+        int digitsBefore = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (c == QLatin1Char(','))
+                continue;
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return Invalid;
+            digits += c;
+            if (i < pos)
+                ++digitsBefore;
+        }
+        input = groupedDigits(digits);
+        int at = 0;
+        for (int seen = 0; at < input.size() && seen < digitsBefore; ++at) {
+            if (input.at(at) != QLatin1Char(','))
+                ++seen;
+        }
+        pos = at;
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+void AffixField::setAmountDigits()
+{
+    setValidator(new GroupedDigitsValidator(this));
+    setInputMethodHints(Qt::ImhDigitsOnly);
+}
+
 void AffixField::resizeEvent(QResizeEvent *event)
 {
     QLineEdit::resizeEvent(event);
@@ -74,13 +117,8 @@ namespace checkoutui {
 double digitsValue(const QString &text)
 {
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = withoutGrouping(text).trimmed().toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0;
-}
-
-QString wholeNaira(double amount)
-{
-    return QString::number(std::llround(amount));
 }
 
 QLabel *label(const QString &text, const QString &objectName, QWidget *parent)

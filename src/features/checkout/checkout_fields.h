@@ -27,6 +27,9 @@ public:
     void setSuffix(const QString &text);
     // Accept digits only (no sign, no decimal point).
     void setDigitsOnly();
+    // Accept a whole amount: digits shown with "," between thousands as
+    // they are typed ("215,000"); withoutGrouping() reads the number back.
+    void setAmountDigits();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -40,10 +43,8 @@ private:
 
 namespace checkoutui {
 
-// The number typed in a digits-only field; 0 when empty.
+// The number typed in a digits-only or amount field; 0 when empty.
 double digitsValue(const QString &text);
-// A whole-naira amount written for a field ("250" for 250.4).
-QString wholeNaira(double amount);
 // A label with the given object name (sheetTitle, sheetSubtitle, sheetNote ...).
 QLabel *label(const QString &text, const QString &objectName, QWidget *parent);
 using ui::setKind;

@@ -1,5 +1,6 @@
 #include "features/checkout/discount_sheet.h"
 
+#include "shared/utils/number_text.h"
 #include "core/theme/theme.h"
 #include "features/checkout/checkout_fields.h"
 #include "shared/utils/helpers.h"
@@ -30,7 +31,7 @@ DiscountRules::DiscountRules(double currentDiscount, double subtotal) : m_curren
 
 QString DiscountRules::initialText() const
 {
-    return m_current > 0 && m_subtotal > 0 ? checkoutui::wholeNaira(m_current) : QString();
+    return m_current > 0 && m_subtotal > 0 ? amountFieldText(m_current) : QString();
 }
 
 double DiscountRules::entered() const
@@ -74,7 +75,7 @@ DiscountSheet::DiscountSheet(QWidget *from, double currentDiscount, double subto
 
     m_field = new AffixField(body());
     m_field->setObjectName(QStringLiteral("discountField"));
-    m_field->setDigitsOnly();
+    m_field->setAmountDigits();
     m_field->setText(m_rules.initialText());
     layout->addWidget(m_field);
 

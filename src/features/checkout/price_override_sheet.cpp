@@ -1,5 +1,6 @@
 #include "features/checkout/price_override_sheet.h"
 
+#include "shared/utils/number_text.h"
 #include "core/theme/theme.h"
 #include "features/checkout/checkout_fields.h"
 #include "shared/utils/helpers.h"
@@ -23,7 +24,7 @@ QString PriceOverrideRules::subtitle() const
 
 QString PriceOverrideRules::initialText() const
 {
-    return checkoutui::wholeNaira(m_price);
+    return amountFieldText(m_price);
 }
 
 double PriceOverrideRules::typed() const
@@ -58,7 +59,7 @@ PriceOverrideSheet::PriceOverrideSheet(QWidget *from, const QString &name, doubl
 
     m_field = new AffixField(body());
     m_field->setObjectName(QStringLiteral("priceField"));
-    m_field->setDigitsOnly();
+    m_field->setAmountDigits();
     m_field->setPrefix(QStringLiteral("₦ "));
     m_field->setPlaceholderText(QStringLiteral("e.g. 1500"));
     m_field->setText(m_rules.initialText());

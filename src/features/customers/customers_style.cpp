@@ -40,6 +40,7 @@ QPushButton#customerPhoneLink { color: %13; background: transparent; border: non
 QLabel#customerNoteText { color: %2; font-style: italic; }
 QLabel#campaignMessage { color: %3; font-size: 14px; font-weight: 600; }
 QLabel#campaignSent { color: %12; font-size: 12px; font-weight: 700; }
+QLabel#campaignSent[kind="none"] { color: %2; }
 QLabel#campaignBlocked { color: %5; font-size: 12px; font-weight: 700; }
 QLabel#campaignFailed { color: %9; font-size: 12px; font-weight: 700; }
 QFrame#agingColumn { border-radius: 12px; border: none; }

@@ -42,7 +42,11 @@ QWidget *campaignCard(const Campaign &campaign, bool stubKnown)
     layout->addWidget(ui::label(promorules::historyLabel(campaign), QStringLiteral("campaignSegment")));
     auto *counts = new QHBoxLayout;
     counts->setSpacing(12);
-    counts->addWidget(ui::label(promorules::sentLabel(campaign, stubKnown), QStringLiteral("campaignSent")));
+    QLabel *sent = ui::label(promorules::sentLabel(campaign, stubKnown), QStringLiteral("campaignSent"));
+    // Green only when something went out.
+    if (stubKnown || campaign.sentCount <= 0)
+        ui::setKind(sent, QStringLiteral("none"));
+    counts->addWidget(sent);
     if (campaign.blockedCount > 0)
         counts->addWidget(ui::label(QStringLiteral("%1 blocked (quota)").arg(campaign.blockedCount),
                                     QStringLiteral("campaignBlocked")));

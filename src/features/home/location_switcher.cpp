@@ -137,7 +137,7 @@ QPushButton *switcherRow(const QString &emoji, const QString &title, const QStri
     QString text = QStringLiteral("%1   %2  ·  %3").arg(emoji, title, subtitle);
     if (selected)
         text += QStringLiteral("   ✔");
-    auto *row = new QPushButton(text);
+    auto *row = new QPushButton(ui::literalCaption(text));
     row->setObjectName(QStringLiteral("switcherRow"));
     row->setAccessibleName(title);
     row->setProperty("selected", selected);

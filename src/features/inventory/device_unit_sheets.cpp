@@ -52,7 +52,7 @@ QWidget *specChips(QWidget *parent, SpecRowsEditor *editor)
     QStringList names = stockdetail::specPresets();
     names << QString();
     for (const QString &name : names) {
-        auto *chip = new QPushButton(name.isEmpty() ? QStringLiteral("+ Custom spec") : QStringLiteral("+ ") + name, row);
+        auto *chip = new QPushButton(name.isEmpty() ? QStringLiteral("+ Custom spec") : QStringLiteral("+ ") + ui::literalCaption(name), row);
         chip->setObjectName(QStringLiteral("chip"));
         chip->setProperty("specName", name);
         chip->setCursor(Qt::PointingHandCursor);
@@ -72,7 +72,7 @@ AffixField *nairaField(const QString &name, const QString &hint, QWidget *parent
     auto *field = new AffixField(parent);
     field->setObjectName(name);
     field->setPrefix(QStringLiteral("₦ "));
-    field->setDigitsOnly();
+    field->setAmountDigits();
     field->setPlaceholderText(hint);
     return field;
 }

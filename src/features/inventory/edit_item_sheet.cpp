@@ -40,9 +40,12 @@ AffixField *editNumber(const QString &name, const QString &hint, const QString &
 {
     auto *field = new AffixField(parent);
     field->setObjectName(name);
-    field->setDigitsOnly();
-    if (naira)
+    if (naira) {
+        field->setAmountDigits();
         field->setPrefix(QStringLiteral("₦ "));
+    } else {
+        field->setDigitsOnly();
+    }
     field->setPlaceholderText(hint);
     field->setText(text);
     return field;
@@ -125,26 +128,34 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
     m_cost = editNumber(QStringLiteral("editCost"), QStringLiteral("Cost"), m_opened.cost, true, host);
     m_sell = editNumber(QStringLiteral("editSell"), QStringLiteral("Sell"), m_opened.sell, true, host);
 
-    for (QWidget *w : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_category),
-                       static_cast<QWidget *>(m_brand), static_cast<QWidget *>(m_description),
-                       static_cast<QWidget *>(m_barcode)})
-        column->addWidget(w);
+    // Each field under its caption: a filled field shows no hint.
+    QWidget *type = ui::captioned(QStringLiteral("Type"), m_type, host);
+    QWidget *sizeAndColor = fieldPair(ui::captioned(QStringLiteral("Size"), m_size, host),
+                                      ui::captioned(QStringLiteral("Color"), m_color, host), host);
+    QWidget *wholesale = ui::captioned(QStringLiteral("Wholesale price"), m_wholesale, host);
+    QWidget *pieces = ui::captioned(QStringLiteral("Pieces per carton"), m_pieces, host);
+    column->addWidget(ui::captioned(QStringLiteral("Product name"), m_name, host));
+    column->addWidget(ui::captioned(QStringLiteral("Category"), m_category, host));
+    column->addWidget(ui::captioned(QStringLiteral("Brand"), m_brand, host));
+    column->addWidget(ui::captioned(QStringLiteral("Description"), m_description, host));
+    column->addWidget(ui::captioned(QStringLiteral("Barcode"), m_barcode, host));
     if (typeUp) {
-        column->addWidget(m_type);
+        column->addWidget(type);
         column->addWidget(suggestions.types);
     }
     if (sizeUp) {
-        column->addWidget(fieldPair(m_size, m_color, host));
+        column->addWidget(sizeAndColor);
         column->addWidget(suggestions.sizesAndColors);
     }
     if (wholesaleUp)
-        column->addWidget(m_wholesale);
+        column->addWidget(wholesale);
     if (piecesUp)
-        column->addWidget(m_pieces);
+        column->addWidget(pieces);
     column->addWidget(detailui::section(QStringLiteral("Unit"), host));
     column->addWidget(m_unit);
-    column->addWidget(m_low);
-    column->addWidget(fieldPair(m_cost, m_sell, host));
+    column->addWidget(ui::captioned(QStringLiteral("Low stock alert"), m_low, host));
+    column->addWidget(fieldPair(ui::captioned(QStringLiteral("Cost price"), m_cost, host),
+                                ui::captioned(QStringLiteral("Selling price"), m_sell, host), host));
 
     m_fold = new QPushButton(host);
     m_fold->setObjectName(QStringLiteral("linkButton"));
@@ -155,16 +166,16 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
     auto *fold = new QVBoxLayout(m_foldHost);
     fold->setContentsMargins(0, 0, 0, 0);
     if (!typeUp || !wholesaleUp)
-        fold->addWidget(fieldPair(typeUp ? static_cast<QWidget *>(m_wholesale) : m_type,
-                             (!typeUp && !wholesaleUp) ? m_wholesale : nullptr, m_foldHost));
+        fold->addWidget(fieldPair(typeUp ? wholesale : type, (!typeUp && !wholesaleUp) ? wholesale : nullptr,
+                                  m_foldHost));
     if (!typeUp)
         fold->addWidget(suggestions.types);
     if (!sizeUp) {
-        fold->addWidget(fieldPair(m_size, m_color, m_foldHost));
+        fold->addWidget(sizeAndColor);
         fold->addWidget(suggestions.sizesAndColors);
     }
     if (!piecesUp)
-        fold->addWidget(m_pieces);
+        fold->addWidget(pieces);
     column->addWidget(m_foldHost);
     column->addStretch(1);
 

@@ -21,11 +21,6 @@ QString counted(int count, const QString &singular)
     return QString::number(count) + QLatin1Char(' ') + singular + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString wholeNaira(double amount)
-{
-    return QString::number(std::llround(amount));
-}
-
 } // namespace
 
 QList<ImportRow> readyRows(const QList<ImportRow> &rows)
@@ -99,8 +94,8 @@ QString rowDetail(const ImportRow &row)
     if (row.piecesPerCarton > 1)
         parts << QString::number(row.piecesPerCarton) + QStringLiteral("/carton");
     parts << countedUnits(row.qty, row.unit);
-    parts << QStringLiteral("Cost ₦") + wholeNaira(row.costPrice);
-    parts << QStringLiteral("Sell ₦") + wholeNaira(row.sellingPrice);
+    parts << QStringLiteral("Cost ") + formatNaira(row.costPrice);
+    parts << QStringLiteral("Sell ") + formatNaira(row.sellingPrice);
     return parts.join(QStringLiteral(" · "));
 }
 

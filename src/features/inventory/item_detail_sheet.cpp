@@ -265,7 +265,7 @@ void ItemDetailSheet::build()
     auto *boxRow = new QHBoxLayout(boxes);
     boxRow->setContentsMargins(0, 0, 0, 0);
     boxRow->addWidget(detailui::statBox(QStringLiteral("In Stock"), QString::number(item.qty),
-                                        stockdetail::stockColour(item.qty, item.lowAlert), item.unit, false, boxes), 1);
+                                        stockdetail::stockColour(item.qty, item.lowAlert), unitFor(item.qty, item.unit), false, boxes), 1);
     boxRow->addWidget(detailui::statBox(QStringLiteral("Cost"), formatNaira(item.costPrice), std::nullopt, QString(),
                                         false, boxes), 1);
     boxRow->addWidget(detailui::statBox(QStringLiteral("Selling"), formatNaira(item.sellingPrice), std::nullopt,

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "shared/utils/number_text.h"
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
@@ -275,10 +276,10 @@ void NamePicker::rebuild()
     m_rebuilding = false;
     ui::clearLayout(m_chips->layout());
     for (const QString &name : shown) {
-        auto *chip = new PickerChip(name, m_chips);
+        auto *chip = new PickerChip(ui::literalCaption(name), m_chips);
         chip->setObjectName(QStringLiteral("chip_") + name);
         ui::setKind(chip, QStringLiteral("pickerChip"));
-        chip->setChecked(name == m_value);
+        chip->setChecked(name.compare(m_value.trimmed(), Qt::CaseInsensitive) == 0);
         connect(chip, &QPushButton::clicked, this, [this, name] {
             setValue(name);
             rebuild(); // a tap on the selected chip keeps it filled
@@ -362,8 +363,9 @@ void SuggestionChips::setSuggestions(const QStringList &texts, const QString &ta
 void SuggestionChips::addSuggestions(const QStringList &texts, const QString &tag)
 {
     for (const QString &text : texts) {
-        auto *chip = new QPushButton(text, m_chips);
+        auto *chip = new QPushButton(ui::literalCaption(text), m_chips);
         chip->setObjectName(QStringLiteral("suggest_") + text);
+        chip->setProperty("suggestion", text);
         chip->setProperty("tag", tag);
         ui::setKind(chip, QStringLiteral("suggestChip"));
         chip->setCursor(Qt::PointingHandCursor);
@@ -378,7 +380,7 @@ QStringList SuggestionChips::texts() const
     QStringList out;
     for (const QPushButton *chip : m_chips->findChildren<QPushButton *>()) {
         if (!chip->isHidden())
-            out << chip->text();
+            out << chip->property("suggestion").toString();
     }
     return out;
 }
@@ -405,13 +407,13 @@ AmountField::AmountField(const QString &objectName, const QString &hint, QWidget
     setObjectName(objectName);
     setPlaceholderText(hint);
     setPrefix(QStringLiteral("₦ "));
-    setDigitsOnly();
+    setAmountDigits();
 }
 
 void AmountField::setStoredAmount(double amount)
 {
     m_stored = amount;
-    m_storedText = checkoutui::wholeNaira(amount);
+    m_storedText = amountFieldText(amount);
     setText(m_storedText);
 }
 

@@ -56,9 +56,11 @@ QStringList chipNames(const QStringList &fixed, const QStringList &custom, const
 {
     QStringList out;
     QSet<QString> seen;
+    // "Pack" and "pack" are one name: the first spelling stays.
     const auto add = [&](const QString &name) {
-        if (!seen.contains(name)) {
-            seen.insert(name);
+        const QString key = name.trimmed().toLower();
+        if (!seen.contains(key)) {
+            seen.insert(key);
             out << name;
         }
     };
@@ -103,7 +105,7 @@ double amount(const QString &text)
 std::optional<double> optionalAmount(const QString &text)
 {
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = withoutGrouping(text).trimmed().toDouble(&ok);
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 

@@ -23,6 +23,7 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,11 +193,21 @@ void RestockSheet::buildForm()
     m_qty->setDigitsOnly();
     m_cost = new AffixField(host);
     m_cost->setObjectName(QStringLiteral("restockCost"));
-    m_cost->setDigitsOnly();
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
-    row->addWidget(m_qty, 1);
-    row->addWidget(m_cost, 1);
+    m_cost->setPrefix(QStringLiteral("₦ "));
+    m_cost->setAmountDigits();
+    m_qtyCaption = new QLabel(host);
+    m_costCaption = new QLabel(host);
+    auto *row = new QGridLayout;
+    row->setHorizontalSpacing(10);
+    row->setVerticalSpacing(4);
+    for (int at = 0; at < 2; ++at) {
+        QLabel *caption = at == 0 ? m_qtyCaption : m_costCaption;
+        caption->setObjectName(QStringLiteral("fieldLabel"));
+        caption->setBuddy(at == 0 ? m_qty : m_cost);
+        row->addWidget(caption, 0, at);
+        row->addWidget(at == 0 ? m_qty : m_cost, 1, at);
+        row->setColumnStretch(at, 1);
+    }
     m_formLayout->addLayout(row);
     setEntryMode(m_mode);
 
@@ -222,7 +233,7 @@ void RestockSheet::buildForm()
             auto *chips = new QWidget(host);
             auto *flow = new ChipFlow(chips);
             for (const Supplier &supplier : suppliers) {
-                auto *chip = new QPushButton(supplier.name, chips);
+                auto *chip = new QPushButton(ui::literalCaption(supplier.name), chips);
                 chip->setObjectName(QStringLiteral("supplier_") + supplier.name);
                 ui::setKind(chip, QStringLiteral("formChip"));
                 chip->setCursor(Qt::PointingHandCursor);
@@ -253,9 +264,13 @@ void RestockSheet::setEntryMode(const QString &mode)
     if (item.piecesPerCarton > 1 && m_mode == cartons) {
         m_qty->setPlaceholderText(QStringLiteral("Number of cartons"));
         m_cost->setPlaceholderText(QStringLiteral("Cost per carton ₦ (opt.)"));
+        m_qtyCaption->setText(QStringLiteral("Cartons"));
+        m_costCaption->setText(QStringLiteral("Cost per carton"));
     } else {
         m_qty->setPlaceholderText(QStringLiteral("Qty to add (") + unitPlural(item.unit) + QStringLiteral(")"));
         m_cost->setPlaceholderText(QStringLiteral("Cost per ") + item.unit + QStringLiteral(" ₦ (opt.)"));
+        m_qtyCaption->setText(ui::literalCaption(QStringLiteral("Quantity (") + unitPlural(item.unit) + QStringLiteral(")")));
+        m_costCaption->setText(ui::literalCaption(QStringLiteral("Cost per ") + item.unit));
     }
 }
 

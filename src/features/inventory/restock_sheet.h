@@ -80,6 +80,8 @@ private:
     QVBoxLayout *m_formLayout = nullptr;
     AffixField *m_qty = nullptr;
     AffixField *m_cost = nullptr;
+    QLabel *m_qtyCaption = nullptr;
+    QLabel *m_costCaption = nullptr;
     QLineEdit *m_supplier = nullptr;
     QPushButton *m_expiryLine = nullptr;
     SegmentToggle *m_modeToggle = nullptr;

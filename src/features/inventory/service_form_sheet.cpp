@@ -65,7 +65,7 @@ ServiceFormSheet::ServiceFormSheet(QWidget *from, SharedData &data, std::optiona
     m_categoryChips = new QWidget(body());
     auto *flow = new ChipFlow(m_categoryChips);
     for (const QString &name : categories) {
-        auto *chip = new QPushButton(name, m_categoryChips);
+        auto *chip = new QPushButton(ui::literalCaption(name), m_categoryChips);
         chip->setObjectName(QStringLiteral("serviceCategory_") + name);
         ui::setKind(chip, QStringLiteral("formChip"));
         chip->setCheckable(true);
@@ -127,7 +127,7 @@ void ServiceFormSheet::updateActiveNote()
 void ServiceFormSheet::markCategoryChips()
 {
     for (QPushButton *chip : m_categoryChips->findChildren<QPushButton *>())
-        chip->setChecked(chip->text() == m_category->text());
+        chip->setChecked(chip->text() == ui::literalCaption(m_category->text()));
 }
 
 void ServiceFormSheet::submit()

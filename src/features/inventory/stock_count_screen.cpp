@@ -231,7 +231,7 @@ void StockCountScreen::showChips()
     if (branches.size() < 2)
         return;
     for (const Location &l : branches) {
-        auto *chip = new QPushButton(QStringLiteral("🏬 ") + l.name, m_chipHost);
+        auto *chip = new QPushButton(QStringLiteral("🏬 ") + ui::literalCaption(l.name), m_chipHost);
         chip->setObjectName(QStringLiteral("locationChip"));
         chip->setProperty("locationId", l.id);
         chip->setCheckable(true);

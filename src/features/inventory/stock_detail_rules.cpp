@@ -20,11 +20,6 @@ constexpr QRgb detailAmber = 0xFFF59E0B;
 constexpr QRgb detailGreen = 0xFF10B981;
 constexpr QRgb detailSlate = 0xFF64748B;
 
-QString wholeText(double amount)
-{
-    return QString::number(qint64(std::llround(amount)));
-}
-
 } // namespace
 
 Access Access::of(const std::optional<AppUser> &user)
@@ -137,11 +132,11 @@ EditItemForm editFormOf(const InventoryItem &item)
     f.size = item.size;
     f.color = item.color;
     f.unit = item.unit.trimmed().isEmpty() ? QStringLiteral("Piece") : item.unit;
-    f.wholesale = item.wholesalePrice > 0 ? wholeText(item.wholesalePrice) : QString();
+    f.wholesale = item.wholesalePrice > 0 ? amountFieldText(item.wholesalePrice) : QString();
     f.piecesPerCarton = item.piecesPerCarton > 1 ? QString::number(item.piecesPerCarton) : QString();
     f.lowAlert = QString::number(item.lowAlert);
-    f.cost = wholeText(item.costPrice);
-    f.sell = wholeText(item.sellingPrice);
+    f.cost = amountFieldText(item.costPrice);
+    f.sell = amountFieldText(item.sellingPrice);
     return f;
 }
 
@@ -166,15 +161,9 @@ InventoryItem editedItem(const InventoryItem &stored, const EditItemForm &opened
     item.description = form.description.trimmed();
     item.piecesPerCarton = productform::piecesPerCarton(form.piecesPerCarton);
     // A price shown rounded keeps its stored value until its text changes.
-    if (form.cost.trimmed() != opened.cost.trimmed()) {
-        if (const auto cost = digitsNumber(form.cost))
-            item.costPrice = *cost;
-    }
-    if (form.sell.trimmed() != opened.sell.trimmed()) {
-        if (const auto sell = digitsNumber(form.sell))
-            item.sellingPrice = *sell;
-    }
-    if (form.wholesale.trimmed() != opened.wholesale.trimmed())
+    item.costPrice = typedPrice(form.cost, opened.cost, item.costPrice).value_or(item.costPrice);
+    item.sellingPrice = typedPrice(form.sell, opened.sell, item.sellingPrice).value_or(item.sellingPrice);
+    if (withoutGrouping(form.wholesale).trimmed() != withoutGrouping(opened.wholesale).trimmed())
         item.wholesalePrice = digitsNumber(form.wholesale).value_or(0);
     if (const auto low = digitsNumber(form.lowAlert))
         item.lowAlert = *low;
@@ -297,13 +286,13 @@ QString eventText(const DeviceUnitEvent &event)
 
 QString priceText(const std::optional<double> &price)
 {
-    return price ? wholeText(*price) : QString();
+    return price ? amountFieldText(*price) : QString();
 }
 
 std::optional<double> typedPrice(const QString &typed, const QString &openedText,
                                  const std::optional<double> &original)
 {
-    if (typed.trimmed() == openedText.trimmed())
+    if (withoutGrouping(typed).trimmed() == withoutGrouping(openedText).trimmed())
         return original;
     const auto value = digitsNumber(typed);
     return value ? std::optional<double>(*value) : std::nullopt;

@@ -53,7 +53,7 @@ using stockrules::ProductRow;
 
 QPushButton *stockChip(const QString &text, const QString &objectName, bool selected, QWidget *parent)
 {
-    auto *chip = new QPushButton(text, parent);
+    auto *chip = new QPushButton(ui::literalCaption(text), parent);
     chip->setObjectName(objectName);
     ui::setKind(chip, QStringLiteral("stockChip"));
     chip->setCheckable(true);

@@ -71,7 +71,7 @@ TransferStockSheet::TransferStockSheet(QWidget *from, const ScreenArgs &args, st
         auto *chips = new QHBoxLayout;
         chips->setSpacing(8);
         for (const Location &l : destinations) {
-            auto *chip = new QPushButton(l.name, host);
+            auto *chip = new QPushButton(ui::literalCaption(l.name), host);
             chip->setObjectName(QStringLiteral("locationChip"));
             chip->setProperty("locationId", l.id);
             chip->setCheckable(true);

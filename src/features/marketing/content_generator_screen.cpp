@@ -10,6 +10,7 @@
 #include "core/widgets/screen_page.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
+#include "shared/utils/helpers.h"
 #include "features/marketing/content_rules.h"
 #include "features/marketing/marketing_lists.h"
 #include "features/marketing/marketing_photo.h"
@@ -34,7 +35,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -45,7 +45,7 @@ QString g_saveFolder;
 
 QString saveFolder()
 {
-    return g_saveFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : g_saveFolder;
+    return g_saveFolder.isEmpty() ? documentsFolder() : g_saveFolder;
 }
 
 QLineEdit *miniField(QVBoxLayout *column, const QString &name, const QString &label, const QString &hint = {})
@@ -188,6 +188,7 @@ ContentGeneratorScreen::ContentGeneratorScreen(const ScreenArgs &args, QWidget *
     m_flyerImage = new WebImageLabel(QStringLiteral("🖼️"));
     m_flyerImage->setObjectName(QStringLiteral("flyerImage"));
     m_flyerImage->setFixedHeight(320);
+    m_flyerImage->setWhole(true);
     flyer->addWidget(m_flyerImage);
     auto *flyerButtons = new QHBoxLayout;
     auto *share = new AppButton(QStringLiteral("Share"));

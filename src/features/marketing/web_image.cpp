@@ -98,6 +98,12 @@ void WebImageLabel::setAddress(const QString &address)
     });
 }
 
+void WebImageLabel::setWhole(bool whole)
+{
+    m_whole = whole;
+    showImage();
+}
+
 void WebImageLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
@@ -114,7 +120,9 @@ void WebImageLabel::showImage()
     const qreal ratio = devicePixelRatioF();
     const QSize box = size() * ratio;
     QPixmap pixmap = QPixmap::fromImage(
-        m_image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(QRect(QPoint(0, 0), box)));
+        m_whole ? m_image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : m_image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                      .copy(QRect(QPoint(0, 0), box)));
     pixmap.setDevicePixelRatio(ratio);
     setPixmap(pixmap);
 }

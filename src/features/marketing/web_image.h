@@ -32,6 +32,9 @@ public:
     explicit WebImageLabel(const QString &fallback, QWidget *parent = nullptr);
 
     void setAddress(const QString &address);
+    // The whole picture, as large as fits and centred (a flyer), instead of
+    // the box filled and the rest cut off (a thumbnail).
+    void setWhole(bool whole);
     QString address() const { return m_address; }
     bool hasPicture() const { return !m_image.isNull(); }
 
@@ -44,4 +47,5 @@ private:
     QString m_fallback;
     QString m_address;
     QImage m_image;
+    bool m_whole = false;
 };

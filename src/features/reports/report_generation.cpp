@@ -86,6 +86,22 @@ QCoro::Task<QByteArray> buildReportPdf(AppDatabase &store, ReportJob job)
     co_return std::move(*pdf);
 }
 
+namespace {
+
+// The report laid out again (its own frame: the preview may go meanwhile).
+QCoro::Task<QByteArray> reportPdfOnSheet(AppDatabase &store, ReportJob job)
+{
+    QByteArray bytes;
+    try {
+        bytes = co_await buildReportPdf(store, std::move(job));
+    } catch (const std::exception &) {
+        throw AppError(QStringLiteral("Failed to generate report. Try again."));
+    }
+    co_return bytes;
+}
+
+} // namespace
+
 QCoro::Task<void> generateReport(QWidget *from, AppDatabase &store, ReportJob job)
 {
     QPointer<QWidget> self(from);
@@ -93,11 +109,17 @@ QCoro::Task<void> generateReport(QWidget *from, AppDatabase &store, ReportJob jo
     const QString fileName = job.fileName();
     QByteArray pdf;
     try {
-        pdf = co_await buildReportPdf(store, std::move(job));
+        pdf = co_await buildReportPdf(store, job);
     } catch (const std::exception &) {
         throw AppError(QStringLiteral("Failed to generate report. Try again."));
     }
     if (!self)
         co_return;
-    co_await showPdfPreview(from, pdf, title, fileName);
+    // The preview's sheet choice lays the report out again on that sheet.
+    ReportPreviewPage::Relayout relayout = [store = &store, job](pdf::PageShape shape) {
+        ReportJob turned = job;
+        turned.request.page = shape;
+        return reportPdfOnSheet(*store, std::move(turned));
+    };
+    co_await showPdfPreview(from, pdf, title, fileName, std::move(relayout));
 }

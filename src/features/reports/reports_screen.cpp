@@ -36,7 +36,7 @@ std::optional<QString> routeLocation(const ScreenArgs &args)
 
 QPushButton *reportChip(const QString &text, const QString &objectName)
 {
-    auto *chip = new QPushButton(text);
+    auto *chip = new QPushButton(ui::literalCaption(text));
     chip->setObjectName(objectName);
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,6 @@
 #include "features/restaurant/combo_form.h"
 
+#include "shared/utils/number_text.h"
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
@@ -165,15 +166,15 @@ ComboFormSheet::ComboFormSheet(QWidget *from, SharedData &data, std::optional<Co
     m_name = new QLineEdit(m_existing ? m_existing->name : QString(), page);
     m_name->setObjectName(QStringLiteral("comboNameField"));
     m_name->setPlaceholderText(QStringLiteral("Combo name (e.g. Classic Jumbo)"));
-    layout->addWidget(m_name);
+    layout->addWidget(ui::captioned(QStringLiteral("Combo Name"), m_name, page));
     m_price = new AffixField(page);
     m_price->setObjectName(QStringLiteral("comboPriceField"));
     m_price->setPrefix(QStringLiteral("₦ "));
-    m_price->setDigitsOnly();
+    m_price->setAmountDigits();
     m_price->setPlaceholderText(QStringLiteral("Combo price"));
     if (m_existing)
-        m_price->setText(QString::number(std::llround(m_existing->price)));
-    layout->addWidget(m_price);
+        m_price->setText(amountFieldText(m_existing->price));
+    layout->addWidget(ui::captioned(QStringLiteral("Combo Price"), m_price, page));
 
     auto *head = new QHBoxLayout;
     head->addWidget(ui::label(QStringLiteral("COMPONENTS"), QStringLiteral("sectionLabel"), page), 1);

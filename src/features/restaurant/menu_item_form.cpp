@@ -1,5 +1,6 @@
 #include "features/restaurant/menu_item_form.h"
 
+#include "shared/utils/number_text.h"
 #include "core/api/api_client.h"
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
@@ -23,6 +24,7 @@
 #include "shared/utils/object_wait.h"
 
 #include <QCoro/QCoroTask>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,7 +54,7 @@ AffixField *menuAmountField(const QString &objectName, const QString &hint, QWid
     auto *field = new AffixField(parent);
     field->setObjectName(objectName);
     field->setPrefix(QStringLiteral("₦ "));
-    field->setDigitsOnly();
+    field->setAmountDigits();
     field->setPlaceholderText(hint);
     return field;
 }
@@ -173,11 +175,12 @@ void MenuItemForm::build()
             m_name->setCursorPosition(at);
         }
     });
-    layout->addWidget(m_name);
+    layout->addWidget(ui::captioned(QStringLiteral("Item Name"), m_name, page));
 
     m_batchRow = new QWidget(page);
-    auto *batchRow = new QHBoxLayout(m_batchRow);
+    auto *batchRow = new QGridLayout(m_batchRow);
     batchRow->setContentsMargins(0, 0, 0, 0);
+    batchRow->setVerticalSpacing(4);
     m_dateButton = new QPushButton(m_batchRow);
     m_dateButton->setObjectName(QStringLiteral("menuBatchDate"));
     m_dateButton->setCursor(Qt::PointingHandCursor);
@@ -186,8 +189,16 @@ void MenuItemForm::build()
     m_batchNo = new QLineEdit(m_batchRow);
     m_batchNo->setObjectName(QStringLiteral("menuBatchNo"));
     m_batchNo->setPlaceholderText(QStringLiteral("Batch No — optional"));
-    batchRow->addWidget(m_dateButton, 1);
-    batchRow->addWidget(m_batchNo, 1);
+    QLabel *dateCaption = ui::label(QStringLiteral("Batch Date"), QStringLiteral("fieldLabel"), m_batchRow);
+    QLabel *batchNoCaption = ui::label(QStringLiteral("Batch No (optional)"), QStringLiteral("fieldLabel"), m_batchRow);
+    dateCaption->setBuddy(m_dateButton);
+    batchNoCaption->setBuddy(m_batchNo);
+    batchRow->addWidget(dateCaption, 0, 0);
+    batchRow->addWidget(batchNoCaption, 0, 1);
+    batchRow->addWidget(m_dateButton, 1, 0);
+    batchRow->addWidget(m_batchNo, 1, 1);
+    batchRow->setColumnStretch(0, 1);
+    batchRow->setColumnStretch(1, 1);
     layout->addWidget(m_batchRow);
     setBatchDate(m_batchDate.date());
     m_datePicked = false;
@@ -205,7 +216,7 @@ void MenuItemForm::build()
     layout->addWidget(ui::label(QStringLiteral("Selling Price"), QStringLiteral("fieldLabel"), page));
     m_price = menuAmountField(QStringLiteral("menuPriceField"), QStringLiteral("Selling Price"), page);
     if (m_existing)
-        m_price->setText(QString::number(std::llround(m_existing->price)));
+        m_price->setText(amountFieldText(m_existing->price));
     layout->addWidget(m_price);
 
     // Recipe mode.

@@ -1,5 +1,6 @@
 #include "features/restaurant/menu_rules.h"
 
+#include "shared/utils/number_text.h"
 #include "shared/utils/helpers.h"
 
 #include "shared/models/business.h"
@@ -145,7 +146,7 @@ int wholeNumber(const QString &text)
 std::optional<double> number(const QString &text)
 {
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = withoutGrouping(text).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -61,16 +61,18 @@ public:
         m_qty->setObjectName(QStringLiteral("restockMenuQty"));
         m_qty->setDigitsOnly();
         m_qty->setPlaceholderText(QStringLiteral("How many ") + unitPlural(m_item.unit) + QStringLiteral(" did you receive?"));
-        contentLayout()->addWidget(m_qty);
+        contentLayout()->addWidget(ui::captioned(QStringLiteral("Quantity"), m_qty, body()));
         m_cost = new AffixField(body());
         m_cost->setObjectName(QStringLiteral("restockMenuCost"));
         m_cost->setPrefix(QStringLiteral("₦ "));
-        m_cost->setDigitsOnly();
+        m_cost->setAmountDigits();
         m_cost->setPlaceholderText(QStringLiteral("Cost per unit — optional"));
         if (m_item.costPrice > 0)
-            m_cost->setText(QString::number(std::llround(m_item.costPrice)));
+            m_cost->setText(amountFieldText(m_item.costPrice));
         m_prefilledCost = m_cost->text();
-        contentLayout()->addWidget(m_cost);
+        contentLayout()->addWidget(
+            ui::captioned(ui::literalCaption(QStringLiteral("Cost per ") + m_item.unit + QStringLiteral(" (optional)")),
+                          m_cost, body()));
         m_add = new AppButton(QStringLiteral("Add Stock"), AppButtonVariant::accent, body());
         m_add->setObjectName(QStringLiteral("restockMenuAdd"));
         m_add->setFixedHeight(46);

@@ -1,5 +1,6 @@
 #include "features/returns/exchange_screen.h"
 
+#include "shared/utils/number_text.h"
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
@@ -85,7 +86,7 @@ ExchangeScreen::ExchangeScreen(const ScreenArgs &args, const ExchangeOrder &trad
     m_tradeIn->setPrefix(QStringLiteral("₦ "));
     m_tradeIn->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (m_order.tradeInValue > 0)
-        m_tradeIn->setText(returns::wholeNaira(m_order.tradeInValue));
+        m_tradeIn->setText(amountFieldText(m_order.tradeInValue));
     connect(m_tradeIn, &QLineEdit::textChanged, this, [this] {
         forgetAttempt();
         showSummary();

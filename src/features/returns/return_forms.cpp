@@ -118,7 +118,7 @@ UnitOutcomeForm::UnitOutcomeForm(const ScreenArgs &args, const InventoryItem &it
     refundCol->setContentsMargins(0, 0, 0, 0);
     refundCol->addWidget(formSection(QStringLiteral("Refund amount"), m_refundBox));
     m_refund = moneyField(QStringLiteral("refundField"), m_refundBox);
-    m_refund->setText(returns::wholeNaira(price));
+    m_refund->setText(amountFieldText(price));
     refundCol->addWidget(m_refund);
     column->addWidget(m_refundBox);
 

@@ -31,7 +31,7 @@ QString staffOrDefault(const std::optional<QString> &name)
 std::optional<double> readAmount(const QString &typed)
 {
     bool ok = false;
-    const double value = typed.trimmed().toDouble(&ok);
+    const double value = withoutGrouping(typed).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -65,11 +65,6 @@ int readQuantity(const QString &typed)
     bool ok = false;
     const int qty = typed.trimmed().toInt(&ok);
     return ok ? qty : 0;
-}
-
-QString wholeNaira(double amount)
-{
-    return QString::number(std::llround(amount));
 }
 
 // --- the search view ---
@@ -226,7 +221,7 @@ QString defaultRefund(double unitPrice, const QString &qtyTyped)
 {
     const QString typed = qtyTyped.trimmed();
     const int qty = typed.isEmpty() ? 1 : std::max(readQuantity(typed), 0);
-    return wholeNaira(std::max(unitPrice, 0.0) * qty);
+    return amountFieldText(std::max(unitPrice, 0.0) * qty);
 }
 
 void checkQuantity(int qty, std::optional<int> maxQty)

@@ -41,8 +41,6 @@ double tradeInOffer(const QString &typed, double fallback);
 double tradeInValue(const QString &typed);
 // A whole quantity typed; 0 when the text is not a whole number.
 int readQuantity(const QString &typed);
-// Whole naira for a field: "1500" (no decimals).
-QString wholeNaira(double amount);
 
 // --- the search view ---
 

@@ -1,5 +1,6 @@
 #include "features/sales/checkout_sheets.h"
 
+#include "core/widgets/ui_helpers.h"
 #include "shared/models/employee.h"
 #include "shared/models/inventory_item.h"
 #include "shared/utils/helpers.h"
@@ -25,7 +26,7 @@ public:
         title->setObjectName(QStringLiteral("dialogTitle"));
         contentLayout()->addWidget(title);
         for (const Location &branch : branches) {
-            auto *button = new AppButton(branch.name, AppButtonVariant::ghost);
+            auto *button = new AppButton(ui::literalCaption(branch.name), AppButtonVariant::ghost);
             button->setObjectName(QStringLiteral("branch_") + branch.id);
             button->setButtonHeight(44);
             const QString id = branch.id;

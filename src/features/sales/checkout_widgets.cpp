@@ -244,7 +244,7 @@ SegmentToggle *syncTabs(SegmentToggle *current, QWidget *holder, const QStringLi
 
 void showCustomer(QPushButton *button, const std::optional<Customer> &customer)
 {
-    button->setText(QStringLiteral("👤  ") + (customer ? customer->name : QStringLiteral("Walk-in customer")) +
+    button->setText(QStringLiteral("👤  ") + (customer ? ui::literalCaption(customer->name) : QStringLiteral("Walk-in customer")) +
                     QStringLiteral("  ›"));
 }
 

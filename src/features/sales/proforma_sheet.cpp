@@ -1,5 +1,6 @@
 #include "features/sales/proforma_sheet.h"
 
+#include "core/widgets/ui_helpers.h"
 #include "core/widgets/chip_flow.h"
 
 #include "core/providers/shared_data.h"
@@ -217,7 +218,7 @@ void ProformaSheet::buildPickers(QVBoxLayout *column)
         for (const Service &service : list) {
             if (!service.active)
                 continue;
-            auto *chip = new QPushButton(service.emoji + QLatin1Char(' ') + service.name + QStringLiteral(" · ")
+            auto *chip = new QPushButton(service.emoji + QLatin1Char(' ') + ui::literalCaption(service.name) + QStringLiteral(" · ")
                                          + formatNaira(service.price));
             chip->setObjectName(QStringLiteral("pickChip"));
             chip->setProperty("role", QStringLiteral("service"));
@@ -247,7 +248,7 @@ void ProformaSheet::rebuildProductChips()
     for (const InventoryItem &item : items) {
         if (!wanted.isEmpty() && !item.name.toLower().contains(wanted))
             continue;
-        auto *chip = new QPushButton(item.name + QStringLiteral(" · ") + formatNaira(item.sellingPrice));
+        auto *chip = new QPushButton(ui::literalCaption(item.name) + QStringLiteral(" · ") + formatNaira(item.sellingPrice));
         chip->setObjectName(QStringLiteral("pickChip"));
         chip->setProperty("role", QStringLiteral("product"));
         chip->setCursor(Qt::PointingHandCursor);

@@ -15,6 +15,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/tovra_toast.h"
 
+#include <cmath>
 #include <QCoro/QCoroTask>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -125,6 +126,12 @@ QCoro::Task<void> showDocument(QWidget *from, const QString &title, const Busine
     dialog->deleteLater();
 }
 
+// Whether a split left anything on credit (an amount shown as "₦0" is none).
+bool hasCreditPart(const Sale &sale)
+{
+    return std::llround(sumOf(sale, true)) != 0;
+}
+
 } // namespace
 
 namespace receipt {
@@ -133,6 +140,8 @@ QString offerText(const Sale &sale)
 {
     if (sale.type == PaymentMode::credit)
         return formatNaira(sale.total) + QStringLiteral(" credit to ") + customerOf(sale) + QStringLiteral(" recorded!");
+    if (sale.type == PaymentMode::split && !hasCreditPart(sale))
+        return formatNaira(sale.total) + QStringLiteral(" split payment recorded!");
     if (sale.type == PaymentMode::split)
         return formatNaira(sumOf(sale, false)) + QStringLiteral(" paid + ") + formatNaira(sumOf(sale, true)) +
                QStringLiteral(" credit to ") + customerOf(sale) + QStringLiteral(" recorded!");
@@ -141,6 +150,8 @@ QString offerText(const Sale &sale)
 
 QString successText(const Sale &sale)
 {
+    if (sale.type == PaymentMode::split && !hasCreditPart(sale))
+        return formatNaira(sale.total) + QStringLiteral(" split payment recorded.");
     if (sale.type == PaymentMode::split)
         return formatNaira(sumOf(sale, false)) + QStringLiteral(" paid + ") + formatNaira(sumOf(sale, true)) +
                QStringLiteral(" credit to ") + customerOf(sale) + QStringLiteral(" recorded.");

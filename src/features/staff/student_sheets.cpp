@@ -315,7 +315,7 @@ void StudentFormSheet::showSuggestions()
     if (flow->count() != programs.size()) {
         ui::clearLayout(flow);
         for (const QString &program : programs) {
-            auto *chip = new QPushButton(program, m_suggestions);
+            auto *chip = new QPushButton(ui::literalCaption(program), m_suggestions);
             chip->setObjectName(QStringLiteral("programChip"));
             chip->setProperty("programChip", true);
             chip->setCursor(Qt::PointingHandCursor);
@@ -325,7 +325,7 @@ void StudentFormSheet::showSuggestions()
     }
     for (int i = 0; i < flow->count(); ++i) {
         if (auto *chip = qobject_cast<QPushButton *>(flow->itemAt(i)->widget()))
-            ui::setStyleProperty(chip, "chosen", chip->text() == m_program->text());
+            ui::setStyleProperty(chip, "chosen", chip->text() == ui::literalCaption(m_program->text()));
     }
     m_suggestions->setVisible(!programs.isEmpty());
 }

@@ -378,7 +378,7 @@ void StockMovementScreen::showMatches()
     if (q.isEmpty())
         return;
     for (const InventoryItem &item : warehouserules::candidates(m_data.scopedInventoryProvider().value(), q)) {
-        auto *tile = new QPushButton(item.name + QStringLiteral("   ›"), m_matches->parentWidget());
+        auto *tile = new QPushButton(ui::literalCaption(item.name) + QStringLiteral("   ›"), m_matches->parentWidget());
         tile->setObjectName(QStringLiteral("itemMatch"));
         tile->setProperty("itemId", item.id);
         tile->setCursor(Qt::PointingHandCursor);
@@ -398,7 +398,7 @@ void StockMovementScreen::showLocationChips()
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     auto addChip = [this, row](const QString &text, const std::optional<QString> &id) {
-        auto *chip = new QPushButton(text, m_chipsHost);
+        auto *chip = new QPushButton(ui::literalCaption(text), m_chipsHost);
         chip->setObjectName(QStringLiteral("locationScopeChip"));
         chip->setProperty("locationId", id.value_or(QString()));
         chip->setCheckable(true);

@@ -222,7 +222,7 @@ void WarehouseItemPicker::rebuild()
         QString text = item.name;
         if (m_withQuantity)
             text += QLatin1Char('\n') + warehouserules::quantityText(item.qty, item.unit) + QStringLiteral(" available");
-        auto *button = new QPushButton(text, m_candidates->parentWidget());
+        auto *button = new QPushButton(ui::literalCaption(text), m_candidates->parentWidget());
         button->setObjectName(QStringLiteral("pickCandidate"));
         button->setProperty("itemId", item.id);
         button->setCursor(Qt::PointingHandCursor);
@@ -304,7 +304,7 @@ ReceiveGoodsSheet::ReceiveGoodsSheet(QWidget *from, SharedData &data, const Loca
         auto *chipHost = new QWidget(host);
         auto *chips = new ChipFlow(chipHost);
         for (const Supplier &s : suppliers) {
-            auto *chip = new QPushButton(s.name, chipHost);
+            auto *chip = new QPushButton(ui::literalCaption(s.name), chipHost);
             chip->setObjectName(QStringLiteral("supplierChip"));
             chip->setCursor(Qt::PointingHandCursor);
             chip->setAutoDefault(false);
@@ -434,7 +434,7 @@ DispatchSheet::DispatchSheet(QWidget *from, SharedData &data, const Location &wa
         auto *chipHost = new QWidget(host);
         auto *chips = new ChipFlow(chipHost);
         for (const Location &l : places) {
-            auto *chip = new QPushButton((l.isWarehouse() ? QStringLiteral("🏭 ") : QStringLiteral("🏬 ")) + l.name,
+            auto *chip = new QPushButton(ui::literalCaption((l.isWarehouse() ? QStringLiteral("🏭 ") : QStringLiteral("🏬 ")) + l.name),
                                          chipHost);
             chip->setObjectName(QStringLiteral("destinationChip"));
             chip->setProperty("locationId", l.id);

@@ -1,7 +1,10 @@
 #include "shared/utils/helpers.h"
+#include "shared/utils/number_text.h"
 #include "shared/utils/period_bounds.h"
 
+#include <QDir>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -175,15 +178,7 @@ QString formatNaira(double amount)
     const QString naira = QStringLiteral("₦");
     if (!std::isfinite(amount))
         return naira + nonFiniteText(std::fabs(amount));
-    const QString digits = wholeText(std::round(std::fabs(amount)));
-    QString grouped;
-    grouped.reserve(digits.size() + digits.size() / 3);
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += QLatin1Char(',');
-        grouped += digits.at(i);
-    }
-    return naira + grouped;
+    return naira + groupedDigits(wholeText(std::round(std::fabs(amount))));
 }
 
 QString formatNairaCompact(double amount)
@@ -268,6 +263,14 @@ QString getInitials(const QString &name)
     if (parts.size() > 1)
         initials += first(parts.at(1));
     return initials.toUpper();
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir().mkpath(documents))
+        return documents;
+    return QDir::homePath();
 }
 
 QString paymentTypeLabel(const QString &mode)

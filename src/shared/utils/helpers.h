@@ -56,6 +56,11 @@ QString normalizedPhone(const QString &phone);
 // Upper-case first letters of the first two words; "?" for a blank name.
 QString getInitials(const QString &name);
 
+// The user's documents folder, where file dialogs start: made when it is
+// missing (a dialog given a folder that does not exist opens in the
+// program's working folder instead); the home folder when it cannot be.
+QString documentsFolder();
+
 // Label of a stored payment mode; unknown or absent (null) modes are "Cash".
 QString paymentTypeLabel(const QString &mode = QString());
 

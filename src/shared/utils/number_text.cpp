@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 QString decimalText(double value)
@@ -39,7 +40,7 @@ QString decimalText(double value)
 
 std::optional<int> digitsNumber(const QString &text)
 {
-    const QString t = text.trimmed();
+    const QString t = withoutGrouping(text).trimmed();
     if (t.isEmpty())
         return std::nullopt;
     for (const QChar c : t) {
@@ -58,9 +59,19 @@ QString unitPlural(const QString &unit)
     return unit + QLatin1Char('s');
 }
 
+QString unitSingular(const QString &unit)
+{
+    const auto ends = [&unit](const char *tail) { return unit.endsWith(QLatin1String(tail), Qt::CaseInsensitive); };
+    if (unit.size() < 3 || !ends("s") || ends("ss") || ends("us") || ends("is") || ends("as"))
+        return unit;
+    if (ends("xes") || ends("ches") || ends("shes") || ends("sses"))
+        return unit.chopped(2);
+    return unit.chopped(1);
+}
+
 QString unitFor(double count, const QString &unit)
 {
-    return count == 1 ? unit : unitPlural(unit);
+    return count == 1 ? unitSingular(unit) : unitPlural(unit);
 }
 
 QString countedUnits(qint64 count, const QString &unit)
@@ -74,4 +85,34 @@ QString countedNoun(qint64 count, const QString &singular, const QString &plural
 {
     const QString noun = count == 1 ? singular : (plural.isEmpty() ? singular + QLatin1Char('s') : plural);
     return QString::number(count) + QLatin1Char(' ') + noun;
+}
+
+QString groupedDigits(const QString &digits)
+{
+    if (digits.isEmpty() || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit(); }))
+        return digits;
+    QString grouped;
+    grouped.reserve(digits.size() + digits.size() / 3);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += QLatin1Char(',');
+        grouped += digits.at(i);
+    }
+    return grouped;
+}
+
+QString amountFieldText(double amount)
+{
+    if (!std::isfinite(amount))
+        return QString();
+    const double rounded = std::round(amount);
+    const QString digits = QString::number(std::fabs(rounded), 'f', 0);
+    return (rounded < 0 ? QStringLiteral("-") : QString()) + groupedDigits(digits);
+}
+
+QString withoutGrouping(const QString &typed)
+{
+    QString plain = typed;
+    plain.remove(QLatin1Char(','));
+    return plain;
 }

@@ -13,15 +13,32 @@
 QString decimalText(double value);
 
 // A whole number typed as digits only (spaces around it ignored; no sign, no
-// point); none for anything else, for empty text and when it overflows int.
+// point; thousands commas as an amount field shows them, "1,500", are
+// skipped); none for anything else, for empty text and when it overflows int.
 std::optional<int> digitsNumber(const QString &text);
+
+// Digits with "," between each group of three from the right:
+// "215000" -> "215,000". Anything but plain digits comes back as it is.
+QString groupedDigits(const QString &digits);
+
+// A whole-naira amount as an amount field holds it: rounded, grouped,
+// without "₦" (215000.4 -> "215,000", -1500 -> "-1,500").
+QString amountFieldText(double amount);
+
+// Typed text with the thousands commas an amount field shows taken out, so
+// that it reads as a plain number ("₦" is not touched).
+QString withoutGrouping(const QString &typed);
 
 // A unit's plural: "Piece" -> "Pieces"; a unit that already ends in "s"
 // ("pcs", "Kgs") is left as it is. An empty unit stays empty.
 QString unitPlural(const QString &unit);
 
-// The unit as it follows `count`: the unit itself for exactly one, its
-// plural for any other amount ("0.5 Kgs", "2 Tins").
+// A unit as it follows exactly one: a plural unit loses its "s" ("pcs" ->
+// "pc", "Boxes" -> "Box", "Litres" -> "Litre"); "Glass" and "Gas" stay.
+QString unitSingular(const QString &unit);
+
+// The unit as it follows `count`: its singular for exactly one, its
+// plural for any other amount ("1 pc", "0.5 Kgs", "2 Tins").
 QString unitFor(double count, const QString &unit);
 
 // A count and its unit, plural when the count is not one: "1 Piece",

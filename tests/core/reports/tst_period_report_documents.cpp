@@ -322,6 +322,40 @@ private Q_SLOTS:
                                 .arg(right)));
         pdfread::render(bytes, 0, 100, QStringLiteral("report_long_values_") + kind);
     }
+
+    // A report asked for on a turned or Letter sheet is laid out on it: the
+    // page is that sheet, and the table runs across its width.
+    void reportsLayOutOnTheSheetAsked_data()
+    {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("A4 upright") << false << false << QSize(595, 842);
+        QTest::newRow("A4 turned") << false << true << QSize(842, 595);
+        QTest::newRow("Letter turned") << true << true << QSize(792, 612);
+    }
+    void reportsLayOutOnTheSheetAsked()
+    {
+        QFETCH(bool, letter);
+        QFETCH(bool, landscape);
+        QFETCH(QSize, size);
+        StockReportData d;
+        d.header = docHeader(QStringLiteral("Stock / Inventory List"), QStringLiteral("As of 15 Mar 2025"));
+        d.header.page = {.letter = letter, .landscape = landscape};
+        d.lines = {{QStringLiteral("Bread"), QStringLiteral("Bakery"), 3, QStringLiteral("Loaf"), 400, 600}};
+        const QByteArray bytes = stockReportPdf(d);
+        const QList<pdfread::Page> pages = pdfread::pages(bytes);
+        QVERIFY(!pages.isEmpty());
+        QCOMPARE(pages.first().size.toSize(), size);
+        // The generated line at the foot's right ends near the sheet's right edge.
+        const QList<pdfread::Word> words = pdfread::words(bytes);
+        const auto pageNo = std::find_if(words.begin(), words.end(),
+                                         [](const pdfread::Word &w) { return w.text == QStringLiteral("Page"); });
+        QVERIFY(pageNo != words.end());
+        QVERIFY2(pageNo->box.right() > size.width() - 120, qPrintable(QString::number(pageNo->box.right())));
+        pdfread::render(bytes, 0, 50,
+                        QStringLiteral("report_sheet_%1_%2").arg(letter ? "letter" : "a4", landscape ? "landscape" : "portrait"));
+    }
 };
 
 QTEST_MAIN(TestPeriodReportDocuments)

@@ -3,6 +3,7 @@
 // format), share as a file with the document's name, and a cancelled print.
 
 #include "core/reports/pdf_layout.h"
+#include "core/reports/pdf_read.h"
 #include "core/reports/pdf_print.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPdfView>
 #include <QPrintDialog>
@@ -39,6 +41,40 @@ QByteArray threePageDocument()
     }
     return doc.save();
 }
+
+// A report laid out on the sheet asked for: a wide table row shows whether
+// the page is turned.
+QCoro::Task<QByteArray> laidOutOn(pdf::PageShape shape)
+{
+    pdf::Document doc(pdf::PageFormat::sheet(shape, QMarginsF(28, 28, 28, 28)));
+    doc.add(pdf::text(QStringLiteral("Sales Report — the whole period"), {.size = 16, .bold = true}));
+    doc.add(pdf::text(QStringLiteral("Date Ref Items Total Type"), {.size = 11}));
+    co_return doc.save();
+}
+
+// A home folder of the test's own without a documents folder, so that
+// where the dialogs start can be seen (the user's documents, made when
+// missing), and the machine's own home is left alone.
+struct FreshHome
+{
+    QTemporaryDir dir;
+    QByteArray home = qgetenv("HOME");
+    QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    FreshHome()
+    {
+        qputenv("HOME", dir.path().toLocal8Bit());
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    ~FreshHome()
+    {
+        qputenv("HOME", home);
+        if (config.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", config);
+    }
+    QString documents() const { return dir.filePath(QStringLiteral("Documents")); }
+};
 
 // A window with the preview laid over it, open until the test closes it.
 struct PreviewWindow
@@ -78,6 +114,7 @@ private slots:
     // file's whole path ("Print to File"), not only its end.
     void thePrintDialogShowsTheWholeFileName()
     {
+        FreshHome home;
         QWidget window;
         window.resize(1280, 800);
         window.show();
@@ -105,6 +142,8 @@ private slots:
                                                               pdf::a4PrintLayout(QPageLayout::Portrait)));
         if (file.isEmpty())
             QSKIP("this machine's print dialog offers a printer first, not a file");
+        // It offers the documents folder, not the working or home folder.
+        QCOMPARE(file, home.documents() + QStringLiteral("/Tovra_Receipt_QV55501234XYZ.pdf"));
         QVERIFY2(room >= needed, qPrintable(QStringLiteral("%1 < %2 for %3").arg(room).arg(needed).arg(file)));
     }
 
@@ -180,13 +219,14 @@ private slots:
         QVERIFY(first.open(QIODevice::ReadOnly));
         QVERIFY(first.size() > 1000);
 
+        // A receipt keeps its upright layout: no sheet to turn, Letter takes its page.
+        QVERIFY(!w.page->findChild<QPushButton *>(QStringLiteral("orientationToggle"))->isVisible());
         w.page->findChild<QComboBox *>(QStringLiteral("pageFormat"))->setCurrentIndex(1);
-        QTest::mouseClick(w.page->findChild<QPushButton *>(QStringLiteral("orientationToggle")), Qt::LeftButton);
         QTest::mouseClick(w.page->findChild<QPushButton *>(QStringLiteral("viewPrint")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(job, QStringLiteral("Tovra_Receipt_QV123.pdf"));
         QCOMPARE(offered.pageSize().id(), QPageSize::Letter);
-        QCOMPARE(offered.orientation(), QPageLayout::Landscape);
+        QCOMPARE(offered.orientation(), QPageLayout::Portrait);
         QCOMPARE(prints, 2);
         // The preview itself keeps the document as it was built.
         QCOMPARE(w.page->pdf(), w.bytes);
@@ -197,6 +237,95 @@ private slots:
         QCOMPARE(w.toast(), QStringLiteral("Printing was cancelled."));
         QTest::mouseClick(w.page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_VERIFY(w.shown->isReady());
+    }
+
+    // Ctrl+= and Ctrl+- zoom as the wheel does and Ctrl+0 fits the page
+    // again, as the banner says; the drop-down opens inside the window;
+    // "Landscape" and "Letter" lay a report out again on that sheet, and
+    // it prints on a turned sheet, page for page.
+    void keysZoomAndTheSheetTurns()
+    {
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QList<pdf::PageShape> asked;
+        ReportPreviewPage::Relayout relayout = [&asked](pdf::PageShape shape) {
+            asked << shape;
+            return laidOutOn(shape);
+        };
+        const QByteArray upright = QCoro::waitFor(laidOutOn({}));
+        auto shown = showPdfPreview(&window, upright, QStringLiteral("Sales Report"),
+                                    QStringLiteral("Tovra_Sales_Report"), relayout);
+        ReportPreviewPage *page = nullptr;
+        QTRY_VERIFY((page = window.findChild<ReportPreviewPage *>()) && page->isVisible());
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("previewHint"))->text().contains(QStringLiteral("Ctrl+=")));
+
+        QPdfView *view = page->view();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::Custom);
+        const double zoomedIn = view->zoomFactor();
+        QVERIFY(zoomedIn > 1);
+        QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(view->zoomFactor() < zoomedIn);
+        QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+
+        // The A4/Letter list opens above the bar, not past the window's foot.
+        auto *format = page->findChild<QComboBox *>(QStringLiteral("pageFormat"));
+        format->showPopup();
+        QWidget *popup = format->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const int windowBottom = window.mapToGlobal(QPoint(0, window.height())).y();
+        QVERIFY2(popup->frameGeometry().bottom() < windowBottom,
+                 qPrintable(QStringLiteral("%1 >= %2").arg(popup->frameGeometry().bottom()).arg(windowBottom)));
+        shots::save(window, QStringLiteral("report_preview_format_list_1024x700"));
+        format->hidePopup();
+
+        auto *turn = page->findChild<QPushButton *>(QStringLiteral("orientationToggle"));
+        QVERIFY(turn->isVisible());
+        QTest::mouseClick(turn, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.last().landscape && !asked.last().letter);
+        QCOMPARE(turn->text(), QStringLiteral("Landscape"));
+        QCOMPARE(pdfread::pages(page->pdf()).value(0).size.toSize(), QSize(842, 595));
+        QCOMPARE(view->document()->pagePointSize(0).toSize(), QSize(842, 595));
+        shots::take(window, QStringLiteral("report_preview_landscape"), {QSize(1280, 800), QSize(1024, 700)}, 800);
+
+        QTemporaryDir out;
+        QPageLayout offered;
+        pdf::setPrintDialogHook([&](QPrinter &printer) {
+            offered = printer.pageLayout();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out.filePath(QStringLiteral("landscape.pdf")));
+            return true;
+        });
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("viewPrint")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        pdf::setPrintDialogHook({});
+        QCOMPARE(offered.orientation(), QPageLayout::Landscape);
+        QFile printed(out.filePath(QStringLiteral("landscape.pdf")));
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        const QByteArray sheet = printed.readAll();
+        // A turned A4 sheet whose page fills it, not an upright page shrunk into half of it.
+        QCOMPARE(pdfread::pages(sheet).value(0).size.toSize(), QSize(842, 595));
+        const QImage picture = pdfread::render(sheet, 0, 40, QStringLiteral("report_preview_landscape_print"));
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() > picture.height());
+
+        format->setCurrentIndex(1);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(asked.last().landscape && asked.last().letter);
+        QCOMPARE(view->document()->pagePointSize(0).toSize(), QSize(792, 612));
+
+        QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
+        QTRY_VERIFY(shown.isReady());
     }
 
     // "Share" in the bar and "Share / WhatsApp" both save the same bytes
@@ -210,6 +339,7 @@ private slots:
     void sharesAsAFileWithTheDocumentsName()
     {
         QFETCH(bool, fromBar);
+        FreshHome home;
         PreviewWindow w;
         QTRY_VERIFY(w.page && w.page->isVisible());
         QTemporaryDir out;
@@ -226,7 +356,8 @@ private slots:
             QTRY_COMPARE(runningActions(), 0);
         };
         share();
-        QVERIFY(suggested.endsWith(QStringLiteral("/Tovra_Receipt_QV123.pdf")));
+        QCOMPARE(suggested, home.documents() + QStringLiteral("/Tovra_Receipt_QV123.pdf"));
+        QVERIFY(QFileInfo(home.documents()).isDir());
         QFile saved(out.filePath(QStringLiteral("chosen.pdf")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), w.bytes);

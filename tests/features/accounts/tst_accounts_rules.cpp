@@ -119,8 +119,8 @@ private Q_SLOTS:
         QTest::newRow("one") << -1.0 << "1" << 1.0;
         QTest::newRow("blank") << -1.0 << "" << 0.0;
         QTest::newRow("commas") << -1.0 << "12,000" << 12000.0;
-        // Shown as "2500"; untouched it stays what was stored.
-        QTest::newRow("edit untouched") << 2500.40 << "2500" << 2500.40;
+        // Shown as "2,500"; untouched it stays what was stored.
+        QTest::newRow("edit untouched") << 2500.40 << "2,500" << 2500.40;
         QTest::newRow("edit retyped") << 2500.40 << "2501" << 2501.0;
         QTest::newRow("edit to zero") << 2500.40 << "0" << 0.0;
     }
@@ -134,7 +134,7 @@ private Q_SLOTS:
             editing = anExpense(QStringLiteral("e-1"), "2025-03-01T09:00:00.000", stored, QStringLiteral("Rent"));
         ExpenseForm form(editing);
         if (editing)
-            QCOMPARE(form.openingAmountText(), QStringLiteral("2500"));
+            QCOMPARE(form.openingAmountText(), QStringLiteral("2,500"));
         form.setCategory(QStringLiteral("Rent"));
         const QList<HeadEntry> heads = expenseheads::allHeads({});
         if (saved == 0) {

@@ -242,7 +242,7 @@ private Q_SLOTS:
         BottomSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
         QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("bookedNote"))->isVisible());
-        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("expenseAmount"))->text(), QStringLiteral("2500"));
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("expenseAmount"))->text(), QStringLiteral("2,500"));
         QCOMPARE(sheet->findChild<AppButton *>(QStringLiteral("expenseSave"))->text(),
                  QStringLiteral("Update Inventory Loss Expense"));
         for (auto *chip : sheet->findChildren<QPushButton *>()) {

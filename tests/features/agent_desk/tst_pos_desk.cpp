@@ -20,6 +20,7 @@
 #include "support/screen_shots.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -182,12 +183,20 @@ private Q_SLOTS:
         QTRY_COMPARE(w.text(QStringLiteral("availableNow")), QStringLiteral("₦10,150"));
         QCOMPARE(w.screen->periodTransactions().size(), 1);
         shots::take(w.window, QStringLiteral("pos_desk_open_day"));
+        // The page fits 1024x700 with the day's figures at their full
+        // height: the list gives way, not the figures.
+        w.window.resize(1024, 700);
+        QTRY_COMPARE(w.window.size(), QSize(1024, 700));
+        for (const char *name : {"todayCommission", "todayCount", "availableNow", "openedWith"}) {
+            auto *label = w.find<QLabel>(QLatin1String(name));
+            QVERIFY2(label && label->height() >= label->sizeHint().height(), name);
+        }
 
         // Close it 150 short: the shortage shows its sign.
         w.click(w.find<AppButton>(QStringLiteral("closeDayOpen")));
         auto *close = w.openSheet<CloseDaySheet>();
         QVERIFY(close);
-        QCOMPARE(close->countedField()->text(), QStringLiteral("10150"));
+        QCOMPARE(close->countedField()->text(), QStringLiteral("10,150"));
         QCOMPARE(close->varianceLabel()->text(), QStringLiteral("₦0"));
         close->countedField()->clear();
         QTest::keyClicks(close->countedField(), QStringLiteral("10000"));
@@ -233,7 +242,7 @@ private Q_SLOTS:
         w.click(w.find<AppButton>(QStringLiteral("closeDayOpen")));
         auto *close = w.openSheet<CloseDaySheet>();
         QVERIFY(close);
-        QCOMPARE(close->countedField()->text(), QStringLiteral("20000"));
+        QCOMPARE(close->countedField()->text(), QStringLiteral("20,000"));
         QCOMPARE(close->varianceLabel()->text(), QStringLiteral("₦0"));
         QCOMPARE(close->varianceLabel()->property("kind").toString(), QStringLiteral("balanced"));
         shots::take(w.window, QStringLiteral("pos_close_day_kobo_balanced"));
@@ -357,6 +366,33 @@ private Q_SLOTS:
         QTRY_VERIFY(w.toasts.contains(QStringLiteral("Float updated: ₦15,000")));
         QCOMPARE(s.f.db->getPOSTransactions(s.f.bizId).size(), 1);
         QCOMPARE(s.f.db->getIncome(s.f.bizId).size(), 1);
+    }
+
+    // A biller's "&" is shown as typed, not taken as a shortcut mark, and
+    // picking it chooses and marks that biller.
+    void billerWithAnAmpersand()
+    {
+        DeskSetup s;
+        s.f.db->startPosDay(s.f.bizId, QStringLiteral("u-1"), QStringLiteral("Bola"), 0);
+        s.start();
+        DeskWindow w(s, QSize(1280, 800));
+        w.click(w.find<AppButton>(QStringLiteral("recordPosButton")));
+        auto *entry = w.openSheet<POSEntrySheet>();
+        QVERIFY(entry);
+        w.click(typeTile(entry, POSTransaction::typeBills));
+        QPushButton *dstv = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto *chip : entry->findChildren<QPushButton *>(QStringLiteral("posOption")))
+                if (chip->isVisibleTo(entry) && chip->text().contains(QStringLiteral("Cable")))
+                    dstv = chip;
+            return dstv != nullptr;
+        }());
+        QCOMPARE(dstv->text(), QStringLiteral("DSTV && Cable"));
+        QVERIFY(QKeySequence::mnemonic(dstv->text()).isEmpty());
+        w.click(dstv);
+        QCOMPARE(entry->rules().option(), std::optional<QString>(QStringLiteral("DSTV & Cable")));
+        QTRY_VERIFY(dstv->property("selected").toBool());
+        shots::save(w.window, QStringLiteral("pos_entry_bills"));
     }
 
     void airtimeWithANewNetwork()

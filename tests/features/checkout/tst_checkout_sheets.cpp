@@ -1,5 +1,6 @@
 #include "core/providers/cart.h"
 #include "core/theme/theme.h"
+#include "features/checkout/checkout_fields.h"
 #include "features/checkout/device_details_sheet.h"
 #include "features/checkout/discount_sheet.h"
 #include "features/checkout/price_override_sheet.h"
@@ -192,7 +193,7 @@ private slots:
         bool done = false;
         keep(showPriceOverrideSheet(&w.window, QStringLiteral("Body cream"), 1000, 1500.6), &answer, &done);
         auto *field = w.window.findChild<QLineEdit *>("priceField");
-        QCOMPARE(field->text(), QStringLiteral("1501"));
+        QCOMPARE(field->text(), QStringLiteral("1,501"));
         auto *warning = w.window.findChild<QWidget *>("belowCostWarning");
         QVERIFY(!warning->isVisible());
         field->selectAll();
@@ -207,6 +208,28 @@ private slots:
         QTest::mouseClick(w.window.findChild<AppButton *>("applyPrice"), Qt::LeftButton);
         QTRY_VERIFY(done);
         QCOMPARE(answer->value(), 900.0);
+    }
+
+    // An amount field groups its digits as they are typed, keeps the
+    // cursor by the digit it was after, and refuses anything but digits.
+    void amountFieldGroupsAsTyped()
+    {
+        AffixField field;
+        field.setAmountDigits();
+        field.show();
+        QTest::keyClicks(&field, "1234567");
+        QCOMPARE(field.text(), QStringLiteral("1,234,567"));
+        QTest::keyClicks(&field, "x.-");
+        QCOMPARE(field.text(), QStringLiteral("1,234,567"));
+        field.setCursorPosition(1); // after the "1"
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        QCOMPARE(field.text(), QStringLiteral("234,567"));
+        QCOMPARE(field.cursorPosition(), 0);
+        field.setCursorPosition(3); // before the comma
+        QTest::keyClicks(&field, "9");
+        QCOMPARE(field.text(), QStringLiteral("2,349,567"));
+        QCOMPARE(field.cursorPosition(), 5);
+        QCOMPARE(checkoutui::digitsValue(field.text()), 2349567.0);
     }
 
     // --- split payment ---

@@ -393,7 +393,10 @@ private slots:
                      QStringLiteral("Not delivered: SMS isn't connected yet, so none of the 2 messages went out."));
         QTRY_COMPARE(screen.campaignsShown(), 1);
         // Its card says the same: nothing went out.
-        QCOMPARE(screen.findChild<QLabel *>("campaignSent")->text(), QStringLiteral("0/2 sent (SMS not connected)"));
+        auto *noneSent = screen.findChild<QLabel *>("campaignSent");
+        QCOMPARE(noneSent->text(), QStringLiteral("0/2 sent (SMS not connected)"));
+        noneSent->ensurePolished();
+        QCOMPARE(noneSent->palette().color(QPalette::WindowText), QColor::fromRgba(theme::slate));
         QCOMPARE(screen.findChild<QPlainTextEdit *>("campaignMessageField")->toPlainText(), QString());
         QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/messaging/campaigns/"), "POST").first().jsonObject(),
                  (QJsonObject{{"message", "Fresh bread today!"}, {"segment", "all"}, {"segment_params", QJsonObject{}}}));
@@ -405,6 +408,9 @@ private slots:
         QTRY_VERIFY(!again.historyLoading());
         QCOMPARE(again.campaignsShown(), 1);
         QTRY_COMPARE(again.findChild<QLabel *>("campaignSent")->text(), QStringLiteral("2/2 sent"));
+        again.findChild<QLabel *>("campaignSent")->ensurePolished();
+        QCOMPARE(again.findChild<QLabel *>("campaignSent")->palette().color(QPalette::WindowText),
+                 QColor::fromRgba(theme::success));
         QTest::keyClicks(again.findChild<QPlainTextEdit *>("campaignMessageField"), "Weekend promo");
         QTest::mouseClick(again.findChild<SegmentToggle *>("segmentToggle")->segment("Gone quiet"), Qt::LeftButton);
         again.findChild<QLineEdit *>("segmentDays")->setText(QStringLiteral("days"));

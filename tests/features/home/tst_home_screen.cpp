@@ -230,6 +230,12 @@ private Q_SLOTS:
             return QStringLiteral("(no row)");
         };
         QCOMPARE(stockQty(QStringLiteral("Product 1")), QStringLiteral("3"));
+        // The net's note keeps its colour through every refresh.
+        const auto netNoteColour = [&card] {
+            return card(QStringLiteral("netProfitTile"))->subLabel()->palette().color(QPalette::WindowText);
+        };
+        const QColor green = QColor::fromRgba(home::netProfitTile(1, false).sub.colour.rgba());
+        QCOMPARE(netNoteColour(), green);
         const QList<QPointer<QWidget>> shown{card("firstTile"), card("owedTile"), card("daySalesTile"),
                                              card("netProfitTile"),
                                              screen.findChild<QFrame *>(QStringLiteral("homeStrip")),
@@ -248,6 +254,7 @@ private Q_SLOTS:
         QTRY_COMPARE(stockQty(QStringLiteral("Product 1")), QStringLiteral("5"));
         QTRY_VERIFY(!screen.reading());
         QCOMPARE(tileTexts(&screen, "netProfitTile").value(1), QStringLiteral("₦5,650"));
+        QCOMPARE(netNoteColour(), green);
         // Cash taken: 5,000, the split's 2,000 and the new 1,000.
         QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("homeStripAmount"))->text(), QStringLiteral("₦8,000"));
         QVERIFY(homeTexts(&screen).contains(QStringLiteral("So far today: ₦12,000 across 4 sales.")));

@@ -195,7 +195,7 @@ private slots:
         QTest::newRow("no extension") << importrules::extensionOf(QStringLiteral("stock")) << "stock";
         QTest::newRow("ready title") << importrules::rowTitle(rows.at(0)) << "Milo";
         QTest::newRow("ready detail") << importrules::rowDetail(rows.at(0))
-                                      << "Uncategorized · Nestle · 123 · 12/carton · 24 Tins · Cost ₦1500 · Sell ₦2000";
+                                      << "Uncategorized · Nestle · 123 · 12/carton · 24 Tins · Cost ₦1,500 · Sell ₦2,000";
         QTest::newRow("plain detail") << importrules::rowDetail(rows.at(1))
                                       << "Uncategorized · 3 Units · Cost ₦0 · Sell ₦0";
         QTest::newRow("fix title") << importrules::rowTitle(rows.at(2)) << "Row 4 — Sugar";

@@ -182,7 +182,7 @@ private slots:
         stored.isSerialized = true;
         stored.piecesPerCarton = 1;
         const stockdetail::EditItemForm opened = stockdetail::editFormOf(stored);
-        QCOMPARE(opened.cost, QStringLiteral("1250"));
+        QCOMPARE(opened.cost, QStringLiteral("1,250"));
         QCOMPARE(opened.unit, QStringLiteral("Piece"));
         QCOMPARE(opened.piecesPerCarton, QString());
         QVERIFY(!stockdetail::editFoldOpen(stored));

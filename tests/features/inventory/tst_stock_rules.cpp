@@ -374,6 +374,12 @@ private slots:
                  (QStringList{QStringLiteral("Uncategorized"), QStringLiteral("Drinks")}));
         QCOMPARE(productform::chipNames({QStringLiteral("Uncategorized")}, {}, QString()),
                  QStringList{QStringLiteral("Uncategorized")});
+        // A name typed in another case is the same chip, not a second one.
+        QCOMPARE(productform::chipNames({QStringLiteral("Piece"), QStringLiteral("Pack"), QStringLiteral("Carton")},
+                                        {QStringLiteral("pack"), QStringLiteral("carton "), QStringLiteral("Crate")},
+                                        QStringLiteral("CRATE")),
+                 (QStringList{QStringLiteral("Piece"), QStringLiteral("Pack"), QStringLiteral("Carton"),
+                              QStringLiteral("Crate")}));
 
         QList<InventoryItem> items{product(QStringLiteral("a"), QStringLiteral("A"), 1),
                                    product(QStringLiteral("b"), QStringLiteral("B"), 1),

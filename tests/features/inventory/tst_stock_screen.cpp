@@ -235,6 +235,14 @@ private slots:
         QTRY_COMPARE(toastOn(&screen), QStringLiteral("Select an item and enter a quantity"));
         QTest::keyClicks(restock->findChild<QLineEdit *>(QStringLiteral("restockQty")), QStringLiteral("3"));
         QTest::keyClicks(restock->findChild<QLineEdit *>(QStringLiteral("restockCost")), QStringLiteral("600"));
+        // Both fields keep their captions once filled.
+        for (const auto &[field, caption] : {std::pair{"restockQty", "Cartons"}, std::pair{"restockCost", "Cost per carton"}}) {
+            QString shown = QStringLiteral("(none)");
+            for (const QLabel *label : restock->findChildren<QLabel *>(QStringLiteral("fieldLabel")))
+                if (label->buddy() == restock->findChild<QWidget *>(QLatin1String(field)))
+                    shown = label->text();
+            QCOMPARE(shown, QLatin1String(caption));
+        }
         shots::save(screen, QStringLiteral("stock_restock_form_1280x800"));
         click(restock->findChild<AppButton *>(QStringLiteral("addToStock")));
         QTRY_COMPARE(toastOn(&screen), QStringLiteral("36 Pieces added to Malt!"));
@@ -450,7 +458,7 @@ private slots:
 
         auto *edit = new ServiceFormSheet(&screen, *s.data, stored);
         edit->open();
-        QCOMPARE(edit->priceField()->text(), QStringLiteral("1250"));
+        QCOMPARE(edit->priceField()->text(), QStringLiteral("1,250"));
         edit->activeSwitch()->click();
         Service meanwhile = stored;
         meanwhile.costPrice = 450;

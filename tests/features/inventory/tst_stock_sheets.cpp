@@ -91,6 +91,9 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("STOCK BATCHES")));
         QVERIFY(texts.contains(QStringLiteral("5 Packs — Exp. 10 Jan 2026")));
         QVERIFY(!texts.contains(QStringLiteral("7 Packs — No expiry"))); // another branch's batch
+        // The stock figure's unit follows its count ("5" over "Packs").
+        QVERIFY(texts.contains(QStringLiteral("Packs")));
+        QVERIFY(!texts.contains(QStringLiteral("Pack")));
         QVERIFY(buttonNamed(sheet, QStringLiteral("batchTransfer")));
         shoot(s.window, QStringLiteral("item_detail"));
 
@@ -282,7 +285,21 @@ private slots:
         QVERIFY(clickNamed(detail, QStringLiteral("detailEditItem")));
         auto *edit = waitFor<EditItemSheet>(s.window);
         QVERIFY(edit);
-        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editCost"))->text(), QStringLiteral("1250"));
+        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editCost"))->text(), QStringLiteral("1,250"));
+        // Every field says what it holds once a value has replaced its hint.
+        const auto captionOf = [edit](const char *field) {
+            auto *widget = edit->findChild<QWidget *>(QLatin1String(field));
+            for (const QLabel *label : edit->findChildren<QLabel *>(QStringLiteral("fieldLabel")))
+                if (label->buddy() == widget)
+                    return label->text();
+            return QStringLiteral("(none)");
+        };
+        QCOMPARE(captionOf("editName"), QStringLiteral("Product name"));
+        QCOMPARE(captionOf("editPiecesPerCarton"), QStringLiteral("Pieces per carton"));
+        QCOMPARE(captionOf("editLowAlert"), QStringLiteral("Low stock alert"));
+        QCOMPARE(captionOf("editCost"), QStringLiteral("Cost price"));
+        QCOMPARE(captionOf("editSell"), QStringLiteral("Selling price"));
+        QCOMPARE(captionOf("editWholesale"), QStringLiteral("Wholesale price"));
         shoot(s.window, QStringLiteral("edit_item"));
         // The unit is the product form's chip picker: another chip picked is
         // the unit saved.
@@ -479,7 +496,7 @@ private slots:
         QCoro::connect(sheet->open(), &s.window, [&done](bool) { done = true; });
         QTRY_VERIFY(sheet->isVisible());
         auto *serial = sheet->findChild<QLineEdit *>(QStringLiteral("unitSerial"));
-        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("unitCost"))->text(), QStringLiteral("50000"));
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("unitCost"))->text(), QStringLiteral("50,000"));
         QVERIFY(clickNamed(sheet, QStringLiteral("unitAddToList")));
         QTRY_COMPARE(s.toast(), QStringLiteral("Enter or scan a serial number"));
         QTest::keyClicks(serial, QStringLiteral("  SN-1 "));
@@ -551,7 +568,7 @@ private slots:
         QTest::mouseClick(editButton, Qt::LeftButton);
         auto *edit = waitFor<EditUnitSheet>(s.window);
         QVERIFY(edit);
-        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editUnitCost"))->text(), QStringLiteral("48001"));
+        QCOMPARE(edit->findChild<QLineEdit *>(QStringLiteral("editUnitCost"))->text(), QStringLiteral("48,001"));
         shoot(s.window, QStringLiteral("edit_unit"));
         auto *model = edit->findChild<QLineEdit *>(QStringLiteral("editUnitModel"));
         model->setText(QStringLiteral("KF7"));

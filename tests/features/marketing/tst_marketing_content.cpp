@@ -94,6 +94,18 @@ private Q_SLOTS:
         const QImage made = waitTask(webimage::load(QUrl(flyer.value(QStringLiteral("image_url")).toString())));
         QVERIFY(!made.isNull());
         QCOMPARE(made.size(), QSize(480, 480));
+        // The flyer's box shows the whole square, centred; a thumbnail's
+        // box is filled, the rest cut off.
+        const QSize box(600, 320);
+        for (const bool whole : {true, false}) {
+            WebImageLabel label(QStringLiteral("🖼️"));
+            label.setWhole(whole);
+            label.resize(box);
+            label.setAddress(flyer.value(QStringLiteral("image_url")).toString());
+            QVERIFY(label.hasPicture());
+            const QPixmap shown = label.pixmap();
+            QCOMPARE((shown.deviceIndependentSize().toSize()), whole ? QSize(320, 320) : box);
+        }
         QVERIFY(waitTask(webimage::load(QUrl(s.f.fake.baseUrl().toString() + QStringLiteral("/media/none.png")))).isNull());
     }
 

@@ -198,6 +198,16 @@ void type(QWidget *root, const QString &name, const QString &text)
     QTest::keyClicks(field, text);
 }
 
+// The caption over a field (the label whose buddy it is), "(none)" without.
+QString captionOf(QWidget *root, const QString &field)
+{
+    auto *widget = root->findChild<QWidget *>(field);
+    for (const QLabel *label : root->findChildren<QLabel *>(QStringLiteral("fieldLabel")))
+        if (widget && label->buddy() == widget)
+            return label->text();
+    return QStringLiteral("(none)");
+}
+
 QString visibleLabels(QWidget *root)
 {
     QStringList texts;
@@ -479,6 +489,9 @@ private slots:
         MenuItemForm *form = s.openForm(s.rowOf(kJollof), &done);
         QVERIFY(!form->isRecipe());
         QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("menuBatchNo"))->text(), QStringLiteral("J-1"));
+        // Filled fields keep saying what they hold.
+        QCOMPARE(captionOf(form, QStringLiteral("menuNameField")), QStringLiteral("Item Name"));
+        QCOMPARE(captionOf(form, QStringLiteral("menuBatchNo")), QStringLiteral("Batch No (optional)"));
         type(form, QStringLiteral("menuNameField"), QStringLiteral("Jollof Rice"));
         click(form, QStringLiteral("menuSaveButton"));
         QTRY_VERIFY(done);
@@ -621,6 +634,7 @@ private slots:
         QCOMPARE(face.pixelColor(face.width() - 12, face.height() / 2), QColor(Qt::white));
         click(sheet, QStringLiteral("restockMenuAdd"));
         QVERIFY2(s.toastShows(QStringLiteral("Enter how many you received")), qPrintable(s.toast()));
+        QCOMPARE(captionOf(sheet, QStringLiteral("restockMenuCost")), QStringLiteral("Cost per Bottle (optional)"));
         type(sheet, QStringLiteral("restockMenuQty"), QStringLiteral("6"));
         type(sheet, QStringLiteral("restockMenuCost"), QString());
         click(sheet, QStringLiteral("restockMenuAdd"));
@@ -689,6 +703,8 @@ private slots:
         click(form, QStringLiteral("comboSaveButton"));
         QVERIFY2(s.toastShows(QStringLiteral("Enter the combo's name")), qPrintable(s.toast()));
         type(form, QStringLiteral("comboNameField"), QStringLiteral("Rice & Drink"));
+        QCOMPARE(captionOf(form, QStringLiteral("comboNameField")), QStringLiteral("Combo Name"));
+        QCOMPARE(captionOf(form, QStringLiteral("comboPriceField")), QStringLiteral("Combo Price"));
         click(form, QStringLiteral("comboSaveButton"));
         QVERIFY2(s.toastShows(QStringLiteral("Add at least one component")), qPrintable(s.toast()));
         click(form, QStringLiteral("addComponentButton"));

@@ -74,7 +74,7 @@ private Q_SLOTS:
         QTest::newRow("an explicit 0") << "0" << 0.0;
         QTest::newRow("blank") << "" << -1.0;
         QTest::newRow("letters") << "abc" << -1.0;
-        QTest::newRow("thousands separator") << "1,500" << -1.0;
+        QTest::newRow("thousands separator, as the field shows it") << "1,500" << 1500.0;
         QTest::newRow("negative") << "-200" << -1.0;
     }
 
@@ -108,9 +108,9 @@ private Q_SLOTS:
         QTest::addColumn<double>("price");
         QTest::addColumn<QString>("qty");
         QTest::addColumn<QString>("refund");
-        QTest::newRow("one") << 1500.0 << "1" << "1500";
-        QTest::newRow("two") << 1500.0 << "2" << "3000";
-        QTest::newRow("nothing typed yet") << 1500.0 << "" << "1500";
+        QTest::newRow("one") << 1500.0 << "1" << "1,500";
+        QTest::newRow("two") << 1500.0 << "2" << "3,000";
+        QTest::newRow("nothing typed yet") << 1500.0 << "" << "1,500";
         QTest::newRow("not a whole number") << 1500.0 << "2.5" << "0";
         QTest::newRow("no price") << 0.0 << "3" << "0";
     }

@@ -236,7 +236,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.view(), DeviceReturnScreen::View::unit);
         QVERIFY(screen.findChild<UnitOutcomeForm *>());
         auto *refund = child<QLineEdit>(screen, "refundField");
-        QCOMPARE(refund->text(), QStringLiteral("200000"));
+        QCOMPARE(refund->text(), QStringLiteral("200,000"));
         auto *confirm = child<AppButton>(screen, "confirmReturn");
         QCOMPARE(confirm->text(), QStringLiteral("Confirm Refund"));
         QTest::mouseClick(screen.findChildren<QPushButton *>(QStringLiteral("reasonChip"))[0], Qt::LeftButton);
@@ -350,13 +350,13 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(screen, "qtyLeft")->text(), QStringLiteral("2 left on that sale"));
         auto *qty = child<QLineEdit>(screen, "qtyField");
         auto *refund = child<QLineEdit>(screen, "refundField");
-        QCOMPARE(refund->text(), QStringLiteral("1500"));
+        QCOMPARE(refund->text(), QStringLiteral("1,500"));
         // Tab leaves the reason for the refund below it, not a chip above.
         child<QLineEdit>(screen, "reasonField")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(child<QLineEdit>(screen, "reasonField"), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), refund);
         typeInto(qty, QStringLiteral("2"));
-        QCOMPARE(refund->text(), QStringLiteral("3000"));
+        QCOMPARE(refund->text(), QStringLiteral("3,000"));
         shots::take(screen, QStringLiteral("returns_product_form"));
         screen.resize(1280, 800);
 
@@ -427,7 +427,7 @@ private Q_SLOTS:
         QTRY_VERIFY((exchange = screen.findChild<ExchangeScreen *>()));
         QTRY_VERIFY(exchange->isVisible());
         auto *tradeIn = child<QLineEdit>(*exchange, "tradeInField");
-        QCOMPARE(tradeIn->text(), QStringLiteral("200000"));
+        QCOMPARE(tradeIn->text(), QStringLiteral("200,000"));
 
         auto *search = child<QLineEdit>(*exchange, "replacementSearch");
         QTRY_VERIFY(search->hasFocus());
@@ -482,7 +482,7 @@ private Q_SLOTS:
         QTest::mouseClick(child<AppButton>(screen, "confirmReturn"), Qt::LeftButton);
         ExchangeScreen *exchange = nullptr;
         QTRY_VERIFY((exchange = screen.findChild<ExchangeScreen *>()));
-        QCOMPARE(child<QLineEdit>(*exchange, "tradeInField")->text(), QStringLiteral("150000"));
+        QCOMPARE(child<QLineEdit>(*exchange, "tradeInField")->text(), QStringLiteral("150,000"));
         exchange->findChild<ScreenPage *>()->backButton()->click();
         QTRY_VERIFY(!screen.findChild<ExchangeScreen *>());
         QCOMPARE(screen.findChild<UnitOutcomeForm *>()->kind(), QStringLiteral("exchange"));

@@ -557,10 +557,10 @@ private Q_SLOTS:
         sale.id = QStringLiteral("s-1");
         sale.type = PaymentMode::split;
         sale.total = 2000;
-        sale.payments = {SalePayment{PaymentMode::cash, 2000}, SalePayment{PaymentMode::credit, 0}};
+        sale.payments = {SalePayment{PaymentMode::cash, 1500}, SalePayment{PaymentMode::credit, 500}};
         ReceiptOfferBar *bar = ReceiptOfferBar::show(&window, *till.f.db, vatBusiness(false), sale);
         QVERIFY(bar);
-        const QString sentence = QStringLiteral("₦2,000 paid + ₦0 credit to walk-in customer recorded!");
+        const QString sentence = QStringLiteral("₦1,500 paid + ₦500 credit to walk-in customer recorded!");
         QCOMPARE(bar->text(), sentence);
         auto *text = bar->findChild<QLabel *>(QStringLiteral("receiptOfferText"));
         QCOMPARE(text->text(), sentence);

@@ -87,6 +87,8 @@ private Q_SLOTS:
         QTest::newRow("split without a customer")
             << PaymentMode::split << false << "₦600 paid + ₦476 credit to walk-in customer recorded!"
             << "₦600 paid + ₦476 credit to walk-in customer recorded.";
+        QTest::newRow("split without credit")
+            << "split-paid" << false << "₦1,076 split payment recorded!" << "₦1,076 split payment recorded.";
     }
     void texts()
     {
@@ -94,9 +96,14 @@ private Q_SLOTS:
         QFETCH(bool, withCustomer);
         QFETCH(QString, offer);
         QFETCH(QString, success);
+        const bool paidInFull = type == QStringLiteral("split-paid");
+        if (paidInFull)
+            type = PaymentMode::split;
         Sale sale = salerows::sale(QStringLiteral("biz"), QStringLiteral("s1"), {stockLine(kRice, 1, 1001, 500)}, type);
         sale.total = 1076.075; // VAT at 7.5 % on 1,001, never rounded
-        if (type == PaymentMode::split)
+        if (paidInFull) // a credit part of kobo only shows as "₦0": there is none
+            sale.payments = {{PaymentMode::cash, 600}, {PaymentMode::pos, 476}, {PaymentMode::credit, 0.075}};
+        else if (type == PaymentMode::split)
             sale.payments = {{PaymentMode::cash, 600}, {PaymentMode::credit, 476.075}};
         if (withCustomer)
             sale.customerName = QStringLiteral("Mama Chidi");

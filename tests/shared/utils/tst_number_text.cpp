@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 class TestNumberText : public QObject
@@ -56,7 +57,11 @@ private Q_SLOTS:
         QTest::newRow("three pieces") << qint64(3) << "Piece" << "3 Pieces" << "Pieces";
         QTest::newRow("none") << qint64(0) << "Bag" << "0 Bags" << "Bags";
         QTest::newRow("short form") << qint64(12) << "pcs" << "12 pcs" << "pcs";
-        QTest::newRow("one of a short form") << qint64(1) << "pcs" << "1 pcs" << "pcs";
+        QTest::newRow("one of a short form") << qint64(1) << "pcs" << "1 pc" << "pcs";
+        QTest::newRow("one of a plural unit") << qint64(1) << "Litres" << "1 Litre" << "Litres";
+        QTest::newRow("one box") << qint64(1) << "Boxes" << "1 Box" << "Boxes";
+        QTest::newRow("one glass") << qint64(1) << "Glass" << "1 Glass" << "Glass";
+        QTest::newRow("one of a capital short form") << qint64(1) << "KGS" << "1 KG" << "KGS";
         QTest::newRow("capital S") << qint64(2) << "KGS" << "2 KGS" << "KGS";
         QTest::newRow("negative") << qint64(-2) << "Tin" << "-2 Tins" << "Tins";
         QTest::newRow("no unit") << qint64(4) << "" << "4" << "";
@@ -86,6 +91,40 @@ private Q_SLOTS:
         QCOMPARE(countedNoun(0, QStringLiteral("item")), QStringLiteral("0 items"));
         QCOMPARE(countedNoun(1, QStringLiteral("batch"), QStringLiteral("batches")), QStringLiteral("1 batch"));
         QCOMPARE(countedNoun(3, QStringLiteral("batch"), QStringLiteral("batches")), QStringLiteral("3 batches"));
+    }
+
+    // What an amount field shows, and reading it (or a plain number) back.
+    void amountsInFields_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("readBack");
+        QTest::newRow("below a thousand") << 999.0 << "999" << 999;
+        QTest::newRow("a thousand") << 1000.0 << "1,000" << 1000;
+        QTest::newRow("refund of a phone") << 215000.0 << "215,000" << 215000;
+        QTest::newRow("kobo rounded") << 185000.4 << "185,000" << 185000;
+        QTest::newRow("millions") << 12345678.0 << "12,345,678" << 12345678;
+        QTest::newRow("zero") << 0.0 << "0" << 0;
+        QTest::newRow("negative") << -1500.0 << "-1,500" << -1;
+    }
+    void amountsInFields()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, shown);
+        QFETCH(int, readBack);
+        QCOMPARE(amountFieldText(amount), shown);
+        QCOMPARE(digitsNumber(shown), readBack < 0 ? std::nullopt : std::optional<int>(readBack));
+        QCOMPARE(withoutGrouping(shown).toDouble(), std::round(amount));
+    }
+
+    void groupingLeavesOtherTextAlone()
+    {
+        QCOMPARE(groupedDigits(QStringLiteral("1234")), QStringLiteral("1,234"));
+        QCOMPARE(groupedDigits(QString()), QString());
+        QCOMPARE(groupedDigits(QStringLiteral("12a4")), QStringLiteral("12a4"));
+        QCOMPARE(digitsNumber(QStringLiteral(" 1500 ")), std::optional<int>(1500));
+        QCOMPARE(digitsNumber(QStringLiteral("1.5")), std::nullopt);
+        QCOMPARE(digitsNumber(QStringLiteral(",")), std::nullopt);
     }
 };
 
