@@ -247,6 +247,7 @@ private Q_SLOTS:
         qsizetype before = reads();
         turnWheel(state, 3);
         QVERIFY(ring->isVisible());
+        shots::take(*screen, QStringLiteral("marketing_%1_pulled_%2").arg(leads ? QStringLiteral("leads") : QStringLiteral("calendar"), start));
         QTRY_VERIFY(reads() > before);
         QTRY_COMPARE(state->state(), start == QLatin1String("rows") ? ListStateView::State::list
                                                                     : ListStateView::State::empty);

@@ -168,6 +168,8 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_F5);
         QCOMPARE(refreshed.size(), 1);
         QVERIFY(ring->isVisible());
+        menutest::shoot(*view, QStringLiteral("pull%1_%2").arg(QString(path).replace(QLatin1Char('/'), QLatin1Char('_')),
+                                                               rows ? QStringLiteral("rows") : QStringLiteral("empty")));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_R,
                         Qt::ControlModifier);
         QCOMPARE(refreshed.size(), 2);
@@ -177,8 +179,6 @@ private Q_SLOTS:
         turnWheel(over, -3);
         QCOMPARE(refreshed.size(), 3);
         QTRY_VERIFY(ring->isHidden());
-        if (rows)
-            menutest::shoot(*view, QStringLiteral("pulled") + QString(path).replace(QLatin1Char('/'), QLatin1Char('_')));
     }
 
     void tilesFollowRolePermissionsModulesAndPin_data()

@@ -380,6 +380,7 @@ private Q_SLOTS:
         qsizetype before = reads();
         turnWheel(state, 3);
         QVERIFY(ring->isVisible());
+        shots::take(window, QStringLiteral("restaurant_orders_pulled_failed"));
         QTRY_VERIFY(reads() > before);
         QTRY_COMPARE(state->state(), ListStateView::State::empty);
         QCOMPARE(state->emptyState()->objectName(), QStringLiteral("tablesEmpty"));
@@ -403,6 +404,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_F5);
         QVERIFY(ring->isVisible());
+        shots::take(window, QStringLiteral("restaurant_orders_pulled_list"));
         QTRY_COMPARE(r.f.fake.heldAnswers(), 1);
         QTRY_VERIFY(ring->isHidden());
         QCOMPARE(r.f.fake.heldAnswers(), 1);
