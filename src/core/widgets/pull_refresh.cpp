@@ -177,7 +177,7 @@ struct NextTurn
 
 QAction *addAwaitedPullToRefresh(QWidget *screen, QWidget *page, std::function<QCoro::Task<>()> refresh)
 {
-    auto *pull = new PagePull(page, std::move(refresh));
+    auto *pull = new PagePull(page ? page : screen, std::move(refresh));
     auto *action = new QAction(QStringLiteral("Refresh"), screen);
     action->setObjectName(QStringLiteral("pullRefreshAction"));
     action->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});

@@ -139,7 +139,10 @@ QCoro::Task<void> HomeScreen::refresh()
     m_data.refreshAll();
     reload();
     while (reading()) {
-        if (!co_await nextSignal(this, &HomeScreen::figuresRead))
+        // The wait in a local of its own (GCC 12 and an awaited temporary
+        // in a condition).
+        const bool read = co_await nextSignal(this, &HomeScreen::figuresRead);
+        if (!read)
             co_return;
     }
     if (self)
