@@ -164,20 +164,25 @@ private Q_SLOTS:
         QVERIFY(ring);
         QVERIFY(ring->isHidden());
 
+        // Counted around each step alone: the store's background work may
+        // refresh the lists too while the pictures are taken.
         QSignalSpy refreshed(s.data.get(), &SharedData::refreshed);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_F5);
-        QCOMPARE(refreshed.size(), 1);
+        const auto refreshes = [&refreshed](const std::function<void()> &step) {
+            const qsizetype before = refreshed.size();
+            step();
+            return refreshed.size() - before;
+        };
+        const auto key = [view](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, k, modifiers);
+        };
+        QCOMPARE(refreshes([&] { key(Qt::Key_F5); }), 1);
         QVERIFY(ring->isVisible());
         menutest::shoot(*view, QStringLiteral("pull%1_%2").arg(QString(path).replace(QLatin1Char('/'), QLatin1Char('_')),
                                                                rows ? QStringLiteral("rows") : QStringLiteral("empty")));
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_R,
-                        Qt::ControlModifier);
-        QCOMPARE(refreshed.size(), 2);
-        turnWheel(over, 3);
-        QCOMPARE(refreshed.size(), 3);
+        QCOMPARE(refreshes([&] { key(Qt::Key_R, Qt::ControlModifier); }), 1);
+        QCOMPARE(refreshes([&] { turnWheel(over, 3); }), 1);
         // Turned down, it only scrolls.
-        turnWheel(over, -3);
-        QCOMPARE(refreshed.size(), 3);
+        QCOMPARE(refreshes([&] { turnWheel(over, -3); }), 0);
         QTRY_VERIFY(ring->isHidden());
     }
 
