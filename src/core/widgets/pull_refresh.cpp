@@ -12,7 +12,6 @@
 #include <QEvent>
 #include <QKeySequence>
 #include <QPainter>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>

@@ -10,7 +10,7 @@
 // least a moment, so that a quick refresh is seen too.
 //
 //     addPullToRefresh(this, body, [this] { m_data.refreshAll(); });
-//     addAwaitedPullToRefresh(this, m_scroll, [this]() -> QCoro::Task<> { co_await figuresRead(); });
+//     addAwaitedPullToRefresh(this, m_scroll, [this] { return refresh(); }); // a QCoro::Task<void>
 
 #include <QCoro/QCoroFwd>
 
@@ -24,10 +24,10 @@ class QWidget;
 // again, on the next turn of the event loop (a list the service answers may
 // still be on its way then). Returns the keys' action, owned by `screen`
 // (named "pullRefreshAction"); the wheel and the ring belong to `page`,
-// which `screen` holds or is.
+// which `screen` holds or is (`screen` itself when null). A pull while one
+// runs starts another; the ring ends with the last.
 QAction *addPullToRefresh(QWidget *screen, QWidget *page, std::function<void()> refresh);
-// The same for a refresh that ends later: the ring ends with the task. A
-// pull while one runs starts another.
+// The same for a refresh that ends later: the ring ends with the task.
 QAction *addAwaitedPullToRefresh(QWidget *screen, QWidget *page, std::function<QCoro::Task<void>()> refresh);
 
 // The shortest time the ring shows (tests set 0 to see when a refresh ends);
