@@ -194,7 +194,7 @@ POSScreen::POSScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent),
         m_list->refreshCards();
     });
     connect(&m_data, &SharedData::effectiveLocationChanged, this, &POSScreen::reload);
-    addPullToRefresh(this, m_list, [this] { m_data.refreshAll(); });
+    addPullToRefresh(this, m_page->body(), [this] { m_data.refreshAll(); });
     connect(&m_data, &SharedData::refreshed, this, [this] {
         if (m_data.store().tablesChangedSince(m_loadedAt).contains(kTransactionsTable))
             reload();

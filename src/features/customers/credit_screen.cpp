@@ -9,6 +9,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/list_state_view.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
@@ -178,6 +179,7 @@ CreditScreen::CreditScreen(const ScreenArgs &args, QWidget *parent)
     auto *frame = new DesktopMaxWidth(column, customersStyle::listMaxWidth);
     customersui::scope(frame);
     page->setBody(frame);
+    addPullToRefresh(this, frame, [this] { m_data.refreshAll(); });
     page->showFooter(m_data, m_router);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

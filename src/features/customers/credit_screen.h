@@ -2,7 +2,8 @@
 
 // "/credit": the customers who owe, the oldest debt first, graded by how
 // long it has been open, with the total owed, the way into the invoices
-// and a one-tap WhatsApp reminder. It writes nothing.
+// and a one-tap WhatsApp reminder. It writes nothing. Pulling it down (F5,
+// Ctrl+R, the wheel at the top) runs the refresh step.
 
 #include <QList>
 #include <QWidget>

@@ -62,7 +62,6 @@ CustomersScreen::CustomersScreen(const ScreenArgs &args, QWidget *parent)
         QStringLiteral("Add First Customer"), [this] { openAdd(); });
     m_state = new ListStateView(m_list, empty);
     connect(m_state, &ListStateView::retryRequested, this, [this] { m_data.customersProvider().invalidate(); });
-    addPullToRefresh(this, m_list, [this] { m_data.refreshAll(); });
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("customersColumn"));
@@ -83,6 +82,7 @@ CustomersScreen::CustomersScreen(const ScreenArgs &args, QWidget *parent)
     layout->addWidget(m_type);
     layout->addWidget(m_state, 1);
     auto *frame = new DesktopMaxWidth(column, customersStyle::listMaxWidth);
+    addPullToRefresh(this, frame, [this] { m_data.refreshAll(); });
     customersui::scope(frame);
     page->setBody(frame);
     page->showFooter(m_data, m_router);

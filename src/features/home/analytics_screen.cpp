@@ -186,7 +186,6 @@ AnalyticsScreen::AnalyticsScreen(const ScreenArgs &args, QWidget *parent)
     m_pdf = m_page->addBarAction(QStringLiteral("analyticsPdfAction"), QStringLiteral("Generate && View PDF"),
                                  QStringLiteral("This month's profit and loss as a PDF"));
     connect(m_pdf, &QAction::triggered, this, &AnalyticsScreen::generatePdf);
-    addPullToRefresh(this, m_scroll, [this] { refresh(); })->setObjectName(QStringLiteral("analyticsRefreshAction"));
 
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("analyticsColumn"));
@@ -200,6 +199,7 @@ AnalyticsScreen::AnalyticsScreen(const ScreenArgs &args, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(new DesktopMaxWidth(m_column, homeStyle::analyticsMaxWidth));
     m_page->setBody(m_scroll);
+    addAwaitedPullToRefresh(this, m_scroll, [this] { return refresh(); })->setObjectName(QStringLiteral("analyticsRefreshAction"));
     m_page->showFooter(m_data, args.router);
 
     SharedData &data = m_data;
@@ -215,17 +215,19 @@ AnalyticsScreen::AnalyticsScreen(const ScreenArgs &args, QWidget *parent)
     reload();
 }
 
-void AnalyticsScreen::refresh()
+QCoro::Task<void> AnalyticsScreen::refresh()
 {
     if (m_locked)
-        return;
-    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<void> {
-        m_data.refreshAll();
-        reload();
-        if (reading())
-            co_await nextSignal(this, &AnalyticsScreen::figuresRead);
-        (void)self;
-    });
+        co_return;
+    m_data.refreshAll();
+    reload();
+    while (reading()) {
+        // The wait in a local of its own (GCC 12 and an awaited temporary
+        // in a condition).
+        const bool read = co_await nextSignal(this, &AnalyticsScreen::figuresRead);
+        if (!read)
+            co_return;
+    }
 }
 
 void AnalyticsScreen::reload()

@@ -41,8 +41,9 @@ public:
     bool reading() const { return m_taken != m_generation; }
     QAction *pdfAction() const { return m_pdf; }
 
-    // The refresh step, as pulling the page down runs it.
-    void refresh();
+    // The refresh step, as pulling the page down runs it; ends when the
+    // figures are read again.
+    QCoro::Task<void> refresh();
 
 Q_SIGNALS:
     void figuresRead();

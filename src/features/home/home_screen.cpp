@@ -96,19 +96,10 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(new DesktopMaxWidth(m_column, homeStyle::maxWidth));
-    auto *body = new QWidget;
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->setSpacing(0);
-    m_refreshLine = ui::label(QStringLiteral("Refreshing…"), QStringLiteral("homeRefreshing"));
-    m_refreshLine->setAlignment(Qt::AlignCenter);
-    m_refreshLine->hide();
-    bodyLayout->addWidget(m_refreshLine);
-    bodyLayout->addWidget(m_scroll, 1);
-    page->setBody(body);
+    page->setBody(m_scroll);
     layout->addWidget(page);
 
-    addPullToRefresh(this, m_scroll, [this] { refresh(); })->setObjectName(QStringLiteral("homeRefreshAction"));
+    addAwaitedPullToRefresh(this, m_scroll, [this] { return refresh(); })->setObjectName(QStringLiteral("homeRefreshAction"));
 
     // The lists' news of one turn of the event loop (a sale changes several
     // lists) start one read, after they all arrived.
@@ -137,26 +128,25 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
     reload();
 }
 
-void HomeScreen::refresh()
+QCoro::Task<void> HomeScreen::refresh()
 {
+    // A refresh already under way, or a sheet the screen opened, is left to
+    // end first.
     if (m_refreshing || actionRunning(this))
-        return;
+        co_return;
+    QPointer<HomeScreen> self(this);
     m_refreshing = true;
-    m_refreshLine->show();
-    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<void> {
-        m_data.refreshAll();
-        reload();
-        if (reading())
-            co_await nextSignal(this, &HomeScreen::figuresRead);
-        if (!self)
+    m_data.refreshAll();
+    reload();
+    while (reading()) {
+        // The wait in a local of its own (GCC 12 and an awaited temporary
+        // in a condition).
+        const bool read = co_await nextSignal(this, &HomeScreen::figuresRead);
+        if (!read)
             co_return;
-        m_refreshing = false;
-        m_refreshLine->hide();
-    });
-    if (!actionRunning(this)) {
-        m_refreshing = false;
-        m_refreshLine->hide();
     }
+    if (self)
+        m_refreshing = false;
 }
 
 void HomeScreen::showEvent(QShowEvent *event)

@@ -13,8 +13,8 @@
 // its new figures in place.
 //
 // Pulling down: on the desktop, F5 or Ctrl+R, or the mouse wheel turned
-// further up while the page is at its top, runs the refresh step; a line
-// says "Refreshing…" until the figures are read again.
+// further up while the page is at its top, runs the refresh step; the pull's
+// ring shows until the figures are read again.
 
 #include "shared/models/sale.h"
 
@@ -26,7 +26,6 @@
 #include <memory>
 
 class QAction;
-class QLabel;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
@@ -55,8 +54,9 @@ public:
     // "Record Sale" and "💰 Sell": the quick sale, the counter screen, the
     // agent desk, or a toast, by the business's modules.
     void openSale();
-    // The refresh step, as pulling the page down runs it.
-    void refresh();
+    // The refresh step, as pulling the page down runs it; ends when the
+    // figures are read again.
+    QCoro::Task<void> refresh();
 
 Q_SIGNALS:
     // A read of the figures ended (with them, or failed).
@@ -84,7 +84,6 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
-    QLabel *m_refreshLine = nullptr;
     // The figures as last worked out (none before the first read ends).
     std::shared_ptr<const home::HomeFigures> m_figures;
     // The widgets of the page built last that show figures.

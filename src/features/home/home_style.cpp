@@ -126,7 +126,6 @@ QLabel#savingsText { font-size: 13px; }
 QLabel#warehouseCardChevron { font-size: 24px; }
 QPushButton#savingsNotify { background: %8; color: %5; border: none; border-radius: 12px; padding: 10px;
     font-size: 14px; font-weight: bold; }
-QLabel#homeRefreshing { color: %3; font-size: 12px; padding: 4px; }
 QWidget#analyticsColumn { background: %10; }
 QFrame#analyticsBanner { background: %5; border-radius: 16px; }
 QFrame#analyticsBanner[loss="true"] { background: %11; }

@@ -395,7 +395,7 @@ QWidget *StockScreen::buildProducts()
                                  QStringLiteral("Add First Item"), [this] { newProduct(); });
     empty->setObjectName(QStringLiteral("stockEmpty"));
     m_state = new ListStateView(m_list, empty, page);
-    addPullToRefresh(this, m_list, [this] { m_data.refreshAll(); });
+    addPullToRefresh(this, page, [this] { m_data.refreshAll(); });
     connect(m_state, &ListStateView::retryRequested, m_reader, &StockReader::reload);
     layout->addWidget(m_state, 1);
 

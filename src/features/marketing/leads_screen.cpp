@@ -125,13 +125,13 @@ LeadsScreen::LeadsScreen(const ScreenArgs &args, QWidget *parent) : QWidget(pare
     SharedData &data = m_data;
     const auto reload = [&data] { marketing::leadsList(data).invalidate(); };
     connect(m_state, &ListStateView::retryRequested, this, reload);
-    addPullToRefresh(this, nullptr, reload)->setObjectName(QStringLiteral("marketingRefreshAction"));
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("marketingColumn"));
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(14, 14, 14, 0);
     columnLayout->addWidget(m_state);
     page->setBody(new DesktopMaxWidth(column, maxWidth));
+    addPullToRefresh(this, page->body(), reload)->setObjectName(QStringLiteral("marketingRefreshAction"));
     layout->addWidget(page);
 
     auto &leads = marketing::leadsList(data);

@@ -108,10 +108,9 @@ MarketingCalendarScreen::MarketingCalendarScreen(const ScreenArgs &args, QWidget
     columnLayout->setContentsMargins(14, 14, 14, 0);
     columnLayout->addWidget(m_state);
     page->setBody(new DesktopMaxWidth(column, maxWidth));
-    layout->addWidget(page);
-
-    addPullToRefresh(this, nullptr, [&data] { marketing::refreshMarketing(data); })
+    addPullToRefresh(this, page->body(), [&data] { marketing::refreshMarketing(data); })
         ->setObjectName(QStringLiteral("marketingRefreshAction"));
+    layout->addWidget(page);
 
     auto &entries = marketing::calendarList(data);
     connect(&entries, &SharedValue::changed, this, &MarketingCalendarScreen::showEntries);

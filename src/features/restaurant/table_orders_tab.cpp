@@ -9,6 +9,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/list_state_view.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/restaurant/restaurant_day_parts.h"
 #include "features/restaurant/table_rules.h"
@@ -366,12 +367,9 @@ TableOrdersTab::TableOrdersTab(const ScreenArgs &args, QWidget *parent)
     m_state = new ListStateView(list, noOpenTablesState());
     column->addWidget(m_state, 1);
 
-    auto *refresh = new QAction(tr("Refresh"), this);
-    refresh->setObjectName(QStringLiteral("ordersRefreshAction"));
-    refresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QAction::triggered, this, &TableOrdersTab::reload);
-    addAction(refresh);
+    // The pull asks the service again and ends without waiting for its
+    // answer; the list stays as it was until the answer comes.
+    addPullToRefresh(this, this, [this] { reload(); })->setObjectName(QStringLiteral("ordersRefreshAction"));
     connect(m_state, &ListStateView::retryRequested, this, &TableOrdersTab::reload);
 
     connect(&m_data.openTabsProvider(), &SharedValue::changed, this, &TableOrdersTab::showTabs);

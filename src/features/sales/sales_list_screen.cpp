@@ -128,7 +128,6 @@ void SalesScreen::build()
     m_list = new CardList(QStringLiteral("salesList"), m_model,
                           [this](const QModelIndex &index) { return cardOf(m_model->at(index.row())); }, column);
     connect(m_list, &CardList::actionTriggered, this, &SalesScreen::runCardAction);
-    addPullToRefresh(this, m_list, [this] { m_data.refreshAll(); });
     auto *empty = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), saleslist::emptyMessage(m_period));
     empty->setObjectName(QStringLiteral("salesEmpty"));
     m_state = new ListStateView(m_list, empty, column);
@@ -136,6 +135,7 @@ void SalesScreen::build()
     layout->addWidget(m_state, 1);
 
     m_page->setBody(new DesktopMaxWidth(column, salesStyle::salesMaxWidth));
+    addPullToRefresh(this, m_page->body(), [this] { m_data.refreshAll(); });
     makePageLayout(this)->addWidget(m_page);
 
     connect(m_barAction, &QAction::triggered, this, [this] {

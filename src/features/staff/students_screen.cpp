@@ -80,7 +80,6 @@ StudentsScreen::StudentsScreen(const ScreenArgs &args, QWidget *parent)
         QStringLiteral("Add First Student"), [this] { openAdd(); });
     m_state = new ListStateView(m_list, empty);
     connect(m_state, &ListStateView::retryRequested, this, [this] { m_data.studentsProvider().invalidate(); });
-    addPullToRefresh(this, m_list, [this] { m_data.refreshAll(); });
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("payrollColumn"));
@@ -93,6 +92,7 @@ StudentsScreen::StudentsScreen(const ScreenArgs &args, QWidget *parent)
     layout->addWidget(m_search);
     layout->addWidget(m_state, 1);
     auto *frame = new DesktopMaxWidth(column, payrollStyle::contentMaxWidth);
+    addPullToRefresh(this, frame, [this] { m_data.refreshAll(); });
     payrollStyle::scope(frame);
     page->setBody(frame);
     page->showFooter(m_data, m_router);

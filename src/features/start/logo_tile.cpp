@@ -1,11 +1,9 @@
 #include "features/start/logo_tile.h"
 
 #include "core/theme/theme.h"
-#include "features/start/start_style.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimerEvent>
 
 namespace {
 // Room around the tile for its soft shadow.
@@ -59,43 +57,4 @@ void LogoTile::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(QColor::fromRgba(theme::white));
     p.drawText(tile, Qt::AlignCenter, QStringLiteral("T"));
-}
-
-ProgressRing::ProgressRing(int size, QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("progressRing"));
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void ProgressRing::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QColor::fromRgba(startStyle::accentRing), 2);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    p.drawArc(ring, -m_angle * 16, 270 * 16);
-}
-
-void ProgressRing::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_timer)
-        return;
-    m_angle = (m_angle + 12) % 360;
-    update();
-}
-
-void ProgressRing::showEvent(QShowEvent *)
-{
-    if (!m_timer)
-        m_timer = startTimer(33);
-}
-
-void ProgressRing::hideEvent(QHideEvent *)
-{
-    if (m_timer)
-        killTimer(m_timer);
-    m_timer = 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/progress_ring.h"
+
 #include <QWidget>
 
 // The amber logo tile with its white letter "T", painted at a scale and an
@@ -27,23 +29,4 @@ private:
     int m_letterSize;
     qreal m_scale = 1.0;
     qreal m_opacity = 1.0;
-};
-
-// A small spinning ring (the splash's progress ring).
-class ProgressRing : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ProgressRing(int size, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    int m_angle = 0;
-    int m_timer = 0;
 };

@@ -12,7 +12,6 @@ inline constexpr QRgb onBrandMuted = 0x80FFFFFF;   // 50 %
 inline constexpr QRgb onBrandSoft = 0x8CFFFFFF;    // 55 %: descriptions
 inline constexpr QRgb onBrandHover = 0x24FFFFFF;   // 14 %: a card under the pointer
 inline constexpr QRgb accentTint = 0x33F59E0B;     // amber icon tiles
-inline constexpr QRgb accentRing = 0xB3F59E0B;     // 70 %: the splash's progress ring
 inline constexpr int splashLogoSize = 96;
 inline constexpr int splashLogoRadius = 26;
 inline constexpr int splashLetterSize = 52;

@@ -200,7 +200,7 @@ StockMovementScreen::StockMovementScreen(const ScreenArgs &args, QWidget *parent
     connect(m_pdfAction, &QAction::triggered, this, [this] { exportLog(true); });
     connect(m_csvAction, &QAction::triggered, this, [this] { exportLog(false); });
     connect(&m_data.allBatchesProvider(), &SharedValue::changed, this, &StockMovementScreen::refreshIfStale);
-    addPullToRefresh(this, m_list, [this] { load(); });
+    addPullToRefresh(this, m_views->widget(0), [this] { load(); });
     connect(&m_data.allLocationsProvider(), &SharedValue::changed, this, [this] {
         showLocationChips();
         m_list->refreshCards();

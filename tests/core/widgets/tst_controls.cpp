@@ -8,6 +8,7 @@
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/period_tab_bar.h"
 #include "core/widgets/product_grid.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/stat_card.h"
@@ -17,6 +18,8 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -909,6 +912,90 @@ private slots:
         view.showRows(0);
         QVERIFY(other->isVisible());
         QCOMPARE(view.emptyState(), other);
+    }
+
+    // Pulling down: the wheel turned on up over the page pulls when nothing
+    // under the pointer can scroll up any further, in every state of the
+    // list; a list scrolled down scrolls to its top first. The ring shows
+    // while the refresh runs and ends with it (an awaited refresh ends
+    // when its task does).
+    void pullInEveryState()
+    {
+        const auto shortest = setPullRingShortestShow(std::chrono::milliseconds(0));
+        KeyedListModel<CardRow> model([](const CardRow &r) { return r.id; },
+                                      [](const CardRow &, int) { return QVariant(); });
+        auto *list = new CardList(QStringLiteral("cards"), &model, [&model](const QModelIndex &index) {
+            return cardOf(model.at(index.row()));
+        });
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *search = new QLineEdit;
+        column->addWidget(search);
+        auto *view = new ListStateView(list, new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"),
+                                                            QStringLiteral("None today.")));
+        column->addWidget(view, 1);
+        int pulls = 0;
+        // Each refresh runs until the test opens the gate.
+        QObject gate;
+        addAwaitedPullToRefresh(&page, &page, [&pulls, &gate]() -> QCoro::Task<> {
+            ++pulls;
+            co_await qCoro(&gate, &QObject::objectNameChanged);
+        });
+        page.resize(600, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *ring = page.findChild<QWidget *>(QStringLiteral("pullIndicator"));
+        QVERIFY(ring && ring->isHidden());
+        const auto finish = [&gate, ring] {
+            QCoreApplication::processEvents();
+            QVERIFY(ring->isVisible()); // the refresh still runs
+            gate.setObjectName(gate.objectName() + QLatin1Char('x'));
+            QTRY_VERIFY(ring->isHidden());
+        };
+
+        // Loading, failed, empty: the view standing for the list pulls.
+        turnWheel(view, 3);
+        QCOMPARE(pulls, 1);
+        finish();
+        view->showFailed(QStringLiteral("disk I/O error"));
+        turnWheel(view, 1);
+        turnWheel(view, 2);
+        QCOMPARE(pulls, 2);
+        finish();
+        view->showRows(0);
+        turnWheel(view, 3);
+        QCOMPARE(pulls, 3);
+        finish();
+        // Down, or a pull broken by a turn down, never pulls.
+        turnWheel(view, 2);
+        turnWheel(view, -1);
+        turnWheel(view, 2);
+        turnWheel(view, -3);
+        QCOMPARE(pulls, 3);
+        // Over the field above the list too.
+        turnWheel(search, 3);
+        QCOMPARE(pulls, 4);
+        finish();
+
+        // A short list at its top, then a long one scrolled down: it
+        // scrolls to the top before it pulls.
+        model.apply(cardRows(2));
+        view->showRows(model.rowCount());
+        turnWheel(list->viewport(), 3);
+        QCOMPARE(pulls, 5);
+        finish();
+        model.apply(cardRows(60));
+        view->showRows(model.rowCount());
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->singleStep() * 2);
+        turnWheel(list->viewport(), 3);
+        QCOMPARE(bar->value(), bar->minimum());
+        QCOMPARE(pulls, 5);
+        turnWheel(list->viewport(), 3);
+        QCOMPARE(pulls, 6);
+        finish();
+        setPullRingShortestShow(shortest);
     }
 
     void footerTabs()

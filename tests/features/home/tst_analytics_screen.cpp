@@ -12,10 +12,13 @@
 #include "support/sale_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
+#include "support/wheel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -187,6 +190,17 @@ private Q_SLOTS:
         QCOMPARE(cardTexts(&screen, "Your Top Customers"), QStringList{"(no card)"});
         QVERIFY(analyticsTexts(&screen).contains(QStringLiteral("+₦0")));
         shots::take(screen, QStringLiteral("analytics_empty"));
+
+        // The wheel turned on up over the page refreshes it; the ring turns
+        // until the figures are read again.
+        QSignalSpy refreshed(s.data.get(), &SharedData::refreshed);
+        auto *ring = screen.findChild<QWidget *>(QStringLiteral("pullIndicator"));
+        QVERIFY(ring && ring->isHidden());
+        turnWheel(screen.findChild<QScrollArea *>(QStringLiteral("homeScroll"))->viewport(), 3);
+        QCOMPARE(refreshed.size(), 1);
+        QVERIFY(ring->isVisible());
+        QTRY_VERIFY(!screen.reading());
+        QTRY_VERIFY(ring->isHidden());
     }
 
     // "Generate & View PDF" opens this month's profit and loss statement

@@ -1,5 +1,6 @@
 #include "core/router/router.h"
 #include "core/theme/theme.h"
+#include "core/widgets/pull_refresh.h"
 #include "core/widgets/stat_card.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/agent_desk/pos_entry_sheet.h"
@@ -18,6 +19,7 @@
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
+#include "support/wheel.h"
 #include "support/worker_hold.h"
 
 #include <QApplication>
@@ -480,7 +482,8 @@ private Q_SLOTS:
     }
 
     // F5 (the desktop's pull) runs the refresh step: a sale written
-    // without one shows, and the line says so until the figures are back.
+    // without one shows, and the pull's ring turns until the figures are
+    // back, also when the page is shorter than the window.
     void refreshByKeyboardAndWheel()
     {
         HomeSetup s({"inventory"}, UserRole::manager);
@@ -498,27 +501,32 @@ private Q_SLOTS:
         screen.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
         screen.setFocus();
+        auto *ring = screen.findChild<QWidget *>(QStringLiteral("pullIndicator"));
+        QVERIFY(ring && ring->isHidden());
+        const auto shortest = setPullRingShortestShow(std::chrono::milliseconds(0));
         {
             // The figures' read waits on the held pool, so the refresh is
-            // still going when it is looked at.
+            // still going when it is looked at, after the lists it marked
+            // have been read again (the queued calls alone are run: painting
+            // may itself wait on the pool).
             WorkerHold hold;
             QVERIFY(hold.holding());
             QTest::keyClick(&screen, Qt::Key_F5);
             QVERIFY(screen.refreshing());
-            QVERIFY(screen.findChild<QLabel *>(QStringLiteral("homeRefreshing"))->isVisible());
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            QVERIFY(screen.refreshing());
+            QVERIFY(ring->isVisible());
         }
         QTRY_VERIFY(!screen.refreshing());
-        QVERIFY(!screen.findChild<QLabel *>(QStringLiteral("homeRefreshing"))->isVisible());
+        QTRY_VERIFY(ring->isHidden());
+        setPullRingShortestShow(shortest);
         QCOMPARE(tileTexts(&screen, "transactionsTile").value(1), QStringLiteral("1"));
 
         const QByteArray evening = todayAt(8);
         s.f.db->addSale(sale(s.f.bizId, "s-wheel", {stockLine(kRice, 1, 1000, 500)}, PaymentMode::cash, evening.constData()));
-        auto *viewport = screen.findChild<QScrollArea *>(QStringLiteral("homeScroll"))->viewport();
-        for (int notch = 0; notch < 3; ++notch) {
-            QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(viewport, &wheel);
-        }
+        turnWheel(screen.findChild<QScrollArea *>(QStringLiteral("homeScroll"))->viewport(), 3);
+        QVERIFY(ring->isVisible());
         QTRY_COMPARE(tileTexts(&screen, "transactionsTile").value(1), QStringLiteral("2"));
         QTRY_VERIFY(!screen.refreshing());
     }

@@ -13,7 +13,9 @@
 #include "shared/models/marketing.h"
 #include "support/platform_answers.h"
 #include "support/screen_shots.h"
+#include "support/wheel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -197,6 +199,64 @@ private Q_SLOTS:
         QTRY_COMPARE(toastOf(&screen), QStringLiteral("Something went wrong. Tap to retry."));
         QCOMPARE(screen.list()->model()->rowCount(), 3);
         QVERIFY(!screen.generating());
+    }
+
+    // The calendar and the leads are pulled down in every state: failed,
+    // empty and with rows alike, by the wheel turned on up and by F5; each
+    // pull reads the list again and the ring shows, then ends.
+    void calendarAndLeadsPulledInEveryState_data()
+    {
+        QTest::addColumn<bool>("leads");
+        QTest::addColumn<QString>("start"); // "failed", "empty" or "rows"
+        for (const bool leads : {false, true}) {
+            for (const char *start : {"failed", "empty", "rows"})
+                QTest::addRow("%s, %s", leads ? "leads" : "calendar", start) << leads << QString::fromLatin1(start);
+        }
+    }
+    void calendarAndLeadsPulledInEveryState()
+    {
+        QFETCH(bool, leads);
+        QFETCH(QString, start);
+        MarketingSetup s;
+        const QString path = leads ? kLeads : kCalendar;
+        if (start == QLatin1String("failed"))
+            s.f.fake.scriptReply(path, {500, QJsonObject{}}, -1, "GET");
+        else if (start == QLatin1String("rows") && leads)
+            s.f.fake.setCollection(kLeads, {{{"id", "l1"}, {"name", "Chidi"}, {"phone", "0803 111 2222"}, {"status", "new"}}});
+        else if (start == QLatin1String("rows"))
+            s.f.fake.setCollection(kCalendar, {{{"id", "c1"}, {"date", "2025-03-05"}, {"suggestion_type", "promo"},
+                                                {"suggestion_text", "Weekend promo"}, {"completed", false}}});
+        std::unique_ptr<QWidget> screen;
+        if (leads)
+            screen = std::make_unique<LeadsScreen>(s.args());
+        else
+            screen = std::make_unique<MarketingCalendarScreen>(s.args());
+        showAt(*screen);
+        QApplication::setActiveWindow(screen.get());
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        auto *state = screen->findChild<ListStateView *>();
+        const ListStateView::State expected = start == QLatin1String("failed") ? ListStateView::State::failed
+                                              : start == QLatin1String("empty") ? ListStateView::State::empty
+                                                                                : ListStateView::State::list;
+        QTRY_COMPARE(state->state(), expected);
+        auto *ring = screen->findChild<QWidget *>(QStringLiteral("pullIndicator"));
+        QVERIFY(ring && ring->isHidden());
+        s.f.fake.clearScripts();
+        const auto reads = [&s, &path] { return s.f.fake.requestsTo(path, "GET").size(); };
+
+        qsizetype before = reads();
+        turnWheel(state, 3);
+        QVERIFY(ring->isVisible());
+        shots::take(*screen, QStringLiteral("marketing_%1_pulled_%2").arg(leads ? QStringLiteral("leads") : QStringLiteral("calendar"), start));
+        QTRY_VERIFY(reads() > before);
+        QTRY_COMPARE(state->state(), start == QLatin1String("rows") ? ListStateView::State::list
+                                                                    : ListStateView::State::empty);
+        QTRY_VERIFY(ring->isHidden());
+        before = reads();
+        QTest::keyClick(screen.get(), Qt::Key_F5);
+        QVERIFY(ring->isVisible());
+        QTRY_VERIFY(reads() > before);
+        QTRY_VERIFY(ring->isHidden());
     }
 
     void calendarEmoji_data()

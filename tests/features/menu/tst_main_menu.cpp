@@ -10,6 +10,13 @@
 #include "core/widgets/placeholder_screen.h"
 #include "core/providers/shared_data.h"
 #include "support/wheel.h"
+#include "support/sale_rows.h"
+#include "support/stock_rows.h"
+#include "core/storage/app_database.h"
+#include "core/widgets/list_state_view.h"
+#include "shared/models/pos_transaction.h"
+#include "shared/models/student.h"
+#include "shared/utils/helpers.h"
 
 #include <QAbstractScrollArea>
 #include <QSignalSpy>
@@ -41,6 +48,53 @@ void tap(QWidget *widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
+// One record of what the screen at `path` lists.
+void addRowFor(menutest::Setup &s, const QString &path)
+{
+    AppDatabase &db = *s.f.db;
+    const QString biz = s.f.bizId;
+    if (path == QLatin1String("/stock")) {
+        db.upsertInventoryItem(stockrows::item(biz, QStringLiteral("item-rice"), QStringLiteral("Rice"), 1000));
+        db.addBatch(stockrows::batch(QStringLiteral("b-rice"), QStringLiteral("item-rice"), 4));
+    } else if (path == QLatin1String("/sales")) {
+        Sale sale = salerows::sale(biz, QStringLiteral("s-1"), {salerows::stockLine(QStringLiteral("item-rice"), 1, 1500, 1000)});
+        sale.createdAt = nowLocal();
+        db.addSale(sale);
+    } else if (path == QLatin1String("/customers")) {
+        db.upsertCustomer(salerows::customer(biz, QStringLiteral("c-1")));
+    } else if (path == QLatin1String("/credit")) {
+        Customer owes = salerows::customer(biz, QStringLiteral("c-1"), 2500);
+        owes.debtSince = nowLocal().addDays(-3);
+        db.upsertCustomer(owes);
+    } else if (path == QLatin1String("/students")) {
+        Student student;
+        student.id = QStringLiteral("st-1");
+        student.bizId = biz;
+        student.name = QStringLiteral("Chioma");
+        student.program = QStringLiteral("Tailoring");
+        student.totalFee = 60000;
+        student.startDate = nowLocal().addDays(-10);
+        student.createdAt = student.startDate;
+        student.updatedAt = student.startDate;
+        db.upsertStudent(student);
+    } else if (path == QLatin1String("/pos")) {
+        POSTransaction t;
+        t.id = generateId();
+        t.bizId = biz;
+        t.ref = QStringLiteral("QV1");
+        t.type = POSTransaction::typeWithdrawal;
+        t.amount = 5000;
+        t.commission = 100;
+        t.staffId = QStringLiteral("u-1");
+        t.createdAt = nowLocal();
+        db.recordPOSTransaction(t, QStringLiteral("POS Withdrawal commission"));
+    } else if (path == QLatin1String("/accounts")) {
+        Sale sale = salerows::sale(biz, generateId(), {salerows::stockLine(QStringLiteral("item-rice"), 1, 1500, 1000)});
+        sale.createdAt = nowLocal();
+        db.addIncome(salerows::saleIncome(sale, 1500));
+    }
+}
+
 } // namespace
 
 class TestMainMenu : public QObject
@@ -50,33 +104,34 @@ class TestMainMenu : public QObject
 private Q_SLOTS:
     void initTestCase() { theme::apply(*qApp); }
 
-    // Every list that can be pulled down refreshes the same way: F5,
-    // Ctrl+R, or the wheel turned on up while the list is at its top.
+    // Every list that can be pulled down refreshes the same way, with rows
+    // and empty alike: F5, Ctrl+R, or the wheel turned on up over the page
+    // (the list at its top, or the empty view standing in its place); the
+    // pull's ring shows and ends. Turned down, the wheel only scrolls.
     void listsRefreshWhenPulled_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("list");
-        // The wheel goes to the list's own viewport rather than to the
-        // widget under its middle.
-        QTest::addColumn<bool>("direct");
-        QTest::newRow("stock") << "/stock" << "stockList" << false;
-        QTest::newRow("sales") << "/sales" << "salesList" << false;
-        QTest::newRow("customers") << "/customers" << "customerList" << false;
-        QTest::newRow("students") << "/students" << "studentList" << false;
-        QTest::newRow("agent desk") << "/pos" << "deskTransactions" << false;
-        // The page's middle is its ledger search, and here a wheel sent to a
-        // control inside the page is not passed on to the page (in the
-        // running application it is).
-        QTest::newRow("accounts") << "/accounts" << "accountsScroll" << true;
+        QTest::addColumn<bool>("rows");
+        const QList<std::pair<const char *, const char *>> screens{
+            {"/stock", "stockList"},          {"/sales", "salesList"},     {"/customers", "customerList"},
+            {"/credit", "debtorList"},        {"/students", "studentList"}, {"/pos", "deskTransactions"},
+            {"/accounts", "accountsScroll"}};
+        for (const auto &[path, list] : screens) {
+            QTest::addRow("%s, rows", path) << QString::fromLatin1(path) << QString::fromLatin1(list) << true;
+            QTest::addRow("%s, empty", path) << QString::fromLatin1(path) << QString::fromLatin1(list) << false;
+        }
     }
 
     void listsRefreshWhenPulled()
     {
         QFETCH(QString, path);
         QFETCH(QString, list);
-        QFETCH(bool, direct);
+        QFETCH(bool, rows);
         menutest::Setup s({QStringLiteral("inventory"), QStringLiteral("services"), QStringLiteral("pos")},
                           menutest::user(QString(), UserRole::owner));
+        if (rows)
+            addRowFor(s, path);
         const std::unique_ptr<Router> routerOwner = s.makeRouter();
         Router &router = *routerOwner;
         registerScreens(router);
@@ -89,36 +144,46 @@ private Q_SLOTS:
         router.go(path);
         QWidget *screen = router.currentScreen();
         QVERIFY(screen);
-        // The list itself; while it is empty its empty view stands in its place.
-        QAbstractScrollArea *scroll = nullptr;
-        for (auto *area : screen->findChildren<QAbstractScrollArea *>(list)) {
-            if (!scroll || area->isVisible())
-                scroll = area;
-        }
+        auto *scroll = screen->findChild<QAbstractScrollArea *>(list);
         QVERIFY(scroll);
+        // Where the wheel is turned: the middle of what stands for the list
+        // (the list, or its empty view); the accounts page is one scroll.
+        QWidget *over = scroll;
+        if (auto *state = qobject_cast<ListStateView *>(scroll->parentWidget())) {
+            over = state;
+            QTRY_VERIFY(state->state() != ListStateView::State::loading);
+            QCOMPARE(state->state(), rows ? ListStateView::State::list : ListStateView::State::empty);
+        } else {
+            QVERIFY(scroll->isVisible());
+        }
         QCoreApplication::processEvents();
+        QWidget *ring = nullptr;
+        for (QWidget *candidate : screen->findChildren<QWidget *>(QStringLiteral("pullIndicator")))
+            if (candidate->parentWidget()->isVisible())
+                ring = candidate;
+        QVERIFY(ring);
+        QVERIFY(ring->isHidden());
+
+        // Counted around each step alone: the store's background work may
+        // refresh the lists too while the pictures are taken.
         QSignalSpy refreshed(s.data.get(), &SharedData::refreshed);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_F5);
-        QCOMPARE(refreshed.size(), 1);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_R,
-                        Qt::ControlModifier);
-        QCOMPARE(refreshed.size(), 2);
-        if (!scroll->isVisible())
-            return;
-        QWidget *viewport = scroll->viewport();
-        const auto turn = [viewport, direct](int notches) {
-            if (!direct)
-                return turnWheel(viewport, notches);
-            const QPointF middle = viewport->rect().center();
-            QWheelEvent event(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(viewport, &event);
+        const auto refreshes = [&refreshed](const std::function<void()> &step) {
+            const qsizetype before = refreshed.size();
+            step();
+            return refreshed.size() - before;
         };
-        turn(3);
-        QCOMPARE(refreshed.size(), 3);
+        const auto key = [view](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, k, modifiers);
+        };
+        QCOMPARE(refreshes([&] { key(Qt::Key_F5); }), 1);
+        QVERIFY(ring->isVisible());
+        menutest::shoot(*view, QStringLiteral("pull%1_%2").arg(QString(path).replace(QLatin1Char('/'), QLatin1Char('_')),
+                                                               rows ? QStringLiteral("rows") : QStringLiteral("empty")));
+        QCOMPARE(refreshes([&] { key(Qt::Key_R, Qt::ControlModifier); }), 1);
+        QCOMPARE(refreshes([&] { turnWheel(over, 3); }), 1);
         // Turned down, it only scrolls.
-        turn(-3);
-        QCOMPARE(refreshed.size(), 3);
+        QCOMPARE(refreshes([&] { turnWheel(over, -3); }), 0);
+        QTRY_VERIFY(ring->isHidden());
     }
 
     void tilesFollowRolePermissionsModulesAndPin_data()

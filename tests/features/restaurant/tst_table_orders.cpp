@@ -16,6 +16,7 @@
 #include "restaurant_setup.h"
 #include "support/screen_shots.h"
 #include "support/wait_task.h"
+#include "support/wheel.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -352,6 +353,71 @@ private Q_SLOTS:
         QTRY_VERIFY(tab->stateView()->emptyState()->objectName() == QLatin1String("tablesEmpty"));
         QCOMPARE(tab->stateView()->state(), ListStateView::State::empty);
         shots::take(window, QStringLiteral("restaurant_orders_empty"));
+    }
+
+    // Pulling down asks the service again in the failed, empty and list
+    // states alike (the wheel turned on up, F5, Ctrl+R); the ring ends at
+    // once, without waiting for the new list.
+    void pulledDownInEveryState()
+    {
+        Restaurant r;
+        FakeService::Reply down;
+        down.status = 503;
+        r.f.fake.scriptReply(kTabs, down, -1, "GET");
+        auto *tab = new TableOrdersTab(r.args());
+        Holder window(tab, true);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ListStateView *state = tab->stateView();
+        QTRY_VERIFY(state->emptyState() && state->emptyState()->objectName() == QLatin1String("tablesFailed"));
+        auto *ring = tab->findChild<QWidget *>(QStringLiteral("pullIndicator"));
+        QVERIFY(ring && ring->isHidden());
+        const auto reads = [&r] { return r.f.fake.requestsTo(kTabs, "GET").size(); };
+
+        // Failed: the wheel reads again, and nothing open shows as empty.
+        r.f.fake.clearScripts();
+        qsizetype before = reads();
+        turnWheel(state, 3);
+        QVERIFY(ring->isVisible());
+        shots::take(window, QStringLiteral("restaurant_orders_pulled_failed"));
+        QTRY_VERIFY(reads() > before);
+        QTRY_COMPARE(state->state(), ListStateView::State::empty);
+        QCOMPARE(state->emptyState()->objectName(), QStringLiteral("tablesEmpty"));
+
+        // Empty: the wheel reads again and the tables come.
+        seedTabs(r.f.fake);
+        before = reads();
+        turnWheel(state, 3);
+        QTRY_VERIFY(reads() > before);
+        QTRY_COMPARE(tab->cards().size(), 2);
+        QCOMPARE(state->state(), ListStateView::State::list);
+
+        // The list: the keys and the wheel; the ring ends while the answer
+        // is still held back.
+        QTRY_VERIFY(ring->isHidden());
+        r.f.fake.holdAnswers(kTabs);
+        before = reads();
+        // (The window is made active again: on this platform it lost the
+        // activation while the cards came; not traced.)
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_F5);
+        QVERIFY(ring->isVisible());
+        shots::take(window, QStringLiteral("restaurant_orders_pulled_list"));
+        QTRY_COMPARE(r.f.fake.heldAnswers(), 1);
+        QTRY_VERIFY(ring->isHidden());
+        QCOMPARE(r.f.fake.heldAnswers(), 1);
+        r.f.fake.releaseAnswers();
+        QTRY_COMPARE(reads(), before + 1);
+        before = reads();
+        QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY(reads() > before);
+        before = reads();
+        turnWheel(state, 3);
+        QTRY_VERIFY(reads() > before);
+        QTRY_VERIFY(ring->isHidden());
+        QCOMPARE(tab->cards().size(), 2);
     }
 
     // The QR code carries the exact link, the table text percent-encoded;
