@@ -64,7 +64,12 @@ private:
 // and `object` is still there, false when `object` was destroyed first. A
 // signal sent more than once before the waiter runs resumes it once.
 //
-//     if (!co_await nextSignal(list, &SharedValue::changed)) co_return;
+//     ObjectWait changed = nextSignal(list, &SharedValue::changed);
+//     const bool came = co_await changed;
+//     if (!came) co_return;
+//
+// Keep the wait in a local as above: GCC 12 can destroy a temporary awaited
+// inside a condition too early, and the frame then resumes on a dead object.
 //
 // With `limit`, also false when the signal has not come within it.
 template<typename T, typename Signal>
