@@ -64,6 +64,8 @@ public:
     }
 
     QPointer<QWidget> m_cover;
+    // What had the keys before a covering page opened: it gets them back.
+    QPointer<QWidget> m_focusBack;
 
 signals:
     void answered(const QVariant &result);
@@ -391,6 +393,8 @@ QCoro::Task<QVariant> Router::openPage(QWidget *from, QWidget *page)
     QWidget *window = from->window();
     PageAnswer *answer = attachAnswer(page);
     answer->m_cover = page;
+    if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == window)
+        answer->m_focusBack = focused;
     page->setProperty(overlayProperty, true);
     leadBack(page);
     page->setParent(window);
@@ -408,9 +412,15 @@ void Router::answer(QWidget *page, const QVariant &result)
     if (!page)
         return;
     if (page->property(overlayProperty).toBool()) {
+        auto *answer = qobject_cast<PageAnswer *>(page->property(answerProperty).value<QObject *>());
+        const QPointer<QWidget> focusBack = answer ? answer->m_focusBack : nullptr;
         giveAnswer(page, result);
         page->hide();
         page->deleteLater();
+        // The keys go back where they were (a field of the sheet beneath),
+        // not on to the next widget of the window.
+        if (focusBack && focusBack->isVisible() && focusBack->isEnabled())
+            focusBack->setFocus(Qt::PopupFocusReason);
         return;
     }
     if (Router *router = of(page); router && router->currentScreen() == page)
