@@ -121,7 +121,10 @@ void BottomSheet::finish(bool accepted)
         return;
     m_open = false;
     hide();
-    if (m_previousFocus)
+    // What had the keys may have gone with the answer (a button the
+    // caller's page made anew): then the page that opened the sheet has
+    // them, not whatever follows in the window.
+    if (m_previousFocus && m_previousFocus->isVisible())
         m_previousFocus->setFocus(Qt::PopupFocusReason);
     else if (m_from && m_from->isVisible())
         m_from->setFocus(Qt::OtherFocusReason);
