@@ -105,7 +105,12 @@ void takeFocus(QWidget *view, QWidget *screen)
     if (!screen->isVisible())
         return;
     const QWidget *focused = QApplication::focusWidget();
-    if (focused && (screen->isAncestorOf(focused) || !view->isAncestorOf(focused)))
+    if (focused && !view->isAncestorOf(focused))
+        return;
+    // What the screen took stays, unless it names what takes its keys (a
+    // search) and they only drifted in as the screen before it hid (on to
+    // its back arrow).
+    if (focused && screen->isAncestorOf(focused) && (!screen->focusProxy() || focused == screen->focusProxy()))
         return;
     screen->setFocus();
 }
