@@ -64,6 +64,8 @@ public:
     }
 
     QPointer<QWidget> m_cover;
+    // What had the keys before a covering page opened: it gets them back.
+    QPointer<QWidget> m_focusBack;
 
 signals:
     void answered(const QVariant &result);
@@ -103,7 +105,12 @@ void takeFocus(QWidget *view, QWidget *screen)
     if (!screen->isVisible())
         return;
     const QWidget *focused = QApplication::focusWidget();
-    if (focused && (screen->isAncestorOf(focused) || !view->isAncestorOf(focused)))
+    if (focused && !view->isAncestorOf(focused))
+        return;
+    // What the screen took stays, unless it names what takes its keys (a
+    // search) and they only drifted in as the screen before it hid (on to
+    // its back arrow).
+    if (focused && screen->isAncestorOf(focused) && (!screen->focusProxy() || focused == screen->focusProxy()))
         return;
     screen->setFocus();
 }
@@ -391,6 +398,8 @@ QCoro::Task<QVariant> Router::openPage(QWidget *from, QWidget *page)
     QWidget *window = from->window();
     PageAnswer *answer = attachAnswer(page);
     answer->m_cover = page;
+    if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == window)
+        answer->m_focusBack = focused;
     page->setProperty(overlayProperty, true);
     leadBack(page);
     page->setParent(window);
@@ -408,9 +417,15 @@ void Router::answer(QWidget *page, const QVariant &result)
     if (!page)
         return;
     if (page->property(overlayProperty).toBool()) {
+        auto *answer = qobject_cast<PageAnswer *>(page->property(answerProperty).value<QObject *>());
+        const QPointer<QWidget> focusBack = answer ? answer->m_focusBack : nullptr;
         giveAnswer(page, result);
         page->hide();
         page->deleteLater();
+        // The keys go back where they were (a field of the sheet beneath),
+        // not on to the next widget of the window.
+        if (focusBack && focusBack->isVisible() && focusBack->isEnabled())
+            focusBack->setFocus(Qt::PopupFocusReason);
         return;
     }
     if (Router *router = of(page); router && router->currentScreen() == page)

@@ -335,10 +335,12 @@ protected:
         if (event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
             // Qt moves the focus on "as by Tab" when the focused widget is
-            // hidden (a page closed by a click on the side rail): only a
-            // Tab that follows the keyboard shows the ring.
+            // hidden (a page closed by a click on the side rail), and a sheet
+            // gives the keys on when it opens or closes: the ring shows only
+            // when that follows the keyboard, never after a click.
             const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-            marked = (tab && !m_mouseLast) || reason == Qt::ShortcutFocusReason || reason == Qt::PopupFocusReason;
+            const bool handedOn = tab || reason == Qt::PopupFocusReason;
+            marked = (handedOn && !m_mouseLast) || reason == Qt::ShortcutFocusReason;
         }
         markKeyboardFocus(widget, marked);
         return false;

@@ -56,6 +56,7 @@ BottomSheet::BottomSheet(QWidget *from, Placement placement, double heightShare)
             finish(false);
         });
     m_from = from;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
     hide();
 }
 
@@ -120,7 +121,10 @@ void BottomSheet::finish(bool accepted)
         return;
     m_open = false;
     hide();
-    if (m_previousFocus)
+    // What had the keys may have gone with the answer (a button the
+    // caller's page made anew): then the page that opened the sheet has
+    // them, not whatever follows in the window.
+    if (m_previousFocus && m_previousFocus->isVisible())
         m_previousFocus->setFocus(Qt::PopupFocusReason);
     else if (m_from && m_from->isVisible())
         m_from->setFocus(Qt::OtherFocusReason);
@@ -170,6 +174,58 @@ QList<QWidget *> BottomSheet::focusables() const
             found.append(w);
     }
     return found;
+}
+
+bool BottomSheet::holdsOrCovers(const QWidget *widget) const
+{
+    if (widget == this || m_body->isAncestorOf(widget))
+        return true;
+    // Another window (a dialog), or a widget of this window laid over the
+    // sheet: a sibling raised after it is drawn above it.
+    QWidget *window = parentWidget();
+    if (!window || widget->window() != window->window())
+        return true;
+    const QWidget *top = widget;
+    while (top && top->parentWidget() != window)
+        top = top->parentWidget();
+    if (!top)
+        return true;
+    const QObjectList &siblings = window->children();
+    return siblings.indexOf(const_cast<QWidget *>(top)) > siblings.indexOf(const_cast<BottomSheet *>(this));
+}
+
+void BottomSheet::followFocus(QWidget *now)
+{
+    if (!m_open)
+        return;
+    if (now && m_body->isAncestorOf(now)) {
+        m_lastInside = now;
+        return;
+    }
+    if (now && holdsOrCovers(now))
+        return;
+    // Put back once the change that moved the keys is over (a deleted
+    // widget gives them up from its destructor).
+    QTimer::singleShot(0, this, [this] { takeFocusBack(); });
+}
+
+void BottomSheet::takeFocusBack()
+{
+    if (!m_open || !isVisible() || !isActiveWindow())
+        return;
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && holdsOrCovers(focused) && focused != this)
+        return;
+    const QList<QWidget *> inside = focusables();
+    QWidget *target = nullptr;
+    if (m_lastInside && inside.contains(m_lastInside.data()))
+        target = m_lastInside;
+    else if (m_initialFocus && inside.contains(m_initialFocus.data()))
+        target = m_initialFocus;
+    else if (!inside.isEmpty())
+        target = inside.first();
+    if (target)
+        target->setFocus(Qt::PopupFocusReason);
 }
 
 bool BottomSheet::focusNextPrevChild(bool next)

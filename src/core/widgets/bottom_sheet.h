@@ -94,6 +94,13 @@ protected:
 private:
     void place();
     QList<QWidget *> focusables() const;
+    // The keys stay in the open sheet: when they go to the page beneath it
+    // or to nothing (the focused widget was deleted), they come back to
+    // where they last were in the sheet, else to its first stop. What lies
+    // over the sheet (a sheet or page opened from it) keeps them.
+    void followFocus(QWidget *now);
+    void takeFocusBack();
+    bool holdsOrCovers(const QWidget *widget) const;
 
     Placement m_placement;
     double m_heightShare;
@@ -106,5 +113,7 @@ private:
     // Given the keys while the window had none (a dialog over it was just
     // closed): given them again, with the ring, once the window has them.
     QPointer<QWidget> m_focusOnActivate;
+    // The last widget in the sheet that had the keys.
+    QPointer<QWidget> m_lastInside;
     bool m_open = false;
 };

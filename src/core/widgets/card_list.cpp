@@ -424,6 +424,12 @@ void CardDelegate::setPressed(const QModelIndex &index, const QString &action)
     m_pressedAction = action;
 }
 
+void CardDelegate::setKeyAction(const QModelIndex &index, const QString &action)
+{
+    m_keyIndex = index;
+    m_keyAction = action;
+}
+
 QString CardDelegate::actionAt(const QStyleOptionViewItem &option, const QModelIndex &index, QPoint pos) const
 {
     const CardContent content = m_content(index);
@@ -456,7 +462,11 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(content.opacity);
-    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active);
+    // The ring follows the keyboard: a card that is current after a click
+    // shows none.
+    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active)
+                         && option.widget && option.widget->property("keyboardFocus").toBool();
+    const QString keyAction = focused && m_keyIndex.isValid() && m_keyIndex == index ? m_keyAction : QString();
     const QRectF card = QRectF(cardRect).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(card, theme::radiusCard, theme::radiusCard);
@@ -520,6 +530,11 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
                                                                    : actionFont(option.font));
         painter->setPen(QColor::fromRgba(action.colour ? action.colour : theme::ghostText));
         painter->drawText(r, Qt::AlignCenter, action.text);
+        if (!keyAction.isEmpty() && keyAction == action.name) {
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(QColor::fromRgba(theme::accent), 2));
+            painter->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), radius, radius);
+        }
     }
     painter->restore();
 }
@@ -641,20 +656,105 @@ void CardList::mouseDoubleClickEvent(QMouseEvent *event)
 
 void CardList::keyPressEvent(QKeyEvent *event)
 {
+    const QModelIndex current = currentIndex();
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (currentIndex().isValid()) {
-            emit tapped(currentIndex().row());
+        if (current.isValid()) {
             event->accept();
+            if (event->isAutoRepeat())
+                return;
+            if (!m_keyAction.isEmpty() && currentActions().contains(m_keyAction))
+                emit actionTriggered(current.row(), m_keyAction);
+            else
+                emit tapped(current.row());
             return;
+        }
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Left:
+        if (current.isValid()) {
+            event->accept();
+            stepAction(event->key() == Qt::Key_Right);
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (current.isValid() && !event->isAutoRepeat()) {
+            for (const QString &name : currentActions()) {
+                if (name == QLatin1String("void") || name == QLatin1String("delete") || name == QLatin1String("remove")) {
+                    event->accept();
+                    setKeyAction(name);
+                    emit actionTriggered(current.row(), name);
+                    return;
+                }
+            }
         }
         break;
     default:
         break;
     }
     QListView::keyPressEvent(event);
+    // The arrows moved the current card: the keyboard is in use.
+    if (event->isAccepted() && currentIndex().isValid() && !property("keyboardFocus").toBool()) {
+        setProperty("keyboardFocus", true);
+        viewport()->update();
+    }
+}
+
+bool CardList::focusNextPrevChild(bool next)
+{
+    // Tab goes on from the current card to its actions before it leaves.
+    if (hasFocus() && isVisible() && currentIndex().isValid() && stepAction(next))
+        return true;
+    setKeyAction({});
+    return QListView::focusNextPrevChild(next);
+}
+
+void CardList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    m_keyAction.clear();
+    if (m_delegate) // null while the constructor sets the model
+        m_delegate->setKeyAction(current, {});
+}
+
+QStringList CardList::currentActions() const
+{
+    QStringList names;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return names;
+    for (const CardAction &action : m_delegate->contentOf(current).actions)
+        names << action.name;
+    return names;
+}
+
+void CardList::setKeyAction(const QString &action)
+{
+    m_keyAction = action;
+    const QModelIndex current = currentIndex();
+    m_delegate->setKeyAction(current, action);
+    if (!current.isValid())
+        return;
+    if (!action.isEmpty()) {
+        setProperty("keyboardFocus", true);
+        scrollTo(current);
+    }
+    viewport()->update(visualRect(current));
+}
+
+bool CardList::stepAction(bool forward)
+{
+    const QStringList names = currentActions();
+    const int at = m_keyAction.isEmpty() ? -1 : int(names.indexOf(m_keyAction));
+    const int to = forward ? at + 1 : at - 1;
+    if (to >= names.size() || (!forward && at < 0))
+        return false;
+    setKeyAction(to < 0 ? QString() : names.at(to));
+    return true;
 }
 
 void CardList::setBottomSpace(int pixels)

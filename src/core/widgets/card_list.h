@@ -20,7 +20,10 @@
 // actions at the corner, then right-aligned lines), full-width lines below
 // both, and a row of actions. Actions are painted and hit-tested; a click
 // elsewhere on the card is a tap. The arrow keys move the current card and
-// Enter or Space taps it. A row is as tall as its text needs at the list's
+// Enter or Space taps it; Tab (or Right) goes on to the current card's
+// actions, one by one, and Enter or Space on one triggers it; Delete
+// triggers the card's void, delete or remove action. The card and the
+// action the keyboard is on show the focus ring. A row is as tall as its text needs at the list's
 // width; heights are kept per row key (keyedListKeyRole) until the
 // row changes or the width does.
 
@@ -110,6 +113,8 @@ public:
 
     // The card being pressed and the action under the press, drawn darker.
     void setPressed(const QModelIndex &index, const QString &action);
+    // The action of the card the keyboard is on, drawn with the ring.
+    void setKeyAction(const QModelIndex &index, const QString &action);
 
 private:
     struct Layout;
@@ -123,6 +128,8 @@ private:
     mutable QHash<QString, int> m_widths; // font key and text -> width
     QPersistentModelIndex m_pressedIndex;
     QString m_pressedAction;
+    QPersistentModelIndex m_keyIndex;
+    QString m_keyAction;
 };
 
 class CardList : public QListView
@@ -142,6 +149,8 @@ public:
     // Room under the last card, so a button floating over the list's
     // bottom corner never covers a card's price or actions.
     void setBottomSpace(int pixels);
+    // The action the keyboard is on in the current card; empty: the card.
+    QString keyAction() const { return m_keyAction; }
 
 signals:
     // A click on a card outside its actions, or Enter or Space on the
@@ -155,11 +164,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     QStyleOptionViewItem optionFor(const QModelIndex &index) const;
+    // The names of the current card's actions, in the order they are given.
+    QStringList currentActions() const;
+    // Puts the keyboard on the action of the current card (empty: the card).
+    void setKeyAction(const QString &action);
+    // One step among the current card and its actions; false when there is
+    // none that way.
+    bool stepAction(bool forward);
 
     CardDelegate *m_delegate = nullptr;
     QPersistentModelIndex m_pressed;
     QString m_pressedAction;
+    QString m_keyAction;
 };

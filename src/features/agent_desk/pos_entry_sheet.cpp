@@ -80,6 +80,7 @@ POSEntrySheet::POSEntrySheet(QWidget *from, SharedData &data)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *page = new QWidget;
+    m_page = page;
     page->setObjectName(QStringLiteral("entryPage"));
     scroll->setWidget(page);
     contentLayout()->addWidget(scroll, 1);
@@ -339,6 +340,9 @@ void POSEntrySheet::rebuildOptions()
     add->setProperty("chip", true);
     m_optionChips->layout()->addWidget(add);
     connect(add, &QPushButton::clicked, this, &POSEntrySheet::addOption);
+    // The chips made now take their places in the Tab order, after the
+    // type tiles and before the amount.
+    ui::tabInLayoutOrder(m_page);
 }
 
 void POSEntrySheet::addOption()

@@ -62,6 +62,7 @@ private:
     QWidget *m_optionBox = nullptr;
     QLabel *m_optionCaption = nullptr;
     QWidget *m_optionChips = nullptr;
+    QWidget *m_page = nullptr; // the scrolled form, in whose order Tab goes
     QLabel *m_optionHint = nullptr;
     QLabel *m_amount = nullptr;
     QLineEdit *m_commission = nullptr;

@@ -91,6 +91,7 @@ POSScreen::POSScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent),
     connect(m_settingsAction, &QAction::triggered, this, [this] { go(QStringLiteral("/pos/settings")); });
 
     auto *column = new QWidget;
+    m_column = column;
     column->setObjectName(QStringLiteral("deskColumn"));
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 16, 16, 0);
@@ -286,11 +287,13 @@ void POSScreen::rebuildHeader()
         if (access.manageDay) {
             auto *start = new AppButton(QStringLiteral("Start Your Day"), AppButtonVariant::accent);
             start->setObjectName(QStringLiteral("startYourDay"));
+            m_startButton = start;
             start->setFullWidth(false);
             connect(start, &QPushButton::clicked, this, &POSScreen::startDay);
             row->addWidget(start, 0, Qt::AlignVCenter);
         }
         m_header->addLayout(row);
+        ui::tabInLayoutOrder(m_column);
         return;
     }
 
@@ -342,13 +345,19 @@ void POSScreen::rebuildHeader()
         connect(close, &QPushButton::clicked, this, &POSScreen::closeDay);
         m_header->addWidget(close);
     }
+    // The band's buttons are made anew: Tab reaches them in the order the
+    // page reads, before the record button and the list.
+    ui::tabInLayoutOrder(m_column);
 }
 
 void POSScreen::startDay()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<void> {
         co_await agentdesk::openStartDay(this, m_data);
-        (void)self;
+        // The button that opened the sheet is gone with the day started:
+        // the keys go on to recording the first transaction.
+        if (self && m_recordButton->isVisible())
+            m_recordButton->setFocus(Qt::PopupFocusReason);
     });
 }
 
@@ -359,7 +368,17 @@ void POSScreen::closeDay()
         return;
     runAction(this, [this, day](QPointer<QWidget> self) -> QCoro::Task<void> {
         co_await agentdesk::openCloseDay(this, m_data, *day);
-        (void)self;
+        // Closed, the band offers to start the next day: the keys go there.
+        if (!self)
+            co_return;
+        // The band's new button shows on the next turn of the loop.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_startButton && m_startButton->isVisible())
+                    m_startButton->setFocus(Qt::PopupFocusReason);
+            },
+            Qt::QueuedConnection);
     });
 }
 

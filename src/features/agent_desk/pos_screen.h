@@ -8,6 +8,7 @@
 #include "shared/models/pos_transaction.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 template<typename T>
@@ -52,7 +53,9 @@ private:
     QAction *m_transactionReportAction = nullptr;
     QAction *m_settingsAction = nullptr;
     QVBoxLayout *m_header = nullptr;
+    QWidget *m_column = nullptr; // the page under the bar, in whose order Tab goes
     AppButton *m_recordButton = nullptr;
+    QPointer<AppButton> m_startButton; // the band's "Start Your Day", while it is there
     PeriodTabBar *m_periodBar = nullptr;
     StatCard *m_commissionCard = nullptr;
     StatCard *m_volumeCard = nullptr;

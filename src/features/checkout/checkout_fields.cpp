@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QRegularExpressionValidator>
@@ -204,6 +205,19 @@ TapFrame::TapFrame(QWidget *parent) : QFrame(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void TapFrame::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    // The row the keyboard is on shows the focus ring every control shows.
+    if (!hasFocus() || !property("keyboardFocus").toBool())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(theme::accent), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), theme::radiusField, theme::radiusField);
 }
 
 void TapFrame::keyPressEvent(QKeyEvent *event)

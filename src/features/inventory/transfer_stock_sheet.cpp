@@ -183,9 +183,12 @@ struct TransferDone
     std::optional<DeviceUnit> unit;
 };
 
-void offerWaybill(QWidget *window, ScreenArgs args, TransferDone done)
+// The waybill opens over `opener` (the item's sheet the transfer was made
+// from) while it is still shown, so that it is not hidden behind it; else
+// over the window.
+void offerWaybill(QWidget *window, QPointer<QWidget> opener, ScreenArgs args, TransferDone done)
 {
-    runAction(window, [window, args, done](QPointer<QWidget> self) -> QCoro::Task<> {
+    runAction(window, [window, opener, args, done](QPointer<QWidget> self) -> QCoro::Task<> {
         const bool generate = co_await askForWaybill(window);
         if (!self || !generate)
             co_return;
@@ -215,7 +218,8 @@ void offerWaybill(QWidget *window, ScreenArgs args, TransferDone done)
         } catch (const std::exception &) {
             throw AppError(failed);
         }
-        co_await bizdocs::showWaybill(window, *args.store, *business, waybill, failed);
+        QWidget *over = opener && opener->isVisible() ? opener.data() : window;
+        co_await bizdocs::showWaybill(over, *args.store, *business, waybill, failed);
     });
 }
 
@@ -227,6 +231,7 @@ QCoro::Task<bool> transferStock(QWidget *from, ScreenArgs args, std::optional<In
     if (!from)
         co_return false;
     QPointer<QWidget> window(from->window());
+    QPointer<QWidget> opener(from);
     auto *sheet = new TransferStockSheet(from, args, batch, unit);
     const bool moved = co_await sheet->open();
     TransferDone done{sheet->fromLocationId(), sheet->destination(), sheet->movedQty(), sheet->note(), batch, unit};
@@ -234,7 +239,7 @@ QCoro::Task<bool> transferStock(QWidget *from, ScreenArgs args, std::optional<In
     if (!moved || !window)
         co_return moved;
     TovraToast::show(window, QStringLiteral("Stock transferred!"), ToastType::Success);
-    offerWaybill(window, args, done);
+    offerWaybill(window, opener, args, done);
     co_return true;
 }
 

@@ -295,39 +295,93 @@ void QuickSaleSheet::rebuildCatalogue()
                 sum += line.qty;
         return int(sum);
     };
+    // The tiles of rows shown before stay (the one holding the keys keeps
+    // them after a tap) and show their rows' figures again.
+    const QString gridTab = productsTab ? CounterSaleCart::tabProducts
+                                        : (combosTab ? CounterSaleCart::tabCombos
+                                                     : (servicesTab ? CounterSaleCart::tabServices : QString()));
+    if (gridTab != m_gridTab) {
+        m_grid->clear();
+        m_gridTab = gridTab;
+    }
     if (productsTab) {
         const QList<InventoryItem> shown = quicksale::products(m_data.finishedProductsProvider().value(), m_search);
         if (shown.isEmpty())
             m_emptyLabel->setText(m_search.isEmpty() ? QStringLiteral("No items in stock")
                                                      : QStringLiteral("No items match \"%1\"").arg(m_search));
-        m_grid->setTiles(int(shown.size()), [this, shown, inCart](int index) -> QWidget * {
-            const InventoryItem &item = shown.at(index);
-            auto *tile = CatalogueTile::forItem(this, item, item.priceFor(m_wholesale), [this, item] { tapItem(item); });
-            tile->setInCart(inCart(item.id));
-            return tile;
-        });
-    } else if (combosTab) {
-        m_grid->setTiles(int(active.size()), [this, active, inCart](int index) -> QWidget * {
-            const Combo &combo = active.at(index);
-            auto *tile = CatalogueTile::forNamed(this, QStringLiteral("🍱"), combo.name, combo.price, [this, combo] {
-                m_cart.add(CounterSaleCart::comboLine(combo, m_data.inventoryProvider().value()));
+        QStringList keys;
+        for (const InventoryItem &item : shown)
+            keys << item.id;
+        m_grid->setKeyedTiles(
+            std::move(keys),
+            [this, shown, inCart](int index) -> QWidget * {
+                const InventoryItem &item = shown.at(index);
+                // A kept tile sells the item as it is now.
+                auto *tile = CatalogueTile::forItem(this, item, item.priceFor(m_wholesale), [this, id = item.id] {
+                    for (const InventoryItem &now : m_data.finishedProductsProvider().value())
+                        if (now.id == id)
+                            tapItem(now);
+                });
+                tile->setInCart(inCart(item.id));
+                return tile;
+            },
+            [this, &shown, inCart](int index, QWidget *widget) {
+                const InventoryItem &item = shown.at(index);
+                auto *tile = static_cast<CatalogueTile *>(widget);
+                tile->showItem(item, item.priceFor(m_wholesale));
+                tile->setInCart(inCart(item.id));
             });
-            tile->setObjectName(QStringLiteral("tile_") + combo.id);
-            tile->setInCart(inCart(combo.id));
-            return tile;
-        });
+    } else if (combosTab) {
+        QStringList keys;
+        for (const Combo &combo : active)
+            keys << combo.id;
+        m_grid->setKeyedTiles(
+            std::move(keys),
+            [this, active, inCart](int index) -> QWidget * {
+                const QString id = active.at(index).id;
+                const Combo &combo = active.at(index);
+                auto *tile = CatalogueTile::forNamed(this, QStringLiteral("🍱"), combo.name, combo.price, [this, id] {
+                    for (const Combo &now : m_data.combosProvider().value())
+                        if (now.id == id)
+                            m_cart.add(CounterSaleCart::comboLine(now, m_data.inventoryProvider().value()));
+                });
+                tile->setObjectName(QStringLiteral("tile_") + combo.id);
+                tile->setInCart(inCart(combo.id));
+                return tile;
+            },
+            [&active, inCart](int index, QWidget *widget) {
+                const Combo &combo = active.at(index);
+                auto *tile = static_cast<CatalogueTile *>(widget);
+                tile->showNamed(QStringLiteral("🍱"), combo.name, combo.price);
+                tile->setInCart(inCart(combo.id));
+            });
     } else if (servicesTab) {
         const QList<Service> services = CounterSaleCart::shownServices(m_data.servicesProvider().value(), m_serviceQuery);
-        m_grid->setTiles(int(services.size()), [this, services, inCart](int index) -> QWidget * {
-            const Service &service = services.at(index);
-            auto *tile = CatalogueTile::forNamed(this, service.emoji, service.name, service.price, [this, service] {
-                m_cart.add(CounterSaleCart::serviceLine(
-                    service, CounterSaleCart::performerFor(m_data.employeesProvider().value(), m_data.currentUserProvider())));
+        QStringList keys;
+        for (const Service &service : services)
+            keys << service.id;
+        m_grid->setKeyedTiles(
+            std::move(keys),
+            [this, services, inCart](int index) -> QWidget * {
+                const Service &service = services.at(index);
+                const QString id = service.id;
+                auto *tile = CatalogueTile::forNamed(this, service.emoji, service.name, service.price, [this, id] {
+                    for (const Service &now : m_data.servicesProvider().value())
+                        if (now.id == id)
+                            m_cart.add(CounterSaleCart::serviceLine(
+                                now, CounterSaleCart::performerFor(m_data.employeesProvider().value(),
+                                                                   m_data.currentUserProvider())));
+                });
+                tile->setObjectName(QStringLiteral("tile_") + service.id);
+                tile->setInCart(inCart(service.id));
+                return tile;
+            },
+            [&services, inCart](int index, QWidget *widget) {
+                const Service &service = services.at(index);
+                auto *tile = static_cast<CatalogueTile *>(widget);
+                tile->showNamed(service.emoji, service.name, service.price);
+                tile->setInCart(inCart(service.id));
             });
-            tile->setObjectName(QStringLiteral("tile_") + service.id);
-            tile->setInCart(inCart(service.id));
-            return tile;
-        });
     } else {
         m_grid->clear();
     }

@@ -83,6 +83,8 @@ private:
     CartNotifier &m_cart;
     std::unique_ptr<SaleRecorder> m_recorder;
     QString m_tab;
+    // The tab whose tiles the grid holds: its kept tiles are of that kind.
+    QString m_gridTab;
     QString m_search;
     QString m_serviceQuery;
     bool m_wholesale = false;

@@ -506,14 +506,17 @@ private Q_SLOTS:
     }
 
     // A page opened from a sheet (a document preview from an item's sheet)
-    // shows over that sheet, and the sheet is still open after it.
+    // shows over that sheet, and the sheet is still open after it, with the
+    // keys back on the button that opened the page (ringed: Escape closed
+    // it), not on the side rail behind the sheet.
     void aPageFromASheetShowsOverIt()
     {
         RouterFixture r;
         r.signedIn(UserRole::owner);
         r.view->resize(1024, 700);
         r.view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(r.view.get()));
+        QApplication::setActiveWindow(r.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(r.view.get()));
         r.router.go(QStringLiteral("/sales"));
         QWidget *sales = r.router.currentScreen();
         auto *sheet = new BottomSheet(sales, 0.75);
@@ -525,6 +528,8 @@ private Q_SLOTS:
             out->done = true;
         }(sheet, opened);
         QVERIFY(sheet->isOpen());
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
 
         QPointer<QWidget> page = new QWidget;
         page->setObjectName(QStringLiteral("previewPage"));
@@ -537,6 +542,8 @@ private Q_SLOTS:
         QTRY_VERIFY(outcome->done);
         QVERIFY(sheet->isOpen());
         QCOMPARE(r.router.currentScreen(), sales);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QVERIFY(button->property("keyboardFocus").toBool());
         sheet->finish(false);
         QTRY_VERIFY(opened->done);
         delete sheet;

@@ -213,6 +213,90 @@ private slots:
         delete f.sheet;
     }
 
+    // The keys stay in the open sheet: a deleted widget that had them, or
+    // the page beneath taking them, gives them back to the sheet (to where
+    // they last were in it, else its first stop), and Tab then walks the
+    // sheet; a sheet opened over it keeps them.
+    void theKeysStayInTheOpenSheet_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("back");
+        QTest::newRow("the focused widget deleted") << "delete" << "sheetField";
+        QTest::newRow("the page beneath takes them") << "beneath" << "sheetSecond";
+        QTest::newRow("a sheet over it") << "over" << "overField";
+    }
+    void theKeysStayInTheOpenSheet()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, back);
+        Fixture f;
+        f.second->setObjectName(QStringLiteral("sheetSecond"));
+        auto *extra = new QPushButton(QStringLiteral("Extra"), f.sheet->body());
+        f.sheet->contentLayout()->addWidget(extra);
+        QApplication::setActiveWindow(&f.window);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        std::optional<bool> answer;
+        keepAnswer(f.sheet->open(), &answer);
+        QTRY_COMPARE(QApplication::focusWidget(), f.field);
+        std::unique_ptr<BottomSheet> over;
+        if (change == QStringLiteral("delete")) {
+            extra->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), extra);
+            delete extra;
+        } else if (change == QStringLiteral("beneath")) {
+            f.second->setFocus(Qt::TabFocusReason);
+            f.behind->setFocus(Qt::OtherFocusReason);
+        } else {
+            over = std::make_unique<BottomSheet>(f.screen);
+            auto *overField = new QLineEdit(over->body());
+            overField->setObjectName(QStringLiteral("overField"));
+            over->contentLayout()->addWidget(overField);
+            [](BottomSheet *s) -> QCoro::Task<> { co_await s->open(); }(over.get());
+        }
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == back);
+        QCoreApplication::processEvents(); // a put-back waiting on the loop has run
+        QCOMPARE(QApplication::focusWidget()->objectName(), back);
+        if (!over) {
+            for (int press = 0; press < 6; ++press) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY(f.sheet->isAncestorOf(QApplication::focusWidget()));
+            }
+        } else {
+            over->finish(false);
+        }
+        f.sheet->finish(false);
+        QTRY_VERIFY(answer.has_value());
+        delete f.sheet;
+    }
+
+    // What gets the keys back when the sheet closes shows the ring only
+    // when the sheet was closed from the keyboard: a click leaves none.
+    void theKeysComeBackRingedOnlyAfterTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("a click on Cancel") << true;
+    }
+    void theKeysComeBackRingedOnlyAfterTheKeyboard()
+    {
+        QFETCH(bool, byClick);
+        Fixture f;
+        QApplication::setActiveWindow(&f.window);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.behind->setFocus(Qt::TabFocusReason);
+        std::optional<bool> answer;
+        keepAnswer(f.sheet->open(), &answer);
+        QTRY_COMPARE(QApplication::focusWidget(), f.field);
+        if (byClick)
+            QTest::mouseClick(f.cancel, Qt::LeftButton);
+        else
+            QTest::keyClick(f.field, Qt::Key_Escape);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(QApplication::focusWidget(), f.behind);
+        QCOMPARE(f.behind->property("keyboardFocus").toBool(), !byClick);
+        delete f.sheet;
+    }
+
     void bodyGeometry_data()
     {
         QTest::addColumn<double>("share");

@@ -832,6 +832,95 @@ private slots:
         QCOMPARE(taps.last().at(0).toInt(), 38);
     }
 
+    // A card's actions are reached from the keyboard: Tab (or Right) from
+    // the current card goes to its actions in turn, each drawn with the
+    // ring, and Enter triggers the one it is on; Tab past the last leaves
+    // the list. Delete triggers the card's void. The card itself shows the
+    // ring only after the keyboard, not after a click.
+    void cardListActionsByKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("action"); // empty: the card's tap
+        QTest::newRow("Enter on the card") << QList<int>{Qt::Key_Return} << "";
+        QTest::newRow("Tab, Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << "receipt";
+        QTest::newRow("Tab, Tab, Space") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space} << "void";
+        QTest::newRow("Right, Right, Left, Enter")
+            << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Return} << "receipt";
+        QTest::newRow("Tab, Shift+Tab, Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Return} << "";
+        QTest::newRow("Delete") << QList<int>{Qt::Key_Delete} << "void";
+    }
+    void cardListActionsByKeyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, action);
+        KeyedListModel<CardRow> model([](const CardRow &r) { return r.id; },
+                                      [](const CardRow &r, int role) -> QVariant {
+                                          return role == Qt::DisplayRole ? QVariant(r.title) : QVariant();
+                                      });
+        model.apply(cardRows(6));
+        QWidget window;
+        auto *before = new QPushButton(QStringLiteral("Before"), &window);
+        auto *list = new CardList(QStringLiteral("cards"), &model, [&model](const QModelIndex &index) {
+            return cardOf(model.at(index.row()));
+        }, &window);
+        auto *after = new QPushButton(QStringLiteral("After"), &window);
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(before);
+        column->addWidget(list);
+        column->addWidget(after);
+        window.resize(600, 500);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy taps(list, &CardList::tapped);
+        QSignalSpy actions(list, &CardList::actionTriggered);
+
+        // A click makes a card current without the ring.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model.index(2)).topLeft() + QPoint(40, 20));
+        QCOMPARE(taps.size(), 1);
+        QVERIFY(!list->property("keyboardFocus").toBool());
+        const QImage clicked = list->viewport()->grab().toImage();
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QVERIFY(list->property("keyboardFocus").toBool());
+        QVERIFY2(list->viewport()->grab().toImage() != clicked, "the current card shows the ring");
+        QCOMPARE(list->currentIndex().row(), 2);
+
+        taps.clear();
+        for (int key : keys) {
+            const QImage shown = list->viewport()->grab().toImage();
+            if (key == Qt::Key_Backtab)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QCOMPARE(QApplication::focusWidget(), list);
+            if (key == Qt::Key_Tab || key == Qt::Key_Right || key == Qt::Key_Left || key == Qt::Key_Backtab)
+                QVERIFY2(list->viewport()->grab().toImage() != shown, "the ring moved");
+        }
+        if (action.isEmpty()) {
+            QCOMPARE(taps.size(), 1);
+            QCOMPARE(actions.size(), 0);
+        } else {
+            QCOMPARE(actions.size(), 1);
+            QCOMPARE(actions.first().at(0).toInt(), 2);
+            QCOMPARE(actions.first().at(1).toString(), action);
+            QCOMPARE(taps.size(), 0);
+        }
+        // Past the last action Tab leaves the list; back on it, it starts on the card.
+        for (int press = 0; press < 3 && QApplication::focusWidget() == list; ++press)
+            QTest::keyClick(list, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->keyAction(), QString());
+        // A card without a void: Delete does nothing.
+        QTest::keyClick(list, Qt::Key_Down);
+        actions.clear();
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(actions.size(), 0);
+    }
+
     // Rich lines are measured by their words: a size inside a tag, a
     // character reference and the width still give each card its own
     // height, while texts that differ only in their amounts share one.

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QApplication>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -212,6 +214,81 @@ private Q_SLOTS:
                     && w.find<AppButton>(QStringLiteral("startYourDay"))->isVisibleTo(&w.window));
         QVERIFY(!w.find<AppButton>(QStringLiteral("recordPosButton"))->isVisible());
         QCOMPARE(w.screen->periodTransactions().size(), 1); // the list follows the period, not the day
+    }
+
+    // The day from the keyboard: Enter on "Start Your Day", the amount and
+    // Enter start it and leave the keys on the record button (not on the
+    // side rail, where the next Enter would leave the desk); Close Day comes
+    // before the record button in the Tab order; in the entry sheet Tab goes
+    // from the type tiles to the network chips, which show their ring; and
+    // closing the day leaves the keys on "Start Your Day".
+    void theDayByKeyboard()
+    {
+        DeskSetup s;
+        s.start();
+        DeskWindow w(s);
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        auto *startButton = w.find<AppButton>(QStringLiteral("startYourDay"));
+        startButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(startButton, Qt::Key_Return);
+        auto *start = w.openSheet<StartDaySheet>();
+        QVERIFY(start);
+        QTRY_COMPARE(QApplication::focusWidget(), start->amountField());
+        QTest::keyClicks(start->amountField(), QStringLiteral("20000"));
+        QTest::keyClick(start->amountField(), Qt::Key_Return);
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day started with ₦20,000 ✓")));
+        auto *record = w.find<AppButton>(QStringLiteral("recordPosButton"));
+        QTRY_COMPARE(QApplication::focusWidget(), record);
+        QVERIFY(record->property("keyboardFocus").toBool());
+
+        auto *closeDay = w.find<AppButton>(QStringLiteral("closeDayOpen"));
+        QTRY_VERIFY(closeDay->isVisible());
+        closeDay->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(closeDay, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), record);
+
+        QTest::keyClick(record, Qt::Key_Return);
+        auto *entry = w.openSheet<POSEntrySheet>();
+        QVERIFY(entry);
+        QTRY_COMPARE(QApplication::focusWidget(), typeTile(entry, POSTransaction::typeTransfer));
+        for (int press = 0; press < 8 && QApplication::focusWidget() != typeTile(entry, QStringLiteral("airtime")); ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), typeTile(entry, QStringLiteral("airtime")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QPushButton *shown = nullptr;
+        QTRY_VERIFY((shown = entry->findChild<QPushButton *>(QStringLiteral("posOption"))) && shown->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the bills tile
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto *chip = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QVERIFY(chip);
+        QCOMPARE(chip->objectName(), QStringLiteral("posOption"));
+        QTRY_VERIFY(chip->property("keyboardFocus").toBool());
+        const QImage ringed = chip->grab().toImage();
+        chip->setProperty("keyboardFocus", false);
+        chip->style()->unpolish(chip);
+        chip->style()->polish(chip);
+        QVERIFY2(chip->grab().toImage() != ringed, "the chip shows its ring");
+        chip->setProperty("keyboardFocus", true);
+        chip->style()->unpolish(chip);
+        chip->style()->polish(chip);
+        shots::take(w.window, QStringLiteral("pos_entry_chip_ring"));
+        QTest::keyClick(chip, Qt::Key_Escape);
+        QTRY_VERIFY(!entry->isOpen());
+        QTRY_VERIFY(!actionRunning(w.screen));
+
+        QTRY_VERIFY((closeDay = w.find<AppButton>(QStringLiteral("closeDayOpen"))) && closeDay->isVisible());
+        closeDay->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(closeDay, Qt::Key_Return);
+        auto *close = w.openSheet<CloseDaySheet>();
+        QVERIFY(close);
+        QTRY_COMPARE(QApplication::focusWidget(), close->countedField());
+        QTest::keyClick(close->countedField(), Qt::Key_Return);
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day closed — balanced ✓")));
+        QTRY_VERIFY(QApplication::focusWidget()
+                    && QApplication::focusWidget()->objectName() == QStringLiteral("startYourDay"));
+        QVERIFY(QApplication::focusWidget()->isVisible());
+        QVERIFY(QApplication::focusWidget()->property("keyboardFocus").toBool());
     }
 
     void closingCountsAgainstTheStoredFloat()

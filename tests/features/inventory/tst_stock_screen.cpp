@@ -2,6 +2,7 @@
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/expiry_alert_dialog.h"
 #include "core/widgets/card_list.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/list_state_view.h"
@@ -614,6 +615,35 @@ private slots:
         QApplication::sendEvent(picker->chip(QStringLiteral("Kg")), &menu);
         QTest::qWait(50);
         QVERIFY(!window.findChild<ConfirmDialog *>());
+    }
+
+    // Opened from the Menu, the stock table's search has the keys: what is
+    // typed at once filters the table.
+    void theStockTableOpensWithItsSearchFocused()
+    {
+        StockSetup s;
+        auto router = s.makeRouter();
+        registerScreens(*router);
+        std::unique_ptr<QWidget> view(router->view());
+        view->resize(1280, 800);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        router->go(QStringLiteral("/menu"));
+        QTRY_VERIFY(router->currentScreen() && router->currentScreen()->isVisible());
+        // The expiry alert of the items about to expire goes first.
+        ExpiryAlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = view->findChild<ExpiryAlertDialog *>()) && alert->isOpen());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!alert->isOpen());
+        router->push(QStringLiteral("/stock-table"));
+        StockTableScreen *table = nullptr;
+        QTRY_VERIFY((table = qobject_cast<StockTableScreen *>(router->currentScreen())) && table->isVisible());
+        auto *search = table->findChild<QLineEdit *>(QStringLiteral("stockTableSearch"));
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QTRY_VERIFY(readDone(table->reader()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("beans"));
+        QCOMPARE(table->summary(), QStringLiteral("1 product · 0 out of stock · 1 low stock"));
     }
 
     void stockTable_data()

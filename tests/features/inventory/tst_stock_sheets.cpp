@@ -1,6 +1,7 @@
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/report_preview.h"
 #include "features/inventory/device_unit_sheets.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace stocksheets;
 
@@ -430,6 +432,49 @@ private slots:
         QCOMPARE(preview->title(), QStringLiteral("Waybill — ") + w.ref);
         QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Waybill_") + w.ref);
         Router::answer(preview);
+    }
+
+    // The waybill offered after a transfer made from an item's sheet opens
+    // over that sheet, as the label and receipt previews do, not on the
+    // page stack beneath it; the sheet is still open after it.
+    void theWaybillOpensOverTheItemSheet()
+    {
+        Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 8, kA));
+        auto router = s.makeRouter();
+        QWidget *view = router->view();
+        view->setParent(&s.window);
+        view->setGeometry(s.window.rect());
+        view->show();
+        router->go(QStringLiteral("/stock"));
+        QTRY_VERIFY(router->currentScreen() && router->currentScreen()->isVisible());
+        auto *itemSheet = new BottomSheet(router->currentScreen(), 0.8);
+        auto *transfer = new QPushButton(QStringLiteral("Transfer"));
+        itemSheet->contentLayout()->addWidget(transfer);
+        [](BottomSheet *opened) -> QCoro::Task<> { co_await opened->open(); }(itemSheet);
+        std::optional<bool> moved;
+        answering(inventory::transferStock(transfer, s.args(router.get()), s.f.db->getBatchesForItem(kRice).first(),
+                                           std::nullopt),
+                  &moved);
+        auto *sheet = waitFor<TransferStockSheet>(s.window);
+        QVERIFY(sheet);
+        sheet->choose(kB);
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(moved, std::optional<bool>(true));
+        auto *offer = waitFor<ConfirmDialog>(s.window, QStringLiteral("waybillOffer"));
+        QVERIFY(offer);
+        QTest::mouseClick(offer->confirmButton(), Qt::LeftButton);
+        auto *preview = waitFor<ReportPreviewPage>(s.window);
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->isVisible());
+        QWidget *atCentre = s.window.childAt(s.window.rect().center());
+        QVERIFY2(atCentre == preview || preview->isAncestorOf(atCentre), "the waybill is in front");
+        QVERIFY(itemSheet->isOpen());
+        Router::answer(preview);
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(itemSheet->isOpen());
+        itemSheet->finish(false);
+        delete itemSheet;
     }
 
     // A transfer the store could not make (the batch shrank meanwhile) is a

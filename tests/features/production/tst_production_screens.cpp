@@ -268,6 +268,53 @@ private Q_SLOTS:
 
     void cleanup() { QTRY_COMPARE(runningActions(), 0); }
 
+    // A picker's rows from the keyboard: the first row has the keys, Down
+    // moves them row by row, and the row that has them shows it (drawn
+    // differently from the same row without them) and is in view; Enter
+    // picks that row.
+    void pickerRowsShowWhichHasTheKeys()
+    {
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QList<InventoryItem> materials;
+        for (int i = 0; i < 12; ++i) {
+            InventoryItem m;
+            m.id = QStringLiteral("m%1").arg(i);
+            m.name = QStringLiteral("Material %1").arg(i);
+            m.qty = 5;
+            m.unit = QStringLiteral("Kg");
+            materials << m;
+        }
+        auto *picker = new MaterialPickerSheet(&window, materials);
+        std::optional<bool> picked;
+        [](MaterialPickerSheet *sheet, std::optional<bool> *out) -> QCoro::Task<> {
+            *out = co_await sheet->open();
+        }(picker, &picked);
+        const QList<RowTile *> rows = picker->findChildren<RowTile *>(QStringLiteral("materialChoice"));
+        QCOMPARE(rows.size(), 12);
+        QTRY_COMPARE(QApplication::focusWidget(), rows.at(0));
+        for (int down = 1; down <= 9; ++down) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            RowTile *row = rows.at(down);
+            QCOMPARE(QApplication::focusWidget(), row);
+            const QImage marked = row->grab().toImage();
+            row->clearFocus();
+            const QImage plain = row->grab().toImage();
+            row->setFocus(Qt::TabFocusReason);
+            QVERIFY2(marked != plain, qPrintable(QStringLiteral("row %1 shows the keys").arg(down)));
+            QVERIFY2(row->visibleRegion().boundingRect().height() == row->height(),
+                     qPrintable(QStringLiteral("row %1 is in view").arg(down)));
+        }
+        shots::take(window, QStringLiteral("picker_row_focus"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(picked.has_value());
+        QCOMPARE(picker->chosen().value().id, QStringLiteral("m9"));
+        delete picker;
+    }
+
     // A new material, a delivery from a supplier, a save with no quantity and
     // a receipt that fails in the store.
     void receiveRawMaterial()

@@ -906,6 +906,75 @@ private Q_SLOTS:
         QCOMPARE(screen.cart().lines().first().productId, kSoap);
     }
 
+    // Each tab's tiles follow its controls in the Tab order: chosen with
+    // Space on its segment, Tab goes on through the tab's own controls (the
+    // other segments, the search, its scan button, the category chips) to
+    // the first tile, never round the cart or the header first. Enter sells
+    // it and the tile keeps the keys.
+    void everyTabSellsFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("tile");
+        QTest::newRow("products") << "Products" << QString(QStringLiteral("tile_") + kRice);
+        QTest::newRow("services") << "Services" << "tile_svc-braids";
+        QTest::newRow("combos") << "Combos" << "tile_combo-meal";
+    }
+    void everyTabSellsFromTheKeyboard()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, tile);
+        TillFixture till({QStringLiteral("inventory"), QStringLiteral("services")});
+        till.f.db->upsertInventoryItem(item(till.f.bizId, kRice, QStringLiteral("Rice"), 400));
+        till.f.db->addBatch(batch(QStringLiteral("b-rice"), kRice, 10, kMain, nullptr, 400));
+        Service braids;
+        braids.id = QStringLiteral("svc-braids");
+        braids.bizId = till.f.bizId;
+        braids.name = QStringLiteral("Braids");
+        braids.price = 4000;
+        braids.createdAt = at("2025-01-02T09:30:00.000");
+        till.f.db->upsertService(braids);
+        Combo meal;
+        meal.id = QStringLiteral("combo-meal");
+        meal.bizId = till.f.bizId;
+        meal.name = QStringLiteral("Rice and braids");
+        meal.price = 6000;
+        meal.components = {ComboComponent{kRice, QStringLiteral("Rice"), 1}};
+        meal.createdAt = at("2025-01-02T09:30:00.000");
+        till.f.db->upsertCombo(meal);
+        till.f.waitForBackground();
+        till.data->refreshAll();
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QWidget *segment = nullptr;
+        QTRY_VERIFY((segment = screen.findChild<QWidget *>(QStringLiteral("segment_") + tab)) && segment->isVisible());
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice));
+        segment->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(segment, Qt::Key_Space);
+        QWidget *catalogue = screen.findChild<QWidget *>(QStringLiteral("catalogue"));
+        QStringList between;
+        for (int press = 0; press < 20; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (focused->objectName() == tile)
+                break;
+            if (!catalogue->isAncestorOf(focused))
+                between << (focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
+                                                            : focused->objectName());
+        }
+        QVERIFY2(between.isEmpty(), qPrintable(QStringLiteral("before the tiles: ") + between.join(QStringLiteral(", "))));
+        QWidget *focused = QApplication::focusWidget();
+        QCOMPARE(focused->objectName(), tile);
+        QVERIFY(focused->property("keyboardFocus").toBool());
+        QTest::keyClick(focused, Qt::Key_Return);
+        QTRY_COMPARE(screen.cart().count(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(screen.cart().lines().first().productId, tile.mid(5));
+    }
+
     // Every stop the Tab key reaches on the counter shows that it has the
     // focus: drawn with its ring it differs from the same stop without it.
     // With an empty cart and with a line in it (the checkout's buttons and

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QPageLayout>
 #include <QPrinter>
@@ -52,6 +53,21 @@ struct Shop : TillFixture
         f.waitForBackground();
     }
 };
+
+// Presses Tab until the focused widget is named `name` (40 presses at
+// most); every widget the keys reach outside `sheet` is kept in `outside`.
+bool tabTo(QWidget *sheet, const QString &name, QStringList &outside)
+{
+    for (int press = 0; press < 40; ++press) {
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && focused->objectName() == name)
+            return true;
+        if (!focused || !sheet->isAncestorOf(focused))
+            outside << (focused ? focused->objectName() : QStringLiteral("(none)"));
+        QTest::keyClick(focused ? focused : sheet->window(), Qt::Key_Tab);
+    }
+    return false;
+}
 
 void click(QWidget *root, const QString &name)
 {
@@ -272,7 +288,10 @@ private Q_SLOTS:
         click(sheet, QStringLiteral("payCashButton"));
         QPointer<QWidget> printButton;
         QTRY_VERIFY((printButton = window.findChild<QWidget *>(QStringLiteral("salePrint"))) && printButton->isVisible());
-        QTest::mouseClick(printButton, Qt::LeftButton);
+        // Pressed from the keyboard, as a cashier at the till does: the box
+        // comes back ringed (after a click it would come back without it).
+        printButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(printButton, Qt::Key_Return);
         QTRY_COMPARE(dialogs, 1);
         QTRY_VERIFY(toasts.contains(toast));
         QCOMPARE(shop.f.db->getSalesPage(shop.f.bizId, 10, 0).size(), 1);
@@ -349,6 +368,85 @@ private Q_SLOTS:
         minus->style()->polish(minus);
         shots::take(window, QStringLiteral("quick_sale_line_ring"));
         shop.data->cartProvider().clear();
+        sheet->deleteLater();
+    }
+
+    // Every tab's tiles are sold from the keyboard: Tab from the search to
+    // the tab's segment, Space chooses it, Tab on to the tile (ringed),
+    // Enter sells it, and Enter again sells one more. The keys never leave
+    // the sheet for the page behind it, also after a sale rebuilt the grid
+    // and the cart.
+    void everyTabSellsFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("tile");
+        QTest::newRow("products") << "Products" << QString(QStringLiteral("tile_") + kRice);
+        QTest::newRow("services") << "Services" << "tile_svc-braids";
+        QTest::newRow("combos") << "Combos" << "tile_combo-meal";
+    }
+    void everyTabSellsFromTheKeyboard()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, tile);
+        Shop shop;
+        Combo meal;
+        meal.id = QStringLiteral("combo-meal");
+        meal.bizId = shop.f.bizId;
+        meal.name = QStringLiteral("Rice and braids");
+        meal.price = 6000;
+        meal.components = {ComboComponent{kRice, QStringLiteral("Rice"), 1}};
+        meal.createdAt = at("2025-01-02T09:30:00.000");
+        shop.f.db->upsertCombo(meal);
+        shop.f.waitForBackground();
+        shop.data->refreshAll();
+        QWidget window;
+        auto *behind = new QPushButton(QStringLiteral("Behind"), &window);
+        behind->setObjectName(QStringLiteral("behind"));
+        window.resize(1280, 800);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
+        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("segment_Combos")));
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->findChild<QWidget *>(QStringLiteral("itemSearch")));
+
+        QStringList outside;
+        QVERIFY(tabTo(sheet, QStringLiteral("segment_") + tab, outside));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        // From the tab's segment Tab goes through the tab's own controls
+        // (the other segments, the search and its scan button) to the tiles.
+        QWidget *tabHolder = sheet->findChild<QWidget *>(QStringLiteral("catalogueTabs"));
+        QWidget *productBar = sheet->findChild<QWidget *>(QStringLiteral("itemSearch"))->parentWidget();
+        QStringList between;
+        for (int press = 0; press < 20; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (focused->objectName() == tile)
+                break;
+            if (!tabHolder->isAncestorOf(focused) && !productBar->isAncestorOf(focused))
+                between << focused->objectName();
+        }
+        QVERIFY2(between.isEmpty(), qPrintable(QStringLiteral("before the tiles: ") + between.join(QStringLiteral(", "))));
+        QWidget *focused = QApplication::focusWidget();
+        QCOMPARE(focused->objectName(), tile);
+        QVERIFY(focused->property("keyboardFocus").toBool());
+        QTest::keyClick(focused, Qt::Key_Return);
+        QTRY_COMPARE(shop.data->cartProvider().count(), 1);
+        // The tile keeps the keys through the rebuild: Enter sells one more.
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == tile);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(shop.data->cartProvider().count(), 2);
+        QCOMPARE(shop.data->cartProvider().items().first().productId, tile.mid(5));
+        // Round the whole sheet and back to the tile.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(tabTo(sheet, tile, outside));
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
+        shots::take(window, QStringLiteral("quick_sale_keyboard_") + tab.toLower());
+        shop.data->cartProvider().clear();
+        sheet->finish(false);
         sheet->deleteLater();
     }
 
