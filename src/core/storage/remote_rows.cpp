@@ -1258,8 +1258,24 @@ struct TableStatements
 {
     QStringList columns; // the map's keys, in its order
     QString upsert;
-    QString readBack;
+    // How the store's lists read the table's rows, when the upsert hands
+    // back the row it wrote for the writer to read as they would.
+    const StoredForm *form = nullptr;
 };
+
+// SQLite's affinity of a column declared as `type`, as SQLite works it out
+// from the declared type: whether it is REAL.
+bool realAffinity(const QString &type)
+{
+    const QString t = type.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return false;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return false;
+    if (t.contains(QLatin1String("BLOB")) || t.isEmpty())
+        return false;
+    return t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB"));
+}
 
 bool sameColumns(const QStringList &columns, const QJsonObject &values)
 {
@@ -1332,7 +1348,13 @@ struct ListWriter::State
                           .arg(row.table, made.columns.join(QStringLiteral(", ")),
                                QStringList(made.columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
                                onConflict);
-        made.readBack = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(row.table);
+        if (context.readBack) {
+            const auto form = storedForms().constFind(row.table);
+            if (form != storedForms().constEnd()) {
+                made.upsert += QStringLiteral(" RETURNING ") + returnedColumns(row.table);
+                made.form = &*form;
+            }
+        }
         // Inserting may move the others: none is remembered but this one.
         const TableStatements &stored = *tables.insert(row.table, made);
         lastStatements = row.table == lastTable ? &stored : nullptr;
@@ -1439,18 +1461,28 @@ struct ListWriter::State
             > 0;
     }
 
-    void readBack(const Row &row, const TableStatements &table, const QString &id)
+    // Every column of `table` as `SELECT *` reads it, for the upsert to
+    // hand back the row as stored: its values after SQLite's conversion to
+    // each column's affinity, the defaults of the columns the map leaves
+    // out, an updated row's own values in them. A REAL column's whole
+    // number leaves the upsert as an integer (SQLite keeps it as one on
+    // the page and makes it a real again only when a table is read), so it
+    // is made a real here as a read would make it.
+    QString returnedColumns(const QString &table)
     {
-        const auto form = storedForms().constFind(row.table);
-        if (form == storedForms().constEnd())
-            return;
-        statements.select(table.readBack, {QJsonValue(id)}, [&form](const PreparedRows::Row &stored) {
-            try {
-                stored.read(form->read, form->lists, form->maps);
-            } catch (const std::exception &e) {
-                throw ReadError(QString::fromUtf8(e.what()));
-            }
-        });
+        QStringList columns;
+        statements.select(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"),
+                          {QJsonValue(table)}, [&columns](const PreparedRows::Row &column) {
+                              const QString name = column.value(0).toString();
+                              if (realAffinity(column.value(1).toString()))
+                                  columns << QStringLiteral("CASE WHEN typeof(%1) = 'real' THEN %1 * 1.0 ELSE %1 END AS %1")
+                                                 .arg(name);
+                              else
+                                  columns << name;
+                          });
+        if (columns.isEmpty())
+            throw ReadError(QStringLiteral("%1: no such table").arg(table));
+        return columns.join(QStringLiteral(", "));
     }
 };
 
@@ -1509,11 +1541,24 @@ Outcome ListWriter::write(const Row &row)
     QVarLengthArray<QJsonValue, 32> values;
     for (auto it = row.values.begin(); it != row.values.end(); ++it)
         values.append(it.value());
-    if (d->statements.exec(table.upsert, values.constData(), int(values.size())) == 0)
-        return Outcome::Unchanged;
-    if (d->context.readBack)
-        d->readBack(row, table, id);
-    return Outcome::Written;
+    if (!table.form) {
+        if (d->statements.exec(table.upsert, values.constData(), int(values.size())) == 0)
+            return Outcome::Unchanged;
+        return Outcome::Written;
+    }
+    // The row as written, read the way the store's lists read it: one they
+    // would refuse (a total that is text, lines that are no list) fails its
+    // write, so that it is never kept to break its whole list.
+    const StoredForm &form = *table.form;
+    const int written = d->statements.select(table.upsert, values.constData(), int(values.size()),
+                                             [&form](const PreparedRows::Row &stored) {
+                                                 try {
+                                                     stored.read(form.read, form.lists, form.maps);
+                                                 } catch (const std::exception &e) {
+                                                     throw ReadError(QString::fromUtf8(e.what()));
+                                                 }
+                                             });
+    return written == 0 ? Outcome::Unchanged : Outcome::Written;
 }
 
 int ListWriter::keptLocal() const

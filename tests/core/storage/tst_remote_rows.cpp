@@ -121,6 +121,25 @@ QList<remote_rows::Row> rowsOf(const QString &kind, const QJsonObject &object, c
 }
 
 // Every row of the tables a mixed list writes, in id order.
+// Every column of row `id` of `table` as SQLite holds it: its storage
+// class and its exact value (quote(): a real keeps its fraction, a text its
+// quotes, a blob its bytes).
+QStringList storedExactly(StoreSql &s, const QString &table, const QString &id)
+{
+    QStringList columns;
+    for (const QJsonObject &column : s.select(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table}))
+        columns << column.value(QStringLiteral("name")).toString();
+    QStringList terms;
+    for (const QString &column : std::as_const(columns))
+        terms << QStringLiteral("'%1=' || typeof(%1) || ':' || quote(%1)").arg(column);
+    QStringList stored;
+    for (const QJsonObject &row : s.select(QStringLiteral("SELECT %1 AS c FROM %2 WHERE id = ?")
+                                               .arg(terms.join(QStringLiteral(" || ' ' || ")), table),
+                                           {id}))
+        stored << row.value(QStringLiteral("c")).toString();
+    return stored;
+}
+
 QList<QJsonObject> tableRows(StoreSql &s)
 {
     QList<QJsonObject> rows;
@@ -501,6 +520,125 @@ private Q_SLOTS:
         // The item waits for its deduction call; its new batch comes.
         QCOMPARE(stored("inventory", "it1", "qty").toInt(), 2);
         QCOMPARE(stored("inventory_batches", "b1", "qty").toInt(), 5);
+    }
+
+    // A row whose values SQLite converts to its columns' types (text that
+    // reads as a number in a REAL column, numbers in a TEXT column, flags,
+    // JSON lists and maps) is stored and checked by the list writer exactly
+    // as written and read back row by row: the same storage classes and
+    // values, the same rows refused (a total or an amount left as text, a
+    // missing required value), over a new row and over one it replaces.
+    void listWriterFollowsSQLiteTypesAsRowByRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("refused");
+        const QString expense = QStringLiteral("expenses");
+        const QString sale = QStringLiteral("sales");
+        QTest::newRow("amount integer") << expense << "amount" << QByteArray("12") << false;
+        QTest::newRow("amount real") << expense << "amount" << QByteArray("12.5") << false;
+        QTest::newRow("amount large") << expense << "amount" << QByteArray("9007199254740993") << false;
+        QTest::newRow("amount huge") << expense << "amount" << QByteArray("1e300") << false;
+        QTest::newRow("amount negative zero") << expense << "amount" << QByteArray("-0.0") << false;
+        QTest::newRow("amount integer as text") << expense << "amount" << QByteArray("'12'") << false;
+        QTest::newRow("amount spaced text") << expense << "amount" << QByteArray("' 12 '") << false;
+        QTest::newRow("amount real as text") << expense << "amount" << QByteArray("'1e3'") << false;
+        QTest::newRow("amount beyond integers as text")
+            << expense << "amount" << QByteArray("'9223372036854775808'") << false;
+        QTest::newRow("amount hex text") << expense << "amount" << QByteArray("'0x10'") << true;
+        QTest::newRow("amount words") << expense << "amount" << QByteArray("'twelve'") << true;
+        QTest::newRow("amount empty text") << expense << "amount" << QByteArray("''") << true;
+        QTest::newRow("amount null") << expense << "amount" << QByteArray("null") << true;
+        QTest::newRow("amount true") << expense << "amount" << QByteArray("true") << false;
+        QTest::newRow("description integer") << expense << "description" << QByteArray("5") << false;
+        QTest::newRow("description real") << expense << "description" << QByteArray("12.25") << false;
+        QTest::newRow("description huge") << expense << "description" << QByteArray("1e300") << false;
+        QTest::newRow("description false") << expense << "description" << QByteArray("false") << false;
+        QTest::newRow("description empty") << expense << "description" << QByteArray("''") << false;
+        QTest::newRow("description null") << expense << "description" << QByteArray("null") << true;
+        QTest::newRow("description nested map")
+            << expense << "description" << QByteArray("{'a':[1,{'b':null}],'c':'\\u00e9'}") << false;
+        QTest::newRow("voided as text") << expense << "voided" << QByteArray("'1'") << false;
+        QTest::newRow("voided_at number") << expense << "voided_at" << QByteArray("1700000000") << true;
+        QTest::newRow("total as text") << sale << "total" << QByteArray("'75.50'") << false;
+        QTest::newRow("total words") << sale << "total" << QByteArray("'seventy'") << true;
+        QTest::newRow("total empty text") << sale << "total" << QByteArray("''") << true;
+        QTest::newRow("discount as text") << sale << "discount" << QByteArray("'0'") << false;
+        QTest::newRow("items nested")
+            << sale << "items"
+            << QByteArray("[{'id':'line-1','product_id':'it1','name':'Rice','qty':2,'price':1.5,'total':3,'extra':{'k':[true,null]}}]") << false;
+        QTest::newRow("items empty list") << sale << "items" << QByteArray("[]") << false;
+        QTest::newRow("items a map") << sale << "items" << QByteArray("{'a':1}") << true;
+        QTest::newRow("payments as text") << sale << "payments" << QByteArray("'[]'") << true;
+        QTest::newRow("customer number") << sale << "customer_name" << QByteArray("42") << false;
+    }
+    void listWriterFollowsSQLiteTypesAsRowByRow()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, refused);
+        remote_rows::Context context = pullContext();
+        context.readBack = true;
+        context.fallbackStaffId = QStringLiteral("restored-user");
+        context.dedupBatchEvents = false;
+        const bool isSale = table == QLatin1String("sales");
+        QJsonObject object = isSale
+            ? obj("{'id':'r1','ref':'QV1','items':[],'total':10,'type':'cash','payments':[],'staff':'u1',"
+                  "'synced':true,'created_at':'2025-03-05T09:07:00.000'}")
+            : obj("{'id':'r1','description':'Fuel','category':'Transport','amount':10,'date':'2025-03-05',"
+                  "'voided':false,'synced':true,'created_at':'2025-03-05T09:07:00.000'}");
+        object.insert(field, obj("{'v':" + value + "}").value("v"));
+        const auto rowOf = [&](const QJsonObject &o) {
+            return isSale ? remote_rows::sale(o, context) : remote_rows::expense(o, context);
+        };
+
+        AppDatabase other(m_dir.filePath(QStringLiteral("tovra-other-%1.db").arg(++m_files)));
+        AppDatabaseTestAccess rowByRow = sql();
+        AppDatabaseTestAccess listed(other);
+        for (const bool replacing : {false, true}) {
+            const QString id = replacing ? QStringLiteral("r2") : QStringLiteral("r1");
+            QJsonObject sent = object;
+            sent.insert(QStringLiteral("id"), id);
+            if (replacing) {
+                // A row of the same id already stored, as the service had it before.
+                QJsonObject old = isSale
+                    ? obj("{'ref':'QV0','items':[],'total':3,'type':'cash','payments':[],"
+                          "'staff':'u1','synced':true,'created_at':'2024-01-01'}")
+                    : obj("{'description':'Old','category':'Other','amount':3,'date':'2024-01-01','voided':true,"
+                          "'voided_at':'2024-01-02','synced':true,'created_at':'2024-01-01'}");
+                old.insert(QStringLiteral("id"), id);
+                remote_rows::write(rowByRow, rowOf(old), context);
+                remote_rows::ListWriter writer(listed, context);
+                writer.write(rowOf(old));
+            }
+            bool refusedRowByRow = false, refusedListed = false;
+            remote_rows::Outcome outcomeRowByRow{}, outcomeListed{};
+            try {
+                Transaction one(*m_store);
+                outcomeRowByRow = remote_rows::write(rowByRow, rowOf(sent), context);
+                one.commit();
+            } catch (const std::exception &) {
+                refusedRowByRow = true;
+            }
+            try {
+                Transaction tx(other);
+                remote_rows::ListWriter writer(listed, context);
+                outcomeListed = writer.writeObject({rowOf(sent)}).contains(table) ? remote_rows::Outcome::Written
+                                                                                   : remote_rows::Outcome::Unchanged;
+                tx.commit();
+            } catch (const std::exception &) {
+                refusedListed = true;
+            }
+            QCOMPARE(refusedListed, refusedRowByRow);
+            QCOMPARE(refusedListed, refused);
+            if (!refused)
+                QCOMPARE(outcomeListed, outcomeRowByRow);
+            const QStringList expected = storedExactly(rowByRow, table, id);
+            QCOMPARE(expected.size(), refused && !replacing ? 0 : 1);
+            QCOMPARE(storedExactly(listed, table, id), expected);
+        }
     }
 
     // The list writer writes nothing for a row already as the service has
