@@ -325,8 +325,8 @@ struct ReportsBench
     }
 
     // The preview's open on the document: the interface thread's CPU from
-    // the page made to its first frame drawn, and the wall time.
-    void previewOpen(const ReportRun &r)
+    // the page made to its first frame drawn, and the wall time (answered).
+    double previewOpen(const ReportRun &r)
     {
         QCoreApplication::processEvents();
         const double beforeMiB = statusMiB("VmRSS:");
@@ -346,11 +346,13 @@ struct ReportsBench
             check(page.pageCount() == r.pages, "the preview holds other pages than were written");
             openMiB = statusMiB("VmRSS:");
         }
+        const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         // Memory: before the preview, held while it is open, its peak.
         std::printf("%-44s %7s %6d %9.0f %8.1f %26s %8.0f %8.0f %8.0f held open\n",
-                    "  its preview's open to the first frame", "", r.pages, double(wall.nsecsElapsed()) / 1e6,
-                    threadMs() - cpu, "", beforeMiB, statusMiB("VmHWM:"), openMiB);
+                    "  its preview's open to the first frame", "", r.pages, wallMs, threadMs() - cpu, "", beforeMiB,
+                    statusMiB("VmHWM:"), openMiB);
         std::fflush(stdout);
+        return wallMs;
     }
 
     void everyKind()
@@ -389,6 +391,13 @@ struct ReportsBench
             const ReportRun r = run(j);
             const Floor floor = k.tables.isEmpty() ? Floor{} : sqliteFloor(file, bizId, w.from, w.to, k.tables);
             printRun(k.name, int(floor.rows), r, floor);
+            if (k.type == ReportType::profitLoss && !k.cascaded) {
+                const double preview = previewOpen(r);
+                std::printf("%-44s %7s %6s %9.0f  (goal: under 1,000 ms; the tap to the bytes %.0f + the preview's "
+                            "open %.0f)\n",
+                            "  profit and loss, tap to preview", "", "", r.wall + preview, r.wall, preview);
+                std::fflush(stdout);
+            }
         }
     }
 

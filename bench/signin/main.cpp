@@ -12,7 +12,9 @@
 // "visit": signs in once, shows the home, then opens every screen of the
 // menu one after another, the year's profit and loss and a 30-day sales
 // report with their previews; prints the process's resident memory after
-// each and the peak of the whole visit, and counts the screens shown.
+// each and the peak of the whole visit, and counts the screens shown. The
+// year's file is made beforehand by another process (this program with
+// "seed <file>"), so the figures are what the application holds.
 // See bench/README.md.
 
 #include "seed.h"
@@ -43,6 +45,7 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -91,6 +94,47 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// The seeding child's answer on its standard output: the business's and the
+// owner's ids, then each item's and each customer's id, one a line, under
+// their headings.
+void seedAndTell(const QString &file)
+{
+    const YearBusiness year = seedYearBusiness(file, kSignInSeed);
+    QByteArray out = year.bizId.toUtf8() + '\n' + year.ownerId.toUtf8() + "\nitems\n";
+    for (const QString &id : year.seeded.itemIds)
+        out += id.toUtf8() + '\n';
+    out += "customers\n";
+    for (const QString &id : year.seeded.customerIds)
+        out += id.toUtf8() + '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+}
+
+YearBusiness seedInAnotherProcess(const QString &file)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("seed"), file});
+    check(child.waitForFinished(10 * 60 * 1000), "the seeding process did not end");
+    check(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, "the seeding process failed");
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    const qsizetype items = lines.indexOf("items");
+    const qsizetype customers = lines.indexOf("customers");
+    check(lines.size() > 4 && items == 2 && customers > items, "the seeding process said nothing usable");
+    YearBusiness year;
+    year.bizId = QString::fromUtf8(lines[0]);
+    year.ownerId = QString::fromUtf8(lines[1]);
+    for (qsizetype i = items + 1; i < customers; ++i)
+        year.seeded.itemIds << QString::fromUtf8(lines[i]);
+    for (qsizetype i = customers + 1; i < lines.size(); ++i) {
+        if (!lines[i].isEmpty())
+            year.seeded.customerIds << QString::fromUtf8(lines[i]);
+    }
+    check(year.seeded.itemIds.size() == 5000 && year.seeded.customerIds.size() == 2000,
+          "the seeded file holds other lists than a year's");
+    return year;
+}
+
 struct SignInRun
 {
     double wall = 0;
@@ -109,11 +153,14 @@ struct SignInBench
     std::unique_ptr<ApiClient> client;
     std::unique_ptr<AppDatabase> store;
 
-    SignInBench()
+    // `seedElsewhere`: the year's file is made by another process (this
+    // program with "seed"), so that this one holds only what the
+    // application itself reads and keeps, as on a user's computer.
+    explicit SignInBench(bool seedElsewhere)
     {
         check(dir.isValid(), "no temporary directory");
         file = dir.filePath(QStringLiteral("tovra.db"));
-        const YearBusiness year = seedYearBusiness(file, kSignInSeed);
+        const YearBusiness year = seedElsewhere ? seedInAnotherProcess(file) : seedYearBusiness(file, kSignInSeed);
         bizId = year.bizId;
         ownerId = year.ownerId;
         seeded = year.seeded;
@@ -335,9 +382,10 @@ struct SignInBench
     void everyScreen()
     {
         resetPeakMemory();
+        std::vector<Step> steps;
+        addStep(steps, {QStringLiteral("the store open, no window yet"), processMiB("VmRSS:"), true});
         SignInRun run;
         auto window = signIn(run);
-        std::vector<Step> steps;
         addStep(steps, {QStringLiteral("signed in, the home shown"), processMiB("VmRSS:"), true});
         const QStringList tabs{QStringLiteral("/stock"), QStringLiteral("/sales"), QStringLiteral("/menu")};
         const QStringList pages{
@@ -398,10 +446,15 @@ int main(int argc, char **argv)
     try {
         prepareApplication(app);
         setClockForTesting([] { return kNow; });
+        if (argc > 2 && qstrcmp(argv[1], "seed") == 0) {
+            seedAndTell(QString::fromLocal8Bit(argv[2]));
+            return 0;
+        }
         const bool visitAll = argc > 1 && qstrcmp(argv[1], "visit") == 0;
-        std::printf("seeding one year (5,000 items, 2,000 customers, 60,000 sales)...\n");
+        std::printf("seeding one year (5,000 items, 2,000 customers, 60,000 sales)%s...\n",
+                    visitAll ? " in another process" : "");
         std::fflush(stdout);
-        SignInBench bench;
+        SignInBench bench(visitAll);
         if (visitAll) {
             bench.everyScreen();
         } else {

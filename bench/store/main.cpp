@@ -412,7 +412,7 @@ int runAll()
         QStringLiteral("getInvoices"), [&] { return store.getInvoices(bizId).size(); },
         [&] { return qsizetype(theirs.getInvoices(bareBiz).size()); }, 3, 1500));
     table.add(measureRead(
-        QStringLiteral("getDebtors"), [&] { return store.getDebtors(bizId).size(); },
+        QStringLiteral("getDebtors (goal: 3x)"), [&] { return store.getDebtors(bizId).size(); },
         [&] { return qsizetype(theirs.getDebtors(bareBiz).size()); }, 5, 1000));
     table.add(measureRead(
         QStringLiteral("getInventory"), [&] { return store.getInventory(bizId).size(); },

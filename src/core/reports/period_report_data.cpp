@@ -240,7 +240,7 @@ ProfitLossData gatherProfitLoss(AppDatabase &store, const ReportRequest &request
         if (!t.voided && atLocation(t.locationId, request.locationId))
             data.agentCommission += t.amount;
     });
-    store.eachMoneyFigure(MoneyTable::income, bizId, from, to, scope.bounds, [&](const MoneyFigure &r) {
+    store.eachMoneyFigure(MoneyTable::countedIncome, bizId, from, to, scope.bounds, [&](const MoneyFigure &r) {
         if (atLocation(r.locationId, request.locationId) && !analytics::mirrorsOtherRecords(r.category))
             data.otherIncome += r.amount;
     });
@@ -612,7 +612,7 @@ CascadedReportData gatherCascadedProfitLoss(AppDatabase &store, const ReportRequ
         t.revenue += txn.amount;
         t.any = true;
     });
-    store.eachMoneyFigure(MoneyTable::income, bizId, from, to, scope.bounds, [&](const MoneyFigure &r) {
+    store.eachMoneyFigure(MoneyTable::countedIncome, bizId, from, to, scope.bounds, [&](const MoneyFigure &r) {
         if (analytics::mirrorsOtherRecords(r.category))
             return;
         PnlTally &t = tallies[branches.sectionOf(r.locationId)];

@@ -9,9 +9,19 @@
 #include "core/storage/sqlite_direct.h"
 #include "shared/utils/period_bounds.h"
 
-#include <QByteArrayView>
+#include "core/storage/own_connection.h"
+#include "core/storage/schema.h"
+#include "shared/models/finance.h"
 
+#include <QByteArrayView>
+#include <QSqlDatabase>
+
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,22 +82,27 @@ qint64 lineQuantity(sqlite3_stmt *statement, int column)
     }
 }
 
-} // namespace
-
-void AppDatabase::eachSaleFigures(const QString &bizId, const DateTime &from, const DateTime &to,
-                                  const PeriodBounds &in, const std::function<void(const SaleFigures &)> &each)
+// The sales' lines of a period (one row per line, a sale without lines one
+// row with no line), in getSales' order: the sales' index, each sale's
+// lines in turn. `lastIncluded`: the period's end is in it (the last
+// slice's), else the slice ends before it.
+QString saleFiguresStatement(bool lastIncluded)
 {
-    // One row per line (a sale without lines gives one row with no line), in
-    // getSales' order: the sales' index, each sale's lines in turn.
-    sql::RawRows lines = rows(QStringLiteral("SELECT s.rowid, s.created_at, s.location_id, s.total, j.type, "
-                                             "j.value ->> 'qty', "
-                                             "COALESCE(j.value ->> 'cost_price', j.value ->> 'costPrice') "
-                                             "FROM sales s LEFT JOIN json_each(s.items) j "
-                                             "WHERE s.biz_id = ? AND s.voided = 0 "
-                                             "AND s.created_at >= ? AND s.created_at <= ? "
-                                             "ORDER BY s.created_at DESC"),
-                              {bizId, from.toIso(), to.toIso()});
-    const PeriodTimeTest period(in);
+    return QStringLiteral("SELECT s.rowid, s.created_at, s.location_id, s.total, j.type, "
+                          "j.value ->> 'qty', "
+                          "COALESCE(j.value ->> 'cost_price', j.value ->> 'costPrice') "
+                          "FROM sales s LEFT JOIN json_each(s.items) j "
+                          "WHERE s.biz_id = ? AND s.voided = 0 "
+                          "AND s.created_at >= ? AND s.created_at %1 ? "
+                          "ORDER BY s.created_at DESC")
+        .arg(lastIncluded ? QStringLiteral("<=") : QStringLiteral("<"));
+}
+
+// Hands on each sale of `lines` (saleFiguresStatement's rows) whose time the
+// period holds, with its lines.
+void eachSaleOfLines(sql::RawRows &lines, const PeriodTimeTest &period,
+                     const std::function<void(const SaleFigures &)> &each)
+{
     sqlite3_stmt *statement = lines.statement();
     SaleFigures sale;
     qint64 saleRow = 0;
@@ -116,6 +131,106 @@ void AppDatabase::eachSaleFigures(const QString &bizId, const DateTime &from, co
         each(sale);
 }
 
+// A period longer than a few weeks is read in slices of its time, each a
+// range of the stored times' text: the edges from `from` to `to`, each
+// above the one before, so every stored time falls in exactly one slice
+// ([edge, next edge), the last one's end included). Two edges: one slice.
+QStringList sliceEdges(const DateTime &from, const DateTime &to)
+{
+    constexpr qint64 kSliceDays = 45;
+    constexpr int kMostSlices = 4;
+    if (!from.isValid() || !to.isValid())
+        return {from.toIso(), to.toIso()};
+    QStringList edges{from.toIso()};
+    const qint64 seconds = (to.toUsecsSinceEpoch() - from.toUsecsSinceEpoch()) / 1000000;
+    const int slices = int(std::clamp<qint64>(seconds / (kSliceDays * 86400), 1, kMostSlices));
+    for (int i = 1; i < slices; ++i) {
+        const QString edge = from.addSecs(seconds / slices * i).toIso();
+        if (edge > edges.last())
+            edges << edge;
+    }
+    const QString end = to.toIso();
+    if (end <= edges.last())
+        return {edges.first(), end};
+    edges << end;
+    return edges;
+}
+
+// What a slice read on another thread hands back.
+struct SliceFigures
+{
+    std::vector<SaleFigures> sales;
+    QString error;
+};
+
+} // namespace
+
+void AppDatabase::eachSaleFigures(const QString &bizId, const DateTime &from, const DateTime &to,
+                                  const PeriodBounds &in, const std::function<void(const SaleFigures &)> &each)
+{
+    const PeriodTimeTest period(in);
+    const QString fromText = from.toIso();
+    const QString toText = to.toIso();
+    const QStringList edges = sliceEdges(from, to);
+    // One slice (a short period, or a read inside this connection's open
+    // transaction, whose rows another connection would not see).
+    if (edges.size() <= 2 || sqlite3_get_autocommit(sqlite_direct::handleOf(db())) == 0) {
+        sql::RawRows lines = rows(saleFiguresStatement(true), {bizId, fromText, toText});
+        eachSaleOfLines(lines, period, each);
+        return;
+    }
+    // Each older slice read on a thread and a read-only connection of its
+    // own while this one reads the newest; handed on newest first, so the
+    // figures come in the one read's order.
+    const int slices = int(edges.size()) - 1;
+    std::vector<SliceFigures> older(std::size_t(slices - 1));
+    std::vector<std::thread> readers;
+    readers.reserve(older.size());
+    const QString path = filePath();
+    for (int i = 0; i + 1 < slices; ++i) {
+        // Slice i, newest first after the newest: [edges[k], edges[k + 1]).
+        const int k = slices - 2 - i;
+        readers.emplace_back([&, k, target = &older[std::size_t(i)]] {
+            try {
+                const bool opened = onOwnConnection(
+                    path, QStringLiteral("period_figures"),
+                    [&](const QSqlDatabase &connection) {
+                        sql::RawRows lines = sql::readRows(connection, saleFiguresStatement(false),
+                                                           {bizId, edges[k], edges[k + 1]});
+                        eachSaleOfLines(lines, period,
+                                        [target](const SaleFigures &sale) { target->sales.push_back(sale); });
+                    },
+                    OwnConnection::readOnly);
+                if (!opened)
+                    target->error = QStringLiteral("the sales could not be read");
+            } catch (const std::exception &e) {
+                target->error = QString::fromUtf8(e.what());
+            } catch (...) {
+                target->error = QStringLiteral("the sales could not be read");
+            }
+        });
+    }
+    std::exception_ptr failure;
+    try {
+        sql::RawRows lines = rows(saleFiguresStatement(true), {bizId, edges[slices - 1], edges[slices]});
+        eachSaleOfLines(lines, period, each);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    for (const SliceFigures &slice : older) {
+        if (!slice.error.isEmpty())
+            throw std::runtime_error(slice.error.toStdString());
+    }
+    for (const SliceFigures &slice : older) {
+        for (const SaleFigures &sale : slice.sales)
+            each(sale);
+    }
+}
+
 void AppDatabase::eachMoneyFigure(MoneyTable table, const QString &bizId, const DateTime &from, const DateTime &to,
                                   const PeriodBounds &in, const std::function<void(const MoneyFigure &)> &each)
 {
@@ -124,6 +239,14 @@ void AppDatabase::eachMoneyFigure(MoneyTable table, const QString &bizId, const 
     case MoneyTable::income:
         statement = QStringLiteral("SELECT date, location_id, category, amount, voided FROM income "
                                    "WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? ORDER BY date DESC");
+        break;
+    case MoneyTable::countedIncome:
+        // The term of the counted income's index written out, so the read
+        // goes through that index, which the mirroring rows never enter.
+        statement = QStringLiteral("SELECT date, location_id, category, amount, voided FROM income "
+                                   "WHERE biz_id = ? AND voided = 0 AND date >= ? AND date <= ? AND %1 "
+                                   "AND category <> ? ORDER BY date DESC")
+                        .arg(schema::countedIncomeTerm());
         break;
     case MoneyTable::expenses:
         statement = QStringLiteral("SELECT date, location_id, category, amount, voided FROM expenses "
@@ -135,7 +258,10 @@ void AppDatabase::eachMoneyFigure(MoneyTable table, const QString &bizId, const 
                                    "ORDER BY created_at DESC");
         break;
     }
-    sql::RawRows records = rows(statement, {bizId, from.toIso(), to.toIso()});
+    QVariantList args{bizId, from.toIso(), to.toIso()};
+    if (table == MoneyTable::countedIncome)
+        args << IncomeRecord::categoryCreditReceived;
+    sql::RawRows records = rows(statement, args);
     const PeriodTimeTest period(in);
     sqlite3_stmt *raw = records.statement();
     MoneyFigure figure;

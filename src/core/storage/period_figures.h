@@ -28,8 +28,11 @@ struct SaleFigures
     QList<SaleLineCost> lines; // in the sale's order
 };
 
-// The tables read as MoneyFigure rows.
-enum class MoneyTable { income, expenses, agentTransactions };
+// The tables read as MoneyFigure rows. `countedIncome` is the income less
+// the categories that mirror other records ("Sales", "POS Commission",
+// "Credit Received": analytics::mirrorsOtherRecords), read without visiting
+// those rows, which are most of the table.
+enum class MoneyTable { income, countedIncome, expenses, agentTransactions };
 
 // One income or expense (its category and amount), or one agent
 // transaction (its type and commission).

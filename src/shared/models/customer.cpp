@@ -163,12 +163,21 @@ QJsonObject CustomerPayment::toJson() const
 
 // ---- Debtor -----------------------------------------------------------------
 
-DebtorPayment DebtorPayment::fromJson(const QJsonObject &json)
+namespace {
+
+DebtorPayment debtorPaymentFrom(const jsonread::FieldSource &src)
 {
     DebtorPayment p;
-    p.amount = number(json, {"amount"});
-    p.date = requireDateTime(json, {"date"});
+    p.amount = number(src, {"amount"});
+    p.date = requireDateTime(src, {"date"});
     return p;
+}
+
+} // namespace
+
+DebtorPayment DebtorPayment::fromJson(const QJsonObject &json)
+{
+    return debtorPaymentFrom(json);
 }
 
 QJsonObject DebtorPayment::toJson() const
@@ -188,8 +197,8 @@ Debtor Debtor::fromFields(const jsonread::FieldSource &src)
     d.phone = optString(src, {"phone"});
     d.totalOwed = number(src, {"total_owed", "totalOwed"});
     d.note = optString(src, {"note"});
-    for (const QJsonObject &line : objectList(src, {"payments"}))
-        d.payments << DebtorPayment::fromJson(line);
+    // Read straight from a stored row's JSON text, no map made per payment.
+    src.eachObject({"payments"}, [&d](const jsonread::FieldSource &line) { d.payments << debtorPaymentFrom(line); });
     d.createdAt = requireDateTime(src, {"created_at", "createdAt"});
     d.updatedAt = requireDateTime(src, {"updated_at", "updatedAt"});
     return d;

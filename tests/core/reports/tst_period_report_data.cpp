@@ -1,4 +1,5 @@
 #include "core/reports/period_report_data.h"
+#include "core/storage/period_figures.h"
 #include "core/storage/transaction.h"
 #include "shared/models/customer.h"
 #include "shared/models/device_unit.h"
@@ -525,6 +526,60 @@ private Q_SLOTS:
         const CashFlowData cash = gatherCashFlow(*f.db, monthRequest(f, kNorth));
         QCOMPARE(expensesOf(cash.expensesByCategory, ExpenseRecord::categoryCustomerRefunds), 150000.0);
         QCOMPARE(cash.totalOut(), 151000.0);
+    }
+
+    // A long period's sales figures (read in parts of its time, side by
+    // side) come one for one in the order of the sales read whole, each with
+    // its own lines, also inside an open transaction, whose rows only this
+    // connection sees.
+    void saleFiguresComeInTheSalesOrder_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<bool>("inTransaction");
+        QTest::addColumn<int>("atLeast");
+        QTest::newRow("eleven months") << QDate(2024, 12, 30) << QDate(2025, 11, 30) << false << 300;
+        QTest::newRow("eleven months, a sale not yet committed")
+            << QDate(2024, 12, 30) << QDate(2025, 11, 30) << true << 300;
+        QTest::newRow("two weeks") << QDate(2025, 3, 1) << QDate(2025, 3, 14) << false << 10;
+    }
+    void saleFiguresComeInTheSalesOrder()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QFETCH(bool, inTransaction);
+        QFETCH(int, atLeast);
+        StoreFixture f;
+        addVariedRecords(f);
+        std::optional<Transaction> tx;
+        if (inTransaction) {
+            tx.emplace(*f.db);
+            f.sql().insert(QStringLiteral("sales"),
+                           sale(f.bizId, QStringLiteral("uncommitted"), {stockLine(kRice, 3, 500, 410)},
+                                PaymentMode::cash, "2025-01-20T08:00:00.000")
+                               .toJson());
+        }
+        const ReportRange range{start, end};
+        const ReportWindow window = reportWindow(ReportPeriod::custom, range);
+        const PeriodBounds bounds = reportBounds(ReportPeriod::custom, range);
+        QStringList want;
+        for (const Sale &s : f.db->getSales(f.bizId, window.from, window.to)) {
+            if (s.voided || !bounds.holds(s.createdAt))
+                continue;
+            QString text = QString::number(s.total, 'g', 17) + QLatin1Char('@') + s.locationId.value_or(QString());
+            for (const SaleItem &line : s.items)
+                text += QStringLiteral(" %1x%2").arg(line.qty).arg(line.costPrice, 0, 'g', 17);
+            want << text;
+        }
+        QStringList got;
+        f.db->eachSaleFigures(f.bizId, window.from, window.to, bounds, [&got](const SaleFigures &s) {
+            QString text = QString::number(s.total, 'g', 17) + QLatin1Char('@') + s.locationId.value_or(QString());
+            for (const SaleLineCost &line : s.lines)
+                text += QStringLiteral(" %1x%2").arg(line.qty).arg(line.costPrice, 0, 'g', 17);
+            got << text;
+        });
+        QVERIFY(want.size() > atLeast);
+        QCOMPARE(got, want);
     }
 
     // The profit and loss and the cash flow, plain and by branch, add up to
