@@ -114,6 +114,18 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
         } catch (const std::exception &e) {
             qWarning() << "import: savepoints stay in temporary files:" << e.what();
         }
+        // A part's commit does not wait for the disk (synchronous=NORMAL
+        // keeps the file whole; a power cut can take only the last parts,
+        // whose rows are then not imported and none of them pushed). The
+        // last row goes in a part of its own whose commit waits for the
+        // disk, and so flushes every part before it.
+        bool relaxed = false;
+        try {
+            sql::exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+            relaxed = true;
+        } catch (const std::exception &e) {
+            qWarning() << "import: each part waits for the disk:" << e.what();
+        }
         PreparedRows statements(db);
         const QString savepoint = QStringLiteral("SAVEPOINT import_row");
         const QString release = QStringLiteral("RELEASE import_row");
@@ -124,6 +136,10 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
             QElapsedTimer clock;
             clock.start();
             try {
+                if (relaxed && at + 1 >= rows.size()) {
+                    sql::exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
+                    relaxed = false;
+                }
                 statements.exec(QStringLiteral("BEGIN IMMEDIATE"), {});
             } catch (const std::exception &e) {
                 result.error = QString::fromUtf8(e.what());
@@ -131,6 +147,8 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
             }
             try {
                 while (at + part.rows < rows.size()) {
+                    if (relaxed && at + part.rows + 1 == rows.size())
+                        break; // the last row, flushed
                     statements.exec(savepoint, {});
                     try {
                         writeRow(statements, rows.at(at + part.rows), now, part);
@@ -159,6 +177,16 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
             result.rows = int(at);
             if (part.rows > 0)
                 committed(std::move(part));
+        }
+        if (relaxed && at > 0) {
+            // Stopped before a last part could be committed: the parts
+            // stored are flushed through the log's copy into the file.
+            try {
+                sql::exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
+                sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
+            } catch (const std::exception &e) {
+                qWarning() << "import: the parts stored could not be flushed:" << e.what();
+            }
         }
     });
 }
