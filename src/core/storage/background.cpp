@@ -222,11 +222,16 @@ void markAnswered(AppDatabase *database, const std::shared_ptr<SyncState> &state
             for (const auto &[table, id] : unchangedRows(*job))
                 idsByTable[table] << id;
         }
+        // A mark lost to a power cut only has its row sent again: the
+        // commit does not wait for the disk, which would hold this thread
+        // once per turn while a burst of answers comes in.
         if (!idsByTable.isEmpty()) {
-            Transaction tx(*database);
-            for (auto it = idsByTable.cbegin(); it != idsByTable.cend(); ++it)
-                database->markSynced(it.key(), it.value());
-            tx.commit();
+            withRelaxedFlush(*database, [database, &idsByTable] {
+                Transaction tx(*database);
+                for (auto it = idsByTable.cbegin(); it != idsByTable.cend(); ++it)
+                    database->markSynced(it.key(), it.value());
+                tx.commit();
+            });
         }
     } catch (...) {
         // Left unsynced: the retry queue pushes them again.
