@@ -191,6 +191,48 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
     });
 }
 
+// Pushes the rows an import stored. Each new item is pushed as stored
+// when it is sent, its figures following its batch; its batch goes once the
+// service has the item. The pushes are registered a slice at a time so that
+// the window keeps painting.
+QCoro::Task<> pushImported(AppDatabase *store, std::shared_ptr<SyncState> sync,
+                           std::shared_ptr<const QList<StockImportRow>> rows)
+{
+    QElapsedTimer slice;
+    slice.start();
+    for (qsizetype at = 0; at < rows->size(); ++at) {
+        if (sync->storeGone())
+            co_return;
+        const StockImportRow &row = rows->at(at);
+        if (row.newItem) {
+            const QString itemId = row.newItem->id;
+            const std::optional<InventoryBatch> batch = row.batch;
+            background::PushOptions options;
+            if (batch) {
+                options.onOutcome = [store, batch](bool ok) {
+                    if (ok)
+                        pushBatch(*store, *batch, std::nullopt);
+                };
+            }
+            background::pushRecord(
+                *store, kInventoryTable, itemId,
+                [store, itemId] {
+                    const std::optional<InventoryItem> item = store->getInventoryItemById(itemId);
+                    if (!item)
+                        throw std::runtime_error("the imported item is no longer stored");
+                    return inventoryItemPushPayload(*item);
+                },
+                &ApiClient::pushInventoryItem, std::move(options));
+        } else if (row.batch) {
+            pushBatch(*store, *row.batch, std::nullopt);
+        }
+        if (slice.elapsed() >= kRegisterSliceMs && at + 1 < rows->size()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            slice.restart();
+        }
+    }
+}
+
 } // namespace
 
 QCoro::Task<StockImportResult> importStock(AppDatabase &store, QString bizId, QList<StockImportRow> rows,
@@ -253,41 +295,9 @@ QCoro::Task<StockImportResult> importStock(AppDatabase &store, QString bizId, QL
     if (!opened)
         throw AppError(QStringLiteral("The products could not be saved: the data file could not be opened."));
 
-    // Each new item is pushed as stored now, its figures following its
-    // batch; its batch goes once the service has the item. The pushes are
-    // registered a slice at a time so that the window keeps painting.
-    QElapsedTimer slice;
-    slice.start();
-    for (int at = 0; at < result->rows; ++at) {
-        const StockImportRow &row = rows.at(at);
-        if (row.newItem) {
-            const QString itemId = row.newItem->id;
-            const std::optional<InventoryBatch> batch = row.batch;
-            background::PushOptions options;
-            if (batch) {
-                options.onOutcome = [store = &store, batch](bool ok) {
-                    if (ok)
-                        pushBatch(*store, *batch, std::nullopt);
-                };
-            }
-            background::pushRecord(
-                store, kInventoryTable, itemId,
-                [store = &store, itemId] {
-                    const std::optional<InventoryItem> stored = store->getInventoryItemById(itemId);
-                    if (!stored)
-                        throw std::runtime_error("the imported item is no longer stored");
-                    return inventoryItemPushPayload(*stored);
-                },
-                &ApiClient::pushInventoryItem, std::move(options));
-        } else if (row.batch) {
-            pushBatch(store, *row.batch, std::nullopt);
-        }
-        if (slice.elapsed() >= kRegisterSliceMs && at + 1 < result->rows) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (sync->storeGone())
-                co_return *result;
-            slice.restart();
-        }
-    }
+    // The pushes are registered in the background: the import ends once
+    // its rows are stored.
+    auto stored = std::make_shared<const QList<StockImportRow>>(rows.mid(0, result->rows));
+    background::afterCommit(store, [store = &store, sync, stored] { return pushImported(store, sync, stored); });
     co_return *result;
 }

@@ -102,8 +102,8 @@ QString touchedRowText(const QString &table, const QString &id);
 void callWithPin(AppDatabase &database, const ApiCall &description, const QString &pin,
                  const std::optional<QString> &bizId = std::nullopt);
 
-// Local work that must wait for the commit (a key store write); never a
-// service call.
+// Local work that must wait for the commit (a key store write, pushes
+// registered a slice at a time); never a service call itself.
 void afterCommit(AppDatabase &database, TaskFactory work);
 
 // What one run of the outbox did.
