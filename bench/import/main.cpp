@@ -3,14 +3,16 @@
 // batches), read by the import screen and imported from its button, as a
 // user does. Measured: the wall time from the tap to the import's end (its
 // rows written, its audit entry, the lists told), the interface thread's
-// CPU time and its longest wait between two turns of its event loop over
-// that time, then the pushes of the new rows to the fake service (on a
-// thread of its own, so its work is not ours) until none is in flight, and
-// the pushes the service received and the rows still waiting to be sent
-// after them. Beside it, the same rows
-// written bare (the SQLite C API, prepared statements, one transaction) on
-// a copy of the same file, before and after ours. The run checks its work:
-// the rows stored on both sides. See bench/README.md.
+// CPU time over it (its share of that time) and its longest wait between
+// two turns of its event loop, how often the count on the screen moved;
+// then the pushes of the new rows to the fake service (on a thread of its
+// own, so its work is not ours) until none is on its way: their wall time,
+// the interface thread's CPU and longest wait, what the service received
+// (requests, rows, rows delivered on their first send) and the new rows
+// still waiting for the retry queue. Beside it, the same rows written bare
+// (the SQLite C API, prepared statements, one transaction) on a copy of the
+// same file, before and after ours. The run checks its work: the rows
+// stored on both sides. See bench/README.md.
 
 #include "screen_timing.h"
 #include "seed.h"
@@ -34,6 +36,12 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -91,6 +99,35 @@ void run(sqlite3 *db, const char *sql)
         sqlite3_free(error);
         throw std::runtime_error("bare: " + message);
     }
+}
+
+// How many of `rows` ("i/<item id>" or "b/<batch id>") are not marked sent.
+qint64 countUnsynced(const QString &path, const QStringList &rows)
+{
+    QStringList items, batches;
+    for (const QString &row : rows)
+        (row.startsWith(QLatin1String("i/")) ? items : batches) << row.mid(2);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the file to count");
+    sqlite3_busy_timeout(db, 5000);
+    qint64 total = 0;
+    for (const auto &[table, ids] : {std::pair{"inventory", items}, std::pair{"inventory_batches", batches}}) {
+        const std::string sql = std::string("SELECT COUNT(*) FROM ") + table
+                                + " WHERE synced = 0 AND id IN (SELECT value FROM json_each(?))";
+        const QByteArray list = QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact);
+        sqlite3_stmt *statement = nullptr;
+        qint64 n = -1;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_bind_text(statement, 1, list.constData(), int(list.size()), SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            n = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        check(n >= 0, "the count of unsent rows failed");
+        total += n;
+    }
+    sqlite3_close(db);
+    return total;
 }
 
 // The same rows written bare in one transaction: each item, its batch at
@@ -235,14 +272,28 @@ struct Bench : YearApp
         const double cpuStart = threadMs();
         wall.start();
         screen.confirmImport();
-        // A slow import is measured, not given up on.
+        // A slow import is measured, not given up on. The count the screen
+        // shows is looked at on every turn: each new text is a move.
         constexpr qint64 kLongWaitMs = 15 * 60 * 1000;
-        waitUntil([] { return runningActions() == 0; }, kLongWaitMs);
+        int countMoves = 0;
+        QPointer<QLabel> progress = screen.findChild<QLabel *>(QStringLiteral("importProgress"));
+        QString lastCount = progress ? progress->text() : QString();
+        waitUntil(
+            [&] {
+                if (progress && progress->text() != lastCount) {
+                    lastCount = progress->text();
+                    ++countMoves;
+                }
+                return runningActions() == 0;
+            },
+            kLongWaitMs);
         const double importMs = double(wall.nsecsElapsed()) / 1e6;
         const double importCpu = threadMs() - cpuStart;
         watch.stop();
         const qint64 importStall = watch.longestMs;
 
+        // The pushes of the new rows, from the import's end until none is on
+        // its way (they begin while the import registers them).
         StallWatch pushWatch;
         const double pushCpuStart = threadMs();
         wall.restart();
@@ -250,26 +301,49 @@ struct Bench : YearApp
         const double pushMs = double(wall.nsecsElapsed()) / 1e6;
         const double pushCpu = threadMs() - pushCpuStart;
         pushWatch.stop();
+        const double tapToPushesMs = importMs + pushMs;
 
         const qint64 items = countOn(file, "SELECT COUNT(*) FROM inventory") - itemsBefore;
         const qint64 batches = countOn(file, "SELECT COUNT(*) FROM inventory_batches") - batchesBefore;
         check(items == kRows && batches == kRows, "the import stored fewer rows than the file holds");
+        // The new rows not marked sent: what the retry queue would still send.
         const qint64 waiting =
             countOn(file, "SELECT (SELECT COUNT(*) FROM inventory WHERE synced = 0 AND name LIKE 'Imported Product %') "
                           "+ (SELECT COUNT(*) FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
                           "WHERE b.synced = 0 AND i.name LIKE 'Imported Product %')");
 
-        // The pushes the service received for the new rows (their items and
-        // batches), counted on its own thread.
+        // What the service received for the new rows (their items and
+        // batches), counted on its own thread: the requests, and per row how
+        // many came. A row delivered on its first send came once and is
+        // marked sent here; a request that ran out of time on our side may
+        // still have reached the service.
         qint64 pushesSent = 0;
-        onService(&service.fake, [this, &pushesSent] {
+        QHash<QString, int> sendsOfRow; // item or batch id -> requests
+        onService(&service.fake, [this, &pushesSent, &sendsOfRow] {
             for (const FakeService::Request &request : service.fake.requests()) {
-                if (request.method == "POST"
-                    && (request.path == QLatin1String("/api/inventory/")
-                        || request.path.endsWith(QLatin1String("/batches/"))))
-                    ++pushesSent;
+                if (request.method != "POST")
+                    continue;
+                const bool item = request.path == QLatin1String("/api/inventory/");
+                if (!item && !request.path.endsWith(QLatin1String("/batches/")))
+                    continue;
+                const QJsonObject body = request.jsonObject();
+                if (item && !body.value(QStringLiteral("name")).toString().startsWith(QLatin1String("Imported Product ")))
+                    continue;
+                ++pushesSent;
+                ++sendsOfRow[(item ? QStringLiteral("i/") : QStringLiteral("b/")) + body.value(QStringLiteral("id")).toString()];
             }
         });
+        QStringList sentOnce;
+        qint64 rowsSentAgain = 0;
+        for (auto it = sendsOfRow.cbegin(); it != sendsOfRow.cend(); ++it) {
+            if (it.value() == 1)
+                sentOnce << it.key();
+            else
+                ++rowsSentAgain;
+        }
+        // Of the rows the service got once, those marked sent here.
+        const qint64 unsyncedSentOnce = countUnsynced(file, sentOnce);
+        const qint64 firstSendDelivered = qint64(sentOnce.size()) - unsyncedSentOnce;
 
         const double bare2 = bareImport(bareAfter, bizId, location);
         check(countOn(bareBefore, "SELECT COUNT(*) FROM inventory WHERE name LIKE 'Imported Product %'") == kRows
@@ -285,16 +359,22 @@ struct Bench : YearApp
                     bare1 / 1e3, bare2 / 1e3, bareRate);
         std::printf("  ours against the bare rate:         %9.1f %%  (goal: at least 20 %%)\n",
                     100.0 * oursRate / bareRate);
-        std::printf("  interface thread, tap to the end:   %9.0f ms CPU, longest wait between turns %lld ms (goal 50)\n",
-                    importCpu, importStall);
-        std::printf("  then the pushes until none is in flight: %5.0f ms wall, %.0f ms CPU of the interface thread, "
-                    "longest wait %lld ms\n",
-                    pushMs, pushCpu, pushWatch.longestMs);
-        std::printf("  pushes the service received: %lld; new rows still waiting to be sent after them: %lld of %d\n",
-                    pushesSent, waiting, 2 * kRows);
+        std::printf("  interface thread, tap to the end:   %9.0f ms CPU = %.1f %% of the import's time (goal: at most 10 %%)\n",
+                    importCpu, 100.0 * importCpu / importMs);
+        std::printf("  longest wait between turns, tap to the end: %lld ms (goal 50); the count moved %d times\n",
+                    importStall, countMoves);
+        std::printf("\npushes of the %d new rows (%lld items, %lld batches), at most %d on their way at once\n",
+                    2 * kRows, items, batches, background::kMostPushesSending);
+        std::printf("  the import's end until none is on its way: %7.0f ms wall (%.0f ms from the tap), %.0f rows/s\n",
+                    pushMs, tapToPushesMs, 2 * kRows / (tapToPushesMs / 1e3));
+        std::printf("  interface thread meanwhile: %.0f ms CPU (%.0f us a row), longest wait between turns %lld ms "
+                    "(goal 50)\n",
+                    pushCpu, 1e3 * pushCpu / (2 * kRows), pushWatch.longestMs);
+        std::printf("  the service received %lld requests for %lld rows; %lld rows delivered on their first send "
+                    "(goal %d), %lld sent more than once\n",
+                    pushesSent, qint64(sendsOfRow.size()), firstSendDelivered, 2 * kRows, rowsSentAgain);
+        std::printf("  new rows left for the retry queue: %lld of %d (goal 0)\n", waiting, 2 * kRows);
         std::fflush(stdout);
-        if (waiting > 0)
-            std::printf("  (goal: none waits; the retry queue sends them later)\n");
     }
 };
 

@@ -114,6 +114,18 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
         } catch (const std::exception &e) {
             qWarning() << "import: savepoints stay in temporary files:" << e.what();
         }
+        // A part's commit does not wait for the disk (synchronous=NORMAL
+        // keeps the file whole; a power cut can take only the last parts,
+        // whose rows are then not imported and none of them pushed). The
+        // last row goes in a part of its own whose commit waits for the
+        // disk, and so flushes every part before it.
+        bool relaxed = false;
+        try {
+            sql::exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+            relaxed = true;
+        } catch (const std::exception &e) {
+            qWarning() << "import: each part waits for the disk:" << e.what();
+        }
         PreparedRows statements(db);
         const QString savepoint = QStringLiteral("SAVEPOINT import_row");
         const QString release = QStringLiteral("RELEASE import_row");
@@ -124,6 +136,10 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
             QElapsedTimer clock;
             clock.start();
             try {
+                if (relaxed && at + 1 >= rows.size()) {
+                    sql::exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
+                    relaxed = false;
+                }
                 statements.exec(QStringLiteral("BEGIN IMMEDIATE"), {});
             } catch (const std::exception &e) {
                 result.error = QString::fromUtf8(e.what());
@@ -131,6 +147,8 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
             }
             try {
                 while (at + part.rows < rows.size()) {
+                    if (relaxed && at + part.rows + 1 == rows.size())
+                        break; // the last row, flushed
                     statements.exec(savepoint, {});
                     try {
                         writeRow(statements, rows.at(at + part.rows), now, part);
@@ -160,7 +178,59 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
             if (part.rows > 0)
                 committed(std::move(part));
         }
+        if (relaxed && at > 0) {
+            // Stopped before a last part could be committed: the parts
+            // stored are flushed through the log's copy into the file.
+            try {
+                sql::exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
+                sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
+            } catch (const std::exception &e) {
+                qWarning() << "import: the parts stored could not be flushed:" << e.what();
+            }
+        }
     });
+}
+
+// Pushes the rows an import stored. Each new item is pushed as stored
+// when it is sent, its figures following its batch; its batch goes once the
+// service has the item. The pushes are registered a slice at a time so that
+// the window keeps painting.
+QCoro::Task<> pushImported(AppDatabase *store, std::shared_ptr<SyncState> sync,
+                           std::shared_ptr<const QList<StockImportRow>> rows)
+{
+    QElapsedTimer slice;
+    slice.start();
+    for (qsizetype at = 0; at < rows->size(); ++at) {
+        if (sync->storeGone())
+            co_return;
+        const StockImportRow &row = rows->at(at);
+        if (row.newItem) {
+            const QString itemId = row.newItem->id;
+            const std::optional<InventoryBatch> batch = row.batch;
+            background::PushOptions options;
+            if (batch) {
+                options.onOutcome = [store, batch](bool ok) {
+                    if (ok)
+                        pushBatch(*store, *batch, std::nullopt);
+                };
+            }
+            background::pushRecord(
+                *store, kInventoryTable, itemId,
+                [store, itemId] {
+                    const std::optional<InventoryItem> item = store->getInventoryItemById(itemId);
+                    if (!item)
+                        throw std::runtime_error("the imported item is no longer stored");
+                    return inventoryItemPushPayload(*item);
+                },
+                &ApiClient::pushInventoryItem, std::move(options));
+        } else if (row.batch) {
+            pushBatch(*store, *row.batch, std::nullopt);
+        }
+        if (slice.elapsed() >= kRegisterSliceMs && at + 1 < rows->size()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            slice.restart();
+        }
+    }
 }
 
 } // namespace
@@ -225,41 +295,9 @@ QCoro::Task<StockImportResult> importStock(AppDatabase &store, QString bizId, QL
     if (!opened)
         throw AppError(QStringLiteral("The products could not be saved: the data file could not be opened."));
 
-    // Each new item is pushed as stored now, its figures following its
-    // batch; its batch goes once the service has the item. The pushes are
-    // registered a slice at a time so that the window keeps painting.
-    QElapsedTimer slice;
-    slice.start();
-    for (int at = 0; at < result->rows; ++at) {
-        const StockImportRow &row = rows.at(at);
-        if (row.newItem) {
-            const QString itemId = row.newItem->id;
-            const std::optional<InventoryBatch> batch = row.batch;
-            background::PushOptions options;
-            if (batch) {
-                options.onOutcome = [store = &store, batch](bool ok) {
-                    if (ok)
-                        pushBatch(*store, *batch, std::nullopt);
-                };
-            }
-            background::pushRecord(
-                store, kInventoryTable, itemId,
-                [store = &store, itemId] {
-                    const std::optional<InventoryItem> stored = store->getInventoryItemById(itemId);
-                    if (!stored)
-                        throw std::runtime_error("the imported item is no longer stored");
-                    return inventoryItemPushPayload(*stored);
-                },
-                &ApiClient::pushInventoryItem, std::move(options));
-        } else if (row.batch) {
-            pushBatch(store, *row.batch, std::nullopt);
-        }
-        if (slice.elapsed() >= kRegisterSliceMs && at + 1 < result->rows) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (sync->storeGone())
-                co_return *result;
-            slice.restart();
-        }
-    }
+    // The pushes are registered in the background: the import ends once
+    // its rows are stored.
+    auto stored = std::make_shared<const QList<StockImportRow>>(rows.mid(0, result->rows));
+    background::afterCommit(store, [store = &store, sync, stored] { return pushImported(store, sync, stored); });
     co_return *result;
 }

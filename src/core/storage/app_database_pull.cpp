@@ -435,19 +435,7 @@ void writeStep(AppDatabase &database, Planned &planned, const Context &context, 
 // power cut that loses it only has the next pull ask for a little more.
 void writePullTime(AppDatabase &database, const DateTime &start)
 {
-    StoreSql sql(database);
-    const int level = sql.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
-    if (level > 1)
-        sql.exec(QStringLiteral("PRAGMA synchronous = 1"));
-    try {
-        database.setMeta(DeviceSettings::lastPullAt, start.toIso());
-    } catch (...) {
-        if (level > 1)
-            sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
-        throw;
-    }
-    if (level > 1)
-        sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
+    withRelaxedFlush(database, [&database, &start] { database.setMeta(DeviceSettings::lastPullAt, start.toIso()); });
 }
 
 // The service's staff list merged into `users` in one transaction (the

@@ -2,11 +2,13 @@
 
 #include "core/api/api_error.h"
 #include "core/storage/background.h"
+#include "core/storage/store_sql.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/number_text.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -222,4 +224,22 @@ QString syncAmountFailureLine(const QString &label, double amount, const QString
 QString syncAuditFailureLine(const QString &errorText)
 {
     return QStringLiteral("activity log entry: ") + errorText;
+}
+
+void withRelaxedFlush(AppDatabase &database, const std::function<void()> &write)
+{
+    StoreSql sql(database);
+    const int level = database.inTransaction() ? 0 : sql.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+    if (level > 1)
+        sql.exec(QStringLiteral("PRAGMA synchronous = 1"));
+    const auto restore = qScopeGuard([&sql, level] {
+        if (level <= 1)
+            return;
+        try {
+            sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
+        } catch (const std::exception &e) {
+            qWarning() << "the flush level could not be set back:" << e.what();
+        }
+    });
+    write();
 }

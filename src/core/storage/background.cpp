@@ -133,6 +133,7 @@ QList<std::pair<QString, QString>> unchangedRows(const PushJob &job)
 
 void startPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
 QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
+void sendInTurn(AppDatabase *database, const std::shared_ptr<SyncState> &state, std::shared_ptr<PushJob> job);
 
 // What a push that ended after its store went ends with.
 std::exception_ptr storeGoneError()
@@ -168,8 +169,40 @@ void finishPush(AppDatabase *database, const std::shared_ptr<SyncState> &state, 
         next->error = storeGoneError();
         finishPush(database, state, std::move(next), false);
     } else if (next) {
-        runPush(database, state, std::move(next));
+        sendInTurn(database, state, std::move(next));
     }
+}
+
+// Starts the pushes waiting for their turn while fewer than the most are
+// sending; once the store has gone, they end unsent. A send that ends at
+// once (and so lets the next one go) does not start it from inside itself:
+// the loop here does, so a long queue never nests.
+void startWaitingPushes(AppDatabase *database, const std::shared_ptr<SyncState> &state)
+{
+    if (state->startingPushes)
+        return;
+    state->startingPushes = true;
+    while (!state->pushesWaiting.empty()
+           && (state->storeGone() || state->pushesSending < background::kMostPushesSending)) {
+        std::shared_ptr<PushJob> job = std::move(state->pushesWaiting.front());
+        state->pushesWaiting.pop_front();
+        if (state->storeGone()) {
+            job->error = storeGoneError();
+            finishPush(database, state, std::move(job), false);
+            continue;
+        }
+        ++state->pushesSending;
+        runPush(database, state, std::move(job));
+    }
+    state->startingPushes = false;
+}
+
+// A push whose row is free goes when its turn comes: at once while fewer
+// than the most are sending, else as soon as one of them has its answer.
+void sendInTurn(AppDatabase *database, const std::shared_ptr<SyncState> &state, std::shared_ptr<PushJob> job)
+{
+    state->pushesWaiting.push_back(std::move(job));
+    startWaitingPushes(database, state);
 }
 
 // The success step, for every push the service took since the last turn
@@ -189,11 +222,16 @@ void markAnswered(AppDatabase *database, const std::shared_ptr<SyncState> &state
             for (const auto &[table, id] : unchangedRows(*job))
                 idsByTable[table] << id;
         }
+        // A mark lost to a power cut only has its row sent again: the
+        // commit does not wait for the disk, which would hold this thread
+        // once per turn while a burst of answers comes in.
         if (!idsByTable.isEmpty()) {
-            Transaction tx(*database);
-            for (auto it = idsByTable.cbegin(); it != idsByTable.cend(); ++it)
-                database->markSynced(it.key(), it.value());
-            tx.commit();
+            withRelaxedFlush(*database, [database, &idsByTable] {
+                Transaction tx(*database);
+                for (auto it = idsByTable.cbegin(); it != idsByTable.cend(); ++it)
+                    database->markSynced(it.key(), it.value());
+                tx.commit();
+            });
         }
     } catch (...) {
         // Left unsynced: the retry queue pushes them again.
@@ -224,6 +262,7 @@ void queueMark(AppDatabase *database, const std::shared_ptr<SyncState> &state, s
 
 QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job)
 {
+    std::exception_ptr failure;
     try {
         try {
             if (job->makePayload)
@@ -236,8 +275,14 @@ QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, s
                 throw;
         }
     } catch (...) {
+        failure = std::current_exception();
+    }
+    // The request has ended: the next push waiting for its turn goes.
+    --state->pushesSending;
+    startWaitingPushes(database, state);
+    if (failure) {
         // Left unsynced: the retry queue pushes it again.
-        job->error = std::current_exception();
+        job->error = failure;
         finishPush(database, state, std::move(job), false);
         co_return;
     }
@@ -260,7 +305,7 @@ void startPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::sha
         return;
     }
     it->sending = true;
-    runPush(database, std::move(state), std::move(job));
+    sendInTurn(database, state, std::move(job));
 }
 
 // After the commit: hands the push to an earlier registered replacement, or

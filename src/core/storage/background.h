@@ -44,9 +44,19 @@ struct PushOptions
     bool rowWasSynced = false;
 };
 
+// The most pushes whose requests are on their way at once; the next one
+// starts as one of them has its answer. The client keeps a few connections
+// to the service (six over HTTP/1.1), and a request beyond them only waits
+// in the client's queue while its time limit runs: a burst of thousands
+// (an import's rows) would run out of time there. Twice the connections
+// keeps each connection's next request ready.
+inline constexpr int kMostPushesSending = 12;
+
 // Pushes row `id` of `table` with `payload` (built from the record by
 // core/api/push_payloads). The row's push waits behind an earlier push of
-// the same row still on its way, so the service receives them in order.
+// the same row still on its way, so the service receives them in order,
+// and its turn behind the pushes of other rows waiting to be sent
+// (kMostPushesSending).
 // On success the row (and each alsoMark row) is marked synced only when it
 // was not written since this push was registered; otherwise the newer
 // content still waits for its own push. Several pushes of one row
@@ -92,8 +102,8 @@ QString touchedRowText(const QString &table, const QString &id);
 void callWithPin(AppDatabase &database, const ApiCall &description, const QString &pin,
                  const std::optional<QString> &bizId = std::nullopt);
 
-// Local work that must wait for the commit (a key store write); never a
-// service call.
+// Local work that must wait for the commit (a key store write, pushes
+// registered a slice at a time); never a service call itself.
 void afterCommit(AppDatabase &database, TaskFactory work);
 
 // What one run of the outbox did.

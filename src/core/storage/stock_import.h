@@ -41,8 +41,8 @@ struct StockImportResult
 // first row refused rolls back alone and ends the import; the rows before
 // it stay. After each committed part the store's lists are told of its rows
 // and `committed(rows stored so far)` runs on this thread. Once all are
-// written, each new item is pushed with its final figures and then its
-// batch; a restocking row pushes its batch. Throws AppError when the file
-// cannot be opened for the import.
+// written it returns, and in the background each new item is pushed with
+// its final figures and then its batch; a restocking row pushes its batch.
+// Throws AppError when the file cannot be opened for the import.
 QCoro::Task<StockImportResult> importStock(AppDatabase &store, QString bizId, QList<StockImportRow> rows,
                                            std::function<void(int)> committed);

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QVariant>
 
+#include <functional>
+
 // The store's statements for storage code that is not a member of
 // AppDatabase (background work, helpers local to an area file). Only code of
 // core/storage includes this header; screens go through AppDatabase's
@@ -50,3 +52,11 @@ public:
 protected:
     AppDatabase &m_database;
 };
+
+// Runs `write`, outside any transaction, with the connection's commits not
+// waiting for the disk (synchronous=NORMAL: the file stays whole, a power
+// cut may take only the last commits), then sets the level back: for writes
+// that are cheap to lose, such as the time of a pull or the marks of rows
+// the service took (lost, they only have the row sent again). Inside a
+// transaction the level cannot change: `write` then runs as it is.
+void withRelaxedFlush(AppDatabase &database, const std::function<void()> &write);

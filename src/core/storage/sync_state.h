@@ -62,6 +62,12 @@ struct SyncState
     // Pushes registered inside the open outermost transaction, per row, so
     // that a later one of the same row replaces the earlier ones.
     QHash<QString, QList<std::weak_ptr<background::PushJob>>> openPushes;
+    // Pushes whose request is on its way (at most
+    // background::kMostPushesSending), and those whose row is free waiting
+    // for their turn, in the order their turns came.
+    int pushesSending = 0;
+    std::deque<std::shared_ptr<background::PushJob>> pushesWaiting;
+    bool startingPushes = false; // the loop that starts them is running
 
     // Queued starts belong to this object: the store deletes it when it
     // goes, and the starts that have not run go with it.

@@ -302,23 +302,25 @@ void ImportInventoryScreen::confirmImport()
         const QList<InventoryItem> known = items.value();
         if (items.status() == LoadStatus::failed && known.isEmpty())
             throw AppError(QStringLiteral("The stock could not be read: ") + items.error());
-        InventoryImporter importer(business->id, known, nowLocal());
-        QList<StockImportRow> planned = importer.plan(ready);
         const int total = int(ready.size());
         m_importing = true;
         setProgress(0, total);
         showState();
 
-        // The store writes the rows off this thread; after each part it has
-        // committed the lists take that part's rows and the count moves on.
-        std::function<void(int)> committed = [&data, self, this, total](int stored) {
-            data.refreshChanged();
+        // The rows are planned on a worker (a new id each, the names looked
+        // up among the items), then written by the store off this thread;
+        // after each part it has committed the count moves on. The lists
+        // take the rows once, at the end.
+        const auto importer = std::make_shared<InventoryImporter>(business->id, known, nowLocal());
+        std::function<QList<StockImportRow>()> plan = [importer, ready] { return importer->plan(ready); };
+        std::function<void(int)> committed = [self, this, total](int stored) {
             if (self)
                 setProgress(stored, total);
         };
         StockImportResult result;
         std::optional<QString> failure;
         try {
+            QList<StockImportRow> planned = co_await onWorker(std::move(plan));
             result = co_await importStock(data.store(), business->id, std::move(planned), std::move(committed));
             failure = result.error;
         } catch (const std::exception &error) {
@@ -328,7 +330,7 @@ void ImportInventoryScreen::confirmImport()
         }
         const int done = result.rows;
 
-        const importrules::Outcome outcome = importer.outcome(done);
+        const importrules::Outcome outcome = importer->outcome(done);
         if (user && outcome.rows() > 0) {
             try {
                 data.store().addAuditLog(QStringLiteral("inventory_bulk_import"), user->id, user->name, business->id,

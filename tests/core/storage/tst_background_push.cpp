@@ -1,4 +1,5 @@
 #include "core/api/push_payloads.h"
+#include "core/storage/sync_result.h"
 #include "core/storage/transaction.h"
 #include "shared/models/customer.h"
 #include "support/store_fixture.h"
@@ -60,6 +61,30 @@ int synced(StoreFixture &f)
 {
     return f.value(kCustomers, kId, QStringLiteral("synced")).toInt();
 }
+
+// Pushes of other rows that take every place on the way to the service,
+// each held until the test opens its own gate.
+struct PlacesTaken
+{
+    QStringList log;
+    std::vector<std::unique_ptr<Gate>> gates;
+
+    explicit PlacesTaken(StoreFixture &f)
+    {
+        for (int i = 0; i < background::kMostPushesSending; ++i) {
+            gates.push_back(std::make_unique<Gate>());
+            background::push(*f.db, QStringLiteral("income"), QStringLiteral("held-%1").arg(i), {},
+                             loggedSend(&log, QStringLiteral("H%1").arg(i), gates.back().get()));
+        }
+        QCoreApplication::processEvents();
+    }
+    int started() const { return int(log.filter(QStringLiteral(" start")).size()); }
+    void openAll()
+    {
+        for (const auto &gate : gates)
+            Q_EMIT gate->opened();
+    }
+};
 
 } // namespace
 
@@ -260,6 +285,108 @@ private Q_SLOTS:
                                  waitTask(background::pushAndWait(*f.db, kCustomers, kId, {},
                                                                   loggedSend(&log, "C", nullptr, true))));
         QCOMPARE(synced(f), 0);
+    }
+
+    // No more than the most pushes are on their way at once, whatever
+    // waits; each that ends lets the next go, in the order they came.
+    void pushesBeyondTheMostWaitTheirTurn()
+    {
+        StoreFixture f;
+        PlacesTaken taken(f);
+        QCOMPARE(taken.started(), background::kMostPushesSending);
+        QStringList log;
+        Gate a, b, c;
+        background::push(*f.db, kCustomers, QStringLiteral("c-A"), {}, loggedSend(&log, "A", &a));
+        background::push(*f.db, kCustomers, QStringLiteral("c-B"), {}, loggedSend(&log, "B", &b));
+        background::push(*f.db, kCustomers, QStringLiteral("c-C"), {}, loggedSend(&log, "C", &c));
+        QCoreApplication::processEvents();
+        QVERIFY(log.isEmpty());
+        QCOMPARE(taken.started(), background::kMostPushesSending);
+        // A push of a row waiting for its turn is on its way: the retry
+        // queue leaves the row to it.
+        QVERIFY(background::pushOnItsWay(*f.db, kCustomers, QStringLiteral("c-C")));
+
+        // Each answer lets the next one go, and only it.
+        Q_EMIT taken.gates.at(0)->opened();
+        QCoreApplication::processEvents();
+        QCOMPARE(log, (QStringList{"A start"}));
+        Q_EMIT a.opened();
+        QCoreApplication::processEvents();
+        QCOMPARE(log, (QStringList{"A start", "A end", "B start"}));
+        taken.openAll();
+        QCoreApplication::processEvents();
+        QCOMPARE(log, (QStringList{"A start", "A end", "B start", "C start"}));
+        Q_EMIT c.opened();
+        QCoreApplication::processEvents();
+        Q_EMIT b.opened();
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(log, (QStringList{"A start", "A end", "B start", "C start", "C end", "B end"}));
+        QCOMPARE(taken.started(), background::kMostPushesSending);
+    }
+
+    // A push that waits for its turn is still the row's push: a later edit
+    // goes after it with the newer content and only what the service holds
+    // last marks the row; a write without a push leaves the row pending; a
+    // refused push leaves it to the retry queue, and the pushes behind it
+    // go on; one who awaits it hears it.
+    void aPushWaitingItsTurnKeepsTheRowsRules_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("phonesSent");
+        QTest::addColumn<int>("expectedSynced");
+        QTest::newRow("edited again") << QStringLiteral("edit") << QStringList{"0801", "0802"} << 1;
+        QTest::newRow("written without a push") << QStringLiteral("write") << QStringList{"0801"} << 0;
+        QTest::newRow("refused") << QStringLiteral("refuse") << QStringList{"0801"} << 0;
+        QTest::newRow("awaited") << QStringLiteral("await") << QStringList{"0801"} << 1;
+    }
+
+    void aPushWaitingItsTurnKeepsTheRowsRules()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, phonesSent);
+        QFETCH(int, expectedSynced);
+        StoreFixture f;
+        if (meanwhile == QLatin1String("refuse"))
+            f.fake.scriptReply(kCustomerPath, {.status = 503}, 1, "POST");
+        PlacesTaken taken(f);
+        std::optional<QCoro::Task<>> awaited;
+        const Customer customer = customerWithPhone(f.bizId, QStringLiteral("0801"));
+        if (meanwhile == QLatin1String("await")) {
+            // The retry queue's way: the row stored, its push awaited.
+            f.sql().exec(QStringLiteral("INSERT INTO customers (id, biz_id, name, phone, created_at, updated_at, "
+                                        "synced) VALUES (?, ?, ?, ?, ?, ?, 0)"),
+                         {customer.id, customer.bizId, customer.name, QStringLiteral("0801"),
+                          customer.createdAt.toIso(), customer.updatedAt.toIso()});
+            awaited.emplace(background::pushAndWait(*f.db, kCustomers, kId, customerPushPayload(customer),
+                                                    &ApiClient::pushCustomer));
+        } else {
+            f.db->upsertCustomer(customer);
+        }
+        // Another row's push behind it.
+        background::push(*f.db, QStringLiteral("income"), QStringLiteral("after"), {},
+                         loggedSend(&taken.log, QStringLiteral("after"), nullptr));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.fake.requestsTo(kCustomerPath, "POST").size(), 0);
+
+        if (meanwhile == QLatin1String("edit"))
+            f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0802")));
+        else if (meanwhile == QLatin1String("write"))
+            f.sql().exec(QStringLiteral("UPDATE customers SET note = 'counted' WHERE id = ?"), {kId});
+        taken.openAll();
+        if (awaited)
+            waitTask(std::move(*awaited));
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(sentPhones(f), phonesSent);
+        QCOMPARE(synced(f), expectedSynced);
+        QVERIFY(taken.log.contains(QStringLiteral("after end")));
+        if (expectedSynced == 0) {
+            // Nothing is lost: the retry queue sends the row as it stands.
+            const SyncResult retried = waitTask(f.db->retryPendingSync(f.bizId));
+            QVERIFY2(retried.errors.isEmpty(), qPrintable(retried.errors.join(QLatin1Char('\n'))));
+            QCOMPARE(synced(f), 1);
+            QCOMPARE(sentPhones(f).size(), phonesSent.size() + 1);
+        }
     }
 
     void aOneFieldChangeMarksOnlyARowThatHeldNothingElse_data()

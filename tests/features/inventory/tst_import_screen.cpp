@@ -5,6 +5,7 @@
 #include "features/inventory/import_rules.h"
 #include "features/inventory/stock_sheets.h"
 #include "core/storage/stock_import.h"
+#include "shared/models/inventory_item.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/utils/date_time.h"
 #include "support/platform_answers.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -563,7 +566,8 @@ private slots:
     }
 
     // A long import shows its count while it runs, goes on when the page is
-    // left, and then touches nothing of the page.
+    // left, and then touches nothing of the page. The lists shown take its
+    // rows once, at its end, not as each part is stored.
     void importGoesOnWhenLeft()
     {
         ImportGate gate;
@@ -582,6 +586,17 @@ private slots:
         answers.openPath = writeFile(dir, QStringLiteral("long.csv"), csv);
         s.f.sql().exec(QStringLiteral("CREATE TRIGGER gate_batches AFTER INSERT ON inventory_batches BEGIN "
                                       "SELECT import_gate(); END"));
+        // A list a screen shows.
+        auto &items = s.data->inventoryProvider();
+        int shown = 0;
+        QObject watcher;
+        connect(&items, &SharedValue::changed, &watcher, [&shown] { ++shown; });
+        QVERIFY(!items.value().isEmpty());
+        const int loadsBefore = items.loads();
+        const auto listed = [&items] {
+            return std::count_if(items.current().cbegin(), items.current().cend(),
+                                 [](const InventoryItem &item) { return item.name.startsWith(QLatin1String("Item ")); });
+        };
         bool done = false;
         ImportInventoryScreen *screen = openScreen(s, &done);
         QVERIFY(click(screen, QStringLiteral("importChoose")));
@@ -593,6 +608,10 @@ private slots:
         QVERIFY(progress->text().startsWith(QStringLiteral("Importing ")));
         QVERIFY(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name LIKE 'Item %'")) <
                 ImportGate::holdAt);
+        // Parts are stored and counted; the list has not read them.
+        QCoreApplication::processEvents();
+        QCOMPARE(items.loads(), loadsBefore);
+        QCOMPARE(listed(), 0);
         grabNow(s.window, QStringLiteral("import_importing"));
 
         screen->findChild<QToolButton *>(QStringLiteral("titleBarBack"))->click();
@@ -603,6 +622,8 @@ private slots:
         QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name LIKE 'Item %'")), count);
         QCOMPARE(auditOf(s, QStringLiteral("inventory_bulk_import")),
                  QStringList{QStringLiteral("long.csv|300 new products, 0 restocked from 300 rows")});
+        QTRY_COMPARE(listed(), count);
+        QVERIFY(shown > 0);
     }
 
     void templateSaved()
