@@ -31,8 +31,10 @@
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/utils/date_time.h"
+#include "shared/utils/period_bounds.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -118,8 +120,41 @@ struct Bench : YearApp
         waitUntil([&] { return !screen->reading(); });
         settleAndDraw(*screen);
         const double ms = threadMs() - start;
-        check(visibleCount(screen.get(), QStringLiteral("ledgerLine")) == AccountsScreen::ledgerPage,
-              "the ledger does not show its first page");
+        check(screen->ledgerCount() == todaysEntries(), "the ledger does not show the day's entries");
+        check(visibleCount(screen.get(), QStringLiteral("ledgerLine")) > 0, "no ledger line is made");
+        return ms;
+    }
+
+    // The day's (or the month's) income and expenses, read by the store.
+    int entriesOf(const QString &period) const
+    {
+        const PeriodBounds in(period);
+        int n = 0;
+        for (const IncomeRecord &r : store->getIncome(bizId))
+            n += in.holds(r.date) ? 1 : 0;
+        for (const ExpenseRecord &r : store->getExpenses(bizId))
+            n += in.holds(r.date) ? 1 : 0;
+        return n;
+    }
+    int todaysEntries() const { return entriesOf(QStringLiteral("today")); }
+
+    // The "Month" tab: from the tap to the month's figures and ledger shown.
+    double accountsMonth(AccountsScreen &screen, double *wallMs)
+    {
+        QPushButton *month = nullptr;
+        for (QPushButton *b : screen.findChildren<QPushButton *>())
+            if (b->isVisible() && b->text() == QStringLiteral("Month"))
+                month = b;
+        check(month != nullptr, "no Month tab");
+        QElapsedTimer wall;
+        wall.start();
+        const double start = threadMs();
+        month->click();
+        waitUntil([&] { return !screen.reading(); });
+        settleAndDraw(screen);
+        const double ms = threadMs() - start;
+        *wallMs = double(wall.nsecsElapsed()) / 1e6;
+        check(screen.ledgerCount() == entriesOf(QStringLiteral("month")), "the ledger does not show the month's entries");
         return ms;
     }
 
@@ -132,20 +167,27 @@ struct Bench : YearApp
         const double ms = threadMs() - start;
         const int lines = visibleCount(&screen, QStringLiteral("ledgerLine"));
         check(lines > 0 || visibleCount(&screen, QStringLiteral("ledgerEmpty")) == 1, "the search shows nothing");
-        check(lines <= AccountsScreen::ledgerPage, "the search shows more than a page");
+        check(lines <= screen.ledgerCount(), "more lines than entries");
         return ms;
     }
 
     void accounts(int runs)
     {
-        std::vector<double> opens, keys;
+        std::vector<double> opens, keys, months, monthWalls, monthKeys;
         int shownLines = 0;
+        int monthLines = 0;
         for (int i = 0; i < runs; ++i) {
             std::unique_ptr<AccountsScreen> screen;
             opens.push_back(openAccounts(screen));
             for (int key : {Qt::Key_S, Qt::Key_A, Qt::Key_Backspace, Qt::Key_Backspace})
                 keys.push_back(accountsKey(*screen, key));
-            shownLines = visibleCount(screen.get(), QStringLiteral("ledgerLine"));
+            shownLines = screen->ledgerCount();
+            double wall = 0;
+            months.push_back(accountsMonth(*screen, &wall));
+            monthWalls.push_back(wall);
+            monthLines = screen->ledgerCount();
+            for (int key : {Qt::Key_S, Qt::Key_A, Qt::Key_Backspace, Qt::Key_Backspace})
+                monthKeys.push_back(accountsKey(*screen, key));
             screen.reset();
             QCoreApplication::processEvents();
         }
@@ -153,6 +195,12 @@ struct Bench : YearApp
                              QStringLiteral("100 ms")});
         figures().push_back({QStringLiteral("Accounts: keystroke of the ledger's search"), shownLines,
                              medianOf(keys), QStringLiteral("16 ms")});
+        figures().push_back({QStringLiteral("Accounts: \"Month\" tap, interface work"), monthLines, medianOf(months),
+                             QStringLiteral("16 ms")});
+        figures().push_back({QStringLiteral("Accounts: \"Month\" tap to its figures, wall"), monthLines,
+                             medianOf(monthWalls), QStringLiteral("-")});
+        figures().push_back({QStringLiteral("Accounts: keystroke, the month's ledger"), monthLines, medianOf(monthKeys),
+                             QStringLiteral("16 ms")});
     }
 
     // --- invoices ---

@@ -107,6 +107,36 @@ QList<LedgerEntry> ledger(const QList<IncomeRecord> &income, const QList<Expense
     return entries;
 }
 
+LedgerIndex ledgerIndex(QList<LedgerEntry> all)
+{
+    LedgerIndex index;
+    index.descriptions.reserve(all.size());
+    index.categories.reserve(all.size());
+    for (const LedgerEntry &entry : std::as_const(all)) {
+        index.descriptions << entry.description.toLower();
+        index.categories << entry.category.toLower();
+    }
+    index.all = std::move(all);
+    return index;
+}
+
+QList<int> pick(const LedgerIndex &index, const QString &filter, const QString &search)
+{
+    const bool income = filter != QLatin1String("expense");
+    const bool expenses = filter != QLatin1String("income");
+    const QString needle = search.toLower();
+    QList<int> places;
+    for (int i = 0; i < int(index.all.size()); ++i) {
+        if (!(index.all.at(i).income ? income : expenses))
+            continue;
+        if (!needle.isEmpty() && !index.descriptions.at(i).contains(needle)
+            && !index.categories.at(i).contains(needle))
+            continue;
+        places << i;
+    }
+    return places;
+}
+
 QStringList filterKeys()
 {
     return {QStringLiteral("all"), QStringLiteral("income"), QStringLiteral("expense")};

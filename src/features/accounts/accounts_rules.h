@@ -83,6 +83,19 @@ struct LedgerEntry
 // category, any case) narrow them. Every category is listed.
 QList<LedgerEntry> ledger(const QList<IncomeRecord> &income, const QList<ExpenseRecord> &expenses,
                           const QString &period, const QString &filter, const QString &search);
+// The period's whole ledger (ledger() for "all" without a search) made
+// ready for the filter and the search: each entry's description and
+// category lower-cased once, so a keystroke sorts and lower-cases nothing.
+struct LedgerIndex
+{
+    QList<LedgerEntry> all;
+    QStringList descriptions; // lower-cased, one per entry of `all`
+    QStringList categories;
+};
+LedgerIndex ledgerIndex(QList<LedgerEntry> all);
+// The places in `index.all` of what ledger() gives for the filter and the
+// search, in its order.
+QList<int> pick(const LedgerIndex &index, const QString &filter, const QString &search);
 QStringList filterKeys();
 QString filterLabel(const QString &key);
 // "+₦5,000" for income, "−₦2,000" for an expense.

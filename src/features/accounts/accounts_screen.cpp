@@ -8,7 +8,9 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/on_worker.h"
 #include "core/widgets/period_tab_bar.h"
+#include "core/widgets/product_grid.h"
 #include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/tovra_toast.h"
@@ -20,7 +22,9 @@
 #include "features/checkout/checkout_fields.h"
 #include "features/sales/sales_list_rules.h"
 #include "shared/models/app_user.h"
+#include "core/storage/money_books.h"
 #include "shared/models/business.h"
+#include "shared/models/sale.h"
 #include "shared/models/server_records.h"
 #include "shared/utils/helpers.h"
 
@@ -29,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -45,6 +50,24 @@ const QStringList &booksTables()
     return tables;
 }
 
+// A label of one line that ends in "…" when its text is wider than it.
+class OneLineLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
 QPushButton *smallButton(const QString &text, const QString &objectName, const QString &kind, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -55,6 +78,14 @@ QPushButton *smallButton(const QString &text, const QString &objectName, const Q
 }
 
 } // namespace
+
+// What a read of the period gives: its figures and its whole ledger, at the
+// location in scope when it was read.
+struct AccountsScreen::Read
+{
+    accounts::Figures figures;
+    accounts::LedgerIndex ledger;
+};
 
 AccountsScreen::AccountsScreen(const ScreenArgs &args, QWidget *parent)
     : QWidget(parent), m_data(*args.data), m_router(args.router)
@@ -76,12 +107,8 @@ AccountsScreen::AccountsScreen(const ScreenArgs &args, QWidget *parent)
             reload();
         }
     });
-    connect(&m_data, &SharedData::effectiveLocationChanged, this, [this] {
-        if (!m_locked) {
-            showFigures();
-            showLedger();
-        }
-    });
+    // The figures and the ledger are worked out for a location with the read.
+    connect(&m_data, &SharedData::effectiveLocationChanged, this, &AccountsScreen::reload);
     connect(&m_data, &SharedData::refreshed, this, [this] {
         if (m_locked)
             return;
@@ -98,8 +125,9 @@ AccountsScreen::AccountsScreen(const ScreenArgs &args, QWidget *parent)
             showSuppliers();
     });
     connect(&m_data.allMenuBatchesProvider(), &SharedValue::changed, this, [this] {
-        if (!m_locked)
-            showFigures();
+        const auto &business = m_data.businessProvider();
+        if (!m_locked && business && business->type == QLatin1String("restaurant"))
+            reload();
     });
     rebuildPage();
 }
@@ -129,9 +157,8 @@ void AccountsScreen::rebuildPage()
         m_filterChips.clear();
         m_ledgerSearch = nullptr;
         m_ledger = nullptr;
-        m_lines.clear();
+        m_ledgerRows = nullptr;
         m_ledgerEmpty = nullptr;
-        m_ledgerMore = nullptr;
         m_supplierField = nullptr;
         m_suppliers = nullptr;
     }
@@ -222,7 +249,6 @@ void AccountsScreen::buildOpen()
                                              QStringLiteral("Search description or category…"), column);
     connect(m_ledgerSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_search = text;
-        m_ledgerShown = ledgerPage;
         showLedger();
     });
     layout->addWidget(m_ledgerSearch);
@@ -231,6 +257,15 @@ void AccountsScreen::buildOpen()
     auto *ledgerLayout = new QVBoxLayout(m_ledger);
     ledgerLayout->setContentsMargins(0, 4, 0, 4);
     ledgerLayout->setSpacing(0);
+    // One line per entry, made as it comes into view of the page.
+    m_ledgerRows = new ProductGrid(rowListDelegate(accountsStyle::ledgerLineHeight, 0), m_ledger);
+    m_ledgerRows->setObjectName(QStringLiteral("ledgerRows"));
+    ledgerLayout->addWidget(m_ledgerRows);
+    m_ledgerEmpty = new EmptyState(QStringLiteral("📊"), QStringLiteral("No records"),
+                                   QStringLiteral("No financial records for this period."), std::nullopt, {}, m_ledger);
+    m_ledgerEmpty->setObjectName(QStringLiteral("ledgerEmpty"));
+    m_ledgerEmpty->hide();
+    ledgerLayout->addWidget(m_ledgerEmpty);
     layout->addWidget(m_ledger);
 
     // The way to the reports.
@@ -304,7 +339,6 @@ void AccountsScreen::setPeriod(const QString &period)
     if (period == m_period)
         return;
     m_period = period;
-    m_ledgerShown = ledgerPage;
     reload();
 }
 
@@ -313,7 +347,6 @@ void AccountsScreen::setFilter(const QString &filter)
     m_filter = filter;
     for (QPushButton *chip : m_filterChips)
         chip->setChecked(chip->objectName() == QStringLiteral("filter_") + filter);
-    m_ledgerShown = ledgerPage;
     showLedger();
 }
 
@@ -325,7 +358,7 @@ void AccountsScreen::reload()
     const quint64 generation = ++m_generation;
     const auto &business = m_data.businessProvider();
     if (!business) {
-        takeRead(generation, {}, {}, QString());
+        takeRead(generation, nullptr, QString());
         return;
     }
     read(QPointer<AccountsScreen>(this), generation, business->id, m_period);
@@ -335,34 +368,59 @@ QCoro::Task<void> AccountsScreen::read(QPointer<AccountsScreen> self, quint64 ge
                                        QString period)
 {
     const saleslist::ReadWindow window = saleslist::periodWindow(period);
-    QList<Sale> sales;
-    MoneyBooks books;
+    std::shared_ptr<const Read> done;
     QString failure;
     try {
         AppDatabase &store = self->m_data.store();
-        sales = co_await store.getSalesOffThread(bizId, window.from, window.to);
+        QList<Sale> sales = co_await store.getSalesOffThread(bizId, window.from, window.to);
         if (!self)
             co_return;
-        books = co_await store.getMoneyBooksOffThread(bizId, window.from, window.to);
+        MoneyBooks books = co_await store.getMoneyBooksOffThread(bizId, window.from, window.to);
+        if (!self)
+            co_return;
+        // The figures and the ledger are worked out on the worker too, for
+        // the location in scope now; the records are freed there.
+        QList<MenuBatchValue> batches;
+        const auto &business = self->m_data.businessProvider();
+        if (business && business->type == QLatin1String("restaurant"))
+            batches = self->m_data.allMenuBatchesProvider().current();
+        const std::optional<QString> location = self->m_data.effectiveLocationIdProvider();
+        auto work = [sales = std::move(sales), books = std::move(books), batches = std::move(batches), location,
+                     period]() mutable {
+            auto out = std::make_shared<Read>();
+            out->figures = accounts::figures(sales, books, batches, location, period);
+            out->ledger = accounts::ledgerIndex(accounts::ledger(
+                accounts::atLocationOf(std::move(books.income), location),
+                accounts::atLocationOf(books.expenses + books.refundsOffDebts, location), period,
+                QStringLiteral("all"), QString()));
+            const QList<Sale> used = std::move(sales);
+            const MoneyBooks read = std::move(books);
+            return std::shared_ptr<const Read>(std::move(out));
+        };
+        done = co_await onWorker(std::move(work));
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
     if (self)
-        self->takeRead(generation, std::move(sales), std::move(books), failure);
+        self->takeRead(generation, std::move(done), failure);
 }
 
-void AccountsScreen::takeRead(quint64 generation, QList<Sale> sales, MoneyBooks books, const QString &failure)
+void AccountsScreen::takeRead(quint64 generation, std::shared_ptr<const Read> read, const QString &failure)
 {
     if (generation != m_generation)
         return;
     m_taken = generation;
     m_failure = failure;
-    m_sales = std::move(sales);
-    m_books = std::move(books);
+    m_read = std::move(read);
     if (m_locked)
         return;
     showFigures();
     showLedger();
+}
+
+const accounts::LedgerEntry &AccountsScreen::shownEntry(int line) const
+{
+    return m_read->ledger.all.at(m_shown.at(line));
 }
 
 void AccountsScreen::showEvent(QShowEvent *event)
@@ -385,11 +443,7 @@ void AccountsScreen::showFigures()
         return;
     }
     const auto &business = m_data.businessProvider();
-    QList<MenuBatchValue> batches;
-    if (business && business->type == QLatin1String("restaurant"))
-        batches = m_data.allMenuBatchesProvider().current();
-    const accounts::Figures figures = accounts::figures(m_sales, m_books, batches,
-                                                        m_data.effectiveLocationIdProvider(), m_period);
+    const accounts::Figures figures = m_read ? m_read->figures : accounts::Figures{};
     const bool posModule = business && business->modules.contains(QStringLiteral("pos"));
     for (const accounts::PnlLine &line : accounts::pnlLines(figures, posModule)) {
         auto *row = new QHBoxLayout;
@@ -409,47 +463,27 @@ void AccountsScreen::showLedger()
 {
     if (!m_ledger)
         return;
-    m_entries = accounts::ledger(accounts::atLocationOf(m_books.income, m_data.effectiveLocationIdProvider()),
-                                 accounts::atLocationOf(m_books.expenses + m_books.refundsOffDebts,
-                                                        m_data.effectiveLocationIdProvider()),
-                                 m_period, m_filter, m_search);
-    // The lines are kept and given other entries, never made again for a
-    // keystroke: line i shows entry i, lines past the page are hidden.
-    const int shown = std::min<int>(m_ledgerShown, int(m_entries.size()));
-    auto *layout = static_cast<QVBoxLayout *>(m_ledger->layout());
-    while (m_lines.size() < shown) {
-        QWidget *line = newLedgerLine(m_ledger);
-        layout->insertWidget(int(m_lines.size()), line);
-        m_lines << line;
-    }
-    for (int i = 0; i < int(m_lines.size()); ++i) {
-        if (i < shown)
-            showLedgerLine(m_lines.at(i), m_entries.at(i));
-        m_lines.at(i)->setVisible(i < shown);
-    }
-    if (m_entries.isEmpty() && !m_ledgerEmpty) {
-        m_ledgerEmpty = new EmptyState(QStringLiteral("📊"), QStringLiteral("No records"),
-                                       QStringLiteral("No financial records for this period."), std::nullopt, {},
-                                       m_ledger);
-        m_ledgerEmpty->setObjectName(QStringLiteral("ledgerEmpty"));
-        layout->addWidget(m_ledgerEmpty);
-    }
-    if (m_ledgerEmpty)
-        m_ledgerEmpty->setVisible(m_entries.isEmpty());
-    const int left = int(m_entries.size()) - shown;
-    if (left > 0 && !m_ledgerMore) {
-        m_ledgerMore = smallButton(QString(), QStringLiteral("ledgerMore"), QStringLiteral("textAction"), m_ledger);
-        connect(m_ledgerMore, &QPushButton::clicked, this, [this] {
-            m_ledgerShown += ledgerPage;
-            showLedger();
-        });
-        layout->addWidget(m_ledgerMore);
-    }
-    if (m_ledgerMore) {
-        if (left > 0)
-            m_ledgerMore->setText(QStringLiteral("Show more (%1 left)").arg(left));
-        m_ledgerMore->setVisible(left > 0);
-    }
+    m_shown = m_read ? accounts::pick(m_read->ledger, m_filter, m_search) : QList<int>();
+    // The lines in view are kept across a keystroke: an entry still shown
+    // keeps its line (moved to its place), the others are made as they
+    // come into view.
+    // Shown first: a hidden grid's new height would not reach the page.
+    m_ledgerRows->setVisible(!m_shown.isEmpty());
+    m_ledgerEmpty->setVisible(m_shown.isEmpty());
+    QStringList keys;
+    keys.reserve(m_shown.size());
+    for (int i = 0; i < int(m_shown.size()); ++i)
+        keys << shownEntry(i).id + QLatin1Char('#') + QString::number(m_shown.at(i));
+    m_ledgerRows->setKeyedTiles(
+        std::move(keys),
+        [this](int i) {
+            QWidget *line = newLedgerLine(nullptr);
+            showLedgerLine(line, shownEntry(i));
+            return line;
+        },
+        [this](int i, QWidget *line) { showLedgerLine(line, shownEntry(i)); });
+    // One column: as tall as its lines, whatever its width.
+    m_ledgerRows->setFixedHeight(m_ledgerRows->delegate().heightFor(int(m_shown.size()), 1));
 }
 
 QWidget *AccountsScreen::newLedgerLine(QWidget *parent)
@@ -464,8 +498,9 @@ QWidget *AccountsScreen::newLedgerLine(QWidget *parent)
     row->addWidget(dot, 0, Qt::AlignVCenter);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    auto *description = ui::label(QString(), QStringLiteral("ledgerDescription"), line);
-    description->setWordWrap(true);
+    auto *description = new OneLineLabel(line);
+    description->setObjectName(QStringLiteral("ledgerDescription"));
+    description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text->addWidget(description);
     text->addWidget(ui::label(QString(), QStringLiteral("ledgerSub"), line));
     row->addLayout(text, 1);
@@ -474,7 +509,9 @@ QWidget *AccountsScreen::newLedgerLine(QWidget *parent)
     // The entry the line shows when it is tapped.
     connect(button, &QPushButton::clicked, this, [this, line] {
         const QString id = line->property("entryId").toString();
-        for (const accounts::LedgerEntry &entry : std::as_const(m_entries)) {
+        if (!m_read)
+            return;
+        for (const accounts::LedgerEntry &entry : m_read->ledger.all) {
             if (entry.id == id) {
                 voidEntry(entry);
                 return;
@@ -490,7 +527,9 @@ void AccountsScreen::showLedgerLine(QWidget *line, const accounts::LedgerEntry &
     const QString kind = entry.income ? QStringLiteral("income") : QStringLiteral("cost");
     line->setProperty("entryId", entry.id);
     ui::setKind(line->findChild<QLabel *>(QStringLiteral("ledgerDot")), kind);
-    line->findChild<QLabel *>(QStringLiteral("ledgerDescription"))->setText(entry.description);
+    auto *description = line->findChild<QLabel *>(QStringLiteral("ledgerDescription"));
+    description->setText(entry.description);
+    description->setToolTip(entry.description);
     line->findChild<QLabel *>(QStringLiteral("ledgerSub"))->setText(accounts::ledgerSubLine(entry));
     auto *amount = line->findChild<QLabel *>(QStringLiteral("ledgerAmount"));
     amount->setText(accounts::ledgerAmount(entry));

@@ -6,16 +6,17 @@
 // The owner and users who may void income or expenses or delete suppliers
 // see it; anyone else sees a locked page.
 
-#include "core/storage/money_books.h"
 #include "features/accounts/accounts_rules.h"
-#include "shared/models/sale.h"
 
 #include <QCoro/QCoroFwd>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class PeriodTabBar;
+class ProductGrid;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -36,12 +37,13 @@ public:
     void setPeriod(const QString &period);
     void setFilter(const QString &filter);
     bool locked() const { return m_locked; }
-    // Reads the period's records again, off the interface thread.
+    // Reads the period's records again and works out its figures and
+    // ledger, off the interface thread.
     void reload();
     bool reading() const { return m_taken != m_generation; }
-
-    // Ledger lines shown at first and added by each "Show more".
-    static constexpr int ledgerPage = 50;
+    // The entries the ledger shows (its lines are made as they come into
+    // view).
+    int ledgerCount() const { return int(m_shown.size()); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,8 +60,10 @@ private:
     void voidEntry(const accounts::LedgerEntry &entry);
     void deleteSupplier(const Supplier &supplier);
     void editSupplier(const std::optional<Supplier> &supplier);
+    struct Read;
     static QCoro::Task<void> read(QPointer<AccountsScreen> self, quint64 generation, QString bizId, QString period);
-    void takeRead(quint64 generation, QList<Sale> sales, MoneyBooks books, const QString &failure);
+    void takeRead(quint64 generation, std::shared_ptr<const Read> read, const QString &failure);
+    const accounts::LedgerEntry &shownEntry(int line) const;
 
     SharedData &m_data;
     QPointer<Router> m_router;
@@ -67,12 +71,11 @@ private:
     QString m_filter = QStringLiteral("all");
     QString m_search;
     QString m_supplierSearch;
-    int m_ledgerShown = ledgerPage;
     bool m_locked = true;
     bool m_built = false;
     bool m_readingSuppliers = false;
-    QList<Sale> m_sales;
-    MoneyBooks m_books;
+    // The period's figures and whole ledger, worked out with its read.
+    std::shared_ptr<const Read> m_read;
     quint64 m_loadedAt = 0;
     quint64 m_generation = 0;
     quint64 m_taken = 0;
@@ -86,11 +89,11 @@ private:
     QList<QPushButton *> m_filterChips;
     QLineEdit *m_ledgerSearch = nullptr;
     QWidget *m_ledger = nullptr;
-    // The ledger's entries (all pages) and the lines showing the first ones.
-    QList<accounts::LedgerEntry> m_entries;
-    QList<QWidget *> m_lines;
+    // The places in the period's ledger of the entries the filter and the
+    // search leave, and the lines showing those in view.
+    QList<int> m_shown;
+    ProductGrid *m_ledgerRows = nullptr;
     QWidget *m_ledgerEmpty = nullptr;
-    QPushButton *m_ledgerMore = nullptr;
     QLineEdit *m_supplierField = nullptr;
     QWidget *m_suppliers = nullptr;
 };

@@ -9,6 +9,9 @@ namespace accountsStyle {
 
 // The expense list's and the accounts view's column.
 inline constexpr int columnMaxWidth = 900;
+// One line of the accounts view's ledger: the description and the line
+// under it, 10 above and below.
+inline constexpr int ledgerLineHeight = 60;
 // A chosen expense head: indigo on a pale indigo ground.
 inline constexpr QRgb chosenHeadFill = 0xFFEEF2FF;
 inline constexpr QRgb totalFill = 0xFFFEF2F2; // the expense total's pale red

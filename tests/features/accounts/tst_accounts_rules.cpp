@@ -345,6 +345,46 @@ private Q_SLOTS:
                  2);
     }
 
+    // What a keystroke or a chip picks from the period's ledger made once
+    // is what the ledger gives for that filter and search, in its order
+    // (entries sharing a time keep the income first), any case.
+    void pickGivesWhatTheLedgerGives_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("search");
+        for (const char *filter : {"all", "income", "expense"}) {
+            for (const char *search : {"", "sales", "RENT", "e", "nothing like it", "float"})
+                QTest::addRow("%s, \"%s\"", filter, search) << QString::fromLatin1(filter) << QString::fromLatin1(search);
+        }
+    }
+    void pickGivesWhatTheLedgerGives()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, search);
+        MoneyBooks books;
+        books.income = {anIncome(QStringLiteral("i-sale"), "2025-03-05T08:30:00.000", 10000, IncomeRecord::categorySales,
+                                 QStringLiteral("Counter sale — Cash")),
+                        anIncome(QStringLiteral("i-same"), "2025-03-05T07:30:00.000", 700, QStringLiteral("Tips"),
+                                 QStringLiteral("Rent share")),
+                        anIncome(QStringLiteral("i-old"), "2025-03-04T09:00:00.000", 3000,
+                                 IncomeRecord::categoryTrainingFees, QStringLiteral("Fees"))};
+        books.expenses = {anExpense(QStringLiteral("e-float"), "2025-03-05T07:00:00.000", 50000,
+                                    ExpenseRecord::categoryPosFloat),
+                          anExpense(QStringLiteral("e-rent"), "2025-03-05T07:30:00.000", 20000, QStringLiteral("Rent"))};
+        for (const char *period : {"today", "week"}) {
+            const QString key = QString::fromLatin1(period);
+            const QList<accounts::LedgerEntry> expected = accounts::ledger(books.income, books.expenses, key, filter, search);
+            const accounts::LedgerIndex index =
+                accounts::ledgerIndex(accounts::ledger(books.income, books.expenses, key, QStringLiteral("all"), {}));
+            QStringList picked, wanted;
+            for (const int i : accounts::pick(index, filter, search))
+                picked << index.all.at(i).id;
+            for (const accounts::LedgerEntry &entry : expected)
+                wanted << entry.id;
+            QCOMPARE(picked, wanted);
+        }
+    }
+
     void signedAmounts_data()
     {
         QTest::addColumn<double>("amount");

@@ -25,6 +25,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -437,6 +440,57 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(&screen, QStringLiteral("pnlTotalSales")), QStringLiteral("₦10,000"));
         QCOMPARE(textOf(&screen, QStringLiteral("pnlNetProfit")), QStringLiteral("+₦7,000"));
         QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // A long ledger makes the lines in and near the view only, and more as
+    // the page scrolls; a keystroke keeps the line of an entry it still
+    // shows; a description wider than its line ends in "…" with the whole
+    // text in its tip.
+    void aLongLedgerMakesTheLinesInView()
+    {
+        Books s;
+        for (int i = 0; i < 150; ++i)
+            s.addExpense(QStringLiteral("e-%1").arg(i, 3, 10, QLatin1Char('0')), "2025-03-05T08:00:00.000", 100 + i,
+                         QStringLiteral("Fuel"), QStringLiteral("Diesel run %1").arg(i, 3, 10, QLatin1Char('0')));
+        const QString longText = QStringLiteral("Generator repairs and a new battery bank for the back room ").repeated(3);
+        s.addExpense(QStringLiteral("e-long"), "2025-03-05T06:00:00.000", 5000, QStringLiteral("Repairs"), longText);
+        QVERIFY(s.f.waitForBackground());
+        AccountsScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(screen.ledgerCount(), 151);
+        const auto linesMade = [&screen] { return int(screen.findChildren<QWidget *>(QStringLiteral("ledgerLine")).size()); };
+        QVERIFY2(linesMade() < 60, qPrintable(QString::number(linesMade())));
+        const auto lineOf = [&screen](const QString &id) -> QWidget * {
+            for (QWidget *w : screen.findChildren<QWidget *>(QStringLiteral("ledgerLine")))
+                if (w->isVisible() && w->property("entryId").toString() == id)
+                    return w;
+            return nullptr;
+        };
+        QVERIFY(!lineOf(QStringLiteral("e-long")));
+
+        // The oldest line, at the end of the page.
+        QScrollBar *bar = screen.findChild<QScrollArea *>(QStringLiteral("accountsScroll"))->verticalScrollBar();
+        QWidget *last = nullptr;
+        QTRY_VERIFY((bar->setValue(bar->maximum()), last = lineOf(QStringLiteral("e-long"))));
+        auto *description = last->findChild<QLabel *>(QStringLiteral("ledgerDescription"));
+        QCOMPARE(description->toolTip(), longText);
+        QVERIFY(description->width() < description->fontMetrics().horizontalAdvance(longText));
+        QVERIFY(description->geometry().bottom() <= last->height());
+        shots::take(screen, QStringLiteral("accounts_long_ledger_end"));
+        screen.resize(1280, 800);
+
+        // Back at the top: a search that still shows the first line keeps it.
+        bar->setValue(0);
+        QWidget *firstLine = nullptr;
+        QTRY_VERIFY((firstLine = shown(&screen, QStringLiteral("ledgerLine"))));
+        const QString firstId = firstLine->property("entryId").toString();
+        const QString firstText = firstLine->findChild<QLabel *>(QStringLiteral("ledgerDescription"))->text();
+        const QPointer<QWidget> kept = lineOf(firstId);
+        QVERIFY(kept);
+        QTest::keyClicks(screen.findChild<QLineEdit *>(QStringLiteral("ledgerSearch")), firstText);
+        QTRY_COMPARE(screen.ledgerCount(), 1);
+        QVERIFY(kept);
+        QCOMPARE(lineOf(firstId), kept.data());
     }
 
     void accountsAccess_data()
