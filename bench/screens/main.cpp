@@ -19,6 +19,8 @@
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "core/widgets/card_list.h"
+#include "core/widgets/period_tab_bar.h"
+#include "core/widgets/segment_toggle.h"
 #include "features/accounts/accounts_screen.h"
 #include "features/accounts/expense_management_screen.h"
 #include "features/accounts/expense_rules.h"
@@ -33,6 +35,7 @@
 #include "shared/utils/date_time.h"
 #include "shared/utils/period_bounds.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -141,11 +144,9 @@ struct Bench : YearApp
     // The "Month" tab: from the tap to the month's figures and ledger shown.
     double accountsMonth(AccountsScreen &screen, double *wallMs)
     {
-        QPushButton *month = nullptr;
-        for (QPushButton *b : screen.findChildren<QPushButton *>())
-            if (b->isVisible() && b->text() == QStringLiteral("Month"))
-                month = b;
-        check(month != nullptr, "no Month tab");
+        auto *tabs = screen.findChild<PeriodTabBar *>();
+        QAbstractButton *month = tabs ? tabs->segment(QStringLiteral("month")) : nullptr;
+        check(month != nullptr && month->isVisible(), "no Month tab");
         QElapsedTimer wall;
         wall.start();
         const double start = threadMs();
