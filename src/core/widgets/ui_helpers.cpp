@@ -79,6 +79,11 @@ void setStyleProperty(QWidget *widget, const char *name, const QVariant &value)
     if (widget->property(name) == value)
         return;
     widget->setProperty(name, value);
+    // A widget not yet polished takes the property at its first polish (when
+    // it is first shown); polishing it here as well would match the style
+    // sheet twice for every new widget given a kind.
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
 }
