@@ -11,12 +11,22 @@
 DesktopMaxWidth::DesktopMaxWidth(QWidget *child, int maxWidth, QWidget *parent)
     : QWidget(parent), m_child(child), m_maxWidth(maxWidth)
 {
-    if (m_child) {
+    // Whether the child's height follows its width is asked when this is
+    // polished (before it is first shown), not here: asking lays the whole
+    // column out, and a column laid out (and so polished) before it reaches
+    // its page has its style sheet matched again for every widget it holds
+    // each time it is given a new parent.
+    if (m_child)
         m_child->setParent(this);
-        QSizePolicy policy = sizePolicy();
-        policy.setHeightForWidth(m_child->hasHeightForWidth());
-        setSizePolicy(policy);
-    }
+}
+
+void DesktopMaxWidth::followChildHeightForWidth()
+{
+    if (!m_child)
+        return;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(m_child->hasHeightForWidth());
+    setSizePolicy(policy);
 }
 
 bool DesktopMaxWidth::hasHeightForWidth() const
@@ -49,12 +59,10 @@ QSize DesktopMaxWidth::minimumSizeHint() const
 
 bool DesktopMaxWidth::event(QEvent *event)
 {
+    if (event->type() == QEvent::Polish)
+        followChildHeightForWidth();
     if (event->type() == QEvent::LayoutRequest) {
-        if (m_child) {
-            QSizePolicy policy = sizePolicy();
-            policy.setHeightForWidth(m_child->hasHeightForWidth());
-            setSizePolicy(policy);
-        }
+        followChildHeightForWidth();
         updateGeometry();
         place();
         // The page of a scroll area: its area resizes it only when asked.

@@ -31,6 +31,7 @@ protected:
 
 private:
     void place();
+    void followChildHeightForWidth();
 
     QWidget *m_child;
     int m_maxWidth;
