@@ -43,7 +43,7 @@ QPushButton#posOptionNew { color: %2; background: white; border-style: dashed; }
 QPushButton#feeBank[keyboardFocus="true"], QPushButton#feeCash[keyboardFocus="true"],
 QPushButton#posOption[keyboardFocus="true"], QPushButton#posOptionNew[keyboardFocus="true"] {
     border: 2px solid %7; padding: 5px 11px; outline: none; }
-QPushButton#posTypeTile[keyboardFocus="true"] { border-color: %4; }
+QPushButton#posTypeTile[keyboardFocus="true"] { border-color: %4; outline: none; }
 QLineEdit#posCommission { border: 1px solid %9; border-radius: %10px; padding: 6px 10px; font-size: 16px;
     font-weight: bold; background: white; }
 QToolButton#commissionReset { border: none; color: %2; font-size: 16px; }
