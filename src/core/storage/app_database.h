@@ -751,7 +751,9 @@ public:
     };
     ProductionBatch completeProductionBatch(const QString &runId, const ProductionOutput &output);
     // Takes the output back out of stock and returns the materials (to the
-    // default location); refused while any of the output has been sold.
+    // default location); refused while the item's stock everywhere is below
+    // the output. The output leaves the batch it made (what that batch
+    // still holds), the rest first expiry first from any location.
     void voidProductionBatch(const QString &runId, const QString &actorId, const QString &actorName);
     // Removes a run still waiting for its output and returns its materials.
     void deletePendingProductionBatch(const QString &runId);
@@ -762,6 +764,11 @@ private:
     // `markPending` the lowered rows wait for the retry queue again.
     QList<FefoTake> takeFefo(const QString &itemId, int qty, const std::optional<QString> &locationId,
                              bool markPending);
+    // Takes up to `qty` out of that one batch (nothing when it is gone or
+    // empty) and returns what it took; the item's figures follow. The
+    // service is told the batch's new quantity; a batch still waiting for
+    // its push takes what is left in it to the service with that push.
+    int takeFromBatch(const QString &batchId, int qty);
     // Restores qty = the sum of the item's batches and cost_price = their
     // quantity-weighted cost (kept when no batch holding stock has a cost).
     void recomputeItemQty(const QString &itemId);
