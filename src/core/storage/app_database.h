@@ -505,6 +505,10 @@ public:
     // The units in stock at the location, counted by item id (items without
     // one there are left out): a serialized item's stock at one location.
     QMap<QString, int> inStockUnitsAt(const QString &bizId, const QString &locationId);
+    // The same of the named items only (app_database_rows.cpp).
+    QMap<QString, int> inStockUnitsAt(const QString &bizId, const QString &locationId, const QStringList &itemIds);
+    // The items of the device units with these ids, each once, in no order.
+    QStringList getItemIdsOfUnits(const QStringList &unitIds);
     // The item's batches holding stock (of that location only, when given),
     // first expiry first, undated ones last, then oldest first.
     QList<InventoryBatch> getBatchesForItem(const QString &itemId,
