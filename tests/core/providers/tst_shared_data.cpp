@@ -950,12 +950,14 @@ private Q_SLOTS:
         readAll(*s.data);
         s.data->refreshChanged();
         QCoreApplication::processEvents();
+        readAll(*s.data); // settled: nothing waits to load
         auto &scoped = s.data->scopedInventoryProvider();
         QCOMPARE(byId(scoped.current(), salerows::kPhone).qty, 2);
         const QList<InventoryItem> before = scoped.current();
 
         write(s.f);
         QVERIFY(s.f.waitForBackground());
+        QVERIFY(!scoped.isStale()); // nothing reads before the refresh
         RunStatements run(s.f);
         s.data->refreshChanged();
         QCoreApplication::processEvents();
