@@ -397,7 +397,12 @@ QJsonObject batchUpdatePayload(const InventoryBatch &b)
 
 QJsonObject batchRemovedPayload()
 {
-    return {{QStringLiteral("qty"), 0}};
+    return batchQtyPayload(0);
+}
+
+QJsonObject batchQtyPayload(qint64 qty)
+{
+    return {{QStringLiteral("qty"), qty}};
 }
 
 QJsonObject batchTransferPayload(const QString &toLocationId, qint64 qty, const QString &note)

@@ -106,6 +106,8 @@ QJsonObject batchPushPayload(const InventoryBatch &batch, const std::optional<QS
 QJsonObject batchUpdatePayload(const InventoryBatch &batch);
 // A batch emptied by its removal.
 QJsonObject batchRemovedPayload();
+// What a batch holds after stock was taken out of that batch itself.
+QJsonObject batchQtyPayload(qint64 qty);
 // Part of a batch moved to another location; the service keeps its own
 // batch there.
 QJsonObject batchTransferPayload(const QString &toLocationId, qint64 qty, const QString &note);

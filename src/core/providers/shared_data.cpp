@@ -1049,11 +1049,13 @@ bool patchNamed(QList<InventoryItem> &rows, const QList<InventoryItem> &from, co
 
 } // namespace
 
-std::optional<QMap<QString, int>> SharedData::unitsInScope()
+std::optional<QMap<QString, int>> SharedData::unitsInScope(const QStringList *itemIds)
 {
     const std::optional<QString> bizId = businessId();
     if (!bizId || !m_effectiveLocation)
         return std::nullopt;
+    if (itemIds)
+        return m_store.inStockUnitsAt(*bizId, *m_effectiveLocation, *itemIds);
     return m_store.inStockUnitsAt(*bizId, *m_effectiveLocation);
 }
 
@@ -1079,33 +1081,49 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
         list->setPatch([this, self](QList<InventoryItem> &rows, quint64 since, QSet<QString> &touched) {
             const QList<InventoryItem> &items = inventoryProvider().value();
             const QList<InventoryBatch> &batches = allBatchesProvider().value();
-            // A unit moved, sold or back counts at its location only: read
-            // whole (the items' own rows may be untouched).
-            if (m_effectiveLocation && m_store.tableGeneration(QStringLiteral("device_units")) > since)
+            QSet<QString> counted = self->pendingInputs();
+            // A unit moved, sold or back counts at its location only: with a
+            // location in scope, the items of the units written are counted
+            // again, although their own rows may be untouched (a unit keeps
+            // its item).
+            if (m_effectiveLocation && m_store.tableGeneration(QStringLiteral("device_units")) > since) {
+                const std::optional<QStringList> units =
+                    m_store.rowsWrittenSince(QStringLiteral("device_units"), since);
+                if (!units || units->size() > kMostRowsPatched)
+                    return false;
+                for (const QString &itemId : m_store.getItemIdsOfUnits(*units))
+                    counted.insert(itemId);
+            }
+            if (counted.size() > kMostRowsPatched)
                 return false;
-            if (self->pendingInputs().size() > kMostRowsPatched)
-                return false;
-            if (self->pendingInputs().isEmpty())
+            if (counted.isEmpty())
                 return true;
-            const std::optional<QMap<QString, int>> units = unitsInScope();
-            const IdFilter ids(self->pendingInputs());
+            const IdFilter ids(counted);
             // Each item's batches are together (the batches are ordered by
             // item): its stock is summed from its own range.
             QHash<QString, qint64> stock;
-            for (const QString &itemId : std::as_const(self->pendingInputs())) {
+            for (const QString &itemId : std::as_const(counted)) {
                 const auto [first, last] = itemRange(batches, itemId);
                 for (qsizetype i = first; i < last; ++i)
                     stock[itemId] += batches.at(i).qty;
             }
             QList<InventoryItem> fresh;
+            QStringList serialized;
             for (const InventoryItem &item : items) {
                 if (!ids.contains(item.id))
                     continue;
                 fresh.append(item);
                 if (!item.isSerialized)
                     fresh.last().qty = static_cast<int>(stock.value(item.id, 0));
-                else if (units)
-                    fresh.last().qty = units->value(item.id, 0);
+                else
+                    serialized.append(item.id);
+            }
+            // Only the serialized items counted here have their units read.
+            if (const std::optional<QMap<QString, int>> units = unitsInScope(&serialized)) {
+                for (InventoryItem &item : fresh) {
+                    if (item.isSerialized)
+                        item.qty = units->value(item.id, 0);
+                }
             }
             touched = differingItems(rows, fresh, ids);
             if (touched.isEmpty())

@@ -246,8 +246,9 @@ private:
     bool patchRecentSales(QList<Sale> &rows, quint64 since, QSet<QString> &touched);
     std::optional<QString> businessId() const;
     // With a location in scope, the units in stock there by item (what a
-    // serialized item holds in the scope); none for all locations.
-    std::optional<QMap<QString, int>> unitsInScope();
+    // serialized item holds in the scope), of the items named when given;
+    // none for all locations.
+    std::optional<QMap<QString, int>> unitsInScope(const QStringList *itemIds = nullptr);
     bool changedSince(const QStringList &tables, quint64 generation) const;
 
     AppDatabase &m_store;

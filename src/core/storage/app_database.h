@@ -505,6 +505,10 @@ public:
     // The units in stock at the location, counted by item id (items without
     // one there are left out): a serialized item's stock at one location.
     QMap<QString, int> inStockUnitsAt(const QString &bizId, const QString &locationId);
+    // The same of the named items only (app_database_rows.cpp).
+    QMap<QString, int> inStockUnitsAt(const QString &bizId, const QString &locationId, const QStringList &itemIds);
+    // The items of the device units with these ids, each once, in no order.
+    QStringList getItemIdsOfUnits(const QStringList &unitIds);
     // The item's batches holding stock (of that location only, when given),
     // first expiry first, undated ones last, then oldest first.
     QList<InventoryBatch> getBatchesForItem(const QString &itemId,
@@ -751,7 +755,9 @@ public:
     };
     ProductionBatch completeProductionBatch(const QString &runId, const ProductionOutput &output);
     // Takes the output back out of stock and returns the materials (to the
-    // default location); refused while any of the output has been sold.
+    // default location); refused while the item's stock everywhere is below
+    // the output. The output leaves the batch it made (what that batch
+    // still holds), the rest first expiry first from any location.
     void voidProductionBatch(const QString &runId, const QString &actorId, const QString &actorName);
     // Removes a run still waiting for its output and returns its materials.
     void deletePendingProductionBatch(const QString &runId);
@@ -762,6 +768,11 @@ private:
     // `markPending` the lowered rows wait for the retry queue again.
     QList<FefoTake> takeFefo(const QString &itemId, int qty, const std::optional<QString> &locationId,
                              bool markPending);
+    // Takes up to `qty` out of that one batch (nothing when it is gone or
+    // empty) and returns what it took; the item's figures follow. The
+    // service is told the batch's new quantity; a batch still waiting for
+    // its push takes what is left in it to the service with that push.
+    int takeFromBatch(const QString &batchId, int qty);
     // Restores qty = the sum of the item's batches and cost_price = their
     // quantity-weighted cost (kept when no batch holding stock has a cost).
     void recomputeItemQty(const QString &itemId);

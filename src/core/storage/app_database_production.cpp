@@ -26,6 +26,9 @@ namespace {
 const QString kRuns = QStringLiteral("production_batches");
 
 const QString kRunById = QStringLiteral("SELECT * FROM production_batches WHERE id = ? LIMIT 1");
+// The batch of finished goods a run's output made (none while it waits, nor
+// for a run that came from the service): the store's own, never sent.
+const QString kOutputBatchColumn = QStringLiteral("output_batch_id");
 // The run's column that holds JSON text (the materials it took).
 constexpr std::initializer_list<const char *> kRunJsonColumns = {"materials"};
 
@@ -153,9 +156,12 @@ ProductionBatch AppDatabase::produceBatch(const InventoryItem &finishedItem, con
     }
 
     const DateTime now = nowLocal();
+    std::optional<QString> outputBatchId;
     if (qtyProduced) {
-        addBatch(arrivingBatch(finishedItem.id, locationId, *qtyProduced, (run.materialsCost + otherCost) / *qtyProduced,
-                           now, now));
+        const InventoryBatch output = arrivingBatch(finishedItem.id, locationId, *qtyProduced,
+                                                    (run.materialsCost + otherCost) / *qtyProduced, now, now);
+        addBatch(output);
+        outputBatchId = output.id;
     }
     run.id = generateId();
     run.bizId = finishedItem.bizId;
@@ -168,7 +174,10 @@ ProductionBatch AppDatabase::produceBatch(const InventoryItem &finishedItem, con
     run.staffId = staffId;
     run.staffName = staffName;
     run.createdAt = now;
-    insertOrReplace(kRuns, run.toJson());
+    QJsonObject row = run.toJson();
+    if (outputBatchId)
+        row.insert(kOutputBatchColumn, *outputBatchId);
+    insertOrReplace(kRuns, row);
     pushRun(*this, run);
     tx.commit();
     return run;
@@ -203,8 +212,9 @@ ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const
         if (const auto item = getInventoryItemById(run.finishedItemId))
             upsertInventoryItem(item->copyWith({.sellingPrice = *output.sellingPrice}));
     }
-    exec(QStringLiteral("UPDATE production_batches SET qty_produced = ?, other_cost = ?, synced = 0 WHERE id = ?"),
-         {qty, otherCost, runId});
+    exec(QStringLiteral("UPDATE production_batches SET qty_produced = ?, other_cost = ?, output_batch_id = ?, "
+                        "synced = 0 WHERE id = ?"),
+         {qty, otherCost, batch.id, runId});
     pushRunCompleted(*this, runId, qty, otherCost, row->value(QStringLiteral("synced")).toInt() == 1);
     tx.commit();
 
@@ -216,10 +226,11 @@ ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const
 void AppDatabase::voidProductionBatch(const QString &runId, const QString &actorId, const QString &actorName)
 {
     Transaction tx(*this);
-    auto stored = sql::firstRecord<ProductionBatch>(query(kRunById, {runId}), kRunJsonColumns);
-    if (!stored)
+    // The row map, for the batch the output made as well as the run.
+    const auto row = selectOne(kRunById, {runId});
+    if (!row)
         return;
-    const ProductionBatch run = std::move(*stored);
+    const ProductionBatch run = ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials")));
     if (run.voided)
         return;
     if (!run.qtyProduced)
@@ -234,7 +245,14 @@ void AppDatabase::voidProductionBatch(const QString &runId, const QString &actor
                            .arg(run.finishedItemName));
     }
 
-    deductFefo(run.finishedItemId, produced, QStringLiteral("adjusted"), QStringLiteral("Production run voided"));
+    // The output leaves the batch it made first, so that with nothing of it
+    // sold the item's cost is what it was before the run. Whatever that
+    // batch no longer holds (sold, moved, counted again) comes out first
+    // expiry first, from any location.
+    const QString outputBatchId = row->value(kOutputBatchColumn).toString();
+    const int fromOutput = outputBatchId.isEmpty() ? 0 : takeFromBatch(outputBatchId, produced);
+    deductFefo(run.finishedItemId, produced - fromOutput, QStringLiteral("adjusted"),
+               QStringLiteral("Production run voided"));
     returnMaterials(*this, run);
     exec(QStringLiteral("UPDATE production_batches SET voided = 1 WHERE id = ?"), {runId});
     tellRunVoided(*this, run);

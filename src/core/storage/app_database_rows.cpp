@@ -51,6 +51,34 @@ QList<InventoryBatch> AppDatabase::getBatchRows(const QString &bizId, const QStr
               {idArray(ids), bizId, idArray(itemIds), bizId}));
 }
 
+QMap<QString, int> AppDatabase::inStockUnitsAt(const QString &bizId, const QString &locationId,
+                                               const QStringList &itemIds)
+{
+    QMap<QString, int> out;
+    if (itemIds.isEmpty())
+        return out;
+    for (const QJsonObject &row :
+         select(QStringLiteral("SELECT u.item_id, COUNT(*) AS n FROM json_each(?) j "
+                               "CROSS JOIN device_units u ON u.item_id = j.value AND u.status = 'in_stock' "
+                               "CROSS JOIN inventory i ON i.id = u.item_id "
+                               "WHERE u.location_id = ? AND i.biz_id = ? GROUP BY u.item_id"),
+                {idArray(itemIds), locationId, bizId}))
+        out.insert(row.value(QStringLiteral("item_id")).toString(), row.value(QStringLiteral("n")).toInt());
+    return out;
+}
+
+QStringList AppDatabase::getItemIdsOfUnits(const QStringList &unitIds)
+{
+    QStringList itemIds;
+    if (unitIds.isEmpty())
+        return itemIds;
+    for (const QJsonObject &row :
+         select(QStringLiteral("SELECT DISTINCT u.item_id FROM json_each(?) j CROSS JOIN device_units u ON u.id = j.value"),
+                {idArray(unitIds)}))
+        itemIds.append(row.value(QStringLiteral("item_id")).toString());
+    return itemIds;
+}
+
 QList<Customer> AppDatabase::getCustomerRows(const QString &bizId, const QStringList &ids)
 {
     if (ids.isEmpty())

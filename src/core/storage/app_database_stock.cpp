@@ -256,6 +256,30 @@ int AppDatabase::deductFefo(const QString &itemId, int qty, const QString &kind,
     return deducted;
 }
 
+int AppDatabase::takeFromBatch(const QString &batchId, int qty)
+{
+    if (qty <= 0)
+        return 0;
+    Transaction tx(*this);
+    const auto row =
+        selectOne(QStringLiteral("SELECT item_id, qty, synced FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
+    const int held = row ? row->value(QStringLiteral("qty")).toInt() : 0;
+    const int taken = std::min(held, qty);
+    if (taken > 0) {
+        const QString itemId = row->value(QStringLiteral("item_id")).toString();
+        exec(QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?"),
+             {held - taken, nowLocal().toIso(), batchId});
+        recomputeItemQty(itemId);
+        // The service would take a deduction first expiry first, maybe from
+        // another batch: it is told what this one holds now.
+        if (row->value(QStringLiteral("synced")).toInt() == 1)
+            background::call(*this, apicall::updateInventoryBatch(batchId, batchQtyPayload(held - taken)),
+                             bizIdForItem(itemId), touchedStock(itemId, {batchId}));
+    }
+    tx.commit();
+    return std::max(taken, 0);
+}
+
 void AppDatabase::setItemQty(const QString &itemId, int qty, const std::optional<double> &costPrice,
                              const std::optional<QString> &batchNo, const std::optional<DateTime> &batchDate)
 {

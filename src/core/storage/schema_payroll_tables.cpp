@@ -97,7 +97,10 @@ void createStudentsTable(QSqlDatabase &db)
 
 void createProductionBatchesTable(QSqlDatabase &db)
 {
-    // qty_produced stays null while a run awaits its output.
+    // qty_produced stays null while a run awaits its output; output_batch_id
+    // is the batch of finished goods the output made (none while the run
+    // waits, nor for a run that came from the service), which a void takes
+    // back first.
     exec(db, QStringLiteral("CREATE TABLE production_batches ("
                             "id TEXT PRIMARY KEY, "
                             "biz_id TEXT NOT NULL, "
@@ -105,6 +108,7 @@ void createProductionBatchesTable(QSqlDatabase &db)
                             "finished_item_id TEXT NOT NULL, "
                             "finished_item_name TEXT NOT NULL DEFAULT '', "
                             "qty_produced INTEGER, "
+                            "output_batch_id TEXT, "
                             "materials TEXT NOT NULL DEFAULT '[]', "
                             "materials_cost REAL NOT NULL DEFAULT 0, "
                             "other_cost REAL NOT NULL DEFAULT 0, "

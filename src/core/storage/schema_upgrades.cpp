@@ -541,6 +541,9 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
         createIndexUnless(db, QStringLiteral("idx_sales_customer"), createSalesByCustomerIndex);
     if (runs(66)) // the income the home's figures count
         createIndexUnless(db, QStringLiteral("idx_income_counted"), createCountedIncomeIndex);
+    if (runs(67)) // the batch a run's output made, which its void takes back first
+        addColumnsUnless(db, QStringLiteral("production_batches"), QStringLiteral("output_batch_id"),
+                         {"output_batch_id TEXT"});
 }
 
 } // namespace schema

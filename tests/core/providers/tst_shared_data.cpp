@@ -132,6 +132,19 @@ void seed(StoreFixture &f, const std::optional<QString> &userLocation = std::nul
     f.db->setSession(signedIn.id);
 }
 
+// The phone's units: two in stock at the branch and one sold there, one in
+// stock in the warehouse.
+void addPhoneUnits(StoreFixture &f)
+{
+    for (const auto &[id, place, status] :
+         {std::tuple{"u-1", kBranch, DeviceUnitStatus::inStock}, std::tuple{"u-2", kBranch, DeviceUnitStatus::inStock},
+          std::tuple{"u-3", kBranch, DeviceUnitStatus::sold}, std::tuple{"u-4", kStore, DeviceUnitStatus::inStock}}) {
+        DeviceUnit unit = salerows::phoneUnit(QString::fromLatin1(id), status);
+        unit.locationId = place;
+        f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+    }
+}
+
 // The store, the application state and the shared lists over them.
 struct Setup
 {
@@ -857,13 +870,7 @@ private Q_SLOTS:
         QFETCH(QString, pinned);
 
         Setup s(userLocation);
-        for (const auto &[id, place, status] :
-             {std::tuple{"u-1", kBranch, DeviceUnitStatus::inStock}, std::tuple{"u-2", kBranch, DeviceUnitStatus::inStock},
-              std::tuple{"u-3", kBranch, DeviceUnitStatus::sold}, std::tuple{"u-4", kStore, DeviceUnitStatus::inStock}}) {
-            DeviceUnit unit = salerows::phoneUnit(QString::fromLatin1(id), status);
-            unit.locationId = place;
-            s.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
-        }
+        addPhoneUnits(s.f);
         s.data->activeLocationProvider().set(active);
         QCOMPARE(s.data->effectiveLocationIdProvider(), userLocation ? userLocation : active);
 
@@ -900,6 +907,85 @@ private Q_SLOTS:
             return -1;
         };
         QCOMPARE(phoneNow(), phoneQtyAfterMove);
+    }
+
+    // With the branch in scope, a unit written counts again only its item's
+    // units there: no item, batch or unit list is read again whole, the
+    // phone's row follows (also among the finished products), and the
+    // other rows stay as they were. A unit written elsewhere changes nothing.
+    void aUnitWrittenCountsOnlyItsItem_data()
+    {
+        QTest::addColumn<Operation>("write");
+        QTest::addColumn<int>("phoneQty");
+        // The phone's units in stock: 2 at the branch, 1 in the warehouse
+        // (and one sold at the branch).
+        QTest::newRow("received at the branch") << Operation([](StoreFixture &f) {
+            DeviceUnit unit = salerows::phoneUnit(QStringLiteral("u-new"));
+            unit.locationId = kBranch;
+            f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+        }) << 3;
+        QTest::newRow("moved in from the warehouse") << Operation([](StoreFixture &f) {
+            QVERIFY(f.db->transferUnit(QStringLiteral("u-4"), kBranch, QString(), std::nullopt, std::nullopt));
+        }) << 3;
+        QTest::newRow("moved out to the other branch") << Operation([](StoreFixture &f) {
+            QVERIFY(f.db->transferUnit(QStringLiteral("u-1"), kOther, QString(), std::nullopt, std::nullopt));
+        }) << 1;
+        QTest::newRow("sold at the branch") << Operation([](StoreFixture &f) {
+            f.db->sellDeviceUnit(QStringLiteral("u-2"), salerows::kPhone, kSaleBranch, std::nullopt, std::nullopt);
+        }) << 1;
+        QTest::newRow("received at the other branch") << Operation([](StoreFixture &f) {
+            DeviceUnit unit = salerows::phoneUnit(QStringLiteral("u-new"));
+            unit.locationId = kOther;
+            f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+        }) << 2;
+    }
+
+    void aUnitWrittenCountsOnlyItsItem()
+    {
+        QFETCH(Operation, write);
+        QFETCH(int, phoneQty);
+        Setup s(kBranch);
+        addPhoneUnits(s.f);
+        QVERIFY(s.f.waitForBackground());
+        readAll(*s.data);
+        s.data->refreshChanged();
+        QCoreApplication::processEvents();
+        readAll(*s.data); // settled: nothing waits to load
+        auto &scoped = s.data->scopedInventoryProvider();
+        QCOMPARE(byId(scoped.current(), salerows::kPhone).qty, 2);
+        const QList<InventoryItem> before = scoped.current();
+
+        write(s.f);
+        QVERIFY(s.f.waitForBackground());
+        QVERIFY(!scoped.isStale()); // nothing reads before the refresh
+        RunStatements run(s.f);
+        s.data->refreshChanged();
+        QCoreApplication::processEvents();
+        readAll(*s.data);
+        for (const char *table : {"device_units", "inventory", "inventory_batches"}) {
+            const QStringList whole = run.wholeReadsOf(QString::fromLatin1(table));
+            QVERIFY2(whole.isEmpty(), qPrintable(whole.join(u'\n')));
+        }
+
+        const QList<InventoryItem> &now = scoped.current();
+        QCOMPARE(byId(now, salerows::kPhone).qty, phoneQty);
+        QCOMPARE(byId(s.data->finishedProductsProvider().current(), salerows::kPhone).qty, phoneQty);
+        QCOMPARE(now.size(), before.size());
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            QCOMPARE(now.at(i).id, before.at(i).id);
+            if (now.at(i).id != salerows::kPhone)
+                QCOMPARE(now.at(i).toJson(), before.at(i).toJson());
+        }
+
+        // What a whole read over the same file shows.
+        SharedData fresh(*s.f.db, *s.f.api);
+        AppStateNotifier freshState(*s.f.db);
+        freshState.init();
+        fresh.setAppState(&freshState);
+        const QList<InventoryItem> &whole = fresh.scopedInventoryProvider().value();
+        QCOMPARE(now.size(), whole.size());
+        for (qsizetype i = 0; i < now.size(); ++i)
+            QCOMPARE(QJsonValue(now.at(i).toJson()), QJsonValue(whole.at(i).toJson()));
     }
 
     // Switching the active location filters again at once and tells the

@@ -209,12 +209,13 @@ const std::map<int, StepChanges> &stepChanges()
          {{},
           {},
           [](QSqlDatabase &db) { schema::exec(db, QStringLiteral("DROP INDEX IF EXISTS idx_income_counted")); }}},
+        {67, {{{"production_batches", {"output_batch_id"}}}, {}, {}}},
     };
     return steps;
 }
 
 // A file of `version`: today's schema with the changes of steps
-// version+1 .. 66 taken back. `keep` names tables that stay although a step
+// version+1 .. 67 taken back. `keep` names tables that stay although a step
 // taken back created them.
 void buildFileAt(const QString &path, int version, const QSet<QString> &keep = {})
 {
@@ -353,7 +354,7 @@ class TestSchemaUpgrades : public QObject
         }
         AppDatabase store(path);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 66);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 67);
         check(db);
     }
 
@@ -370,7 +371,7 @@ private Q_SLOTS:
     void everyVersionReachesTheNewLayout_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v < 66; ++v)
+        for (int v = 1; v < 67; ++v)
             QTest::newRow(qPrintable(QStringLiteral("v%1").arg(v))) << v;
     }
     void everyVersionReachesTheNewLayout()
@@ -389,7 +390,7 @@ private Q_SLOTS:
         }
         AppDatabase store(oldPath);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 66);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 67);
 
         const QStringList tables = tableNames(newDb);
         QCOMPARE(tables.size(), 41);
@@ -1160,6 +1161,30 @@ private Q_SLOTS:
         QVERIFY2(plan.contains(QStringLiteral("USING INDEX idx_income_counted")), qPrintable(plan));
     }
 
+    // Version 67 gives a run the batch its output made; the runs of an older
+    // file keep their rows and name none.
+    void versionSixtySevenNamesTheOutputBatch()
+    {
+        upgrade(
+            66,
+            [](QSqlDatabase &db) {
+                QVERIFY(!schema::columnExists(db, QStringLiteral("production_batches"), QStringLiteral("output_batch_id")));
+                insert(db, "production_batches",
+                       {{"id", "r1"}, {"biz_id", "b1"}, {"batch_no", "PB1"}, {"finished_item_id", "i1"},
+                        {"qty_produced", 6}, {"materials_cost", 7200.0}, {"created_at", kEarlier}});
+            },
+            [](QSqlDatabase &db) {
+                const auto row = sql::selectOne(db, QStringLiteral("SELECT qty_produced, materials_cost, batch_no, "
+                                                                   "output_batch_id FROM production_batches "
+                                                                   "WHERE id = 'r1'"));
+                QVERIFY(row);
+                QCOMPARE(row->value("qty_produced").toInt(), 6);
+                QCOMPARE(row->value("materials_cost").toDouble(), 7200.0);
+                QCOMPARE(row->value("batch_no").toString(), QStringLiteral("PB1"));
+                QVERIFY(row->value("output_batch_id").isNull());
+            });
+    }
+
     // A step that fails leaves the whole file as it was, at its old version,
     // and the next open tries again. Here step 39 meets a leftover table of
     // its own name after the repairs of steps 5, 6 and 10 have run.
@@ -1194,7 +1219,7 @@ private Q_SLOTS:
             }
             QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 66);
+            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 67);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT voided FROM expenses WHERE id = 'x1'")).toInt(), 1);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT count(*) FROM pos_day_sessions")).toInt(), 1);
         }

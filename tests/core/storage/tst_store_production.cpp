@@ -1,7 +1,9 @@
 #include "shared/models/production_batch.h"
 #include "support/stock_rows.h"
+#include "support/wait_task.h"
 
 #include "core/storage/insufficient_material.h"
+#include "core/storage/sync_result.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -34,6 +36,20 @@ Bakery seedBakery(StoreFixture &f)
     f.db->addBatch(batch(QStringLiteral("b-flour"), b.flour.id, 60, kLoc, nullptr, 100.0));
     f.db->addBatch(batch(QStringLiteral("b-sugar"), b.sugar.id, 10, kLoc, nullptr, 50.0));
     return b;
+}
+
+// What the service's batch of the item holds (-1 when it has none).
+int serviceBatchQty(StoreFixture &f, const QString &itemId, const QString &batchId)
+{
+    for (const QJsonObject &held : f.fake.collection(QStringLiteral("/api/inventory/"))) {
+        if (held.value(QLatin1String("id")).toString() != itemId)
+            continue;
+        for (const QJsonValue &b : held.value(QLatin1String("batches")).toArray()) {
+            if (b.toObject().value(QLatin1String("id")).toString() == batchId)
+                return b.toObject().value(QLatin1String("qty")).toInt();
+        }
+    }
+    return -1;
 }
 
 QString refusalOf(const std::function<void()> &operation)
@@ -272,8 +288,14 @@ private Q_SLOTS:
         QCOMPARE(entry.entityType, QStringLiteral("production_batch"));
         QCOMPARE(entry.entityName, std::optional<QString>(QStringLiteral("Bread")));
         QVERIFY(!entry.locationId);
-        QCOMPARE(bodiesTo(f, QStringLiteral("/api/inventory/bread/deduct/")).first(),
-                 (QJsonObject{{"qty", 20}, {"kind", "adjusted"}, {"note", "Production run voided"}}));
+        // All 20 leave the batch the run made; the service is told what that
+        // batch holds, and nothing is deducted elsewhere.
+        const QString output = f.value(QStringLiteral("production_batches"), run.id, QStringLiteral("output_batch_id")).toString();
+        QVERIFY(!output.isEmpty());
+        QCOMPARE(batchQty(f, output), 0);
+        QCOMPARE(bodiesTo(f, QStringLiteral("/api/inventory/batches/%1/").arg(output), "PATCH"),
+                 (QList<QJsonObject>{QJsonObject{{"qty", 0}}}));
+        QVERIFY(bodiesTo(f, QStringLiteral("/api/inventory/bread/deduct/")).isEmpty());
         QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/production/batches/%1/void/").arg(run.id), "POST").size(), 1);
 
         // A second void changes nothing.
@@ -392,6 +414,129 @@ private Q_SLOTS:
         QCOMPARE(itemQty(f, rice.id), 15);
         QVERIFY(qAbs(riceCost() - 20000.0 / 15) < 1e-9);
         QVERIFY(f.waitForBackground());
+    }
+
+    // Jollof carried over as one figure, 10 at 900 in the main room (08:00),
+    // then 6 portions made at 1,200 in the kitchen (noon): 1,012.50. A void
+    // takes the portions back out of the batch they made, and what that
+    // batch no longer holds first expiry first. Taken from the older carried
+    // portions instead, the cost would stay near, not at, 900 (1,080 when
+    // nothing was sold, 1,050 after 2 sold in the kitchen).
+    void voidTakesTheOutputFromTheBatchItMade_data()
+    {
+        QTest::addColumn<bool>("recordedLater");  // a run completed afterwards, not cooked at once
+        QTest::addColumn<int>("sold");            // sold in the kitchen before the void
+        QTest::addColumn<bool>("counted");        // the stock set as one figure (16) before the void
+        QTest::addColumn<bool>("batchForgotten"); // a run that names no batch (older file, or pulled)
+        QTest::addColumn<int>("carriedLeft");
+        QTest::addColumn<int>("outputLeft");
+        QTest::addColumn<int>("qtyLeft");
+        QTest::addColumn<double>("cost");
+        // The service is told the output's batch is empty (a batch it holds
+        // as the file did), and asked to take the rest first expiry first.
+        QTest::addColumn<bool>("patched");
+        QTest::addColumn<int>("deducted");
+
+        QTest::newRow("cooked, nothing sold")
+            << false << 0 << false << false << 10 << 0 << 10 << 900.0 << true << 0;
+        QTest::newRow("output recorded later, nothing sold")
+            << true << 0 << false << false << 10 << 0 << 10 << 900.0 << true << 0;
+        // The sale left the output's batch waiting for its push, which
+        // takes what is left in it (nothing) to the service.
+        QTest::newRow("cooked, 2 sold from the output")
+            << false << 2 << false << false << 8 << 0 << 8 << 900.0 << false << 2;
+        // The count replaced every batch with one at the item's cost: the
+        // output's batch holds nothing, so all 6 come out of the new one.
+        QTest::newRow("stock counted since")
+            << false << 0 << true << false << 0 << 0 << 10 << 1012.5 << false << 6;
+        QTest::newRow("a run that names no batch")
+            << false << 0 << false << true << 4 << 6 << 10 << 1080.0 << false << 6;
+    }
+
+    void voidTakesTheOutputFromTheBatchItMade()
+    {
+        QFETCH(bool, recordedLater);
+        QFETCH(int, sold);
+        QFETCH(bool, counted);
+        QFETCH(bool, batchForgotten);
+        QFETCH(int, carriedLeft);
+        QFETCH(int, outputLeft);
+        QFETCH(int, qtyLeft);
+        QFETCH(double, cost);
+        QFETCH(bool, patched);
+        QFETCH(int, deducted);
+        StoreFixture f;
+        addLocation(f, kMain, true);
+        const InventoryItem rice = item(f.bizId, QStringLiteral("rice"), QStringLiteral("Rice"), 1200);
+        const InventoryItem jollof = item(f.bizId, QStringLiteral("jollof"), QStringLiteral("Jollof"), 900);
+        f.db->upsertInventoryItem(rice);
+        f.db->upsertInventoryItem(jollof);
+        QVERIFY(f.waitForBackground()); // the service holds the items before their batches come
+        f.db->addBatch(batch(QStringLiteral("b-rice"), rice.id, 60, kLoc, nullptr, 1200.0));
+        const auto jollofCost = [&f] { return f.db->getInventoryItemById(QStringLiteral("jollof"))->costPrice; };
+
+        fixClock(at("2025-03-05T08:00:00.000"));
+        f.db->setItemQty(jollof.id, 10);
+        const auto carried = f.db->getBatchesForItem(jollof.id);
+        QCOMPARE(carried.size(), 1);
+        QCOMPARE(carried.first().costPrice, std::optional<double>(900.0));
+
+        fixClock(at("2025-03-05T12:00:00.000"));
+        ProductionBatch run = f.db->produceBatch(jollof, kLoc, {{rice, 6.0}}, QStringLiteral("Cooked — Jollof"), kStaff,
+                                                 0, kStaffName, recordedLater ? std::nullopt : std::optional<int>(6));
+        if (recordedLater) {
+            AppDatabase::ProductionOutput output;
+            output.locationId = kLoc;
+            output.manufactureDate = at("2025-03-05T12:00:00.000");
+            output.qtyProduced = 6;
+            run = f.db->completeProductionBatch(run.id, output);
+        }
+        const QString output =
+            f.value(QStringLiteral("production_batches"), run.id, QStringLiteral("output_batch_id")).toString();
+        const auto made = f.db->getBatchesForItem(jollof.id, kLoc);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(output, made.first().id);
+        QCOMPARE(made.first().costPrice, std::optional<double>(1200.0));
+        QCOMPARE(jollofCost(), 1012.5);
+
+        fixClock(at("2025-03-05T13:00:00.000"));
+        if (sold > 0)
+            QCOMPARE(f.db->deductFefo(jollof.id, sold, QStringLiteral("sold"), QStringLiteral("Sale QV1"), kLoc), sold);
+        if (counted)
+            f.db->setItemQty(jollof.id, 16);
+        if (batchForgotten)
+            f.sql().exec(QStringLiteral("UPDATE production_batches SET output_batch_id = NULL WHERE id = ?"), {run.id});
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        f.db->voidProductionBatch(run.id, f.ownerId, QStringLiteral("Ada"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(itemQty(f, jollof.id), qtyLeft);
+        QCOMPARE(batchQty(f, carried.first().id), carriedLeft);
+        QCOMPARE(batchQty(f, output), outputLeft);
+        QCOMPARE(jollofCost(), cost);
+        QCOMPARE(f.value(QStringLiteral("production_batches"), run.id, QStringLiteral("voided")).toInt(), 1);
+
+        const QList<QJsonObject> patches = bodiesTo(f, QStringLiteral("/api/inventory/batches/%1/").arg(output), "PATCH");
+        QCOMPARE(patches, (patched ? QList<QJsonObject>{QJsonObject{{"qty", 0}}} : QList<QJsonObject>()));
+        const QList<QJsonObject> deductions = bodiesTo(f, QStringLiteral("/api/inventory/jollof/deduct/"));
+        if (deducted > 0)
+            QCOMPARE(deductions, (QList<QJsonObject>{QJsonObject{{"qty", deducted}, {"kind", "adjusted"},
+                                                                 {"note", "Production run voided"}}}));
+        else
+            QVERIFY(deductions.isEmpty());
+
+        // Once the rows still waiting have gone, the service's batches hold
+        // what the file's do.
+        {
+            const SyncResult retried = waitTask(f.db->retryPendingSync(f.bizId));
+            QVERIFY2(retried.errors.isEmpty(), qPrintable(retried.errors.join(u'\n')));
+        }
+        QVERIFY(f.waitForBackground());
+        for (const InventoryBatch &held : f.db->getBatchesForItem(jollof.id))
+            QCOMPARE(serviceBatchQty(f, jollof.id, held.id), held.qty);
+        QCOMPARE(serviceBatchQty(f, jollof.id, output), outputLeft);
+        QCOMPARE(serviceBatchQty(f, jollof.id, carried.first().id), carriedLeft);
     }
 
     // The run history reads a page of the newest runs and, beside it, every
