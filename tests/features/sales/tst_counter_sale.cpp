@@ -975,6 +975,129 @@ private Q_SLOTS:
         QCOMPARE(screen.cart().lines().first().productId, tile.mid(5));
     }
 
+    // A cashier without a mouse sells every tile of the Services and the
+    // Combos tab: from the tab's segment Tab goes through the tab's own
+    // controls (the services' search once there are more than six) to the
+    // first tile, then from tile to tile in the order they are shown, the
+    // tiles below the fold included; Enter adds each once and leaves the
+    // keys on it.
+    void everyTileOfATabIsSoldFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("key"); // from tile to tile
+        QTest::newRow("a few services") << "Services" << 4 << QSize(1280, 800) << int(Qt::Key_Tab);
+        QTest::newRow("many services, 1024x700") << "Services" << 40 << QSize(1024, 700) << int(Qt::Key_Tab);
+        QTest::newRow("many services, 1280x800") << "Services" << 40 << QSize(1280, 800) << int(Qt::Key_Tab);
+        QTest::newRow("many combos, 1024x700") << "Combos" << 30 << QSize(1024, 700) << int(Qt::Key_Tab);
+        QTest::newRow("many combos by the arrow") << "Combos" << 30 << QSize(1024, 700) << int(Qt::Key_Right);
+    }
+    void everyTileOfATabIsSoldFromTheKeyboard()
+    {
+        QFETCH(QString, tab);
+        QFETCH(int, count);
+        QFETCH(QSize, size);
+        QFETCH(int, key);
+        TillFixture till({QStringLiteral("inventory"), QStringLiteral("services")});
+        till.f.db->upsertInventoryItem(item(till.f.bizId, kRice, QStringLiteral("Rice"), 400));
+        till.f.db->addBatch(batch(QStringLiteral("b-rice"), kRice, 10, kMain, nullptr, 400));
+        QStringList ids;
+        const bool combos = tab == QLatin1String("Combos");
+        for (int i = 1; i <= count; ++i) {
+            const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            if (combos) {
+                Combo meal;
+                meal.id = QStringLiteral("combo-") + number;
+                meal.bizId = till.f.bizId;
+                meal.name = QStringLiteral("Combo ") + number;
+                meal.price = 1000 + i;
+                meal.components = {ComboComponent{kRice, QStringLiteral("Rice"), 1}};
+                meal.createdAt = at("2025-01-02T09:30:00.000");
+                till.f.db->upsertCombo(meal);
+                ids << meal.id;
+            } else {
+                Service service;
+                service.id = QStringLiteral("svc-") + number;
+                service.bizId = till.f.bizId;
+                service.name = QStringLiteral("Service ") + number;
+                service.price = 1000 + i;
+                service.createdAt = at("2025-01-02T09:30:00.000");
+                till.f.db->upsertService(service);
+                ids << service.id;
+            }
+        }
+        if (!combos) {
+            // One more service (and combo) of the other tab, so both tabs show.
+            Combo other;
+            other.id = QStringLiteral("combo-other");
+            other.bizId = till.f.bizId;
+            other.name = QStringLiteral("Other combo");
+            other.price = 900;
+            other.components = {ComboComponent{kRice, QStringLiteral("Rice"), 1}};
+            other.createdAt = at("2025-01-02T09:30:00.000");
+            till.f.db->upsertCombo(other);
+        }
+        till.f.waitForBackground();
+        till.data->refreshAll();
+        CounterSaleScreen screen(till.args());
+        screen.resize(size);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QWidget *segment = nullptr;
+        QTRY_VERIFY((segment = screen.findChild<QWidget *>(QStringLiteral("segment_") + tab)) && segment->isVisible());
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice));
+        segment->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(segment, Qt::Key_Space);
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + ids.first()));
+        QCOMPARE(screen.findChild<QWidget *>(QStringLiteral("serviceSearch"))->isVisible(), !combos && count > 6);
+        QWidget *catalogue = screen.findChild<QWidget *>(QStringLiteral("catalogue"));
+        for (int press = 0; press < 10; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused && catalogue->isAncestorOf(focused));
+            if (focused->objectName() == QStringLiteral("tile_") + ids.first())
+                break;
+        }
+        QStringList sold;
+        for (int i = 0; i < ids.size(); ++i) {
+            QWidget *tile = QApplication::focusWidget();
+            QVERIFY(tile);
+            QVERIFY2(tile->objectName() == QStringLiteral("tile_") + ids.at(i),
+                     qPrintable(QStringLiteral("tile %1 of %2: the keys are on %3")
+                                    .arg(i + 1)
+                                    .arg(ids.size())
+                                    .arg(tile->objectName())));
+            QVERIFY(tile->property("keyboardFocus").toBool());
+            // The tile the keys are on is in view.
+            const QRect shown(tile->mapTo(&screen, QPoint(0, 0)), tile->size());
+            QVERIFY2(screen.rect().contains(shown.center()) && !tile->visibleRegion().isEmpty(),
+                     qPrintable(tile->objectName()));
+            QTest::keyClick(tile, Qt::Key_Return);
+            QTRY_COMPARE(screen.cart().lines().size(), qsizetype(i + 1));
+            QTRY_COMPARE(QApplication::focusWidget(), tile);
+            sold << screen.cart().lines().last().productId;
+            if (i + 1 < ids.size())
+                QTest::keyClick(tile, Qt::Key(key));
+        }
+        QCOMPARE(sold, ids);
+        if (key == Qt::Key_Right) {
+            // Up and Down go to the tile above and below.
+            QWidget *last = QApplication::focusWidget();
+            QTest::keyClick(last, Qt::Key_Up);
+            QWidget *above = QApplication::focusWidget();
+            QVERIFY(above != last && above->objectName().startsWith(QLatin1String("tile_")));
+            QVERIFY(above->geometry().bottom() < last->geometry().top());
+            QCOMPARE(above->geometry().left(), last->geometry().left());
+            QTest::keyClick(above, Qt::Key_Down);
+            QCOMPARE(QApplication::focusWidget(), last);
+        }
+        for (const CartItem &line : screen.cart().lines())
+            QCOMPARE(line.qty, 1);
+        shoot(screen, size, QStringLiteral("counter_%1_by_keyboard_%2x%3").arg(tab.toLower()).arg(size.width()).arg(size.height()));
+    }
+
     // Every stop the Tab key reaches on the counter shows that it has the
     // focus: drawn with its ring it differs from the same stop without it.
     // With an empty cart and with a line in it (the checkout's buttons and
