@@ -129,6 +129,20 @@ void click(QWidget *widget)
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 
+// The application's window over `router`, every screen registered, shown
+// at 1280x800 and active (null when it could not be made active).
+std::unique_ptr<QWidget> shownWindow(Router &router)
+{
+    registerScreens(router);
+    std::unique_ptr<QWidget> view(router.view());
+    view->resize(1280, 800);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    if (!QTest::qWaitForWindowActive(view.get()))
+        return nullptr;
+    return view;
+}
+
 // The shown widgets of `window` that draw the keyboard's focus ring.
 QStringList ringed(QWidget *window)
 {
@@ -668,12 +682,8 @@ private slots:
         typed.type = QStringLiteral("Bag");
         s.f.db->upsertInventoryItem(typed);
         auto router = s.makeRouter();
-        registerScreens(*router);
-        std::unique_ptr<QWidget> view(router->view());
-        view->resize(1280, 800);
-        view->show();
-        QApplication::setActiveWindow(view.get());
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        std::unique_ptr<QWidget> view = shownWindow(*router);
+        QVERIFY(view);
         router->go(QStringLiteral("/stock"));
         QTRY_VERIFY(router->currentScreen() && router->currentScreen()->isVisible());
         ExpiryAlertDialog *alert = nullptr;
@@ -767,12 +777,8 @@ private slots:
     {
         StockSetup s;
         auto router = s.makeRouter();
-        registerScreens(*router);
-        std::unique_ptr<QWidget> view(router->view());
-        view->resize(1280, 800);
-        view->show();
-        QApplication::setActiveWindow(view.get());
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        std::unique_ptr<QWidget> view = shownWindow(*router);
+        QVERIFY(view);
         router->go(QStringLiteral("/menu"));
         QTRY_VERIFY(router->currentScreen() && router->currentScreen()->isVisible());
         // The expiry alert of the items about to expire goes first.

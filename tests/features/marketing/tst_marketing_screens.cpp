@@ -56,6 +56,14 @@ QStringList cardActions(CardList *list, int row)
     return names;
 }
 
+// The leads screen, or the calendar.
+std::unique_ptr<QWidget> calendarOrLeads(bool leads, const ScreenArgs &args)
+{
+    if (leads)
+        return std::make_unique<LeadsScreen>(args);
+    return std::make_unique<MarketingCalendarScreen>(args);
+}
+
 } // namespace
 
 class TestMarketingScreens : public QObject
@@ -226,11 +234,7 @@ private Q_SLOTS:
         else if (start == QLatin1String("rows"))
             s.f.fake.setCollection(kCalendar, {{{"id", "c1"}, {"date", "2025-03-05"}, {"suggestion_type", "promo"},
                                                 {"suggestion_text", "Weekend promo"}, {"completed", false}}});
-        std::unique_ptr<QWidget> screen;
-        if (leads)
-            screen = std::make_unique<LeadsScreen>(s.args());
-        else
-            screen = std::make_unique<MarketingCalendarScreen>(s.args());
+        std::unique_ptr<QWidget> screen = calendarOrLeads(leads, s.args());
         showAt(*screen);
         QApplication::setActiveWindow(screen.get());
         QVERIFY(QTest::qWaitForWindowActive(screen.get()));
@@ -278,11 +282,7 @@ private Q_SLOTS:
         MarketingSetup s;
         const QString path = leads ? kLeads : kCalendar;
         s.f.fake.scriptReply(path, {500, QJsonObject{}}, -1, "GET");
-        std::unique_ptr<QWidget> screen;
-        if (leads)
-            screen = std::make_unique<LeadsScreen>(s.args());
-        else
-            screen = std::make_unique<MarketingCalendarScreen>(s.args());
+        std::unique_ptr<QWidget> screen = calendarOrLeads(leads, s.args());
         showAt(*screen);
         auto *state = screen->findChild<ListStateView *>();
         QTRY_COMPARE(state->state(), ListStateView::State::failed);

@@ -105,6 +105,31 @@ void tap(QWidget *screen, const QString &name)
     QCoreApplication::processEvents();
 }
 
+// An active service of the business at `price`.
+Service serviceRow(const QString &bizId, const QString &id, const QString &name, double price)
+{
+    Service service;
+    service.id = id;
+    service.bizId = bizId;
+    service.name = name;
+    service.price = price;
+    service.createdAt = at("2025-01-02T09:30:00.000");
+    return service;
+}
+
+// An active combo of the business at `price`: one bag of rice.
+Combo comboRow(const QString &bizId, const QString &id, const QString &name, double price)
+{
+    Combo combo;
+    combo.id = id;
+    combo.bizId = bizId;
+    combo.name = name;
+    combo.price = price;
+    combo.components = {ComboComponent{kRice, QStringLiteral("Rice"), 1}};
+    combo.createdAt = at("2025-01-02T09:30:00.000");
+    return combo;
+}
+
 void shoot(QWidget &widget, const QSize &size, const QString &name)
 {
     widget.resize(size);
@@ -926,21 +951,10 @@ private Q_SLOTS:
         TillFixture till({QStringLiteral("inventory"), QStringLiteral("services")});
         till.f.db->upsertInventoryItem(item(till.f.bizId, kRice, QStringLiteral("Rice"), 400));
         till.f.db->addBatch(batch(QStringLiteral("b-rice"), kRice, 10, kMain, nullptr, 400));
-        Service braids;
-        braids.id = QStringLiteral("svc-braids");
-        braids.bizId = till.f.bizId;
-        braids.name = QStringLiteral("Braids");
-        braids.price = 4000;
-        braids.createdAt = at("2025-01-02T09:30:00.000");
-        till.f.db->upsertService(braids);
-        Combo meal;
-        meal.id = QStringLiteral("combo-meal");
-        meal.bizId = till.f.bizId;
-        meal.name = QStringLiteral("Rice and braids");
-        meal.price = 6000;
-        meal.components = {ComboComponent{kRice, QStringLiteral("Rice"), 1}};
-        meal.createdAt = at("2025-01-02T09:30:00.000");
-        till.f.db->upsertCombo(meal);
+        till.f.db->upsertService(
+            serviceRow(till.f.bizId, QStringLiteral("svc-braids"), QStringLiteral("Braids"), 4000));
+        till.f.db->upsertCombo(
+            comboRow(till.f.bizId, QStringLiteral("combo-meal"), QStringLiteral("Rice and braids"), 6000));
         till.f.waitForBackground();
         till.data->refreshAll();
         CounterSaleScreen screen(till.args());
@@ -1007,37 +1021,17 @@ private Q_SLOTS:
         for (int i = 1; i <= count; ++i) {
             const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
             if (combos) {
-                Combo meal;
-                meal.id = QStringLiteral("combo-") + number;
-                meal.bizId = till.f.bizId;
-                meal.name = QStringLiteral("Combo ") + number;
-                meal.price = 1000 + i;
-                meal.components = {ComboComponent{kRice, QStringLiteral("Rice"), 1}};
-                meal.createdAt = at("2025-01-02T09:30:00.000");
-                till.f.db->upsertCombo(meal);
-                ids << meal.id;
+                ids << QStringLiteral("combo-") + number;
+                till.f.db->upsertCombo(comboRow(till.f.bizId, ids.last(), QStringLiteral("Combo ") + number, 1000 + i));
             } else {
-                Service service;
-                service.id = QStringLiteral("svc-") + number;
-                service.bizId = till.f.bizId;
-                service.name = QStringLiteral("Service ") + number;
-                service.price = 1000 + i;
-                service.createdAt = at("2025-01-02T09:30:00.000");
-                till.f.db->upsertService(service);
-                ids << service.id;
+                ids << QStringLiteral("svc-") + number;
+                till.f.db->upsertService(
+                    serviceRow(till.f.bizId, ids.last(), QStringLiteral("Service ") + number, 1000 + i));
             }
         }
-        if (!combos) {
-            // One more service (and combo) of the other tab, so both tabs show.
-            Combo other;
-            other.id = QStringLiteral("combo-other");
-            other.bizId = till.f.bizId;
-            other.name = QStringLiteral("Other combo");
-            other.price = 900;
-            other.components = {ComboComponent{kRice, QStringLiteral("Rice"), 1}};
-            other.createdAt = at("2025-01-02T09:30:00.000");
-            till.f.db->upsertCombo(other);
-        }
+        // A combo beside the services: all three tabs show.
+        if (!combos)
+            till.f.db->upsertCombo(comboRow(till.f.bizId, QStringLiteral("combo-other"), QStringLiteral("Other combo"), 900));
         till.f.waitForBackground();
         till.data->refreshAll();
         CounterSaleScreen screen(till.args());
