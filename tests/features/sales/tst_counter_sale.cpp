@@ -130,6 +130,28 @@ Combo comboRow(const QString &bizId, const QString &id, const QString &name, dou
     return combo;
 }
 
+// `screen` shown and active at `size`, the rice's tile made, then its
+// catalogue tab `tab` chosen with Space on the tab's segment, which keeps
+// the keys. False when that could not be done.
+bool chooseTabFromTheKeyboard(CounterSaleScreen &screen, const QSize &size, const QString &tab)
+{
+    screen.resize(size);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    if (!QTest::qWaitForWindowActive(&screen))
+        return false;
+    QWidget *segment = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        segment = screen.findChild<QWidget *>(QStringLiteral("segment_") + tab);
+        return segment && segment->isVisible() && screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice);
+    });
+    if (!shown)
+        return false;
+    segment->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(segment, Qt::Key_Space);
+    return true;
+}
+
 void shoot(QWidget &widget, const QSize &size, const QString &name)
 {
     widget.resize(size);
@@ -958,15 +980,7 @@ private Q_SLOTS:
         till.f.waitForBackground();
         till.data->refreshAll();
         CounterSaleScreen screen(till.args());
-        screen.resize(1280, 800);
-        screen.show();
-        QApplication::setActiveWindow(&screen);
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
-        QWidget *segment = nullptr;
-        QTRY_VERIFY((segment = screen.findChild<QWidget *>(QStringLiteral("segment_") + tab)) && segment->isVisible());
-        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice));
-        segment->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(segment, Qt::Key_Space);
+        QVERIFY(chooseTabFromTheKeyboard(screen, QSize(1280, 800), tab));
         QWidget *catalogue = screen.findChild<QWidget *>(QStringLiteral("catalogue"));
         QStringList between;
         for (int press = 0; press < 20; ++press) {
@@ -1035,15 +1049,7 @@ private Q_SLOTS:
         till.f.waitForBackground();
         till.data->refreshAll();
         CounterSaleScreen screen(till.args());
-        screen.resize(size);
-        screen.show();
-        QApplication::setActiveWindow(&screen);
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
-        QWidget *segment = nullptr;
-        QTRY_VERIFY((segment = screen.findChild<QWidget *>(QStringLiteral("segment_") + tab)) && segment->isVisible());
-        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice));
-        segment->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(segment, Qt::Key_Space);
+        QVERIFY(chooseTabFromTheKeyboard(screen, size, tab));
         QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + ids.first()));
         QCOMPARE(screen.findChild<QWidget *>(QStringLiteral("serviceSearch"))->isVisible(), !combos && count > 6);
         QWidget *catalogue = screen.findChild<QWidget *>(QStringLiteral("catalogue"));
