@@ -17,7 +17,12 @@
 //
 // Texts that may be absent are held as empty text: an empty address,
 // phone, note or position prints no line.
+//
+// Each layout takes the sheet it is laid out on (A4 upright unless asked):
+// on a turned or a Letter sheet the document runs across that sheet's
+// width, never a shrunk upright page.
 
+#include "core/reports/pdf_layout.h"
 #include "shared/models/employee.h"
 #include "shared/utils/date_time.h"
 
@@ -88,7 +93,7 @@ struct InvoiceDocument
 };
 
 InvoiceDocument invoiceDocument(AppDatabase &store, const Business &business, const Sale &sale);
-QByteArray invoicePdf(const InvoiceDocument &doc);
+QByteArray invoicePdf(const InvoiceDocument &doc, const pdf::PageShape &page = {});
 
 // --- proforma invoice -------------------------------------------------
 
@@ -125,7 +130,7 @@ struct ProformaDocument
 };
 
 ProformaDocument proformaDocument(AppDatabase &store, const Business &business, const ProformaInvoice &proforma);
-QByteArray proformaPdf(const ProformaDocument &doc);
+QByteArray proformaPdf(const ProformaDocument &doc, const pdf::PageShape &page = {});
 
 // --- receipt of a credit payment --------------------------------------
 
@@ -148,7 +153,7 @@ struct PaymentReceiptDocument
 
 PaymentReceiptDocument paymentReceiptDocument(AppDatabase &store, const Business &business, const Customer &customer,
                                               const QString &invoiceRef, const CustomerPayment &payment);
-QByteArray paymentReceiptPdf(const PaymentReceiptDocument &doc);
+QByteArray paymentReceiptPdf(const PaymentReceiptDocument &doc, const pdf::PageShape &page = {});
 
 // --- waybill ----------------------------------------------------------
 
@@ -180,7 +185,7 @@ struct WaybillDocument
 // destination, named from the store's locations ("Unknown" when a location
 // is not stored), dispatched by its staff member.
 WaybillDocument waybillDocument(AppDatabase &store, const Business &business, const Waybill &waybill);
-QByteArray waybillPdf(const WaybillDocument &doc);
+QByteArray waybillPdf(const WaybillDocument &doc, const pdf::PageShape &page = {});
 
 // --- stock movement report --------------------------------------------
 
@@ -234,7 +239,7 @@ StockMovementDocument stockMovementDocument(AppDatabase &store, const Business &
                                             std::optional<qint64> currentQty = std::nullopt,
                                             std::optional<qint64> totalSold = std::nullopt,
                                             std::optional<qint64> totalStockedIn = std::nullopt);
-QByteArray stockMovementPdf(const StockMovementDocument &doc);
+QByteArray stockMovementPdf(const StockMovementDocument &doc, const pdf::PageShape &page = {});
 
 // --- payslip ----------------------------------------------------------
 
@@ -261,7 +266,7 @@ struct PayslipDocument
 };
 
 PayslipDocument payslipDocument(const Business &business, const Payslip &payslip);
-QByteArray payslipPdf(const PayslipDocument &doc);
+QByteArray payslipPdf(const PayslipDocument &doc, const pdf::PageShape &page = {});
 
 // --- payroll report ---------------------------------------------------
 
@@ -295,6 +300,6 @@ struct PayrollReportDocument
 // other period keeps none).
 PayrollReportDocument payrollReportDocument(AppDatabase &store, const Business &business,
                                             const QList<Payslip> &payslips, const QString &period);
-QByteArray payrollReportPdf(const PayrollReportDocument &doc);
+QByteArray payrollReportPdf(const PayrollReportDocument &doc, const pdf::PageShape &page = {});
 
 } // namespace bizdocs

@@ -257,7 +257,7 @@ QLabel#statValue { color: %4; font-size: 22px; font-weight: 900; background: tra
 QLabel#statSub { font-size: 12px; background: transparent; border: none; }
 QLabel#emptyEmoji { font-size: 56px; }
 QLabel#emptyTitle { color: %4; font-size: 18px; font-weight: bold; }
-QLabel#emptyMessage { color: %3; font-size: 14px; }
+QLabel#emptyMessage, QLabel#listFailedText { color: %3; font-size: 14px; }
 QLabel#listLoading { color: %3; font-size: 14px; }
 QLabel#fieldLabel { color: %3; font-size: 12px; font-weight: 700; background: transparent; }
 CardList { background: transparent; border: none; }

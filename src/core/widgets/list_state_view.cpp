@@ -1,10 +1,12 @@
 #include "core/widgets/list_state_view.h"
 
+#include "core/theme/theme.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/screen_page.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 ListStateView::ListStateView(QWidget *list, EmptyState *empty, QWidget *parent)
     : QStackedWidget(parent), m_list(list), m_empty(empty)
@@ -48,10 +50,35 @@ void ListStateView::showLoading()
 void ListStateView::showFailed(const QString &reason)
 {
     m_failure = reason;
-    auto *failed = new EmptyState(QStringLiteral("⚠️"), QStringLiteral("Could not load this list"), reason, QStringLiteral("Try again"),
-                                  [this] { emit retryRequested(); });
+    QWidget *failed = nullptr;
+    if (m_failedForm == FailedForm::titled) {
+        auto *titled = new EmptyState(QStringLiteral("⚠️"), QStringLiteral("Could not load this list"), reason,
+                                      QStringLiteral("Try again"), [this] { emit retryRequested(); });
+        titled->actionButton()->setObjectName(QStringLiteral("listRetry"));
+        failed = titled;
+    } else {
+        failed = new QWidget;
+        auto *column = new QVBoxLayout(failed);
+        column->setContentsMargins(24, 48, 24, 48);
+        column->setSpacing(16);
+        const QString text = m_failedForm == FailedForm::pullDown
+                                 ? reason + QLatin1Char('\n') + QStringLiteral("Pull down to retry.")
+                                 : reason;
+        auto *label = new QLabel(text, failed);
+        label->setObjectName(QStringLiteral("listFailedText"));
+        label->setAlignment(Qt::AlignHCenter);
+        label->setWordWrap(true);
+        column->addWidget(label);
+        if (m_failedForm == FailedForm::retryButton) {
+            auto *retry = new AppButton(QStringLiteral("Retry"), AppButtonVariant::ghost, failed);
+            retry->setObjectName(QStringLiteral("listRetry"));
+            retry->setFullWidth(false);
+            retry->setButtonHeight(theme::emptyStateButtonHeight);
+            connect(retry, &QPushButton::clicked, this, [this] { emit retryRequested(); });
+            column->addWidget(retry, 0, Qt::AlignHCenter);
+        }
+    }
     failed->setObjectName(QStringLiteral("listFailed"));
-    failed->actionButton()->setObjectName(QStringLiteral("listRetry"));
     QWidget *page = ScreenPage::centred(failed);
     insertWidget(count(), page);
     if (m_failedPage) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // What stands where a list is: the list itself, or while it is first read
-// "Loading…", or when the read failed the reason with "Try again", or when
+// "Loading…", or when the read failed the reason with the way to read it
+// again ("Try again" unless the screen chose another form), or when
 // there is nothing the screen's own empty state. A failed read never shows
 // as an empty list.
 //
@@ -24,9 +25,18 @@ public:
     // Takes `list` and `empty` (named by the screen) as its own.
     ListStateView(QWidget *list, EmptyState *empty, QWidget *parent = nullptr);
 
+    // How the failed state reads. titled: "Could not load this list" over
+    // the reason and "Try again"; retryButton: the reason over an outlined
+    // "Retry"; pullDown: the reason and, on the line under it, "Pull down
+    // to retry.", with no button (the page's own pull reads the list
+    // again). A button is named "listRetry", the text "listFailedText".
+    enum class FailedForm { titled, retryButton, pullDown };
+    // For the next showFailed() (titled until set).
+    void setFailedForm(FailedForm form) { m_failedForm = form; }
+
     void showLoading();
-    // The failed state: its title, `reason` under it and "Try again"
-    // (named "listRetry"), which emits retryRequested().
+    // The failed state in the form set, `reason` in it; its button emits
+    // retryRequested().
     void showFailed(const QString &reason);
     // The list when it has rows, else the empty state.
     void showRows(int count);
@@ -46,6 +56,7 @@ private:
     void showState(State state);
 
     State m_state = State::loading;
+    FailedForm m_failedForm = FailedForm::titled;
     QString m_failure;
     QWidget *m_list = nullptr;
     EmptyState *m_empty = nullptr;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
+#include <QKeyEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -176,6 +178,55 @@ bool ProductGrid::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize && m_viewport && watched == m_viewport)
         fillVisible();
     return QWidget::eventFilter(watched, event);
+}
+
+int ProductGrid::focusedTile() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus ? int(m_tiles.indexOf(focus)) : -1;
+}
+
+bool ProductGrid::focusTile(int index, Qt::FocusReason reason)
+{
+    QWidget *tile = ensureTile(index);
+    if (!tile || !tile->isVisible() || !tile->isEnabled() || !(tile->focusPolicy() & Qt::TabFocus))
+        return false;
+    if (auto *area = qobject_cast<QScrollArea *>(m_area.data()))
+        area->ensureWidgetVisible(tile, 0, 0);
+    tile->setFocus(reason);
+    return true;
+}
+
+void ProductGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int at = focusedTile();
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -m_delegate.columns(width());
+        break;
+    case Qt::Key_Down:
+        step = m_delegate.columns(width());
+        break;
+    default:
+        break;
+    }
+    if (at < 0 || step == 0 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // At an edge the keys stay where they are. The ring follows the keys
+    // (a move from the keyboard, as Tab is).
+    const int to = at + step;
+    if (to >= 0 && to < m_tiles.size())
+        focusTile(to, step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    event->accept();
 }
 
 void ProductGrid::followScrollArea()

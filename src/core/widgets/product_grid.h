@@ -86,8 +86,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The arrows on a tile that takes the keys move them to its neighbour
+    // (made first when it was not yet, and scrolled into view): Left and
+    // Right the tile before or after it in reading order, Up and Down the
+    // one above or below it. Tab goes through the tiles in the same order.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The place of the tile the keys are on itself; -1 when none is.
+    int focusedTile() const;
+    // Gives the keys to the tile at `index` that takes them (made first),
+    // scrolled into view, from the keyboard; false when it does not.
+    bool focusTile(int index, Qt::FocusReason reason);
     void place();
     // Makes the tiles of the rows in and near the viewport.
     void fillVisible();

@@ -6,9 +6,10 @@
 // the bar (A4, 2 cm margins, job "Document"), "Share" in the bar and
 // "💬 Share / WhatsApp" save the file under the document's name, and the page
 // view's own bar prints with the chosen page format. A document given a
-// relayout (the period reports) is laid out again on the sheet chosen there
-// (A4 or Letter, portrait or landscape); any other keeps its layout and has no
-// orientation choice. A page without a route, stacked over the screen that
+// relayout (the period reports, invoices, waybills, payslips and the other
+// business documents) is laid out again on the sheet chosen there (A4 or
+// Letter, portrait or landscape); any other (a receipt, a label sheet) keeps
+// its layout and has no orientation choice. A page without a route, stacked over the screen that
 // asks for it; the call completes when the user goes back.
 //
 //     auto layout = [data] { return receiptPdf(data); };

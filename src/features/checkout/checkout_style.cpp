@@ -33,10 +33,10 @@ QLabel#belowCost { color: %7; font-size: 12px; font-weight: 600; }
     QString tiles = QStringLiteral(R"(
 QFrame#rowTile, QFrame#deviceCard, QFrame#saleCard { background: %1; border-radius: %2px; }
 QFrame#rowTile[kind="done"] { background: %3; }
-QFrame#rowTile:focus { border: 2px solid %6; }
+QFrame#rowTile[keyboardFocus="true"] { border: 2px solid %6; }
 QFrame#saleLine { background: white; border-radius: %2px; border: 2px solid transparent; }
 QFrame#saleLine[kind="done"] { background: %3; }
-QFrame#saleLine:focus { border-color: %6; }
+QFrame#saleLine[keyboardFocus="true"] { border-color: %6; }
 QWidget#saleCardHeader { border: 2px solid transparent; border-radius: %2px; }
 QWidget#saleCardHeader[keyboardFocus="true"] { border-color: %6; }
 QLabel#rowTitle { color: %4; font-size: 14px; font-weight: bold; }

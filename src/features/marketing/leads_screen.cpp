@@ -122,6 +122,7 @@ LeadsScreen::LeadsScreen(const ScreenArgs &args, QWidget *parent) : QWidget(pare
         QStringLiteral("Once someone fills in the \"Get in Touch\" form on your business page, they'll show up here."));
     empty->setObjectName(QStringLiteral("leadsEmpty"));
     m_state = new ListStateView(m_list, empty);
+    m_state->setFailedForm(ListStateView::FailedForm::retryButton);
     SharedData &data = m_data;
     const auto reload = [&data] { marketing::leadsList(data).invalidate(); };
     connect(m_state, &ListStateView::retryRequested, this, reload);

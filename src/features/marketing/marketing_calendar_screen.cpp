@@ -100,6 +100,8 @@ MarketingCalendarScreen::MarketingCalendarScreen(const ScreenArgs &args, QWidget
     listLayout->addWidget(m_list, 1);
 
     m_state = new ListStateView(listPage, empty);
+    // Pulling the page down reads the list again.
+    m_state->setFailedForm(ListStateView::FailedForm::pullDown);
     SharedData &data = m_data;
     connect(m_state, &ListStateView::retryRequested, this, [&data] { marketing::refreshMarketing(data); });
     auto *column = new QWidget;

@@ -25,7 +25,7 @@ QString rules()
     const QString sheet = QStringLiteral(R"(
 QWidget#marketingColumn, QScrollArea#marketingScroll { background: %1; border: none; }
 QFrame[marketingCard="true"] { background: white; border: 1px solid %2; border-radius: 14px; }
-QFrame[marketingCard="true"]:focus { border: 1px solid %3; }
+QFrame[marketingCard="true"][keyboardFocus="true"] { border: 1px solid %3; }
 QFrame[marketingCard="true"][kind="done"] { background: %4; border: 1px solid %5; }
 QFrame[marketingCard="true"][kind="chosen"] { border: 2px solid %6; }
 QLabel#marketingSection { color: %7; font-size: 11px; font-weight: 800; letter-spacing: 1px; padding-top: 8px; }

@@ -21,7 +21,7 @@ QLabel#prSection { color: %1; font-size: 11px; font-weight: 800; letter-spacing:
 QPushButton[kind="prText"] { background: transparent; border: none; color: %2; font-weight: 700; padding: 4px 8px; }
 QPushButton#newProductTile { background: #FEF3C7; color: %2; border: 1px dashed %2; border-radius: 14px; padding: 14px; font-weight: 700; font-size: 14px; text-align: left; }
 QFrame#pipelineCard { background: white; border: 1px solid %3; border-radius: 16px; }
-QFrame#pipelineCard:hover, QFrame#pipelineCard:focus { border-color: %2; }
+QFrame#pipelineCard:hover, QFrame#pipelineCard[keyboardFocus="true"] { border-color: %2; }
 QLabel#pipelineEmoji { border-radius: 12px; font-size: 22px; }
 QLabel#pipelineTitle { font-size: 11px; font-weight: 800; letter-spacing: 1px; background: transparent; }
 QLabel#pipelineFigure { color: %4; font-size: 18px; font-weight: 800; background: transparent; }

@@ -17,7 +17,26 @@
 
 namespace {
 
-// Lays `document` out on a worker and opens it in the preview over `from`.
+// `document` laid out on a worker on the sheet `page`; a layout that fails
+// becomes `failure`.
+template<typename Document, typename Layout>
+QCoro::Task<QByteArray> layOutOnSheet(Document document, Layout layout, pdf::PageShape page, QString failure)
+{
+    QByteArray pdf;
+    bool failed = false;
+    try {
+        const std::function<QByteArray()> job = [document, layout, page] { return layout(document, page); };
+        pdf = co_await bizdocs::layOutOnWorker(job);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        throw AppError(failure);
+    co_return pdf;
+}
+
+// Lays `document` out on a worker and opens it in the preview over `from`,
+// whose sheet choice (A4 or Letter, upright or turned) lays it out again.
 // A document that cannot be gathered or laid out becomes `failure`.
 template<typename Document, typename Gather, typename Layout>
 QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layout, QString failure)
@@ -29,22 +48,16 @@ QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layo
     } catch (...) {
         throw AppError(failure);
     }
-    QByteArray pdf;
-    bool failed = false;
-    try {
-        const Document copy = *document;
-        const std::function<QByteArray()> job = [copy, layout] { return layout(copy); };
-        pdf = co_await bizdocs::layOutOnWorker(job);
-    } catch (...) {
-        failed = true;
-    }
-    if (failed)
-        throw AppError(failure);
+    const Document copy = *document;
+    const QByteArray pdf = co_await layOutOnSheet(copy, layout, pdf::PageShape{}, failure);
     if (!self)
         co_return;
     const QString title = document->title();
     const QString fileName = document->fileName();
-    co_await showPdfPreview(self, pdf, title, fileName);
+    ReportPreviewPage::Relayout relayout = [copy, layout, failure](pdf::PageShape page) {
+        return layOutOnSheet(copy, layout, page, failure);
+    };
+    co_await showPdfPreview(self, pdf, title, fileName, std::move(relayout));
 }
 
 } // namespace
@@ -71,6 +84,17 @@ QCoro::Task<void> showProforma(QWidget *from, AppDatabase &store, const Business
 {
     const auto gather = [&] { return proformaDocument(store, business, proforma); };
     co_await openBusinessDocument<ProformaDocument>(from, gather, &proformaPdf, failure);
+}
+
+QCoro::Task<void> showLaidOutProforma(QWidget *from, ProformaDocument document, QByteArray pdf, QString title,
+                                      QString fileName)
+{
+    const QString failure = QStringLiteral("Failed to generate proforma. Try again.");
+    const auto layout = &proformaPdf;
+    ReportPreviewPage::Relayout relayout = [document, layout, failure](pdf::PageShape page) {
+        return layOutOnSheet(document, layout, page, failure);
+    };
+    co_await showPdfPreview(from, pdf, title, fileName, std::move(relayout));
 }
 
 QCoro::Task<void> showPaymentReceipt(QWidget *from, AppDatabase &store, const Business &business,

@@ -30,6 +30,7 @@ struct Waybill;
 
 namespace bizdocs {
 
+struct ProformaDocument;
 struct StockMovementDocument;
 
 // Runs a document's layout on a worker and returns its PDF bytes. The
@@ -43,6 +44,11 @@ QCoro::Task<void> showInvoice(QWidget *from, AppDatabase &store, const Business 
 QCoro::Task<void> showProforma(QWidget *from, AppDatabase &store, const Business &business,
                                const ProformaInvoice &proforma,
                                const QString &failure = QStringLiteral("Failed to generate proforma. Try again."));
+// `document` laid out already as `pdf` (on an upright A4 sheet) in the
+// preview, titled `title` and saved as `fileName`; the preview's sheet
+// choice lays it out again.
+QCoro::Task<void> showLaidOutProforma(QWidget *from, ProformaDocument document, QByteArray pdf, QString title,
+                                      QString fileName);
 // "Payment Receipt", "Tovra_Receipt_PAY-" + the payment id's first 8 characters.
 QCoro::Task<void> showPaymentReceipt(QWidget *from, AppDatabase &store, const Business &business,
                                      const Customer &customer, const QString &invoiceRef,

@@ -57,7 +57,7 @@ QFrame#tableQrPanel { background: white; border: 1px solid %6; border-radius: 14
 QLabel#tableQrLink { color: %4; font-size: 11px; }
 QLabel#tableQrPrompt { color: %4; font-size: 13px; padding: 24px; }
 QFrame[kitchenCard="true"] { background: white; border: 1px solid %6; border-radius: 14px; }
-QFrame[kitchenCard="true"]:focus { border-color: %10; }
+QFrame[kitchenCard="true"][keyboardFocus="true"] { border-color: %10; }
 QFrame[kitchenCard="true"] QLabel { background: transparent; }
 QLabel#kitchenGlyph { font-size: 22px; border-radius: 12px; background: rgba(3,105,161,30); }
 QLabel#kitchenGlyph[kind="suppliers"] { background: rgba(51,65,85,30); }

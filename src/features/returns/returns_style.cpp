@@ -44,8 +44,8 @@ QLabel#nothingText { color: %2; font-size: 15px; }
 QFrame#returnsRule { background: %3; border: none; max-height: 1px; min-height: 1px; }
 QFrame#resultRow, QFrame#unitResult, QFrame#productResult, QFrame#replacementRow, QFrame#unitChoice,
 QFrame#replacementUnit { background: white; border: 1px solid %3; border-radius: 12px; }
-QFrame#resultRow:focus, QFrame#unitResult:focus, QFrame#productResult:focus, QFrame#replacementRow:focus,
-QFrame#unitChoice:focus, QFrame#replacementUnit:focus { border-color: %4; }
+QFrame#resultRow[keyboardFocus="true"], QFrame#unitResult[keyboardFocus="true"], QFrame#productResult[keyboardFocus="true"], QFrame#replacementRow[keyboardFocus="true"],
+QFrame#unitChoice[keyboardFocus="true"], QFrame#replacementUnit[keyboardFocus="true"] { border-color: %4; }
 QFrame#unitChoice[chosen="true"], QFrame#replacementUnit[chosen="true"] { background: %5; border-color: %4; }
 QLabel#resultTitle { color: %2; font-size: 14px; font-weight: bold; background: transparent; }
 QLabel#resultSub { color: %1; font-size: 12px; background: transparent; }
@@ -58,9 +58,9 @@ QLabel#cardTitle { color: %2; font-size: 16px; font-weight: 800; background: tra
 QLabel#cardLine { color: %1; font-size: 13px; background: transparent; }
 QLabel#cardPrice { color: %6; font-size: 15px; font-weight: 800; background: transparent; }
 QFrame#kindTile { background: white; border: 1px solid %3; border-radius: 12px; }
-QFrame#kindTile:focus { border-color: %4; }
+QFrame#kindTile[keyboardFocus="true"] { border-color: %4; }
 QFrame#kindTile[selected="true"] { background: %6; border-color: %6; }
-QFrame#kindTile[selected="true"]:focus { border-color: %4; }
+QFrame#kindTile[selected="true"][keyboardFocus="true"] { border-color: %4; }
 QLabel#kindEmoji { font-size: 20px; background: transparent; }
 QLabel#kindLabel { color: %2; font-size: 11px; font-weight: 900; background: transparent; }
 QLabel#kindLabel[selected="true"], QLabel#kindEmoji[selected="true"] { color: white; }

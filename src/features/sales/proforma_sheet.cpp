@@ -346,6 +346,7 @@ void ProformaSheet::generate()
                 if (!self)
                     co_return;
                 m_document = pdf;
+                m_laidOutFrom = std::make_shared<const bizdocs::ProformaDocument>(doc);
             } catch (...) {
                 failed = true;
             }
@@ -386,6 +387,7 @@ QCoro::Task<void> openProformaSheet(QWidget *from, SharedData &data, std::option
     const bool done = co_await sheet->open();
     const std::optional<ProformaInvoice> stored = sheet->stored();
     const QByteArray pdf = sheet->document();
+    const std::shared_ptr<const bizdocs::ProformaDocument> laidOutFrom = sheet->laidOutFrom();
     sheet->deleteLater();
     if (!done || !stored || !opener)
         co_return;
@@ -395,5 +397,8 @@ QCoro::Task<void> openProformaSheet(QWidget *from, SharedData &data, std::option
     }
     const QString title = proformatext::documentTitle(*stored);
     const QString file = proformatext::filename(stored->ref);
-    co_await showPdfPreview(opener, pdf, title, file);
+    if (laidOutFrom)
+        co_await bizdocs::showLaidOutProforma(opener, *laidOutFrom, pdf, title, file);
+    else
+        co_await showPdfPreview(opener, pdf, title, file);
 }

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroFwd>
 
+#include <memory>
 #include <optional>
 
 class AppButton;
@@ -21,6 +22,9 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class SharedData;
+namespace bizdocs {
+struct ProformaDocument;
+}
 
 class ProformaSheet : public BottomSheet
 {
@@ -33,6 +37,9 @@ public:
     const std::optional<ProformaInvoice> &stored() const { return m_stored; }
     // The PDF of a new proforma, made before the sheet closed.
     const QByteArray &document() const { return m_document; }
+    // What that PDF was laid out from (null with no PDF), to lay it out
+    // again on another sheet.
+    std::shared_ptr<const bizdocs::ProformaDocument> laidOutFrom() const { return m_laidOutFrom; }
     // Named "generateButton".
     AppButton *mainButton() const { return m_main; }
     // Tests: the pickers' chips and the line box are rebuilt from the draft.
@@ -50,6 +57,7 @@ private:
     std::optional<ProformaInvoice> m_stored;
     QString m_itemSearch;
     QByteArray m_document;
+    std::shared_ptr<const bizdocs::ProformaDocument> m_laidOutFrom;
 
     QLineEdit *m_name = nullptr;
     QLineEdit *m_phone = nullptr;

@@ -1,4 +1,5 @@
 #include "core/reports/business_documents.h"
+#include "core/reports/pdf_layout.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
@@ -211,10 +212,11 @@ Waybill sampleWaybill(int lines)
 }
 
 // The documents the read-back table builds, by name.
-QByteArray sampleDocument(const QString &which, StoreFixture &f, const Business &business)
+QByteArray sampleDocument(const QString &which, StoreFixture &f, const Business &business,
+                          const pdf::PageShape &page = {})
 {
     if (which == u"invoice")
-        return bizdocs::invoicePdf(bizdocs::invoiceDocument(*f.db, business, discountedSale()));
+        return bizdocs::invoicePdf(bizdocs::invoiceDocument(*f.db, business, discountedSale()), page);
     if (which == u"plain invoice") {
         Sale sale = discountedSale();
         sale.discount = 0;
@@ -223,14 +225,14 @@ QByteArray sampleDocument(const QString &which, StoreFixture &f, const Business 
         sale.customerName.reset();
         sale.staffName.reset();
         sale.type = PaymentMode::cash;
-        return bizdocs::invoicePdf(bizdocs::invoiceDocument(*f.db, business, sale));
+        return bizdocs::invoicePdf(bizdocs::invoiceDocument(*f.db, business, sale), page);
     }
     if (which == u"proforma")
-        return bizdocs::proformaPdf(bizdocs::proformaDocument(*f.db, business, quotation(7.5, 0)));
+        return bizdocs::proformaPdf(bizdocs::proformaDocument(*f.db, business, quotation(7.5, 0)), page);
     if (which == u"proforma with discount") {
         ProformaInvoice p = quotation(0, 1500);
         p.customerPhone = QStringLiteral("08055556666");
-        return bizdocs::proformaPdf(bizdocs::proformaDocument(*f.db, business, p));
+        return bizdocs::proformaPdf(bizdocs::proformaDocument(*f.db, business, p), page);
     }
     if (which == u"payment receipt" || which == u"bare payment receipt") {
         Customer customer;
@@ -248,30 +250,30 @@ QByteArray sampleDocument(const QString &which, StoreFixture &f, const Business 
             payment.mode = QStringLiteral("cheque");
         }
         return bizdocs::paymentReceiptPdf(
-            bizdocs::paymentReceiptDocument(*f.db, business, customer, invoiceRef, payment));
+            bizdocs::paymentReceiptDocument(*f.db, business, customer, invoiceRef, payment), page);
     }
     if (which == u"waybill")
-        return bizdocs::waybillPdf(bizdocs::waybillDocument(*f.db, business, sampleWaybill(0)));
+        return bizdocs::waybillPdf(bizdocs::waybillDocument(*f.db, business, sampleWaybill(0)), page);
     if (which == u"payslip")
         return bizdocs::payslipPdf(
-            bizdocs::payslipDocument(business, payslip(QStringLiteral("Tunde Bakare"), "2025-03-05T09:00:00.000", 95725)));
+            bizdocs::payslipDocument(business, payslip(QStringLiteral("Tunde Bakare"), "2025-03-05T09:00:00.000", 95725)), page);
     if (which == u"payslip in debt") {
         Payslip slip = payslip(QStringLiteral("Sade Ojo"), "2025-03-05T09:00:00.000", -5000);
         slip.position.clear();
         slip.allowances.clear();
         slip.commissionEarned = 0;
         slip.taxAmount = 0;
-        return bizdocs::payslipPdf(bizdocs::payslipDocument(business, slip));
+        return bizdocs::payslipPdf(bizdocs::payslipDocument(business, slip), page);
     }
     if (which == u"payroll") {
         const QList<Payslip> slips{payslip(QStringLiteral("Tunde Bakare"), "2025-03-04T09:00:00.000", 95725),
                                    payslip(QStringLiteral("Sade Ojo"), "2025-03-05T09:00:00.000", 60000, false),
                                    payslip(QStringLiteral("Old"), "2025-02-05T09:00:00.000", 1)};
         return bizdocs::payrollReportPdf(
-            bizdocs::payrollReportDocument(*f.db, business, slips, QStringLiteral("month")));
+            bizdocs::payrollReportDocument(*f.db, business, slips, QStringLiteral("month")), page);
     }
     if (which == u"empty payroll")
-        return bizdocs::payrollReportPdf(bizdocs::payrollReportDocument(*f.db, business, {}, QStringLiteral("week")));
+        return bizdocs::payrollReportPdf(bizdocs::payrollReportDocument(*f.db, business, {}, QStringLiteral("week")), page);
     if (which == u"stock movements" || which == u"item ledger") {
         StockMovement sold = movement(QStringLiteral("sold"), 3, {}, "2025-03-04T10:00:00.000");
         sold.staffName = QStringLiteral("Bola");
@@ -283,13 +285,13 @@ QByteArray sampleDocument(const QString &which, StoreFixture &f, const Business 
                                        false)};
         if (which == u"item ledger")
             return bizdocs::stockMovementPdf(bizdocs::stockMovementDocument(
-                *f.db, business, lines, QStringLiteral("All Time"), QStringLiteral("Rice"), 2, 3, 5));
+                *f.db, business, lines, QStringLiteral("All Time"), QStringLiteral("Rice"), 2, 3, 5), page);
         return bizdocs::stockMovementPdf(
-            bizdocs::stockMovementDocument(*f.db, business, lines, QStringLiteral("All Time"), std::nullopt));
+            bizdocs::stockMovementDocument(*f.db, business, lines, QStringLiteral("All Time"), std::nullopt), page);
     }
     if (which == u"no movements")
         return bizdocs::stockMovementPdf(
-            bizdocs::stockMovementDocument(*f.db, business, {}, QStringLiteral("All Time"), std::nullopt));
+            bizdocs::stockMovementDocument(*f.db, business, {}, QStringLiteral("All Time"), std::nullopt), page);
     return {};
 }
 
@@ -712,6 +714,42 @@ private Q_SLOTS:
         }
         QVERIFY2(compact(pdf.all()).contains(compact(pairs)), qPrintable(pdf.all()));
         QVERIFY2(compact(poppler).contains(compact(labels) + compact(values)), qPrintable(poppler));
+    }
+
+    // A document asked for on a turned or a Letter sheet is laid out on
+    // that sheet, not shrunk onto it: its one page is that sheet and its
+    // right-hand texts end near the sheet's own right edge.
+    void documentsLayOutOnTheSheetAsked_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QSize>("size");
+        for (const char *which :
+             {"invoice", "proforma", "payment receipt", "waybill", "payslip", "payroll", "stock movements"}) {
+            QTest::addRow("%s, A4 turned", which) << QString::fromLatin1(which) << false << true << QSize(842, 595);
+            QTest::addRow("%s, Letter upright", which) << QString::fromLatin1(which) << true << false << QSize(612, 792);
+        }
+    }
+    void documentsLayOutOnTheSheetAsked()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, letter);
+        QFETCH(bool, landscape);
+        QFETCH(QSize, size);
+        fixClock(at("2025-03-05T15:00:00.000"));
+        StoreFixture f;
+        const Business business = seedBusiness(f);
+        const QByteArray bytes = sampleDocument(which, f, business, {.letter = letter, .landscape = landscape});
+        const QList<pdfread::Page> pages = pdfread::pages(bytes);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().size.toSize(), size);
+        double right = 0;
+        for (const pdfread::Word &word : pdfread::words(bytes))
+            right = std::max(right, word.box.right());
+        QVERIFY2(right > size.width() - 100 && right <= size.width(), qPrintable(QString::number(right)));
+        if (landscape)
+            pdfread::render(bytes, 0, 50, QStringLiteral("document_landscape_") + QString(which).replace(QLatin1Char(' '), QLatin1Char('_')));
     }
 
     // More lines than a page holds continue on further pages: every line

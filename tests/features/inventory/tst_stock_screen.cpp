@@ -2,6 +2,7 @@
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
 #include "core/widgets/expiry_alert_dialog.h"
 #include "core/widgets/card_list.h"
 #include "core/widgets/confirm_dialog.h"
@@ -10,6 +11,7 @@
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/toggle_switch.h"
 #include "core/widgets/tovra_toast.h"
+#include "features/inventory/edit_item_sheet.h"
 #include "features/inventory/inventory_export.h"
 #include "features/inventory/new_product_sheet.h"
 #include "features/inventory/product_form_controls.h"
@@ -43,6 +45,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -124,6 +127,45 @@ void click(QWidget *widget)
 {
     QVERIFY(widget);
     QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+// The application's window over `router`, every screen registered, shown
+// at 1280x800 and active (null when it could not be made active).
+std::unique_ptr<QWidget> shownWindow(Router &router)
+{
+    registerScreens(router);
+    std::unique_ptr<QWidget> view(router.view());
+    view->resize(1280, 800);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    if (!QTest::qWaitForWindowActive(view.get()))
+        return nullptr;
+    return view;
+}
+
+// The shown widgets of `window` that draw the keyboard's focus ring.
+QStringList ringed(QWidget *window)
+{
+    QStringList names;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !w->property("keyboardFocus").toBool())
+            continue;
+        QString name = w->objectName();
+        if (!w->accessibleName().isEmpty())
+            name += QLatin1Char('/') + w->accessibleName();
+        names << (name.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : name);
+    }
+    return names;
+}
+
+// The shown widget of `window` named `name` (or with that accessible name).
+QWidget *shown(QWidget *window, const QString &name)
+{
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->isVisible() && (w->objectName() == name || w->accessibleName() == name))
+            return w;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -617,18 +659,126 @@ private slots:
         QVERIFY(!window.findChild<ConfirmDialog *>());
     }
 
+    // A plain click leaves no focus ring anywhere: on a category chip, a
+    // list row (and on the sheet it opens, closed by a click), the waybills'
+    // truck and the back arrow from them, "More options" and "Hide more
+    // options" of the product sheets and a suggestion chip in them. Tab
+    // afterwards brings the ring where the keys are.
+    void clicksLeaveNoRing_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("a chip") << "chip";
+        QTest::newRow("a list row, its sheet closed by a click") << "row";
+        QTest::newRow("the truck, then the back arrow") << "truck";
+        QTest::newRow("hide more options, new product") << "foldNew";
+        QTest::newRow("hide more options and a chip, edit item") << "foldEdit";
+    }
+    void clicksLeaveNoRing()
+    {
+        QFETCH(QString, road);
+        // The waybills' truck shows with the warehouse module.
+        StockSetup s(UserRole::owner, {QStringLiteral("inventory"), QStringLiteral("services"), QStringLiteral("warehouse")});
+        InventoryItem typed = stockrows::item(s.f.bizId, QStringLiteral("i-garri"), QStringLiteral("Garri"), 100);
+        typed.type = QStringLiteral("Bag");
+        s.f.db->upsertInventoryItem(typed);
+        auto router = s.makeRouter();
+        std::unique_ptr<QWidget> view = shownWindow(*router);
+        QVERIFY(view);
+        router->go(QStringLiteral("/stock"));
+        QTRY_VERIFY(router->currentScreen() && router->currentScreen()->isVisible());
+        ExpiryAlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = view->findChild<ExpiryAlertDialog *>()) && alert->isOpen());
+        click(alert->findChild<QPushButton *>(QStringLiteral("expiryDismiss")));
+        QTRY_VERIFY(!alert->isOpen());
+        StockScreen *stock = nullptr;
+        QTRY_VERIFY((stock = view->findChild<StockScreen *>()) && stock->isVisible());
+        QTRY_VERIFY(readDone(stock->reader()));
+        int step = 0;
+        // Clicks the shown widget named `name`: what fails, or nothing.
+        const auto clickAndCheck = [&](const QString &name) -> QString {
+            QWidget *target = nullptr;
+            if (!QTest::qWaitFor([&] { return (target = shown(view.get(), name)) != nullptr; }))
+                return name + QStringLiteral(" is not shown");
+            QTest::mouseClick(target, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            shots::save(*view, QStringLiteral("no_ring_%1_%2").arg(road).arg(++step));
+            const QStringList rings = ringed(view.get());
+            return rings.isEmpty() ? QString()
+                                   : QStringLiteral("after a click on %1: %2").arg(name, rings.join(QStringLiteral(", ")));
+        };
+        QString failed;
+        if (road == QLatin1String("chip")) {
+            QVERIFY2((failed = clickAndCheck(QStringLiteral("category_Grains"))).isEmpty(), qPrintable(failed));
+            QCOMPARE(stock->filters().category, QStringLiteral("Grains"));
+            QVERIFY2((failed = clickAndCheck(QStringLiteral("category_All"))).isEmpty(), qPrintable(failed));
+        } else if (road == QLatin1String("row") || road == QLatin1String("foldEdit")) {
+            auto *list = stock->findChild<CardList *>(QStringLiteral("stockList"));
+            QVERIFY(list);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+            QWidget *sheet = nullptr;
+            QTRY_VERIFY((sheet = shown(view.get(), QStringLiteral("itemDetailSheet"))));
+            QVERIFY2(ringed(view.get()).isEmpty(), qPrintable(ringed(view.get()).join(QStringLiteral(", "))));
+            if (road == QLatin1String("row")) {
+                QVERIFY2((failed = clickAndCheck(QStringLiteral("detailClose"))).isEmpty(), qPrintable(failed));
+                QTRY_VERIFY(!sheet->isVisible());
+            } else {
+                QVERIFY2((failed = clickAndCheck(QStringLiteral("detailEditItem"))).isEmpty(), qPrintable(failed));
+                EditItemSheet *edit = nullptr;
+                QTRY_VERIFY((edit = view->findChild<EditItemSheet *>()) && edit->isVisible());
+                QVERIFY2((failed = clickAndCheck(QStringLiteral("editFold"))).isEmpty(), qPrintable(failed));
+                QVERIFY(edit->foldOpen());
+                auto *chips = edit->findChild<QWidget *>(QStringLiteral("typeSuggestions"));
+                QVERIFY(chips && chips->isVisible() && !chips->findChildren<QPushButton *>().isEmpty());
+                chips->findChildren<QPushButton *>().first()->setObjectName(QStringLiteral("typeChip"));
+                QVERIFY2((failed = clickAndCheck(QStringLiteral("typeChip"))).isEmpty(), qPrintable(failed));
+                QVERIFY2((failed = clickAndCheck(QStringLiteral("editFold"))).isEmpty(), qPrintable(failed));
+                QVERIFY(!edit->foldOpen());
+            }
+        } else if (road == QLatin1String("truck")) {
+            auto *page = stock->findChild<ScreenPage *>();
+            QToolButton *truck = page->barButton(stock->findChild<QAction *>(QStringLiteral("waybillsAction")));
+            QVERIFY(truck);
+            truck->setObjectName(QStringLiteral("truckButton"));
+            QVERIFY2((failed = clickAndCheck(QStringLiteral("truckButton"))).isEmpty(), qPrintable(failed));
+            QTRY_COMPARE(router->location(), QStringLiteral("/waybills"));
+            QVERIFY2(ringed(view.get()).isEmpty(), qPrintable(ringed(view.get()).join(QStringLiteral(", "))));
+            QWidget *back = nullptr;
+            QTRY_VERIFY((back = router->currentScreen()->findChild<QWidget *>(QStringLiteral("titleBarBack"))) &&
+                        back->isVisible());
+            QTest::mouseClick(back, Qt::LeftButton);
+            QTRY_COMPARE(router->location(), QStringLiteral("/stock"));
+            QCoreApplication::processEvents();
+            shots::save(*view, QStringLiteral("no_ring_%1_back").arg(road));
+            QVERIFY2(ringed(view.get()).isEmpty(), qPrintable(ringed(view.get()).join(QStringLiteral(", "))));
+        } else if (road == QLatin1String("foldNew")) {
+            stock->findChild<QAction *>(QStringLiteral("newProductAction"))->trigger();
+            NewProductSheet *sheet = nullptr;
+            QTRY_VERIFY((sheet = view->findChild<NewProductSheet *>()) && sheet->isVisible());
+            QVERIFY2((failed = clickAndCheck(QStringLiteral("foldToggle"))).isEmpty(), qPrintable(failed));
+            QVERIFY(sheet->moreOptionsOpen());
+            QVERIFY2((failed = clickAndCheck(QStringLiteral("foldToggle"))).isEmpty(), qPrintable(failed));
+            QVERIFY(!sheet->moreOptionsOpen());
+        }
+        shots::take(*view, QStringLiteral("no_ring_") + road);
+        QVERIFY2(ringed(view.get()).isEmpty(), qPrintable(ringed(view.get()).join(QStringLiteral(", "))));
+        // The keyboard still brings the ring.
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : view.get();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->property("keyboardFocus").toBool());
+        QCOMPARE(ringed(view.get()).size(), 1);
+        for (BottomSheet *sheet : view->findChildren<BottomSheet *>())
+            sheet->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
     // Opened from the Menu, the stock table's search has the keys: what is
     // typed at once filters the table.
     void theStockTableOpensWithItsSearchFocused()
     {
         StockSetup s;
         auto router = s.makeRouter();
-        registerScreens(*router);
-        std::unique_ptr<QWidget> view(router->view());
-        view->resize(1280, 800);
-        view->show();
-        QApplication::setActiveWindow(view.get());
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        std::unique_ptr<QWidget> view = shownWindow(*router);
+        QVERIFY(view);
         router->go(QStringLiteral("/menu"));
         QTRY_VERIFY(router->currentScreen() && router->currentScreen()->isVisible());
         // The expiry alert of the items about to expire goes first.

@@ -56,6 +56,14 @@ QStringList cardActions(CardList *list, int row)
     return names;
 }
 
+// The leads screen, or the calendar.
+std::unique_ptr<QWidget> calendarOrLeads(bool leads, const ScreenArgs &args)
+{
+    if (leads)
+        return std::make_unique<LeadsScreen>(args);
+    return std::make_unique<MarketingCalendarScreen>(args);
+}
+
 } // namespace
 
 class TestMarketingScreens : public QObject
@@ -226,11 +234,7 @@ private Q_SLOTS:
         else if (start == QLatin1String("rows"))
             s.f.fake.setCollection(kCalendar, {{{"id", "c1"}, {"date", "2025-03-05"}, {"suggestion_type", "promo"},
                                                 {"suggestion_text", "Weekend promo"}, {"completed", false}}});
-        std::unique_ptr<QWidget> screen;
-        if (leads)
-            screen = std::make_unique<LeadsScreen>(s.args());
-        else
-            screen = std::make_unique<MarketingCalendarScreen>(s.args());
+        std::unique_ptr<QWidget> screen = calendarOrLeads(leads, s.args());
         showAt(*screen);
         QApplication::setActiveWindow(screen.get());
         QVERIFY(QTest::qWaitForWindowActive(screen.get()));
@@ -257,6 +261,50 @@ private Q_SLOTS:
         QVERIFY(ring->isVisible());
         QTRY_VERIFY(reads() > before);
         QTRY_VERIFY(ring->isHidden());
+    }
+
+    // A list that cannot be read says why in the screen's own words: the
+    // calendar asks to be pulled down (its pull reads it again), the leads
+    // offer "Retry", which reads them again.
+    void calendarAndLeadsSayWhyTheyFailed_data()
+    {
+        QTest::addColumn<bool>("leads");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("calendar") << false << "Something went wrong. Tap to retry.\nPull down to retry." << false;
+        QTest::newRow("leads") << true << "Something went wrong. Tap to retry." << true;
+    }
+    void calendarAndLeadsSayWhyTheyFailed()
+    {
+        QFETCH(bool, leads);
+        QFETCH(QString, text);
+        QFETCH(bool, retry);
+        MarketingSetup s;
+        const QString path = leads ? kLeads : kCalendar;
+        s.f.fake.scriptReply(path, {500, QJsonObject{}}, -1, "GET");
+        std::unique_ptr<QWidget> screen = calendarOrLeads(leads, s.args());
+        showAt(*screen);
+        auto *state = screen->findChild<ListStateView *>();
+        QTRY_COMPARE(state->state(), ListStateView::State::failed);
+        auto *said = visibleChild<QLabel>(screen.get(), "listFailedText");
+        QVERIFY(said);
+        QCOMPARE(said->text(), text);
+        QStringList shown;
+        for (QLabel *label : screen->findChildren<QLabel *>())
+            if (label->isVisible() && label != said && !label->text().isEmpty())
+                shown << label->text();
+        QVERIFY2(!shown.contains(QStringLiteral("Could not load this list")), qPrintable(shown.join(QStringLiteral(" | "))));
+        shots::take(*screen, leads ? QStringLiteral("marketing_leads_failed") : QStringLiteral("marketing_calendar_failed"));
+        auto *button = screen->findChild<QPushButton *>(QStringLiteral("listRetry"));
+        QCOMPARE(button && button->isVisible(), retry);
+        if (!retry)
+            return;
+        QCOMPARE(button->text(), QStringLiteral("Retry"));
+        s.f.fake.clearScripts();
+        s.f.fake.setCollection(kLeads, {{{"id", "l1"}, {"name", "Chidi"}, {"phone", "0803 111 2222"}, {"status", "new"}}});
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(state->state(), ListStateView::State::list);
+        QCOMPARE(state->failure(), QString());
     }
 
     void calendarEmoji_data()

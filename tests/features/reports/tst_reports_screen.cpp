@@ -7,6 +7,7 @@
 #include "features/reports/report_generation.h"
 #include "features/reports/reports_rules.h"
 #include "features/reports/reports_screen.h"
+#include "features/screens.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/location.h"
@@ -22,12 +23,15 @@
 #include <QCalendarWidget>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -317,6 +321,64 @@ private Q_SLOTS:
                      QStringLiteral("Failed to generate report. Try again."));
         QTRY_COMPARE(runningActions(), 0);
         QVERIFY(child(screen, QStringLiteral("generateReportButton"))->isEnabled());
+    }
+
+    // The areas' own rows, tiles and cards show their ring only from the
+    // keyboard, as every control does: a click gives them the keys with
+    // no ring, Tab gives them the keys with it.
+    void areaRingsFollowTheKeyboardOnly_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("property"); // "name=value", or empty
+        QTest::addColumn<QString>("scope");    // the area whose rules reach it
+        QTest::newRow("report card") << true << "" << "kind=reportCard" << "";
+        QTest::newRow("picker row") << false << "rowTile" << "" << "checkout";
+        QTest::newRow("sale line") << false << "saleLine" << "" << "checkout";
+        QTest::newRow("production card") << false << "pipelineCard" << "" << "production";
+        QTest::newRow("return result") << false << "resultRow" << "" << "returns";
+        QTest::newRow("return unit") << false << "unitChoice" << "" << "returns";
+        QTest::newRow("return kind") << false << "kindTile" << "" << "returns";
+        QTest::newRow("chosen return kind") << false << "kindTile" << "selected=true" << "returns";
+        QTest::newRow("kitchen card") << false << "" << "kitchenCard=true" << "restaurant";
+        QTest::newRow("marketing card") << false << "" << "marketingCard=true" << "marketing";
+    }
+    void areaRingsFollowTheKeyboardOnly()
+    {
+        QFETCH(bool, button);
+        QFETCH(QString, name);
+        QFETCH(QString, property);
+        QFETCH(QString, scope);
+        registerAreaStyles();
+        QWidget window;
+        window.setProperty("styleScope", scope);
+        auto *column = new QVBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        QWidget *card = button ? static_cast<QWidget *>(new QPushButton(QStringLiteral("Sales Report"), &window))
+                               : new QFrame(&window);
+        card->setObjectName(name);
+        if (!property.isEmpty())
+            card->setProperty(property.section(QLatin1Char('='), 0, 0).toLatin1(), property.section(QLatin1Char('='), 1));
+        card->setFocusPolicy(Qt::StrongFocus);
+        card->setAttribute(Qt::WA_StyledBackground);
+        card->setMinimumSize(240, 80);
+        column->addWidget(field);
+        column->addWidget(card);
+        window.resize(400, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), card);
+        const QImage clicked = card->grab().toImage();
+        field->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(card->grab().toImage() == clicked, "a click drew the ring");
+        QTest::mouseMove(field);
+        const QImage resting = card->grab().toImage();
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), card);
+        QVERIFY2(card->grab().toImage() != resting, "Tab drew no ring");
     }
 };
 

@@ -105,6 +105,53 @@ void tap(QWidget *screen, const QString &name)
     QCoreApplication::processEvents();
 }
 
+// An active service of the business at `price`.
+Service serviceRow(const QString &bizId, const QString &id, const QString &name, double price)
+{
+    Service service;
+    service.id = id;
+    service.bizId = bizId;
+    service.name = name;
+    service.price = price;
+    service.createdAt = at("2025-01-02T09:30:00.000");
+    return service;
+}
+
+// An active combo of the business at `price`: one bag of rice.
+Combo comboRow(const QString &bizId, const QString &id, const QString &name, double price)
+{
+    Combo combo;
+    combo.id = id;
+    combo.bizId = bizId;
+    combo.name = name;
+    combo.price = price;
+    combo.components = {ComboComponent{kRice, QStringLiteral("Rice"), 1}};
+    combo.createdAt = at("2025-01-02T09:30:00.000");
+    return combo;
+}
+
+// `screen` shown and active at `size`, the rice's tile made, then its
+// catalogue tab `tab` chosen with Space on the tab's segment, which keeps
+// the keys. False when that could not be done.
+bool chooseTabFromTheKeyboard(CounterSaleScreen &screen, const QSize &size, const QString &tab)
+{
+    screen.resize(size);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    if (!QTest::qWaitForWindowActive(&screen))
+        return false;
+    QWidget *segment = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        segment = screen.findChild<QWidget *>(QStringLiteral("segment_") + tab);
+        return segment && segment->isVisible() && screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice);
+    });
+    if (!shown)
+        return false;
+    segment->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(segment, Qt::Key_Space);
+    return true;
+}
+
 void shoot(QWidget &widget, const QSize &size, const QString &name)
 {
     widget.resize(size);
@@ -926,33 +973,14 @@ private Q_SLOTS:
         TillFixture till({QStringLiteral("inventory"), QStringLiteral("services")});
         till.f.db->upsertInventoryItem(item(till.f.bizId, kRice, QStringLiteral("Rice"), 400));
         till.f.db->addBatch(batch(QStringLiteral("b-rice"), kRice, 10, kMain, nullptr, 400));
-        Service braids;
-        braids.id = QStringLiteral("svc-braids");
-        braids.bizId = till.f.bizId;
-        braids.name = QStringLiteral("Braids");
-        braids.price = 4000;
-        braids.createdAt = at("2025-01-02T09:30:00.000");
-        till.f.db->upsertService(braids);
-        Combo meal;
-        meal.id = QStringLiteral("combo-meal");
-        meal.bizId = till.f.bizId;
-        meal.name = QStringLiteral("Rice and braids");
-        meal.price = 6000;
-        meal.components = {ComboComponent{kRice, QStringLiteral("Rice"), 1}};
-        meal.createdAt = at("2025-01-02T09:30:00.000");
-        till.f.db->upsertCombo(meal);
+        till.f.db->upsertService(
+            serviceRow(till.f.bizId, QStringLiteral("svc-braids"), QStringLiteral("Braids"), 4000));
+        till.f.db->upsertCombo(
+            comboRow(till.f.bizId, QStringLiteral("combo-meal"), QStringLiteral("Rice and braids"), 6000));
         till.f.waitForBackground();
         till.data->refreshAll();
         CounterSaleScreen screen(till.args());
-        screen.resize(1280, 800);
-        screen.show();
-        QApplication::setActiveWindow(&screen);
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
-        QWidget *segment = nullptr;
-        QTRY_VERIFY((segment = screen.findChild<QWidget *>(QStringLiteral("segment_") + tab)) && segment->isVisible());
-        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + kRice));
-        segment->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(segment, Qt::Key_Space);
+        QVERIFY(chooseTabFromTheKeyboard(screen, QSize(1280, 800), tab));
         QWidget *catalogue = screen.findChild<QWidget *>(QStringLiteral("catalogue"));
         QStringList between;
         for (int press = 0; press < 20; ++press) {
@@ -973,6 +1001,101 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.cart().count(), 1);
         QTRY_COMPARE(QApplication::focusWidget(), focused);
         QCOMPARE(screen.cart().lines().first().productId, tile.mid(5));
+    }
+
+    // A cashier without a mouse sells every tile of the Services and the
+    // Combos tab: from the tab's segment Tab goes through the tab's own
+    // controls (the services' search once there are more than six) to the
+    // first tile, then from tile to tile in the order they are shown, the
+    // tiles below the fold included; Enter adds each once and leaves the
+    // keys on it.
+    void everyTileOfATabIsSoldFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("key"); // from tile to tile
+        QTest::newRow("a few services") << "Services" << 4 << QSize(1280, 800) << int(Qt::Key_Tab);
+        QTest::newRow("many services, 1024x700") << "Services" << 40 << QSize(1024, 700) << int(Qt::Key_Tab);
+        QTest::newRow("many services, 1280x800") << "Services" << 40 << QSize(1280, 800) << int(Qt::Key_Tab);
+        QTest::newRow("many combos, 1024x700") << "Combos" << 30 << QSize(1024, 700) << int(Qt::Key_Tab);
+        QTest::newRow("many combos by the arrow") << "Combos" << 30 << QSize(1024, 700) << int(Qt::Key_Right);
+    }
+    void everyTileOfATabIsSoldFromTheKeyboard()
+    {
+        QFETCH(QString, tab);
+        QFETCH(int, count);
+        QFETCH(QSize, size);
+        QFETCH(int, key);
+        TillFixture till({QStringLiteral("inventory"), QStringLiteral("services")});
+        till.f.db->upsertInventoryItem(item(till.f.bizId, kRice, QStringLiteral("Rice"), 400));
+        till.f.db->addBatch(batch(QStringLiteral("b-rice"), kRice, 10, kMain, nullptr, 400));
+        QStringList ids;
+        const bool combos = tab == QLatin1String("Combos");
+        for (int i = 1; i <= count; ++i) {
+            const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            if (combos) {
+                ids << QStringLiteral("combo-") + number;
+                till.f.db->upsertCombo(comboRow(till.f.bizId, ids.last(), QStringLiteral("Combo ") + number, 1000 + i));
+            } else {
+                ids << QStringLiteral("svc-") + number;
+                till.f.db->upsertService(
+                    serviceRow(till.f.bizId, ids.last(), QStringLiteral("Service ") + number, 1000 + i));
+            }
+        }
+        // A combo beside the services: all three tabs show.
+        if (!combos)
+            till.f.db->upsertCombo(comboRow(till.f.bizId, QStringLiteral("combo-other"), QStringLiteral("Other combo"), 900));
+        till.f.waitForBackground();
+        till.data->refreshAll();
+        CounterSaleScreen screen(till.args());
+        QVERIFY(chooseTabFromTheKeyboard(screen, size, tab));
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + ids.first()));
+        QCOMPARE(screen.findChild<QWidget *>(QStringLiteral("serviceSearch"))->isVisible(), !combos && count > 6);
+        QWidget *catalogue = screen.findChild<QWidget *>(QStringLiteral("catalogue"));
+        for (int press = 0; press < 10; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused && catalogue->isAncestorOf(focused));
+            if (focused->objectName() == QStringLiteral("tile_") + ids.first())
+                break;
+        }
+        QStringList sold;
+        for (int i = 0; i < ids.size(); ++i) {
+            QWidget *tile = QApplication::focusWidget();
+            QVERIFY(tile);
+            QVERIFY2(tile->objectName() == QStringLiteral("tile_") + ids.at(i),
+                     qPrintable(QStringLiteral("tile %1 of %2: the keys are on %3")
+                                    .arg(i + 1)
+                                    .arg(ids.size())
+                                    .arg(tile->objectName())));
+            QVERIFY(tile->property("keyboardFocus").toBool());
+            // The tile the keys are on is in view.
+            const QRect shown(tile->mapTo(&screen, QPoint(0, 0)), tile->size());
+            QVERIFY2(screen.rect().contains(shown.center()) && !tile->visibleRegion().isEmpty(),
+                     qPrintable(tile->objectName()));
+            QTest::keyClick(tile, Qt::Key_Return);
+            QTRY_COMPARE(screen.cart().lines().size(), qsizetype(i + 1));
+            QTRY_COMPARE(QApplication::focusWidget(), tile);
+            sold << screen.cart().lines().last().productId;
+            if (i + 1 < ids.size())
+                QTest::keyClick(tile, Qt::Key(key));
+        }
+        QCOMPARE(sold, ids);
+        if (key == Qt::Key_Right) {
+            // Up and Down go to the tile above and below.
+            QWidget *last = QApplication::focusWidget();
+            QTest::keyClick(last, Qt::Key_Up);
+            QWidget *above = QApplication::focusWidget();
+            QVERIFY(above != last && above->objectName().startsWith(QLatin1String("tile_")));
+            QVERIFY(above->geometry().bottom() < last->geometry().top());
+            QCOMPARE(above->geometry().left(), last->geometry().left());
+            QTest::keyClick(above, Qt::Key_Down);
+            QCOMPARE(QApplication::focusWidget(), last);
+        }
+        for (const CartItem &line : screen.cart().lines())
+            QCOMPARE(line.qty, 1);
+        shoot(screen, size, QStringLiteral("counter_%1_by_keyboard_%2x%3").arg(tab.toLower()).arg(size.width()).arg(size.height()));
     }
 
     // Every stop the Tab key reaches on the counter shows that it has the

@@ -11,10 +11,13 @@
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/report_preview.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -265,6 +268,13 @@ private Q_SLOTS:
         QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Proforma_") + stored.first().ref);
         QVERIFY(preview->text().contains(QStringLiteral("Ngozi Okafor")));
         shots::save(screen, QStringLiteral("proforma_preview_1280x800"));
+        // "Landscape" lays the new proforma out again across a turned page.
+        auto *turn = preview->findChild<QPushButton *>(QStringLiteral("orientationToggle"));
+        QVERIFY(turn && turn->isVisible());
+        QTest::mouseClick(turn, Qt::LeftButton);
+        QTRY_COMPARE(preview->view()->document()->pagePointSize(0).toSize(), QSize(842, 595));
+        QVERIFY(preview->text().contains(QStringLiteral("Ngozi Okafor")));
+        shots::take(screen, QStringLiteral("proforma_preview_landscape"));
         QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
         QTRY_VERIFY(cardOf(&screen, stored.first().id));

@@ -630,6 +630,15 @@ private slots:
         QTRY_VERIFY((slip = s.waitFor<ReportPreviewPage>()) && slip->title() == QStringLiteral("Payslip — Ngozi"));
         const QString slipText = pdfread::popplerText(slip->pdf());
         QVERIFY2(slipText.contains(QStringLiteral("50,000")), qPrintable(slipText));
+        QCOMPARE(pdfread::pages(slip->pdf()).value(0).size.toSize(), QSize(595, 842));
+        // "Landscape" lays the payslip out again across a turned page.
+        auto *turn = slip->findChild<QPushButton *>(QStringLiteral("orientationToggle"));
+        QVERIFY(turn && turn->isVisible());
+        QTest::mouseClick(turn, Qt::LeftButton);
+        QTRY_COMPARE(pdfread::pages(slip->pdf()).value(0).size.toSize(), QSize(842, 595));
+        QVERIFY2(pdfread::popplerText(slip->pdf()).contains(QStringLiteral("50,000")),
+                 qPrintable(pdfread::popplerText(slip->pdf())));
+        snap(s.window, QStringLiteral("payslip_landscape"));
         Router::answer(slip, QVariant());
         QTRY_COMPARE(runningActions(), 0);
 

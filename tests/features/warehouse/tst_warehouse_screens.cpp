@@ -335,6 +335,13 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Main Shop")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Rice 50kg")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Weekly run")), qPrintable(text));
+        // "Landscape" lays the waybill out again across a turned page.
+        auto *turn = preview->findChild<QPushButton *>(QStringLiteral("orientationToggle"));
+        QVERIFY(turn && turn->isVisible());
+        QTest::mouseClick(turn, Qt::LeftButton);
+        QTRY_COMPARE(pdfread::pages(preview->pdf()).value(0).size.toSize(), QSize(842, 595));
+        QVERIFY(pdfread::popplerText(preview->pdf()).contains(sent.ref));
+        shoot(s.window, QStringLiteral("waybill_landscape"));
         QCOMPARE(s.heldAt(kWh), 4);
         QCOMPARE(s.heldAt(kShop), 0);
         Router::answer(preview);
