@@ -541,6 +541,9 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
         createIndexUnless(db, QStringLiteral("idx_sales_customer"), createSalesByCustomerIndex);
     if (runs(66)) // the income the home's figures count
         createIndexUnless(db, QStringLiteral("idx_income_counted"), createCountedIncomeIndex);
+    if (runs(67)) // the sale a credit moved, sent again with the credit when its first push failed
+        addEachMissing(db, QStringLiteral("customer_credits"),
+                       {{"sale_id", "sale_id TEXT"}, {"sale_ref", "sale_ref TEXT"}});
 }
 
 } // namespace schema
