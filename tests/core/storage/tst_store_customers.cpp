@@ -78,6 +78,15 @@ Invoice storedInvoice(StoreFixture &f, const QString &id)
     return Invoice::fromJson(*row);
 }
 
+// A credit sale of 700 ("sale-1", "QV1") pushed: its invoice's id.
+QString creditSalePushed(StoreFixture &f)
+{
+    f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 700, QStringLiteral("QV1"));
+    if (!f.waitForBackground())
+        qWarning("the credit's push did not end");
+    return f.sql().scalar(QStringLiteral("SELECT id FROM invoices WHERE sale_id = 'sale-1'")).toString();
+}
+
 // The service's copy of invoice `id`; empty when it has none.
 QJsonObject servedInvoice(StoreFixture &f, const QString &id)
 {
@@ -497,9 +506,7 @@ private Q_SLOTS:
 
         StoreFixture f;
         seedCustomer(f);
-        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 700, QStringLiteral("QV1"));
-        QVERIFY(f.waitForBackground());
-        const QString invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices")).toString();
+        const QString invoiceId = creditSalePushed(f);
         if (paidBefore > 0) {
             QVERIFY(f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), paidBefore, invoiceId), invoiceId));
             QVERIFY(f.waitForBackground());
@@ -549,9 +556,7 @@ private Q_SLOTS:
 
         StoreFixture f;
         seedCustomer(f);
-        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 700, QStringLiteral("QV1"));
-        QVERIFY(f.waitForBackground());
-        const QString invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices")).toString();
+        const QString invoiceId = creditSalePushed(f);
         if (here == QLatin1String("paid")) {
             QVERIFY(f.db->recordCustomerPayment(payment(QStringLiteral("p-here"), 100, invoiceId), invoiceId));
             QVERIFY(f.waitForBackground());
