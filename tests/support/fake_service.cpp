@@ -403,7 +403,7 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
 
     const Reply reply = answer(recorded);
     const QPointer<QTcpSocket> target(socket);
-    if (recorded.method == "GET" && m_heldPaths.contains(recorded.path) && !reply.dropConnection) {
+    if (m_heldPaths.contains(QString::fromLatin1(recorded.method) + u' ' + recorded.path) && !reply.dropConnection) {
         m_heldAnswers.append(HeldAnswer{target, reply});
     } else if (reply.dropConnection) {
         QTimer::singleShot(reply.delay, this, [target] {

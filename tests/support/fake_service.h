@@ -201,10 +201,11 @@ public:
     void setHandler(const QByteArray &method, const QString &pathPattern, Handler handler);
 
     // --- answers held back ---
-    // GET requests to `path` are carried out as they come, but their
-    // answers wait until releaseAnswers() (a list read before a change that
-    // the client makes meanwhile).
-    void holdAnswers(const QString &path);
+    // `method` requests (GET unless told) to `path` are carried out as they
+    // come, but their answers wait until releaseAnswers() (a list read
+    // before a change that the client makes meanwhile, a push still on its
+    // way while the client records more).
+    void holdAnswers(const QString &path, const QByteArray &method = "GET");
     void releaseAnswers();
     int heldAnswers() const;
 
@@ -292,6 +293,6 @@ private:
         QPointer<QTcpSocket> socket;
         Reply reply;
     };
-    QSet<QString> m_heldPaths;
+    QSet<QString> m_heldPaths; // "METHOD path"
     QList<HeldAnswer> m_heldAnswers;
 };

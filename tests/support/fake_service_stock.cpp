@@ -42,9 +42,9 @@ std::optional<FakeService::Reply> FakeService::refuseTakenPhone(const QJsonObjec
     return std::nullopt;
 }
 
-void FakeService::holdAnswers(const QString &path)
+void FakeService::holdAnswers(const QString &path, const QByteArray &method)
 {
-    m_heldPaths.insert(path);
+    m_heldPaths.insert(QString::fromLatin1(method.toUpper()) + u' ' + path);
 }
 
 void FakeService::releaseAnswers()

@@ -143,16 +143,37 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
     exec(QStringLiteral("UPDATE customers SET total_owed = ?, debt_since = ?, updated_at = ?, synced = 0 WHERE id = ?"),
          {balance, optionalTime(debtSince), now.toIso(), customerId});
 
-    const QString creditId = generateId();
-    exec(QStringLiteral("INSERT INTO customer_credits (id, customer_id, amount, synced, created_at) "
-                        "VALUES (?, ?, ?, 0, ?)"),
-         {creditId, customerId, amount, now.toIso()});
-
+    // Credit taken back on a sale lowers the sale's open invoice.
+    const std::optional<QJsonObject> lowered = amount < 0 && saleId
+        ? selectOne(QStringLiteral("SELECT * FROM invoices WHERE sale_id = ? AND status != ? ORDER BY created_at ASC LIMIT 1"),
+                    {*saleId, Invoice::statusVoided})
+        : std::nullopt;
     // The service opens the same invoice from the credit (and lowers it for
     // a credit taken back on its sale), so the credit's push brings the
     // invoice up to date there too: once it went, the invoice no longer
     // waits and later changes made elsewhere reach it.
     QList<RowRef> linked;
+    QList<RowRef> after;
+    if (lowered) {
+        StoreSql sql(*this);
+        const QString invoiceId = lowered->value(QStringLiteral("id")).toString();
+        // Only an invoice the service holds as it is here (or will, once
+        // what of it waits here has gone) is lowered there the same way.
+        if (remote_rows::invoiceAgreesOnceSent(sql, invoiceId))
+            linked << RowRef{kInvoices, invoiceId};
+        // The service lowers its copy only once it has the invoice, and the
+        // total stops at what was paid: the credit that opened it and the
+        // payments of it go first.
+        after = remote_rows::invoiceRowsBefore(sql, *saleId);
+    }
+
+    const QString creditId = generateId();
+    // The sale stays with the credit, so that the retry queue sends what
+    // the first push sends.
+    exec(QStringLiteral("INSERT INTO customer_credits (id, customer_id, amount, synced, created_at, sale_id, sale_ref) "
+                        "VALUES (?, ?, ?, 0, ?, ?, ?)"),
+         {creditId, customerId, amount, now.toIso(), optionalText(saleId), optionalText(saleRef)});
+
     if (amount > 0) {
         linked << RowRef{kInvoices, creditId};
         // The invoice shares the credit's id, so either finds the other.
@@ -163,22 +184,13 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
               // An empty text, not NULL: the reference column holds text.
               saleRef.value_or(QStringLiteral("")),
               amount, Invoice::statusUnpaid, now.toIso(), now.toIso()});
-    } else if (amount < 0 && saleId) {
-        const auto invoiceRow = selectOne(QStringLiteral("SELECT * FROM invoices WHERE sale_id = ? "
-                                                         "AND status != ? ORDER BY created_at ASC LIMIT 1"),
-                                          {*saleId, Invoice::statusVoided});
-        if (invoiceRow) {
-            const Invoice invoice = Invoice::fromJson(*invoiceRow);
-            // What was already paid stays on the invoice: the total never
-            // drops below it.
-            const double total = std::max(invoice.total + amount, invoice.amountPaid);
-            exec(QStringLiteral("UPDATE invoices SET total = ?, status = ?, updated_at = ?, synced = 0 WHERE id = ?"),
-                 {total, statusAfterReduction(total, invoice.amountPaid), now.toIso(), invoice.id});
-            // Only an invoice the service holds as it is here is lowered
-            // there the same way.
-            if (invoiceRow->value(QStringLiteral("synced")).toInt() == 1)
-                linked << RowRef{kInvoices, invoice.id};
-        }
+    } else if (lowered) {
+        const Invoice invoice = Invoice::fromJson(*lowered);
+        // What was already paid stays on the invoice: the total never drops
+        // below it.
+        const double total = std::max(invoice.total + amount, invoice.amountPaid);
+        exec(QStringLiteral("UPDATE invoices SET total = ?, status = ?, updated_at = ?, synced = 0 WHERE id = ?"),
+             {total, statusAfterReduction(total, invoice.amountPaid), now.toIso(), invoice.id});
     }
 
     if (customerWasSynced)
@@ -190,7 +202,7 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
                      [customerId](ApiClient &client, QJsonObject payload) {
                          return client.pushCustomerCredit(customerId, std::move(payload));
                      },
-                     {.alsoMark = linked});
+                     {.alsoMark = linked, .after = after});
     tx.commit();
 }
 
@@ -243,15 +255,19 @@ bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
             linked << RowRef{kCustomers, customer.id};
     }
 
+    // The service pays an invoice it has: one whose credit is still on its
+    // way goes first, and one whose credit did not reach it holds the
+    // payment back for the retry queue, which sends the credit before it.
+    QList<RowRef> after;
     if (invoiceId) {
+        after << RowRef{kCredits, *invoiceId};
         if (invoiceRow) {
             const Invoice invoice = Invoice::fromJson(*invoiceRow);
             const double paid = std::max(0.0, std::min(invoice.amountPaid + payment.amount, invoice.total));
             exec(QStringLiteral("UPDATE invoices SET amount_paid = ?, status = ?, updated_at = ?, synced = 0 "
                                 "WHERE id = ?"),
                  {paid, statusAfterPayment(invoice.total, paid), now.toIso(), invoice.id});
-            if (StoreSql sql(*this); remote_rows::invoiceOnService(sql, invoice.id))
-                linked << RowRef{kInvoices, invoice.id};
+            linked << RowRef{kInvoices, invoice.id};
         }
     }
 
@@ -259,7 +275,7 @@ bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
                      [customerId = payment.customerId](ApiClient &client, QJsonObject payload) {
                          return client.pushCustomerPayment(customerId, std::move(payload));
                      },
-                     {.alsoMark = linked});
+                     {.alsoMark = linked, .after = after});
     tx.commit();
     return true;
 }

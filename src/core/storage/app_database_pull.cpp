@@ -352,6 +352,7 @@ const PullStep kPullSteps[] = {
 };
 constexpr qsizetype kPullStepCount = qsizetype(std::size(kPullSteps));
 constexpr qsizetype kInventoryStep = 1;
+constexpr qsizetype kInvoicesStep = 12;
 
 // What the page thread hands over as the lists arrive: each list's plan
 // (made on a worker) and the batches held as synced before the stock list
@@ -488,8 +489,19 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     // comes, and this thread wakes when all have come, to write the few
     // rows that changed. A list the last pull stored whole and that comes
     // again the same is not compared, or only in the rows written here since.
-    const QList<ApiClient::ListRead> reads = ApiClient::pullReads(since);
+    QList<ApiClient::ListRead> reads = ApiClient::pullReads(since);
     Q_ASSERT(reads.size() == kPullStepCount);
+    Q_ASSERT(qstrcmp(kPullSteps[kInvoicesStep].kind, "invoices") == 0);
+    // Invoices the service holds as they are here that were never marked
+    // so: they are marked with this pull's invoices, read whole this once,
+    // since what other computers did to them may be older than `since`.
+    bool settlesInvoices = false;
+    {
+        StoreSql sql(*this);
+        settlesInvoices = !remote_rows::invoicesToSettle(sql, bizId).isEmpty();
+    }
+    if (settlesInvoices)
+        reads[kInvoicesStep].since.reset();
     QList<StoredList> storedLists;
     for (const PullStep &step : kPullSteps)
         storedLists << (step.remembered ? storedList(*this, QString::fromLatin1(step.kind)) : StoredList());
@@ -623,6 +635,18 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                     }
                 };
                 writeStep(*this, planned, context, kind, changed, failures, keepServiceBatches);
+            } else if (index == kInvoicesStep && settlesInvoices) {
+                // The whole list came: those still as they were are marked,
+                // and the service's copies of them are written over them.
+                {
+                    Transaction tx(*this);
+                    StoreSql sql(*this);
+                    const QStringList settled = remote_rows::invoicesToSettle(sql, bizId);
+                    if (!settled.isEmpty())
+                        markSynced(QStringLiteral("invoices"), settled);
+                    tx.commit();
+                }
+                writeStep(*this, planned, context, kind, changed, failures, {});
             } else {
                 writeStep(*this, planned, context, kind, changed, failures, {});
             }

@@ -28,6 +28,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -269,17 +270,20 @@ const QList<RetryKind> &retryKinds()
                 const QJsonValue amount = row.value(QStringLiteral("amount"));
                 if (!amount.isDouble())
                     throw std::runtime_error("amount: not a number");
-                // A credit that opened an invoice shares its id, and the
-                // invoice keeps the sale the credit belonged to.
-                std::optional<QString> saleId;
-                std::optional<QString> saleRef;
+                // The credit keeps the sale it moved, as its first push sent
+                // it; one kept before credits did finds it on the invoice it
+                // opened (which shares its id).
+                std::optional<QString> saleId = optText(row.value(QStringLiteral("sale_id")));
+                std::optional<QString> saleRef = optText(row.value(QStringLiteral("sale_ref")));
                 bool invoiceAsOpened = false;
                 if (const auto invoice = sql.selectOne(
                         QStringLiteral("SELECT sale_id, ref, total, amount_paid, status FROM invoices WHERE id = ? LIMIT 1"),
                         {id})) {
-                    saleId = optText(invoice->value(QStringLiteral("sale_id")));
-                    if (saleId)
-                        saleRef = optText(invoice->value(QStringLiteral("ref")));
+                    if (!saleId) {
+                        saleId = optText(invoice->value(QStringLiteral("sale_id")));
+                        if (saleId)
+                            saleRef = optText(invoice->value(QStringLiteral("ref")));
+                    }
                     // The service opens the invoice as the credit opened it
                     // here; one changed since (paid, or lowered) keeps
                     // waiting, for what changed it may not reach the
@@ -295,6 +299,10 @@ const QList<RetryKind> &retryKinds()
                                {}};
                 if (invoiceAsOpened)
                     push.options.alsoMark << std::pair{QStringLiteral("invoices"), id};
+                // Credit taken back on a sale goes after what opened and
+                // paid the sale's invoice, as its first push would.
+                if (amount.toDouble() < 0 && saleId)
+                    push.options.after = remote_rows::invoiceRowsBefore(sql, *saleId);
                 return push;
             }};
         list << RetryKind{
@@ -308,9 +316,12 @@ const QList<RetryKind> &retryKinds()
                                {}};
                 // The customer is not marked with it: its own push (earlier
                 // in the run) brings what else of it waits. The invoice is,
-                // once the service has it to pay.
-                if (payment.invoiceId && remote_rows::invoiceOnService(sql, *payment.invoiceId))
+                // once the service has it to pay: the payment goes only after
+                // the credit that opens it there.
+                if (payment.invoiceId) {
+                    push.options.after << std::pair{QStringLiteral("customer_credits"), *payment.invoiceId};
                     push.options.alsoMark << std::pair{QStringLiteral("invoices"), *payment.invoiceId};
+                }
                 return push;
             }};
         list << RetryKind{QStringLiteral("production_batches"), ownRows("production_batches"),
@@ -422,6 +433,14 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
                 co_return true; // pushed meanwhile
             row = *current;
             push = kind.prepare(sql, row, pin);
+            // A row that must reach the service after others that still
+            // wait (a payment after its invoice's credit) waits for the end
+            // of the run, when they have had their turn.
+            if (holdBehindCalls && std::any_of(push.options.after.cbegin(), push.options.after.cend(),
+                                               [&sql](const std::pair<QString, QString> &before) {
+                                                   return remote_rows::waitsForPush(sql, before.first, before.second);
+                                               }))
+                co_return false;
         } catch (const std::exception &error) {
             result.errors << failureLine(kind, row, describeSyncError(error));
             co_return true;
@@ -471,8 +490,8 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
     const background::OutboxRun calls = co_await background::drainPendingCalls(*this, std::move(skip));
     result.errors << first.refused.values() << calls.failures;
 
-    // Rows held behind a call: sent now when their calls have gone, else
-    // each says what it waits for.
+    // Rows held behind a call or a row: sent now when what they wait for
+    // has gone, else each says what it waits for.
     for (const RetryHeldRow &row : std::as_const(held)) {
         if (gone()) {
             result.skipped = true;

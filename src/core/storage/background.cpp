@@ -89,6 +89,12 @@ struct PushJob
     Send send;
     bool changesOnly = false;
     bool rowWasSynced = false;
+    // Rows the service must hold before this push is sent (PushOptions::after).
+    QList<std::pair<QString, QString>> after;
+    // Counted among its row's starts until its queued start runs, and among
+    // its row's followers of another row while it waits there.
+    bool starting = false;
+    bool following = false;
     QList<std::function<void(bool)>> listeners;
     // A later push of the same row, registered in the same outer
     // transaction, that sends instead of this one (unless it rolled back).
@@ -141,6 +147,42 @@ std::exception_ptr storeGoneError()
     return std::make_exception_ptr(AppError(QStringLiteral("The data file was closed before the push ended.")));
 }
 
+// What a push that waited for rows the service did not take ends with.
+std::exception_ptr followedRowWaitsError()
+{
+    return std::make_exception_ptr(
+        AppError(QStringLiteral("waits until the service has taken an earlier change to it")));
+}
+
+// The pushes that follow row `key` (PushOptions::after), taken when no
+// push of it is on its way or about to start: they go now, or end unsent
+// when it did not reach the service. Taken before the last push of the row
+// lets go of it (its state goes with its last watch).
+std::vector<std::shared_ptr<PushJob>> takeFollowers(SyncState &state, const QString &key)
+{
+    const auto it = state.rows.find(key);
+    if (it == state.rows.end() || it->sending || it->starting > 0)
+        return {};
+    return std::exchange(it->followers, {});
+}
+
+// A push that ends before it was ever sent (it held no place of its row):
+// its listeners hear it, one who awaits it wakes, and the pushes that
+// follow its row go on.
+void endUnsent(AppDatabase *database, const std::shared_ptr<SyncState> &state, std::shared_ptr<PushJob> job,
+               std::exception_ptr error)
+{
+    job->error = std::move(error);
+    if (!state->storeGone())
+        tell(job->listeners, false);
+    if (job->done)
+        Q_EMIT job->done->finished(0);
+    std::vector<std::shared_ptr<PushJob>> followers = takeFollowers(*state, job->key);
+    job.reset();
+    for (auto &follower : followers)
+        startPush(database, state, std::move(follower));
+}
+
 // How a push ended: its listeners hear it, one who awaits it wakes, and the
 // next push of the same row, if one waits, goes. Once the store has gone,
 // only one who awaits a push hears of it, and the pushes waiting behind it
@@ -156,12 +198,14 @@ void finishPush(AppDatabase *database, const std::shared_ptr<SyncState> &state, 
     const QString key = job->key;
     auto it = state->rows.find(key);
     std::shared_ptr<PushJob> next;
+    std::vector<std::shared_ptr<PushJob>> followers;
     if (it != state->rows.end()) {
         if (!it->waiting.empty()) {
             next = it->waiting.front();
             it->waiting.pop_front();
         } else {
             it->sending = false;
+            followers = takeFollowers(*state, key);
         }
     }
     job.reset(); // lets go of its rows
@@ -171,6 +215,8 @@ void finishPush(AppDatabase *database, const std::shared_ptr<SyncState> &state, 
     } else if (next) {
         sendInTurn(database, state, std::move(next));
     }
+    for (auto &follower : followers)
+        startPush(database, state, std::move(follower));
 }
 
 // Starts the pushes waiting for their turn while fewer than the most are
@@ -295,11 +341,60 @@ QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, s
     queueMark(database, state, std::move(job));
 }
 
+// Whether every row of `rows` is synced, or absent; false when the file
+// cannot be read.
+bool allSynced(AppDatabase &database, const QList<std::pair<QString, QString>> &rows)
+{
+    try {
+        StoreSql sql(database);
+        for (const auto &[table, id] : rows) {
+            const QVariant synced = sql.scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(table), {id});
+            if (synced.isValid() && !synced.isNull() && synced.toLongLong() == 0)
+                return false;
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 void startPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job)
 {
     auto it = state->rows.find(job->key);
     if (it == state->rows.end())
         return; // cannot happen: the job holds the row
+    if (job->starting) {
+        job->starting = false;
+        --it->starting;
+    }
+    if (job->following) {
+        job->following = false;
+        --it->following;
+    }
+    if (state->storeGone()) {
+        endUnsent(database, state, std::move(job), storeGoneError());
+        return;
+    }
+    if (!job->after.isEmpty()) {
+        // A push of a row it follows is on its way (or about to start): it
+        // goes when that one has ended.
+        for (const auto &[table, id] : std::as_const(job->after)) {
+            const auto before = state->rows.find(SyncState::keyOf(table, id));
+            if (before != state->rows.end() && (before->sending || before->starting > 0)) {
+                job->following = true;
+                ++it->following;
+                before->followers.push_back(std::move(job));
+                return;
+            }
+        }
+        // The service does not have one of them: sent now, this push would
+        // reach it before what it depends on. It waits for the retry queue.
+        if (!allSynced(*database, job->after)) {
+            endUnsent(database, state, std::move(job), followedRowWaitsError());
+            return;
+        }
+        job->after.clear();
+    }
     if (it->sending) {
         it->waiting.push_back(std::move(job));
         return;
@@ -324,9 +419,18 @@ void schedule(AppDatabase &database, const std::shared_ptr<SyncState> &state, co
                 later->watches << job->watches.at(i);
             }
         }
+        for (const auto &row : std::as_const(job->after)) {
+            if (!later->after.contains(row))
+                later->after << row;
+        }
         return;
     }
     job->inFlight = std::make_shared<InFlightGuard>();
+    // Until its start runs, a push that follows this row waits for it.
+    if (const auto it = state->rows.find(job->key); it != state->rows.end()) {
+        ++it->starting;
+        job->starting = true;
+    }
     // A posted call rather than a zero timer: a transaction of many rows
     // schedules thousands of pushes at once, and each timer would be sorted
     // into the loop's list of timers.
@@ -581,7 +685,7 @@ std::shared_ptr<PushJob> makeJob(AppDatabase &database, const QString &table, co
 {
     QList<std::pair<QString, QString>> rows{{table, id}};
     rows += options.alsoMark;
-    for (const auto &row : rows) {
+    for (const auto &row : rows + options.after) {
         if (!AppDatabase::syncedTables().contains(row.first))
             throw std::invalid_argument("not a synced table: " + row.first.toStdString());
     }
@@ -596,6 +700,7 @@ std::shared_ptr<PushJob> makeJob(AppDatabase &database, const QString &table, co
     job->send = std::move(send);
     job->changesOnly = options.changesOnly;
     job->rowWasSynced = options.rowWasSynced;
+    job->after = std::move(options.after);
     if (options.onOutcome)
         job->listeners << std::move(options.onOutcome);
     return job;
@@ -773,7 +878,7 @@ bool pushOnItsWay(const AppDatabase &database, const QString &table, const QStri
 {
     const SyncState &state = *database.syncState();
     const auto it = state.rows.constFind(SyncState::keyOf(table, id));
-    return it != state.rows.constEnd() && it->sending;
+    return it != state.rows.constEnd() && (it->sending || it->following > 0);
 }
 
 int inFlight()

@@ -42,6 +42,12 @@ struct PushOptions
     // caller read with the row.
     bool changesOnly = false;
     bool rowWasSynced = false;
+    // Rows (table, id) the service must hold before this push is sent (a
+    // payment names the invoice its credit opens there). A push of one of
+    // them on its way goes first and this one waits for it to end; then,
+    // when one of them is still not synced, this push is not sent at all
+    // and its row stays pending for the retry queue.
+    QList<std::pair<QString, QString>> after;
 };
 
 // The most pushes whose requests are on their way at once; the next one
@@ -140,8 +146,9 @@ QString refusedCallLine(const QString &label, const QString &reason);
 // 409 to a row or call it has): it counts as delivered.
 bool alreadyDelivered(const std::exception &error);
 
-// Whether a push of row `id` of `table` is on its way to the service; it
-// then marks the row itself, or leaves it pending.
+// Whether a push of row `id` of `table` is on its way to the service (or
+// waits to follow one of the rows it goes after); it then marks the row
+// itself, or leaves it pending.
 bool pushOnItsWay(const AppDatabase &database, const QString &table, const QString &id);
 
 // Background work registered and not yet finished (tests wait for 0).

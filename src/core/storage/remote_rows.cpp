@@ -990,6 +990,7 @@ struct FiguresFrom
     const char *table;
     const char *parts;
     const char *column; // the parts' column naming the row
+    const char *key = "id"; // the row's column that the parts' column holds
 };
 constexpr FiguresFrom kFiguresFrom[] = {
     {"inventory", "inventory_batches", "item_id"},
@@ -997,19 +998,43 @@ constexpr FiguresFrom kFiguresFrom[] = {
     {"customers", "customer_credits", "customer_id"},
     {"customers", "customer_payments", "customer_id"},
     {"invoices", "customer_payments", "invoice_id"},
+    // An invoice is opened by the credit of its id, and lowered by a credit
+    // taken back on its sale.
+    {"invoices", "customer_credits", "id"},
+    {"invoices", "customer_credits", "sale_id", "sale_id"},
 };
 
-// The condition on `table`'s id that one of its parts waits for its push;
+// The condition on `table`'s row that one of its parts waits for its push;
 // empty for a table whose figures follow no other rows.
 QString partWaitsCondition(const QString &table)
 {
     QStringList conditions;
     for (const FiguresFrom &from : kFiguresFrom) {
         if (table == QLatin1String(from.table))
-            conditions << QStringLiteral("id IN (SELECT %1 FROM %2 WHERE synced = 0)")
-                              .arg(QLatin1String(from.column), QLatin1String(from.parts));
+            conditions << QStringLiteral("%3 IN (SELECT %1 FROM %2 WHERE synced = 0)")
+                              .arg(QLatin1String(from.column), QLatin1String(from.parts), QLatin1String(from.key));
     }
     return conditions.join(QStringLiteral(" OR "));
+}
+
+const QString kInvoices = QStringLiteral("invoices");
+
+// The figures of an invoice that the service works out from its credits
+// and payments.
+constexpr const char *kInvoiceFigures[] = {"total", "amount_paid", "status"};
+
+// The figures of an invoice not marked synced that waits for no part of it
+// and no call. The service's copy with the same figures holds all of it (a
+// credit taken back by the retry queue, which cannot tell whether the
+// invoice agreed before; a file written before credits marked their
+// invoices): that copy is taken as it comes, and marks it. A part's
+// condition is null, not false, for a null column or part: it does not
+// wait then.
+QString levelInvoiceStatement()
+{
+    return QStringLiteral("SELECT total, amount_paid, status FROM invoices WHERE id = ? AND synced = 0 "
+                          "AND NOT COALESCE(%1, 0)")
+        .arg(partWaitsCondition(kInvoices));
 }
 
 } // namespace
@@ -1034,8 +1059,17 @@ QSet<QString> withFiguresOf(StoreSql &sql, const QSet<QString> &rows)
                 continue;
             const QVariant parent = sql.scalar(
                 QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(QLatin1String(from.column), table), {id});
-            if (parent.isValid() && !parent.isNull())
+            if (!parent.isValid() || parent.isNull())
+                continue;
+            if (qstrcmp(from.key, "id") == 0) {
                 all.insert(SyncState::keyOf(QLatin1String(from.table), parent.toString()));
+                continue;
+            }
+            for (const QJsonObject &row :
+                 sql.select(QStringLiteral("SELECT id FROM %1 WHERE %2 = ?").arg(QLatin1String(from.table),
+                                                                                 QLatin1String(from.key)),
+                            {parent}))
+                all.insert(SyncState::keyOf(QLatin1String(from.table), row.value(kId).toString()));
         }
     }
     return all;
@@ -1070,10 +1104,82 @@ bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const 
     return waitsForCall(sql, table, id);
 }
 
-bool invoiceOnService(StoreSql &sql, const QString &id)
+// An invoice still as the credit of its id opened it: what the service
+// opened from that credit.
+const QString kInvoiceAsOpened = QStringLiteral(
+    "i.total = c.amount AND i.amount_paid = 0 AND i.status = 'unpaid'");
+
+bool invoiceAgreesOnceSent(StoreSql &sql, const QString &id)
 {
-    return !sql.scalar(QStringLiteral("SELECT 1 FROM customer_credits WHERE id = ? AND synced = 0"), {id}).isValid();
+    const auto invoice = sql.selectOne(
+        QStringLiteral("SELECT i.synced, i.sale_id, c.synced AS credit_synced, (%1) AS as_opened FROM invoices i "
+                       "LEFT JOIN customer_credits c ON c.id = i.id WHERE i.id = ?")
+            .arg(kInvoiceAsOpened),
+        {id});
+    if (!invoice)
+        return false;
+    if (invoice->value(QStringLiteral("synced")).toInt() == 1)
+        return true;
+    // Opened here from a credit the service has, and changed by nothing since.
+    if (invoice->value(QStringLiteral("credit_synced")).toInt() == 1 && invoice->value(QStringLiteral("as_opened")).toInt() == 1)
+        return true;
+    // Not marked because what changed it waits for its push: that push
+    // brings the service's copy level with this one.
+    return sql.scalar(QStringLiteral("SELECT 1 FROM invoices WHERE id = ? AND (%1)").arg(partWaitsCondition(kInvoices)),
+                      {id})
+        .isValid();
 }
+
+QList<std::pair<QString, QString>> invoiceRowsBefore(StoreSql &sql, const QString &saleId)
+{
+    QList<std::pair<QString, QString>> rows;
+    const QList<QJsonObject> found = sql.select(
+        QStringLiteral("SELECT 'customer_credits' AS kind, id FROM customer_credits WHERE synced = 0 AND id IN "
+                       "(SELECT id FROM invoices WHERE sale_id = ?) "
+                       "UNION ALL SELECT 'customer_payments' AS kind, id FROM customer_payments WHERE synced = 0 AND "
+                       "invoice_id IN (SELECT id FROM invoices WHERE sale_id = ?)"),
+        {saleId, saleId});
+    for (const QJsonObject &row : found)
+        rows << std::pair{row.value(QStringLiteral("kind")).toString(), row.value(kId).toString()};
+    return rows;
+}
+
+QStringList invoicesToSettle(StoreSql &sql, const QString &bizId)
+{
+    QStringList ids;
+    const QList<QJsonObject> found = sql.select(
+        QStringLiteral("SELECT i.id FROM invoices i JOIN customer_credits c ON c.id = i.id "
+                       "WHERE i.biz_id = ? AND i.synced = 0 AND c.synced = 1 AND %1 "
+                       "AND NOT EXISTS (SELECT 1 FROM invoices w WHERE w.id = i.id AND (%2))")
+            .arg(kInvoiceAsOpened, partWaitsCondition(kInvoices)),
+        {bizId});
+    for (const QJsonObject &row : found) {
+        const QString id = row.value(kId).toString();
+        if (!waitsForCall(sql, kInvoices, id))
+            ids << id;
+    }
+    return ids;
+}
+
+namespace {
+
+// Whether invoice `id` waits for nothing but its own mark and the service's
+// copy `row` holds its figures (levelInvoiceStatement).
+bool invoiceLevel(StoreSql &sql, const Row &row, const QString &id)
+{
+    if (waitsForCall(sql, kInvoices, id))
+        return false;
+    const std::optional<QJsonObject> stored = sql.selectOne(levelInvoiceStatement(), {id});
+    if (!stored)
+        return false;
+    for (const char *figure : kInvoiceFigures) {
+        if (!sameValue(row.values.value(QLatin1String(figure)), stored->value(QLatin1String(figure))))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool waitsForCall(StoreSql &sql, const QString &table, const QString &id)
 {
@@ -1095,7 +1201,7 @@ Outcome write(StoreSql &sql, const Row &row, const Context &context)
 {
     checkColumns(row);
     const QString key = keyValue(row).toString();
-    if (waitsForPush(sql, row.table, key, context.bizId))
+    if (waitsForPush(sql, row.table, key, context.bizId) && !(row.table == kInvoices && invoiceLevel(sql, row, key)))
         return Outcome::KeptLocal;
     if (AppDatabase::syncedTables().contains(row.table) && settledMeanwhile(context, row.table, key)
         && sql.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(row.table), {key}).isValid())
@@ -1453,6 +1559,22 @@ struct ListWriter::State
             > 0;
     }
 
+    // Whether invoice `id` waits for nothing but its own mark and the
+    // service's copy `row` holds its figures (levelInvoiceStatement).
+    bool invoiceLevel(const Row &row, const QString &id)
+    {
+        if (namedByCall(kInvoices, id))
+            return false;
+        bool level = false;
+        statements.select(levelInvoiceStatement(), {QJsonValue(id)}, [&row, &level](const PreparedRows::Row &stored) {
+                              level = true;
+                              int column = 0;
+                              for (const char *figure : kInvoiceFigures)
+                                  level = stored.holds(column++, row.values.value(QLatin1String(figure))) && level;
+                          });
+        return level;
+    }
+
     // Whether the file holds row `id` of `table`.
     bool holds(const QString &table, const QString &id)
     {
@@ -1534,9 +1656,13 @@ Outcome ListWriter::write(const Row &row)
 
     const TableStatements &table = d->statementsFor(row);
     const QString id = row.values.value(kId).toString();
-    if (pushed && (d->waits(row.table, id) || (settledMeanwhile(d->context, row.table, id) && d->holds(row.table, id)))) {
-        ++d->keptLocal;
-        return Outcome::KeptLocal;
+    if (pushed) {
+        bool keep = d->waits(row.table, id) && !(row.table == kInvoices && d->invoiceLevel(row, id));
+        keep = keep || (settledMeanwhile(d->context, row.table, id) && d->holds(row.table, id));
+        if (keep) {
+            ++d->keptLocal;
+            return Outcome::KeptLocal;
+        }
     }
     QVarLengthArray<QJsonValue, 32> values;
     for (auto it = row.values.begin(); it != row.values.end(); ++it)

@@ -22,9 +22,11 @@
 #include <QString>
 
 #include <QSet>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 class PreparedRows;
@@ -148,15 +150,30 @@ enum class Outcome {
 // Whether the local row `id` of `table` still waits to be pushed: its
 // `synced` is 0, a row the service works its figures out from waits (an
 // item's batch or unit, a customer's credit or payment, an invoice's
-// payment), or a call in the outbox changes it (waitsForCall). The settings of the
+// credit or payment or a credit taken back on its sale), or a call in the
+// outbox changes it (waitsForCall). The settings of the
 // business wait while a settings call is in the outbox. A row the file
 // does not hold, and the rows of tables without a push state (event
 // histories, device returns), never wait.
 bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const QString &bizId = QString());
-// Whether the service holds invoice `id`: the service opens an invoice from
-// the credit of the same id, so one whose credit still waits for its push
-// is not there yet (a payment sent meanwhile finds no invoice to pay).
-bool invoiceOnService(StoreSql &sql, const QString &id);
+// Whether the service holds invoice `id` as this file does, or will once
+// what changed it here and still waits for its push has gone: it is
+// synced, it is still as the credit the service has opened it, or a credit
+// or payment of it waits. A credit or payment of it brings it level there
+// only then; an invoice that waits for nothing and is not marked may hold
+// what the service lacks.
+bool invoiceAgreesOnceSent(StoreSql &sql, const QString &id);
+// What of the invoices of sale `saleId` still waits for its push, (table,
+// id): the credits that opened them and their payments. A credit taken
+// back on the sale reaches the service after them, so that the service
+// has the invoice to lower and lowers it from what was paid, as here.
+QList<std::pair<QString, QString>> invoiceRowsBefore(StoreSql &sql, const QString &saleId);
+// The business's invoices that are not marked synced although the service
+// holds them as they are here: still as the credit of their id, which the
+// service took, opened them, with nothing of them waiting (files written
+// when a credit's push did not mark its invoice). Once marked, the pull
+// brings what other computers did to them.
+QStringList invoicesToSettle(StoreSql &sql, const QString &bizId);
 // Whether a call in the outbox changes row `id` of `table` on the service:
 // its path names the id, or the call lists the row among those it touches.
 bool waitsForCall(StoreSql &sql, const QString &table, const QString &id);

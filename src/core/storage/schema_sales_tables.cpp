@@ -230,7 +230,9 @@ void createCustomerCreditsTable(QSqlDatabase &db)
                             "customer_id TEXT NOT NULL, "
                             "amount REAL NOT NULL DEFAULT 0, "
                             "synced INTEGER NOT NULL DEFAULT 0, "
-                            "created_at TEXT NOT NULL)"));
+                            "created_at TEXT NOT NULL, "
+                            "sale_id TEXT, "
+                            "sale_ref TEXT)"));
     exec(db, QStringLiteral("CREATE INDEX idx_customer_credits_customer ON customer_credits (customer_id)"));
 }
 

@@ -544,6 +544,9 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
     if (runs(67)) // the batch a run's output made, which its void takes back first
         addColumnsUnless(db, QStringLiteral("production_batches"), QStringLiteral("output_batch_id"),
                          {"output_batch_id TEXT"});
+    if (runs(68)) // the sale a credit moved, sent again with the credit when its first push failed
+        addEachMissing(db, QStringLiteral("customer_credits"),
+                       {{"sale_id", "sale_id TEXT"}, {"sale_ref", "sale_ref TEXT"}});
 }
 
 } // namespace schema

@@ -44,7 +44,13 @@ struct SyncState
         quint64 generation = 0; // changes whenever the row is written
         int watchers = 0;       // pushes that captured a generation of it
         bool sending = false;   // a push of the row is on its way
+        int starting = 0;       // pushes of the row committed whose start is queued
+        int following = 0;      // pushes of the row waiting among another row's followers
         std::deque<std::shared_ptr<background::PushJob>> waiting; // later pushes, in order
+        // Pushes of other rows that go only once the service has this one
+        // (background::PushOptions::after): started again when no push of
+        // it is on its way any more.
+        std::vector<std::shared_ptr<background::PushJob>> followers;
     };
     static QString keyOf(const QString &table, const QString &id) { return table + QChar(0x1f) + id; }
 

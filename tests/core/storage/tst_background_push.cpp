@@ -192,6 +192,60 @@ private Q_SLOTS:
         QCOMPARE(log, (QStringList{"A start", "C start", "C end", "A end", "B start", "B end"}));
     }
 
+    // A push that goes after another row waits for that row's push on its
+    // way, and is sent only when the service took that row; otherwise it
+    // stays pending and its listener hears so. A row already synced holds
+    // nothing back.
+    void aPushAfterAnotherRowWaitsForItsPush_data()
+    {
+        // What of the first row: its push taken or refused while the second
+        // waited, synced before, or left unsent before.
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("taken while it waited") << "taken" << true;
+        QTest::newRow("refused while it waited") << "refused" << false;
+        QTest::newRow("synced before") << "synced" << true;
+        QTest::newRow("left unsent before") << "unsent" << false;
+    }
+    void aPushAfterAnotherRowWaitsForItsPush()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, sent);
+        const bool onItsWay = first == QLatin1String("taken") || first == QLatin1String("refused");
+        StoreFixture f;
+        Customer other = customerWithPhone(f.bizId, QStringLiteral("0802"));
+        other.id = QStringLiteral("c-2");
+        f.db->upsertCustomer(customerWithPhone(f.bizId, QStringLiteral("0801")));
+        f.db->upsertCustomer(other);
+        QVERIFY(f.waitForBackground());
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0 WHERE id = ?"), {other.id});
+        if (first != QLatin1String("synced"))
+            f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0 WHERE id = ?"), {kId});
+
+        QStringList log;
+        Gate gate;
+        std::optional<bool> outcome;
+        if (onItsWay)
+            background::push(*f.db, kCustomers, kId, {},
+                             loggedSend(&log, "first", &gate, first == QLatin1String("refused")));
+        background::push(*f.db, kCustomers, other.id, {}, loggedSend(&log, "second", nullptr),
+                         {.onOutcome = [&outcome](bool ok) { outcome = ok; }, .after = {{kCustomers, kId}}});
+        if (onItsWay) {
+            QVERIFY(QTest::qWaitFor([&f, &other] { return background::pushOnItsWay(*f.db, kCustomers, other.id); }));
+            QCOMPARE(log, QStringList{"first start"});
+            Q_EMIT gate.opened();
+        }
+        QVERIFY(f.waitForBackground());
+        QStringList expected;
+        if (onItsWay)
+            expected << "first start" << "first end";
+        if (sent)
+            expected << "second start" << "second end";
+        QCOMPARE(log, expected);
+        QCOMPARE(outcome, std::optional<bool>(sent));
+        QCOMPARE(f.value(kCustomers, other.id, QStringLiteral("synced")).toInt(), sent ? 1 : 0);
+    }
+
     void aWriteWhileThePushIsOnItsWayKeepsTheRowPending_data()
     {
         QTest::addColumn<QString>("write");

@@ -210,12 +210,13 @@ const std::map<int, StepChanges> &stepChanges()
           {},
           [](QSqlDatabase &db) { schema::exec(db, QStringLiteral("DROP INDEX IF EXISTS idx_income_counted")); }}},
         {67, {{{"production_batches", {"output_batch_id"}}}, {}, {}}},
+        {68, {{{"customer_credits", {"sale_id", "sale_ref"}}}, {}, {}}},
     };
     return steps;
 }
 
 // A file of `version`: today's schema with the changes of steps
-// version+1 .. 67 taken back. `keep` names tables that stay although a step
+// version+1 .. 68 taken back. `keep` names tables that stay although a step
 // taken back created them.
 void buildFileAt(const QString &path, int version, const QSet<QString> &keep = {})
 {
@@ -354,7 +355,7 @@ class TestSchemaUpgrades : public QObject
         }
         AppDatabase store(path);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 67);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 68);
         check(db);
     }
 
@@ -371,7 +372,7 @@ private Q_SLOTS:
     void everyVersionReachesTheNewLayout_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v < 67; ++v)
+        for (int v = 1; v < 68; ++v)
             QTest::newRow(qPrintable(QStringLiteral("v%1").arg(v))) << v;
     }
     void everyVersionReachesTheNewLayout()
@@ -390,7 +391,7 @@ private Q_SLOTS:
         }
         AppDatabase store(oldPath);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 67);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 68);
 
         const QStringList tables = tableNames(newDb);
         QCOMPARE(tables.size(), 41);
@@ -1219,7 +1220,7 @@ private Q_SLOTS:
             }
             QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 67);
+            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 68);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT voided FROM expenses WHERE id = 'x1'")).toInt(), 1);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT count(*) FROM pos_day_sessions")).toInt(), 1);
         }

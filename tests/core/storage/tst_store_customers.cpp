@@ -1,3 +1,4 @@
+#include "core/storage/device_settings.h"
 #include "core/storage/sync_result.h"
 #include "shared/models/customer.h"
 #include "shared/models/finance.h"
@@ -75,6 +76,35 @@ Invoice storedInvoice(StoreFixture &f, const QString &id)
     if (!row)
         qFatal("invoice row missing");
     return Invoice::fromJson(*row);
+}
+
+// A credit sale of 700 ("sale-1", "QV1") pushed: its invoice's id.
+QString creditSalePushed(StoreFixture &f)
+{
+    f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 700, QStringLiteral("QV1"));
+    if (!f.waitForBackground())
+        qWarning("the credit's push did not end");
+    return f.sql().scalar(QStringLiteral("SELECT id FROM invoices WHERE sale_id = 'sale-1'")).toString();
+}
+
+// The service's copy of invoice `id`; empty when it has none.
+QJsonObject servedInvoice(StoreFixture &f, const QString &id)
+{
+    for (const QJsonObject &invoice : f.fake.collection(QStringLiteral("/api/messaging/invoices/"))) {
+        if (invoice.value(QStringLiteral("id")).toString() == id)
+            return invoice;
+    }
+    return {};
+}
+
+// Checks that both copies of invoice `id` hold the same figures.
+void compareWithServed(StoreFixture &f, const QString &id)
+{
+    const Invoice here = storedInvoice(f, id);
+    const QJsonObject served = servedInvoice(f, id);
+    QCOMPARE(served.value(QStringLiteral("total")).toDouble(), here.total);
+    QCOMPARE(served.value(QStringLiteral("amount_paid")).toDouble(), here.amountPaid);
+    QCOMPARE(served.value(QStringLiteral("status")).toString(), here.status);
 }
 
 int count(StoreFixture &f, const QString &table)
@@ -367,13 +397,15 @@ private Q_SLOTS:
         StoreFixture f;
         seedCustomer(f);
         f.fake.scriptReply(creditPath(), {.status = 503}, 1, "POST");
-        f.fake.scriptReply(paymentPath(), {.status = 503}, 1, "POST");
         f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 700, QStringLiteral("QV1"));
         QVERIFY(f.waitForBackground());
         const QString invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices")).toString();
         QVERIFY(f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), 300, invoiceId), invoiceId));
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 0);
+        // The service has no invoice to pay yet: the payment waits for it.
+        QCOMPARE(f.fake.requestsTo(paymentPath(), "POST").size(), 0);
+        QCOMPARE(f.value(QStringLiteral("customer_payments"), QStringLiteral("p-1"), QStringLiteral("synced")).toInt(), 0);
 
         const SyncResult retried = waitTask(f.db->retryPendingSync(f.bizId));
         QVERIFY2(retried.errors.isEmpty(), qPrintable(retried.errors.join(u'|')));
@@ -385,6 +417,172 @@ private Q_SLOTS:
         QCOMPARE(storedInvoice(f, invoiceId).amountPaid, 300.0);
         QCOMPARE(storedInvoice(f, invoiceId).status, Invoice::statusPartial);
         QCOMPARE(storedCustomer(f).totalOwed, 400.0);
+    }
+
+    // A payment, or credit taken back, on a credit sale's invoice while the
+    // credit's first push is still on its way: it reaches the service only
+    // after the credit (which opens the invoice there), and the invoice is
+    // marked once both are there, so the pull brings later changes to it.
+    // When the credit did not get through, neither goes before the retry
+    // queue sends them in turn.
+    void anInvoiceChangedWhileItsCreditIsOnItsWayIsSettled_data()
+    {
+        QTest::addColumn<bool>("pays"); // false: the sale is voided
+        QTest::addColumn<bool>("creditTaken");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("payment, credit taken") << true << true << 700.0 << 300.0 << "partial";
+        QTest::newRow("payment, credit refused") << true << false << 700.0 << 300.0 << "partial";
+        QTest::newRow("void, credit taken") << false << true << 0.0 << 0.0 << "voided";
+        QTest::newRow("void, credit refused") << false << false << 0.0 << 0.0 << "voided";
+    }
+    void anInvoiceChangedWhileItsCreditIsOnItsWayIsSettled()
+    {
+        QFETCH(bool, pays);
+        QFETCH(bool, creditTaken);
+        QFETCH(double, total);
+        QFETCH(double, paid);
+        QFETCH(QString, status);
+
+        StoreFixture f;
+        seedCustomer(f);
+        if (!creditTaken)
+            f.fake.scriptReply(creditPath(), {.status = 503}, 1, "POST");
+        f.fake.holdAnswers(creditPath(), "POST");
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 700, QStringLiteral("QV1"));
+        QVERIFY(QTest::qWaitFor([&f] { return f.fake.heldAnswers() == 1; }));
+        const QString invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices")).toString();
+        if (pays)
+            QVERIFY(f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), 300, invoiceId), invoiceId));
+        else
+            f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), -700);
+        f.fake.releaseAnswers();
+        QVERIFY(f.waitForBackground());
+
+        if (!creditTaken) {
+            // Nothing went after the refused credit.
+            QCOMPARE(f.fake.requestsTo(paymentPath(), "POST").size(), 0);
+            QCOMPARE(f.fake.requestsTo(creditPath(), "POST").size(), 1);
+            QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 0);
+            const SyncResult retried = waitTask(f.db->retryPendingSync(f.bizId));
+            QVERIFY2(retried.errors.isEmpty(), qPrintable(retried.errors.join(u'|')));
+        }
+        // A payment marks the invoice it paid; credit taken back by the
+        // retry queue leaves that to the pull, which finds both copies level.
+        if (pays || creditTaken)
+            QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 1);
+        const Invoice here = storedInvoice(f, invoiceId);
+        QCOMPARE(here.total, total);
+        QCOMPARE(here.amountPaid, paid);
+        QCOMPARE(here.status, status);
+        compareWithServed(f, invoiceId);
+
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 1);
+        compareWithServed(f, invoiceId);
+        QCOMPARE(storedInvoice(f, invoiceId).total, total);
+        QCOMPARE(storedCustomer(f).totalOwed, pays ? 400.0 : 0.0);
+    }
+
+    // Credit taken back on a sale whose first push failed: the retry queue
+    // sends what the first push sent, sale included, so the service lowers
+    // the sale's invoice as this computer did.
+    void creditTakenBackIsSentAgainWithItsSale_data()
+    {
+        QTest::addColumn<double>("paidBefore");
+        QTest::addColumn<double>("takenBack");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("part refunded") << 0.0 << 500.0 << 200.0 << "unpaid";
+        QTest::newRow("voided after a part payment") << 300.0 << 700.0 << 300.0 << "paid";
+    }
+    void creditTakenBackIsSentAgainWithItsSale()
+    {
+        QFETCH(double, paidBefore);
+        QFETCH(double, takenBack);
+        QFETCH(double, total);
+        QFETCH(QString, status);
+
+        StoreFixture f;
+        seedCustomer(f);
+        const QString invoiceId = creditSalePushed(f);
+        if (paidBefore > 0) {
+            QVERIFY(f.db->recordCustomerPayment(payment(QStringLiteral("p-1"), paidBefore, invoiceId), invoiceId));
+            QVERIFY(f.waitForBackground());
+        }
+        f.fake.clearRequests();
+        f.fake.scriptReply(creditPath(), {.status = 503}, 1, "POST");
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), -takenBack);
+        QVERIFY(f.waitForBackground());
+        const auto first = f.fake.requestsTo(creditPath(), "POST");
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(first.first().jsonObject().value(QStringLiteral("sale_id")).toString(), QStringLiteral("sale-1"));
+
+        f.fake.clearRequests();
+        const SyncResult retried = waitTask(f.db->retryPendingSync(f.bizId));
+        QVERIFY2(retried.errors.isEmpty(), qPrintable(retried.errors.join(u'|')));
+        const auto again = f.fake.requestsTo(creditPath(), "POST");
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.first().jsonObject(), first.first().jsonObject());
+        QCOMPARE(storedInvoice(f, invoiceId).total, total);
+        QCOMPARE(storedInvoice(f, invoiceId).status, status);
+        compareWithServed(f, invoiceId);
+
+        // Both copies level: the pull marks it, and brings what comes later.
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 1);
+    }
+
+    // A file written when a credit's push left its invoice unmarked: an
+    // invoice still as its credit (which the service took) opened it is
+    // marked by the next pull, which reads the invoices whole that once and
+    // so brings a payment made elsewhere long before. One that changed here,
+    // or whose credit has not gone, keeps what it holds.
+    void anInvoiceLeftUnmarkedIsSettledByThePull_data()
+    {
+        QTest::addColumn<QString>("here"); // what else happened on this computer
+        QTest::addColumn<int>("synced");
+        QTest::addColumn<double>("paid");
+        QTest::newRow("nothing") << "" << 1 << 300.0;
+        QTest::newRow("paid here too") << "paid" << 0 << 100.0;
+        QTest::newRow("credit not sent") << "unsent" << 0 << 0.0;
+    }
+    void anInvoiceLeftUnmarkedIsSettledByThePull()
+    {
+        QFETCH(QString, here);
+        QFETCH(int, synced);
+        QFETCH(double, paid);
+
+        StoreFixture f;
+        seedCustomer(f);
+        const QString invoiceId = creditSalePushed(f);
+        if (here == QLatin1String("paid")) {
+            QVERIFY(f.db->recordCustomerPayment(payment(QStringLiteral("p-here"), 100, invoiceId), invoiceId));
+            QVERIFY(f.waitForBackground());
+        }
+        // As an earlier build left it.
+        f.sql().exec(QStringLiteral("UPDATE invoices SET synced = 0"));
+        if (here == QLatin1String("unsent"))
+            f.sql().exec(QStringLiteral("UPDATE customer_credits SET synced = 0"));
+        // Paid elsewhere, and pulled by that build before this one (which
+        // kept the invoice as it was).
+        waitTask(f.api->pushCustomerPayment(kCustomerId, QJsonObject{{"id", "p-elsewhere"},
+                                                                      {"amount", 300.0},
+                                                                      {"mode", "cash"},
+                                                                      {"note", ""},
+                                                                      {"invoice_id", invoiceId}}));
+        f.db->setMeta(DeviceSettings::lastPullAt, nowLocal().addSecs(60).toIso());
+        const Invoice before = storedInvoice(f, invoiceId);
+
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), synced);
+        const Invoice after = storedInvoice(f, invoiceId);
+        QCOMPARE(after.amountPaid, paid);
+        if (synced == 0)
+            QCOMPARE(after.updatedAt, before.updatedAt);
+        else
+            compareWithServed(f, invoiceId);
     }
 
     void failedCreditPushLeavesEverythingPending()

@@ -406,7 +406,7 @@ private Q_SLOTS:
                        "action='sale_void' entity_type='sale' entity_name='QV-<sale>' detail='Voided sale of ₦207,600' "
                        "synced=0 created_at='2025-03-07T11:00:00.500'",
                    "+ customer_credits id='<id>' customer_id='c-1' amount=-205000.0 synced=0 "
-                       "created_at='2025-03-07T11:00:00.500'",
+                       "created_at='2025-03-07T11:00:00.500' sale_id='<sale>' sale_ref=NULL",
                    "+ device_unit_events id='<id>' unit_id='u1' kind='restocked' from_location_id=NULL "
                        "to_location_id=NULL note='' staff_id='owner-1' staff_name='Ada' created_at='2025-03-07T11:00:00.500'",
                    "+ inventory_batches id='<id>' item_id='item-drink' location_id='loc-shop' qty=1 expiry_date=NULL "
@@ -441,7 +441,8 @@ private Q_SLOTS:
                        "'2025-03-07T11:00:00.500'",
                    "~ inventory id='item-rice' qty=5 -> 10, updated_at='2025-03-06T10:15:30.250' -> "
                        "'2025-03-07T11:00:00.500'",
-                   "~ invoices id='<id>' total=205000.0 -> 0.0, status='unpaid' -> 'voided', "
+                   // Marked once the refund taken off it reached the service.
+                   "~ invoices id='<id>' total=205000.0 -> 0.0, status='unpaid' -> 'voided', synced=1 -> 0, "
                        "updated_at='2025-03-06T10:15:30.250' -> '2025-03-07T11:00:00.500'",
                    "~ sales id='<sale>' voided=0 -> 1"}
             << QStringList{

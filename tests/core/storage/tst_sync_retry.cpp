@@ -626,7 +626,6 @@ private Q_SLOTS:
     {
         StoreFixture f;
         f.fake.scriptReply(QStringLiteral("/api/messaging/customers/c-1/credit/"), {.status = 503}, 1, "POST");
-        f.fake.scriptReply(QStringLiteral("/api/messaging/customers/c-1/payment/"), {.status = 503}, 1, "POST");
         f.sql().insertOrReplace(QStringLiteral("customers"), changedRow(customer(f.bizId, kCustomer).toJson(), {{"synced", 1}}));
         f.db->addCustomerCredit(kCustomer, QStringLiteral("sale-3"), 7500, QStringLiteral("QV-3"));
         QVERIFY(f.waitForBackground());
@@ -641,6 +640,8 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         QCOMPARE(lastSyncedValue(f, QStringLiteral("customers"), kCustomer), QStringLiteral("0"));
         QCOMPARE(lastSyncedValue(f, QStringLiteral("invoices"), invoiceId), QStringLiteral("0"));
+        // The credit that opens the invoice there did not go: neither did its payment.
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/messaging/customers/c-1/payment/")).size(), 0);
 
         // The customer's own push fails this time: the payment marks its
         // invoice, and the customer waits for its own push, which alone
