@@ -28,6 +28,7 @@
 #include "features/reports/report_generation.h"
 #include "shared/models/business.h"
 #include "shared/utils/date_time.h"
+#include "shared/utils/memory_release.h"
 
 #include "screen_timing.h"
 
@@ -492,6 +493,8 @@ struct ReportsBench
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The worker threads share the allocator's arenas as in the application.
+    memory::limitAllocatorArenas();
     try {
         setClockForTesting([] { return kNow; });
         std::printf("seeding one year (5,000 items, 60,000 sales)...\n");

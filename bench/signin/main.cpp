@@ -12,7 +12,8 @@
 // "visit": signs in once, shows the home, then opens every screen of the
 // menu one after another, the year's profit and loss and a 30-day sales
 // report with their previews; prints the process's resident memory after
-// each and the peak of the whole visit, and counts the screens shown. The
+// each (beside what the allocator has handed out and not had back: the
+// live heap) and the peak of the whole visit, and counts the screens shown. The
 // year's file is made beforehand by another process (this program with
 // "seed <file>"), so the figures are what the application holds.
 // See bench/README.md.
@@ -53,6 +54,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <stdexcept>
 #include <vector>
 
@@ -64,6 +68,17 @@ const QString kPhone = QStringLiteral("08030000001");
 const QString kPin = QStringLiteral("2468");
 
 using namespace screenbench;
+
+// What the allocator has handed out and not had back, in MiB.
+double heapInUseMiB()
+{
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
 
 template<typename T = QWidget>
 T *shownChild(QWidget *root, const QString &name)
@@ -286,13 +301,18 @@ struct SignInBench
         QString what;
         double heldMiB = 0;
         bool shown = false;
+        // What the allocator has handed out and not had back (live), beside
+        // the resident figure, which also counts what it keeps free.
+        double liveMiB = heapInUseMiB();
     };
+
 
     // Each step is printed as it is taken too, so a visit that stops on one
     // screen still says how far it came and what it held by then.
     static void addStep(std::vector<Step> &steps, Step step)
     {
-        std::printf("  %-42s %8.1f MiB %s\n", step.what.toUtf8().constData(), step.heldMiB, step.shown ? "" : "(not shown)");
+        std::printf("  %-42s %8.1f MiB (live %.1f) %s\n", step.what.toUtf8().constData(), step.heldMiB, step.liveMiB,
+                    step.shown ? "" : "(not shown)");
         std::fflush(stdout);
         steps.push_back(std::move(step));
     }
@@ -423,9 +443,10 @@ struct SignInBench
         addStep(steps, {QStringLiteral("back at the home"), processMiB("VmRSS:"), true});
         const double peak = processMiB("VmHWM:");
 
-        std::printf("\n%-44s %10s %6s\n", "after (each screen once)", "held MiB", "shown");
+        std::printf("\n%-44s %10s %10s %6s\n", "after (each screen once)", "held MiB", "live MiB", "shown");
         for (const Step &step : steps)
-            std::printf("%-44s %10.1f %6s\n", step.what.toUtf8().constData(), step.heldMiB, step.shown ? "yes" : "NO");
+            std::printf("%-44s %10.1f %10.1f %6s\n", step.what.toUtf8().constData(), step.heldMiB, step.liveMiB,
+                        step.shown ? "yes" : "NO");
         double mostHeld = 0;
         for (const Step &step : steps)
             mostHeld = std::max(mostHeld, step.heldMiB);

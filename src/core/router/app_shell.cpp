@@ -10,6 +10,7 @@
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/location.h"
+#include "shared/utils/memory_release.h"
 #include "core/widgets/expiry_alert_dialog.h"
 #include "core/widgets/reconnect_dialog.h"
 #include "core/widgets/tovra_toast.h"
@@ -151,6 +152,8 @@ void AppShell::popScreen()
     stack->removeWidget(top);
     top->deleteLater();
     stack->setCurrentIndex(stack->count() - 1);
+    // What the page read goes back to the system once it is gone.
+    memory::releaseFreedMemorySoon();
 }
 
 int AppShell::branchDepth(int index) const
@@ -165,6 +168,8 @@ void AppShell::popToFirst(int index)
     if (index < 0 || index >= branchCount)
         return;
     QStackedWidget *stack = m_stacks[index];
+    if (stack->count() > 1)
+        memory::releaseFreedMemorySoon();
     while (stack->count() > 1) {
         QWidget *top = stack->widget(stack->count() - 1);
         stack->removeWidget(top);

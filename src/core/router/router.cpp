@@ -6,6 +6,7 @@
 #include "core/router/routes.h"
 #include "core/router/stock_or_menu_gate.h"
 #include "shared/models/location.h"
+#include "shared/utils/memory_release.h"
 #include "core/widgets/app_footer_nav.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/placeholder_screen.h"
@@ -332,6 +333,7 @@ void Router::pop(const QVariant &result)
         giveAnswer(top->widget, result);
         stack()->removeWidget(top->widget);
         top->widget->deleteLater();
+        memory::releaseFreedMemorySoon();
     }
     stack()->setCurrentWidget(m_pages.back()->widget);
     takeFocus(stack(), m_pages.back()->widget);
@@ -422,6 +424,7 @@ void Router::answer(QWidget *page, const QVariant &result)
         giveAnswer(page, result);
         page->hide();
         page->deleteLater();
+        memory::releaseFreedMemorySoon();
         // The keys go back where they were (a field of the sheet beneath),
         // not on to the next widget of the window.
         if (focusBack && focusBack->isVisible() && focusBack->isEnabled())
@@ -542,6 +545,8 @@ void Router::replaceStack(std::unique_ptr<Page> page)
             old->widget->deleteLater();
         }
     }
+    if (!m_pages.empty())
+        memory::releaseFreedMemorySoon();
     m_pages.clear();
     pushPage(std::move(page));
 }

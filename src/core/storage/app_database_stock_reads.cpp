@@ -29,7 +29,8 @@ QList<Record> recordsOf(const QSqlDatabase &db, const QString &statement, const 
 {
     QSqlQuery query = sql::exec(db, statement, {bizId});
     QList<Record> out;
-    const sql::RowFields fields(query);
+    sql::RowFields fields(query);
+    fields.shareRepeatedTexts();
     while (query.next())
         out << Record::fromFields(fields);
     return out;

@@ -33,7 +33,8 @@ RecordsRead<Record> readRecordsFile(const QString &filePath, const QString &what
     RecordsRead<Record> out;
     out.error = sql::readOnOwnConnection(filePath, what, [&out, &statement, &args](const QSqlDatabase &db) {
         QSqlQuery query = sql::exec(db, statement, args);
-        const sql::RowFields fields(query);
+        sql::RowFields fields(query);
+        fields.shareRepeatedTexts();
         while (query.next())
             out.records << Record::fromFields(fields);
     });

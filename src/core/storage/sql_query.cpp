@@ -605,6 +605,8 @@ jsonread::Value RowFields::find(jsonread::Keys keys) const
                     return jsonread::Value::fromJson(QJsonArray());
                 return jsonread::Value::fromJsonText(text, s.key);
             }
+            if (m_shareTexts && type == SQLITE_TEXT)
+                return jsonread::Value::fromString(shared(s.column, rowText(m_statement, s.column)));
             if (s.jsonText || type != SQLITE_NULL)
                 return rowValue(m_statement, s.column, type);
             continue;
@@ -619,10 +621,41 @@ jsonread::Value RowFields::find(jsonread::Keys keys) const
             }
             return jsonread::Value::fromVariant(value);
         }
-        if (!value.isNull())
+        if (!value.isNull()) {
+            if (m_shareTexts && value.typeId() == QMetaType::QString)
+                return jsonread::Value::fromString(shared(s.column, value.toString()));
             return jsonread::Value::fromVariant(value);
+        }
     }
     return {};
+}
+
+QString RowFields::shared(int column, QString text) const
+{
+    // Long texts (a description, a note) seldom repeat; at most this many
+    // texts of a column are kept, from its 17th text on.
+    constexpr qsizetype longest = 64;
+    constexpr int keptPerColumn = 64;
+    constexpr int readAsTheyAre = 16;
+    if (text.isEmpty() || text.size() > longest)
+        return text;
+    if (std::size_t(column) >= m_texts.size())
+        m_texts.resize(std::size_t(column) + 1);
+    ColumnTexts &texts = m_texts[std::size_t(column)];
+    if (texts.off || ++texts.asked <= readAsTheyAre)
+        return text;
+    if (const auto known = texts.kept.constFind(text); known != texts.kept.cend()) {
+        ++texts.found;
+        return *known;
+    }
+    if (texts.kept.size() < keptPerColumn) {
+        texts.kept.insert(text);
+    } else if (texts.found * 2 < texts.asked - readAsTheyAre) {
+        // Mostly new texts (ids, names): not worth a look per row.
+        texts.off = true;
+        texts.kept.clear();
+    }
+    return text;
 }
 
 std::optional<QByteArrayView> RowFields::listText(jsonread::Keys keys) const

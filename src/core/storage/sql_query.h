@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -201,6 +202,14 @@ public:
     // So is a list of texts.
     QStringList strings(jsonread::Keys keys) const override;
 
+    // For a list's read: a short text that repeats in a column (the
+    // business, a location, a category, a unit) is kept once and shared by
+    // every record holding it, instead of a copy for each row. The first
+    // rows are read as they are (a read of a few rows pays nothing), and a
+    // column whose texts mostly differ (ids, names) soon stops being looked
+    // at.
+    void shareRepeatedTexts() { m_shareTexts = true; }
+
 private:
     struct Slot
     {
@@ -226,6 +235,18 @@ private:
     // order every row finds each key at once.
     mutable std::vector<Slot> m_slots;
     mutable std::size_t m_next = 0;
+
+    // The texts kept of each column while shareRepeatedTexts is on.
+    struct ColumnTexts
+    {
+        QSet<QString> kept;
+        int asked = 0;
+        int found = 0;
+        bool off = false;
+    };
+    QString shared(int column, QString text) const;
+    bool m_shareTexts = false;
+    mutable std::vector<ColumnTexts> m_texts;
 };
 
 // Steps an executed query to its next row; false at the end, and a failure
@@ -239,7 +260,8 @@ template <typename Record>
 QList<Record> records(QSqlQuery &query, std::initializer_list<const char *> jsonText = {})
 {
     QList<Record> out;
-    const RowFields fields(query, jsonText);
+    RowFields fields(query, jsonText);
+    fields.shareRepeatedTexts();
     while (nextRow(query))
         out << Record::fromFields(fields);
     return out;
@@ -257,7 +279,8 @@ QList<Record> records(RawRows rows, std::initializer_list<const char *> jsonText
     QList<Record> out;
     const qsizetype expected = rows.rowsLastTime();
     out.reserve(expected);
-    const RowFields fields(rows.statement(), jsonText);
+    RowFields fields(rows.statement(), jsonText);
+    fields.shareRepeatedTexts();
     while (rows.next())
         out.emplaceBack(Record::fromFields(fields));
     rows.noteRows(out.size());

@@ -2,6 +2,7 @@
 
 #include "core/storage/app_database.h"
 #include "core/storage/store_sql.h"
+#include "shared/utils/memory_release.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -9,9 +10,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <stdexcept>
 
 QCoro::Task<void> readOffThread(AppDatabase &store, std::function<void(AppDatabase &)> read)
@@ -31,12 +29,10 @@ QCoro::Task<void> readOffThread(AppDatabase &store, std::function<void(AppDataba
         } catch (...) {
             error = QStringLiteral("the records could not be read");
         }
-#ifdef __GLIBC__
-        // A worker thread's freed memory stays in its own arena, which the
-        // allocator never gives back by itself: a year's records would keep
-        // hundreds of megabytes after the read.
-        malloc_trim(0);
-#endif
+        // What the read freed stays in the allocator's arena, which never
+        // gives it back by itself: a year's records would keep hundreds of
+        // megabytes after the read.
+        memory::releaseFreedMemory();
         return error;
     };
     QFuture<std::optional<QString>> future = QtConcurrent::run(std::move(job));

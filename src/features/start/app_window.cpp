@@ -12,6 +12,7 @@
 #include "features/auth/login_flow.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
+#include "shared/utils/memory_release.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/placeholder_screen.h"
 
@@ -192,6 +193,8 @@ void AppWindow::closeEvent(QCloseEvent *event)
 
 void prepareApplication(QApplication &app)
 {
+    // Before the worker threads start: they share the allocator's arenas.
+    memory::limitAllocatorArenas();
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
     // The one language of the interface.

@@ -51,7 +51,8 @@ private:
     Router *m_router = nullptr;
 };
 
-// The application object's names and look, as main() sets them.
+// The application object's names and look, as main() sets them, and how
+// the threads share the allocator.
 void prepareApplication(QApplication &app);
 
 // Start-up after the application object: opens the store (so a first start

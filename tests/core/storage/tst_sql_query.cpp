@@ -3,9 +3,12 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 // The statement helpers on a plain connection: binding, row reading, and
 // the row-map insert that every store write goes through.
@@ -236,6 +239,74 @@ private Q_SLOTS:
         QCOMPARE(sql::toSqlValue(QJsonValue(false)).toLongLong(), 0);
         QVERIFY(sql::toSqlValue(QJsonValue::Null).isNull());
         QCOMPARE(sql::toSqlValue(QJsonArray{"a", "b"}).toString(), QStringLiteral("[\"a\",\"b\"]"));
+    }
+
+    // A list's read keeps one copy of a short text that repeats in a column
+    // for all the rows holding it, through the driver's rows and SQLite's
+    // own alike; every value reads as stored, whether its column repeats,
+    // never does, or starts unique and repeats later.
+    void listReadsShareRepeatedTexts_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("copies"); // of the last 200 texts read; -1: one per row
+        for (const bool raw : {false, true}) {
+            const char *path = raw ? "SQLite's rows" : "the driver's rows";
+            QTest::addRow("%s: a few names over every row", path) << raw << QStringLiteral("name") << 3;
+            QTest::addRow("%s: ids, each once", path) << raw << QStringLiteral("id") << -1;
+            QTest::addRow("%s: unique first, then one text", path) << raw << QStringLiteral("note") << -1;
+            QTest::addRow("%s: long texts", path) << raw << QStringLiteral("items") << -1;
+        }
+    }
+
+    void listReadsShareRepeatedTexts()
+    {
+        QFETCH(bool, raw);
+        QFETCH(QString, column);
+        QFETCH(int, copies);
+        const int rows = 300;
+        const int last = 200;
+        const QStringList names{QStringLiteral("Rice"), QStringLiteral("Beans"), QStringLiteral("Garri")};
+        const QString longText = QStringLiteral("x").repeated(80);
+        QVERIFY(m_db.transaction());
+        for (int i = 0; i < rows; ++i) {
+            const QString id = QStringLiteral("id-%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QString note = i < 150 ? QStringLiteral("note %1").arg(i) : QStringLiteral("later");
+            sql::exec(m_db, QStringLiteral("INSERT INTO t (id, name, items, note) VALUES (?, ?, ?, ?)"),
+                      {id, names.at(i % 3), longText + QString::number(i % 2), note});
+        }
+        QVERIFY(m_db.commit());
+
+        const QString statement = QStringLiteral("SELECT * FROM t ORDER BY id");
+        QSqlQuery plainQuery = sql::exec(m_db, statement);
+        const sql::RowFields plain(plainQuery);
+        std::optional<QSqlQuery> sharingQuery;
+        std::optional<sql::RawRows> sharingRows;
+        std::optional<sql::RowFields> sharing;
+        if (raw) {
+            sharingRows.emplace(sql::readRows(m_db, statement, {}));
+            sharing.emplace(sharingRows->statement());
+        } else {
+            sharingQuery.emplace(sql::exec(m_db, statement));
+            sharing.emplace(*sharingQuery);
+        }
+        sharing->shareRepeatedTexts();
+        const auto next = [&] { return raw ? sharingRows->next() : sharingQuery->next(); };
+        const QByteArray key = column.toUtf8();
+        QStringList read;
+        while (plainQuery.next()) {
+            QVERIFY(next());
+            const QString expected = plain.find({key.constData()}).toString();
+            const QString got = sharing->find({key.constData()}).toString();
+            QCOMPARE(got, expected);
+            read << got;
+        }
+        QVERIFY(!next());
+        QCOMPARE(read.size(), rows);
+        QSet<const QChar *> kept;
+        for (qsizetype i = rows - last; i < rows; ++i)
+            kept.insert(read.at(i).constData());
+        QCOMPARE(int(kept.size()), copies < 0 ? last : copies);
     }
 };
 
