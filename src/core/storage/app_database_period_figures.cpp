@@ -62,12 +62,37 @@ private:
     QByteArray m_before; // the last day wholly inside, plus one
 };
 
-std::optional<QString> figureLocation(sqlite3_stmt *statement, int column)
+// A text column of a run of rows: a row holding the same text as the row
+// before gets the string made for that row instead of a new one (a
+// period's rows name a few locations and categories, over and over).
+class RepeatedText
 {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite_direct::columnText(statement, column);
-}
+public:
+    QString text(sqlite3_stmt *statement, int column)
+    {
+        if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
+            return sqlite_direct::columnText(statement, column);
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        const QByteArrayView now(bytes, sqlite3_column_bytes(statement, column));
+        if (!m_known || now != QByteArrayView(m_bytes)) {
+            m_bytes = now.toByteArray();
+            m_text = sqlite_direct::columnText(statement, column);
+            m_known = true;
+        }
+        return m_text;
+    }
+    std::optional<QString> optionalText(sqlite3_stmt *statement, int column)
+    {
+        if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+            return std::nullopt;
+        return text(statement, column);
+    }
+
+private:
+    QByteArray m_bytes;
+    QString m_text;
+    bool m_known = false;
+};
 
 // A JSON quantity as SaleItem reads it: missing 1, whole as it is, a real
 // truncated toward zero.
@@ -449,11 +474,12 @@ void eachSaleOfRows(sql::RawRows &sales, const PeriodTimeTest &period,
 {
     sqlite3_stmt *statement = sales.statement();
     LineCostReader lines(sqlite3_db_handle(statement));
+    RepeatedText location;
     SaleFigures sale;
     while (sales.next()) {
         if (!period.holds(statement, 0))
             continue;
-        sale.locationId = figureLocation(statement, 1);
+        sale.locationId = location.optionalText(statement, 1);
         sale.total = sqlite3_column_double(statement, 2);
         lines.read(statement, 3, sale.lines);
         each(sale);
@@ -594,11 +620,13 @@ void AppDatabase::eachMoneyFigure(MoneyTable table, const QString &bizId, const 
     const PeriodTimeTest period(in);
     sqlite3_stmt *raw = records.statement();
     MoneyFigure figure;
+    RepeatedText location;
+    RepeatedText category;
     while (records.next()) {
         if (!period.holds(raw, 0))
             continue;
-        figure.locationId = figureLocation(raw, 1);
-        figure.category = sqlite_direct::columnText(raw, 2);
+        figure.locationId = location.optionalText(raw, 1);
+        figure.category = category.text(raw, 2);
         figure.amount = sqlite3_column_double(raw, 3);
         figure.voided = sqlite3_column_int64(raw, 4) != 0;
         each(figure);
