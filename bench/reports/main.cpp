@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -115,7 +116,16 @@ struct ReportRun
     int pages = 0;
     double peakMiB = 0;
     double beforeMiB = 0;
+    double processCpu = 0; // every thread's CPU, the reader's and its helpers' included
 };
+
+// The CPU time of every thread of the process so far, in milliseconds.
+double processMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // SQLite alone over the same rows: how many and their sum.
 struct Floor
@@ -258,9 +268,11 @@ struct ReportsBench
         beat.start();
         heart.start();
         const double cpu = threadMs();
+        const double allCpu = processMs();
         QCoro::Task<void> task = buildInto(store.get(), job, &pdf, &error, &done);
         waitUntilLong([&] { return done; });
         r.uiCpu = threadMs() - cpu;
+        r.processCpu = processMs() - allCpu;
         QObject::disconnect(awake);
         QObject::disconnect(asleep);
         r.turn = longestTurn;
@@ -293,17 +305,17 @@ struct ReportsBench
 
     void printRun(const QString &what, int rows, const ReportRun &r, const Floor &floor)
     {
-        std::printf("%-44s %7d %6d %9.0f %8.1f %8.1f %8.1f %8.2f %8.0f %8.0f %9.1f %7lld\n", what.toUtf8().constData(),
-                    rows, r.pages, r.wall, r.uiCpu, r.stall, r.turn, r.pages ? r.wall / r.pages : 0.0, r.beforeMiB,
-                    r.peakMiB, floor.ms, floor.rows);
+        std::printf("%-44s %7d %6d %9.0f %8.1f %8.1f %8.1f %8.2f %8.0f %8.0f %9.1f %7lld %9.0f\n",
+                    what.toUtf8().constData(), rows, r.pages, r.wall, r.uiCpu, r.stall, r.turn,
+                    r.pages ? r.wall / r.pages : 0.0, r.beforeMiB, r.peakMiB, floor.ms, floor.rows, r.processCpu);
         std::fflush(stdout);
     }
 
     void header()
     {
-        std::printf("\n%-44s %7s %6s %9s %8s %8s %8s %8s %8s %8s %9s %7s\n", "report from the tap (buildReportPdf)",
+        std::printf("\n%-44s %7s %6s %9s %8s %8s %8s %8s %8s %8s %9s %7s %9s\n", "report from the tap (buildReportPdf)",
                     "rows", "pages", "wall ms", "ui cpu", "stall", "turn", "ms/page", "MiB bef", "MiB peak", "floor ms",
-                    "f.rows");
+                    "f.rows", "all cpu");
     }
 
     // The sales report at 7, 30, 90 and 365 days: the pages grow with the

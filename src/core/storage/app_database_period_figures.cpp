@@ -14,6 +14,7 @@
 #include "shared/models/finance.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QSqlDatabase>
 
 #include <algorithm>
@@ -61,12 +62,37 @@ private:
     QByteArray m_before; // the last day wholly inside, plus one
 };
 
-std::optional<QString> figureLocation(sqlite3_stmt *statement, int column)
+// A text column of a run of rows: a row holding the same text as the row
+// before gets the string made for that row instead of a new one (a
+// period's rows name a few locations and categories, over and over).
+class RepeatedText
 {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite_direct::columnText(statement, column);
-}
+public:
+    QString text(sqlite3_stmt *statement, int column)
+    {
+        if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
+            return sqlite_direct::columnText(statement, column);
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        const QByteArrayView now(bytes, sqlite3_column_bytes(statement, column));
+        if (!m_known || now != QByteArrayView(m_bytes)) {
+            m_bytes = now.toByteArray();
+            m_text = sqlite_direct::columnText(statement, column);
+            m_known = true;
+        }
+        return m_text;
+    }
+    std::optional<QString> optionalText(sqlite3_stmt *statement, int column)
+    {
+        if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+            return std::nullopt;
+        return text(statement, column);
+    }
+
+private:
+    QByteArray m_bytes;
+    QString m_text;
+    bool m_known = false;
+};
 
 // A JSON quantity as SaleItem reads it: missing 1, whole as it is, a real
 // truncated toward zero.
@@ -82,53 +108,382 @@ qint64 lineQuantity(sqlite3_stmt *statement, int column)
     }
 }
 
-// The sales' lines of a period (one row per line, a sale without lines one
-// row with no line), in getSales' order: the sales' index, each sale's
-// lines in turn. `lastIncluded`: the period's end is in it (the last
+// A JSON number as a line's quantity and as its cost read it.
+struct LineNumber
+{
+    qint64 qty = 1;
+    double cost = 0;
+};
+
+// The JSON text of a sale's lines, read for the keys the figures take.
+// Strict: anything outside JSON's own grammar, and anything this reading
+// leaves to SQLite, fails.
+class LinesText
+{
+public:
+    LinesText(const char *text, int size) : m_at(text), m_end(text + size) {}
+
+    void skipSpace()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+    bool take(char c)
+    {
+        skipSpace();
+        if (m_at < m_end && *m_at == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+    bool atEnd()
+    {
+        skipSpace();
+        return m_at == m_end;
+    }
+    bool at(char c)
+    {
+        skipSpace();
+        return m_at < m_end && *m_at == c;
+    }
+
+    // A key, after its opening quote: false for one with an escape in it
+    // (SQLite matches keys as written).
+    bool key(QByteArrayView *name)
+    {
+        const char *start = m_at;
+        bool escaped = false;
+        if (!stringBody(&escaped) || escaped)
+            return false;
+        *name = QByteArrayView(start, m_at - 1 - start);
+        return true;
+    }
+
+    // A number's text; `whole` when it has neither a fraction nor an exponent.
+    bool number(QByteArrayView *text, bool *whole)
+    {
+        skipSpace();
+        const char *start = m_at;
+        if (m_at < m_end && *m_at == '-')
+            ++m_at;
+        if (m_at == m_end || !isDigit(*m_at))
+            return false;
+        if (*m_at == '0')
+            ++m_at;
+        else
+            skipDigits();
+        *whole = true;
+        if (m_at < m_end && *m_at == '.') {
+            ++m_at;
+            if (m_at == m_end || !isDigit(*m_at))
+                return false;
+            skipDigits();
+            *whole = false;
+        }
+        if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
+            ++m_at;
+            if (m_at < m_end && (*m_at == '+' || *m_at == '-'))
+                ++m_at;
+            if (m_at == m_end || !isDigit(*m_at))
+                return false;
+            skipDigits();
+            *whole = false;
+        }
+        *text = QByteArrayView(start, m_at - start);
+        return true;
+    }
+
+    bool literal(QByteArrayView word)
+    {
+        skipSpace();
+        if (m_end - m_at < word.size() || QByteArrayView(m_at, word.size()) != word)
+            return false;
+        m_at += word.size();
+        return true;
+    }
+
+    // Any value, passed over.
+    bool skipValue(int depth = 0)
+    {
+        constexpr int kDeepest = 64;
+        skipSpace();
+        if (m_at == m_end || depth > kDeepest)
+            return false;
+        switch (*m_at) {
+        case '"': {
+            ++m_at;
+            bool escaped = false;
+            return stringBody(&escaped);
+        }
+        case '{':
+            ++m_at;
+            if (take('}'))
+                return true;
+            do {
+                bool escaped = false;
+                if (!take('"') || !stringBody(&escaped) || !take(':') || !skipValue(depth + 1))
+                    return false;
+            } while (take(','));
+            return take('}');
+        case '[':
+            ++m_at;
+            if (take(']'))
+                return true;
+            do {
+                if (!skipValue(depth + 1))
+                    return false;
+            } while (take(','));
+            return take(']');
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default: {
+            QByteArrayView text;
+            bool whole = false;
+            return number(&text, &whole);
+        }
+        }
+    }
+
+private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+    void skipDigits()
+    {
+        while (m_at < m_end && isDigit(*m_at))
+            ++m_at;
+    }
+
+    // A string after its opening quote, up to and past its closing one.
+    bool stringBody(bool *escaped)
+    {
+        while (m_at < m_end) {
+            const auto c = static_cast<unsigned char>(*m_at++);
+            if (c == '"')
+                return true;
+            if (c < 0x20)
+                return false;
+            if (c != '\\')
+                continue;
+            *escaped = true;
+            if (m_at == m_end)
+                return false;
+            switch (*m_at++) {
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                break;
+            case 'u':
+                if (m_end - m_at < 4 || !isHex(m_at[0]) || !isHex(m_at[1]) || !isHex(m_at[2]) || !isHex(m_at[3]))
+                    return false;
+                m_at += 4;
+                break;
+            default:
+                return false;
+            }
+        }
+        return false;
+    }
+
+    const char *m_at;
+    const char *m_end;
+};
+
+// A sale's lines' quantities and costs as SQLite's json_each gives them
+// with `value ->> 'qty'` and COALESCE(`->> 'cost_price'`, `->> 'costPrice'`).
+// The text this system writes (an array of objects, those keys once each,
+// holding numbers or null, no escapes in keys) is read here, whole numbers
+// directly; every other number is converted by SQLite (once per text), and
+// any other items text is read by SQLite whole, on the same connection,
+// so the figures are SQLite's reading of the text whichever way it went.
+class LineCostReader
+{
+public:
+    explicit LineCostReader(sqlite3 *db) : m_db(db) {}
+    ~LineCostReader()
+    {
+        sqlite3_finalize(m_lines);
+        sqlite3_finalize(m_number);
+    }
+    LineCostReader(const LineCostReader &) = delete;
+    LineCostReader &operator=(const LineCostReader &) = delete;
+
+    // The lines of the row's items column.
+    void read(sqlite3_stmt *row, int column, QList<SaleLineCost> &lines)
+    {
+        lines.clear();
+        if (sqlite3_column_type(row, column) == SQLITE_TEXT) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
+            if (text && readPlain(LinesText(text, sqlite3_column_bytes(row, column)), lines))
+                return;
+            lines.clear();
+        }
+        readBySqlite(sqlite3_column_value(row, column), lines);
+    }
+
+private:
+    bool readPlain(LinesText text, QList<SaleLineCost> &lines)
+    {
+        if (!text.take('['))
+            return false;
+        if (text.take(']'))
+            return text.atEnd();
+        do {
+            if (!text.take('{'))
+                return false;
+            std::optional<LineNumber> qty, costPrice, costPriceCamel;
+            bool seenQty = false, seenCost = false, seenCostCamel = false;
+            if (!text.take('}')) {
+                do {
+                    QByteArrayView name;
+                    if (!text.take('"') || !text.key(&name) || !text.take(':'))
+                        return false;
+                    std::optional<LineNumber> *target = nullptr;
+                    bool *seen = nullptr;
+                    if (name == "qty") {
+                        target = &qty;
+                        seen = &seenQty;
+                    } else if (name == "cost_price") {
+                        target = &costPrice;
+                        seen = &seenCost;
+                    } else if (name == "costPrice") {
+                        target = &costPriceCamel;
+                        seen = &seenCostCamel;
+                    }
+                    if (!target) {
+                        if (!text.skipValue())
+                            return false;
+                        continue;
+                    }
+                    // A key twice: which one counts is SQLite's to say.
+                    if (*seen)
+                        return false;
+                    *seen = true;
+                    if (text.literal("null"))
+                        continue;
+                    QByteArrayView digits;
+                    bool whole = false;
+                    if (!text.number(&digits, &whole))
+                        return false; // a text, a flag, a list or an object
+                    *target = numberOf(digits, whole);
+                } while (text.take(','));
+                if (!text.take('}'))
+                    return false;
+            }
+            SaleLineCost line;
+            line.qty = qty ? qty->qty : 1;
+            line.costPrice = costPrice ? costPrice->cost : costPriceCamel ? costPriceCamel->cost : 0;
+            lines.append(line);
+        } while (text.take(','));
+        return text.take(']') && text.atEnd();
+    }
+
+    LineNumber numberOf(QByteArrayView digits, bool whole)
+    {
+        // Up to 18 digits always fit in 64 bits; SQLite reads them as that integer.
+        constexpr qsizetype kSafeDigits = 18;
+        const bool negative = digits.startsWith('-');
+        if (whole && digits.size() - (negative ? 1 : 0) <= kSafeDigits) {
+            qint64 value = 0;
+            for (const char c : digits.sliced(negative ? 1 : 0))
+                value = value * 10 + (c - '0');
+            if (negative)
+                value = -value;
+            return {value, double(value)};
+        }
+        const auto known = m_numbers.constFind(QByteArray::fromRawData(digits.data(), digits.size()));
+        if (known != m_numbers.cend())
+            return *known;
+        if (!m_number)
+            m_number = prepare("SELECT ?1 ->> '$'");
+        sqlite3_reset(m_number);
+        if (sqlite3_bind_text(m_number, 1, digits.data(), int(digits.size()), SQLITE_STATIC) != SQLITE_OK)
+            sqlite_direct::failOn(m_db);
+        if (sqlite3_step(m_number) != SQLITE_ROW)
+            sqlite_direct::failOn(m_db);
+        const LineNumber number{lineQuantity(m_number, 0),
+                                sqlite3_column_type(m_number, 0) == SQLITE_NULL ? 0
+                                                                               : sqlite3_column_double(m_number, 0)};
+        sqlite3_reset(m_number);
+        m_numbers.insert(digits.toByteArray(), number);
+        return number;
+    }
+
+    void readBySqlite(sqlite3_value *items, QList<SaleLineCost> &lines)
+    {
+        if (!m_lines)
+            m_lines = prepare("SELECT j.value ->> 'qty', "
+                              "COALESCE(j.value ->> 'cost_price', j.value ->> 'costPrice') FROM json_each(?1) j");
+        sqlite3_reset(m_lines);
+        if (sqlite3_bind_value(m_lines, 1, items) != SQLITE_OK)
+            sqlite_direct::failOn(m_db);
+        int rc;
+        while ((rc = sqlite3_step(m_lines)) == SQLITE_ROW) {
+            const double cost = sqlite3_column_type(m_lines, 1) == SQLITE_NULL ? 0 : sqlite3_column_double(m_lines, 1);
+            lines.append({lineQuantity(m_lines, 0), cost});
+        }
+        if (rc != SQLITE_DONE) {
+            const std::runtime_error failure(sqlite3_errmsg(m_db));
+            sqlite3_reset(m_lines);
+            throw failure;
+        }
+        sqlite3_reset(m_lines);
+    }
+
+    sqlite3_stmt *prepare(const char *statement)
+    {
+        sqlite3_stmt *prepared = nullptr;
+        if (sqlite3_prepare_v2(m_db, statement, -1, &prepared, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            sqlite_direct::failOn(m_db);
+        }
+        return prepared;
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_lines = nullptr;  // a whole items text read by SQLite
+    sqlite3_stmt *m_number = nullptr; // one number read by SQLite
+    QHash<QByteArray, LineNumber> m_numbers;
+};
+
+// The sales of a period with their lines' text, in getSales' order (the
+// sales' index). `lastIncluded`: the period's end is in it (the last
 // slice's), else the slice ends before it.
 QString saleFiguresStatement(bool lastIncluded)
 {
-    return QStringLiteral("SELECT s.rowid, s.created_at, s.location_id, s.total, j.type, "
-                          "j.value ->> 'qty', "
-                          "COALESCE(j.value ->> 'cost_price', j.value ->> 'costPrice') "
-                          "FROM sales s LEFT JOIN json_each(s.items) j "
-                          "WHERE s.biz_id = ? AND s.voided = 0 "
-                          "AND s.created_at >= ? AND s.created_at %1 ? "
-                          "ORDER BY s.created_at DESC")
+    return QStringLiteral("SELECT created_at, location_id, total, items FROM sales "
+                          "WHERE biz_id = ? AND voided = 0 "
+                          "AND created_at >= ? AND created_at %1 ? "
+                          "ORDER BY created_at DESC")
         .arg(lastIncluded ? QStringLiteral("<=") : QStringLiteral("<"));
 }
 
-// Hands on each sale of `lines` (saleFiguresStatement's rows) whose time the
-// period holds, with its lines.
-void eachSaleOfLines(sql::RawRows &lines, const PeriodTimeTest &period,
-                     const std::function<void(const SaleFigures &)> &each)
+// Hands on each sale of `sales` (saleFiguresStatement's rows) whose time
+// the period holds, with its lines.
+void eachSaleOfRows(sql::RawRows &sales, const PeriodTimeTest &period,
+                    const std::function<void(const SaleFigures &)> &each)
 {
-    sqlite3_stmt *statement = lines.statement();
+    sqlite3_stmt *statement = sales.statement();
+    LineCostReader lines(sqlite3_db_handle(statement));
+    RepeatedText location;
     SaleFigures sale;
-    qint64 saleRow = 0;
-    bool open = false; // `sale` holds a sale of the period not yet handed on
-    bool skipping = false;
-    while (lines.next()) {
-        const qint64 row = sqlite3_column_int64(statement, 0);
-        if (!(open || skipping) || row != saleRow) {
-            if (open)
-                each(sale);
-            saleRow = row;
-            open = period.holds(statement, 1);
-            skipping = !open;
-            if (open) {
-                sale.locationId = figureLocation(statement, 2);
-                sale.total = sqlite3_column_double(statement, 3);
-                sale.lines.clear();
-            }
-        }
-        if (!open || sqlite3_column_type(statement, 4) == SQLITE_NULL)
+    while (sales.next()) {
+        if (!period.holds(statement, 0))
             continue;
-        const double cost = sqlite3_column_type(statement, 6) == SQLITE_NULL ? 0 : sqlite3_column_double(statement, 6);
-        sale.lines.append({lineQuantity(statement, 5), cost});
-    }
-    if (open)
+        sale.locationId = location.optionalText(statement, 1);
+        sale.total = sqlite3_column_double(statement, 2);
+        lines.read(statement, 3, sale.lines);
         each(sale);
+    }
 }
 
 // A period longer than a few weeks is read in slices of its time, each a
@@ -176,7 +531,7 @@ void AppDatabase::eachSaleFigures(const QString &bizId, const DateTime &from, co
     // transaction, whose rows another connection would not see).
     if (edges.size() <= 2 || sqlite3_get_autocommit(sqlite_direct::handleOf(db())) == 0) {
         sql::RawRows lines = rows(saleFiguresStatement(true), {bizId, fromText, toText});
-        eachSaleOfLines(lines, period, each);
+        eachSaleOfRows(lines, period, each);
         return;
     }
     // Each older slice read on a thread and a read-only connection of its
@@ -197,7 +552,7 @@ void AppDatabase::eachSaleFigures(const QString &bizId, const DateTime &from, co
                     [&](const QSqlDatabase &connection) {
                         sql::RawRows lines = sql::readRows(connection, saleFiguresStatement(false),
                                                            {bizId, edges[k], edges[k + 1]});
-                        eachSaleOfLines(lines, period,
+                        eachSaleOfRows(lines, period,
                                         [target](const SaleFigures &sale) { target->sales.push_back(sale); });
                     },
                     OwnConnection::readOnly);
@@ -213,7 +568,7 @@ void AppDatabase::eachSaleFigures(const QString &bizId, const DateTime &from, co
     std::exception_ptr failure;
     try {
         sql::RawRows lines = rows(saleFiguresStatement(true), {bizId, edges[slices - 1], edges[slices]});
-        eachSaleOfLines(lines, period, each);
+        eachSaleOfRows(lines, period, each);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -265,11 +620,13 @@ void AppDatabase::eachMoneyFigure(MoneyTable table, const QString &bizId, const 
     const PeriodTimeTest period(in);
     sqlite3_stmt *raw = records.statement();
     MoneyFigure figure;
+    RepeatedText location;
+    RepeatedText category;
     while (records.next()) {
         if (!period.holds(raw, 0))
             continue;
-        figure.locationId = figureLocation(raw, 1);
-        figure.category = sqlite_direct::columnText(raw, 2);
+        figure.locationId = location.optionalText(raw, 1);
+        figure.category = category.text(raw, 2);
         figure.amount = sqlite3_column_double(raw, 3);
         figure.voided = sqlite3_column_int64(raw, 4) != 0;
         each(figure);

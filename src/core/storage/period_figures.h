@@ -1,8 +1,9 @@
 #pragma once
 
 // What a period's totals add up, read from the rows' columns (and a sale's
-// lines from its JSON by SQLite) without making each record whole: the
-// profit and loss and cash flow of a year read 150,000 rows this way.
+// lines' quantities and costs from its lines' text, as SQLite reads them)
+// without making each record whole: the profit and loss and cash flow of a
+// year read 150,000 rows this way.
 //
 //     double revenue = 0;
 //     store.eachSaleFigures(bizId, window.from, window.to, bounds,

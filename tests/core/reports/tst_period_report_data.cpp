@@ -582,6 +582,100 @@ private Q_SLOTS:
         QCOMPARE(got, want);
     }
 
+    // A sale's lines give the quantity and cost SQLite reads from the stored
+    // text (a missing or null quantity 1, a fraction cut toward zero, the
+    // cost from "cost_price", else "costPrice", else 0), whatever its form:
+    // as this system writes it, as other versions and hands wrote it, and
+    // text that is no list of objects at all; on the store's connection and
+    // on the readers of a long period's older parts alike. Text SQLite
+    // cannot read fails the read.
+    void saleLinesAsStored_data()
+    {
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QString>("lines"); // each line "qty x cost"; "error": the read fails
+        QTest::newRow("as written") << QStringLiteral(
+            "[{\"cost_price\":410,\"id\":\"a\",\"is_service\":false,\"name\":\"Rice\",\"price\":500,\"qty\":3,"
+            "\"staff_id\":null,\"staff_name\":null,\"total\":1500},{\"cost_price\":0,\"id\":\"b\",\"qty\":1}]")
+                                    << QStringLiteral("3x410 1x0");
+        QTest::newRow("spaces, fractions") << QStringLiteral("[ {\"qty\" : 2 , \"cost_price\" : 1333.33 } ,\n"
+                                                             "\t{\"qty\":1,\"cost_price\":0.1}\r\n]")
+                                           << QStringLiteral("2x1333.33 1x0.1");
+        QTest::newRow("exponents, signs") << QStringLiteral(
+            "[{\"qty\":1e1,\"cost_price\":-2.5E-1},{\"qty\":-0,\"cost_price\":-0},{\"qty\":-3,\"cost_price\":2E+2}]")
+                                          << QStringLiteral("10x-0.25 0x0 -3x200");
+        QTest::newRow("fractional quantities") << QStringLiteral("[{\"qty\":2.7,\"cost_price\":10},{\"qty\":-1.5,\"cost_price\":10}]")
+                                               << QStringLiteral("2x10 -1x10");
+        QTest::newRow("missing and null") << QStringLiteral(
+            "[{\"cost_price\":5},{\"qty\":null,\"costPrice\":7},{\"qty\":4,\"cost_price\":null,\"costPrice\":8},{\"qty\":2},{}]")
+                                          << QStringLiteral("1x5 1x7 4x8 2x0 1x0");
+        QTest::newRow("both cost keys") << QStringLiteral("[{\"qty\":1,\"costPrice\":9,\"cost_price\":3}]")
+                                        << QStringLiteral("1x3");
+        QTest::newRow("the keys inside other values") << QStringLiteral(
+            "[{\"units\":[{\"qty\":9,\"cost_price\":99}],\"meta\":{\"qty\":8,\"x\":[true,false,null,-1.5e3]},"
+            "\"name\":\"q \\\"qty\\\": 7, {[ \\\\ \\/ \\u20A6\",\"qty\":2,\"cost_price\":6}]")
+                                                      << QStringLiteral("2x6");
+        QTest::newRow("other text in names") << QStringLiteral("[{\"name\":\"Garri ₦ Ọ̀ṣun\",\"n\\u0061me\":\"x\",\"qty\":5,\"cost_price\":6}]")
+                                             << QStringLiteral("5x6");
+        QTest::newRow("a key twice") << QStringLiteral("[{\"qty\":2,\"qty\":5,\"cost_price\":1}]")
+                                     << QStringLiteral("2x1");
+        QTest::newRow("texts and flags") << QStringLiteral(
+            "[{\"qty\":\"3\",\"cost_price\":\"250\"},{\"qty\":true,\"cost_price\":false},{\"qty\":[2],\"cost_price\":{\"a\":1}}]")
+                                         << QStringLiteral("3x250 1x0 0x0");
+        QTest::newRow("long whole numbers") << QStringLiteral(
+            "[{\"qty\":1,\"cost_price\":999999999999999999},{\"qty\":1,\"cost_price\":9223372036854775807},"
+            "{\"qty\":1,\"cost_price\":12345678901234567890}]")
+                                            << QStringLiteral("1x1e+18 1x9223372036854776000 1x12345678901234567000");
+        QTest::newRow("an object of lines") << QStringLiteral("{\"a\":{\"qty\":2,\"cost_price\":3},\"b\":{\"qty\":1}}")
+                                            << QStringLiteral("2x3 1x0");
+        QTest::newRow("no objects") << QStringLiteral("[5,null,[1,2],{}]") << QStringLiteral("1x0 1x0 1x0 1x0");
+        QTest::newRow("no lines") << QStringLiteral(" [ ] ") << QString();
+        QTest::newRow("a number alone") << QStringLiteral("7") << QStringLiteral("1x0");
+        QTest::newRow("a comma too many") << QStringLiteral("[{\"qty\":2,\"cost_price\":1},]") << QStringLiteral("error");
+        QTest::newRow("text after the list") << QStringLiteral("[{\"qty\":2}] x") << QStringLiteral("error");
+        QTest::newRow("a tab inside a name") << QStringLiteral("[{\"name\":\"a\tb\",\"qty\":2}]")
+                                             << QStringLiteral("error");
+        QTest::newRow("a text line") << QStringLiteral("[\"rice\"]") << QStringLiteral("error");
+    }
+    void saleLinesAsStored()
+    {
+        QFETCH(QString, items);
+        QFETCH(QString, lines);
+        StoreFixture f;
+        {
+            // The same lines in this month and in the oldest part of a year.
+            Transaction tx(*f.db);
+            auto sql = f.sql();
+            for (const char *time : {"2025-03-05T12:00:00.000", "2024-04-20T12:00:00.000"}) {
+                const Sale s = sale(f.bizId, generateId(), {stockLine(kRice, 1, 500, 410)}, PaymentMode::cash, time);
+                sql.insert(QStringLiteral("sales"), s.toJson());
+                sql.exec(QStringLiteral("UPDATE sales SET items = ? WHERE id = ?"), {items, s.id});
+            }
+            tx.commit();
+        }
+        const auto linesOf = [&f](const ReportRange &range) {
+            const ReportWindow window = reportWindow(ReportPeriod::custom, range);
+            const PeriodBounds bounds = reportBounds(ReportPeriod::custom, range);
+            QStringList got;
+            f.db->eachSaleFigures(f.bizId, window.from, window.to, bounds, [&got](const SaleFigures &s) {
+                QStringList text;
+                for (const SaleLineCost &line : s.lines)
+                    text << QStringLiteral("%1x%2").arg(line.qty).arg(line.costPrice, 0, 'g',
+                                                                      QLocale::FloatingPointShortest);
+                got << text.join(QLatin1Char(' '));
+            });
+            return got;
+        };
+        const ReportRange month{QDate(2025, 3, 1), QDate(2025, 3, 14)};
+        const ReportRange year{QDate(2024, 3, 15), QDate(2025, 3, 14)};
+        if (lines == QStringLiteral("error")) {
+            QVERIFY_THROWS_EXCEPTION(std::exception, linesOf(month));
+            QVERIFY_THROWS_EXCEPTION(std::exception, linesOf(year));
+            return;
+        }
+        QCOMPARE(linesOf(month), QStringList{lines});
+        QCOMPARE(linesOf(year), (QStringList{lines, lines}));
+    }
+
     // The profit and loss and the cash flow, plain and by branch, add up to
     // the same figures as the records read whole and added one by one, over
     // periods whose edges cut through the records.
