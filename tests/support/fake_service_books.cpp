@@ -433,18 +433,6 @@ FakeService::Reply withBatchEvents(FakeService &service, const FakeService::Requ
     if (request.method == "GET" || segments.size() < 4 || segments.at(0) != QLatin1String("api")
         || segments.at(1) != QLatin1String("inventory"))
         return serve();
-    // Each batch's quantity before the call.
-    QHash<QString, qint64> before;
-    for (const QJsonObject &item : service.collection(kInventory)) {
-        for (const QJsonValue &batch : item.value(QLatin1String("batches")).toArray())
-            before.insert(batch.toObject().value(QLatin1String("id")).toString(),
-                          batch.toObject().value(QLatin1String("qty")).toInteger());
-    }
-    const FakeService::Reply reply = serve();
-    if (reply.status < 200 || reply.status >= 300)
-        return reply;
-
-    const QJsonObject body = request.jsonObject();
     const QString last = segments.constLast();
     const bool pushed = request.method == "POST" && segments.size() == 4 && last == QLatin1String("batches");
     const bool deducted = request.method == "POST" && segments.size() == 4 && last == QLatin1String("deduct");
@@ -453,8 +441,39 @@ FakeService::Reply withBatchEvents(FakeService &service, const FakeService::Requ
         && last == QLatin1String("transfer");
     const bool corrected = request.method == "PATCH" && segments.size() == 4 && segments.at(2) == QLatin1String("batches");
     if (!pushed && !deducted && !lost && !moved && !corrected)
+        return serve();
+
+    // Each of these calls changes the batches of one item only: the item
+    // its path names, or the one holding the batch its path names. Only
+    // that item is looked at, before and after, so a call costs the same
+    // whatever the size of the stock.
+    const auto batchesOf = [](const QJsonObject &item) { return item.value(QLatin1String("batches")).toArray(); };
+    QString itemId;
+    QHash<QString, qint64> before; // each of its batches' quantity before the call
+    {
+        const QList<QJsonObject> items = service.collection(kInventory);
+        const QString batchId = moved || corrected ? segments.at(3) : QString();
+        for (const QJsonObject &item : items) {
+            if (batchId.isEmpty() && item.value(QLatin1String("id")).toString() != segments.at(2))
+                continue;
+            const QJsonArray batches = batchesOf(item);
+            const bool holds = batchId.isEmpty() || std::any_of(batches.begin(), batches.end(), [&](const QJsonValue &b) {
+                                   return b.toObject().value(QLatin1String("id")).toString() == batchId;
+                               });
+            if (!holds)
+                continue;
+            itemId = item.value(QLatin1String("id")).toString();
+            for (const QJsonValue &batch : batches)
+                before.insert(batch.toObject().value(QLatin1String("id")).toString(),
+                              batch.toObject().value(QLatin1String("qty")).toInteger());
+            break;
+        }
+    }
+    const FakeService::Reply reply = serve();
+    if (reply.status < 200 || reply.status >= 300 || itemId.isEmpty())
         return reply;
 
+    const QJsonObject body = request.jsonObject();
     const auto [staffId, staffName] = actor(service, userId);
     const QString now = nowLocal().toIso();
     const auto event = [&](const QString &kind, qint64 qty, const QJsonValue &from, const QJsonValue &to,
@@ -479,53 +498,51 @@ FakeService::Reply withBatchEvents(FakeService &service, const FakeService::Requ
         lossNote = note.isEmpty() ? reason : reason + QStringLiteral(" — ") + note;
     }
     QList<QJsonObject> items = service.collection(kInventory);
-    bool anyEvent = false;
-    for (QJsonObject &item : items) {
-        QJsonArray batches = item.value(QLatin1String("batches")).toArray();
-        bool changed = false;
-        for (qsizetype i = 0; i < batches.size(); ++i) {
-            QJsonObject batch = batches.at(i).toObject();
-            const QString id = batch.value(QLatin1String("id")).toString();
-            const qint64 qty = batch.value(QLatin1String("qty")).toInteger();
-            const QJsonValue location = batch.value(QLatin1String("location"));
-            QJsonObject happened;
-            if (!before.contains(id)) {
-                // A new batch: received, unless the service made it as the
-                // target of a transfer (the source's event tells the move).
-                if (pushed && id == body.value(QLatin1String("id")).toString()) {
-                    const QString supplier = body.value(QLatin1String("supplier_name")).toString();
-                    happened = event(QStringLiteral("received"), qty, QJsonValue(), location,
-                                     supplier.isEmpty() ? QString() : QStringLiteral("Received from ") + supplier);
-                }
-            } else if (const qint64 was = before.value(id); qty != was) {
-                if (corrected)
-                    happened = event(QStringLiteral("adjusted"), std::llabs(was - qty), location, QJsonValue(),
-                                     QStringLiteral("Batch quantity: %1 → %2").arg(was).arg(qty));
-                else if (qty < was && deducted)
-                    happened = event(body.value(QLatin1String("kind")).toString(QStringLiteral("sold")), was - qty,
-                                     location, QJsonValue(), body.value(QLatin1String("note")).toString());
-                else if (qty < was && lost)
-                    happened = event(lossKind, was - qty, location, QJsonValue(), lossNote);
-                else if (qty < was && moved)
-                    happened = event(QStringLiteral("transferred"), was - qty, location,
-                                     body.value(QLatin1String("to_location_id")),
-                                     body.value(QLatin1String("note")).toString());
+    QJsonObject *item = withId(items, itemId);
+    if (!item)
+        return reply;
+    QJsonArray batches = batchesOf(*item);
+    bool changed = false;
+    for (qsizetype i = 0; i < batches.size(); ++i) {
+        QJsonObject batch = batches.at(i).toObject();
+        const QString id = batch.value(QLatin1String("id")).toString();
+        const qint64 qty = batch.value(QLatin1String("qty")).toInteger();
+        const QJsonValue location = batch.value(QLatin1String("location"));
+        QJsonObject happened;
+        if (!before.contains(id)) {
+            // A new batch: received, unless the service made it as the
+            // target of a transfer (the source's event tells the move).
+            if (pushed && id == body.value(QLatin1String("id")).toString()) {
+                const QString supplier = body.value(QLatin1String("supplier_name")).toString();
+                happened = event(QStringLiteral("received"), qty, QJsonValue(), location,
+                                 supplier.isEmpty() ? QString() : QStringLiteral("Received from ") + supplier);
             }
-            if (happened.isEmpty())
-                continue;
-            QJsonArray events = batch.value(QLatin1String("events")).toArray();
-            events.append(happened);
-            batch.insert(QStringLiteral("events"), events);
-            batches.replace(i, batch);
-            changed = true;
+        } else if (const qint64 was = before.value(id); qty != was) {
+            if (corrected)
+                happened = event(QStringLiteral("adjusted"), std::llabs(was - qty), location, QJsonValue(),
+                                 QStringLiteral("Batch quantity: %1 → %2").arg(was).arg(qty));
+            else if (qty < was && deducted)
+                happened = event(body.value(QLatin1String("kind")).toString(QStringLiteral("sold")), was - qty,
+                                 location, QJsonValue(), body.value(QLatin1String("note")).toString());
+            else if (qty < was && lost)
+                happened = event(lossKind, was - qty, location, QJsonValue(), lossNote);
+            else if (qty < was && moved)
+                happened = event(QStringLiteral("transferred"), was - qty, location,
+                                 body.value(QLatin1String("to_location_id")),
+                                 body.value(QLatin1String("note")).toString());
         }
-        if (changed) {
-            item.insert(QStringLiteral("batches"), batches);
-            anyEvent = true;
-        }
+        if (happened.isEmpty())
+            continue;
+        QJsonArray events = batch.value(QLatin1String("events")).toArray();
+        events.append(happened);
+        batch.insert(QStringLiteral("events"), events);
+        batches.replace(i, batch);
+        changed = true;
     }
-    if (anyEvent)
+    if (changed) {
+        item->insert(QStringLiteral("batches"), batches);
         service.setCollection(kInventory, items);
+    }
     return reply;
 }
 

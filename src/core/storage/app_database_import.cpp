@@ -114,6 +114,14 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
         } catch (const std::exception &e) {
             qWarning() << "import: savepoints stay in temporary files:" << e.what();
         }
+        try {
+            // No part's commit copies the write-ahead log into the file (two
+            // waits for the disk each time the log has grown): the log is
+            // copied once, at the import's end, here.
+            sql::exec(db, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        } catch (const std::exception &e) {
+            qWarning() << "import: the parts copy the log into the file:" << e.what();
+        }
         // A part's commit does not wait for the disk (synchronous=NORMAL
         // keeps the file whole; a power cut can take only the last parts,
         // whose rows are then not imported and none of them pushed). The
@@ -186,6 +194,16 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
                 sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
             } catch (const std::exception &e) {
                 qWarning() << "import: the parts stored could not be flushed:" << e.what();
+            }
+        }
+        if (at > 0) {
+            // The parts' log copied into the file as far as no reader needs
+            // it, so that no commit of the store's own connection has it to
+            // do.
+            try {
+                sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            } catch (const std::exception &e) {
+                qWarning() << "import: the write-ahead log was not copied into the file:" << e.what();
             }
         }
     });

@@ -288,18 +288,6 @@ const QString kRestoredSession = QStringLiteral("INSERT OR REPLACE INTO session 
 // Names the restore's own connections.
 const QString kRestorePurpose = QStringLiteral("restore");
 
-// Copies the write-ahead log into the file as far as no reader needs it.
-void copyLogIntoFile(QString filePath)
-{
-    onOwnConnection(filePath, kRestorePurpose, [](const QSqlDatabase &db) {
-        try {
-            sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-        } catch (const std::exception &e) {
-            qWarning() << "restore: the write-ahead log was not copied into the file:" << e.what();
-        }
-    });
-}
-
 // What the wipe on a connection of its own came to.
 struct WipeOutcome
 {
@@ -777,7 +765,7 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
     }
 
     {
-        QFuture<void> copied = QtConcurrent::run(&copyLogIntoFile, filePath());
+        QFuture<void> copied = QtConcurrent::run([path = filePath()] { copyLogIntoFile(path, kRestorePurpose); });
         co_await copied;
     }
     stopIfStoreGone(*state);

@@ -2,16 +2,21 @@
 
 #include "core/api/api_error.h"
 #include "core/storage/background.h"
+#include "core/storage/own_connection.h"
+#include "core/storage/sqlite_direct.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/number_text.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
 
@@ -226,20 +231,69 @@ QString syncAuditFailureLine(const QString &errorText)
     return QStringLiteral("activity log entry: ") + errorText;
 }
 
+namespace {
+
+// The frames the write-ahead log holds after a commit, noted instead of
+// copied into the file there and then.
+int noteLogFrames(void *frames, sqlite3 *, const char *, int count)
+{
+    *static_cast<int *>(frames) = count;
+    return SQLITE_OK;
+}
+
+QCoro::Task<> copyLog(std::shared_ptr<SyncState> state, QString filePath)
+{
+    {
+        QFuture<void> copied = QtConcurrent::run([filePath] { copyLogIntoFile(filePath, QStringLiteral("log_copy")); });
+        co_await copied;
+    }
+    state->copyingLog = false;
+}
+
+// Copies the write-ahead log into the file on a worker's connection of its
+// own, unless a copy is going already; counted as background work.
+void copyLogOffThread(AppDatabase &database)
+{
+    const std::shared_ptr<SyncState> state = database.syncState();
+    if (state->copyingLog)
+        return;
+    state->copyingLog = true;
+    background::afterCommit(database, [state, filePath = database.filePath()] { return copyLog(state, filePath); });
+}
+
+} // namespace
+
 void withRelaxedFlush(AppDatabase &database, const std::function<void()> &write)
 {
+    if (database.inTransaction()) {
+        write();
+        return;
+    }
     StoreSql sql(database);
-    const int level = database.inTransaction() ? 0 : sql.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+    const int level = sql.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+    // The log's length at which SQLite copies it within a commit (none
+    // while a restore holds that back).
+    const int copyAt = sql.scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt();
+    sqlite3 *handle = sqlite_direct::handleOf(sql.connection());
+    int frames = 0;
     if (level > 1)
         sql.exec(QStringLiteral("PRAGMA synchronous = 1"));
-    const auto restore = qScopeGuard([&sql, level] {
-        if (level <= 1)
-            return;
-        try {
-            sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
-        } catch (const std::exception &e) {
-            qWarning() << "the flush level could not be set back:" << e.what();
-        }
-    });
-    write();
+    if (copyAt > 0)
+        sqlite3_wal_hook(handle, noteLogFrames, &frames);
+    {
+        const auto restore = qScopeGuard([&sql, handle, level, copyAt] {
+            if (copyAt > 0)
+                sqlite3_wal_autocheckpoint(handle, copyAt);
+            if (level <= 1)
+                return;
+            try {
+                sql.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level));
+            } catch (const std::exception &e) {
+                qWarning() << "the flush level could not be set back:" << e.what();
+            }
+        });
+        write();
+    }
+    if (copyAt > 0 && frames >= copyAt)
+        copyLogOffThread(database);
 }

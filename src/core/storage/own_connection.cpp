@@ -1,6 +1,9 @@
 #include "core/storage/own_connection.h"
 
+#include "core/storage/sql_query.h"
+
 #include <QAtomicInteger>
+#include <QDebug>
 #include <QSqlDatabase>
 
 namespace {
@@ -28,4 +31,16 @@ bool onOwnConnection(const QString &filePath, const QString &purpose,
     }
     QSqlDatabase::removeDatabase(name);
     return opened;
+}
+
+void copyLogIntoFile(const QString &filePath, const QString &purpose)
+{
+    onOwnConnection(filePath, purpose, [&purpose](const QSqlDatabase &db) {
+        try {
+            sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const std::exception &e) {
+            qWarning().noquote() << purpose + QStringLiteral(": the write-ahead log was not copied into the file:")
+                                 << e.what();
+        }
+    });
 }

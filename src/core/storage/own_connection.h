@@ -19,3 +19,9 @@ enum class OwnConnection { readWrite, readOnly };
 bool onOwnConnection(const QString &filePath, const QString &purpose,
                      const std::function<void(const QSqlDatabase &)> &work,
                      OwnConnection mode = OwnConnection::readWrite);
+
+// Copies the write-ahead log of `filePath` into the file as far as no
+// reader needs it (a passive checkpoint), on a connection of its own on the
+// calling thread: the copy and its waits for the disk happen there, not in
+// a commit of the connection that wrote the log.
+void copyLogIntoFile(const QString &filePath, const QString &purpose);

@@ -57,6 +57,9 @@ protected:
 // waiting for the disk (synchronous=NORMAL: the file stays whole, a power
 // cut may take only the last commits), then sets the level back: for writes
 // that are cheap to lose, such as the time of a pull or the marks of rows
-// the service took (lost, they only have the row sent again). Inside a
-// transaction the level cannot change: `write` then runs as it is.
+// the service took (lost, they only have the row sent again). Nor does such
+// a commit copy the write-ahead log into the file once the log has grown
+// (SQLite's checkpoint, which waits for the disk twice): the copy goes to a
+// worker. Inside a transaction nothing of this can change: `write` then
+// runs as it is.
 void withRelaxedFlush(AppDatabase &database, const std::function<void()> &write);

@@ -164,6 +164,10 @@ struct SyncState
     bool retrying = false; // a retry run is going
     bool pulling = false;  // a pull is going
     bool paused = false;   // a restore or a reset holds both back
+
+    // A copy of the write-ahead log into the file is going on a worker
+    // (copyLogOffThread).
+    bool copyingLog = false;
 };
 
 // Registers the change function on the connection and creates the

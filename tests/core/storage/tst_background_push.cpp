@@ -3,9 +3,11 @@
 #include "core/storage/transaction.h"
 #include "shared/models/customer.h"
 #include "support/store_fixture.h"
+#include "support/worker_hold.h"
 
 #include <QCoro/QCoroSignal>
 
+#include <QFile>
 #include <QTest>
 
 // A push marks a row synced only with what the service received; pushes of
@@ -462,6 +464,55 @@ private Q_SLOTS:
                          {.changesOnly = true, .rowWasSynced = rowWasSynced});
         QVERIFY(f.waitForBackground());
         QCOMPARE(synced(f), rowWasSynced ? 1 : 0);
+    }
+
+    void theMarksLeaveTheLogCopyToAWorker_data()
+    {
+        QTest::addColumn<int>("copyAt");
+        QTest::newRow("log copied past one frame") << 1;
+        QTest::newRow("copies held back (a restore)") << 0;
+    }
+
+    // The marks of rows the service took are committed on this thread; the
+    // copy of the grown write-ahead log into the file (waits for the disk)
+    // is a worker's, never the mark's commit's, and SQLite's own setting is
+    // as it was after each mark.
+    void theMarksLeaveTheLogCopyToAWorker()
+    {
+        QFETCH(int, copyAt);
+        StoreFixture f;
+        QStringList ids;
+        for (int i = 0; i < 20; ++i) {
+            Customer c = customerWithPhone(f.bizId, QStringLiteral("080%1").arg(i));
+            c.id = QStringLiteral("c-%1").arg(i);
+            f.db->upsertCustomer(c);
+            ids << c.id;
+        }
+        QVERIFY(f.waitForBackground());
+        f.sql().exec(QStringLiteral("UPDATE customers SET synced = 0"));
+        f.sql().exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(copyAt));
+        f.sql().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const QString path = f.db->filePath();
+        const auto fileBytes = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = fileBytes();
+        QVERIFY(!before.isEmpty());
+        {
+            WorkerHold hold;
+            QVERIFY(hold.holding());
+            QStringList log;
+            for (const QString &id : std::as_const(ids))
+                background::push(*f.db, kCustomers, id, {}, loggedSend(&log, id, nullptr));
+            QTRY_COMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE synced = 1")).toInt(),
+                         int(ids.size()));
+            QCOMPARE(fileBytes(), before);
+            QCOMPARE(f.sql().scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), copyAt);
+        }
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(fileBytes() != before, copyAt > 0);
+        QCOMPARE(f.sql().scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), copyAt);
     }
 };
 
