@@ -494,7 +494,7 @@ public:
 
     // Batches holding stock, of the business's items that are not archived.
     QList<InventoryBatch> getAllBatches(const QString &bizId);
-    // getInventory and getAllBatches for the interface thread, read together
+    // getInventory and getAllBatches (in their orders) for the interface thread, read together
     // on a read-only connection of its own on a worker thread
     // (app_database_stock_reads.cpp), so the stock screens never hold the
     // screen for thousands of rows. With `unitsAt`, each serialized item

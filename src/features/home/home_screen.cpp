@@ -212,6 +212,11 @@ QCoro::Task<void> HomeScreen::readFigures(QPointer<HomeScreen> self, quint64 gen
         // The lists are shared, not copied; the raw materials leave on the
         // worker, as do the records once used (freeing them is work too).
         const bool withProducts = business && (restaurant || business->modules.contains(QStringLiteral("inventory")));
+        // The items and customers read on workers at sign-in come first
+        // (each announces itself, which makes a later read anyway).
+        std::function<bool()> stillWanted = [self, generation] { return self && generation == self->m_generation; };
+        if (!co_await home::listsArrived(data, withProducts, std::move(stillWanted)))
+            co_return;
         const QList<InventoryItem> products =
             withProducts ? data.scopedInventoryProvider().value() : QList<InventoryItem>();
         const QList<Customer> customers = data.customersProvider().value();
@@ -342,9 +347,13 @@ void HomeScreen::rebuild()
     // reads as empty, figures not worked out yet or failed as none).
     static const home::HomeFigures noFigures;
     const home::HomeFigures &figures = m_figures ? *m_figures : noFigures;
+    // The items and customers read at sign-in may still be on their way:
+    // their tiles say so until they come.
+    const bool productsArriving = (flags.inventory || flags.restaurant) && data.scopedInventoryProvider().arriving();
+    const bool customersArriving = data.customersProvider().arriving();
     QList<InventoryItem> products;
     if (flags.inventory || flags.restaurant) {
-        products = data.scopedInventoryProvider().value();
+        products = data.scopedInventoryProvider().valueOrHeld();
         const auto raw = [](const InventoryItem &item) { return item.isRawMaterial; };
         if (std::any_of(products.cbegin(), products.cend(), raw)) // else shared, not copied
             products.removeIf(raw);
@@ -358,7 +367,7 @@ void HomeScreen::rebuild()
     const double daySales = figures.daySales;
     double owed = 0;
     int owing = 0;
-    for (const Customer &customer : data.customersProvider().value()) {
+    for (const Customer &customer : data.customersProvider().valueOrHeld()) {
         if (customer.totalOwed > 0) {
             owed += customer.totalOwed;
             ++owing;
@@ -370,11 +379,14 @@ void HomeScreen::rebuild()
         if (const auto &settings = data.posSettingsProvider().value())
             currentFloat = settings->currentFloat;
     }
-    const home::FirstTile first = home::firstTile(flags, products, activeServices, currentFloat, agentCount);
+    home::FirstTile first = home::firstTile(flags, products, activeServices, currentFloat, agentCount);
+    if (productsArriving)
+        first = {first.label, home::figureLoading, {home::figuresLoading, QColor()}};
     const QString owedLabel = data.effectiveLocationIdProvider() ? QStringLiteral("Customers Owe (All Branches)")
                                                                  : QStringLiteral("Customers Owe");
-    const QString owedValue = formatNaira(owed);
-    const QString owedSub = QStringLiteral("%1 customer%2").arg(owing).arg(owing == 1 ? "" : "s");
+    const QString owedValue = customersArriving ? home::figureLoading : formatNaira(owed);
+    const QString owedSub = customersArriving ? home::figuresLoading
+                                              : QStringLiteral("%1 customer%2").arg(owing).arg(owing == 1 ? "" : "s");
     const QString daySalesValue = formatNaira(daySales);
     const QString stripCaption = home::stripCaption(figures.paidToday, flags.pos, agentCount);
     const QString tipText = QStringLiteral("💡 ") + getDailyTip();
@@ -400,7 +412,7 @@ void HomeScreen::rebuild()
     const auto showSecond = [&](StatCard *card) {
         if (flags.owner && !m_figures && reading()) {
             // Nothing worked out yet: no figure rather than a wrong one.
-            card->setValue(QStringLiteral("…"));
+            card->setValue(home::figureLoading);
             if (card->subLabel()->text() != home::figuresLoading)
                 card->setSub(home::figuresLoading, std::nullopt);
         } else if (flags.owner) {
