@@ -1287,12 +1287,18 @@ void SharedData::readAhead()
     if (items.isStale() && batches.isStale()) {
         // The scope's warehouses (a few rows) are read here, before the
         // batches wait: a first read of them marks the batches out of date.
+        auto &locations = allLocationsProvider();
+        const bool firstRead = locations.isStale();
         QSet<QString> warehouses;
         if (!m_effectiveLocation) {
-            for (const Location &location : allLocationsProvider().value()) {
+            for (const Location &location : locations.value()) {
                 if (location.isWarehouse())
                     warehouses.insert(location.id);
             }
+        }
+        if (firstRead) {
+            locations.setChangeCheck(check);
+            locations.checkAtFirstRead();
         }
         items.setChangeCheck(check);
         batches.setChangeCheck(check);

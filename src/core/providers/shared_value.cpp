@@ -139,8 +139,7 @@ void SharedList::arrivalFailed(quint64 generation)
 {
     if (!m_arriving || !isCurrent(generation))
         return;
-    m_arriving = false;
-    markStale(false);
+    markStale(false); // tells whoever waits
 }
 
 void SharedList::reloadIfWatched()

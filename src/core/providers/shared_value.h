@@ -90,6 +90,9 @@ public:
     bool arriving() const { return m_arriving; }
     // The read elsewhere failed: the list loads on its next read.
     void arrivalFailed(quint64 generation);
+    // A list loaded ahead of its first reader: that first read looks at
+    // the tables once (as arrive() does), so it sees what a first load would.
+    void checkAtFirstRead() { m_checkAtRead = m_status == LoadStatus::loaded && !m_stale; }
     // How the list tells whether its tables were written since a change
     // counter (the container's store; without it, an arrived value is
     // taken as it is).

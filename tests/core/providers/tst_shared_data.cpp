@@ -18,6 +18,7 @@
 #include "core/storage/sale_recording.h"
 #include "core/storage/transaction.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QSet>
 #include <QSignalSpy>
@@ -902,6 +903,30 @@ private Q_SLOTS:
         }
         QCOMPARE(byId(d.scopedInventoryProvider().value(), QStringLiteral("item-beans")).qty, 6);
         QCOMPARE(byId(d.scopedInventoryProvider().value(), salerows::kRice).sellingPrice, 950.0);
+    }
+
+    // A read ahead that fails (here the file cannot be opened by a second
+    // connection) lets whoever waits go on; the list is read here when
+    // wanted.
+    void aFailedReadAheadLoadsWhenRead()
+    {
+        WorkerHold hold;
+        QVERIFY(hold.holding());
+        Setup s;
+        auto &customers = s.data->customersProvider();
+        QVERIFY(customers.arriving());
+        QSignalSpy told(&customers, &SharedValue::changed);
+        const QString file = s.f.dir.filePath(QStringLiteral("tovra.db"));
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+        hold.release();
+        QTRY_VERIFY(!customers.arriving());
+        QVERIFY(!s.data->inventoryProvider().arriving());
+        QVERIFY(!s.data->scopedInventoryProvider().arriving());
+        QVERIFY(told.count() >= 1);
+        QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+        QCOMPARE(customers.value().size(), 1);
+        QCOMPARE(customers.status(), LoadStatus::loaded);
+        QCOMPARE(s.data->scopedInventoryProvider().value().size(), 3);
     }
 
     // A list wanted before its read ahead came is read here at once, and
