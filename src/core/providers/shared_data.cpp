@@ -1278,7 +1278,10 @@ SharedList &SharedData::areaListSlot(const QString &key, const std::function<std
 void SharedData::readAhead()
 {
     const std::optional<QString> bizId = businessId();
-    if (!bizId)
+    // Inside a transaction of the store's a worker would not see its rows
+    // yet, though the change counter already counts them: the lists load
+    // when read instead.
+    if (!bizId || m_store.inTransaction())
         return;
     const auto check = [this](const QStringList &tables, quint64 since) { return changedSince(tables, since); };
     auto &items = inventoryProvider();
@@ -1302,19 +1305,37 @@ void SharedData::readAhead()
         }
         items.setChangeCheck(check);
         batches.setChangeCheck(check);
-        const quint64 readAt = m_store.changeCounter();
         const quint64 itemsAt = items.awaitArrival();
         const quint64 batchesAt = batches.awaitArrival();
         // The items in scope are made from both once they are here.
         auto &scoped = scopedInventoryProvider();
         if (scoped.isStale())
             scoped.awaitArrival();
-        readStockAhead(itemsAt, batchesAt, readAt, *bizId, m_effectiveLocation, std::move(warehouses));
+        // The read starts on the next turn of the event loop, so its answer
+        // never comes within this change of state, however soon a worker
+        // is done; a list wanted before then is read where it is wanted.
+        QMetaObject::invokeMethod(
+            this,
+            [this, itemsAt, batchesAt, bizId = *bizId, location = m_effectiveLocation,
+             warehouses = std::move(warehouses)]() mutable {
+                if (inventoryProvider().awaits(itemsAt) || allBatchesProvider().awaits(batchesAt))
+                    readStockAhead(itemsAt, batchesAt, m_store.changeCounter(), std::move(bizId), std::move(location),
+                                   std::move(warehouses));
+                else if (scopedInventoryProvider().arriving())
+                    scopedInventoryProvider().invalidate();
+            },
+            Qt::QueuedConnection);
     }
     if (customers.isStale()) {
         customers.setChangeCheck(check);
-        const quint64 readAt = m_store.changeCounter();
-        readCustomersAhead(customers.awaitArrival(), readAt, *bizId);
+        const quint64 customersAt = customers.awaitArrival();
+        QMetaObject::invokeMethod(
+            this,
+            [this, customersAt, bizId = *bizId]() mutable {
+                if (customersProvider().awaits(customersAt))
+                    readCustomersAhead(customersAt, m_store.changeCounter(), std::move(bizId));
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -1328,7 +1349,10 @@ QCoro::Task<void> SharedData::readStockAhead(quint64 itemsAt, quint64 batchesAt,
         read = co_await m_store.getStockOffThread(bizId);
         read.second = stockscope::inScope(std::move(read.second), location, warehouses);
     } catch (const std::exception &error) {
-        qWarning("the stock could not be read ahead: %s", error.what());
+        // Said only while the lists are still there: a read of a session
+        // that has ended (its file perhaps gone) is nobody's concern.
+        if (self)
+            qWarning("the stock could not be read ahead: %s", error.what());
         failed = true;
     }
     if (!self)
@@ -1363,7 +1387,8 @@ QCoro::Task<void> SharedData::readCustomersAhead(quint64 customersAt, quint64 re
     try {
         read = co_await listreads::customers(m_store, bizId);
     } catch (const std::exception &error) {
-        qWarning("the customers could not be read ahead: %s", error.what());
+        if (self)
+            qWarning("the customers could not be read ahead: %s", error.what());
         failed = true;
     }
     if (!self)

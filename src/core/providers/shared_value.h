@@ -88,6 +88,8 @@ public:
     // others waits the same way until one of them tells it to load.
     quint64 awaitArrival();
     bool arriving() const { return m_arriving; }
+    // Still waiting for the value of awaitArrival()'s `generation`.
+    bool awaits(quint64 generation) const { return m_arriving && generation == m_generation; }
     // The read elsewhere failed: the list loads on its next read.
     void arrivalFailed(quint64 generation);
     // A list loaded ahead of its first reader: that first read looks at

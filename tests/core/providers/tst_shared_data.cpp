@@ -851,7 +851,14 @@ private Q_SLOTS:
         connect(&items, &SharedValue::changed, this, [&] { itemsTold << items.toJson(); });
         connect(&batches, &SharedValue::changed, this, [&] { batchesTold << batches.toJson(); });
         connect(&customers, &SharedValue::changed, this, [&] { customersTold << customers.toJson(); });
-        // The reads ran; their answers wait for this thread's event loop.
+        // The reads start on the next turn (held until all have started),
+        // then run; their answers wait for this thread's event loop.
+        {
+            WorkerHold hold;
+            QVERIFY(hold.holding());
+            QCoreApplication::sendPostedEvents(&d, QEvent::MetaCall);
+            QVERIFY(items.arriving() && batches.arriving() && customers.arriving());
+        }
         QThreadPool::globalInstance()->waitForDone();
         RunStatements run(s.f);
         if (afterArrival)
@@ -920,8 +927,8 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
         hold.release();
         QTRY_VERIFY(!customers.arriving());
-        QVERIFY(!s.data->inventoryProvider().arriving());
-        QVERIFY(!s.data->scopedInventoryProvider().arriving());
+        QTRY_VERIFY(!s.data->inventoryProvider().arriving());
+        QTRY_VERIFY(!s.data->scopedInventoryProvider().arriving());
         QVERIFY(told.count() >= 1);
         QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
         QCOMPARE(customers.value().size(), 1);
