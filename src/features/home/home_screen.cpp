@@ -116,9 +116,13 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
                                                                    &data.posSettingsProvider(), &data.locationsProvider()})
         connect(list, &SharedValue::changed, this, &HomeScreen::scheduleRebuild);
     // The insights and the health score are worked out from these too.
+    // A read on its way that has not taken them yet takes their new values.
     for (SharedValue *list : std::initializer_list<SharedValue *>{&data.scopedInventoryProvider(),
                                                                    &data.customersProvider()})
-        connect(list, &SharedValue::changed, this, &HomeScreen::scheduleReload);
+        connect(list, &SharedValue::changed, this, [this] {
+            if (m_taken == m_generation || m_listsTaken == m_generation)
+                scheduleReload();
+        });
     // Sales, money and returns are read by the screen: again when a refresh
     // finds one of their tables written (a debt repayment writes no sale).
     connect(&data, &SharedData::refreshed, this, [this] {
@@ -196,12 +200,19 @@ QCoro::Task<void> HomeScreen::readFigures(QPointer<HomeScreen> self, quint64 gen
     std::shared_ptr<home::HomeFigures> figures;
     try {
         DashboardRecords records = co_await self->m_data.store().getDashboardRecordsOffThread(std::move(request));
-        if (!self || generation != self->m_generation)
-            co_return; // gone, or a later read is on its way
+        if (!self || generation != self->m_generation) {
+            // Gone, or a later read is on its way: the records are freed on
+            // a worker (a month of sales is work to free too).
+            freeOnWorker(std::move(records));
+            co_return;
+        }
         // The profit takes the menu batches' costs off: one read, with them.
         std::function<bool()> wanted = [self, generation] { return self && generation == self->m_generation; };
-        if (!co_await home::menuBatchesArrived(self->m_data, std::move(wanted)))
+        const bool batchesHere = co_await home::menuBatchesArrived(self->m_data, std::move(wanted));
+        if (!batchesHere) {
+            freeOnWorker(std::move(records));
             co_return;
+        }
         // What the lists hold now goes to the worker with the records.
         SharedData &data = self->m_data;
         const auto &business = data.businessProvider();
@@ -212,11 +223,15 @@ QCoro::Task<void> HomeScreen::readFigures(QPointer<HomeScreen> self, quint64 gen
         // The lists are shared, not copied; the raw materials leave on the
         // worker, as do the records once used (freeing them is work too).
         const bool withProducts = business && (restaurant || business->modules.contains(QStringLiteral("inventory")));
-        // The items and customers read on workers at sign-in come first
-        // (each announces itself, which makes a later read anyway).
+        // The items and customers read on workers at sign-in come first:
+        // this read takes them when they are here.
         std::function<bool()> stillWanted = [self, generation] { return self && generation == self->m_generation; };
-        if (!co_await home::listsArrived(data, withProducts, std::move(stillWanted)))
+        const bool listsHere = co_await home::listsArrived(data, withProducts, std::move(stillWanted));
+        if (!listsHere) {
+            freeOnWorker(std::move(records));
             co_return;
+        }
+        self->m_listsTaken = generation;
         const QList<InventoryItem> products =
             withProducts ? data.scopedInventoryProvider().value() : QList<InventoryItem>();
         const QList<Customer> customers = data.customersProvider().value();
