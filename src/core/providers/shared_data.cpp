@@ -7,6 +7,7 @@
 #include "core/providers/app_state.h"
 #include "core/providers/cart.h"
 #include "core/storage/app_database.h"
+#include "core/storage/list_reads.h"
 #include "shared/models/app_notification.h"
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
@@ -191,6 +192,14 @@ public:
     void setPatch(Patch patch) { m_patch = std::move(patch); }
 
 protected:
+    void onArrival() override
+    {
+        // A whole value came: the lists made from this one read whole.
+        m_lastTouched.reset();
+        m_pendingInputs.clear();
+        m_inputReadWhole = false;
+    }
+
     void startLoad(quint64 generation) override
     {
         m_lastTouched.reset();
@@ -508,6 +517,7 @@ void SharedData::onStateChanged()
     const bool sameBusiness = business.has_value() == before.has_value()
                               && (!business || business->toJson() == before->toJson());
     const bool sameUser = user.has_value() == m_user->has_value() && (!user || user->toJson() == (*m_user)->toJson());
+    const std::optional<AppUser> userBefore = *m_user;
     *m_business = std::move(business);
     *m_user = std::move(user);
 
@@ -534,6 +544,12 @@ void SharedData::onStateChanged()
     if (!sameUser)
         emit currentUserChanged();
     applyScope();
+    // Signed in (or another business): the largest lists the first screens
+    // show are read on workers now, not by the first screen that asks.
+    const auto idOfUser = [](const std::optional<AppUser> &u) { return u ? std::optional<QString>(u->id) : std::nullopt; };
+    if (m_user->has_value() && m_business->has_value()
+        && (idOfUser(userBefore) != idOfUser(*m_user) || !sameBusiness))
+        readAhead();
 }
 
 void SharedData::applyScope()
@@ -1274,6 +1290,138 @@ SharedList &SharedData::areaListSlot(const QString &key, const std::function<std
 }
 
 // ---------------------------------------------------------------------------
+// Reading ahead at sign-in
+// ---------------------------------------------------------------------------
+
+void SharedData::readAhead()
+{
+    const std::optional<QString> bizId = businessId();
+    // Inside a transaction of the store's a worker would not see its rows
+    // yet, though the change counter already counts them: the lists load
+    // when read instead.
+    if (!bizId || m_store.inTransaction())
+        return;
+    const auto check = [this](const QStringList &tables, quint64 since) { return changedSince(tables, since); };
+    auto &items = inventoryProvider();
+    auto &batches = allBatchesProvider();
+    auto &customers = customersProvider();
+    if (items.isStale() && batches.isStale()) {
+        // The scope's warehouses (a few rows) are read here, before the
+        // batches wait: a first read of them marks the batches out of date.
+        auto &locations = allLocationsProvider();
+        const bool firstRead = locations.isStale();
+        QSet<QString> warehouses;
+        if (!m_effectiveLocation) {
+            for (const Location &location : locations.value()) {
+                if (location.isWarehouse())
+                    warehouses.insert(location.id);
+            }
+        }
+        if (firstRead) {
+            locations.setChangeCheck(check);
+            locations.checkAtFirstRead();
+        }
+        items.setChangeCheck(check);
+        batches.setChangeCheck(check);
+        const quint64 itemsAt = items.awaitArrival();
+        const quint64 batchesAt = batches.awaitArrival();
+        // The items in scope are made from both once they are here.
+        auto &scoped = scopedInventoryProvider();
+        if (scoped.isStale())
+            scoped.awaitArrival();
+        // The read starts on the next turn of the event loop, so its answer
+        // never comes within this change of state, however soon a worker
+        // is done; a list wanted before then is read where it is wanted.
+        QMetaObject::invokeMethod(
+            this,
+            [this, itemsAt, batchesAt, bizId = *bizId, location = m_effectiveLocation,
+             warehouses = std::move(warehouses)]() mutable {
+                if (inventoryProvider().awaits(itemsAt) || allBatchesProvider().awaits(batchesAt))
+                    readStockAhead(itemsAt, batchesAt, m_store.changeCounter(), std::move(bizId), std::move(location),
+                                   std::move(warehouses));
+                else if (scopedInventoryProvider().arriving())
+                    scopedInventoryProvider().invalidate();
+            },
+            Qt::QueuedConnection);
+    }
+    if (customers.isStale()) {
+        customers.setChangeCheck(check);
+        const quint64 customersAt = customers.awaitArrival();
+        QMetaObject::invokeMethod(
+            this,
+            [this, customersAt, bizId = *bizId]() mutable {
+                if (customersProvider().awaits(customersAt))
+                    readCustomersAhead(customersAt, m_store.changeCounter(), std::move(bizId));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+QCoro::Task<void> SharedData::readStockAhead(quint64 itemsAt, quint64 batchesAt, quint64 readAt, QString bizId,
+                                             std::optional<QString> location, QSet<QString> warehouses)
+{
+    QPointer<SharedData> self(this);
+    std::pair<QList<InventoryItem>, QList<InventoryBatch>> read;
+    bool failed = false;
+    try {
+        read = co_await m_store.getStockOffThread(bizId);
+        read.second = stockscope::inScope(std::move(read.second), location, warehouses);
+    } catch (const std::exception &error) {
+        // Said only while the lists are still there: a read of a session
+        // that has ended (its file perhaps gone) is nobody's concern.
+        if (self)
+            qWarning("the stock could not be read ahead: %s", error.what());
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    try {
+        if (failed) {
+            inventoryProvider().arrivalFailed(itemsAt);
+            allBatchesProvider().arrivalFailed(batchesAt);
+            if (scopedInventoryProvider().arriving())
+                scopedInventoryProvider().invalidate();
+            co_return;
+        }
+        // The batches first: the items' news makes the items in scope
+        // count them.
+        allBatchesProvider().arrive(batchesAt, std::move(read.second), readAt);
+        inventoryProvider().arrive(itemsAt, std::move(read.first), readAt);
+        // Neither came (both were wanted sooner): the items in scope load
+        // when read.
+        if (scopedInventoryProvider().arriving() && !inventoryProvider().arriving()
+            && !allBatchesProvider().arriving())
+            scopedInventoryProvider().invalidate();
+    } catch (const std::exception &error) {
+        qWarning("the stock read ahead could not be taken: %s", error.what());
+    }
+}
+
+QCoro::Task<void> SharedData::readCustomersAhead(quint64 customersAt, quint64 readAt, QString bizId)
+{
+    QPointer<SharedData> self(this);
+    QList<Customer> read;
+    bool failed = false;
+    try {
+        read = co_await listreads::customers(m_store, bizId);
+    } catch (const std::exception &error) {
+        if (self)
+            qWarning("the customers could not be read ahead: %s", error.what());
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    try {
+        if (failed)
+            customersProvider().arrivalFailed(customersAt);
+        else
+            customersProvider().arrive(customersAt, std::move(read), readAt);
+    } catch (const std::exception &error) {
+        qWarning("the customers read ahead could not be taken: %s", error.what());
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The refresh step
 // ---------------------------------------------------------------------------
 
@@ -1306,8 +1454,8 @@ void SharedData::refreshChanged()
 void SharedData::refresh(bool rowsOnly)
 {
     const auto refreshIfChanged = [this, rowsOnly](SharedList *list) {
-        if (!list || list->isStale())
-            return; // never read yet, or already marked: it loads on its next read
+        if (!list || list->isStale() || list->arriving())
+            return; // never read yet, or already marked: it loads on its next read; one on its way looks at its tables when it comes
         if (list->status() == LoadStatus::failed)
             list->invalidate();
         else if (changedSince(list->tables(), list->loadedAt()))

@@ -25,6 +25,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QCoro/QCoroFwd>
 
 #include <functional>
 #include <memory>
@@ -242,6 +243,12 @@ private:
     SharedList &areaListSlot(const QString &key, const std::function<std::unique_ptr<SharedList>()> &make);
     void onStateChanged();
     void applyScope();
+    // At sign-in: the items, their batches and the customers read on
+    // workers; each list waits for its read (AsyncList::arrive).
+    void readAhead();
+    QCoro::Task<void> readStockAhead(quint64 itemsAt, quint64 batchesAt, quint64 readAt, QString bizId,
+                                     std::optional<QString> location, QSet<QString> warehouses);
+    QCoro::Task<void> readCustomersAhead(quint64 customersAt, quint64 readAt, QString bizId);
     void refresh(bool rowsOnly);
     bool patchRecentSales(QList<Sale> &rows, quint64 since, QSet<QString> &touched);
     std::optional<QString> businessId() const;

@@ -17,9 +17,23 @@ SharedList::~SharedList() = default;
 
 void SharedList::ensure()
 {
+    if (m_checkAtRead) {
+        // The first read of a value that arrived: a write since its read
+        // (with no refresh after it) is read in now, as a first load would.
+        m_checkAtRead = false;
+        if (!m_stale && m_changeCheck && m_changeCheck(m_tables, m_loadedAt))
+            markStale(true);
+    }
+    if (m_arriving) {
+        // Wanted now: read here; what arrives later is dropped.
+        m_arriving = false;
+        m_stale = true;
+        m_rowsOnly = false;
+    }
     if (!m_stale)
         return;
     m_stale = false;
+    m_checkAtRead = false;
     const quint64 generation = ++m_generation;
     ++m_loads;
     const LoadStatus before = m_status;
@@ -58,13 +72,74 @@ void SharedList::markStale(bool rowsOnly)
 {
     if (m_inLoad)
         return;
+    const bool wasArriving = m_arriving;
+    if (m_arriving) {
+        // What is on its way is out of date already: dropped.
+        m_arriving = false;
+        m_stale = true;
+        rowsOnly = false;
+    }
     // Once anything else made it stale, the next load reads whole.
     m_rowsOnly = rowsOnly && (m_stale ? m_rowsOnly : true);
     m_stale = true;
-    if (m_reloadQueued || !isWatched())
+    if (!m_reloadQueued && isWatched()) {
+        m_reloadQueued = true;
+        QMetaObject::invokeMethod(this, &SharedList::reloadIfWatched, Qt::QueuedConnection);
+    }
+    // Whoever waited for the arrival is told it is not coming: the list
+    // loads when read.
+    if (wasArriving)
+        emit changed();
+}
+
+quint64 SharedList::awaitArrival()
+{
+    const LoadStatus before = m_status;
+    m_arriving = true;
+    m_stale = false;
+    m_rowsOnly = false;
+    m_checkAtRead = false;
+    m_status = LoadStatus::loading;
+    const quint64 generation = ++m_generation;
+    if (before != LoadStatus::loading)
+        emit changed();
+    return generation;
+}
+
+bool SharedList::takeArrival(quint64 generation)
+{
+    if (!m_arriving || !isCurrent(generation))
+        return false;
+    m_arriving = false;
+    onArrival();
+    return true;
+}
+
+void SharedList::arrived(quint64 generation, quint64 readAt)
+{
+    m_hasValue = true;
+    m_status = LoadStatus::loaded;
+    m_loadedAt = readAt;
+    m_error.clear();
+    if (m_changeCheck && m_changeCheck(m_tables, readAt)) {
+        // Written since the read: loaded again before anyone is told (a
+        // list that can reads only the rows written).
+        m_stale = true;
+        m_rowsOnly = true;
+        m_announce = true;
+        ensure();
+    } else {
+        finish(generation, readAt);
+    }
+    // Not read by anyone yet: its first read looks at the tables once more.
+    m_checkAtRead = m_status == LoadStatus::loaded && !m_stale;
+}
+
+void SharedList::arrivalFailed(quint64 generation)
+{
+    if (!m_arriving || !isCurrent(generation))
         return;
-    m_reloadQueued = true;
-    QMetaObject::invokeMethod(this, &SharedList::reloadIfWatched, Qt::QueuedConnection);
+    markStale(false); // tells whoever waits
 }
 
 void SharedList::reloadIfWatched()
@@ -82,6 +157,7 @@ void SharedList::finish(quint64 generation, quint64 changeCounter)
     m_hasValue = true;
     m_error.clear();
     m_loadedAt = changeCounter;
+    m_announce = false;
     emit changed();
 }
 
@@ -91,6 +167,12 @@ void SharedList::finishUnchanged(quint64 generation, quint64 changeCounter)
         return;
     m_status = LoadStatus::loaded;
     m_loadedAt = changeCounter;
+    if (m_announce) {
+        // The value that arrived is new to everyone, however little the
+        // rows read again changed it.
+        m_announce = false;
+        emit changed();
+    }
 }
 
 void SharedList::fail(quint64 generation, const QString &error)
@@ -99,6 +181,7 @@ void SharedList::fail(quint64 generation, const QString &error)
         return;
     m_status = LoadStatus::failed;
     m_error = error;
+    m_announce = false;
     emit changed();
 }
 

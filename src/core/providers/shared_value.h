@@ -66,9 +66,11 @@ public:
     // The store's change counter when the last load ended (0: never).
     quint64 loadedAt() const { return m_loadedAt; }
 
-    // Loads when never loaded or invalidated; otherwise nothing.
+    // Loads when never loaded or invalidated; otherwise nothing. A list
+    // whose value arrived from elsewhere (arrive()) first looks, once,
+    // whether its tables were written since that value was read.
     void ensure();
-    // Forgets that the value is current.
+    // Forgets that the value is current (and drops a value on its way).
     void invalidate();
     // The same, after writes of rows only (nothing else changed since the
     // last load): a list that can reads again only the rows written.
@@ -76,6 +78,30 @@ public:
 
     // The value as JSON (records by their row form), for comparisons.
     virtual QJsonValue toJson() const = 0;
+
+    // --- a value read elsewhere (on a worker) ---
+
+    // Waits for a value read elsewhere: loading, with the last value kept
+    // and no read of its own meanwhile. Returns the generation that
+    // AsyncList::arrive() names. value() while it waits, or invalidate(),
+    // drops what arrives (value() reads at once instead). A list made from
+    // others waits the same way until one of them tells it to load.
+    quint64 awaitArrival();
+    bool arriving() const { return m_arriving; }
+    // Still waiting for the value of awaitArrival()'s `generation`.
+    bool awaits(quint64 generation) const { return m_arriving && generation == m_generation; }
+    // The read elsewhere failed: the list loads on its next read.
+    void arrivalFailed(quint64 generation);
+    // A list loaded ahead of its first reader: that first read looks at
+    // the tables once (as arrive() does), so it sees what a first load would.
+    void checkAtFirstRead() { m_checkAtRead = m_status == LoadStatus::loaded && !m_stale; }
+    // How the list tells whether its tables were written since a change
+    // counter (the container's store; without it, an arrived value is
+    // taken as it is).
+    void setChangeCheck(std::function<bool(const QStringList &tables, quint64 since)> check)
+    {
+        m_changeCheck = std::move(check);
+    }
 
 protected:
     // Starts a load of generation `generation`; it ends with finish() or
@@ -94,6 +120,17 @@ protected:
     // invalidateRows() alone since.
     bool mayPatch() const { return m_patching; }
 
+    // For arrive(): false when the generation is no longer awaited (the
+    // value must be dropped); else the list stops waiting.
+    bool takeArrival(quint64 generation);
+    // For arrive(), the value held: the end of the load. When the tables
+    // were written since `readAt` (the change counter before the read), the
+    // rows written are read again first (the whole list when that cannot
+    // be told), so nothing sees a value older than a write.
+    void arrived(quint64 generation, quint64 readAt);
+    // A value arrived: what the list kept of its last load is forgotten.
+    virtual void onArrival() {}
+
 private:
     void reloadIfWatched();
     void markStale(bool rowsOnly);
@@ -107,6 +144,10 @@ private:
     bool m_inLoad = false;
     bool m_rowsOnly = false; // only invalidateRows() since the last load
     bool m_patching = false; // the load under way may patch
+    bool m_arriving = false; // waiting for a value read elsewhere
+    bool m_checkAtRead = false; // arrived, not read since: look at the tables once
+    bool m_announce = false; // arrived: changed() even if the rows read again changed nothing
+    std::function<bool(const QStringList &, quint64)> m_changeCheck;
     QString m_error;
     int m_loads = 0;
     quint64 m_generation = 0;
@@ -164,6 +205,21 @@ public:
     }
     // The held value, without loading.
     const T &current() const { return m_value; }
+    // value(), but while a value read elsewhere is on its way the held one
+    // (changed() follows when it arrives): for what only shows the list.
+    const T &valueOrHeld() { return arriving() ? m_value : value(); }
+
+    // The value read elsewhere for awaitArrival()'s `generation`, when the
+    // store's change counter was `readAt` before the read. False when it
+    // was dropped.
+    bool arrive(quint64 generation, T value, quint64 readAt)
+    {
+        if (!takeArrival(generation))
+            return false;
+        m_value = std::move(value);
+        arrived(generation, readAt);
+        return true;
+    }
 
     QJsonValue toJson() const override { return sharedvalue::toJson(m_value); }
 

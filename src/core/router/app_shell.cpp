@@ -5,6 +5,7 @@
 #include "core/providers/sync_engine.h"
 #include "core/router/shell_tabs.h"
 #include "core/storage/app_database.h"
+#include "core/storage/store_reader.h"
 #include "core/theme/theme.h"
 #include "shared/models/app_notification.h"
 #include "shared/models/app_user.h"
@@ -335,28 +336,54 @@ void AppShell::loadActiveLocation()
 
 void AppShell::runExpiryCheck()
 {
-    if (m_expiryChecked)
+    if (m_expiryStarted)
         return;
     // Marked before it runs: a failing check is not repeated by this shell.
-    m_expiryChecked = true;
-    if (!m_data)
-        return;
-    SharedData &data = *m_data;
-    AppDatabase::ExpirySummary summary;
-    // Whatever fails ends the check quietly: no dialog.
-    try {
-        const std::optional<Business> &business = data.businessProvider();
-        summary = data.store().checkExpiringBatches(business ? business->id : QString());
-        data.notificationsProvider().invalidate();
-    } catch (const std::exception &e) {
-        qCWarning(lcShell) << "expiry check failed:" << e.what();
-        return;
-    } catch (...) {
-        qCWarning(lcShell) << "expiry check failed";
+    m_expiryStarted = true;
+    if (!m_data) {
+        m_expiryChecked = true;
         return;
     }
-    if ((summary.expired > 0 || summary.expiring > 0) && isVisible())
-        QCoro::connect(showExpiryAlertDialog(this, summary.expired, summary.expiring), this, [] {});
+    QCoro::connect(checkExpiry(), this, [] {});
+}
+
+QCoro::Task<void> AppShell::checkExpiry()
+{
+    QPointer<AppShell> self(this);
+    AppDatabase &store = m_data->store();
+    const std::optional<Business> &business = m_data->businessProvider();
+    const QString bizId = business ? business->id : QString();
+    // The year's batches are read by a store reader on a worker; only what
+    // it found is written here, on the store's own connection.
+    auto notifications = std::make_shared<QList<AppNotification>>();
+    auto found = std::make_shared<AppDatabase::ExpirySummary>();
+    bool checked = false;
+    // Whatever fails ends the check quietly: no dialog.
+    try {
+        if (!bizId.isEmpty()) {
+            std::function<void(AppDatabase &)> scan = [bizId, now = nowLocal(), notifications,
+                                                        found](AppDatabase &reader) {
+                *found = reader.scanExpiringBatches(bizId, now, *notifications);
+            };
+            co_await readOffThread(store, std::move(scan));
+        }
+        if (!self)
+            co_return;
+        if (self->m_data) {
+            self->m_data->store().addExpiryNotifications(*notifications);
+            self->m_data->notificationsProvider().invalidate();
+        }
+        checked = true;
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "expiry check failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcShell) << "expiry check failed";
+    }
+    if (!self)
+        co_return;
+    m_expiryChecked = true;
+    if (checked && (found->expired > 0 || found->expiring > 0) && isVisible())
+        QCoro::connect(showExpiryAlertDialog(this, found->expired, found->expiring), this, [] {});
 }
 
 void AppShell::maybeShowReconnectDialog()

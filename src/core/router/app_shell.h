@@ -3,6 +3,7 @@
 #include "core/router/shell_tabs.h"
 #include "shared/utils/date_time.h"
 
+#include <QCoro/QCoroFwd>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -78,6 +79,7 @@ public:
     // (by nowLocal()).
     void maybeShowReconnectDialog();
     bool reconnectDialogOpen() const { return m_reconnectOpen; }
+    // The expiry check has ended (whatever came of it).
     bool expiryChecked() const { return m_expiryChecked; }
 
 signals:
@@ -95,6 +97,7 @@ private:
     void startBackground();
     void loadActiveLocation();
     void runExpiryCheck();
+    QCoro::Task<void> checkExpiry();
     void showReconnectDialog();
 
     BranchFactory m_factory;
@@ -112,6 +115,7 @@ private:
     SharedData *m_data = nullptr;
     QPointer<SyncEngine> m_syncEngine;
     QPointer<SyncEngine> m_engine; // the engine this shell started
+    bool m_expiryStarted = false;
     bool m_expiryChecked = false;
     bool m_reconnectOpen = false;
     std::optional<DateTime> m_lastReconnectPrompt;

@@ -494,7 +494,7 @@ public:
 
     // Batches holding stock, of the business's items that are not archived.
     QList<InventoryBatch> getAllBatches(const QString &bizId);
-    // getInventory and getAllBatches for the interface thread, read together
+    // getInventory and getAllBatches (in their orders) for the interface thread, read together
     // on a read-only connection of its own on a worker thread
     // (app_database_stock_reads.cpp), so the stock screens never hold the
     // screen for thousands of rows. With `unitsAt`, each serialized item
@@ -1217,8 +1217,17 @@ public:
     // has expired ("batch_<id>_expired") or expires within 7 whole days
     // ("batch_<id>_expiring"); an id already written is left as it is.
     // Returns the counts of this scan. An empty business id scans nothing.
-    // A failing read or write throws; notifications written before it stay.
+    // A failing read or write throws and writes nothing.
     ExpirySummary checkExpiringBatches(const QString &bizId);
+    // The scan alone at `now`, writing nothing: its counts, and the
+    // notifications it would write in `notifications`. A store reader on a
+    // worker runs it (readOffThread), so the year's batches are never read
+    // on the interface thread; the store itself then writes what it found.
+    ExpirySummary scanExpiringBatches(const QString &bizId, const DateTime &now,
+                                      QList<AppNotification> &notifications);
+    // Writes the scan's notifications in one transaction; an id already
+    // written is left as it is.
+    void addExpiryNotifications(const QList<AppNotification> &notifications);
 
 public:
     // ---------------------------------------------------------------------

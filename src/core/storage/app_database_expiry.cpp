@@ -1,4 +1,5 @@
 #include "core/storage/app_database.h"
+#include "core/storage/transaction.h"
 
 #include "shared/models/app_notification.h"
 #include "shared/models/inventory_item.h"
@@ -15,7 +16,27 @@ constexpr qint64 expiringDays = 7;
 
 AppDatabase::ExpirySummary AppDatabase::checkExpiringBatches(const QString &bizId)
 {
+    QList<AppNotification> notifications;
+    const ExpirySummary summary = scanExpiringBatches(bizId, nowLocal(), notifications);
+    addExpiryNotifications(notifications);
+    return summary;
+}
+
+void AppDatabase::addExpiryNotifications(const QList<AppNotification> &notifications)
+{
+    if (notifications.isEmpty())
+        return;
+    Transaction tx(*this);
+    for (const AppNotification &notification : notifications)
+        addNotification(notification);
+    tx.commit();
+}
+
+AppDatabase::ExpirySummary AppDatabase::scanExpiringBatches(const QString &bizId, const DateTime &now,
+                                                           QList<AppNotification> &notifications)
+{
     ExpirySummary summary;
+    notifications.clear();
     if (bizId.isEmpty())
         return summary;
 
@@ -24,7 +45,6 @@ AppDatabase::ExpirySummary AppDatabase::checkExpiringBatches(const QString &bizI
     for (const InventoryItem &item : getInventory(bizId))
         names.insert(item.id, item.name);
 
-    const DateTime now = nowLocal();
     for (const InventoryBatch &batch : batches) {
         if (!batch.expiryDate || !batch.expiryDate->isValid() || batch.qty <= 0)
             continue;
@@ -51,7 +71,7 @@ AppDatabase::ExpirySummary AppDatabase::checkExpiringBatches(const QString &bizI
         notification.body = QStringLiteral("%1 — %2 unit(s) %3.").arg(name, QString::number(batch.qty), when);
         notification.read = false;
         notification.createdAt = now;
-        addNotification(notification);
+        notifications << std::move(notification);
     }
     return summary;
 }

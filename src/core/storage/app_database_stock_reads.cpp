@@ -64,7 +64,7 @@ StockListsRead readStockFile(const QString &filePath, const QString &bizId, cons
         out.lists.second = recordsOf<InventoryBatch>(
             db,
             QStringLiteral("SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
-                           "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0"),
+                           "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0 ORDER BY b.item_id, b.id"),
             bizId);
         sql::exec(db, QStringLiteral("COMMIT"));
     });

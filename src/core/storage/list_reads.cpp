@@ -75,6 +75,14 @@ QCoro::Task<QList<StockMovement>> stockMovements(AppDatabase &store, QString biz
     co_return co_await recordsOffThread<StockMovement>(store, std::move(what), std::move(statement), std::move(args));
 }
 
+QCoro::Task<QList<Customer>> customers(AppDatabase &store, QString bizId)
+{
+    QString statement = QStringLiteral("SELECT * FROM customers WHERE biz_id = ? ORDER BY name ASC");
+    QString what = QStringLiteral("the customers");
+    QVariantList args{bizId};
+    co_return co_await recordsOffThread<Customer>(store, std::move(what), std::move(statement), std::move(args));
+}
+
 QCoro::Task<QList<Invoice>> invoices(AppDatabase &store, QString bizId)
 {
     QString statement = QStringLiteral("SELECT * FROM invoices WHERE biz_id = ? ORDER BY created_at DESC");

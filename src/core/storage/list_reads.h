@@ -3,7 +3,7 @@
 // Lists of the business that grow with it, read for the screens on a
 // worker thread on a read-only connection of their own to the store's file,
 // so a year's rows never hold the interface thread: the stock movement log
-// and the invoices. Each fails with the read's error.
+// the invoices and the customers. Each fails with the read's error.
 //
 //     const QList<Invoice> invoices = co_await listreads::invoices(store, bizId);
 
@@ -18,6 +18,7 @@
 #include <utility>
 
 class AppDatabase;
+struct Customer;
 struct Invoice;
 struct StockMovement;
 
@@ -27,6 +28,9 @@ namespace listreads {
 // (the times from the first up to, not including, the second).
 QCoro::Task<QList<StockMovement>> stockMovements(AppDatabase &store, QString bizId, std::optional<QString> locationId,
                                                  std::optional<std::pair<DateTime, DateTime>> range, int limit = 300);
+
+// AppDatabase::getCustomers.
+QCoro::Task<QList<Customer>> customers(AppDatabase &store, QString bizId);
 
 // AppDatabase::getInvoices.
 QCoro::Task<QList<Invoice>> invoices(AppDatabase &store, QString bizId);

@@ -25,7 +25,20 @@
 namespace worker_detail {
 // Runs `job` on the pool; completes on the calling thread once it has run.
 QCoro::Task<> runOnPool(std::function<void()> job);
+// Runs `job` on the pool; nothing waits for it.
+void startOnPool(std::function<void()> job);
 } // namespace worker_detail
+
+// Frees `value` on the pool instead of here: records a read handed back
+// that nobody wants any more (freeing a year's records is work too).
+//
+//     freeOnWorker(std::move(records));
+template<typename T>
+void freeOnWorker(T value)
+{
+    auto held = std::make_shared<T>(std::move(value));
+    worker_detail::startOnPool([held = std::move(held)]() mutable { held.reset(); });
+}
 
 template<typename F>
 auto onWorker(F fn) -> QCoro::Task<std::invoke_result_t<F &>>

@@ -32,6 +32,21 @@ QCoro::Task<bool> menuBatchesArrived(SharedData &data, std::function<bool()> wan
     co_return true;
 }
 
+QCoro::Task<bool> listsArrived(SharedData &data, bool products, std::function<bool()> wanted)
+{
+    QList<SharedList *> lists{&data.customersProvider()};
+    if (products)
+        lists << &data.scopedInventoryProvider();
+    for (SharedList *list : std::as_const(lists)) {
+        while (list->arriving()) {
+            const bool changed = co_await nextSignal(list, &SharedValue::changed);
+            if (!changed || !wanted())
+                co_return false;
+        }
+    }
+    co_return true;
+}
+
 HomeFigures homeFigures(const DashboardRecords &records, const std::optional<QString> &locationId,
                         const QList<InventoryItem> &products, const QList<Customer> &customers,
                         const QList<MenuBatchValue> &menuBatches, bool pos, bool owner)

@@ -67,5 +67,8 @@ AnalyticsFigures analyticsFigures(const DashboardRecords &records, const QList<I
 // profit never counts them as none while their first answer is on its way.
 // False when `wanted` says, after a wait, that the read is no longer wanted.
 QCoro::Task<bool> menuBatchesArrived(SharedData &data, std::function<bool()> wanted);
+// Waits while the items in scope (with `products`) and the customers are on
+// their way from the reads at sign-in; false when `wanted` turned false.
+QCoro::Task<bool> listsArrived(SharedData &data, bool products, std::function<bool()> wanted);
 
 } // namespace home

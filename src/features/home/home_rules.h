@@ -89,6 +89,8 @@ struct NetProfitTile
 NetProfitTile netProfitTile(double net, bool pos);
 // Under a figure not worked out yet.
 inline const QString figuresLoading = QStringLiteral("working it out…");
+// The value of a tile whose figure is not worked out yet.
+inline const QString figureLoading = QStringLiteral("…");
 
 // The month's profit on the savings card: what it shows (never below 0) and
 // the fifth of it to save.

@@ -116,9 +116,13 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
                                                                    &data.posSettingsProvider(), &data.locationsProvider()})
         connect(list, &SharedValue::changed, this, &HomeScreen::scheduleRebuild);
     // The insights and the health score are worked out from these too.
+    // A read on its way that has not taken them yet takes their new values.
     for (SharedValue *list : std::initializer_list<SharedValue *>{&data.scopedInventoryProvider(),
                                                                    &data.customersProvider()})
-        connect(list, &SharedValue::changed, this, &HomeScreen::scheduleReload);
+        connect(list, &SharedValue::changed, this, [this] {
+            if (m_taken == m_generation || m_listsTaken == m_generation)
+                scheduleReload();
+        });
     // Sales, money and returns are read by the screen: again when a refresh
     // finds one of their tables written (a debt repayment writes no sale).
     connect(&data, &SharedData::refreshed, this, [this] {
@@ -196,12 +200,19 @@ QCoro::Task<void> HomeScreen::readFigures(QPointer<HomeScreen> self, quint64 gen
     std::shared_ptr<home::HomeFigures> figures;
     try {
         DashboardRecords records = co_await self->m_data.store().getDashboardRecordsOffThread(std::move(request));
-        if (!self || generation != self->m_generation)
-            co_return; // gone, or a later read is on its way
+        if (!self || generation != self->m_generation) {
+            // Gone, or a later read is on its way: the records are freed on
+            // a worker (a month of sales is work to free too).
+            freeOnWorker(std::move(records));
+            co_return;
+        }
         // The profit takes the menu batches' costs off: one read, with them.
         std::function<bool()> wanted = [self, generation] { return self && generation == self->m_generation; };
-        if (!co_await home::menuBatchesArrived(self->m_data, std::move(wanted)))
+        const bool batchesHere = co_await home::menuBatchesArrived(self->m_data, std::move(wanted));
+        if (!batchesHere) {
+            freeOnWorker(std::move(records));
             co_return;
+        }
         // What the lists hold now goes to the worker with the records.
         SharedData &data = self->m_data;
         const auto &business = data.businessProvider();
@@ -212,6 +223,15 @@ QCoro::Task<void> HomeScreen::readFigures(QPointer<HomeScreen> self, quint64 gen
         // The lists are shared, not copied; the raw materials leave on the
         // worker, as do the records once used (freeing them is work too).
         const bool withProducts = business && (restaurant || business->modules.contains(QStringLiteral("inventory")));
+        // The items and customers read on workers at sign-in come first:
+        // this read takes them when they are here.
+        std::function<bool()> stillWanted = [self, generation] { return self && generation == self->m_generation; };
+        const bool listsHere = co_await home::listsArrived(data, withProducts, std::move(stillWanted));
+        if (!listsHere) {
+            freeOnWorker(std::move(records));
+            co_return;
+        }
+        self->m_listsTaken = generation;
         const QList<InventoryItem> products =
             withProducts ? data.scopedInventoryProvider().value() : QList<InventoryItem>();
         const QList<Customer> customers = data.customersProvider().value();
@@ -342,9 +362,13 @@ void HomeScreen::rebuild()
     // reads as empty, figures not worked out yet or failed as none).
     static const home::HomeFigures noFigures;
     const home::HomeFigures &figures = m_figures ? *m_figures : noFigures;
+    // The items and customers read at sign-in may still be on their way:
+    // their tiles say so until they come.
+    const bool productsArriving = (flags.inventory || flags.restaurant) && data.scopedInventoryProvider().arriving();
+    const bool customersArriving = data.customersProvider().arriving();
     QList<InventoryItem> products;
     if (flags.inventory || flags.restaurant) {
-        products = data.scopedInventoryProvider().value();
+        products = data.scopedInventoryProvider().valueOrHeld();
         const auto raw = [](const InventoryItem &item) { return item.isRawMaterial; };
         if (std::any_of(products.cbegin(), products.cend(), raw)) // else shared, not copied
             products.removeIf(raw);
@@ -358,7 +382,7 @@ void HomeScreen::rebuild()
     const double daySales = figures.daySales;
     double owed = 0;
     int owing = 0;
-    for (const Customer &customer : data.customersProvider().value()) {
+    for (const Customer &customer : data.customersProvider().valueOrHeld()) {
         if (customer.totalOwed > 0) {
             owed += customer.totalOwed;
             ++owing;
@@ -370,11 +394,14 @@ void HomeScreen::rebuild()
         if (const auto &settings = data.posSettingsProvider().value())
             currentFloat = settings->currentFloat;
     }
-    const home::FirstTile first = home::firstTile(flags, products, activeServices, currentFloat, agentCount);
+    home::FirstTile first = home::firstTile(flags, products, activeServices, currentFloat, agentCount);
+    if (productsArriving)
+        first = {first.label, home::figureLoading, {home::figuresLoading, QColor()}};
     const QString owedLabel = data.effectiveLocationIdProvider() ? QStringLiteral("Customers Owe (All Branches)")
                                                                  : QStringLiteral("Customers Owe");
-    const QString owedValue = formatNaira(owed);
-    const QString owedSub = QStringLiteral("%1 customer%2").arg(owing).arg(owing == 1 ? "" : "s");
+    const QString owedValue = customersArriving ? home::figureLoading : formatNaira(owed);
+    const QString owedSub = customersArriving ? home::figuresLoading
+                                              : QStringLiteral("%1 customer%2").arg(owing).arg(owing == 1 ? "" : "s");
     const QString daySalesValue = formatNaira(daySales);
     const QString stripCaption = home::stripCaption(figures.paidToday, flags.pos, agentCount);
     const QString tipText = QStringLiteral("💡 ") + getDailyTip();
@@ -400,7 +427,7 @@ void HomeScreen::rebuild()
     const auto showSecond = [&](StatCard *card) {
         if (flags.owner && !m_figures && reading()) {
             // Nothing worked out yet: no figure rather than a wrong one.
-            card->setValue(QStringLiteral("…"));
+            card->setValue(home::figureLoading);
             if (card->subLabel()->text() != home::figuresLoading)
                 card->setSub(home::figuresLoading, std::nullopt);
         } else if (flags.owner) {

@@ -91,6 +91,8 @@ private:
     std::unique_ptr<Shown> m_shown;
     quint64 m_generation = 0;
     quint64 m_taken = 0;
+    // The read that took the shared lists' values last (its generation).
+    quint64 m_listsTaken = 0;
     quint64 m_loadedAt = 0;
     bool m_rebuildQueued = false;
     QTimer *m_reloadTimer = nullptr;

@@ -14,14 +14,17 @@
 #include "support/sale_rows.h"
 #include "support/stock_rows.h"
 #include "support/wait_task.h"
+#include "support/worker_hold.h"
 #include "core/storage/sale_recording.h"
 #include "core/storage/transaction.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlDriver>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -463,6 +466,10 @@ private Q_SLOTS:
         sqlite3 *handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
         ReadTables reads;
         sqlite3_set_authorizer(handle, &ReadTables::authorize, &reads);
+        // The business without anyone signed in: nothing is read ahead (a
+        // sign-in reads the stock and the customers on workers), so each
+        // list loads here.
+        store.clearSession();
         AppStateNotifier state(store);
         state.init();
         SharedData data(store, *s.f.api);
@@ -825,6 +832,145 @@ private Q_SLOTS:
         QCOMPARE(run.wholeReadsOf(QStringLiteral("inventory")).size(), 1);
         QCOMPARE(byId(s.data->inventoryProvider().current(), salerows::kRice).lowAlert, 299);
         QCOMPARE(byId(s.data->customersProvider().current(), salerows::kCustomer).phone, QStringLiteral("4999"));
+    }
+
+    // At sign-in the items, their batches and the customers are read on
+    // workers, not on this thread. A write made while such a read is on its
+    // way (after the worker read, before its answer is taken here; with or
+    // without the refresh a screen runs after it), or after the answer but
+    // before anyone read the list, is shown: what a watcher is first told
+    // and what a first read gives are what a fresh read of the store holds.
+    void listsReadAtSignInShowTheWritesMadeMeanwhile_data()
+    {
+        QTest::addColumn<bool>("afterArrival");
+        QTest::addColumn<bool>("refreshed");
+        QTest::newRow("written before the answer is taken, refreshed") << false << true;
+        QTest::newRow("written before the answer is taken, not refreshed") << false << false;
+        QTest::newRow("written after it came, before any read") << true << false;
+    }
+
+    void listsReadAtSignInShowTheWritesMadeMeanwhile()
+    {
+        QFETCH(bool, afterArrival);
+        QFETCH(bool, refreshed);
+        Setup s;
+        SharedData &d = *s.data;
+        auto &items = d.inventoryProvider();
+        auto &batches = d.allBatchesProvider();
+        auto &customers = d.customersProvider();
+        QVERIFY(items.arriving() && batches.arriving() && customers.arriving());
+        // What a watcher sees each time it is told.
+        QList<QJsonValue> itemsTold, batchesTold, customersTold;
+        connect(&items, &SharedValue::changed, this, [&] { itemsTold << items.toJson(); });
+        connect(&batches, &SharedValue::changed, this, [&] { batchesTold << batches.toJson(); });
+        connect(&customers, &SharedValue::changed, this, [&] { customersTold << customers.toJson(); });
+        // The reads start on the next turn (held until all have started),
+        // then run; their answers wait for this thread's event loop.
+        {
+            WorkerHold hold;
+            QVERIFY(hold.holding());
+            QCoreApplication::sendPostedEvents(&d, QEvent::MetaCall);
+            QVERIFY(items.arriving() && batches.arriving() && customers.arriving());
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        RunStatements run(s.f);
+        if (afterArrival)
+            QTRY_VERIFY(!items.arriving() && !batches.arriving() && !customers.arriving());
+
+        InventoryItem rice = stockrows::item(s.f.bizId, salerows::kRice, QStringLiteral("Rice"), 100);
+        rice.sellingPrice = 950;
+        s.f.db->upsertInventoryItem(rice);
+        s.f.db->upsertInventoryItem(stockrows::item(s.f.bizId, QStringLiteral("item-beans"), QStringLiteral("Beans"), 40));
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-beans"), QStringLiteral("item-beans"), 6, kBranch));
+        Customer bisi = salerows::customer(s.f.bizId, QStringLiteral("cust-bisi"), 300);
+        bisi.name = QStringLiteral("Bisi");
+        s.f.db->upsertCustomer(bisi);
+        if (refreshed)
+            d.refreshChanged();
+        QTRY_VERIFY(!items.arriving() && !batches.arriving() && !customers.arriving());
+
+        if (afterArrival) {
+            // Nobody read them yet: the first read takes the writes in.
+            items.value();
+            batches.value();
+            customers.value();
+        }
+        // Only the rows written were read here; the lists came from workers.
+        const QStringList wholeReads = run.wholeReadsOf(QStringLiteral("inventory"))
+                                       + run.wholeReadsOf(QStringLiteral("inventory_batches"))
+                                       + run.wholeReadsOf(QStringLiteral("customers"));
+        QVERIFY2(wholeReads.isEmpty(), qPrintable(wholeReads.join('\n')));
+
+        SharedData fresh(*s.f.db, *s.f.api);
+        fresh.setAppState(s.state.get());
+        for (SharedList *list : fresh.lists())
+            list->invalidate(); // read here, not ahead
+        if (afterArrival) {
+            fresh.inventoryProvider().value();
+            fresh.allBatchesProvider().value();
+            fresh.customersProvider().value();
+            QCOMPARE(items.toJson(), fresh.inventoryProvider().toJson());
+            QCOMPARE(batches.toJson(), fresh.allBatchesProvider().toJson());
+            QCOMPARE(customers.toJson(), fresh.customersProvider().toJson());
+        } else {
+            QVERIFY(!itemsTold.isEmpty() && !batchesTold.isEmpty() && !customersTold.isEmpty());
+            fresh.inventoryProvider().value();
+            QCOMPARE(itemsTold.first(), fresh.inventoryProvider().toJson());
+            fresh.allBatchesProvider().value();
+            QCOMPARE(batchesTold.first(), fresh.allBatchesProvider().toJson());
+            fresh.customersProvider().value();
+            QCOMPARE(customersTold.first(), fresh.customersProvider().toJson());
+        }
+        QCOMPARE(byId(d.scopedInventoryProvider().value(), QStringLiteral("item-beans")).qty, 6);
+        QCOMPARE(byId(d.scopedInventoryProvider().value(), salerows::kRice).sellingPrice, 950.0);
+    }
+
+    // A read ahead that fails (here the file cannot be opened by a second
+    // connection) lets whoever waits go on; the list is read here when
+    // wanted.
+    void aFailedReadAheadLoadsWhenRead()
+    {
+        WorkerHold hold;
+        QVERIFY(hold.holding());
+        Setup s;
+        auto &customers = s.data->customersProvider();
+        QVERIFY(customers.arriving());
+        QSignalSpy told(&customers, &SharedValue::changed);
+        const QString file = s.f.dir.filePath(QStringLiteral("tovra.db"));
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+        hold.release();
+        QTRY_VERIFY(!customers.arriving());
+        QTRY_VERIFY(!s.data->inventoryProvider().arriving());
+        QTRY_VERIFY(!s.data->scopedInventoryProvider().arriving());
+        QVERIFY(told.count() >= 1);
+        QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+        QCOMPARE(customers.value().size(), 1);
+        QCOMPARE(customers.status(), LoadStatus::loaded);
+        QCOMPARE(s.data->scopedInventoryProvider().value().size(), 3);
+    }
+
+    // A list wanted before its read ahead came is read here at once, and
+    // the answer that comes later is dropped.
+    void aListWantedBeforeItsReadAheadCameIsReadAtOnce()
+    {
+        WorkerHold hold;
+        QVERIFY(hold.holding());
+        Setup s;
+        auto &items = s.data->inventoryProvider();
+        QVERIFY(items.arriving());
+        QCOMPARE(items.current().size(), 0);
+        QCOMPARE(s.data->scopedInventoryProvider().valueOrHeld().size(), 0); // shows what it holds
+        QCOMPARE(items.value().size(), 3);
+        QVERIFY(!items.arriving());
+        QSignalSpy told(&items, &SharedValue::changed);
+        const QJsonValue read = items.toJson();
+        s.f.sql().exec(QStringLiteral("UPDATE inventory SET name = 'Zobo' WHERE id = ?"), {salerows::kRice});
+        hold.release();
+        QTRY_VERIFY(!s.data->customersProvider().arriving());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(told.count(), 0);
+        QCOMPARE(items.toJson(), read);
     }
 
     // The location scope of the lists: an owner on all locations leaves the

@@ -18,9 +18,45 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QTest>
 
+#include <sqlite3.h>
+
 namespace {
+
+// Every SQL text the store's own connection runs while this lives.
+struct StoreStatements
+{
+    explicit StoreStatements(StoreFixture &f)
+        : m_handle(*static_cast<sqlite3 *const *>(f.sql().db().driver()->handle().constData()))
+    {
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StoreStatements::traced, this);
+    }
+    ~StoreStatements() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    StoreStatements(const StoreStatements &) = delete;
+    StoreStatements &operator=(const StoreStatements &) = delete;
+
+    static int traced(unsigned, void *self, void *statement, void *)
+    {
+        static_cast<StoreStatements *>(self)->texts.append(
+            QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))));
+        return 0;
+    }
+    // The reads run of whole rows of `table` ("SELECT b.* FROM table b").
+    QStringList rowsRead(const QString &table) const
+    {
+        QStringList found;
+        for (const QString &text : texts) {
+            if (text.startsWith(QLatin1String("SELECT")) && text.contains(QStringLiteral("* FROM ") + table + u' '))
+                found.append(text);
+        }
+        return found;
+    }
+
+    sqlite3 *m_handle;
+    QStringList texts;
+};
 
 // A signed-in owner of the fake service's business, with the state, the
 // shared lists and the engine wired as the window wires them, and a shell
@@ -220,7 +256,9 @@ private Q_SLOTS:
     }
 
     // One check per shell: it writes the notifications, refreshes their
-    // list and shows the alert; showing the shell again checks nothing.
+    // list and shows the alert; showing the shell again checks nothing. The
+    // batches are read by a reader on a worker, never on the store's own
+    // connection (the interface thread's).
     void expiryCheckRunsOncePerShell()
     {
         ShellFixture s;
@@ -232,8 +270,11 @@ private Q_SLOTS:
                                           "2025-06-13T00:00:00.000"));
         QVERIFY(s.f.waitForBackground());
 
+        StoreStatements run(s.f);
         AppShell &shell = s.showShell();
         QTRY_VERIFY(shell.expiryChecked());
+        const QStringList batchReads = run.rowsRead(QStringLiteral("inventory_batches"));
+        QVERIFY2(batchReads.isEmpty(), qPrintable(batchReads.join(u'\n')));
         const QList<AppNotification> notes = s.f.db->getNotifications(s.f.bizId);
         QCOMPARE(notes.size(), 2);
         QStringList bodies;

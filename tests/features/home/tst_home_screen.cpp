@@ -481,6 +481,39 @@ private Q_SLOTS:
         QTRY_COMPARE(router->location(), QStringLiteral("/analytics"));
     }
 
+    // Signed in, the items and the customers are read on workers: until
+    // they are here their tiles say the figures are being worked out (never
+    // "0"), and the figures come when they do.
+    void tilesWaitForTheListsReadAtSignIn()
+    {
+        HomeSetup s({"inventory", "pos"}, UserRole::owner);
+        s.seedDay();
+        s.seedStock(12);
+        QVERIFY(s.f.waitForBackground());
+        WorkerHold hold;
+        QVERIFY(hold.holding());
+        s.start();
+        QVERIFY(s.data->scopedInventoryProvider().arriving());
+        QVERIFY(s.data->customersProvider().arriving());
+        HomeScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        // A list the page shows changes meanwhile: the page is built with
+        // what is here.
+        s.data->locationsProvider().invalidate();
+        s.data->locationsProvider().value();
+        QTRY_COMPARE(tileTexts(&screen, "firstTile"), (QStringList{"Stock Items", "…", "working it out…"}));
+        QCOMPARE(tileTexts(&screen, "owedTile"), (QStringList{"Customers Owe", "…", "working it out…"}));
+        QVERIFY(screen.reading());
+        QVERIFY(s.data->scopedInventoryProvider().arriving()); // the screen did not read them itself
+        hold.release();
+        QTRY_COMPARE(tileTexts(&screen, "firstTile"), (QStringList{"Stock Items", "12", "🔴 3 out of stock"}));
+        QTRY_COMPARE(tileTexts(&screen, "owedTile"), (QStringList{"Customers Owe", "₦4,000", "2 customers"}));
+        QTRY_VERIFY(!screen.reading());
+        QCOMPARE(tileTexts(&screen, "daySalesTile"), (QStringList{"Day Sales", "₦11,000", "goods sold today"}));
+    }
+
     // F5 (the desktop's pull) runs the refresh step: a sale written
     // without one shows, and the pull's ring turns until the figures are
     // back, also when the page is shorter than the window.
