@@ -1089,10 +1089,9 @@ private Q_SLOTS:
         QVERIFY(focused);
         QCOMPARE(focused->objectName(), QStringLiteral("tile_svc-egusi"));
         QVERIFY(focused->property("keyboardFocus").toBool());
-        shots::save(*root->window(), QStringLiteral("%1_tab_after_cart_%2x%3")
-                                         .arg(sheet ? QStringLiteral("quick_sale") : QStringLiteral("counter_sale"))
-                                         .arg(size.width())
-                                         .arg(size.height()));
+        shots::take(*root->window(),
+                    sheet ? QStringLiteral("quick_sale_tab_after_cart") : QStringLiteral("counter_sale_tab_after_cart"),
+                    {size});
         // Tab goes on to the next service, Shift+Tab back.
         QTest::keyClick(focused, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("tile_svc-pepper"));
