@@ -1,5 +1,7 @@
 #include "core/widgets/product_grid.h"
 
+#include "core/widgets/ui_helpers.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
@@ -75,6 +77,7 @@ void ProductGrid::addTile(QWidget *tile)
 {
     tile->setParent(this);
     m_tiles.append(tile);
+    linkTabStops(int(m_tiles.size()) - 1);
     tile->show();
     place();
     updateGeometry();
@@ -117,6 +120,10 @@ void ProductGrid::setKeyedTiles(QStringList keys, TileFactory factory, const Til
     }
     qDeleteAll(made);
     m_keys = std::move(keys);
+    // Kept tiles may have changed places: Tab follows the new order.
+    for (int i = 0; i < m_tiles.size(); ++i)
+        if (m_tiles.at(i))
+            linkTabStops(i);
     updateGeometry();
     fillVisible();
 }
@@ -143,10 +150,27 @@ QWidget *ProductGrid::ensureTile(int index)
         QWidget *tile = m_factory(index);
         tile->setParent(this);
         tile->setGeometry(m_delegate.tileRect(index, width()));
-        tile->show();
         m_tiles[index] = tile;
+        linkTabStops(index);
+        tile->show();
     }
     return m_tiles.at(index);
+}
+
+void ProductGrid::linkTabStops(int index)
+{
+    // A tile made after what follows the grid (a cart's lines) would come
+    // after them: it goes after the made tile before it instead, or where
+    // the grid sits when there is none. (Rows without stops cost nothing.)
+    if (!ui::tabAfter(nullptr, m_tiles.at(index)))
+        return;
+    QWidget *after = nullptr;
+    for (int i = index - 1; i >= 0 && !after; --i)
+        if (QWidget *before = m_tiles.at(i))
+            after = ui::tabAfter(nullptr, before);
+    if (!after)
+        after = focusPolicy() != Qt::NoFocus ? this : ui::tabStopBefore(this);
+    ui::tabAfter(after, m_tiles.at(index));
 }
 
 int ProductGrid::heightForWidth(int width) const

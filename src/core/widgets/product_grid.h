@@ -89,7 +89,9 @@ protected:
     // The arrows on a tile that takes the keys move them to its neighbour
     // (made first when it was not yet, and scrolled into view): Left and
     // Right the tile before or after it in reading order, Up and Down the
-    // one above or below it. Tab goes through the tiles in the same order.
+    // one above or below it. Tab goes through the tiles in the same order,
+    // where the grid sits in the window's Tab chain, whichever order the
+    // tiles were made in.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -99,6 +101,9 @@ private:
     // scrolled into view, from the keyboard; false when it does not.
     bool focusTile(int index, Qt::FocusReason reason);
     void place();
+    // Puts the Tab stops of the tile at `index` right after those of the
+    // made tile before it, or of the widget before the grid.
+    void linkTabStops(int index);
     // Makes the tiles of the rows in and near the viewport.
     void fillVisible();
     // Deletes the tiles out of [from, to) but the one holding the focus.

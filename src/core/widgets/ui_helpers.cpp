@@ -106,6 +106,31 @@ void clearLayout(QLayout *layout)
     }
 }
 
+QWidget *tabStopBefore(const QWidget *widget)
+{
+    // The chain goes round the window.
+    for (QWidget *w = widget->previousInFocusChain(); w && w != widget; w = w->previousInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus && !widget->isAncestorOf(w) && w->window() == widget->window())
+            return w;
+    return nullptr;
+}
+
+QWidget *tabAfter(QWidget *after, QWidget *widget)
+{
+    QList<QWidget *> stops;
+    if (widget->focusPolicy() != Qt::NoFocus)
+        stops << widget;
+    for (QWidget *inside : widget->findChildren<QWidget *>())
+        if (inside->focusPolicy() != Qt::NoFocus && !inside->isWindow())
+            stops << inside;
+    for (QWidget *stop : stops) {
+        if (after)
+            QWidget::setTabOrder(after, stop);
+        after = stop;
+    }
+    return after;
+}
+
 void tabInLayoutOrder(QWidget *container)
 {
     if (!container || !container->layout())

@@ -37,6 +37,14 @@ void setKind(QWidget *widget, const QString &kind);
 // the others are looked into, and a scroll area whose rows hold stops is
 // no stop itself). Call again after stops were added.
 void tabInLayoutOrder(QWidget *container);
+// A widget joins its window's Tab chain at the end when it is made or given
+// a parent, so one made after what follows its place comes after that. The
+// last stop before `widget` in the chain, leaving out those inside it (null
+// when there is none):
+QWidget *tabStopBefore(const QWidget *widget);
+// Puts the stops of `widget` (itself, then those inside it) right after
+// `after`, in that order; returns the last of them, `after` when it has none.
+QWidget *tabAfter(QWidget *after, QWidget *widget);
 
 // Empties a layout and the layouts in it; its widgets are hidden and go
 // later (a button of theirs may be in the middle of its click).

@@ -217,9 +217,9 @@ QPushButton *flatButton(const QString &text, const QString &name, QWidget *paren
     return b;
 }
 
-void payAfterSearch(QWidget *search, const QList<QWidget *> &pay)
+void payAfterSearch(QWidget *search, const QList<QWidget *> &pay, QWidget *otherwise)
 {
-    QWidget *previous = search;
+    QWidget *previous = otherwise && !search->isVisibleTo(search->window()) ? otherwise : search;
     for (QWidget *next : pay) {
         QWidget::setTabOrder(previous, next);
         previous = next;
@@ -234,6 +234,9 @@ SegmentToggle *syncTabs(SegmentToggle *current, QWidget *holder, const QStringLi
         current = new SegmentToggle(tabs, tab, holder);
         current->setObjectName(QStringLiteral("catalogueTabs"));
         holder->layout()->addWidget(current);
+        // Made after the rest of the screen: Tab still reaches it where the
+        // holder sits.
+        ui::tabAfter(ui::tabStopBefore(holder), current);
         QObject::connect(current, &SegmentToggle::changed, holder, std::move(chosen));
     } else if (current->selected() != tab) {
         current->setSelected(tab);

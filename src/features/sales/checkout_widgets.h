@@ -70,7 +70,9 @@ QPushButton *flatButton(const QString &text, const QString &name, QWidget *paren
 // order (Enter in the search puts the one match in the cart, then the sale
 // is paid); the other stops follow. Set while they show: the order does not
 // hold for hidden ones.
-void payAfterSearch(QWidget *search, const QList<QWidget *> &pay);
+// While the search is hidden (another tab) they follow `otherwise` when
+// given, so the tabs lead straight to the tiles.
+void payAfterSearch(QWidget *search, const QList<QWidget *> &pay, QWidget *otherwise = nullptr);
 // The catalogue's tab switch in `holder`: made again when the tabs changed
 // (each choice goes to `chosen`), else set to `tab`; shown with two tabs
 // or more. Returns the switch in use.

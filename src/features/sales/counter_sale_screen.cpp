@@ -371,6 +371,8 @@ void CounterSaleScreen::rebuildCatalogue()
     const bool combosTab = tab == CounterSaleCart::tabCombos;
     const bool servicesTab = !productsTab && !combosTab && servicesOn;
     m_productBar->setVisible(productsTab);
+    if (m_checkout && !m_checkout->isHidden())
+        checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payPos, m_payTransfer, m_payCredit}, m_locationButton);
 
     // Category chips, made again only when they show something else.
     const QStringList categories = CounterSaleCart::categories(stocked);
@@ -571,7 +573,7 @@ void CounterSaleScreen::rebuildCheckout()
     m_checkout->setVisible(!m_cart.isEmpty());
     if (wasHidden && !m_checkout->isHidden()) {
         // Tab goes from the search to the pay buttons, before the tiles.
-        checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payPos, m_payTransfer, m_payCredit});
+        checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payPos, m_payTransfer, m_payCredit}, m_locationButton);
     }
     m_countButton->setText(CounterSaleCart::countText(m_cart.count()) + QStringLiteral(" ›"));
     m_totalLabel->setText(formatNaira(m_cart.total(business)));

@@ -279,6 +279,7 @@ void QuickSaleSheet::rebuildCatalogue()
     const bool combosTab = !productsTab && tab == CounterSaleCart::tabCombos && !active.isEmpty();
     const bool servicesTab = !productsTab && !combosTab && servicesOn;
     m_productBar->setVisible(productsTab);
+    checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payCredit, m_splitButton}, m_locationButton);
     const QList<InventoryItem> &inventory = m_data.inventoryProvider().value();
     m_modeToggle->setVisible(std::any_of(inventory.begin(), inventory.end(),
                                          [](const InventoryItem &item) { return item.wholesalePrice > 0; }));

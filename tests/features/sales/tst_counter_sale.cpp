@@ -4,6 +4,8 @@
 #include "features/checkout/checkout_fields.h"
 #include "features/sales/counter_sale_cart.h"
 #include "features/sales/counter_sale_screen.h"
+#include "features/sales/quick_sale_sheet.h"
+#include "core/providers/cart.h"
 #include "features/sales/receipt_offer.h"
 #include "core/widgets/report_preview.h"
 #include "shared/models/business.h"
@@ -24,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -39,6 +42,8 @@
 #include <QTest>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <memory>
 
 using namespace stockrows;
 using namespace salerows;
@@ -1001,6 +1006,104 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.cart().count(), 1);
         QTRY_COMPARE(QApplication::focusWidget(), focused);
         QCOMPARE(screen.cart().lines().first().productId, tile.mid(5));
+    }
+
+    // Tiles are made as a tab is first shown, so the Services tiles come
+    // after the cart's line of a combo sold before: still Tab goes from the
+    // tabs straight to the first service (ringed), never to the line's −,
+    // and Enter adds the service beside the combo. At the counter and in
+    // the quick sale sheet.
+    void tilesMadeAfterTheCartComeBeforeItOnTab_data()
+    {
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("counter, 1280x800") << false << QSize(1280, 800);
+        QTest::newRow("counter, 1024x700") << false << QSize(1024, 700);
+        QTest::newRow("quick sale, 1280x800") << true << QSize(1280, 800);
+        QTest::newRow("quick sale, 1024x700") << true << QSize(1024, 700);
+    }
+    void tilesMadeAfterTheCartComeBeforeItOnTab()
+    {
+        QFETCH(bool, sheet);
+        QFETCH(QSize, size);
+        TillFixture till({QStringLiteral("inventory"), QStringLiteral("services")});
+        till.f.db->upsertInventoryItem(item(till.f.bizId, kRice, QStringLiteral("Rice"), 400));
+        till.f.db->addBatch(batch(QStringLiteral("b-rice"), kRice, 10, kMain, nullptr, 400));
+        till.f.db->upsertService(serviceRow(till.f.bizId, QStringLiteral("svc-egusi"), QStringLiteral("Egusi Soup"), 2500));
+        till.f.db->upsertService(serviceRow(till.f.bizId, QStringLiteral("svc-pepper"), QStringLiteral("Pepper Soup"), 3000));
+        const Combo jumbo = comboRow(till.f.bizId, QStringLiteral("combo-jumbo"), QStringLiteral("Classic Jumbo"), 6000);
+        till.f.db->upsertCombo(jumbo);
+        till.f.waitForBackground();
+        till.data->refreshAll();
+        QWidget window;
+        std::unique_ptr<CounterSaleScreen> counter;
+        QWidget *root = &window;
+        if (sheet) {
+            window.resize(size);
+            window.show();
+            QApplication::setActiveWindow(&window);
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            // The sheet opens on the till's cart, which holds the combo.
+            till.data->cartProvider().add(CounterSaleCart::comboLine(jumbo, till.data->inventoryProvider().value()));
+            auto *quick = new QuickSaleSheet(&window, *till.data);
+            [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(quick);
+            root = quick;
+        } else {
+            counter = std::make_unique<CounterSaleScreen>(till.args());
+            counter->resize(size);
+            counter->show();
+            QApplication::setActiveWindow(counter.get());
+            QVERIFY(QTest::qWaitForWindowActive(counter.get()));
+            root = counter.get();
+        }
+        const auto cartIds = [&] {
+            QStringList ids;
+            for (const CartItem &line : sheet ? till.data->cartProvider().items() : counter->cart().lines())
+                ids << line.productId;
+            return ids;
+        };
+        const auto shown = [&](const QString &name) {
+            QWidget *w = root->findChild<QWidget *>(name);
+            return w && w->isVisible() ? w : nullptr;
+        };
+        // At the counter the combo goes into the cart from its tab.
+        QTRY_VERIFY(shown(QStringLiteral("segment_Combos")));
+        if (!sheet) {
+            QTest::mouseClick(shown(QStringLiteral("segment_Combos")), Qt::LeftButton);
+            QTRY_VERIFY(shown(QStringLiteral("tile_combo-jumbo")));
+            QTest::mouseClick(shown(QStringLiteral("tile_combo-jumbo")), Qt::LeftButton);
+        }
+        QTRY_COMPARE(cartIds(), QStringList{QStringLiteral("combo-jumbo")});
+        QTRY_VERIFY(root->findChild<QWidget *>(QStringLiteral("lineMinus")));
+        QVERIFY(!root->findChild<QWidget *>(QStringLiteral("tile_svc-egusi")));
+        // Then the Services tab, and Tab from its segment.
+        QWidget *segment = shown(QStringLiteral("segment_Services"));
+        QTest::mouseClick(segment, Qt::LeftButton);
+        QTRY_VERIFY(shown(QStringLiteral("tile_svc-egusi")));
+        segment->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), segment);
+        QWidget *tabs = root->findChild<QWidget *>(QStringLiteral("catalogueTabs"));
+        for (int press = 0; press < 5 && tabs->isAncestorOf(QApplication::focusWidget()); ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("tile_svc-egusi"));
+        QVERIFY(focused->property("keyboardFocus").toBool());
+        shots::take(*root->window(),
+                    sheet ? QStringLiteral("quick_sale_tab_after_cart") : QStringLiteral("counter_sale_tab_after_cart"),
+                    {size});
+        // Tab goes on to the next service, Shift+Tab back.
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("tile_svc-pepper"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QTest::keyClick(focused, Qt::Key_Return);
+        QTRY_COMPARE(cartIds(), (QStringList{QStringLiteral("combo-jumbo"), QStringLiteral("svc-egusi")}));
+        if (sheet) {
+            till.data->cartProvider().clear();
+            static_cast<QuickSaleSheet *>(root)->finish(false);
+            root->deleteLater();
+        }
     }
 
     // A cashier without a mouse sells every tile of the Services and the
