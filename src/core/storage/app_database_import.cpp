@@ -200,11 +200,7 @@ bool writeImportOnOwnConnection(const QString &filePath, const QList<StockImport
             // The parts' log copied into the file as far as no reader needs
             // it, so that no commit of the store's own connection has it to
             // do.
-            try {
-                sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-            } catch (const std::exception &e) {
-                qWarning() << "import: the write-ahead log was not copied into the file:" << e.what();
-            }
+            copyLogIntoFile(db, QStringLiteral("import"));
         }
     });
 }

@@ -277,7 +277,9 @@ const QList<RetryKind> &retryKinds()
                 std::optional<QString> saleRef = optText(row.value(QStringLiteral("sale_ref")));
                 bool invoiceAsOpened = false;
                 if (const auto invoice = sql.selectOne(
-                        QStringLiteral("SELECT sale_id, ref, total, amount_paid, status FROM invoices WHERE id = ? LIMIT 1"),
+                        QStringLiteral("SELECT i.sale_id, i.ref, (%1) AS as_opened FROM invoices i "
+                                       "LEFT JOIN customer_credits c ON c.id = i.id WHERE i.id = ? LIMIT 1")
+                            .arg(remote_rows::invoiceAsOpenedCondition()),
                         {id})) {
                     if (!saleId) {
                         saleId = optText(invoice->value(QStringLiteral("sale_id")));
@@ -288,9 +290,7 @@ const QList<RetryKind> &retryKinds()
                     // here; one changed since (paid, or lowered) keeps
                     // waiting, for what changed it may not reach the
                     // service's copy.
-                    invoiceAsOpened = invoice->value(QStringLiteral("amount_paid")).toDouble() == 0
-                                   && invoice->value(QStringLiteral("total")).toDouble() == amount.toDouble()
-                                   && invoice->value(QStringLiteral("status")).toString() == Invoice::statusUnpaid;
+                    invoiceAsOpened = invoice->value(QStringLiteral("as_opened")).toInt() == 1;
                 }
                 RetryPush push{customerCreditPushPayload(id, amount.toDouble(), saleId, saleRef),
                                [customerId](ApiClient &client, QJsonObject payload) {

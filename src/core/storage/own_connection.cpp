@@ -33,14 +33,17 @@ bool onOwnConnection(const QString &filePath, const QString &purpose,
     return opened;
 }
 
+void copyLogIntoFile(const QSqlDatabase &db, const QString &purpose)
+{
+    try {
+        sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << purpose + QStringLiteral(": the write-ahead log was not copied into the file:")
+                             << e.what();
+    }
+}
+
 void copyLogIntoFile(const QString &filePath, const QString &purpose)
 {
-    onOwnConnection(filePath, purpose, [&purpose](const QSqlDatabase &db) {
-        try {
-            sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-        } catch (const std::exception &e) {
-            qWarning().noquote() << purpose + QStringLiteral(": the write-ahead log was not copied into the file:")
-                                 << e.what();
-        }
-    });
+    onOwnConnection(filePath, purpose, [&purpose](const QSqlDatabase &db) { copyLogIntoFile(db, purpose); });
 }

@@ -25,3 +25,6 @@ bool onOwnConnection(const QString &filePath, const QString &purpose,
 // calling thread: the copy and its waits for the disk happen there, not in
 // a commit of the connection that wrote the log.
 void copyLogIntoFile(const QString &filePath, const QString &purpose);
+// The same copy on a connection already open to the file; a failure is
+// logged under `purpose`, not thrown.
+void copyLogIntoFile(const QSqlDatabase &db, const QString &purpose);

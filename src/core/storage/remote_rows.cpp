@@ -1109,6 +1109,11 @@ bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const 
 const QString kInvoiceAsOpened = QStringLiteral(
     "i.total = c.amount AND i.amount_paid = 0 AND i.status = 'unpaid'");
 
+const QString &invoiceAsOpenedCondition()
+{
+    return kInvoiceAsOpened;
+}
+
 bool invoiceAgreesOnceSent(StoreSql &sql, const QString &id)
 {
     const auto invoice = sql.selectOne(

@@ -163,6 +163,10 @@ bool waitsForPush(StoreSql &sql, const QString &table, const QString &id, const 
 // only then; an invoice that waits for nothing and is not marked may hold
 // what the service lacks.
 bool invoiceAgreesOnceSent(StoreSql &sql, const QString &id);
+// The condition (over `invoices i` joined to `customer_credits c` of the
+// same id) that an invoice is still as its credit opened it: what the
+// service opened from that credit.
+const QString &invoiceAsOpenedCondition();
 // What of the invoices of sale `saleId` still waits for its push, (table,
 // id): the credits that opened them and their payments. A credit taken
 // back on the sale reaches the service after them, so that the service
