@@ -33,7 +33,6 @@ void SharedList::ensure()
     if (!m_stale)
         return;
     m_stale = false;
-    m_checkAtRead = false;
     const quint64 generation = ++m_generation;
     ++m_loads;
     const LoadStatus before = m_status;
@@ -132,7 +131,7 @@ void SharedList::arrived(quint64 generation, quint64 readAt)
         finish(generation, readAt);
     }
     // Not read by anyone yet: its first read looks at the tables once more.
-    m_checkAtRead = m_status == LoadStatus::loaded && !m_stale;
+    checkAtFirstRead();
 }
 
 void SharedList::arrivalFailed(quint64 generation)

@@ -83,11 +83,17 @@ PageAnswer *attachAnswer(QWidget *page)
     return answer;
 }
 
+// The answer a page opened to be awaited gives, if any.
+PageAnswer *answerOf(const QWidget *page)
+{
+    return qobject_cast<PageAnswer *>(page->property(answerProperty).value<QObject *>());
+}
+
 void giveAnswer(QWidget *page, const QVariant &result)
 {
     if (!page)
         return;
-    if (auto *answer = qobject_cast<PageAnswer *>(page->property(answerProperty).value<QObject *>()))
+    if (auto *answer = answerOf(page))
         answer->give(result);
 }
 
@@ -419,7 +425,7 @@ void Router::answer(QWidget *page, const QVariant &result)
     if (!page)
         return;
     if (page->property(overlayProperty).toBool()) {
-        auto *answer = qobject_cast<PageAnswer *>(page->property(answerProperty).value<QObject *>());
+        auto *answer = answerOf(page);
         const QPointer<QWidget> focusBack = answer ? answer->m_focusBack : nullptr;
         giveAnswer(page, result);
         page->hide();

@@ -120,10 +120,12 @@ void ProductGrid::setKeyedTiles(QStringList keys, TileFactory factory, const Til
     }
     qDeleteAll(made);
     m_keys = std::move(keys);
-    // Kept tiles may have changed places: Tab follows the new order.
-    for (int i = 0; i < m_tiles.size(); ++i)
-        if (m_tiles.at(i))
-            linkTabStops(i);
+    // Kept tiles may have changed places: Tab follows the new order, from
+    // where the grid sits, one pass over the tiles made.
+    QWidget *after = focusPolicy() != Qt::NoFocus ? this : ui::tabStopBefore(this);
+    for (QWidget *tile : std::as_const(m_tiles))
+        if (tile)
+            after = ui::tabAfter(after, tile);
     updateGeometry();
     fillVisible();
 }
