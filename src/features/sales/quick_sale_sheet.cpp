@@ -223,8 +223,6 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     m_splitButton = flatButton(QStringLiteral("Split payment (cash, POS, transfer, credit)"), QStringLiteral("splitButton"));
     connect(m_splitButton, &QPushButton::clicked, this, [this] { paySplit(); });
     column->addWidget(m_splitButton);
-    // As at the counter: from the search, Tab goes to the pay buttons.
-    checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payCredit, m_splitButton});
     setInitialFocus(m_searchField);
 
     connect(&m_cart, &SharedValue::changed, this, [this] { rebuild(); });
@@ -279,6 +277,7 @@ void QuickSaleSheet::rebuildCatalogue()
     const bool combosTab = !productsTab && tab == CounterSaleCart::tabCombos && !active.isEmpty();
     const bool servicesTab = !productsTab && !combosTab && servicesOn;
     m_productBar->setVisible(productsTab);
+    // As at the counter: from the search, Tab goes to the pay buttons.
     checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payCredit, m_splitButton}, m_locationButton);
     const QList<InventoryItem> &inventory = m_data.inventoryProvider().value();
     m_modeToggle->setVisible(std::any_of(inventory.begin(), inventory.end(),

@@ -45,10 +45,17 @@ QString minus(double amount)
     return QStringLiteral("-") + formatNaira(amount);
 }
 
-// The answers of the question before paying someone again.
-QList<QPair<QString, QString>> payAgainAnswers()
+// Asks over `over` before paying again those of `paid` (name, last paid)
+// paid less than a pay period ago: true for "Pay Again". The caller checks
+// it is still shown.
+QCoro::Task<bool> askPayAgain(QWidget *over, QList<std::pair<QString, QString>> paid)
 {
-    return {{QStringLiteral("cancel"), QStringLiteral("Cancel")}, {QStringLiteral("again"), QStringLiteral("Pay Again")}};
+    const QString question = staff::payAgainText(paid);
+    const QString title = QStringLiteral("Already Paid");
+    const QList<QPair<QString, QString>> answers = {{QStringLiteral("cancel"), QStringLiteral("Cancel")},
+                                                    {QStringLiteral("again"), QStringLiteral("Pay Again")}};
+    const QString again = co_await payrollui::askChoice(over, title, question, answers);
+    co_return again == QLatin1String("again");
 }
 
 // A row of Run Payroll: a tap anywhere on it turns the tick over.
@@ -211,11 +218,9 @@ void PaySheet::pay()
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         // Paid less than a pay period ago: the payslip would pay it again.
         if (periodAlreadyPaid(m_employee, nowLocal())) {
-            const QString question = payAgainText({{m_employee.name, m_lastPaid->text()}});
-            const QString title = QStringLiteral("Already Paid");
-            const QList<QPair<QString, QString>> answers = payAgainAnswers();
-            const QString again = co_await payrollui::askChoice(this, title, question, answers);
-            if (!self || !isOpen() || again != QLatin1String("again"))
+            auto asking = askPayAgain(this, {{m_employee.name, m_lastPaid->text()}});
+            const bool again = co_await asking;
+            if (!self || !isOpen() || !again)
                 co_return;
         }
         m_paying = true;
@@ -424,11 +429,9 @@ void RunPayrollSheet::payAll()
     runAction(this, [this, ticked, paidAgain, bizId = business->id](QPointer<QWidget> self) -> QCoro::Task<> {
         // Some were paid less than a pay period ago: asked first.
         if (!paidAgain.isEmpty()) {
-            const QString question = payAgainText(paidAgain);
-            const QString title = QStringLiteral("Already Paid");
-            const QList<QPair<QString, QString>> answers = payAgainAnswers();
-            const QString again = co_await payrollui::askChoice(this, title, question, answers);
-            if (!self || again != QLatin1String("again"))
+            auto asking = askPayAgain(this, paidAgain);
+            const bool again = co_await asking;
+            if (!self || !again)
                 co_return;
         }
         m_processing = true;
