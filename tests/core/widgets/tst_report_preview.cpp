@@ -12,6 +12,7 @@
 #include "shared/utils/app_error.h"
 #include "support/screen_shots.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
