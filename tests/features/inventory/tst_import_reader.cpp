@@ -586,10 +586,16 @@ private slots:
     // then its name, qty, cost, selling price and expiry).
     void realWorkbooks()
     {
-        const QString folder = QFINDTESTDATA("../../data");
+        // CTest names the folder; a test started by hand looks beside its source.
+        // (__FILE__ alone is not enough: an object ccache kept from a checkout
+        // in another folder still names that folder.)
+        QString folder = qEnvironmentVariable("TOVRA_TEST_DATA");
+        if (folder.isEmpty())
+            folder = QFINDTESTDATA("../../data");
         const QStringList books = QDir(folder).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
         // tests/data/make_import_workbook.py wrote them with openpyxl.
-        QVERIFY2(!folder.isEmpty() && !books.isEmpty(), "the workbooks under tests/data are missing");
+        QVERIFY2(!folder.isEmpty() && !books.isEmpty(),
+                 qPrintable(QStringLiteral("no workbooks in tests/data (looked in \"%1\")").arg(folder)));
         for (const QString &name : books) {
             QFile file(QDir(folder).filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
