@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QToolButton>
@@ -214,7 +215,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->figuresOf(QStringLiteral("d2")).count, 1);
         auto *list = screen->findChild<CardList *>(QStringLiteral("dayReports"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
-        QWidget *dialog = nullptr;
+        QPointer<QWidget> dialog;
         QTRY_VERIFY((dialog = w.window.findChild<QWidget *>(QStringLiteral("dayDetailDialog"))) && dialog->isVisible());
         QStringList values;
         for (const QLabel *label : dialog->findChildren<QLabel *>(QStringLiteral("dayDetailValue")))
@@ -225,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(values.contains(QStringLiteral("Expected at close: ₦25,000")));
         shots::save(w.window, QStringLiteral("pos_day_detail"));
         QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("dayDetailClose")), Qt::LeftButton);
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
     }
 
     void reportsWithoutClosedDays()

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -245,7 +246,7 @@ private Q_SLOTS:
         QTRY_VERIFY(cardOf(&screen, "l-ikeja"));
 
         runAction(&screen, [&screen](QPointer<QWidget>) -> QCoro::Task<void> { co_await screen.openForm(std::nullopt); });
-        QWidget *form = nullptr;
+        QPointer<QWidget> form;
         QTRY_VERIFY((form = screen.findChild<QWidget *>("locationForm")) && form->isVisible());
         auto *name = form->findChild<QLineEdit *>("locationName");
         name->setText("   ");
@@ -258,7 +259,7 @@ private Q_SLOTS:
         QTest::mouseClick(chips.value(1), Qt::LeftButton);
         shots::save(screen, QStringLiteral("location_form"));
         QTest::mouseClick(form->findChild<QPushButton *>("saveLocation"), Qt::LeftButton);
-        QTRY_VERIFY(!form->isVisible());
+        QTRY_VERIFY(!form || !form->isVisible());
         QTRY_VERIFY(!actionRunning(&screen));
         std::optional<Location> stored;
         for (const Location &l : s.f.db->getAllLocations(s.f.bizId))
@@ -297,7 +298,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         const Location opened = *s.f.db->getLocationById("l-yaba");
         runAction(&screen, [&screen, opened](QPointer<QWidget>) -> QCoro::Task<void> { co_await screen.openForm(opened); });
-        QWidget *form = nullptr;
+        QPointer<QWidget> form;
         QTRY_VERIFY((form = screen.findChild<QWidget *>("locationForm")) && form->isVisible());
 
         Location meanwhile = opened;
@@ -308,7 +309,7 @@ private Q_SLOTS:
         form->findChild<QLineEdit *>("locationName")->setText("Yaba Central");
         form->findChild<ToggleSwitch *>("locationActive")->click();
         QTest::mouseClick(form->findChild<QPushButton *>("saveLocation"), Qt::LeftButton);
-        QTRY_VERIFY(!form->isVisible());
+        QTRY_VERIFY(!form || !form->isVisible());
         QTRY_VERIFY(!actionRunning(&screen));
         const Location saved = *s.f.db->getLocationById("l-yaba");
         QCOMPARE(saved.name, QStringLiteral("Yaba Central"));

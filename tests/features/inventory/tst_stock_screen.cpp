@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -396,7 +397,7 @@ private slots:
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("openingQty")), QStringLiteral("5"));
         click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
         answer(QStringLiteral("existingAdd"));
-        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
         QCOMPARE(sheet->addUnitsFor(), std::optional<QString>(phone.id));
         QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_batches"), QStringLiteral("item_id = ?"), {phone.id}), 0);
         delete sheet;
@@ -715,12 +716,12 @@ private slots:
             auto *list = stock->findChild<CardList *>(QStringLiteral("stockList"));
             QVERIFY(list);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-            QWidget *sheet = nullptr;
+            QPointer<QWidget> sheet;
             QTRY_VERIFY((sheet = shown(view.get(), QStringLiteral("itemDetailSheet"))));
             QVERIFY2(ringed(view.get()).isEmpty(), qPrintable(ringed(view.get()).join(QStringLiteral(", "))));
             if (road == QLatin1String("row")) {
                 QVERIFY2((failed = clickAndCheck(QStringLiteral("detailClose"))).isEmpty(), qPrintable(failed));
-                QTRY_VERIFY(!sheet->isVisible());
+                QTRY_VERIFY(!sheet || !sheet->isVisible());
             } else {
                 QVERIFY2((failed = clickAndCheck(QStringLiteral("detailEditItem"))).isEmpty(), qPrintable(failed));
                 EditItemSheet *edit = nullptr;

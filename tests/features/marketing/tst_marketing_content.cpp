@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 
 using namespace marketingtest;
@@ -330,7 +331,7 @@ private Q_SLOTS:
 
         // The QR code reads back to the link.
         clickNamed(&screen, "showQrButton");
-        BottomSheet *sheet = openSheet(screen, "pageQrSheet");
+        QPointer<BottomSheet> sheet = openSheet(screen, "pageQrSheet");
         QVERIFY(sheet);
         auto *image = sheet->findChild<QLabel *>("qrImage");
         QTemporaryDir dir;
@@ -345,7 +346,7 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(decode.readAllStandardOutput()).trimmed(), link);
         }
         clickNamed(sheet, "qrDoneButton");
-        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
 
         // A refused slug shows the service's words; the editor stays.
         clickNamed(&screen, "editLinkButton");

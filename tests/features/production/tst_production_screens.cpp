@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <chrono>
@@ -459,7 +460,7 @@ private Q_SLOTS:
         type(sheet, QStringLiteral("materialQty"), QStringLiteral("5"));
         type(sheet, QStringLiteral("materialCost"), QStringLiteral("80"));
         click(sheet, QStringLiteral("materialSave"));
-        QWidget *dialog = nullptr;
+        QPointer<QWidget> dialog;
         QTRY_VERIFY((dialog = s.waitFor<QWidget>(QStringLiteral("existingItemDialog"))));
         QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))
                     ->text()
@@ -467,7 +468,7 @@ private Q_SLOTS:
         shots::take(s.window, QStringLiteral("production_receive_name_in_use"));
         click(dialog, answer);
         if (toast.isEmpty()) {
-            QTRY_VERIFY(!dialog->isVisible());
+            QTRY_VERIFY(!dialog || !dialog->isVisible());
             QVERIFY(sheet->isOpen());
             QVERIFY(!received->done);
             sheet->finish(false);

@@ -35,6 +35,7 @@
 #include <QJsonObject>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -703,14 +704,14 @@ private slots:
         QCOMPARE(s.f.db->getStudents(s.f.bizId).first().attendanceDates.size(), 1);
 
         QVERIFY(press(detail, "recordFeePayment"));
-        auto *fee = s.waitFor<students::FeePaymentSheet>();
+        QPointer<students::FeePaymentSheet> fee = s.waitFor<students::FeePaymentSheet>();
         QVERIFY(fee);
         QVERIFY(press(fee, "recordPayment"));
         QTRY_COMPARE(s.toast(), QStringLiteral("Enter amount"));
         fill(fee, "feeAmount", "15,000");
         snap(s.window, QStringLiteral("payroll_fee_payment"));
         QVERIFY(press(fee, "recordPayment"));
-        QTRY_VERIFY(!fee->isVisible());
+        QTRY_VERIFY(!fee || !fee->isVisible());
         QTRY_COMPARE(s.toast(), QStringLiteral("₦15,000 from Chioma!"));
         QTRY_VERIFY(labelTexts(detail, "feeStatValue").contains(QStringLiteral("₦25,000")));
         const Student paid = s.f.db->getStudents(s.f.bizId).first();

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -249,7 +250,7 @@ private slots:
         shoot(s.window, QStringLiteral("warehouse_inventory"));
 
         QVERIFY(click(page, "receiveGoodsButton"));
-        auto *sheet = s.waitFor<ReceiveGoodsSheet>();
+        QPointer<ReceiveGoodsSheet> sheet = s.waitFor<ReceiveGoodsSheet>();
         QVERIFY(sheet);
         QVERIFY(click(sheet, "receiveSubmit", "Record Delivery (0 items)"));
         QTRY_COMPARE(s.toast(), QStringLiteral("Add at least one item"));
@@ -268,7 +269,7 @@ private slots:
         type(sheet, "supplierField", "Dangote");
         shoot(s.window, QStringLiteral("warehouse_receive"));
         QVERIFY(click(sheet, "receiveSubmit", "Record Delivery (2 items)"));
-        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
         QTRY_COMPARE(s.toast(), QStringLiteral("Delivery recorded!"));
 
         QCOMPARE(s.heldAt(kWh), 15);
