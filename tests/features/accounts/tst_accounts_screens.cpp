@@ -167,7 +167,7 @@ private Q_SLOTS:
         shots::take(screen, QStringLiteral("expenses_empty"));
 
         click(&screen, QStringLiteral("addExpenseButton"));
-        BottomSheet *sheet = nullptr;
+        QPointer<BottomSheet> sheet;
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
         QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("expenseDetails"))->isVisible());
         // A chosen chip is drawn bold and still shows its whole text.
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QTest::keyClicks(amount, QStringLiteral("25000"));
         shots::take(screen, QStringLiteral("expense_sheet"));
         QTest::keyClick(amount, Qt::Key_Return); // Enter saves
-        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_VERIFY(!sheet || !sheet->isOpen());
         QTRY_COMPARE(runningActions(), 0);
         QTRY_COMPARE(toast(&screen), QStringLiteral("Expense of ₦25,000 recorded ✓"));
 
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.shownExpenses().size(), 1);
         auto *list = screen.findChild<CardList *>(QStringLiteral("expenseList"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-        BottomSheet *sheet = nullptr;
+        QPointer<BottomSheet> sheet;
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
         QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("bookedNote"))->isVisible());
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("expenseAmount"))->text(), QStringLiteral("2,500"));
@@ -254,7 +254,7 @@ private Q_SLOTS:
         }
         shots::take(screen, QStringLiteral("expense_edit_booked"));
         click(sheet, QStringLiteral("expenseSave"));
-        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_VERIFY(!sheet || !sheet->isOpen());
         QTRY_COMPARE(toast(&screen), QStringLiteral("Expense updated ✓"));
         const ExpenseRecord stored = s.f.db->getAllExpenses(s.f.bizId).first();
         QCOMPARE(stored.amount, 2500.40);
@@ -549,7 +549,7 @@ private Q_SLOTS:
         QVERIFY(!screen.findChild<QLineEdit *>(QStringLiteral("supplierSearch"))->isVisible());
 
         click(&screen, QStringLiteral("addSupplierButton"));
-        BottomSheet *sheet = nullptr;
+        QPointer<BottomSheet> sheet;
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addSupplierSheet"))));
         auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("supplierName"));
         QTest::keyClicks(name, QStringLiteral("   "));
@@ -561,7 +561,7 @@ private Q_SLOTS:
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("supplierPhone")), QStringLiteral("08011112222"));
         shots::take(screen, QStringLiteral("supplier_sheet"));
         click(sheet, QStringLiteral("supplierSave"));
-        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_VERIFY(!sheet || !sheet->isOpen());
         QTRY_COMPARE(toast(&screen), QStringLiteral("Kano Foodstuff added"));
         QList<Supplier> stored = s.f.db->getSuppliers(s.f.bizId);
         QCOMPARE(stored.size(), 1);

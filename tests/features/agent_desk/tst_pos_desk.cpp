@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QApplication>
 #include <QStyle>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -249,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), record);
 
         QTest::keyClick(record, Qt::Key_Return);
-        auto *entry = w.openSheet<POSEntrySheet>();
+        QPointer<POSEntrySheet> entry = w.openSheet<POSEntrySheet>();
         QVERIFY(entry);
         QTRY_COMPARE(QApplication::focusWidget(), typeTile(entry, POSTransaction::typeTransfer));
         for (int press = 0; press < 8 && QApplication::focusWidget() != typeTile(entry, QStringLiteral("airtime")); ++press)
@@ -274,7 +275,7 @@ private Q_SLOTS:
         chip->style()->polish(chip);
         shots::take(w.window, QStringLiteral("pos_entry_chip_ring"));
         QTest::keyClick(chip, Qt::Key_Escape);
-        QTRY_VERIFY(!entry->isOpen());
+        QTRY_VERIFY(!entry || !entry->isOpen());
         QTRY_VERIFY(!actionRunning(w.screen));
 
         QTRY_VERIFY((closeDay = w.find<AppButton>(QStringLiteral("closeDayOpen"))) && closeDay->isVisible());

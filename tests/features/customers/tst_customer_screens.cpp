@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -336,11 +337,11 @@ private slots:
         auto *sheet = shown<CustomerDetailSheet>(&screen, "customerDetailSheet");
         QVERIFY(sheet);
         click(sheet, "removeCustomerButton");
-        auto *dialog = shown<ConfirmDialog>(&screen, QString());
+        QPointer<ConfirmDialog> dialog = shown<ConfirmDialog>(&screen, QString());
         QVERIFY(dialog);
         QCOMPARE(s.stored("c-1").name, QStringLiteral("Ada Obi"));
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY(!dialog->isOpen());
+        QTRY_VERIFY(!dialog || !dialog->isOpen());
         QVERIFY(sheet->isOpen());
         QCOMPARE(s.stored("c-1").name, QStringLiteral("Ada Obi"));
         sheet->finish(false);

@@ -613,7 +613,7 @@ private Q_SLOTS:
         shots::take(s.window, QStringLiteral("production_produce"));
 
         clickRow(products, 0);
-        auto *sheet = s.waitFor<ProduceSheet>();
+        QPointer<ProduceSheet> sheet = s.waitFor<ProduceSheet>();
         QVERIFY(sheet);
         click(sheet, QStringLiteral("startProduction"));
         QVERIFY(s.toastSaid(QStringLiteral("Add at least one raw material used")));
@@ -640,7 +640,7 @@ private Q_SLOTS:
         type(sheet, QStringLiteral("produceOtherCost"), QStringLiteral("0"));
         shots::take(s.window, QStringLiteral("production_produce_sheet"));
         click(sheet, QStringLiteral("startProduction"));
-        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_VERIFY(!sheet || !sheet->isOpen());
         QList<ProductionBatch> runs = s.f.db->getProductionBatches(s.f.bizId);
         QCOMPARE(runs.size(), 1);
         const ProductionBatch run = runs.first();

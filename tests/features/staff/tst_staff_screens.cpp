@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -197,7 +198,7 @@ private Q_SLOTS:
         shots::take(screen, QStringLiteral("staff"));
 
         screen.findChild<QAction *>(QStringLiteral("addStaffAction"))->trigger();
-        BottomSheet *sheet = nullptr;
+        QPointer<BottomSheet> sheet;
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addStaffSheet"))));
         click(sheet, QStringLiteral("addStaffButton"));
         QTRY_COMPARE(toast(&screen), QStringLiteral("Enter name"));
@@ -215,7 +216,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!actionRunning(sheet));
         shots::take(screen, QStringLiteral("add_staff_sheet"));
         click(sheet, QStringLiteral("addStaffButton"));
-        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_VERIFY(!sheet || !sheet->isOpen());
         QTRY_COMPARE(toast(&screen), QStringLiteral("Ngozi Eze added!"));
 
         // One employee row for the new member, linked to the new account.
@@ -337,7 +338,7 @@ private Q_SLOTS:
         showAt(screen);
         QTRY_COMPARE(keysOf(screen.shown()), (QStringList{"u:u-1", "u:u-kemi"}));
         tapRow(screen.findChild<CardList *>(QStringLiteral("staffList")), 1);
-        BottomSheet *sheet = nullptr;
+        QPointer<BottomSheet> sheet;
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("manageLoginSheet"))));
         QVERIFY(shown(sheet, QStringLiteral("activeSwitch")));
         typeInto(sheet, QStringLiteral("newPinField"), QStringLiteral("123"));
@@ -349,7 +350,7 @@ private Q_SLOTS:
         click(sheet, QStringLiteral("roleChips_manager"));
         shots::take(screen, QStringLiteral("manage_login_sheet"));
         click(sheet, QStringLiteral("saveLoginButton"));
-        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_VERIFY(!sheet || !sheet->isOpen());
         QTRY_COMPARE(toast(&screen), QStringLiteral("Kemi updated!"));
         const auto stored = s.f.db->getUserById(QStringLiteral("u-kemi"));
         QCOMPARE(stored->role, UserRole::manager);
@@ -429,7 +430,7 @@ private Q_SLOTS:
         runAction(&host, [&s, &host, kemi](QPointer<QWidget>) -> QCoro::Task<> {
             co_await staff::openGrantAppAccess(&host, *s.data, kemi);
         });
-        BottomSheet *sheet = nullptr;
+        QPointer<BottomSheet> sheet;
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&host, QStringLiteral("grantAccessSheet"))));
         typeInto(sheet, QStringLiteral("staffPhone"), QStringLiteral("0803111"));
         typeInto(sheet, QStringLiteral("staffPin"), QStringLiteral("2468"));
@@ -439,7 +440,7 @@ private Q_SLOTS:
         typeInto(sheet, QStringLiteral("staffPhone"), QStringLiteral("08031110000"));
         shots::take(host, QStringLiteral("grant_access_sheet"));
         click(sheet, QStringLiteral("addLoginButton"));
-        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_VERIFY(!sheet || !sheet->isOpen());
         QTRY_COMPARE(toast(&host), QStringLiteral("Kemi added!"));
         const QList<Employee> employees = s.f.db->getEmployees(s.f.bizId);
         QCOMPARE(employees.size(), 1);
@@ -461,7 +462,7 @@ private Q_SLOTS:
         shots::take(screen, QStringLiteral("positions_empty"));
 
         screen.findChild<QAction *>(QStringLiteral("addPositionAction"))->trigger();
-        PositionSheet *sheet = nullptr;
+        QPointer<PositionSheet> sheet;
         QTRY_VERIFY((sheet = openSheet<PositionSheet>(&screen)));
         click(sheet, QStringLiteral("savePositionButton"));
         QTRY_COMPARE(toast(&screen), QStringLiteral("Enter a position name"));
@@ -478,7 +479,7 @@ private Q_SLOTS:
         QCOMPARE(all->text(), QStringLiteral("Select All"));
         shots::take(screen, QStringLiteral("position_sheet"));
         click(sheet, QStringLiteral("savePositionButton"));
-        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_VERIFY(!sheet || !sheet->isOpen());
         QTRY_COMPARE(toast(&screen), QStringLiteral("Position saved!"));
         QTRY_COMPARE(screen.shown().size(), 1);
         QCOMPARE(screen.shown().first().permissions.size(), 4);
@@ -525,7 +526,7 @@ private Q_SLOTS:
         showAt(screen);
         QTRY_COMPARE(screen.shown().size(), 1);
         tapRow(screen.findChild<CardList *>(QStringLiteral("positionList")), 0);
-        PositionSheet *sheet = nullptr;
+        QPointer<PositionSheet> sheet;
         QTRY_VERIFY((sheet = openSheet<PositionSheet>(&screen)));
         sheet->findChild<QCheckBox *>(QStringLiteral("permission_view_reports"))->click();
         auto *all = sheet->findChild<QPushButton *>(QStringLiteral("selectAllPermissions"));
@@ -535,7 +536,7 @@ private Q_SLOTS:
         sheet->findChild<QCheckBox *>(QStringLiteral("permission_void_sale"))->click();
         QCOMPARE(sheet->chosen(), QStringList{PermissionKey::voidSale});
         click(sheet, QStringLiteral("savePositionButton"));
-        QTRY_VERIFY(!sheet->isOpen());
+        QTRY_VERIFY(!sheet || !sheet->isOpen());
         QTRY_COMPARE(toast(&screen), QStringLiteral("Position saved!"));
         QCOMPARE(storedKeys(), (QStringList{PermissionKey::voidSale, unknown}));
         // The service is sent the key too.
