@@ -1332,12 +1332,15 @@ void SharedData::readAhead()
         // The read starts on the next turn of the event loop, so its answer
         // never comes within this change of state, however soon a worker
         // is done; a list wanted before then is read where it is wanted.
+        // What it reads counts as read now, when its scope was taken: a
+        // write in between (a warehouse added, say) makes it look again.
+        const quint64 readAt = m_store.changeCounter();
         QMetaObject::invokeMethod(
             this,
-            [this, itemsAt, batchesAt, bizId = *bizId, location = m_effectiveLocation,
+            [this, itemsAt, batchesAt, readAt, bizId = *bizId, location = m_effectiveLocation,
              warehouses = std::move(warehouses)]() mutable {
                 if (inventoryProvider().awaits(itemsAt) || allBatchesProvider().awaits(batchesAt))
-                    readStockAhead(itemsAt, batchesAt, m_store.changeCounter(), std::move(bizId), std::move(location),
+                    readStockAhead(itemsAt, batchesAt, readAt, std::move(bizId), std::move(location),
                                    std::move(warehouses));
                 else if (scopedInventoryProvider().arriving())
                     scopedInventoryProvider().invalidate();

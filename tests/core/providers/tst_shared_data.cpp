@@ -925,6 +925,30 @@ private Q_SLOTS:
         QCOMPARE(byId(d.scopedInventoryProvider().value(), salerows::kRice).sellingPrice, 950.0);
     }
 
+    // The stock read ahead leaves out the warehouses' batches as its scope
+    // stood when it was asked for. A warehouse added before the read starts
+    // (with stock in it) is not in that scope: the list looks again, and its
+    // stock is not counted among the items in scope.
+    void aWarehouseAddedBeforeTheReadAheadIsLeftOut()
+    {
+        Setup s;
+        SharedData &d = *s.data;
+        auto &scoped = d.scopedInventoryProvider();
+        QVERIFY(d.inventoryProvider().arriving() && d.allBatchesProvider().arriving());
+        addLocation(s.f, QStringLiteral("loc-new-store"), Location::typeWarehouse);
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-new-store"), salerows::kRice, 50,
+                                          QStringLiteral("loc-new-store")));
+        QTRY_VERIFY(!d.inventoryProvider().arriving() && !d.allBatchesProvider().arriving());
+        // Branch 5, other branch 7, no location 2; the warehouses' not at all.
+        QCOMPARE(byId(scoped.value(), salerows::kRice).qty, 14);
+        SharedData fresh(*s.f.db, *s.f.api);
+        fresh.setAppState(s.state.get());
+        for (SharedList *list : fresh.lists())
+            list->invalidate();
+        fresh.allBatchesProvider().value();
+        QCOMPARE(d.allBatchesProvider().toJson(), fresh.allBatchesProvider().toJson());
+    }
+
     // A read ahead that fails (here the file cannot be opened by a second
     // connection) lets whoever waits go on; the list is read here when
     // wanted.
