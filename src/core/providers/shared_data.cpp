@@ -38,6 +38,7 @@
 #include <array>
 #include <initializer_list>
 #include <map>
+#include <type_traits>
 
 namespace {
 
@@ -1360,68 +1361,77 @@ void SharedData::readAhead()
     }
 }
 
+namespace {
+
+// A list read ahead on a worker and handed on when it comes: `arrive` takes
+// what `read` gave, `fail` hears that it failed; neither once `owner` is
+// gone (the read of a session that has ended, its file perhaps gone, is
+// nobody's concern, and goes unsaid). `read` is held here while its read
+// runs, so what it captured lasts as long. Whatever either throws is said
+// and goes no further.
+template<typename Read, typename Arrive, typename Fail>
+QCoro::Task<void> takeReadAhead(QPointer<QObject> owner, const char *what, Read read, Arrive arrive, Fail fail)
+{
+    std::optional<typename std::invoke_result_t<Read &>::value_type> value;
+    try {
+        value = co_await read();
+    } catch (const std::exception &error) {
+        if (owner)
+            qWarning("the %s could not be read ahead: %s", what, error.what());
+    }
+    if (!owner)
+        co_return;
+    try {
+        if (value)
+            arrive(std::move(*value));
+        else
+            fail();
+    } catch (const std::exception &error) {
+        qWarning("the %s read ahead could not be taken: %s", what, error.what());
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> SharedData::readStockAhead(quint64 itemsAt, quint64 batchesAt, quint64 readAt, QString bizId,
                                              std::optional<QString> location, QSet<QString> warehouses)
 {
-    QPointer<SharedData> self(this);
-    std::pair<QList<InventoryItem>, QList<InventoryBatch>> read;
-    bool failed = false;
-    try {
-        read = co_await m_store.getStockOffThread(bizId);
-        read.second = stockscope::inScope(std::move(read.second), location, warehouses);
-    } catch (const std::exception &error) {
-        // Said only while the lists are still there: a read of a session
-        // that has ended (its file perhaps gone) is nobody's concern.
-        if (self)
-            qWarning("the stock could not be read ahead: %s", error.what());
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    try {
-        if (failed) {
+    using Stock = std::pair<QList<InventoryItem>, QList<InventoryBatch>>;
+    return takeReadAhead(
+        this, "stock",
+        [this, bizId = std::move(bizId), location = std::move(location),
+         warehouses = std::move(warehouses)]() -> QCoro::Task<Stock> {
+            Stock read = co_await m_store.getStockOffThread(bizId);
+            read.second = stockscope::inScope(std::move(read.second), location, warehouses);
+            co_return read;
+        },
+        [this, itemsAt, batchesAt, readAt](Stock read) {
+            // The batches first: the items' news makes the items in scope
+            // count them.
+            allBatchesProvider().arrive(batchesAt, std::move(read.second), readAt);
+            inventoryProvider().arrive(itemsAt, std::move(read.first), readAt);
+            // Neither came (both were wanted sooner): the items in scope
+            // load when read.
+            if (scopedInventoryProvider().arriving() && !inventoryProvider().arriving()
+                && !allBatchesProvider().arriving())
+                scopedInventoryProvider().invalidate();
+        },
+        [this, itemsAt, batchesAt] {
             inventoryProvider().arrivalFailed(itemsAt);
             allBatchesProvider().arrivalFailed(batchesAt);
             if (scopedInventoryProvider().arriving())
                 scopedInventoryProvider().invalidate();
-            co_return;
-        }
-        // The batches first: the items' news makes the items in scope
-        // count them.
-        allBatchesProvider().arrive(batchesAt, std::move(read.second), readAt);
-        inventoryProvider().arrive(itemsAt, std::move(read.first), readAt);
-        // Neither came (both were wanted sooner): the items in scope load
-        // when read.
-        if (scopedInventoryProvider().arriving() && !inventoryProvider().arriving()
-            && !allBatchesProvider().arriving())
-            scopedInventoryProvider().invalidate();
-    } catch (const std::exception &error) {
-        qWarning("the stock read ahead could not be taken: %s", error.what());
-    }
+        });
 }
 
 QCoro::Task<void> SharedData::readCustomersAhead(quint64 customersAt, quint64 readAt, QString bizId)
 {
-    QPointer<SharedData> self(this);
-    QList<Customer> read;
-    bool failed = false;
-    try {
-        read = co_await listreads::customers(m_store, bizId);
-    } catch (const std::exception &error) {
-        if (self)
-            qWarning("the customers could not be read ahead: %s", error.what());
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    try {
-        if (failed)
-            customersProvider().arrivalFailed(customersAt);
-        else
+    return takeReadAhead(
+        this, "customers", [this, bizId = std::move(bizId)] { return listreads::customers(m_store, bizId); },
+        [this, customersAt, readAt](QList<Customer> read) {
             customersProvider().arrive(customersAt, std::move(read), readAt);
-    } catch (const std::exception &error) {
-        qWarning("the customers read ahead could not be taken: %s", error.what());
-    }
+        },
+        [this, customersAt] { customersProvider().arrivalFailed(customersAt); });
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/storage/period_figures.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
+#include "shared/utils/json_scan.h"
 #include "shared/utils/period_bounds.h"
 
 #include "core/storage/own_connection.h"
@@ -121,103 +122,63 @@ struct LineNumber
 class LinesText
 {
 public:
-    LinesText(const char *text, int size) : m_at(text), m_end(text + size) {}
+    LinesText(const char *text, int size) : m_in(QByteArrayView(text, size)) {}
 
-    void skipSpace()
-    {
-        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
-            ++m_at;
-    }
     bool take(char c)
     {
-        skipSpace();
-        if (m_at < m_end && *m_at == c) {
-            ++m_at;
-            return true;
-        }
-        return false;
+        m_in.skipSpace();
+        return m_in.take(c);
     }
     bool atEnd()
     {
-        skipSpace();
-        return m_at == m_end;
-    }
-    bool at(char c)
-    {
-        skipSpace();
-        return m_at < m_end && *m_at == c;
+        m_in.skipSpace();
+        return m_in.atEnd();
     }
 
     // A key, after its opening quote: false for one with an escape in it
     // (SQLite matches keys as written).
     bool key(QByteArrayView *name)
     {
-        const char *start = m_at;
+        const char *start = m_in.at;
         bool escaped = false;
         if (!stringBody(&escaped) || escaped)
             return false;
-        *name = QByteArrayView(start, m_at - 1 - start);
+        *name = QByteArrayView(start, m_in.at - 1 - start);
         return true;
     }
 
     // A number's text; `whole` when it has neither a fraction nor an exponent.
     bool number(QByteArrayView *text, bool *whole)
     {
-        skipSpace();
-        const char *start = m_at;
-        if (m_at < m_end && *m_at == '-')
-            ++m_at;
-        if (m_at == m_end || !isDigit(*m_at))
+        m_in.skipSpace();
+        const char *start = m_in.at;
+        if (!m_in.number(whole))
             return false;
-        if (*m_at == '0')
-            ++m_at;
-        else
-            skipDigits();
-        *whole = true;
-        if (m_at < m_end && *m_at == '.') {
-            ++m_at;
-            if (m_at == m_end || !isDigit(*m_at))
-                return false;
-            skipDigits();
-            *whole = false;
-        }
-        if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
-            ++m_at;
-            if (m_at < m_end && (*m_at == '+' || *m_at == '-'))
-                ++m_at;
-            if (m_at == m_end || !isDigit(*m_at))
-                return false;
-            skipDigits();
-            *whole = false;
-        }
-        *text = QByteArrayView(start, m_at - start);
+        *text = QByteArrayView(start, m_in.at - start);
         return true;
     }
 
     bool literal(QByteArrayView word)
     {
-        skipSpace();
-        if (m_end - m_at < word.size() || QByteArrayView(m_at, word.size()) != word)
-            return false;
-        m_at += word.size();
-        return true;
+        m_in.skipSpace();
+        return m_in.takeWord(word);
     }
 
     // Any value, passed over.
     bool skipValue(int depth = 0)
     {
         constexpr int kDeepest = 64;
-        skipSpace();
-        if (m_at == m_end || depth > kDeepest)
+        m_in.skipSpace();
+        if (m_in.atEnd() || depth > kDeepest)
             return false;
-        switch (*m_at) {
+        switch (*m_in.at) {
         case '"': {
-            ++m_at;
+            ++m_in.at;
             bool escaped = false;
             return stringBody(&escaped);
         }
         case '{':
-            ++m_at;
+            ++m_in.at;
             if (take('}'))
                 return true;
             do {
@@ -227,7 +188,7 @@ public:
             } while (take(','));
             return take('}');
         case '[':
-            ++m_at;
+            ++m_in.at;
             if (take(']'))
                 return true;
             do {
@@ -250,52 +211,23 @@ public:
     }
 
 private:
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-    static bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-    void skipDigits()
-    {
-        while (m_at < m_end && isDigit(*m_at))
-            ++m_at;
-    }
-
     // A string after its opening quote, up to and past its closing one.
     bool stringBody(bool *escaped)
     {
-        while (m_at < m_end) {
-            const auto c = static_cast<unsigned char>(*m_at++);
-            if (c == '"')
+        for (;;) {
+            m_in.skipPlain();
+            if (m_in.take('"'))
                 return true;
-            if (c < 0x20)
-                return false;
-            if (c != '\\')
-                continue;
+            if (!m_in.take('\\'))
+                return false; // the end, or a control character
             *escaped = true;
-            if (m_at == m_end)
+            char16_t unit = 0;
+            if (!m_in.escape(&unit))
                 return false;
-            switch (*m_at++) {
-            case '"':
-            case '\\':
-            case '/':
-            case 'b':
-            case 'f':
-            case 'n':
-            case 'r':
-            case 't':
-                break;
-            case 'u':
-                if (m_end - m_at < 4 || !isHex(m_at[0]) || !isHex(m_at[1]) || !isHex(m_at[2]) || !isHex(m_at[3]))
-                    return false;
-                m_at += 4;
-                break;
-            default:
-                return false;
-            }
         }
-        return false;
     }
 
-    const char *m_at;
-    const char *m_end;
+    jsonscan::Cursor m_in;
 };
 
 // A sale's lines' quantities and costs as SQLite's json_each gives them

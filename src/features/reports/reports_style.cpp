@@ -18,7 +18,7 @@ QLabel#reportsSectionLabel { color: %1; font-size: 11px; font-weight: bold; lett
 QPushButton[kind="reportCard"] { background: white; border: 1px solid %2; border-radius: %3px; text-align: left; }
 QPushButton[kind="reportCard"]:hover { border-color: %1; }
 QPushButton[kind="reportCard"]:checked { background: %4; border: 2px solid %5; }
-QPushButton[kind="reportCard"][keyboardFocus="true"] { border-color: %6; }
+QPushButton[kind="reportCard"][keyboardFocus="true"] { border-color: %6; outline: none; }
 QLabel#reportCardEmoji { background: %7; border-radius: 10px; font-size: 20px; }
 QLabel#reportCardTitle { color: %8; font-size: 15px; font-weight: bold; background: transparent; }
 QLabel#reportCardText { color: %9; font-size: 12px; background: transparent; }

@@ -69,7 +69,7 @@ QPushButton[chosen="true"] { background: %3; color: white; border: none; border-
 QFrame[tile="true"] { background: white; border: 1px solid %5; border-radius: 14px; }
 QFrame[tile="true"][inCart="true"] { background: %7; border: 2px solid %2; }
 QFrame[tile="true"][keyboardFocus="true"] { border: 2px solid %3; }
-QPushButton#scanButton[keyboardFocus="true"], QPushButton[chosen][keyboardFocus="true"] { border: 2px solid %3; }
+QPushButton#scanButton[keyboardFocus="true"], QPushButton[chosen][keyboardFocus="true"] { border: 2px solid %3; outline: none; }
 QLabel#tileName { color: %8; font-weight: 700; font-size: 13px; background: transparent; border: none; }
 QLabel#tilePrice { color: %2; font-weight: 800; font-size: 14px; background: transparent; border: none; }
 QLabel#tileStock { color: %9; font-size: 11px; background: transparent; border: none; }
@@ -88,8 +88,8 @@ QPushButton#linePrice { color: %9; background: transparent; border: none; text-a
 QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: none; border-radius: 13px; min-width: 26px; max-width: 26px; min-height: 26px; max-height: 26px; font-weight: 900; color: white; }
 QPushButton#lineMinus, QPushButton#lineDelete { background: %4; }
 QPushButton#linePlus { background: %10; }
-QPushButton#lineMinus[keyboardFocus="true"], QPushButton#linePlus[keyboardFocus="true"], QPushButton#lineDelete[keyboardFocus="true"] { border: 2px solid %8; }
-QPushButton#linePrice[keyboardFocus="true"] { border: 2px solid %3; border-radius: 6px; padding: 0 4px; }
+QPushButton#lineMinus[keyboardFocus="true"], QPushButton#linePlus[keyboardFocus="true"], QPushButton#lineDelete[keyboardFocus="true"] { border: 2px solid %8; outline: none; }
+QPushButton#linePrice[keyboardFocus="true"] { border: 2px solid %3; border-radius: 6px; padding: 0 4px; outline: none; }
 QLabel#lineQty { color: %8; font-weight: 800; min-width: 18px; qproperty-alignment: AlignCenter; }
 QLabel#lineTotal { color: %8; font-weight: 800; min-width: 70px; qproperty-alignment: 'AlignRight | AlignVCenter'; }
 QFrame#checkoutPanel { background: white; border-top: 1px solid %5; }

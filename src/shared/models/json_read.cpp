@@ -1,4 +1,5 @@
 #include "shared/models/json_read.h"
+#include "shared/utils/json_scan.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -557,24 +558,13 @@ QString jsonTextRun(const char *utf8, qsizetype size)
     return QString::fromUtf8(utf8, size);
 }
 
-int jsonTextHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A reader of the common shape only: anything it does not expect makes it
 // give up (false), and the caller reads the text the usual way, which also
 // reports what is wrong with it.
 class JsonTextReader
 {
 public:
-    explicit JsonTextReader(QByteArrayView text) : m_p(text.data()), m_end(text.data() + text.size()) {}
+    explicit JsonTextReader(QByteArrayView text) : m_in(text) {}
 
     // The list of maps: each map's members into `members`, where each map
     // starts recorded in `starts`.
@@ -591,7 +581,7 @@ public:
     {
         return readListOf([&] {
             Value text;
-            if (!take('"') || !readString(text))
+            if (!m_in.take('"') || !readString(text))
                 return false;
             out << text.toString();
             return true;
@@ -603,20 +593,20 @@ private:
     template <typename ReadElement>
     bool readListOf(ReadElement element)
     {
-        skipSpace();
-        if (!take('['))
+        m_in.skipSpace();
+        if (!m_in.take('['))
             return false;
-        skipSpace();
-        if (take(']'))
+        m_in.skipSpace();
+        if (m_in.take(']'))
             return atEnd();
         for (;;) {
-            skipSpace();
+            m_in.skipSpace();
             if (!element())
                 return false;
-            skipSpace();
-            if (take(','))
+            m_in.skipSpace();
+            if (m_in.take(','))
                 continue;
-            if (!take(']'))
+            if (!m_in.take(']'))
                 return false;
             return atEnd();
         }
@@ -624,83 +614,62 @@ private:
 
     bool atEnd()
     {
-        skipSpace();
-        return m_p == m_end;
-    }
-    void skipSpace()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-    }
-    bool take(char c)
-    {
-        if (m_p < m_end && *m_p == c) {
-            ++m_p;
-            return true;
-        }
-        return false;
-    }
-    bool takeWord(QByteArrayView word)
-    {
-        if (m_end - m_p < word.size() || QByteArrayView(m_p, word.size()) != word)
-            return false;
-        m_p += word.size();
-        return true;
+        m_in.skipSpace();
+        return m_in.atEnd();
     }
 
     bool readMap(std::vector<JsonTextMember> &members)
     {
-        if (!take('{'))
+        if (!m_in.take('{'))
             return false;
-        skipSpace();
-        if (take('}'))
+        m_in.skipSpace();
+        if (m_in.take('}'))
             return true;
         for (;;) {
-            skipSpace();
-            if (!take('"'))
+            m_in.skipSpace();
+            if (!m_in.take('"'))
                 return false;
-            const char *keyStart = m_p;
-            while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
-                ++m_p;
-            if (m_p == m_end || *m_p != '"')
+            const char *keyStart = m_in.at;
+            m_in.skipPlain();
+            if (m_in.atEnd() || *m_in.at != '"')
                 return false;
-            JsonTextMember member{QByteArrayView(keyStart, m_p - keyStart), {}};
-            ++m_p;
-            skipSpace();
-            if (!take(':'))
+            JsonTextMember member{QByteArrayView(keyStart, m_in.at - keyStart), {}};
+            ++m_in.at;
+            m_in.skipSpace();
+            if (!m_in.take(':'))
                 return false;
-            skipSpace();
+            m_in.skipSpace();
             if (!readValue(member.value))
                 return false;
             members.push_back(std::move(member));
-            skipSpace();
-            if (take(','))
+            m_in.skipSpace();
+            if (m_in.take(','))
                 continue;
-            return take('}');
+            return m_in.take('}');
         }
     }
 
     bool readValue(Value &out)
     {
-        if (m_p == m_end)
+        if (m_in.atEnd())
             return false;
-        switch (*m_p) {
+        switch (*m_in.at) {
         case '"':
-            ++m_p;
+            ++m_in.at;
             return readString(out);
         case 't':
-            if (!takeWord("true"))
+            if (!m_in.takeWord("true"))
                 return false;
             out = Value::fromJson(QJsonValue(true));
             return true;
         case 'f':
-            if (!takeWord("false"))
+            if (!m_in.takeWord("false"))
                 return false;
             out = Value::fromJson(QJsonValue(false));
             return true;
         case 'n':
             out = {};
-            return takeWord("null");
+            return m_in.takeWord("null");
         case '[':
         case '{':
             return readNested(out);
@@ -711,80 +680,41 @@ private:
 
     bool readString(Value &out)
     {
-        const char *start = m_p;
-        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
-            ++m_p;
-        if (m_p == m_end || uchar(*m_p) < 0x20)
+        const char *start = m_in.at;
+        m_in.skipPlain();
+        if (m_in.atEnd() || uchar(*m_in.at) < 0x20)
             return false;
-        if (*m_p == '"') {
-            out = Value::fromString(QString::fromUtf8(start, m_p - start));
-            ++m_p;
+        if (m_in.take('"')) {
+            out = Value::fromString(QString::fromUtf8(start, m_in.at - 1 - start));
             return true;
         }
         // With escapes: the plain runs as they are, each escape decoded.
-        QString text = QString::fromUtf8(start, m_p - start);
+        QString text = QString::fromUtf8(start, m_in.at - start);
         for (;;) {
-            if (m_p == m_end)
-                return false;
-            const char c = *m_p++;
-            if (c == '"')
+            if (m_in.take('"'))
                 break;
-            if (uchar(c) < 0x20)
-                return false;
-            if (c != '\\') {
-                const char *run = m_p - 1;
-                while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
-                    ++m_p;
-                text += jsonTextRun(run, m_p - run);
+            if (!m_in.take('\\')) {
+                const char *run = m_in.at;
+                m_in.skipPlain();
+                if (m_in.at == run)
+                    return false; // the end, or a control character
+                text += jsonTextRun(run, m_in.at - run);
                 continue;
             }
-            if (m_p == m_end)
+            char16_t unit = 0;
+            if (!m_in.escape(&unit))
                 return false;
-            switch (*m_p++) {
-            case '"': text += u'"'; break;
-            case '\\': text += u'\\'; break;
-            case '/': text += u'/'; break;
-            case 'b': text += u'\b'; break;
-            case 'f': text += u'\f'; break;
-            case 'n': text += u'\n'; break;
-            case 'r': text += u'\r'; break;
-            case 't': text += u'\t'; break;
-            case 'u': {
-                if (m_end - m_p < 4)
-                    return false;
-                char16_t unit = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int digit = jsonTextHexDigit(m_p[i]);
-                    if (digit < 0)
-                        return false;
-                    unit = char16_t(unit * 16 + digit);
-                }
-                m_p += 4;
-                // Lone halves of a pair are left to the usual reader.
-                if (QChar::isLowSurrogate(unit))
-                    return false;
-                if (QChar::isHighSurrogate(unit)) {
-                    if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
-                        return false;
-                    char16_t low = 0;
-                    for (int i = 2; i < 6; ++i) {
-                        const int digit = jsonTextHexDigit(m_p[i]);
-                        if (digit < 0)
-                            return false;
-                        low = char16_t(low * 16 + digit);
-                    }
-                    if (!QChar::isLowSurrogate(low))
-                        return false;
-                    m_p += 6;
-                    text += QChar(unit);
-                    text += QChar(low);
-                } else {
-                    text += QChar(unit);
-                }
-                break;
-            }
-            default:
+            // Lone halves of a pair are left to the usual reader.
+            if (QChar::isLowSurrogate(unit))
                 return false;
+            if (QChar::isHighSurrogate(unit)) {
+                char16_t low = 0;
+                if (!m_in.take('\\') || !m_in.take('u') || !m_in.hexUnit(&low) || !QChar::isLowSurrogate(low))
+                    return false;
+                text += QChar(unit);
+                text += QChar(low);
+            } else {
+                text += QChar(unit);
             }
         }
         out = Value::fromString(std::move(text));
@@ -793,46 +723,21 @@ private:
 
     bool readNumber(Value &out)
     {
-        // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-        const char *start = m_p;
-        const auto digits = [this] {
-            const char *from = m_p;
-            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-                ++m_p;
-            return m_p > from;
-        };
-        take('-');
-        if (take('0')) {
-            if (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-                return false;
-        } else if (!digits()) {
+        const char *start = m_in.at;
+        bool whole = false;
+        if (!m_in.number(&whole))
             return false;
-        }
-        bool whole = true;
-        if (take('.')) {
-            whole = false;
-            if (!digits())
-                return false;
-        }
-        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
-            whole = false;
-            ++m_p;
-            if (!take('+'))
-                take('-');
-            if (!digits())
-                return false;
-        }
         if (whole) {
             qint64 i = 0;
-            const auto [end, ec] = std::from_chars(start, m_p, i);
-            if (ec == std::errc() && end == m_p) {
+            const auto [end, ec] = std::from_chars(start, m_in.at, i);
+            if (ec == std::errc() && end == m_in.at) {
                 out = Value::integer(i);
                 return true;
             }
         }
         double d = 0;
-        const auto [end, ec] = std::from_chars(start, m_p, d);
-        if (ec != std::errc() || end != m_p)
+        const auto [end, ec] = std::from_chars(start, m_in.at, d);
+        if (ec != std::errc() || end != m_in.at)
             return false;
         // As QJsonValue(d) reads through Value::fromJson: a whole real in
         // range is also that integer.
@@ -844,14 +749,14 @@ private:
     // read by QJsonDocument.
     bool readNested(Value &out)
     {
-        const char *start = m_p;
+        const char *start = m_in.at;
         int depth = 0;
         bool inString = false;
-        for (; m_p < m_end; ++m_p) {
-            const char c = *m_p;
+        for (; m_in.at < m_in.end; ++m_in.at) {
+            const char c = *m_in.at;
             if (inString) {
                 if (c == '\\')
-                    ++m_p;
+                    ++m_in.at;
                 else if (c == '"')
                     inString = false;
                 continue;
@@ -861,22 +766,21 @@ private:
             else if (c == '[' || c == '{')
                 ++depth;
             else if ((c == ']' || c == '}') && --depth == 0) {
-                ++m_p;
+                ++m_in.at;
                 break;
             }
         }
         if (depth != 0)
             return false;
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(start, m_p - start), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(start, m_in.at - start), &error);
         if (error.error != QJsonParseError::NoError)
             return false;
         out = Value::fromJson(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
         return true;
     }
 
-    const char *m_p;
-    const char *m_end;
+    jsonscan::Cursor m_in;
 };
 
 } // namespace

@@ -616,6 +616,9 @@ private Q_SLOTS:
                                                       << QStringLiteral("2x6");
         QTest::newRow("other text in names") << QStringLiteral("[{\"name\":\"Garri ₦ Ọ̀ṣun\",\"n\\u0061me\":\"x\",\"qty\":5,\"cost_price\":6}]")
                                              << QStringLiteral("5x6");
+        QTest::newRow("every escape in a name") << QStringLiteral(
+            "[{\"name\":\"\\ud83c\\udf5a \\\"r\\\" \\\\ \\/ \\b\\f\\n\\r\\t\",\"qty\":2,\"cost_price\":3}]")
+                                                << QStringLiteral("2x3");
         QTest::newRow("a key twice") << QStringLiteral("[{\"qty\":2,\"qty\":5,\"cost_price\":1}]")
                                      << QStringLiteral("2x1");
         QTest::newRow("texts and flags") << QStringLiteral(
@@ -635,6 +638,11 @@ private Q_SLOTS:
         QTest::newRow("a tab inside a name") << QStringLiteral("[{\"name\":\"a\tb\",\"qty\":2}]")
                                              << QStringLiteral("error");
         QTest::newRow("a text line") << QStringLiteral("[\"rice\"]") << QStringLiteral("error");
+        QTest::newRow("an escape JSON has not") << QStringLiteral("[{\"name\":\"a\\x\",\"qty\":2}]")
+                                                << QStringLiteral("error");
+        QTest::newRow("a cut-off \\u escape") << QStringLiteral("[{\"name\":\"\\u20A\",\"qty\":2}]")
+                                             << QStringLiteral("error");
+        QTest::newRow("a leading zero") << QStringLiteral("[{\"qty\":01,\"cost_price\":1}]") << QStringLiteral("error");
     }
     void saleLinesAsStored()
     {

@@ -19,6 +19,7 @@
 #include "support/wait_task.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
+#include "support/focus_frame.h"
 
 #include <QCalendarWidget>
 #include <QApplication>
@@ -325,7 +326,8 @@ private Q_SLOTS:
 
     // The areas' own rows, tiles and cards show their ring only from the
     // keyboard, as every control does: a click gives them the keys with
-    // no ring, Tab gives them the keys with it.
+    // no ring, Tab gives them the keys with it, and the ring is their only
+    // focus mark.
     void areaRingsFollowTheKeyboardOnly_data()
     {
         QTest::addColumn<bool>("button");
@@ -379,6 +381,7 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), card);
         QVERIFY2(card->grab().toImage() != resting, "Tab drew no ring");
+        QVERIFY2(!focusframe::drawnInside(card), "the style's own focus frame shows inside the ring");
     }
 };
 

@@ -21,6 +21,7 @@
 #include "core/widgets/product_grid.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/tovra_toast.h"
+#include "support/focus_frame.h"
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
 
@@ -1232,6 +1233,7 @@ private Q_SLOTS:
 
         QList<QWidget *> seen;
         QStringList unmarked;
+        QStringList doubled; // the style's own frame inside the ring
         for (int stop = 0; stop < 40; ++stop) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget *focused = QApplication::focusWidget();
@@ -1242,6 +1244,8 @@ private Q_SLOTS:
             const QString name = focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
                                                                  : focused->objectName();
             QTRY_VERIFY2(focused->property("keyboardFocus").toBool(), qPrintable(name));
+            if (focusframe::drawnInside(focused))
+                doubled << name;
             const QImage ringed = focused->grab().toImage();
             // As a click takes the ring away.
             focused->setProperty("keyboardFocus", false);
@@ -1256,6 +1260,8 @@ private Q_SLOTS:
             QVERIFY(seen.contains(visibleChild(screen, QStringLiteral("linePlus"))));
         }
         QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no ring on ") + unmarked.join(QStringLiteral(", "))));
+        QVERIFY2(doubled.isEmpty(),
+                 qPrintable(QStringLiteral("a second focus mark inside the ring on ") + doubled.join(QStringLiteral(", "))));
         if (withLine) {
             screen.findChild<QWidget *>(QStringLiteral("customerButton"))->setFocus(Qt::TabFocusReason);
             shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_ring_1280x800"));
