@@ -20,6 +20,27 @@ const QStringList &stockTables()
     return tables;
 }
 
+// The stock in scope the shared lists hold, when it is what the store has
+// now: the items in scope and the batches, both loaded, neither waiting nor
+// out of date, and no stock table written since the older of the two was
+// read. Nothing is read here.
+std::optional<std::pair<QList<InventoryItem>, QList<InventoryBatch>>> sharedStock(SharedData &data)
+{
+    auto &items = data.scopedInventoryProvider();
+    auto &batches = data.allBatchesProvider();
+    for (const SharedList *list : {static_cast<const SharedList *>(&items), static_cast<const SharedList *>(&batches)}) {
+        if (!list->hasValue() || list->status() != LoadStatus::loaded || list->isStale() || list->arriving()
+            || list->loadedAt() == 0)
+            return std::nullopt;
+    }
+    const QStringList written = data.store().tablesChangedSince(std::min(items.loadedAt(), batches.loadedAt()));
+    for (const QString &table : stockTables()) {
+        if (written.contains(table))
+            return std::nullopt;
+    }
+    return std::make_pair(items.current(), batches.current());
+}
+
 } // namespace
 
 StockReader::StockReader(SharedData &data, QObject *parent) : QObject(parent), m_data(data)
@@ -65,7 +86,37 @@ void StockReader::reload()
         } catch (...) {
         }
     }
+    // The shared lists' records are taken as they are (one copy for the
+    // whole application); only the product list is made, on a worker.
+    if (auto shared = sharedStock(m_data)) {
+        make(QPointer<StockReader>(this), generation, std::move(*shared));
+        return;
+    }
     read(QPointer<StockReader>(this), generation, business->id, location, warehouses);
+}
+
+QCoro::Task<void> StockReader::make(QPointer<StockReader> self, quint64 generation,
+                                    std::pair<QList<InventoryItem>, QList<InventoryBatch>> scoped)
+{
+    StockView view;
+    QString failure;
+    try {
+        std::function<StockView()> work = [scoped = std::move(scoped)]() mutable {
+            StockView out;
+            out.scoped = std::move(scoped.first);
+            out.batches = std::move(scoped.second);
+            out.overview = stockrules::overview(stockrules::stockData(out.scoped, out.batches));
+            return out;
+        };
+        auto working = onWorker(std::move(work));
+        view = co_await working;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("the stock could not be read");
+    }
+    if (self)
+        self->take(generation, std::move(view), failure);
 }
 
 QCoro::Task<void> StockReader::read(QPointer<StockReader> self, quint64 generation, QString bizId,
