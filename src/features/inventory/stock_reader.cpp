@@ -88,54 +88,38 @@ void StockReader::reload()
     }
     // The shared lists' records are taken as they are (one copy for the
     // whole application); only the product list is made, on a worker.
-    if (auto shared = sharedStock(m_data)) {
-        make(QPointer<StockReader>(this), generation, std::move(*shared));
-        return;
-    }
-    read(QPointer<StockReader>(this), generation, business->id, location, warehouses);
-}
-
-QCoro::Task<void> StockReader::make(QPointer<StockReader> self, quint64 generation,
-                                    std::pair<QList<InventoryItem>, QList<InventoryBatch>> scoped)
-{
-    StockView view;
-    QString failure;
-    try {
-        std::function<StockView()> work = [scoped = std::move(scoped)]() mutable {
-            StockView out;
-            out.scoped = std::move(scoped.first);
-            out.batches = std::move(scoped.second);
-            out.overview = stockrules::overview(stockrules::stockData(out.scoped, out.batches));
-            return out;
-        };
-        auto working = onWorker(std::move(work));
-        view = co_await working;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    } catch (...) {
-        failure = QStringLiteral("the stock could not be read");
-    }
-    if (self)
-        self->take(generation, std::move(view), failure);
+    read(QPointer<StockReader>(this), generation, business->id, location, warehouses, sharedStock(m_data));
 }
 
 QCoro::Task<void> StockReader::read(QPointer<StockReader> self, quint64 generation, QString bizId,
-                                    std::optional<QString> location, QSet<QString> warehouses)
+                                    std::optional<QString> location, QSet<QString> warehouses,
+                                    std::optional<std::pair<QList<InventoryItem>, QList<InventoryBatch>>> shared)
 {
     StockView view;
     QString failure;
     try {
-        // GCC 12: every value a co_await takes is a local first, never a
-        // temporary of the expression (it would be destroyed twice).
-        auto reading = self->m_data.store().getStockOffThread(bizId, location);
-        auto lists = co_await reading;
-        std::function<StockView()> work = [lists = std::move(lists), location, warehouses]() mutable {
-            StockView out;
-            out.batches = stockscope::inScope(std::move(lists.second), location, warehouses);
-            out.scoped = stockscope::scopedItems(std::move(lists.first), out.batches);
-            out.overview = stockrules::overview(stockrules::stockData(out.scoped, out.batches));
-            return out;
-        };
+        std::function<StockView()> work;
+        if (shared) {
+            work = [scoped = std::move(*shared)]() mutable {
+                StockView out;
+                out.scoped = std::move(scoped.first);
+                out.batches = std::move(scoped.second);
+                out.overview = stockrules::overview(stockrules::stockData(out.scoped, out.batches));
+                return out;
+            };
+        } else {
+            // GCC 12: every value a co_await takes is a local first, never a
+            // temporary of the expression (it would be destroyed twice).
+            auto reading = self->m_data.store().getStockOffThread(bizId, location);
+            auto lists = co_await reading;
+            work = [lists = std::move(lists), location, warehouses]() mutable {
+                StockView out;
+                out.batches = stockscope::inScope(std::move(lists.second), location, warehouses);
+                out.scoped = stockscope::scopedItems(std::move(lists.first), out.batches);
+                out.overview = stockrules::overview(stockrules::stockData(out.scoped, out.batches));
+                return out;
+            };
+        }
         auto working = onWorker(std::move(work));
         view = co_await working;
     } catch (const std::exception &error) {

@@ -54,11 +54,11 @@ signals:
     void changed();
 
 private:
+    // Reads the stock, or takes `shared` (the items in scope and batches
+    // the shared lists hold), and makes the view on a worker.
     static QCoro::Task<void> read(QPointer<StockReader> self, quint64 generation, QString bizId,
-                                  std::optional<QString> location, QSet<QString> warehouses);
-    // The view made from the items in scope and batches the shared lists hold.
-    static QCoro::Task<void> make(QPointer<StockReader> self, quint64 generation,
-                                  std::pair<QList<InventoryItem>, QList<InventoryBatch>> scoped);
+                                  std::optional<QString> location, QSet<QString> warehouses,
+                                  std::optional<std::pair<QList<InventoryItem>, QList<InventoryBatch>>> shared);
     void take(quint64 generation, StockView view, const QString &failure);
 
     SharedData &m_data;

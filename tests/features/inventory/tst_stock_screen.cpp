@@ -170,6 +170,19 @@ QWidget *shown(QWidget *window, const QString &name)
     return nullptr;
 }
 
+// A phone counted by its units: three in stock at the main branch.
+void addPhoneWithUnitsAtMain(StockSetup &s)
+{
+    InventoryItem phone = stockrows::item(s.f.bizId, salerows::kPhone, QStringLiteral("Samsung A15"), 150000);
+    phone.isSerialized = true;
+    s.f.db->upsertInventoryItem(phone);
+    for (const char *id : {"u-1", "u-2", "u-3"}) {
+        DeviceUnit unit = salerows::phoneUnit(QString::fromLatin1(id));
+        unit.locationId = kMain;
+        s.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+    }
+}
+
 } // namespace
 
 class TestStockScreen : public QObject
@@ -543,14 +556,7 @@ private slots:
         QFETCH(int, qty);
         QFETCH(bool, out);
         StockSetup s;
-        InventoryItem phone = stockrows::item(s.f.bizId, salerows::kPhone, QStringLiteral("Samsung A15"), 150000);
-        phone.isSerialized = true;
-        s.f.db->upsertInventoryItem(phone);
-        for (const char *id : {"u-1", "u-2", "u-3"}) {
-            DeviceUnit unit = salerows::phoneUnit(QString::fromLatin1(id));
-            unit.locationId = kMain;
-            s.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
-        }
+        addPhoneWithUnitsAtMain(s);
         s.data->activeLocationProvider().set(scope);
         StockScreen screen(s.args());
         screen.resize(1280, 800);
@@ -578,14 +584,7 @@ private slots:
         QFETCH(std::optional<QString>, scope);
         QFETCH(int, qty);
         StockSetup s;
-        InventoryItem phone = stockrows::item(s.f.bizId, salerows::kPhone, QStringLiteral("Samsung A15"), 150000);
-        phone.isSerialized = true;
-        s.f.db->upsertInventoryItem(phone);
-        for (const char *id : {"u-1", "u-2", "u-3"}) {
-            DeviceUnit unit = salerows::phoneUnit(QString::fromLatin1(id));
-            unit.locationId = kMain;
-            s.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
-        }
+        addPhoneWithUnitsAtMain(s);
         s.data->activeLocationProvider().set(scope);
         const auto rows = [](const StockScreen &screen) {
             QStringList out;
