@@ -20,6 +20,27 @@ const QStringList &stockTables()
     return tables;
 }
 
+// The stock in scope the shared lists hold, when it is what the store has
+// now: the items in scope and the batches, both loaded, neither waiting nor
+// out of date, and no stock table written since the older of the two was
+// read. Nothing is read here.
+std::optional<std::pair<QList<InventoryItem>, QList<InventoryBatch>>> sharedStock(SharedData &data)
+{
+    auto &items = data.scopedInventoryProvider();
+    auto &batches = data.allBatchesProvider();
+    for (const SharedList *list : {static_cast<const SharedList *>(&items), static_cast<const SharedList *>(&batches)}) {
+        if (!list->hasValue() || list->status() != LoadStatus::loaded || list->isStale() || list->arriving()
+            || list->loadedAt() == 0)
+            return std::nullopt;
+    }
+    const QStringList written = data.store().tablesChangedSince(std::min(items.loadedAt(), batches.loadedAt()));
+    for (const QString &table : stockTables()) {
+        if (written.contains(table))
+            return std::nullopt;
+    }
+    return std::make_pair(items.current(), batches.current());
+}
+
 } // namespace
 
 StockReader::StockReader(SharedData &data, QObject *parent) : QObject(parent), m_data(data)
@@ -65,26 +86,40 @@ void StockReader::reload()
         } catch (...) {
         }
     }
-    read(QPointer<StockReader>(this), generation, business->id, location, warehouses);
+    // The shared lists' records are taken as they are (one copy for the
+    // whole application); only the product list is made, on a worker.
+    read(QPointer<StockReader>(this), generation, business->id, location, warehouses, sharedStock(m_data));
 }
 
 QCoro::Task<void> StockReader::read(QPointer<StockReader> self, quint64 generation, QString bizId,
-                                    std::optional<QString> location, QSet<QString> warehouses)
+                                    std::optional<QString> location, QSet<QString> warehouses,
+                                    std::optional<std::pair<QList<InventoryItem>, QList<InventoryBatch>>> shared)
 {
     StockView view;
     QString failure;
     try {
-        // GCC 12: every value a co_await takes is a local first, never a
-        // temporary of the expression (it would be destroyed twice).
-        auto reading = self->m_data.store().getStockOffThread(bizId, location);
-        auto lists = co_await reading;
-        std::function<StockView()> work = [lists = std::move(lists), location, warehouses]() mutable {
-            StockView out;
-            out.batches = stockscope::inScope(std::move(lists.second), location, warehouses);
-            out.scoped = stockscope::scopedItems(std::move(lists.first), out.batches);
-            out.overview = stockrules::overview(stockrules::stockData(out.scoped, out.batches));
-            return out;
-        };
+        std::function<StockView()> work;
+        if (shared) {
+            work = [scoped = std::move(*shared)]() mutable {
+                StockView out;
+                out.scoped = std::move(scoped.first);
+                out.batches = std::move(scoped.second);
+                out.overview = stockrules::overview(stockrules::stockData(out.scoped, out.batches));
+                return out;
+            };
+        } else {
+            // GCC 12: every value a co_await takes is a local first, never a
+            // temporary of the expression (it would be destroyed twice).
+            auto reading = self->m_data.store().getStockOffThread(bizId, location);
+            auto lists = co_await reading;
+            work = [lists = std::move(lists), location, warehouses]() mutable {
+                StockView out;
+                out.batches = stockscope::inScope(std::move(lists.second), location, warehouses);
+                out.scoped = stockscope::scopedItems(std::move(lists.first), out.batches);
+                out.overview = stockrules::overview(stockrules::stockData(out.scoped, out.batches));
+                return out;
+            };
+        }
         auto working = onWorker(std::move(work));
         view = co_await working;
     } catch (const std::exception &error) {

@@ -6,8 +6,10 @@
 // (stock and expiry status, options, counts) there too; the screen takes the
 // finished value. It reads again when it is asked to, when the business or
 // the location scope changes, and after a refresh that wrote the stock
-// tables; while a read runs the last value stays shown, and a read overtaken
-// by a later one is dropped.
+// tables. When the shared lists already hold that stock as the store has
+// it, their records are taken (not read a second time) and only the
+// product list is made on a worker. While a read runs the last value stays
+// shown, and a read overtaken by a later one is dropped.
 
 #include "features/inventory/stock_rules.h"
 
@@ -52,8 +54,11 @@ signals:
     void changed();
 
 private:
+    // Reads the stock, or takes `shared` (the items in scope and batches
+    // the shared lists hold), and makes the view on a worker.
     static QCoro::Task<void> read(QPointer<StockReader> self, quint64 generation, QString bizId,
-                                  std::optional<QString> location, QSet<QString> warehouses);
+                                  std::optional<QString> location, QSet<QString> warehouses,
+                                  std::optional<std::pair<QList<InventoryItem>, QList<InventoryBatch>>> shared);
     void take(quint64 generation, StockView view, const QString &failure);
 
     SharedData &m_data;

@@ -48,6 +48,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const QString kShop = QStringLiteral("loc-shop");
@@ -167,6 +169,19 @@ QWidget *shown(QWidget *window, const QString &name)
             return w;
     }
     return nullptr;
+}
+
+// A phone counted by its units: three in stock at the main branch.
+void addPhoneWithUnitsAtMain(StockSetup &s)
+{
+    InventoryItem phone = stockrows::item(s.f.bizId, salerows::kPhone, QStringLiteral("Samsung A15"), 150000);
+    phone.isSerialized = true;
+    s.f.db->upsertInventoryItem(phone);
+    for (const char *id : {"u-1", "u-2", "u-3"}) {
+        DeviceUnit unit = salerows::phoneUnit(QString::fromLatin1(id));
+        unit.locationId = kMain;
+        s.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+    }
 }
 
 } // namespace
@@ -542,14 +557,7 @@ private slots:
         QFETCH(int, qty);
         QFETCH(bool, out);
         StockSetup s;
-        InventoryItem phone = stockrows::item(s.f.bizId, salerows::kPhone, QStringLiteral("Samsung A15"), 150000);
-        phone.isSerialized = true;
-        s.f.db->upsertInventoryItem(phone);
-        for (const char *id : {"u-1", "u-2", "u-3"}) {
-            DeviceUnit unit = salerows::phoneUnit(QString::fromLatin1(id));
-            unit.locationId = kMain;
-            s.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
-        }
+        addPhoneWithUnitsAtMain(s);
         s.data->activeLocationProvider().set(scope);
         StockScreen screen(s.args());
         screen.resize(1280, 800);
@@ -565,6 +573,55 @@ private slots:
         QCOMPARE(stockrules::statusText(*shown) == QStringLiteral("🔴 Out of stock"), out);
         // The item's own figure stays every unit it holds.
         QCOMPARE(stockrows::itemQty(s.f, salerows::kPhone), 3);
+    }
+
+    // With the shared lists holding the stock in scope as stored, the stock
+    // screen takes their records (one copy of the year's items and batches
+    // for both) and shows what a read of its own shows; once the stock is
+    // written behind the lists' back, it reads for itself and shows the write.
+    void theStockScreenTakesTheSharedListsStock_data() { aPhoneCountsItsUnitsInTheScope_data(); }
+    void theStockScreenTakesTheSharedListsStock()
+    {
+        QFETCH(std::optional<QString>, scope);
+        QFETCH(int, qty);
+        StockSetup s;
+        addPhoneWithUnitsAtMain(s);
+        s.data->activeLocationProvider().set(scope);
+        const auto rows = [](const StockScreen &screen) {
+            QStringList out;
+            for (const stockrules::ProductRow &row : screen.shownProducts())
+                out << row.item.name + QLatin1Char(' ') + QString::number(row.item.qty) + QLatin1Char(' ')
+                           + stockrules::statusText(row);
+            return out;
+        };
+        QStringList ownRead;
+        {
+            StockScreen first(s.args());
+            first.show();
+            QTRY_VERIFY(readDone(first.reader()));
+            ownRead = rows(first);
+        }
+        const auto shows = [](const QStringList &shown, const QString &name, int count) {
+            const QString start = name + QLatin1Char(' ') + QString::number(count) + QLatin1Char(' ');
+            return std::any_of(shown.begin(), shown.end(), [&start](const QString &row) { return row.startsWith(start); });
+        };
+        QVERIFY2(shows(ownRead, QStringLiteral("Samsung A15"), qty), qPrintable(ownRead.join(QLatin1Char('|'))));
+        const QList<InventoryItem> scoped = s.data->scopedInventoryProvider().value();
+        const QList<InventoryBatch> batches = s.data->allBatchesProvider().value();
+        StockScreen screen(s.args());
+        screen.show();
+        QTRY_VERIFY(readDone(screen.reader()));
+        QVERIFY(screen.reader().view().scoped.isSharedWith(scoped));
+        QVERIFY(screen.reader().view().batches.isSharedWith(batches));
+        QCOMPARE(rows(screen), ownRead);
+
+        InventoryItem renamed = *s.f.db->getInventoryItemById(salerows::kPhone);
+        renamed.name = QStringLiteral("Samsung A16");
+        s.f.db->upsertInventoryItem(renamed);
+        screen.reader().reload();
+        QTRY_VERIFY(readDone(screen.reader()));
+        QVERIFY(!screen.reader().view().scoped.isSharedWith(scoped));
+        QVERIFY2(shows(rows(screen), QStringLiteral("Samsung A16"), qty), qPrintable(rows(screen).join(QLatin1Char('|'))));
     }
 
     // Filling in barcodes under a location scope: two different new codes,
