@@ -18,6 +18,7 @@
 #include "features/accounts/accounts_fields.h"
 #include "features/accounts/accounts_rules.h"
 #include "features/accounts/accounts_style.h"
+#include "features/accounts/ledger_line.h"
 #include "features/accounts/supplier_sheet.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/sales/sales_list_rules.h"
@@ -33,9 +34,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,24 +50,6 @@ const QStringList &booksTables()
                                     QStringLiteral("device_returns"), QStringLiteral("product_returns")};
     return tables;
 }
-
-// A label of one line that ends in "…" when its text is wider than it.
-class OneLineLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect room = contentsRect();
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
-    }
-};
 
 QPushButton *smallButton(const QString &text, const QString &objectName, const QString &kind, QWidget *parent)
 {
@@ -153,6 +136,8 @@ void AccountsScreen::rebuildPage()
         m_page = nullptr;
         m_tabs = nullptr;
         m_pnlRows = nullptr;
+        m_pnlValues.clear();
+        m_pnlNames.clear();
         m_net = nullptr;
         m_filterChips.clear();
         m_ledgerSearch = nullptr;
@@ -433,8 +418,10 @@ void AccountsScreen::showFigures()
 {
     if (!m_pnlRows)
         return;
-    ui::clearLayout(m_pnlRows);
     if (!m_failure.isEmpty()) {
+        ui::clearLayout(m_pnlRows);
+        m_pnlValues.clear();
+        m_pnlNames.clear();
         auto *failed = ui::label(QStringLiteral("The figures could not be read: ") + m_failure,
                                  QStringLiteral("pnlFailed"), m_pnlRows->parentWidget());
         failed->setWordWrap(true);
@@ -445,7 +432,30 @@ void AccountsScreen::showFigures()
     const auto &business = m_data.businessProvider();
     const accounts::Figures figures = m_read ? m_read->figures : accounts::Figures{};
     const bool posModule = business && business->modules.contains(QStringLiteral("pos"));
-    for (const accounts::PnlLine &line : accounts::pnlLines(figures, posModule)) {
+    const QList<accounts::PnlLine> lines = accounts::pnlLines(figures, posModule);
+    QStringList names;
+    names.reserve(lines.size());
+    for (const accounts::PnlLine &line : lines)
+        names << line.name;
+    if (names == m_pnlNames) {
+        // The same lines: only their figures change.
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            m_pnlValues.at(i)->setText(lines.at(i).value);
+            ui::setKind(m_pnlValues.at(i), lines.at(i).income ? QStringLiteral("income") : QStringLiteral("cost"));
+        }
+    } else {
+        showPnlLines(lines);
+        m_pnlNames = std::move(names);
+    }
+    m_net->setText(accounts::signedNaira(figures.netProfit));
+    ui::setKind(m_net, figures.netProfit < 0 ? QStringLiteral("cost") : QStringLiteral("income"));
+}
+
+void AccountsScreen::showPnlLines(const QList<accounts::PnlLine> &lines)
+{
+    ui::clearLayout(m_pnlRows);
+    m_pnlValues.clear();
+    for (const accounts::PnlLine &line : lines) {
         auto *row = new QHBoxLayout;
         row->addWidget(ui::label(line.label, QStringLiteral("pnlLabel"), m_pnlRows->parentWidget()));
         row->addStretch(1);
@@ -454,9 +464,8 @@ void AccountsScreen::showFigures()
         value->setProperty("pnlValue", true);
         row->addWidget(value);
         m_pnlRows->addLayout(row);
+        m_pnlValues << value;
     }
-    m_net->setText(accounts::signedNaira(figures.netProfit));
-    ui::setKind(m_net, figures.netProfit < 0 ? QStringLiteral("cost") : QStringLiteral("income"));
 }
 
 void AccountsScreen::showLedger()
@@ -470,72 +479,55 @@ void AccountsScreen::showLedger()
     // Shown first: a hidden grid's new height would not reach the page.
     m_ledgerRows->setVisible(!m_shown.isEmpty());
     m_ledgerEmpty->setVisible(m_shown.isEmpty());
+    // A line is kept by its record (an income and an expense may share an
+    // id; a record listed twice has its second line apart), so a line in
+    // view stays across a keystroke and a change of the period alike.
     QStringList keys;
     keys.reserve(m_shown.size());
-    for (int i = 0; i < int(m_shown.size()); ++i)
-        keys << shownEntry(i).id + QLatin1Char('#') + QString::number(m_shown.at(i));
+    QSet<QString> taken;
+    taken.reserve(m_shown.size());
+    for (int i = 0; i < int(m_shown.size()); ++i) {
+        const accounts::LedgerEntry &entry = shownEntry(i);
+        QString key = (entry.income ? QLatin1Char('i') : QLatin1Char('e')) + entry.id;
+        for (int n = 1; taken.contains(key); ++n)
+            key = (entry.income ? QLatin1Char('i') : QLatin1Char('e')) + entry.id + QLatin1Char('#')
+                  + QString::number(n);
+        taken.insert(key);
+        keys << std::move(key);
+    }
     m_ledgerRows->setKeyedTiles(
         std::move(keys),
         [this](int i) {
-            QWidget *line = newLedgerLine(nullptr);
+            LedgerLine *line = newLedgerLine();
             showLedgerLine(line, shownEntry(i));
             return line;
         },
-        [this](int i, QWidget *line) { showLedgerLine(line, shownEntry(i)); });
+        [this](int i, QWidget *line) { showLedgerLine(static_cast<LedgerLine *>(line), shownEntry(i)); });
     // One column: as tall as its lines, whatever its width.
     m_ledgerRows->setFixedHeight(m_ledgerRows->delegate().heightFor(int(m_shown.size()), 1));
 }
 
-QWidget *AccountsScreen::newLedgerLine(QWidget *parent)
+LedgerLine *AccountsScreen::newLedgerLine()
 {
-    auto *line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("ledgerLine"));
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(10);
-    auto *dot = ui::label(QString(), QStringLiteral("ledgerDot"), line);
-    dot->setFixedSize(8, 8);
-    row->addWidget(dot, 0, Qt::AlignVCenter);
-    auto *text = new QVBoxLayout;
-    text->setSpacing(2);
-    auto *description = new OneLineLabel(line);
-    description->setObjectName(QStringLiteral("ledgerDescription"));
-    description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    text->addWidget(description);
-    text->addWidget(ui::label(QString(), QStringLiteral("ledgerSub"), line));
-    row->addLayout(text, 1);
-    row->addWidget(ui::label(QString(), QStringLiteral("ledgerAmount"), line));
-    auto *button = smallButton(QStringLiteral("Void"), QStringLiteral("ledgerVoid"), QStringLiteral("smallGrey"), line);
-    // The entry the line shows when it is tapped.
-    connect(button, &QPushButton::clicked, this, [this, line] {
-        const QString id = line->property("entryId").toString();
+    auto *line = new LedgerLine;
+    // The entry the line shows when its "Void" is pressed.
+    connect(line, &LedgerLine::voidRequested, this, [this, line] {
+        const QString id = line->entryId();
         if (!m_read)
             return;
         for (const accounts::LedgerEntry &entry : m_read->ledger.all) {
-            if (entry.id == id) {
+            if (entry.id == id && entry.income == line->income()) {
                 voidEntry(entry);
                 return;
             }
         }
     });
-    row->addWidget(button);
     return line;
 }
 
-void AccountsScreen::showLedgerLine(QWidget *line, const accounts::LedgerEntry &entry)
+void AccountsScreen::showLedgerLine(LedgerLine *line, const accounts::LedgerEntry &entry)
 {
-    const QString kind = entry.income ? QStringLiteral("income") : QStringLiteral("cost");
-    line->setProperty("entryId", entry.id);
-    ui::setKind(line->findChild<QLabel *>(QStringLiteral("ledgerDot")), kind);
-    auto *description = line->findChild<QLabel *>(QStringLiteral("ledgerDescription"));
-    description->setText(entry.description);
-    description->setToolTip(entry.description);
-    line->findChild<QLabel *>(QStringLiteral("ledgerSub"))->setText(accounts::ledgerSubLine(entry));
-    auto *amount = line->findChild<QLabel *>(QStringLiteral("ledgerAmount"));
-    amount->setText(accounts::ledgerAmount(entry));
-    ui::setKind(amount, kind);
-    line->findChild<QPushButton *>(QStringLiteral("ledgerVoid"))
-        ->setVisible(accounts::mayVoid(m_data.currentUserProvider(), entry));
+    line->setEntry(entry, accounts::mayVoid(m_data.currentUserProvider(), entry));
 }
 
 void AccountsScreen::showSuppliers()
