@@ -366,16 +366,25 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         {
             Bench bench;
-            // Each part's figures are printed when it ends.
-            bench.invoices(runs);
+            // Each part's figures are printed when it ends; TOVRA_BENCH_SCREENS
+            // ("accounts,invoices") runs only the screens it names.
+            const QStringList only = qEnvironmentVariable("TOVRA_BENCH_SCREENS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const auto chosen = [&only](const char *name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
+            if (chosen("invoices")) {
+                bench.invoices(runs);
+                printFigures();
+                figures().clear();
+            }
+            if (chosen("accounts"))
+                bench.accounts(runs);
+            if (chosen("expenses"))
+                bench.expenses(runs);
             printFigures();
             figures().clear();
-            bench.accounts(runs);
-            bench.expenses(runs);
-            printFigures();
-            figures().clear();
-            bench.movements(runs);
-            printFigures();
+            if (chosen("movements")) {
+                bench.movements(runs);
+                printFigures();
+            }
         }
         setClockForTesting(nullptr);
         return 0;

@@ -51,6 +51,26 @@ const QStringList &booksTables()
     return tables;
 }
 
+// The key of each entry's line: its record (an income and an expense may
+// share an id; a record listed twice has its second line apart), so a line
+// in view stays across a keystroke and a change of the period alike.
+QStringList lineKeys(const QList<accounts::LedgerEntry> &entries)
+{
+    QStringList keys;
+    keys.reserve(entries.size());
+    QSet<QString> taken;
+    taken.reserve(entries.size());
+    for (const accounts::LedgerEntry &entry : entries) {
+        const QChar kind = entry.income ? QLatin1Char('i') : QLatin1Char('e');
+        QString key = kind + entry.id;
+        for (int n = 1; taken.contains(key); ++n)
+            key = kind + entry.id + QLatin1Char('#') + QString::number(n);
+        taken.insert(key);
+        keys << std::move(key);
+    }
+    return keys;
+}
+
 QPushButton *smallButton(const QString &text, const QString &objectName, const QString &kind, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -68,6 +88,8 @@ struct AccountsScreen::Read
 {
     accounts::Figures figures;
     accounts::LedgerIndex ledger;
+    // Each entry's line key, by its place in the ledger.
+    QStringList keys;
 };
 
 AccountsScreen::AccountsScreen(const ScreenArgs &args, QWidget *parent)
@@ -378,6 +400,7 @@ QCoro::Task<void> AccountsScreen::read(QPointer<AccountsScreen> self, quint64 ge
                 accounts::atLocationOf(std::move(books.income), location),
                 accounts::atLocationOf(books.expenses + books.refundsOffDebts, location), period,
                 QStringLiteral("all"), QString()));
+            out->keys = lineKeys(out->ledger.all);
             const QList<Sale> used = std::move(sales);
             const MoneyBooks read = std::move(books);
             return std::shared_ptr<const Read>(std::move(out));
@@ -479,22 +502,10 @@ void AccountsScreen::showLedger()
     // Shown first: a hidden grid's new height would not reach the page.
     m_ledgerRows->setVisible(!m_shown.isEmpty());
     m_ledgerEmpty->setVisible(m_shown.isEmpty());
-    // A line is kept by its record (an income and an expense may share an
-    // id; a record listed twice has its second line apart), so a line in
-    // view stays across a keystroke and a change of the period alike.
     QStringList keys;
     keys.reserve(m_shown.size());
-    QSet<QString> taken;
-    taken.reserve(m_shown.size());
-    for (int i = 0; i < int(m_shown.size()); ++i) {
-        const accounts::LedgerEntry &entry = shownEntry(i);
-        QString key = (entry.income ? QLatin1Char('i') : QLatin1Char('e')) + entry.id;
-        for (int n = 1; taken.contains(key); ++n)
-            key = (entry.income ? QLatin1Char('i') : QLatin1Char('e')) + entry.id + QLatin1Char('#')
-                  + QString::number(n);
-        taken.insert(key);
-        keys << std::move(key);
-    }
+    for (int at : std::as_const(m_shown))
+        keys << m_read->keys.at(at);
     m_ledgerRows->setKeyedTiles(
         std::move(keys),
         [this](int i) {
