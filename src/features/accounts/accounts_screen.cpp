@@ -36,7 +36,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSet>
+#include <QHash>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,20 +52,21 @@ const QStringList &booksTables()
 }
 
 // The key of each entry's line: its record (an income and an expense may
-// share an id; a record listed twice has its second line apart), so a line
-// in view stays across a keystroke and a change of the period alike.
+// share an id; lines without a record, the refunds taken off debts, are
+// told apart by their order), so a line in view stays across a keystroke
+// and a change of the period alike.
 QStringList lineKeys(const QList<accounts::LedgerEntry> &entries)
 {
     QStringList keys;
     keys.reserve(entries.size());
-    QSet<QString> taken;
-    taken.reserve(entries.size());
+    QHash<QString, int> seen;
+    seen.reserve(entries.size());
     for (const accounts::LedgerEntry &entry : entries) {
-        const QChar kind = entry.income ? QLatin1Char('i') : QLatin1Char('e');
-        QString key = kind + entry.id;
-        for (int n = 1; taken.contains(key); ++n)
-            key = kind + entry.id + QLatin1Char('#') + QString::number(n);
-        taken.insert(key);
+        QString key = (entry.income ? QLatin1Char('i') : QLatin1Char('e')) + entry.id;
+        int &before = seen[key];
+        if (before > 0)
+            key += QLatin1Char('#') + QString::number(before);
+        ++before;
         keys << std::move(key);
     }
     return keys;

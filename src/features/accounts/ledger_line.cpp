@@ -90,6 +90,7 @@ void LedgerLine::setEntry(const accounts::LedgerEntry &entry, bool voidOffered)
             unsetCursor();
     }
     setAccessibleName(m_description);
+    setAccessibleDescription(m_sub + QLatin1Char(' ') + m_amount);
     update();
 }
 

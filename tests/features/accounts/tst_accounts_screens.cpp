@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <QScrollArea>
 #include <QPointer>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -555,6 +557,11 @@ private Q_SLOTS:
         // The whole description is the tip over it, nothing over the button.
         QCOMPARE(expense->tipAt(expense->descriptionRect().center()), QStringLiteral("Generator diesel"));
         QCOMPARE(expense->tipAt(expense->voidRect().center()), QString());
+        const QPoint over = expense->descriptionRect().center();
+        QHelpEvent help(QEvent::ToolTip, over, expense->mapToGlobal(over));
+        QApplication::sendEvent(expense, &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Generator diesel"));
+        QToolTip::hideText();
 
         // A click beside the button asks nothing.
         QTest::mouseClick(expense, Qt::LeftButton, {}, expense->descriptionRect().center());
