@@ -32,11 +32,11 @@
 #include <QAction>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QHash>
 #include <QToolButton>
 #include <QVBoxLayout>
 
