@@ -174,7 +174,7 @@ struct Bench : YearApp
 
     void accounts(int runs)
     {
-        std::vector<double> opens, keys, months, monthWalls, monthKeys;
+        std::vector<double> opens, keys, months, monthWalls, monthKeys, frames;
         int shownLines = 0;
         int monthLines = 0;
         for (int i = 0; i < runs; ++i) {
@@ -189,6 +189,11 @@ struct Bench : YearApp
             monthLines = screen->ledgerCount();
             for (int key : {Qt::Key_S, Qt::Key_A, Qt::Key_Backspace, Qt::Key_Backspace})
                 monthKeys.push_back(accountsKey(*screen, key));
+            // What every figure above holds whatever the screen does: the
+            // events turned and the page drawn whole, nothing changed.
+            const double start = threadMs();
+            settleAndDraw(*screen);
+            frames.push_back(threadMs() - start);
             screen.reset();
             QCoreApplication::processEvents();
         }
@@ -202,6 +207,8 @@ struct Bench : YearApp
                              medianOf(monthWalls), QStringLiteral("-")});
         figures().push_back({QStringLiteral("Accounts: keystroke, the month's ledger"), monthLines, medianOf(monthKeys),
                              QStringLiteral("16 ms")});
+        figures().push_back({QStringLiteral("Accounts: the page drawn, nothing changed"), monthLines, medianOf(frames),
+                             QStringLiteral("-")});
     }
 
     // --- invoices ---
@@ -366,16 +373,25 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         {
             Bench bench;
-            // Each part's figures are printed when it ends.
-            bench.invoices(runs);
+            // Each part's figures are printed when it ends; TOVRA_BENCH_SCREENS
+            // ("accounts,invoices") runs only the screens it names.
+            const QStringList only = qEnvironmentVariable("TOVRA_BENCH_SCREENS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const auto chosen = [&only](const char *name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
+            if (chosen("invoices")) {
+                bench.invoices(runs);
+                printFigures();
+                figures().clear();
+            }
+            if (chosen("accounts"))
+                bench.accounts(runs);
+            if (chosen("expenses"))
+                bench.expenses(runs);
             printFigures();
             figures().clear();
-            bench.accounts(runs);
-            bench.expenses(runs);
-            printFigures();
-            figures().clear();
-            bench.movements(runs);
-            printFigures();
+            if (chosen("movements")) {
+                bench.movements(runs);
+                printFigures();
+            }
         }
         setClockForTesting(nullptr);
         return 0;

@@ -18,6 +18,7 @@
 #include "features/accounts/accounts_fields.h"
 #include "features/accounts/accounts_rules.h"
 #include "features/accounts/accounts_style.h"
+#include "features/accounts/ledger_line.h"
 #include "features/accounts/supplier_sheet.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/sales/sales_list_rules.h"
@@ -31,9 +32,9 @@
 #include <QAction>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -50,23 +51,26 @@ const QStringList &booksTables()
     return tables;
 }
 
-// A label of one line that ends in "…" when its text is wider than it.
-class OneLineLabel : public QLabel
+// The key of each entry's line: its record (an income and an expense may
+// share an id; lines without a record, the refunds taken off debts, are
+// told apart by their order), so a line in view stays across a keystroke
+// and a change of the period alike.
+QStringList lineKeys(const QList<accounts::LedgerEntry> &entries)
 {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect room = contentsRect();
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    QStringList keys;
+    keys.reserve(entries.size());
+    QHash<QString, int> seen;
+    seen.reserve(entries.size());
+    for (const accounts::LedgerEntry &entry : entries) {
+        QString key = (entry.income ? QLatin1Char('i') : QLatin1Char('e')) + entry.id;
+        int &before = seen[key];
+        if (before > 0)
+            key += QLatin1Char('#') + QString::number(before);
+        ++before;
+        keys << std::move(key);
     }
-};
+    return keys;
+}
 
 QPushButton *smallButton(const QString &text, const QString &objectName, const QString &kind, QWidget *parent)
 {
@@ -85,6 +89,8 @@ struct AccountsScreen::Read
 {
     accounts::Figures figures;
     accounts::LedgerIndex ledger;
+    // Each entry's line key, by its place in the ledger.
+    QStringList keys;
 };
 
 AccountsScreen::AccountsScreen(const ScreenArgs &args, QWidget *parent)
@@ -153,6 +159,8 @@ void AccountsScreen::rebuildPage()
         m_page = nullptr;
         m_tabs = nullptr;
         m_pnlRows = nullptr;
+        m_pnlValues.clear();
+        m_pnlNames.clear();
         m_net = nullptr;
         m_filterChips.clear();
         m_ledgerSearch = nullptr;
@@ -393,6 +401,7 @@ QCoro::Task<void> AccountsScreen::read(QPointer<AccountsScreen> self, quint64 ge
                 accounts::atLocationOf(std::move(books.income), location),
                 accounts::atLocationOf(books.expenses + books.refundsOffDebts, location), period,
                 QStringLiteral("all"), QString()));
+            out->keys = lineKeys(out->ledger.all);
             const QList<Sale> used = std::move(sales);
             const MoneyBooks read = std::move(books);
             return std::shared_ptr<const Read>(std::move(out));
@@ -433,8 +442,10 @@ void AccountsScreen::showFigures()
 {
     if (!m_pnlRows)
         return;
-    ui::clearLayout(m_pnlRows);
     if (!m_failure.isEmpty()) {
+        ui::clearLayout(m_pnlRows);
+        m_pnlValues.clear();
+        m_pnlNames.clear();
         auto *failed = ui::label(QStringLiteral("The figures could not be read: ") + m_failure,
                                  QStringLiteral("pnlFailed"), m_pnlRows->parentWidget());
         failed->setWordWrap(true);
@@ -445,7 +456,30 @@ void AccountsScreen::showFigures()
     const auto &business = m_data.businessProvider();
     const accounts::Figures figures = m_read ? m_read->figures : accounts::Figures{};
     const bool posModule = business && business->modules.contains(QStringLiteral("pos"));
-    for (const accounts::PnlLine &line : accounts::pnlLines(figures, posModule)) {
+    const QList<accounts::PnlLine> lines = accounts::pnlLines(figures, posModule);
+    QStringList names;
+    names.reserve(lines.size());
+    for (const accounts::PnlLine &line : lines)
+        names << line.name;
+    if (names == m_pnlNames) {
+        // The same lines: only their figures change.
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            m_pnlValues.at(i)->setText(lines.at(i).value);
+            ui::setKind(m_pnlValues.at(i), lines.at(i).income ? QStringLiteral("income") : QStringLiteral("cost"));
+        }
+    } else {
+        showPnlLines(lines);
+        m_pnlNames = std::move(names);
+    }
+    m_net->setText(accounts::signedNaira(figures.netProfit));
+    ui::setKind(m_net, figures.netProfit < 0 ? QStringLiteral("cost") : QStringLiteral("income"));
+}
+
+void AccountsScreen::showPnlLines(const QList<accounts::PnlLine> &lines)
+{
+    ui::clearLayout(m_pnlRows);
+    m_pnlValues.clear();
+    for (const accounts::PnlLine &line : lines) {
         auto *row = new QHBoxLayout;
         row->addWidget(ui::label(line.label, QStringLiteral("pnlLabel"), m_pnlRows->parentWidget()));
         row->addStretch(1);
@@ -454,9 +488,8 @@ void AccountsScreen::showFigures()
         value->setProperty("pnlValue", true);
         row->addWidget(value);
         m_pnlRows->addLayout(row);
+        m_pnlValues << value;
     }
-    m_net->setText(accounts::signedNaira(figures.netProfit));
-    ui::setKind(m_net, figures.netProfit < 0 ? QStringLiteral("cost") : QStringLiteral("income"));
 }
 
 void AccountsScreen::showLedger()
@@ -472,70 +505,41 @@ void AccountsScreen::showLedger()
     m_ledgerEmpty->setVisible(m_shown.isEmpty());
     QStringList keys;
     keys.reserve(m_shown.size());
-    for (int i = 0; i < int(m_shown.size()); ++i)
-        keys << shownEntry(i).id + QLatin1Char('#') + QString::number(m_shown.at(i));
+    for (int at : std::as_const(m_shown))
+        keys << m_read->keys.at(at);
     m_ledgerRows->setKeyedTiles(
         std::move(keys),
         [this](int i) {
-            QWidget *line = newLedgerLine(nullptr);
+            LedgerLine *line = newLedgerLine();
             showLedgerLine(line, shownEntry(i));
             return line;
         },
-        [this](int i, QWidget *line) { showLedgerLine(line, shownEntry(i)); });
+        [this](int i, QWidget *line) { showLedgerLine(static_cast<LedgerLine *>(line), shownEntry(i)); });
     // One column: as tall as its lines, whatever its width.
     m_ledgerRows->setFixedHeight(m_ledgerRows->delegate().heightFor(int(m_shown.size()), 1));
 }
 
-QWidget *AccountsScreen::newLedgerLine(QWidget *parent)
+LedgerLine *AccountsScreen::newLedgerLine()
 {
-    auto *line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("ledgerLine"));
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(10);
-    auto *dot = ui::label(QString(), QStringLiteral("ledgerDot"), line);
-    dot->setFixedSize(8, 8);
-    row->addWidget(dot, 0, Qt::AlignVCenter);
-    auto *text = new QVBoxLayout;
-    text->setSpacing(2);
-    auto *description = new OneLineLabel(line);
-    description->setObjectName(QStringLiteral("ledgerDescription"));
-    description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    text->addWidget(description);
-    text->addWidget(ui::label(QString(), QStringLiteral("ledgerSub"), line));
-    row->addLayout(text, 1);
-    row->addWidget(ui::label(QString(), QStringLiteral("ledgerAmount"), line));
-    auto *button = smallButton(QStringLiteral("Void"), QStringLiteral("ledgerVoid"), QStringLiteral("smallGrey"), line);
-    // The entry the line shows when it is tapped.
-    connect(button, &QPushButton::clicked, this, [this, line] {
-        const QString id = line->property("entryId").toString();
+    auto *line = new LedgerLine;
+    // The entry the line shows when its "Void" is pressed.
+    connect(line, &LedgerLine::voidRequested, this, [this, line] {
+        const QString id = line->entryId();
         if (!m_read)
             return;
         for (const accounts::LedgerEntry &entry : m_read->ledger.all) {
-            if (entry.id == id) {
+            if (entry.id == id && entry.income == line->income()) {
                 voidEntry(entry);
                 return;
             }
         }
     });
-    row->addWidget(button);
     return line;
 }
 
-void AccountsScreen::showLedgerLine(QWidget *line, const accounts::LedgerEntry &entry)
+void AccountsScreen::showLedgerLine(LedgerLine *line, const accounts::LedgerEntry &entry)
 {
-    const QString kind = entry.income ? QStringLiteral("income") : QStringLiteral("cost");
-    line->setProperty("entryId", entry.id);
-    ui::setKind(line->findChild<QLabel *>(QStringLiteral("ledgerDot")), kind);
-    auto *description = line->findChild<QLabel *>(QStringLiteral("ledgerDescription"));
-    description->setText(entry.description);
-    description->setToolTip(entry.description);
-    line->findChild<QLabel *>(QStringLiteral("ledgerSub"))->setText(accounts::ledgerSubLine(entry));
-    auto *amount = line->findChild<QLabel *>(QStringLiteral("ledgerAmount"));
-    amount->setText(accounts::ledgerAmount(entry));
-    ui::setKind(amount, kind);
-    line->findChild<QPushButton *>(QStringLiteral("ledgerVoid"))
-        ->setVisible(accounts::mayVoid(m_data.currentUserProvider(), entry));
+    line->setEntry(entry, accounts::mayVoid(m_data.currentUserProvider(), entry));
 }
 
 void AccountsScreen::showSuppliers()

@@ -10,11 +10,13 @@
 
 #include <QCoro/QCoroFwd>
 #include <QList>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
+class LedgerLine;
 class PeriodTabBar;
 class ProductGrid;
 class QLabel;
@@ -53,10 +55,11 @@ private:
     void buildLocked();
     void buildOpen();
     void showFigures();
+    void showPnlLines(const QList<accounts::PnlLine> &lines);
     void showLedger();
     void showSuppliers();
-    QWidget *newLedgerLine(QWidget *parent);
-    void showLedgerLine(QWidget *line, const accounts::LedgerEntry &entry);
+    LedgerLine *newLedgerLine();
+    void showLedgerLine(LedgerLine *line, const accounts::LedgerEntry &entry);
     void voidEntry(const accounts::LedgerEntry &entry);
     void deleteSupplier(const Supplier &supplier);
     void editSupplier(const std::optional<Supplier> &supplier);
@@ -85,6 +88,9 @@ private:
     ScreenPage *m_page = nullptr;
     PeriodTabBar *m_tabs = nullptr;
     QVBoxLayout *m_pnlRows = nullptr;
+    // The card's lines shown, by their values' names, and their values.
+    QStringList m_pnlNames;
+    QList<QLabel *> m_pnlValues;
     QLabel *m_net = nullptr;
     QList<QPushButton *> m_filterChips;
     QLineEdit *m_ledgerSearch = nullptr;

@@ -56,33 +56,25 @@ QPushButton[kind="filterChip"] { background: white; color: %4; border: 1px solid
     min-height: 20px; padding: 6px 16px; font-weight: 600; }
 QPushButton[kind="filterChip"]:checked { background: %1; color: white; border: none; }
 QFrame#ledgerPanel, QFrame#supplierCard { background: white; border: 1px solid %5; border-radius: 14px; }
-QFrame#ledgerLine { background: transparent; border: none; border-bottom: 1px solid %6; }
-QLabel#ledgerDot { border-radius: 4px; }
-QLabel#ledgerDot[kind="income"] { background: %7; }
-QLabel#ledgerDot[kind="cost"] { background: %8; }
-QLabel#ledgerDescription { color: %9; font-size: 14px; font-weight: 600; }
-QLabel#ledgerSub, QLabel#supplierContact, QLabel#supplierItems, QLabel#supplierPhone { color: %10; font-size: 12px; }
-QLabel#ledgerAmount { font-size: 14px; font-weight: 800; }
-QLabel#ledgerAmount[kind="income"] { color: %7; }
-QLabel#ledgerAmount[kind="cost"] { color: %8; }
+QLabel#supplierContact, QLabel#supplierItems, QLabel#supplierPhone { color: %9; font-size: 12px; }
 QPushButton[kind="smallGrey"] { background: %6; color: %4; border: none; border-radius: 8px; padding: 4px 12px;
     font-size: 12px; font-weight: 600; }
-QPushButton[kind="smallRed"] { background: %11; color: %8; border: none; border-radius: 8px; padding: 4px 12px;
+QPushButton[kind="smallRed"] { background: %10; color: %7; border: none; border-radius: 8px; padding: 4px 12px;
     font-size: 12px; font-weight: 600; }
-QPushButton[kind="textAction"] { background: transparent; border: none; color: %12; font-size: 14px; font-weight: bold;
+QPushButton[kind="textAction"] { background: transparent; border: none; color: %11; font-size: 14px; font-weight: bold;
     padding: 4px 6px; }
 QPushButton#reportsCard { background: white; border: 1px solid %5; border-radius: 14px; text-align: left; }
 QLabel#reportsIcon { font-size: 24px; background: transparent; }
-QLabel#reportsTitle, QLabel#sectionTitle { color: %9; font-size: 16px; font-weight: 800; background: transparent; }
-QLabel#reportsLine { color: %10; font-size: 12px; background: transparent; }
-QLabel#reportsTag { background: %13; color: %14; border-radius: 10px; padding: 4px 10px; font-size: 12px;
+QLabel#reportsTitle, QLabel#sectionTitle { color: %8; font-size: 16px; font-weight: 800; background: transparent; }
+QLabel#reportsLine { color: %9; font-size: 12px; background: transparent; }
+QLabel#reportsTag { background: %12; color: %13; border-radius: 10px; padding: 4px 10px; font-size: 12px;
     font-weight: bold; }
-QLabel#supplierName { color: %9; font-size: 15px; font-weight: bold; }
-QToolButton#titleBarAction[barText="true"] { color: %12; font-size: 14px; font-weight: bold; }
+QLabel#supplierName { color: %8; font-size: 15px; font-weight: bold; }
+QToolButton#titleBarAction[barText="true"] { color: %11; font-size: 14px; font-weight: bold; }
 )");
-    view = view.arg(css(brand), css(pnlIncome), css(pnlCost), css(ghostText), css(border), css(ghost), css(success),
-                    css(error), css(text))
-               .arg(css(slate), css(errorSoft), css(accent), css(bookedFill), css(accent));
+    view = view.arg(css(brand), css(pnlIncome), css(pnlCost), css(ghostText), css(border), css(ghost), css(error),
+                    css(text), css(slate))
+               .arg(css(errorSoft), css(accent), css(bookedFill), css(accent));
     return theme::scopedRules(QStringLiteral("accounts"), sheet + view);
 }
 

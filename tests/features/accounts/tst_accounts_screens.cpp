@@ -10,6 +10,7 @@
 #include "core/widgets/tovra_toast.h"
 #include "features/accounts/accounts_screen.h"
 #include "features/accounts/expense_management_screen.h"
+#include "features/accounts/ledger_line.h"
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/business.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +31,7 @@
 #include <QScrollArea>
 #include <QPointer>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -142,6 +145,42 @@ int visibleCount(QWidget *root, const QString &name)
     for (QWidget *w : root->findChildren<QWidget *>(name))
         n += w->isVisible() ? 1 : 0;
     return n;
+}
+
+// The ledger's lines that show, top to bottom.
+QList<LedgerLine *> shownLines(QWidget *root)
+{
+    QList<LedgerLine *> lines;
+    for (LedgerLine *line : root->findChildren<LedgerLine *>(QStringLiteral("ledgerLine")))
+        if (line->isVisible())
+            lines << line;
+    std::sort(lines.begin(), lines.end(),
+              [root](QWidget *a, QWidget *b) { return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y(); });
+    return lines;
+}
+
+LedgerLine *lineOf(QWidget *root, const QString &entryId)
+{
+    for (LedgerLine *line : shownLines(root))
+        if (line->entryId() == entryId)
+            return line;
+    return nullptr;
+}
+
+int voidsOffered(QWidget *root)
+{
+    int n = 0;
+    for (LedgerLine *line : shownLines(root))
+        n += line->voidOffered() ? 1 : 0;
+    return n;
+}
+
+// A click on the line's "Void".
+void pressVoid(LedgerLine *line)
+{
+    QVERIFY(line);
+    QVERIFY(line->voidOffered());
+    QTest::mouseClick(line, Qt::LeftButton, {}, line->voidRect().center());
 }
 
 } // namespace
@@ -397,9 +436,8 @@ private Q_SLOTS:
         QCOMPARE(textOf(&screen, QStringLiteral("pnlNetProfit")), QStringLiteral("+₦5,000"));
         QCOMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 4);
         QStringList amounts;
-        for (QLabel *l : screen.findChildren<QLabel *>(QStringLiteral("ledgerAmount")))
-            if (l->isVisible())
-                amounts << l->text();
+        for (LedgerLine *l : shownLines(&screen))
+            amounts << l->amount();
         QCOMPARE(amounts, QStringList({"+₦3,000", "+₦10,000", "\u2212₦2,000", "\u2212₦50,000"}));
         QCOMPARE(visibleCount(&screen, QStringLiteral("supplierCard")), 1);
         QCOMPARE(textOf(&screen, QStringLiteral("supplierContact")), QStringLiteral("Musa · 08031234567"));
@@ -412,9 +450,7 @@ private Q_SLOTS:
         QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 1);
 
         // Voiding the rent takes it out of the costs: the net rises by ₦2,000.
-        auto *line = shown(&screen, QStringLiteral("ledgerLine"));
-        QVERIFY(line);
-        QTest::mouseClick(line->findChild<QPushButton *>(QStringLiteral("ledgerVoid")), Qt::LeftButton);
+        pressVoid(shown<LedgerLine>(&screen, QStringLiteral("ledgerLine")));
         ConfirmDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = openSheet<ConfirmDialog>(&screen)));
         QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text().contains(
@@ -427,12 +463,7 @@ private Q_SLOTS:
         // Voiding the sale's income leaves the sale's figures as they were.
         screen.findChild<QLineEdit *>(QStringLiteral("ledgerSearch"))->clear();
         QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 3);
-        QWidget *saleLine = nullptr;
-        for (QWidget *w : screen.findChildren<QWidget *>(QStringLiteral("ledgerLine")))
-            if (w->isVisible() && w->property("entryId").toString() == deriveRelatedId(sale.id))
-                saleLine = w;
-        QVERIFY(saleLine);
-        QTest::mouseClick(saleLine->findChild<QPushButton *>(QStringLiteral("ledgerVoid")), Qt::LeftButton);
+        pressVoid(lineOf(&screen, deriveRelatedId(sale.id)));
         confirm(&screen);
         QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 2);
         // The figures read again with the ledger; their new lines show on
@@ -460,37 +491,122 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.ledgerCount(), 151);
         const auto linesMade = [&screen] { return int(screen.findChildren<QWidget *>(QStringLiteral("ledgerLine")).size()); };
         QVERIFY2(linesMade() < 60, qPrintable(QString::number(linesMade())));
-        const auto lineOf = [&screen](const QString &id) -> QWidget * {
-            for (QWidget *w : screen.findChildren<QWidget *>(QStringLiteral("ledgerLine")))
-                if (w->isVisible() && w->property("entryId").toString() == id)
-                    return w;
-            return nullptr;
-        };
-        QVERIFY(!lineOf(QStringLiteral("e-long")));
+        QVERIFY(!lineOf(&screen, QStringLiteral("e-long")));
 
         // The oldest line, at the end of the page.
         QScrollBar *bar = screen.findChild<QScrollArea *>(QStringLiteral("accountsScroll"))->verticalScrollBar();
-        QWidget *last = nullptr;
-        QTRY_VERIFY((bar->setValue(bar->maximum()), last = lineOf(QStringLiteral("e-long"))));
-        auto *description = last->findChild<QLabel *>(QStringLiteral("ledgerDescription"));
-        QCOMPARE(description->toolTip(), longText);
-        QVERIFY(description->width() < description->fontMetrics().horizontalAdvance(longText));
-        QVERIFY(description->geometry().bottom() <= last->height());
+        LedgerLine *last = nullptr;
+        QTRY_VERIFY((bar->setValue(bar->maximum()), last = lineOf(&screen, QStringLiteral("e-long"))));
+        QCOMPARE(last->description(), longText);
+        QCOMPARE(last->tipAt(last->descriptionRect().center()), longText);
+        const QString drawn = last->shownDescription();
+        QVERIFY2(drawn.endsWith(QChar(0x2026)) && drawn.size() < longText.size(), qPrintable(drawn));
+        QVERIFY(last->descriptionRect().bottom() < last->height());
+        QVERIFY(last->descriptionRect().right() < last->voidRect().left());
         shots::take(screen, QStringLiteral("accounts_long_ledger_end"));
         screen.resize(1280, 800);
 
         // Back at the top: a search that still shows the first line keeps it.
         bar->setValue(0);
-        QWidget *firstLine = nullptr;
-        QTRY_VERIFY((firstLine = shown(&screen, QStringLiteral("ledgerLine"))));
-        const QString firstId = firstLine->property("entryId").toString();
-        const QString firstText = firstLine->findChild<QLabel *>(QStringLiteral("ledgerDescription"))->text();
-        const QPointer<QWidget> kept = lineOf(firstId);
+        LedgerLine *firstLine = nullptr;
+        QTRY_VERIFY((firstLine = shown<LedgerLine>(&screen, QStringLiteral("ledgerLine"))));
+        const QString firstId = firstLine->entryId();
+        const QString firstText = firstLine->description();
+        const QPointer<QWidget> kept = lineOf(&screen, firstId);
         QVERIFY(kept);
         QTest::keyClicks(screen.findChild<QLineEdit *>(QStringLiteral("ledgerSearch")), firstText);
         QTRY_COMPARE(screen.ledgerCount(), 1);
         QVERIFY(kept);
-        QCOMPARE(lineOf(firstId), kept.data());
+        QCOMPARE(lineOf(&screen, firstId), kept.data());
+    }
+
+    // A line is one drawn widget: it shows its entry's texts, Tab reaches
+    // only the lines that offer "Void", and Enter, Return or Space there
+    // ask as a click on the button does; a click beside the button asks
+    // nothing.
+    void ledgerLineKeysAndClicks_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void ledgerLineKeysAndClicks()
+    {
+        QFETCH(int, key);
+        Books s(UserRole::manager, {PermissionKey::voidExpense});
+        s.addExpense(QStringLiteral("e-1"), "2025-03-05T08:00:00.000", 700, QStringLiteral("Fuel"),
+                     QStringLiteral("Generator diesel"));
+        s.addIncome(QStringLiteral("i-1"), "2025-03-05T09:00:00.000", 900, QStringLiteral("Tips"), QStringLiteral("Tip"));
+        AccountsScreen screen(s.args());
+        showAt(screen);
+        QApplication::setActiveWindow(&screen);
+        QTRY_COMPARE(shownLines(&screen).size(), 2);
+        LedgerLine *income = lineOf(&screen, QStringLiteral("i-1"));
+        LedgerLine *expense = lineOf(&screen, QStringLiteral("e-1"));
+        QVERIFY(income && expense);
+        QCOMPARE(shownLines(&screen).first(), income);
+        QCOMPARE(expense->description(), QStringLiteral("Generator diesel"));
+        QCOMPARE(expense->subLine(), QStringLiteral("Fuel · 5 Mar 2025"));
+        QCOMPARE(expense->amount(), QStringLiteral("\u2212₦700"));
+        QVERIFY(!expense->income());
+        QCOMPARE(income->amount(), QStringLiteral("+₦900"));
+        QVERIFY(!income->voidOffered());
+        QVERIFY(income->voidRect().isEmpty());
+        QCOMPARE(income->focusPolicy(), Qt::NoFocus);
+        // The whole description is the tip over it, nothing over the button.
+        QCOMPARE(expense->tipAt(expense->descriptionRect().center()), QStringLiteral("Generator diesel"));
+        QCOMPARE(expense->tipAt(expense->voidRect().center()), QString());
+        const QPoint over = expense->descriptionRect().center();
+        QHelpEvent help(QEvent::ToolTip, over, expense->mapToGlobal(over));
+        QApplication::sendEvent(expense, &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Generator diesel"));
+        QToolTip::hideText();
+
+        // A click beside the button asks nothing.
+        QTest::mouseClick(expense, Qt::LeftButton, {}, expense->descriptionRect().center());
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(!openSheet<ConfirmDialog>(&screen));
+
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("ledgerSearch"));
+        search->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QTest::keyClick(search, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expense);
+        shots::take(screen, QStringLiteral("accounts_ledger_line_focused"));
+        QTest::keyClick(expense, Qt::Key(key));
+        ConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openSheet<ConfirmDialog>(&screen)));
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text().contains(
+            QStringLiteral("\"Generator diesel\"")));
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(shownLines(&screen).size(), 2);
+    }
+
+    // A change of period keeps the card's lines and the ledger's line of
+    // an entry both periods list, showing the new figures.
+    void aPeriodChangeKeepsWhatBothPeriodsShow()
+    {
+        Books s;
+        s.addExpense(QStringLiteral("e-today"), "2025-03-05T08:00:00.000", 700, QStringLiteral("Fuel"),
+                     QStringLiteral("Gen"));
+        s.addExpense(QStringLiteral("e-earlier"), "2025-03-02T08:00:00.000", 1200, QStringLiteral("Rent"),
+                     QStringLiteral("Shop rent"));
+        AccountsScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(shownLines(&screen).size(), 1);
+        QCOMPARE(textOf(&screen, QStringLiteral("pnlTotalExpenses")), QStringLiteral("₦700"));
+        const QPointer<QLabel> expenses = shown<QLabel>(&screen, QStringLiteral("pnlTotalExpenses"));
+        const QPointer<LedgerLine> today = lineOf(&screen, QStringLiteral("e-today"));
+        QVERIFY(expenses && today);
+
+        screen.setPeriod(QStringLiteral("month"));
+        QTRY_COMPARE(shownLines(&screen).size(), 2);
+        QCOMPARE(textOf(&screen, QStringLiteral("pnlTotalExpenses")), QStringLiteral("₦1,900"));
+        QCOMPARE(shown<QLabel>(&screen, QStringLiteral("pnlTotalExpenses")), expenses.data());
+        QCOMPARE(lineOf(&screen, QStringLiteral("e-today")), today.data());
+        QCOMPARE(shownLines(&screen).last()->description(), QStringLiteral("Shop rent"));
     }
 
     void accountsAccess_data()
@@ -533,7 +649,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(visibleCount(&screen, QStringLiteral("ledgerLine")), 2);
         // Only the expense line offers a void to a user who may void expenses.
-        QCOMPARE(visibleCount(&screen, QStringLiteral("ledgerVoid")), voids ? 1 : 0);
+        QCOMPARE(voidsOffered(&screen), voids ? 1 : 0);
         QCOMPARE(visibleCount(&screen, QStringLiteral("supplierDelete")), deletes ? 1 : 0);
         QCOMPARE(visibleCount(&screen, QStringLiteral("supplierEdit")), 1);
     }
