@@ -50,11 +50,8 @@ QPushButton#chatSend { background: %6; color: white; border: none; border-radius
     const QString command = QStringLiteral(R"(
 QWidget#voiceScreen, QWidget#voiceColumn, QScrollArea#voiceScroll, QScrollArea#voiceScroll > QWidget > QWidget
     { background: %1; }
-QLabel#voiceTitle { color: white; font-size: 18px; font-weight: bold; }
-QToolButton#voiceBack { color: white; background: transparent; border: none; font-size: 20px; padding: 4px 8px; }
 QLabel#voiceStatus { color: %2; font-size: 15px; }
 QFrame#intentCard { background: %3; border: 1px solid rgba(255,255,255,25); border-radius: 16px; }
-QFrame#intentCard QLabel { background: transparent; }
 QLabel#intentHeading { color: %2; font-size: 12px; font-weight: bold; }
 QLabel#intentText { color: white; font-size: 17px; font-weight: bold; }
 QLabel#intentStock { color: %2; font-size: 12px; }
