@@ -62,7 +62,7 @@ QFrame#settingsRow { background: %1; border-radius: 10px; }
 QLabel#settingsRowText { color: %4; font-size: 13px; }
 QToolButton#removeAccount, QToolButton#removeOption { border: none; color: %14; font-size: 18px;
     padding: 0 6px; }
-QToolButton#addAccount { background: %2; color: white;
+QToolButton#addAccount, QToolButton#networkAdd, QToolButton#billerAdd { background: %2; color: white;
     border: none; border-radius: 18px; min-width: 36px; min-height: 36px; font-size: 16px; font-weight: bold; }
 QFrame#settingsCard QLineEdit { border: 1px solid %9; border-radius: %10px; padding: 8px 10px; background: white; }
 )");
