@@ -100,6 +100,12 @@ QPointer<QApplication> &themedApplication()
 
 } // namespace
 
+// Qt tries a rule on a new or repolished widget when the last part of its
+// selector names the widget's object name or, lacking a name, one of its
+// classes: a rule ending in a bare class (`QFrame#card QLabel`,
+// `QPushButton[kind="chip"]`) is tried on every widget of that class on
+// every screen, and one with an ancestor walks up to the window each time.
+// An area's rules end with the object name where the widget has one.
 void addAreaRules(const QString &area, const QString &rules)
 {
     auto &list = areaRulesList();

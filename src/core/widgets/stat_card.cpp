@@ -8,9 +8,51 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+namespace {
+
+// The note: its text in the card's own colour. The application's style
+// sheet puts back the palette a widget had before each polish (a move to
+// another parent repolishes it), so the colour is set again after every
+// polish rather than by a style sheet of the label's own, which Qt parses
+// and matches apart for each label and each change.
+class NoteLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void setColour(const QColor &colour)
+    {
+        m_colour = colour;
+        applyColour();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool answered = QLabel::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            applyColour();
+        return answered;
+    }
+
+private:
+    void applyColour()
+    {
+        if (!m_colour.isValid() || palette().color(QPalette::WindowText) == m_colour)
+            return;
+        QPalette coloured = palette();
+        coloured.setColor(QPalette::WindowText, m_colour);
+        setPalette(coloured);
+    }
+
+    QColor m_colour;
+};
+
+} // namespace
+
 StatCard::StatCard(const QString &label, const QString &value, const std::optional<QString> &sub,
                    const std::optional<QColor> &subColor, std::function<void()> onTap, QWidget *parent)
-    : QFrame(parent), m_label(new QLabel(label, this)), m_value(new QLabel(value, this)), m_sub(new QLabel(this)),
+    : QFrame(parent), m_label(new QLabel(label, this)), m_value(new QLabel(value, this)), m_sub(new NoteLabel(this)),
       m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("statCard"));
@@ -42,10 +84,7 @@ void StatCard::setSub(const std::optional<QString> &sub, const std::optional<QCo
 {
     m_subColour = subColor.value_or(QColor::fromRgba(theme::statSubDefault));
     m_sub->setText(sub.value_or(QString()));
-    // The note's colour is the card's own value, given as the label's own
-    // style: a palette set by hand is replaced when the application's style
-    // sheet polishes the label (the note went grey once shown).
-    m_sub->setStyleSheet(QStringLiteral("color: ") + m_subColour.name() + QLatin1Char(';'));
+    static_cast<NoteLabel *>(m_sub)->setColour(m_subColour);
     m_sub->setVisible(sub.has_value());
 }
 

@@ -16,7 +16,6 @@ QString rules()
 QWidget#posScreen, QWidget#posReportsScreen, QWidget#posSettingsScreen, QWidget#deskColumn,
 QWidget#settingsColumn { background: %1; }
 QFrame#deskBand { background: %2; border-radius: %3px; }
-QFrame#deskBand QLabel { background: transparent; }
 QLabel#deskSun { font-size: 30px; }
 QLabel#deskBandTitle { color: white; font-size: 16px; font-weight: bold; }
 QLabel#deskBandText { color: rgba(255,255,255,190); font-size: 13px; }
@@ -56,7 +55,6 @@ QLabel#dayFigureLabel { color: %5; font-size: 13px; }
 QLabel#dayOpenedWith, QLabel#dayExpected, QLabel#dayDetailValue { color: %4; font-size: 14px; font-weight: bold; }
 QFrame#dayDivider { background: %9; }
 QFrame#settingsCard { background: white; border: 1px solid %9; border-radius: %3px; }
-QFrame#settingsCard QLabel { background: transparent; }
 QLabel#settingsCardTitle { color: %4; font-size: 15px; font-weight: bold; }
 QLabel#settingsLabel, QLabel#settingsText { color: %5; font-size: 12px; }
 QLabel#settingsDenied { color: %5; font-size: 14px; }

@@ -23,7 +23,7 @@ QString hexOf(QRgb colour)
 QString rules()
 {
     const QString chat = QStringLiteral(R"(
-QWidget#chatBody, QWidget#chatColumn, QScrollArea#chatMessages, QScrollArea#chatMessages > QWidget > QWidget,
+QWidget#chatBody, QWidget#chatColumn, QScrollArea#chatMessages, QScrollArea#chatMessages > QWidget > DesktopMaxWidth,
 QWidget#chipRow, QScrollArea#chipScroll { background: %1; }
 QFrame#chatHeader, QFrame#chatInputBar { background: white; border-bottom: 1px solid %2; }
 QFrame#chatInputBar { border-bottom: none; border-top: 1px solid %2; }
@@ -48,13 +48,10 @@ QPushButton#chatSend { background: %6; color: white; border: none; border-radius
                              .arg(bubbleRadius)
                              .arg(bubbleTailRadius);
     const QString command = QStringLiteral(R"(
-QWidget#voiceScreen, QWidget#voiceColumn, QScrollArea#voiceScroll, QScrollArea#voiceScroll > QWidget > QWidget
+QWidget#voiceScreen, QWidget#voiceColumn, QScrollArea#voiceScroll, QScrollArea#voiceScroll > QWidget > DesktopMaxWidth
     { background: %1; }
-QLabel#voiceTitle { color: white; font-size: 18px; font-weight: bold; }
-QToolButton#voiceBack { color: white; background: transparent; border: none; font-size: 20px; padding: 4px 8px; }
 QLabel#voiceStatus { color: %2; font-size: 15px; }
 QFrame#intentCard { background: %3; border: 1px solid rgba(255,255,255,25); border-radius: 16px; }
-QFrame#intentCard QLabel { background: transparent; }
 QLabel#intentHeading { color: %2; font-size: 12px; font-weight: bold; }
 QLabel#intentText { color: white; font-size: 17px; font-weight: bold; }
 QLabel#intentStock { color: %2; font-size: 12px; }

@@ -56,7 +56,6 @@ QPushButton#chip { background: %1; color: %8; border: none; border-radius: 14px;
 QPushButton#linkButton, QPushButton#skipButton { background: transparent; border: none; color: %9; font-size: 13px;
     font-weight: 600; text-align: left; padding: 4px 0px; }
 QPushButton#removeRow { background: transparent; border: none; color: %5; font-size: 16px; }
-QPushButton#rowButton { background: transparent; border: none; text-align: left; padding: 0px; }
 QScrollArea, QScrollArea > QWidget, QWidget#listHost { background: transparent; }
 )");
     tiles = tiles.arg(css(ghost)).arg(radiusCard).arg(css(border), css(text), css(hint), css(accent), css(accentSoft),

@@ -16,7 +16,7 @@ QString rules()
     const QString sheet = QStringLiteral(R"(
 QWidget#homeColumn { background: %1; }
 QFrame#homeHeader { background: %2; }
-QFrame#homeHeader QLabel { background: transparent; }
+QFrame#homeHeader QLabel#homeBadge { background: transparent; }
 QLabel#homeModules { color: rgba(255,255,255,150); font-size: 12px; }
 QLabel#homeBusinessName { color: white; font-size: 18px; font-weight: bold; }
 QToolButton#homeHeaderButton { background: rgba(255,255,255,30); border: none; border-radius: 10px;
@@ -26,14 +26,12 @@ QToolButton#homeAvatar { background: %3; color: %2; border: none; border-radius:
     font-size: 14px; font-weight: bold; }
 QLabel#homeBadge { background: %5; color: white; border-radius: 8px; font-size: 10px; font-weight: bold; }
 QFrame#homeStrip { background: %6; }
-QFrame#homeStrip QLabel { background: transparent; }
 QLabel#homeStripTitle { color: rgba(255,255,255,150); font-size: 11px; font-weight: bold; }
 QLabel#homeStripAmount { color: %3; font-size: 30px; font-weight: bold; }
 QLabel#homeStripCaption { color: rgba(255,255,255,150); font-size: 12px; }
 QPushButton#homeSell { background: %3; color: %2; border: none; border-radius: 12px; padding: 10px 18px;
     font-size: 15px; font-weight: bold; }
 QFrame#homeCard { background: white; border: 1px solid %7; border-radius: %8px; }
-QFrame#homeCard QLabel { background: transparent; border: none; }
 QLabel#homeGreeting { color: %9; font-size: 16px; font-weight: bold; }
 QLabel#homeSoFar { color: %10; font-size: 13px; }
 QPushButton#homeBigButton { color: white; border: none; border-radius: 14px; font-size: 16px;
@@ -56,7 +54,6 @@ QLabel#stockQty[rank="low"] { color: %3; }
 QLabel#stockPrice { color: %9; font-size: 13px; }
 QLabel#stockMore { color: %16; font-size: 12px; padding: 8px; }
 QFrame#locationSwitcher { background: white; border: 1px solid %7; border-radius: 12px; }
-QFrame#locationSwitcher QLabel { background: transparent; border: none; }
 QLabel#switcherCaption { color: %10; font-size: 12px; }
 QLabel#switcherLabel { color: %9; font-size: 14px; font-weight: bold; }
 QLabel#switcherChevron { color: %16; font-size: 14px; }
@@ -67,7 +64,7 @@ QPushButton#switcherRow[selected="true"] { font-weight: bold; color: %2; }
 QLabel#sheetDivider { background: %7; max-height: 1px; min-height: 1px; }
 QLabel#locationsNote { color: %10; font-size: 13px; }
 QFrame#locationCard { background: white; border: 1px solid %7; border-radius: %8px; }
-QFrame#locationCard QLabel { background: transparent; border: none; }
+QFrame#locationCard QLabel#locationTile, QFrame#locationCard QLabel#locationBadge[kind="branch"] { background: transparent; }
 QLabel#locationTile { background: %1; border-radius: 10px; font-size: 20px; }
 QLabel#locationName { color: %9; font-size: 15px; font-weight: bold; }
 QLabel#locationName[inactive="true"] { color: %18; }
@@ -89,7 +86,6 @@ QWidget#hubColumn { background: %1; }
 QFrame#hubCard { background: white; border: 1px solid %7; border-radius: %8px; }
 QFrame#hubCard[kind="info"] { background: %12; border-color: %13; }
 QFrame#hubCard[kind="stock"] { background: %2; border-color: %2; }
-QFrame#hubCard QLabel { background: transparent; border: none; }
 QLabel#hubEmoji { font-size: 24px; }
 QLabel#hubTitle { color: %9; font-size: 16px; font-weight: bold; }
 QLabel#hubLine { color: %18; font-size: 13px; }
@@ -136,7 +132,6 @@ QFrame#analyticsBanner QLabel#bannerNetCaption { color: rgba(255,255,255,160); f
 QFrame#analyticsBanner QLabel#bannerNet { font-size: 30px; font-weight: bold; color: %7; }
 QFrame#analyticsBanner[loss="true"] QLabel#bannerNet { color: %12; }
 QFrame#analyticsCard { background: white; border: 1px solid %1; border-radius: 14px; }
-QFrame#analyticsCard QLabel { background: transparent; border: none; }
 QLabel#analyticsCardTitle { color: %5; font-size: 15px; font-weight: bold; }
 QLabel#analyticsCardSub { color: %4; font-size: 12px; }
 QLabel#analyticsText { color: %2; font-size: 13px; }

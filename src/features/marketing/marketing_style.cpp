@@ -48,17 +48,12 @@ QLabel#cardName { color: %8; font-size: 15px; font-weight: 800; }
 QLabel#cardLine { color: %8; font-size: 13px; }
 QLabel#cardHint { color: %7; font-size: 12px; }
 QLabel#cardDate { color: %7; font-size: 11px; font-weight: 700; }
-QLabel#entryText { color: %8; font-size: 14px; font-weight: 700; }
-QLabel#entryEmoji { font-size: 22px; }
 QLabel#listFailure { color: %7; font-size: 14px; }
 QPushButton#listFailureLink { color: %7; background: transparent; border: none; text-decoration: underline; font-size: 13px; text-align: left; padding: 0; }
 QFrame#setupBox { background: %12; border: none; border-radius: 14px; }
 QLabel#setupTitle { color: %6; font-size: 16px; font-weight: 800; }
 QLabel#setupText { color: %8; font-size: 13px; }
 QLabel#fieldLabel { color: %8; font-size: 12px; font-weight: 700; }
-QPushButton#doneToggle { background: transparent; border: 2px solid %9; border-radius: 14px; color: transparent; font-size: 14px; font-weight: 900; }
-QPushButton#doneToggle[kind="done"] { background: %10; border: none; color: white; }
-QPushButton#imageBox { background: white; border: 1px dashed %9; border-radius: 12px; color: %7; font-size: 12px; }
 QPushButton[chip="true"] { background: white; color: %8; border: 1px solid %2; border-radius: 15px; padding: 5px 12px; font-size: 12px; font-weight: 600; }
 QPushButton[chip="true"][chosen="true"] { background: %6; color: white; border: none; }
 QLabel#bestSellerNote { background: #FEF3C7; color: #92400E; border-radius: 12px; padding: 10px 12px; font-size: 13px; }

@@ -17,7 +17,6 @@ QString rules()
 MenuTile[keyboardFocus="true"] { border-color: %9; }
 MenuTile { background: white; border: 1px solid %1; border-radius: %2px; }
 MenuTile:hover { border-color: %3; }
-MenuTile QLabel { background: transparent; border: none; }
 QLabel#menuTileTitle { color: %4; font-size: 15px; font-weight: bold; }
 QLabel#menuTileSubtitle { color: %5; font-size: 12px; }
 QLabel#menuChevron { color: %3; font-size: 22px; }

@@ -18,7 +18,6 @@ QPushButton[kind="profileEntry"], QPushButton#moduleCard, QPushButton#resetButto
 QPushButton[kind="profileEntry"][keyboardFocus="true"], QPushButton#moduleCard[keyboardFocus="true"],
 QPushButton#resetButton[keyboardFocus="true"], QPushButton#signOutButton[keyboardFocus="true"] { border-color: %5; }
 QFrame#profileCard { background: white; border: 1px solid %1; border-radius: %2px; }
-QFrame#profileCard QLabel { background: transparent; border: none; }
 QLabel#profileCardTitle { color: %3; font-size: 15px; font-weight: bold; }
 QLabel#profileNote { color: %4; font-size: 12px; }
 QLabel#profileStrong { color: %3; font-size: 14px; font-weight: bold; }

@@ -33,7 +33,6 @@ QString dayRules()
     return QStringLiteral(R"(
 QFrame#dayBanner { background: %1; border-radius: 12px; }
 QFrame#dayBanner[kind="closed"] { background: %2; }
-QFrame#dayBanner QLabel { background: transparent; }
 QLabel#dayBannerText { color: %3; font-size: 14px; font-weight: bold; }
 QLabel#dayItemName, QLabel#tableTitle { color: %3; font-size: 15px; font-weight: bold; }
 QLabel#dayItemSub, QLabel#daySummaryText, QLabel#dayItemUnit, QLabel#dayFieldLabel { color: %4; font-size: 12px; }
@@ -44,7 +43,6 @@ QLabel#dayLoading { color: %4; font-size: 14px; }
 QFrame#dayDivider { background: %6; }
 QCheckBox#carryOver { color: %3; font-size: 13px; }
 QFrame#tableTabCard { background: white; border: 1px solid %6; border-radius: 14px; }
-QFrame#tableTabCard QLabel { background: transparent; }
 QLabel#tableTotal { color: %3; font-size: 16px; font-weight: bold; }
 QFrame#pendingRound { background: %7; border: 1px solid %8; border-radius: 10px; }
 QLabel#roundLine, QLabel#billLine { color: %3; font-size: 13px; }
@@ -58,7 +56,6 @@ QLabel#tableQrLink { color: %4; font-size: 11px; }
 QLabel#tableQrPrompt { color: %4; font-size: 13px; padding: 24px; }
 QFrame[kitchenCard="true"] { background: white; border: 1px solid %6; border-radius: 14px; }
 QFrame[kitchenCard="true"][keyboardFocus="true"] { border-color: %10; }
-QFrame[kitchenCard="true"] QLabel { background: transparent; }
 QLabel#kitchenGlyph { font-size: 22px; border-radius: 12px; background: rgba(3,105,161,30); }
 QLabel#kitchenGlyph[kind="suppliers"] { background: rgba(51,65,85,30); }
 QLabel#kitchenGlyph[kind="history"] { background: rgba(217,119,6,30); }

@@ -24,7 +24,6 @@ QPushButton#menuLineRemove { background: transparent; border: none; color: %6; f
 QPushButton#addIngredientButton, QPushButton#addComponentButton { background: transparent; border: none; color: %4; font-weight: 700; padding: 4px 8px; }
 QPushButton[kind="menuDate"] { background: white; border: 1px solid %5; border-radius: 10px; padding: 9px 12px; text-align: left; color: %3; }
 QFrame[kind="menuBox"] { background: white; border: 1px solid %5; border-radius: 12px; }
-QFrame[kind="menuBox"] QLabel { background: transparent; }
 QFrame[kind="cookNeed"] { background: %2; border: 1px solid %5; border-radius: 10px; }
 QFrame[kind="cookNeedShort"] { background: %8; border: 1px solid %9; border-radius: 10px; }
 QFrame[kind="cookNeed"] QLabel, QFrame[kind="cookNeedShort"] QLabel { background: transparent; color: %3; font-size: 13px; }

@@ -33,7 +33,7 @@ QString rules()
 {
     QString sheet = QStringLiteral(R"(
 QWidget#returnsColumn, QWidget#exchangeColumn, QScrollArea#returnsScroll, QScrollArea#returnsScroll > QWidget > QWidget,
-QScrollArea#exchangeScroll, QScrollArea#exchangeScroll > QWidget > QWidget, QScrollArea#outcomeScroll,
+QScrollArea#exchangeScroll, QScrollArea#exchangeScroll > QWidget > DesktopMaxWidth, QScrollArea#outcomeScroll,
 QScrollArea#outcomeScroll > QWidget > QWidget { background: transparent; border: none; }
 QLabel#returnsCaption, QLabel#qtyLeft { color: %1; font-size: 12px; }
 QLabel#returnsHeading { color: %2; font-size: 15px; font-weight: 800; }

@@ -41,8 +41,6 @@ QLabel#proformaSubheading { color: %3; font-size: 13px; }
 QPushButton#pickChip { background: %11; color: %7; border: 1px solid %1; border-radius: 14px; padding: 6px 12px; }
 QFrame#proformaLines, QFrame#proformaTotalBox { background: %11; border: none; border-radius: 12px; }
 QToolButton#lineMinus { background: %4; color: white; border: none; border-radius: 12px; font-weight: bold; }
-QPlainTextEdit#previewText { font-family: monospace; font-size: 12px; }
-QLabel#previewNote { color: %3; font-size: 12px; }
 )");
     sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(slate), css(text), css(success), css(accent), css(ghostText),
                                                         css(brand), cssRgba(onBrandTint), css(takingsBackground));

@@ -41,7 +41,6 @@ QPushButton#moreDetails, QPushButton[kind="addComponent"] { background: transpar
 QToolButton#removeComponent, QToolButton#sharePayslip { background: transparent; border: none; color: %2; font-size: 14px; }
 QPushButton#employeePhoto { background: %3; border: none; border-radius: 28px; padding: 0; }
 QLabel#employeePhotoImage { background: transparent; font-size: 22px; }
-QLabel#owesLine { color: %8; font-size: 12px; font-weight: 700; }
 QFrame#outstandingPanel { background: %9; border: none; border-radius: 12px; }
 QLabel#outstandingValue { color: %8; font-size: 26px; font-weight: 900; }
 QLabel#feeStatLabel { color: %2; font-size: 11px; }

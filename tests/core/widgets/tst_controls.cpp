@@ -339,6 +339,38 @@ private slots:
         }
     }
 
+    // The note's colour is the card's own, without a style sheet of the
+    // label's own (parsed and matched apart for each card): it holds after a
+    // change of colour once shown and after the card moves to another parent,
+    // which repolishes it and puts back the palette it had before.
+    void statCardNoteKeepsItsColourThroughARepolish()
+    {
+        QWidget first;
+        QWidget second;
+        auto *card = new StatCard(QStringLiteral("Sales today"), QStringLiteral("₦12,500"), QStringLiteral("3 overdue"),
+                                  QColor::fromRgba(0xFFEF4444));
+        auto *firstRow = new QHBoxLayout(&first);
+        firstRow->addWidget(card);
+        auto *secondRow = new QHBoxLayout(&second);
+        first.show();
+        second.show();
+        QLabel *note = card->subLabel();
+        const auto colour = [note] { return note->palette().color(QPalette::WindowText); };
+        QCOMPARE(colour(), QColor::fromRgba(0xFFEF4444));
+
+        secondRow->addWidget(card);
+        QCOMPARE(colour(), QColor::fromRgba(0xFFEF4444));
+
+        card->setSub(QStringLiteral("all paid"), QColor::fromRgba(0xFF059669));
+        QCOMPARE(colour(), QColor::fromRgba(0xFF059669));
+        firstRow->addWidget(card);
+        QCOMPARE(colour(), QColor::fromRgba(0xFF059669));
+        card->setSub(QStringLiteral("none"), std::nullopt);
+        QCOMPARE(colour(), QColor::fromRgba(0xFF94A3B8));
+
+        QVERIFY(note->styleSheet().isEmpty());
+    }
+
     void statCardsShareTheRowAndTap()
     {
         QWidget row;
