@@ -162,6 +162,41 @@ QList<T> sortedByName(QList<T> rows)
 // More rows written than this since a list's last load: it reads whole.
 constexpr qsizetype kMostRowsPatched = 256;
 
+// A list read ahead on a worker is read there again, up to this many times
+// in all, while more of its rows were written during each read than it
+// would put in place by itself on arrival (an import going on); then the
+// value is taken as it is.
+constexpr int kMostReadsAhead = 16;
+
+// The tables whose rows the stock read ahead holds: the items and their
+// batches (a write of the locations makes the batches read whole anyway).
+const QStringList &stockTables()
+{
+    static const QStringList tables{QStringLiteral("inventory"), QStringLiteral("inventory_batches")};
+    return tables;
+}
+
+// Whether a value of `tables` read on a worker, `reads` times so far, from
+// the store's change counter `readAt`, is better read there again than
+// taken: more of their rows written since than a list puts in place by
+// itself, so that taking it would read the whole list on this thread.
+bool readAgainAhead(AppDatabase &store, const QStringList &tables, quint64 readAt, int reads)
+{
+    // A worker would not see the rows of a transaction still open here.
+    if (reads >= kMostReadsAhead || store.inTransaction())
+        return false;
+    qsizetype written = 0;
+    for (const QString &table : tables) {
+        if (store.tableGeneration(table) <= readAt)
+            continue;
+        const std::optional<QStringList> ids = store.rowsWrittenSince(table, readAt);
+        if (!ids)
+            return true;
+        written += ids->size();
+    }
+    return written > kMostRowsPatched;
+}
+
 // A list of records keyed by id that, after writes of rows only
 // (SharedList::invalidateRows), puts the rows written since its last load
 // in place instead of reading whole. `patch` changes the held rows and
@@ -1363,15 +1398,24 @@ QCoro::Task<void> SharedData::readStockAhead(quint64 itemsAt, quint64 batchesAt,
     QPointer<SharedData> self(this);
     std::pair<QList<InventoryItem>, QList<InventoryBatch>> read;
     bool failed = false;
-    try {
-        read = co_await m_store.getStockOffThread(bizId);
-        read.second = stockscope::inScope(std::move(read.second), location, warehouses);
-    } catch (const std::exception &error) {
-        // Said only while the lists are still there: a read of a session
-        // that has ended (its file perhaps gone) is nobody's concern.
-        if (self)
-            qWarning("the stock could not be read ahead: %s", error.what());
-        failed = true;
+    for (int reads = 1;; ++reads) {
+        try {
+            read = co_await m_store.getStockOffThread(bizId);
+            read.second = stockscope::inScope(std::move(read.second), location, warehouses);
+        } catch (const std::exception &error) {
+            // Said only while the lists are still there: a read of a session
+            // that has ended (its file perhaps gone) is nobody's concern.
+            if (self)
+                qWarning("the stock could not be read ahead: %s", error.what());
+            failed = true;
+        }
+        if (!self || failed)
+            break;
+        if (!inventoryProvider().awaits(itemsAt) && !allBatchesProvider().awaits(batchesAt))
+            break; // wanted sooner: read here already
+        if (!readAgainAhead(m_store, stockTables(), readAt, reads))
+            break;
+        readAt = m_store.changeCounter();
     }
     if (!self)
         co_return;
@@ -1402,12 +1446,18 @@ QCoro::Task<void> SharedData::readCustomersAhead(quint64 customersAt, quint64 re
     QPointer<SharedData> self(this);
     QList<Customer> read;
     bool failed = false;
-    try {
-        read = co_await listreads::customers(m_store, bizId);
-    } catch (const std::exception &error) {
-        if (self)
-            qWarning("the customers could not be read ahead: %s", error.what());
-        failed = true;
+    for (int reads = 1;; ++reads) {
+        try {
+            read = co_await listreads::customers(m_store, bizId);
+        } catch (const std::exception &error) {
+            if (self)
+                qWarning("the customers could not be read ahead: %s", error.what());
+            failed = true;
+        }
+        if (!self || failed || !customersProvider().awaits(customersAt)
+            || !readAgainAhead(m_store, customersProvider().tables(), readAt, reads))
+            break;
+        readAt = m_store.changeCounter();
     }
     if (!self)
         co_return;
