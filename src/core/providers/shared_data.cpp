@@ -185,16 +185,20 @@ bool readAgainAhead(AppDatabase &store, const QStringList &tables, quint64 readA
     // A worker would not see the rows of a transaction still open here.
     if (reads >= kMostReadsAhead || store.inTransaction())
         return false;
-    qsizetype written = 0;
-    for (const QString &table : tables) {
-        if (store.tableGeneration(table) <= readAt)
-            continue;
-        const std::optional<QStringList> ids = store.rowsWrittenSince(table, readAt);
-        if (!ids)
-            return true;
-        written += ids->size();
+    try {
+        qsizetype written = 0;
+        for (const QString &table : tables) {
+            if (store.tableGeneration(table) <= readAt)
+                continue;
+            const std::optional<QStringList> ids = store.rowsWrittenSince(table, readAt);
+            if (!ids)
+                return true;
+            written += ids->size();
+        }
+        return written > kMostRowsPatched;
+    } catch (const std::exception &) {
+        return false; // taken as it is: the list's own load reports what failed
     }
-    return written > kMostRowsPatched;
 }
 
 // A list of records keyed by id that, after writes of rows only
