@@ -227,6 +227,9 @@ struct Bench : YearApp
                     "the seeded file was not copied");
           })
     {
+        // As the application does at its start: the trusted roots are read
+        // on a worker, not by the first push on the interface thread.
+        service.client->prepare();
         check(data->inventoryProvider().value().size() >= 4000, "the year's items were not read");
         // From here the service answers on its own thread.
         onService(&service.fake, [] {});

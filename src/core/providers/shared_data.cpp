@@ -163,6 +163,45 @@ QList<T> sortedByName(QList<T> rows)
 // More rows written than this since a list's last load: it reads whole.
 constexpr qsizetype kMostRowsPatched = 256;
 
+// A list read ahead on a worker is read there again, up to this many times
+// in all, while more of its rows were written during each read than it
+// would put in place by itself on arrival (an import going on); then the
+// value is taken as it is.
+constexpr int kMostReadsAhead = 16;
+
+// The tables whose rows the stock read ahead holds: the items and their
+// batches (a write of the locations makes the batches read whole anyway).
+const QStringList &stockTables()
+{
+    static const QStringList tables{QStringLiteral("inventory"), QStringLiteral("inventory_batches")};
+    return tables;
+}
+
+// Whether a value of `tables` read on a worker, `reads` times so far, from
+// the store's change counter `readAt`, is better read there again than
+// taken: more of their rows written since than a list puts in place by
+// itself, so that taking it would read the whole list on this thread.
+bool readAgainAhead(AppDatabase &store, const QStringList &tables, quint64 readAt, int reads)
+{
+    // A worker would not see the rows of a transaction still open here.
+    if (reads >= kMostReadsAhead || store.inTransaction())
+        return false;
+    try {
+        qsizetype written = 0;
+        for (const QString &table : tables) {
+            if (store.tableGeneration(table) <= readAt)
+                continue;
+            const std::optional<QStringList> ids = store.rowsWrittenSince(table, readAt);
+            if (!ids)
+                return true;
+            written += ids->size();
+        }
+        return written > kMostRowsPatched;
+    } catch (const std::exception &) {
+        return false; // taken as it is: the list's own load reports what failed
+    }
+}
+
 // A list of records keyed by id that, after writes of rows only
 // (SharedList::invalidateRows), puts the rows written since its last load
 // in place instead of reading whole. `patch` changes the held rows and
@@ -1364,26 +1403,44 @@ void SharedData::readAhead()
 namespace {
 
 // A list read ahead on a worker and handed on when it comes: `arrive` takes
-// what `read` gave, `fail` hears that it failed; neither once `owner` is
-// gone (the read of a session that has ended, its file perhaps gone, is
-// nobody's concern, and goes unsaid). `read` is held here while its read
-// runs, so what it captured lasts as long. Whatever either throws is said
-// and goes no further.
-template<typename Read, typename Arrive, typename Fail>
-QCoro::Task<void> takeReadAhead(QPointer<QObject> owner, const char *what, Read read, Arrive arrive, Fail fail)
+// what `read` gave with the change counter it was read at, `fail` hears that
+// it failed; neither once `owner` is gone (the read of a session that has
+// ended, its file perhaps gone, is nobody's concern, and goes unsaid).
+// After each read `again(readAt, reads)` may send it back to read again on
+// the worker (more was written meanwhile than the list can put in by
+// itself), giving the counter the next read counts from. `read` is held
+// here while its read runs, so what it captured lasts as long. Whatever
+// either throws is said and goes no further.
+template<typename Read, typename Again, typename Arrive, typename Fail>
+QCoro::Task<void> takeReadAhead(QPointer<QObject> owner, const char *what, quint64 readAt, Read read, Again again,
+                                Arrive arrive, Fail fail)
 {
     std::optional<typename std::invoke_result_t<Read &>::value_type> value;
-    try {
-        value = co_await read();
-    } catch (const std::exception &error) {
-        if (owner)
-            qWarning("the %s could not be read ahead: %s", what, error.what());
+    for (int reads = 1;; ++reads) {
+        value.reset();
+        try {
+            value = co_await read();
+        } catch (const std::exception &error) {
+            if (owner)
+                qWarning("the %s could not be read ahead: %s", what, error.what());
+        }
+        if (!owner)
+            co_return;
+        if (!value)
+            break;
+        std::optional<quint64> next;
+        try {
+            next = again(readAt, reads);
+        } catch (const std::exception &error) {
+            qWarning("the %s read ahead could not be looked at: %s", what, error.what());
+        }
+        if (!next)
+            break;
+        readAt = *next;
     }
-    if (!owner)
-        co_return;
     try {
         if (value)
-            arrive(std::move(*value));
+            arrive(std::move(*value), readAt);
         else
             fail();
     } catch (const std::exception &error) {
@@ -1398,18 +1455,28 @@ QCoro::Task<void> SharedData::readStockAhead(quint64 itemsAt, quint64 batchesAt,
 {
     using Stock = std::pair<QList<InventoryItem>, QList<InventoryBatch>>;
     return takeReadAhead(
-        this, "stock",
+        this, "stock", readAt,
         [this, bizId = std::move(bizId), location = std::move(location),
          warehouses = std::move(warehouses)]() -> QCoro::Task<Stock> {
             Stock read = co_await m_store.getStockOffThread(bizId);
             read.second = stockscope::inScope(std::move(read.second), location, warehouses);
             co_return read;
         },
-        [this, itemsAt, batchesAt, readAt](Stock read) {
+        [this, itemsAt, batchesAt](quint64 since, int reads) -> std::optional<quint64> {
+            if (!inventoryProvider().awaits(itemsAt) && !allBatchesProvider().awaits(batchesAt))
+                return std::nullopt; // wanted sooner: read here already
+            // The scope (its warehouses) was taken before the first read: once
+            // the locations change, the lists look again themselves.
+            if (m_store.tableGeneration(QStringLiteral("locations")) > since
+                || !readAgainAhead(m_store, stockTables(), since, reads))
+                return std::nullopt;
+            return m_store.changeCounter();
+        },
+        [this, itemsAt, batchesAt](Stock read, quint64 since) {
             // The batches first: the items' news makes the items in scope
             // count them.
-            allBatchesProvider().arrive(batchesAt, std::move(read.second), readAt);
-            inventoryProvider().arrive(itemsAt, std::move(read.first), readAt);
+            allBatchesProvider().arrive(batchesAt, std::move(read.second), since);
+            inventoryProvider().arrive(itemsAt, std::move(read.first), since);
             // Neither came (both were wanted sooner): the items in scope
             // load when read.
             if (scopedInventoryProvider().arriving() && !inventoryProvider().arriving()
@@ -1427,9 +1494,15 @@ QCoro::Task<void> SharedData::readStockAhead(quint64 itemsAt, quint64 batchesAt,
 QCoro::Task<void> SharedData::readCustomersAhead(quint64 customersAt, quint64 readAt, QString bizId)
 {
     return takeReadAhead(
-        this, "customers", [this, bizId = std::move(bizId)] { return listreads::customers(m_store, bizId); },
-        [this, customersAt, readAt](QList<Customer> read) {
-            customersProvider().arrive(customersAt, std::move(read), readAt);
+        this, "customers", readAt, [this, bizId = std::move(bizId)] { return listreads::customers(m_store, bizId); },
+        [this, customersAt](quint64 since, int reads) -> std::optional<quint64> {
+            if (!customersProvider().awaits(customersAt)
+                || !readAgainAhead(m_store, customersProvider().tables(), since, reads))
+                return std::nullopt;
+            return m_store.changeCounter();
+        },
+        [this, customersAt](QList<Customer> read, quint64 since) {
+            customersProvider().arrive(customersAt, std::move(read), since);
         },
         [this, customersAt] { customersProvider().arrivalFailed(customersAt); });
 }

@@ -949,6 +949,104 @@ private Q_SLOTS:
         QCOMPARE(d.allBatchesProvider().toJson(), fresh.allBatchesProvider().toJson());
     }
 
+    // More rows written while the lists read at sign-in are on their way
+    // than a list puts in place by itself (an import's parts, a pull's
+    // pages): the lists are read again on workers, never whole on this
+    // thread, and the first value a watcher is told is what a fresh read of
+    // the store holds. A list wanted meanwhile is read here at once, as
+    // before its first answer came.
+    void listsReadAtSignInAreReadAgainAfterManyWrites_data()
+    {
+        QTest::addColumn<bool>("refreshed");
+        QTest::addColumn<bool>("wantedMeanwhile");
+        QTest::newRow("refreshed after the writes") << true << false;
+        QTest::newRow("not refreshed") << false << false;
+        QTest::newRow("the items wanted before the second answer") << false << true;
+    }
+
+    void listsReadAtSignInAreReadAgainAfterManyWrites()
+    {
+        QFETCH(bool, refreshed);
+        QFETCH(bool, wantedMeanwhile);
+        Setup s;
+        SharedData &d = *s.data;
+        auto &items = d.inventoryProvider();
+        auto &batches = d.allBatchesProvider();
+        auto &customers = d.customersProvider();
+        QList<QJsonValue> itemsTold, batchesTold, customersTold;
+        connect(&items, &SharedValue::changed, this, [&] { itemsTold << items.toJson(); });
+        connect(&batches, &SharedValue::changed, this, [&] { batchesTold << batches.toJson(); });
+        connect(&customers, &SharedValue::changed, this, [&] { customersTold << customers.toJson(); });
+        {
+            WorkerHold hold;
+            QVERIFY(hold.holding());
+            QCoreApplication::sendPostedEvents(&d, QEvent::MetaCall);
+        }
+        // The first reads are done; their answers wait for this thread.
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(items.arriving() && batches.arriving() && customers.arriving());
+
+        // 150 items with a batch each and 300 customers, written past the
+        // store's operations in one statement each.
+        const QString when = QStringLiteral("2025-03-01T08:00:00.000");
+        s.f.sql().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+                                      "INSERT INTO inventory (id, biz_id, name, qty, created_at, updated_at) "
+                                      "SELECT printf('item-many-%03d', i), ?, printf('Many %03d', i), 2, ?, ? FROM n"),
+                       {s.f.bizId, when, when});
+        s.f.sql().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+                                      "INSERT INTO inventory_batches (id, item_id, location_id, qty, created_at, "
+                                      "updated_at) SELECT printf('b-many-%03d', i), printf('item-many-%03d', i), ?, "
+                                      "2, ?, ? FROM n"),
+                       {kBranch, when, when});
+        s.f.sql().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                      "INSERT INTO customers (id, biz_id, name, created_at, updated_at) "
+                                      "SELECT printf('cust-many-%03d', i), ?, printf('Client %03d', i), ?, ? FROM n"),
+                       {s.f.bizId, when, when});
+        if (refreshed)
+            d.refreshChanged();
+
+        RunStatements run(s.f);
+        if (wantedMeanwhile) {
+            // The first answers are taken; the reads they start again wait.
+            WorkerHold hold;
+            QVERIFY(hold.holding());
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(items.arriving() && batches.arriving() && customers.arriving());
+            QCOMPARE(items.value().size(), 3 + 150);
+            QVERIFY(!items.arriving());
+            QCOMPARE(run.wholeReadsOf(QStringLiteral("inventory")).size(), 1);
+            run.texts.clear();
+        }
+        QTRY_VERIFY(!items.arriving() && !batches.arriving() && !customers.arriving());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+
+        const QStringList wholeReads = run.wholeReadsOf(QStringLiteral("inventory"))
+                                       + run.wholeReadsOf(QStringLiteral("inventory_batches"))
+                                       + run.wholeReadsOf(QStringLiteral("customers"));
+        QVERIFY2(wholeReads.isEmpty(), qPrintable(wholeReads.join('\n')));
+
+        SharedData fresh(*s.f.db, *s.f.api);
+        fresh.setAppState(s.state.get());
+        for (SharedList *list : fresh.lists())
+            list->invalidate(); // read here, not ahead
+        fresh.inventoryProvider().value();
+        fresh.allBatchesProvider().value();
+        fresh.customersProvider().value();
+        QCOMPARE(items.toJson(), fresh.inventoryProvider().toJson());
+        QCOMPARE(batches.toJson(), fresh.allBatchesProvider().toJson());
+        QCOMPARE(customers.toJson(), fresh.customersProvider().toJson());
+        QVERIFY(!batchesTold.isEmpty() && !customersTold.isEmpty());
+        QCOMPARE(batchesTold.first(), fresh.allBatchesProvider().toJson());
+        QCOMPARE(customersTold.first(), fresh.customersProvider().toJson());
+        QCOMPARE(customers.value().size(), 1 + 300);
+        if (!wantedMeanwhile) {
+            QVERIFY(!itemsTold.isEmpty());
+            QCOMPARE(itemsTold.first(), fresh.inventoryProvider().toJson());
+        }
+        QCOMPARE(byId(d.scopedInventoryProvider().value(), QStringLiteral("item-many-150")).qty, 2);
+    }
+
     // A read ahead that fails (here the file cannot be opened by a second
     // connection) lets whoever waits go on; the list is read here when
     // wanted.
