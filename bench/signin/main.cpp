@@ -306,12 +306,13 @@ struct SignInBench
         return home && home->isVisible() ? home : nullptr;
     }
 
-    // The home with its figures, and the lists with the whole year.
+    // The home with its figures and all its parts, and the lists with the
+    // whole year.
     bool homeShown(AppWindow &window) const
     {
         HomeScreen *home = homeOf(window);
         SharedData *data = window.sharedData();
-        return home && !home->reading() && !home->todaySales().isEmpty()
+        return home && !home->reading() && !home->building() && !home->todaySales().isEmpty()
                && data->inventoryProvider().current().size() == seeded.itemIds.size()
                && data->customersProvider().current().size() == seeded.customerIds.size()
                && data->scopedInventoryProvider().status() == LoadStatus::loaded;

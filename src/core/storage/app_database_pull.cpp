@@ -5,6 +5,7 @@
 #include "core/storage/own_connection.h"
 #include "core/storage/prepared_rows.h"
 #include "core/storage/remote_rows.h"
+#include "core/storage/store_reader.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_runs.h"
 #include "core/storage/sync_state.h"
@@ -495,11 +496,20 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     // Invoices the service holds as they are here that were never marked
     // so: they are marked with this pull's invoices, read whole this once,
     // since what other computers did to them may be older than `since`.
-    bool settlesInvoices = false;
-    {
-        StoreSql sql(*this);
-        settlesInvoices = !remote_rows::invoicesToSettle(sql, bizId).isEmpty();
+    // Looked for by a reader of the file on a worker: it visits every
+    // invoice not synced, and the pull starts in a turn of the interface
+    // thread that has enough to do (the sign-in's).
+    auto settling = std::make_shared<bool>(false);
+    std::function<void(AppDatabase &)> look = [bizId, settling](AppDatabase &reader) {
+        StoreSql sql(reader);
+        *settling = !remote_rows::invoicesToSettle(sql, bizId).isEmpty();
+    };
+    co_await readOffThread(*this, std::move(look));
+    if (state->storeGone()) {
+        result.ran = false; // as if it never ran: nothing was written
+        co_return result;
     }
+    const bool settlesInvoices = *settling;
     if (settlesInvoices)
         reads[kInvoicesStep].since.reset();
     QList<StoredList> storedLists;

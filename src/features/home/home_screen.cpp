@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,23 @@ struct HomeScreen::Shown
     QPointer<StatCard> first, owed, day, second, collected;
     QPointer<QFrame> greeting, stock, health, savings;
     QVBoxLayout *column = nullptr;
+    // The parts below the first view, built one a turn of the event loop
+    // after the first frame, in this order, each with what the last
+    // rebuild had (`lower`).
+    enum class Part { greeting, bigButtons, quickButtons, tip, stock, health, savings, end };
+    std::vector<Part> pending;
+    struct Lower
+    {
+        home::Flags flags;
+        QString userName;
+        double daySales = 0;
+        int salesCount = 0;
+        QList<Insight> insights;
+        QList<InventoryItem> products;
+        HealthScore health;
+        double monthProfit = 0;
+        QString tipText;
+    } lower;
 };
 
 HomeScreen::~HomeScreen() = default;
@@ -295,6 +313,15 @@ void HomeScreen::go(const QString &route)
         Qt::QueuedConnection);
 }
 
+void HomeScreen::openInsight(const QString &key)
+{
+    const QString route = QLatin1Char('/') + key;
+    if (key == u"home" || key == u"stock" || key == u"sales")
+        go(route);
+    else
+        push(route);
+}
+
 void HomeScreen::openSale()
 {
     const auto &business = m_data.businessProvider();
@@ -439,20 +466,31 @@ void HomeScreen::rebuild()
             card->setValue(QString::number(figures.todaySales.size()));
         }
     };
-    const auto onInsight = [this](const QString &key) {
-        const QString route = QLatin1Char('/') + key;
-        if (key == u"home" || key == u"stock" || key == u"sales")
-            go(route);
-        else
-            push(route);
-    };
+    const auto onInsight = [this](const QString &key) { openInsight(key); };
     const auto onHealth = [this] { push(QStringLiteral("/analytics")); };
 
     // The same parts as before: the new figures go on the widgets shown.
-    if (Shown *shown = m_shown.get(); shown && shown->shape == shape && shown->strip && shown->first && shown->owed
-                                      && shown->day && shown->second && shown->greeting
-                                      && (!collected || shown->collected) && (!stockShown || shown->stock)
-                                      && (!flags.owner || (shown->health && shown->savings))) {
+    // What the parts still to be built show is taken when they are.
+    const Shown::Lower lower{flags,
+                             user->name,
+                             daySales,
+                             int(figures.todaySales.size()),
+                             figures.insights,
+                             stockShown ? products : QList<InventoryItem>(),
+                             figures.health.value_or(HealthScore{}),
+                             figures.monthProfit,
+                             tipText};
+    const auto builtOrPending = [](const Shown &shown, const QPointer<QFrame> &part, Shown::Part which) {
+        return part || std::find(shown.pending.cbegin(), shown.pending.cend(), which) != shown.pending.cend();
+    };
+    if (Shown *shown = m_shown.get();
+        shown && shown->shape == shape && shown->strip && shown->first && shown->owed && shown->day && shown->second
+        && builtOrPending(*shown, shown->greeting, Shown::Part::greeting) && (!collected || shown->collected)
+        && (!stockShown || builtOrPending(*shown, shown->stock, Shown::Part::stock))
+        && (!flags.owner
+            || (builtOrPending(*shown, shown->health, Shown::Part::health)
+                && builtOrPending(*shown, shown->savings, Shown::Part::savings)))) {
+        shown->lower = lower;
         const auto replace = [shown](QPointer<QFrame> &old, QFrame *now) {
             delete shown->column->replaceWidget(old, now);
             old->hide();
@@ -474,23 +512,26 @@ void HomeScreen::rebuild()
         showSecond(shown->second);
         if (shown->collected)
             shown->collected->setValue(formatNaira(collected));
-        if (!home::showGreeting(shown->greeting, user->name, daySales, int(figures.todaySales.size()),
-                                nowLocal().toLocal().time(), figures.insights))
+        if (shown->greeting
+            && !home::showGreeting(shown->greeting, user->name, daySales, int(figures.todaySales.size()),
+                                   nowLocal().toLocal().time(), figures.insights))
             replace(shown->greeting, home::greetingCard(user->name, daySales, int(figures.todaySales.size()),
                                                         nowLocal().toLocal().time(), figures.insights, onInsight));
         if (shown->stock && !home::showStockTable(shown->stock, products, flags.owner))
             replace(shown->stock, home::stockTable(products, flags.owner));
         if (flags.owner) {
             const HealthScore health = figures.health.value_or(HealthScore{});
-            if (!home::showHealth(shown->health, health))
+            if (shown->health && !home::showHealth(shown->health, health))
                 replace(shown->health, home::healthCard(health, onHealth));
-            home::showSavings(shown->savings, figures.monthProfit);
+            if (shown->savings)
+                home::showSavings(shown->savings, figures.monthProfit);
         }
         return;
     }
 
     ui::clearLayout(m_columnLayout);
     m_shown = std::make_unique<Shown>();
+    ++m_pagesBuilt;
     Shown &shown = *m_shown;
     shown.shape = shape;
 
@@ -562,57 +603,125 @@ void HomeScreen::rebuild()
         shown.collected = collectedCard;
     }
 
-    // 7. The greeting with the first four insights.
-    shown.greeting = home::greetingCard(user->name, daySales, int(figures.todaySales.size()),
-                                        nowLocal().toLocal().time(), figures.insights, onInsight);
-    column->addWidget(shown.greeting);
-
-    // 8. The big buttons.
-    QList<QWidget *> big;
-    if (flags.inventory || flags.services)
-        big << home::bigButton(QStringLiteral("💰"), QStringLiteral("Record Sale"), QStringLiteral("sale"),
-                               [this] { openSale(); });
-    if (flags.pos)
-        big << home::bigButton(QStringLiteral("💳"), QStringLiteral("POS Transaction"), QStringLiteral("agent"),
-                               [this] { push(QStringLiteral("/pos")); });
-    if (!big.isEmpty())
-        column->addWidget(homeTileRow(big));
-
-    // 9. The quick buttons.
-    QList<QWidget *> quick;
-    quick << home::quickButton(QStringLiteral("📤"), QStringLiteral("Expense"), [this] { push(QStringLiteral("/expenses")); });
-    quick << home::quickButton(QStringLiteral("📋"), QStringLiteral("Credit"), [this] { push(QStringLiteral("/credit")); });
-    if (flags.inventory)
-        quick << home::quickButton(QStringLiteral("📦"), QStringLiteral("Add Stock"), [this] { go(QStringLiteral("/stock")); });
-    else if (flags.services)
-        quick << home::quickButton(QStringLiteral("✂️"), QStringLiteral("Services"), [this] { go(QStringLiteral("/stock")); });
-    quick << home::quickButton(QStringLiteral("🎙️"), QStringLiteral("Voice"), [this] { push(QStringLiteral("/voice")); });
-    quick << home::quickButton(QStringLiteral("📄"), QStringLiteral("Proforma"), [this] { push(QStringLiteral("/proforma")); });
-    column->addWidget(homeTileRow(quick));
-
-    // 10. The tip of the day.
-    auto *tip = new home::WrapLabel(tipText, QStringLiteral("homeTip"));
-    column->addWidget(tip);
-
-    // 11. The stock table.
-    if (stockShown) {
-        shown.stock = home::stockTable(products, flags.owner);
-        column->addWidget(shown.stock);
-    }
-
-    // 12 and 13. The owner's health card and the month's profit.
+    // 7 to 13 lie below the first view: built one a turn of the event loop
+    // after it, so that no turn builds the whole page.
+    shown.lower = lower;
+    shown.pending = {Shown::Part::greeting};
+    if (flags.inventory || flags.services || flags.pos)
+        shown.pending.push_back(Shown::Part::bigButtons);
+    shown.pending.push_back(Shown::Part::quickButtons);
+    shown.pending.push_back(Shown::Part::tip);
+    if (stockShown)
+        shown.pending.push_back(Shown::Part::stock);
     if (flags.owner) {
-        shown.health = home::healthCard(figures.health.value_or(HealthScore{}), onHealth);
+        shown.pending.push_back(Shown::Part::health);
+        shown.pending.push_back(Shown::Part::savings);
+    }
+    shown.pending.push_back(Shown::Part::end);
+    m_columnLayout->addStretch(1);
+    scheduleNextPart();
+}
+
+bool HomeScreen::building() const
+{
+    return m_shown && !m_shown->pending.empty();
+}
+
+void HomeScreen::scheduleNextPart()
+{
+    // Posted behind what the turn before posted (the parts' showing, the
+    // window's frame).
+    QMetaObject::invokeMethod(
+        this,
+        [this, page = m_pagesBuilt] {
+            // A page built again since has its own parts to come.
+            if (m_shown && page == m_pagesBuilt)
+                buildNextPart();
+        },
+        Qt::QueuedConnection);
+}
+
+void HomeScreen::buildNextPart()
+{
+    Shown &shown = *m_shown;
+    if (shown.pending.empty())
+        return;
+    const Shown::Part part = shown.pending.front();
+    shown.pending.erase(shown.pending.begin());
+    const Shown::Lower &lower = shown.lower;
+    const home::Flags &flags = lower.flags;
+    QVBoxLayout *column = shown.column;
+    switch (part) {
+    case Shown::Part::greeting: {
+        // 7. The greeting with the first four insights.
+        shown.greeting = home::greetingCard(lower.userName, lower.daySales, lower.salesCount,
+                                            nowLocal().toLocal().time(), lower.insights,
+                                            [this](const QString &key) { openInsight(key); });
+        column->addWidget(shown.greeting);
+        break;
+    }
+    case Shown::Part::bigButtons: {
+        // 8. The big buttons.
+        QList<QWidget *> big;
+        if (flags.inventory || flags.services)
+            big << home::bigButton(QStringLiteral("💰"), QStringLiteral("Record Sale"), QStringLiteral("sale"),
+                                   [this] { openSale(); });
+        if (flags.pos)
+            big << home::bigButton(QStringLiteral("💳"), QStringLiteral("POS Transaction"), QStringLiteral("agent"),
+                                   [this] { push(QStringLiteral("/pos")); });
+        column->addWidget(homeTileRow(big));
+        break;
+    }
+    case Shown::Part::quickButtons: {
+        // 9. The quick buttons.
+        QList<QWidget *> quick;
+        quick << home::quickButton(QStringLiteral("📤"), QStringLiteral("Expense"),
+                                   [this] { push(QStringLiteral("/expenses")); });
+        quick << home::quickButton(QStringLiteral("📋"), QStringLiteral("Credit"),
+                                   [this] { push(QStringLiteral("/credit")); });
+        if (flags.inventory)
+            quick << home::quickButton(QStringLiteral("📦"), QStringLiteral("Add Stock"),
+                                       [this] { go(QStringLiteral("/stock")); });
+        else if (flags.services)
+            quick << home::quickButton(QStringLiteral("✂️"), QStringLiteral("Services"),
+                                       [this] { go(QStringLiteral("/stock")); });
+        quick << home::quickButton(QStringLiteral("🎙️"), QStringLiteral("Voice"),
+                                   [this] { push(QStringLiteral("/voice")); });
+        quick << home::quickButton(QStringLiteral("📄"), QStringLiteral("Proforma"),
+                                   [this] { push(QStringLiteral("/proforma")); });
+        column->addWidget(homeTileRow(quick));
+        break;
+    }
+    case Shown::Part::tip:
+        // 10. The tip of the day.
+        column->addWidget(new home::WrapLabel(lower.tipText, QStringLiteral("homeTip")));
+        break;
+    case Shown::Part::stock:
+        // 11. The stock table.
+        shown.stock = home::stockTable(lower.products, flags.owner);
+        column->addWidget(shown.stock);
+        break;
+    case Shown::Part::health:
+        // 12. The owner's health card.
+        shown.health = home::healthCard(lower.health, [this] { push(QStringLiteral("/analytics")); });
         column->addWidget(shown.health);
-        shown.savings = home::savingsCard(figures.monthProfit, [this] {
+        break;
+    case Shown::Part::savings:
+        // 13. The month's profit.
+        shown.savings = home::savingsCard(lower.monthProfit, [this] {
             TovraToast::show(this, QStringLiteral("You'll be notified when Brimwell integration is live!"),
                              ToastType::Info);
         });
         column->addWidget(shown.savings);
+        break;
+    case Shown::Part::end:
+        column->addSpacing(homeStyle::endSpace);
+        break;
     }
-
-    column->addSpacing(homeStyle::endSpace);
-    m_columnLayout->addStretch(1);
+    if (shown.pending.empty())
+        emit partsBuilt();
+    else
+        scheduleNextPart();
 }
 
 void HomeScreen::buildWarehouseHome(const Location &warehouse)

@@ -48,6 +48,9 @@ public:
     // is still on its way.
     const QList<Sale> &todaySales() const;
     bool reading() const;
+    // Whether parts of the page below its first view are still to be
+    // built (one a turn of the event loop after a new page shows).
+    bool building() const;
     // Whether a refresh the user asked for is still running.
     bool refreshing() const { return m_refreshing; }
 
@@ -61,6 +64,8 @@ public:
 Q_SIGNALS:
     // A read of the figures ended (with them, or failed).
     void figuresRead();
+    // The last part of a page built anew is there.
+    void partsBuilt();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -75,7 +80,10 @@ private:
     // New figures on the page built last, when it has the same parts;
     // false when it must be built again.
     bool showInPlace(const QString &shape);
+    void scheduleNextPart();
+    void buildNextPart();
     void buildWarehouseHome(const Location &warehouse);
+    void openInsight(const QString &key);
     void push(const QString &route);
     void go(const QString &route);
 
@@ -95,6 +103,8 @@ private:
     quint64 m_listsTaken = 0;
     quint64 m_loadedAt = 0;
     bool m_rebuildQueued = false;
+    // Pages built anew so far: a part posted for an earlier one is dropped.
+    quint64 m_pagesBuilt = 0;
     QTimer *m_reloadTimer = nullptr;
     bool m_refreshing = false;
 };

@@ -170,6 +170,7 @@ private Q_SLOTS:
         screen.resize(1280, 800);
         screen.show();
         QTRY_VERIFY(!screen.reading());
+        QTRY_VERIFY(!screen.building());
         QTRY_COMPARE(tileTexts(&screen, "owedTile").value(1), QStringLiteral("₦4,000"));
 
         const QStringList all = homeTexts(&screen);
@@ -216,6 +217,7 @@ private Q_SLOTS:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTRY_VERIFY(!screen.reading());
+        QTRY_VERIFY(!screen.building());
         QTRY_COMPARE(tileTexts(&screen, "daySalesTile").value(1), QStringLiteral("₦11,000"));
         const auto card = [&screen](const QString &name) -> StatCard * {
             for (StatCard *tile : screen.findChildren<StatCard *>())
@@ -255,6 +257,7 @@ private Q_SLOTS:
         QTRY_COMPARE(tileTexts(&screen, "daySalesTile").value(1), QStringLiteral("₦12,000"));
         QTRY_COMPARE(stockQty(QStringLiteral("Product 1")), QStringLiteral("5"));
         QTRY_VERIFY(!screen.reading());
+        QTRY_VERIFY(!screen.building());
         QCOMPARE(tileTexts(&screen, "netProfitTile").value(1), QStringLiteral("₦5,650"));
         QCOMPARE(netNoteColour(), green);
         // Cash taken: 5,000, the split's 2,000 and the new 1,000.
@@ -275,6 +278,7 @@ private Q_SLOTS:
         s.data->refreshChanged();
         QTRY_COMPARE(tileTexts(&screen, "daySalesTile").value(1), QStringLiteral("₦11,000"));
         QTRY_VERIFY(!screen.reading());
+        QTRY_VERIFY(!screen.building());
         QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("homeStripAmount"))->text(), QStringLiteral("₦7,000"));
         QCOMPARE(tileTexts(&screen, "netProfitTile").value(1), QStringLiteral("₦5,150"));
         QCOMPARE(soFarShown.data(), soFar);
@@ -354,6 +358,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY(!screen->building());
         // 11,000 sold at a cost of 6,000, 150 commission, 9,000 rent.
         QTRY_COMPARE(tileTexts(screen, "netProfitTile"), (QStringList{"Net Profit", "₦3,850", "loss today"}));
 
@@ -386,6 +391,72 @@ private Q_SLOTS:
         QVERIFY(stockRow);
         QTest::mouseClick(stockRow, Qt::LeftButton);
         QTRY_COMPARE(router->location(), QStringLiteral("/stock"));
+    }
+
+    // The parts below the first view come a turn at a time after a page is
+    // built: each once, in the page's order, with the Tab order following
+    // the page from top to bottom, even when news arrive while they come.
+    void lowerPartsComeOnceInOrder()
+    {
+        HomeSetup s({"inventory"}, UserRole::owner);
+        s.seedDay();
+        s.seedStock(12);
+        s.start();
+        QWidget window;
+        window.resize(1280, 800);
+        auto *screen = new HomeScreen(s.args(), &window);
+        auto *box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(screen);
+        // In the turn the figures land the page is built: the lower parts
+        // are still to come, and a list's news then goes on the parts shown.
+        int pendingWhenRead = 0;
+        connect(screen, &HomeScreen::figuresRead, this, [&] {
+            if (screen->building()) {
+                ++pendingWhenRead;
+                s.data->servicesProvider().invalidate();
+            }
+        });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY(!screen->building());
+        disconnect(screen, &HomeScreen::figuresRead, this, nullptr);
+        QVERIFY(pendingWhenRead > 0);
+
+        // Each part once, in order, under the tiles.
+        const auto cards = [screen](const char *kind) {
+            int count = 0;
+            for (const QFrame *card : screen->findChildren<QFrame *>(QStringLiteral("homeCard")))
+                count += card->property("card").toString() == QLatin1String(kind) && !card->isHidden() ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(cards("greeting"), 1);
+        QCOMPARE(cards("stock"), 1);
+        QCOMPARE(cards("health"), 1);
+        QCOMPARE(screen->findChildren<QFrame *>(QStringLiteral("homeSavings")).size(), 1);
+        QCOMPARE(screen->findChildren<QLabel *>(QStringLiteral("homeTip")).size(), 1);
+        const auto topOf = [screen](const QWidget *w) { return w->mapTo(screen, QPoint(0, 0)).y(); };
+        QList<int> tops;
+        for (const char *name : {"homeSell", "homeBigButton", "homeQuickButton", "homeTip", "homeSavings"}) {
+            const QWidget *w = screen->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(w && w->isVisible(), name);
+            tops << topOf(w);
+        }
+        QVERIFY2(std::is_sorted(tops.cbegin(), tops.cend()), qPrintable(QString::number(tops.size())));
+
+        // Tab goes down the page: each stop lies no higher than the one
+        // before it.
+        QList<QWidget *> stops;
+        for (QWidget *w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+            if (screen->isAncestorOf(w) && w->isVisible() && (w->focusPolicy() & Qt::TabFocus))
+                stops << w;
+        }
+        QVERIFY(stops.size() > 8);
+        for (qsizetype i = 1; i < stops.size(); ++i)
+            QVERIFY2(topOf(stops.at(i)) + stops.at(i)->height() > topOf(stops.at(i - 1)),
+                     qPrintable(stops.at(i)->objectName() + QStringLiteral(" before ") + stops.at(i - 1)->objectName()));
+        QTRY_COMPARE(tileTexts(screen, "daySalesTile").value(1), QStringLiteral("₦11,000"));
     }
 
     // The health card opens the analytics; the savings card's button only
@@ -467,6 +538,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY(!screen->building());
         QPushButton *notify = nullptr;
         QTRY_VERIFY((notify = screen->findChild<QPushButton *>(QStringLiteral("savingsNotify"))));
         QTest::mouseClick(notify, Qt::LeftButton);
@@ -511,6 +583,7 @@ private Q_SLOTS:
         QTRY_COMPARE(tileTexts(&screen, "firstTile"), (QStringList{"Stock Items", "12", "🔴 3 out of stock"}));
         QTRY_COMPARE(tileTexts(&screen, "owedTile"), (QStringList{"Customers Owe", "₦4,000", "2 customers"}));
         QTRY_VERIFY(!screen.reading());
+        QTRY_VERIFY(!screen.building());
         QCOMPARE(tileTexts(&screen, "daySalesTile"), (QStringList{"Day Sales", "₦11,000", "goods sold today"}));
     }
 
@@ -526,6 +599,7 @@ private Q_SLOTS:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTRY_VERIFY(!screen.reading());
+        QTRY_VERIFY(!screen.building());
         QTRY_COMPARE(tileTexts(&screen, "transactionsTile").value(1), QStringLiteral("0"));
 
         using namespace salerows;
@@ -625,6 +699,7 @@ private Q_SLOTS:
         screen.resize(1024, 700);
         screen.show();
         QTRY_VERIFY(!screen.reading());
+        QTRY_VERIFY(!screen.building());
         QTRY_VERIFY(homeTexts(&screen).contains(QStringLiteral("0 transactions")));
         const QStringList all = homeTexts(&screen);
         QVERIFY(all.contains(QStringLiteral("No sales recorded yet today.")));
@@ -667,6 +742,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY(!screen->building());
 
         QList<QPushButton *> big;
         for (QPushButton *b : screen->findChildren<QPushButton *>("homeBigButton"))
