@@ -438,9 +438,11 @@ bool writeRestoredPart(remote_rows::ListWriter &writer, const ListStep &step, Ar
             try {
                 if (!one.error.isEmpty())
                     throw remote_rows::ReadError(one.error);
-                if (step.namesFinishedItem)
+                if (step.namesFinishedItem) {
                     writer.nameFinishedItem(one.rows.first());
-                writer.writeObject(one.rows);
+                    one.readableAsNew.clear(); // checked without the name
+                }
+                writer.writeObject(one);
             } catch (const std::exception &error) {
                 qWarning() << "restore: left out" << kind << restoredObjectId(part.objects.at(from + i)) << ":"
                            << error.what();
@@ -684,8 +686,11 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
     // logged and left out, and the rest of the list is stored.
     ApiClient &client = api();
     StoreSql sql(*this);
-    const remote_rows::Context context{
+    remote_rows::Context context{
         .bizId = business.id, .fallbackStaffId = user.id, .dedupBatchEvents = false, .readBack = true};
+    // The mapping workers check each row as a new row of the file's tables,
+    // so that the writer need not read its rows back.
+    context.newRowTables = remote_rows::newRowTables(sql.connection());
     QStringList incomplete;
 
     try {
