@@ -1448,8 +1448,11 @@ public:
         m_name = QStringLiteral("tovra_row_check_%1").arg(++made);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(QStringLiteral(":memory:"));
-        if (db.open())
+        if (db.open()) {
             m_statements.emplace(db);
+            // One transaction for every row checked, given up at the end.
+            m_statements->exec(QStringLiteral("BEGIN"), nullptr, 0);
+        }
     }
     ~NewRowCheck()
     {
