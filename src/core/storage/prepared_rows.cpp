@@ -264,6 +264,11 @@ PreparedRows::PreparedRows(const QSqlDatabase &db) : m_statements(std::make_uniq
     m_statements->db = sqlite_direct::handleOf(db);
 }
 
+PreparedRows::PreparedRows(sqlite3 *db) : m_statements(std::make_unique<Statements>())
+{
+    m_statements->db = db;
+}
+
 PreparedRows::~PreparedRows() = default;
 
 int PreparedRows::exec(const QString &statement, const QJsonValue *values, int count)

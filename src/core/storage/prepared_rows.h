@@ -9,6 +9,7 @@
 #include <memory>
 
 class QSqlDatabase;
+struct sqlite3;
 
 namespace jsonread {
 class FieldSource;
@@ -42,6 +43,9 @@ public:
     static Bound bound(const QJsonValue &value);
 
     explicit PreparedRows(const QSqlDatabase &db);
+    // On a connection opened through the SQLite C API (kept open by the
+    // caller while this object lives); used by one thread at a time.
+    explicit PreparedRows(sqlite3 *db);
     ~PreparedRows();
     PreparedRows(const PreparedRows &) = delete;
     PreparedRows &operator=(const PreparedRows &) = delete;

@@ -24,15 +24,18 @@
 #include "shared/models/student.h"
 #include "shared/utils/date_time.h"
 
-#include <QAtomicInteger>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QMutex>
 #include <QVarLengthArray>
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <deque>
 
 namespace remote_rows {
 
@@ -1432,36 +1435,58 @@ void readAsStored(const PreparedRows::Row &stored, const StoredForm &form)
     }
 }
 
+} // namespace
+
 // The mapped rows stored as new rows in tables of the file's own
-// definitions, in memory (a connection of this thread's own), and read
-// back as the store's lists read them: SQLite's own conversion of each
-// value to its column, and the defaults of the columns a map leaves out,
-// without the writer's thread reading anything back. A row that cannot be
-// stored so (a constraint, an id met before in this check) is not found
-// readable, and its writer checks it the long way.
+// definitions, in memory (a connection of the check's own), and read back
+// as the store's lists read them: SQLite's own conversion of each value to
+// its column, and the defaults of the columns a map leaves out, without the
+// writer's thread reading anything back. A row that cannot be stored so (a
+// constraint, an id met before in the same part) is not found readable,
+// and its writer checks it the long way.
+//
+// Kept across the parts of the lists (RowChecks): its tables are made and
+// its statements prepared once. One thread at a time uses it.
 class NewRowCheck
 {
 public:
     explicit NewRowCheck(std::shared_ptr<const QHash<QString, QString>> tables) : m_tables(std::move(tables))
     {
-        static QAtomicInteger<quint64> made;
-        m_name = QStringLiteral("tovra_row_check_%1").arg(++made);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        if (db.open()) {
-            m_statements.emplace(db);
-            // One transaction for every row checked, given up at the end.
-            m_statements->exec(QStringLiteral("BEGIN"), nullptr, 0);
+        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr)
+            != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
         }
+        m_statements.emplace(m_db);
     }
     ~NewRowCheck()
     {
         m_statements.reset();
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
+        sqlite3_close(m_db);
     }
     NewRowCheck(const NewRowCheck &) = delete;
     NewRowCheck &operator=(const NewRowCheck &) = delete;
+
+    const std::shared_ptr<const QHash<QString, QString>> &tables() const { return m_tables; }
+
+    // A part's rows are checked in one transaction, given up at its end:
+    // nothing of a part stays for the next.
+    void beginPart()
+    {
+        if (m_statements && !m_open) {
+            m_statements->exec(QStringLiteral("BEGIN"), nullptr, 0);
+            m_open = true;
+        }
+    }
+    void endPart()
+    {
+        if (m_statements && m_open) {
+            m_open = false;
+            m_statements->exec(QStringLiteral("ROLLBACK"), nullptr, 0);
+        }
+    }
 
     // The row's values made ready for its writer when it is readable as a
     // new row; none otherwise.
@@ -1494,6 +1519,7 @@ public:
 private:
     struct Table
     {
+        QString table;
         QStringList columns;
         QString insert;
         const StoredForm *form = nullptr;
@@ -1501,42 +1527,122 @@ private:
 
     const Table *tableOf(const Row &row)
     {
+        if (m_last && m_last->table == row.table && sameColumns(m_last->columns, row.values))
+            return m_last;
         const auto form = storedForms().constFind(row.table);
         const auto definition = m_tables->constFind(row.table);
         if (form == storedForms().constEnd() || definition == m_tables->constEnd() || row.table == kPosSettings)
             return nullptr;
         if (!m_created.contains(row.table)) {
+            // Made outside the part's transaction, so that it stays.
+            const bool open = m_open;
+            endPart();
             m_statements->exec(*definition, nullptr, 0);
             m_created.insert(row.table);
+            if (open)
+                beginPart();
         }
-        auto it = m_statementsByTable.find(row.table);
-        if (it != m_statementsByTable.end() && sameColumns(it->columns, row.values))
-            return &*it;
+        for (const Table &known : m_known) {
+            if (known.table == row.table && sameColumns(known.columns, row.values))
+                return m_last = &known;
+        }
         checkColumns(row);
         Table made;
+        made.table = row.table;
         made.columns = row.values.keys();
         made.insert = insertStatement(row.table, made.columns) + QStringLiteral(" RETURNING ")
             + returnedColumns(*m_statements, row.table);
         made.form = &*form;
-        return &*m_statementsByTable.insert(row.table, made);
+        return m_last = &m_known.emplace_back(std::move(made));
     }
 
     std::shared_ptr<const QHash<QString, QString>> m_tables;
-    QString m_name;
+    sqlite3 *m_db = nullptr;
     std::optional<PreparedRows> m_statements;
+    bool m_open = false;
     QSet<QString> m_created;
-    QHash<QString, Table> m_statementsByTable;
+    // Each table's statements by the columns of its rows; std::deque keeps
+    // them where they are as more are made.
+    std::deque<Table> m_known;
+    const Table *m_last = nullptr;
+};
+
+// --- a whole list ---
+
+struct RowChecks::Free
+{
+    QMutex mutex;
+    std::vector<std::unique_ptr<NewRowCheck>> checks;
+};
+
+RowChecks::RowChecks() : m_free(std::make_unique<Free>()) {}
+
+RowChecks::~RowChecks() = default;
+
+namespace {
+
+// A check of `tables` for one part: one of `kept` given back at the end, or
+// one of its own when there is none to keep them.
+class PartCheck
+{
+public:
+    PartCheck(const Context &context, const std::shared_ptr<RowChecks> &kept) : m_kept(kept)
+    {
+        if (!context.readBack || !context.newRowTables)
+            return;
+        if (m_kept)
+            m_check = m_kept->take(context.newRowTables);
+        if (!m_check)
+            m_check = std::make_unique<NewRowCheck>(context.newRowTables);
+        m_check->beginPart();
+    }
+    ~PartCheck()
+    {
+        if (!m_check)
+            return;
+        try {
+            m_check->endPart();
+        } catch (const std::exception &) {
+            return; // not kept: its transaction may still be open
+        }
+        if (m_kept)
+            m_kept->giveBack(std::move(m_check));
+    }
+    PartCheck(const PartCheck &) = delete;
+    PartCheck &operator=(const PartCheck &) = delete;
+
+    NewRowCheck *operator->() const { return m_check.get(); }
+    explicit operator bool() const { return bool(m_check); }
+
+private:
+    std::shared_ptr<RowChecks> m_kept;
+    std::unique_ptr<NewRowCheck> m_check;
 };
 
 } // namespace
 
-// --- a whole list ---
+std::unique_ptr<NewRowCheck> RowChecks::take(const std::shared_ptr<const QHash<QString, QString>> &tables)
+{
+    const QMutexLocker lock(&m_free->mutex);
+    for (auto it = m_free->checks.begin(); it != m_free->checks.end(); ++it) {
+        if ((*it)->tables() == tables) {
+            std::unique_ptr<NewRowCheck> check = std::move(*it);
+            m_free->checks.erase(it);
+            return check;
+        }
+    }
+    return nullptr;
+}
+
+void RowChecks::giveBack(std::unique_ptr<NewRowCheck> check)
+{
+    const QMutexLocker lock(&m_free->mutex);
+    m_free->checks.push_back(std::move(check));
+}
 
 QList<MappedObject> mapList(const QList<QJsonObject> &objects, ListMapper map, const Context &context)
 {
-    std::optional<NewRowCheck> check;
-    if (context.readBack && context.newRowTables)
-        check.emplace(context.newRowTables);
+    PartCheck check(context, context.rowChecks);
     QList<MappedObject> mapped;
     mapped.reserve(objects.size());
     for (const QJsonObject &object : objects) {

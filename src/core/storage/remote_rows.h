@@ -46,6 +46,9 @@ public:
     explicit ReadError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+class NewRowCheck;
+class RowChecks;
+
 // What differs between the callers.
 struct Context
 {
@@ -75,6 +78,29 @@ struct Context
     // store's lists read; a writer on a connection whose table has the same
     // text and no triggers then inserts such a row without reading it back.
     std::shared_ptr<const QHash<QString, QString>> newRowTables;
+    // Where mapList() keeps its checks between the parts of the lists
+    // (makeRowChecks()): their in-memory tables made and their statements
+    // prepared once. Without it each call makes its own.
+    std::shared_ptr<RowChecks> rowChecks;
+};
+
+// The checks of Context::newRowTables kept for the next part, each used by
+// one thread at a time (any thread). Shared by the copies of a context.
+class RowChecks
+{
+public:
+    RowChecks();
+    ~RowChecks();
+    RowChecks(const RowChecks &) = delete;
+    RowChecks &operator=(const RowChecks &) = delete;
+
+    // A kept check of `tables`, or none.
+    std::unique_ptr<NewRowCheck> take(const std::shared_ptr<const QHash<QString, QString>> &tables);
+    void giveBack(std::unique_ptr<NewRowCheck> check);
+
+private:
+    struct Free;
+    std::unique_ptr<Free> m_free;
 };
 
 // Whether row `id` of `table` is one the service took while the pull's

@@ -10,6 +10,8 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -728,14 +730,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<bool>("insertsChecked");
-        QTest::newRow("own connection") << "own" << true;
-        QTest::newRow("the store's connection, with its triggers") << "store" << false;
-        QTest::newRow("tables of another definition") << "other tables" << false;
+        QTest::addColumn<bool>("keptChecks");
+        QTest::newRow("own connection") << "own" << true << false;
+        QTest::newRow("own connection, checks kept from object to object") << "own" << true << true;
+        QTest::newRow("the store's connection, with its triggers") << "store" << false << false;
+        QTest::newRow("tables of another definition") << "other tables" << false << false;
     }
     void listWriterInsertsCheckedRowsAsRowByRowStores()
     {
         QFETCH(QString, writer);
         QFETCH(bool, insertsChecked);
+        QFETCH(bool, keptChecks);
         AppDatabaseTestAccess rowByRow = sql();
         const QString listedPath = m_dir.filePath(QStringLiteral("tovra-listed-%1.db").arg(++m_files));
         AppDatabase listedStore(listedPath);
@@ -748,6 +753,10 @@ private Q_SLOTS:
                 it.value().replace(QStringLiteral("NOT NULL"), QStringLiteral("NULL")).append(QLatin1Char(' '));
             context.newRowTables = other;
         }
+        // Each object is a part of its own: a kept check begins each with
+        // what the one before left behind.
+        if (keptChecks)
+            context.rowChecks = std::make_shared<remote_rows::RowChecks>();
 
         MixedList list = mixedList();
         list.objects.append({"expenses", obj("{'id':'ex-1','description':'Fuel','category':'Transport','amount':12.5,"
@@ -808,6 +817,65 @@ private Q_SLOTS:
         // The id met twice holds the later object, as row by row.
         QCOMPARE(listed.scalar(QStringLiteral("SELECT ref FROM sales WHERE id = 's-new'")).toString(),
                  QStringLiteral("QV1b"));
+    }
+
+    // The checks kept from part to part, taken by two threads at once, find
+    // each row as a check made for its part alone finds it, with the same
+    // values made ready: nothing of a part (its rows, a table first made in
+    // it, a row refused) stays to change the next.
+    void keptChecksFindWhatFreshChecksFind()
+    {
+        AppDatabaseTestAccess store = sql();
+        const remote_rows::Context fresh = restoreContext(store);
+        remote_rows::Context kept = fresh;
+        kept.rowChecks = std::make_shared<remote_rows::RowChecks>();
+        const MixedList list = mixedList();
+        // Parts of three objects of one kind, as the restore maps a list.
+        QList<std::pair<QString, QList<QJsonObject>>> parts;
+        for (int round = 0; round < 6; ++round) {
+            for (const auto &[kind, object] : list.objects) {
+                if (parts.isEmpty() || parts.last().first != kind || parts.last().second.size() == 3)
+                    parts.append({kind, {}});
+                parts.last().second << object;
+            }
+        }
+        const auto map = [](const QList<std::pair<QString, QList<QJsonObject>>> &all, const remote_rows::Context &c) {
+            QList<QFuture<QList<remote_rows::MappedObject>>> futures;
+            QThreadPool pool;
+            pool.setMaxThreadCount(2);
+            for (const auto &[kind, objects] : all)
+                futures << QtConcurrent::run(&pool, &remote_rows::mapList, objects, mapperOf(kind), c);
+            QList<remote_rows::MappedObject> mapped;
+            for (QFuture<QList<remote_rows::MappedObject>> &future : futures)
+                mapped << future.result();
+            return mapped;
+        };
+        const QList<remote_rows::MappedObject> expected = map(parts, fresh);
+        const QList<remote_rows::MappedObject> actual = map(parts, kept);
+        QCOMPARE(actual.size(), expected.size());
+        int readable = 0;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const auto &want = expected.at(i).readableAsNew;
+            const auto &got = actual.at(i).readableAsNew;
+            QCOMPARE(got.size(), want.size());
+            for (qsizetype r = 0; r < want.size(); ++r) {
+                QCOMPARE(got.at(r).has_value(), want.at(r).has_value());
+                if (!want.at(r))
+                    continue;
+                ++readable;
+                QCOMPARE(got.at(r)->columns, want.at(r)->columns);
+                QCOMPARE(got.at(r)->id, want.at(r)->id);
+                QCOMPARE(got.at(r)->values.size(), want.at(r)->values.size());
+                for (std::size_t v = 0; v < want.at(r)->values.size(); ++v) {
+                    QCOMPARE(int(got.at(r)->values[v].kind), int(want.at(r)->values[v].kind));
+                    QCOMPARE(got.at(r)->values[v].text, want.at(r)->values[v].text);
+                }
+            }
+        }
+        // The same objects in every round: each round's rows are found as
+        // the first round's, however many parts came before.
+        QVERIFY(readable >= 6 * 8);
+        QCOMPARE(readable % 6, 0);
     }
 
     // The list writer writes nothing for a row already as the service has
