@@ -1504,11 +1504,20 @@ public:
             ready.values.reserve(std::size_t(row.values.size()));
             for (auto it = row.values.begin(); it != row.values.end(); ++it)
                 ready.values.push_back(PreparedRows::bound(it.value()));
-            const int stored = m_statements->select(table->insert, ready.values.data(), int(ready.values.size()),
-                                                    [table](const PreparedRows::Row &written) {
-                                                        readAsStored(written, *table->form);
-                                                    });
-            if (stored != 1)
+            const auto readStored = [table](const PreparedRows::Row &written) { readAsStored(written, *table->form); };
+            if (table->read.isEmpty()) {
+                if (m_statements->select(table->insert, ready.values.data(), int(ready.values.size()), readStored) != 1)
+                    return std::nullopt;
+                return ready;
+            }
+            // Inserted, then read by its rowid: SQLite's RETURNING costs
+            // more than the two.
+            if (!m_statements->execUnlessRefused(table->insert, ready.values.data(), int(ready.values.size())))
+                return std::nullopt;
+            PreparedRows::Bound rowid;
+            rowid.kind = PreparedRows::Bound::Kind::Integer;
+            rowid.integer = sqlite3_last_insert_rowid(m_db);
+            if (m_statements->select(table->read, &rowid, 1, readStored) != 1)
                 return std::nullopt;
             return ready;
         } catch (const std::exception &) {
@@ -1521,7 +1530,10 @@ private:
     {
         QString table;
         QStringList columns;
+        // The plain insert, with RETURNING of the row as stored when `read`
+        // is empty (a table without rowid); `read` reads it by its rowid.
         QString insert;
+        QString read;
         const StoredForm *form = nullptr;
     };
 
@@ -1550,8 +1562,12 @@ private:
         Table made;
         made.table = row.table;
         made.columns = row.values.keys();
-        made.insert = insertStatement(row.table, made.columns) + QStringLiteral(" RETURNING ")
-            + returnedColumns(*m_statements, row.table);
+        made.insert = insertStatement(row.table, made.columns);
+        if (definition->contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive))
+            made.insert += QStringLiteral(" RETURNING ") + returnedColumns(*m_statements, row.table);
+        else
+            made.read = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                            .arg(returnedColumns(*m_statements, row.table), row.table);
         made.form = &*form;
         return m_last = &m_known.emplace_back(std::move(made));
     }
