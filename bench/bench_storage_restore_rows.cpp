@@ -98,6 +98,16 @@ struct File
         onOwn([&](const QSqlDatabase &db) { n = sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sales")).toLongLong(); });
         return n;
     }
+    // The sales in the file, untimed; fewer than the benchmark's rows fail it.
+    qint64 countWritten(benchmark::State &state, const char *failure) const
+    {
+        state.PauseTiming();
+        const qint64 n = sales();
+        if (n != state.range(0))
+            throw std::runtime_error(failure);
+        state.ResumeTiming();
+        return n;
+    }
     void emptySales() const
     {
         onOwn([](const QSqlDatabase &db) { sql::exec(db, QStringLiteral("DELETE FROM sales")); });
@@ -137,11 +147,7 @@ void BM_RestoreWriteSales(benchmark::State &state)
                 writer.writeObject(one);
             sql::exec(db, QStringLiteral("COMMIT"));
         });
-        state.PauseTiming();
-        written = file.sales();
-        if (written != state.range(0))
-            throw std::runtime_error("the writer did not write every sale");
-        state.ResumeTiming();
+        written = file.countWritten(state, "the writer did not write every sale");
     }
     state.counters["rows"] = double(written);
 }
@@ -191,11 +197,7 @@ void BM_BareInsertSales(benchmark::State &state)
         sqlite3_finalize(s);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        state.PauseTiming();
-        written = file.sales();
-        if (written != state.range(0))
-            throw std::runtime_error("the bare inserts did not write every sale");
-        state.ResumeTiming();
+        written = file.countWritten(state, "the bare inserts did not write every sale");
     }
     state.counters["rows"] = double(written);
 }
