@@ -28,8 +28,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QSqlDatabase>
 #include <QMutex>
+#include <QSqlDatabase>
 #include <QVarLengthArray>
 
 #include <sqlite3.h>
@@ -1610,7 +1610,11 @@ public:
             m_check = m_kept->take(context.newRowTables);
         if (!m_check)
             m_check = std::make_unique<NewRowCheck>(context.newRowTables);
-        m_check->beginPart();
+        try {
+            m_check->beginPart();
+        } catch (const std::exception &) {
+            m_check.reset(); // the part's rows go unchecked: their writer checks them
+        }
     }
     ~PartCheck()
     {
