@@ -652,8 +652,19 @@ void restoreWritesRun(benchmark::State &state)
     execOn(w.oursPath, QStringLiteral("VACUUM INTO '%1'").arg(copyPath).toUtf8().constData());
     execOn(copyPath, "PRAGMA journal_mode = WAL");
 
-    const remote_rows::Context context{
+    remote_rows::Context context{
         .bizId = w.bizId, .fallbackStaffId = w.ownerId, .dedupBatchEvents = false, .readBack = true};
+    // As the restore: the mapping checks each row as a new row of the
+    // file's tables.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("restore_tables"));
+        db.setDatabaseName(copyPath);
+        if (!db.open())
+            throw std::runtime_error("cannot open the copy through QtSql");
+        context.newRowTables = remote_rows::newRowTables(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("restore_tables"));
     struct Step
     {
         const char *table;
@@ -661,13 +672,26 @@ void restoreWritesRun(benchmark::State &state)
         remote_rows::ListMapper map;
         QList<remote_rows::MappedObject> mapped;
         std::vector<double> oursUs, bareUs;
+        double mapUs = 0;
     };
     std::vector<Step> steps;
     steps.push_back({"sales", &lists.sales, &remote_rows::oneRow<remote_rows::sale>, {}, {}, {}});
     steps.push_back({"income", &lists.income, &remote_rows::oneRow<remote_rows::income>, {}, {}, {}});
     steps.push_back({"expenses", &lists.expenses, &remote_rows::oneRow<remote_rows::expense>, {}, {}, {}});
-    for (Step &step : steps)
-        step.mapped = remote_rows::mapList(*step.objects, step.map, context);
+    // Untimed in the figure (the restore maps on workers beside the
+    // writer), but given beside it: the mapping's share moved there.
+    double mapWhole = 0;
+    for (Step &step : steps) {
+        step.mapUs = harness::timeUs([&] { step.mapped = remote_rows::mapList(*step.objects, step.map, context); });
+        mapWhole += step.mapUs;
+    }
+    qint64 checked = 0;
+    for (const Step &step : steps) {
+        for (const remote_rows::MappedObject &one : step.mapped) {
+            for (const auto &ready : one.readableAsNew)
+                checked += ready ? 1 : 0;
+        }
+    }
 
     sqlite3 *bareDb = nullptr;
     if (sqlite3_open_v2(copyPath.toUtf8().constData(), &bareDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -703,7 +727,7 @@ void restoreWritesRun(benchmark::State &state)
                     sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
                     writer.forgetWaiting();
                     for (const remote_rows::MappedObject &one : step.mapped)
-                        writer.writeObject(one.rows);
+                        writer.writeObject(one);
                     sql::exec(db, QStringLiteral("COMMIT"));
                 });
                 step.oursUs.push_back(us);
@@ -754,10 +778,15 @@ void restoreWritesRun(benchmark::State &state)
         perRow << QStringLiteral("%1 %2 / %3 us").arg(QLatin1String(step.table)).arg(a / n, 0, 'f', 1).arg(b / n, 0, 'f', 1);
     }
     state.counters["rows"] = double(written);
+    state.counters["map_ms"] = mapWhole / 1e3;
+    state.counters["rows_checked_as_new"] = double(checked);
     reportRow(kSection,
-              QStringLiteral("restore's writes alone, %1 rows of sales, income, expenses (a row, ours / bare: %2)")
+              QStringLiteral("restore's writes alone, %1 rows of sales, income, expenses (a row, ours / bare: %2; "
+                             "mapped beforehand on one thread in %3, %4 rows found readable as new rows)")
                   .arg(written)
-                  .arg(perRow.join(QStringLiteral(", "))),
+                  .arg(perRow.join(QStringLiteral(", ")))
+                  .arg(harness::formatUs(mapWhole))
+                  .arg(checked),
               ours, bare);
 }
 

@@ -229,15 +229,14 @@ private:
     int m_autoCheckpoint = 1000;
 };
 
-// Objects mapped at a time: the next part is mapped on another worker
+// Objects mapped at a time: the next part is mapped on another thread
 // while this one is written.
 constexpr qsizetype kMapPart = 2000;
-
-QFuture<QList<remote_rows::MappedObject>> mapPart(const QList<QJsonObject> &objects, qsizetype from,
-                                                   remote_rows::ListMapper map, const remote_rows::Context &context)
-{
-    return QtConcurrent::run(&remote_rows::mapList, objects.mid(from, kMapPart), map, context);
-}
+// The mapping's threads: with the page thread and the writer they keep the
+// restore's own work to a few cores, so that on a busy computer the
+// interface thread and the shared pool's workers (the screens' reads) still
+// get theirs.
+constexpr int kMappingThreads = 2;
 
 // The statement that empties one wiped table: the record of a restore that
 // has begun outlives the wipe it announces. The calls the service refused
@@ -350,11 +349,27 @@ struct ArrivedPart
 };
 
 // The parts handed from the threads that read the lists to the worker that
-// writes them, in the order they arrived.
+// writes them, in the order they arrived, and mapped meanwhile on threads
+// of their own.
 class ArrivingLists
 {
 public:
-    explicit ArrivingLists(remote_rows::Context context) : m_context(std::move(context)) {}
+    explicit ArrivingLists(remote_rows::Context context) : m_context(std::move(context))
+    {
+        m_mapping.setMaxThreadCount(kMappingThreads);
+    }
+    // Waits for the mapping still running (the writer calls it at its end,
+    // so that whoever lets these lists go does not).
+    ~ArrivingLists() { m_mapping.waitForDone(); }
+    void waitForMapping() { m_mapping.waitForDone(); }
+
+    // The objects of `objects` from `from`, a part at a time, mapped on the
+    // mapping's threads.
+    QFuture<QList<remote_rows::MappedObject>> mapPart(const QList<QJsonObject> &objects, qsizetype from,
+                                                       remote_rows::ListMapper map)
+    {
+        return QtConcurrent::run(&m_mapping, &remote_rows::mapList, objects.mid(from, kMapPart), map, m_context);
+    }
 
     // A part of step `step`'s list; its mapping begins now on another
     // worker. Any thread.
@@ -364,7 +379,7 @@ public:
         part.step = step;
         part.last = last;
         if (!objects.isEmpty())
-            part.firstMapped = mapPart(objects, 0, listSteps()[step].map, m_context);
+            part.firstMapped = mapPart(objects, 0, listSteps()[step].map);
         part.objects = std::move(objects);
         push(std::move(part));
     }
@@ -405,6 +420,7 @@ private:
     }
 
     const remote_rows::Context m_context;
+    QThreadPool m_mapping;
     QMutex m_mutex;
     QWaitCondition m_changed;
     std::deque<ArrivedPart> m_parts;
@@ -424,7 +440,7 @@ struct ListsClosed
 // written; each object with its rows or not at all. False when an object
 // was left out.
 bool writeRestoredPart(remote_rows::ListWriter &writer, const ListStep &step, ArrivedPart &part,
-                       const remote_rows::Context &context)
+                       ArrivingLists &lists)
 {
     const QString kind = QString::fromUtf8(step.kind);
     bool whole = true;
@@ -432,15 +448,17 @@ bool writeRestoredPart(remote_rows::ListWriter &writer, const ListStep &step, Ar
     for (qsizetype from = 0; from < part.objects.size(); from += kMapPart) {
         QList<remote_rows::MappedObject> mapped = mapping.result();
         if (from + kMapPart < part.objects.size())
-            mapping = mapPart(part.objects, from + kMapPart, step.map, context);
+            mapping = lists.mapPart(part.objects, from + kMapPart, step.map);
         for (qsizetype i = 0; i < mapped.size(); ++i) {
             remote_rows::MappedObject &one = mapped[i];
             try {
                 if (!one.error.isEmpty())
                     throw remote_rows::ReadError(one.error);
-                if (step.namesFinishedItem)
+                if (step.namesFinishedItem) {
                     writer.nameFinishedItem(one.rows.first());
-                writer.writeObject(one.rows);
+                    one.readableAsNew.clear(); // checked without the name
+                }
+                writer.writeObject(one);
             } catch (const std::exception &error) {
                 qWarning() << "restore: left out" << kind << restoredObjectId(part.objects.at(from + i)) << ":"
                            << error.what();
@@ -505,7 +523,7 @@ WrittenLists writeListsOnOwnConnection(QString filePath, std::shared_ptr<Arrivin
                     // Which rows wait for their push is read once for the list.
                     writer->forgetWaiting();
                 }
-                if (!writeRestoredPart(*writer, step, *part, context))
+                if (!writeRestoredPart(*writer, step, *part, *lists))
                     outcome.notWhole[part->step] = true;
                 if (part->last) {
                     sql::exec(db, QStringLiteral("COMMIT"));
@@ -525,6 +543,7 @@ WrittenLists writeListsOnOwnConnection(QString filePath, std::shared_ptr<Arrivin
     // Whatever was not taken is freed here, off the interface thread.
     while (lists->next()) {
     }
+    lists->waitForMapping();
     return outcome;
 }
 
@@ -684,8 +703,12 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
     // logged and left out, and the rest of the list is stored.
     ApiClient &client = api();
     StoreSql sql(*this);
-    const remote_rows::Context context{
+    remote_rows::Context context{
         .bizId = business.id, .fallbackStaffId = user.id, .dedupBatchEvents = false, .readBack = true};
+    // The mapping workers check each row as a new row of the file's tables,
+    // so that the writer need not read its rows back.
+    context.newRowTables = remote_rows::newRowTables(sql.connection());
+    context.rowChecks = std::make_shared<remote_rows::RowChecks>();
     QStringList incomplete;
 
     try {

@@ -154,21 +154,46 @@ struct PreparedRows::Statements
         for (int i = 0; i < count; ++i) {
             int rc = SQLITE_OK;
             if (values[i].isString()) {
-                // Bound as UTF-8, the file's own encoding, so SQLite neither
-                // copies nor converts it. Text with a lone surrogate, or that
-                // begins with what SQLite takes for a byte order mark, goes
-                // as UTF-16, which SQLite converts its own way (the BOM
-                // dropped), as the store's own statements bind it.
-                const QString value = values[i].toString();
-                const char16_t first = value.isEmpty() ? u' ' : value.front().unicode();
-                if (first != 0xFEFF && first != 0xFFFE && value.isValidUtf16()) {
-                    const QByteArray &utf8 = entry.texts.emplace_back(value.toUtf8());
+                Bound value = PreparedRows::bound(values[i]);
+                if (value.kind == Bound::Kind::Utf8) {
+                    const QByteArray &utf8 = entry.texts.emplace_back(std::move(value.text));
                     rc = sqlite3_bind_text(s, i + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
                 } else {
                     rc = sqlite_direct::bindJson(s, i + 1, values[i]);
                 }
             } else {
                 rc = sqlite_direct::bindJson(s, i + 1, values[i]);
+            }
+            if (rc != SQLITE_OK)
+                failOn(db);
+        }
+        return s;
+    }
+
+    // Values made beforehand: nothing is copied, they outlive the step.
+    sqlite3_stmt *bound(PreparedEntry &entry, const Bound *values, int count)
+    {
+        sqlite3_stmt *s = entry.statement;
+        entry.texts.clear();
+        for (int i = 0; i < count; ++i) {
+            const Bound &value = values[i];
+            int rc = SQLITE_OK;
+            switch (value.kind) {
+            case Bound::Kind::Null:
+                rc = sqlite3_bind_null(s, i + 1);
+                break;
+            case Bound::Kind::Integer:
+                rc = sqlite3_bind_int64(s, i + 1, value.integer);
+                break;
+            case Bound::Kind::Real:
+                rc = sqlite3_bind_double(s, i + 1, value.real);
+                break;
+            case Bound::Kind::Utf8:
+                rc = sqlite3_bind_text(s, i + 1, value.text.constData(), int(value.text.size()), SQLITE_STATIC);
+                break;
+            case Bound::Kind::Utf16:
+                rc = sqlite3_bind_text16(s, i + 1, value.text.constData(), int(value.text.size()), SQLITE_STATIC);
+                break;
             }
             if (rc != SQLITE_OK)
                 failOn(db);
@@ -185,9 +210,63 @@ struct PreparedRows::Statements
     }
 };
 
+PreparedRows::Bound PreparedRows::bound(const QJsonValue &value)
+{
+    Bound out;
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    case QJsonValue::Bool:
+        out.kind = Bound::Kind::Integer;
+        out.integer = value.toBool() ? 1 : 0;
+        break;
+    case QJsonValue::Double:
+        if (sqlite_direct::storesAsInteger(value.toDouble())) {
+            out.kind = Bound::Kind::Integer;
+            out.integer = value.toInteger();
+        } else {
+            out.kind = Bound::Kind::Real;
+            out.real = value.toDouble();
+        }
+        break;
+    case QJsonValue::String: {
+        // As UTF-8, the file's own encoding, so SQLite neither copies nor
+        // converts it. Text with a lone surrogate, or that begins with what
+        // SQLite takes for a byte order mark, goes as UTF-16, which SQLite
+        // converts its own way (the BOM dropped), as the store's own
+        // statements bind it.
+        const QString text = value.toString();
+        const char16_t first = text.isEmpty() ? u' ' : text.front().unicode();
+        if (first != 0xFEFF && first != 0xFFFE && text.isValidUtf16()) {
+            out.kind = Bound::Kind::Utf8;
+            out.text = text.toUtf8();
+        } else {
+            out.kind = Bound::Kind::Utf16;
+            out.text = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+        }
+        break;
+    }
+    case QJsonValue::Array:
+        out.kind = Bound::Kind::Utf8;
+        out.text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+        break;
+    case QJsonValue::Object:
+        out.kind = Bound::Kind::Utf8;
+        out.text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+        break;
+    }
+    return out;
+}
+
 PreparedRows::PreparedRows(const QSqlDatabase &db) : m_statements(std::make_unique<Statements>())
 {
     m_statements->db = sqlite_direct::handleOf(db);
+}
+
+PreparedRows::PreparedRows(sqlite3 *db) : m_statements(std::make_unique<Statements>())
+{
+    m_statements->db = db;
 }
 
 PreparedRows::~PreparedRows() = default;
@@ -208,17 +287,51 @@ int PreparedRows::exec(const QString &statement, const QJsonValue *values, int c
     return sqlite3_changes(m_statements->db);
 }
 
+bool PreparedRows::execUnlessRefused(const QString &statement, const Bound *values, int count)
+{
+    return stepUnlessRefused(m_statements->bound(m_statements->prepared(statement), values, count));
+}
+
+bool PreparedRows::stepUnlessRefused(void *statement)
+{
+    auto *s = static_cast<sqlite3_stmt *>(statement);
+    int rc = sqlite3_step(s);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) {
+        Statements::done(s);
+        return true;
+    }
+    const std::string message = sqlite3_errmsg(m_statements->db);
+    Statements::done(s);
+    if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        return false;
+    throw std::runtime_error(message);
+}
+
 int PreparedRows::select(const QString &statement, const QJsonValue *values, int count,
                          const std::function<void(const Row &)> &row)
 {
     PreparedEntry &entry = m_statements->prepared(statement);
-    sqlite3_stmt *s = m_statements->bound(entry, values, count);
+    return stepRows(&entry, m_statements->bound(entry, values, count), row);
+}
+
+int PreparedRows::select(const QString &statement, const Bound *values, int count,
+                         const std::function<void(const Row &)> &row)
+{
+    PreparedEntry &entry = m_statements->prepared(statement);
+    return stepRows(&entry, m_statements->bound(entry, values, count), row);
+}
+
+int PreparedRows::stepRows(void *preparedEntry, void *statement, const std::function<void(const Row &)> &row)
+{
+    auto *s = static_cast<sqlite3_stmt *>(statement);
     int rows = 0;
     try {
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             ++rows;
-            row(Row(&entry));
+            row(Row(preparedEntry));
         }
         if (rc != SQLITE_DONE)
             failOn(m_statements->db);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class QSqlDatabase;
+struct sqlite3;
 
 namespace jsonread {
 class FieldSource;
@@ -24,7 +26,26 @@ class FieldSource;
 class PreparedRows
 {
 public:
+    // A value as it is bound (see exec()), made beforehand on any thread so
+    // that the thread that binds it only hands SQLite its bytes.
+    struct Bound
+    {
+        enum class Kind : quint8 { Null, Integer, Real, Utf8, Utf16 };
+        Kind kind = Kind::Null;
+        union {
+            qint64 integer = 0;
+            double real;
+        };
+        // Utf8: the text's bytes; Utf16: its UTF-16 code units, for text
+        // that SQLite converts its own way (see exec()).
+        QByteArray text;
+    };
+    static Bound bound(const QJsonValue &value);
+
     explicit PreparedRows(const QSqlDatabase &db);
+    // On a connection opened through the SQLite C API (kept open by the
+    // caller while this object lives); used by one thread at a time.
+    explicit PreparedRows(sqlite3 *db);
     ~PreparedRows();
     PreparedRows(const PreparedRows &) = delete;
     PreparedRows &operator=(const PreparedRows &) = delete;
@@ -37,6 +58,11 @@ public:
     {
         return exec(statement, values.begin(), int(values.size()));
     }
+    // Runs `statement` with values made beforehand; a statement that a
+    // constraint of the table refuses (a row of that key already there, a
+    // NOT NULL or CHECK) answers false instead of throwing, having changed
+    // nothing; other failures throw.
+    bool execUnlessRefused(const QString &statement, const Bound *values, int count);
 
     // One row of a statement, read by the caller while it is current.
     class Row
@@ -66,6 +92,7 @@ public:
     // number of rows.
     int select(const QString &statement, const QJsonValue *values, int count,
                const std::function<void(const Row &)> &row);
+    int select(const QString &statement, const Bound *values, int count, const std::function<void(const Row &)> &row);
     int select(const QString &statement, std::initializer_list<QJsonValue> values,
                const std::function<void(const Row &)> &row)
     {
@@ -77,6 +104,9 @@ public:
     qint64 totalChanges() const;
 
 private:
+    bool stepUnlessRefused(void *statement);
+    int stepRows(void *preparedEntry, void *statement, const std::function<void(const Row &)> &row);
+
     struct Statements;
     std::unique_ptr<Statements> m_statements;
 };

@@ -28,9 +28,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QMutex>
+#include <QSqlDatabase>
 #include <QVarLengthArray>
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <deque>
 
 namespace remote_rows {
 
@@ -1338,25 +1343,7 @@ bool differsFromStored(PreparedRows &statements, const Row &row, const Context &
     return false;
 }
 
-// --- a whole list ---
-
-QList<MappedObject> mapList(const QList<QJsonObject> &objects, ListMapper map, const Context &context)
-{
-    QList<MappedObject> mapped;
-    mapped.reserve(objects.size());
-    for (const QJsonObject &object : objects) {
-        MappedObject one;
-        try {
-            one.rows = map(object, context);
-        } catch (const std::exception &e) {
-            one.error = QString::fromUtf8(e.what());
-            if (one.error.isEmpty())
-                one.error = QStringLiteral("cannot be read");
-        }
-        mapped << std::move(one);
-    }
-    return mapped;
-}
+// --- writing a list ---
 
 namespace {
 
@@ -1372,6 +1359,10 @@ struct TableStatements
     // How the store's lists read the table's rows, when the upsert hands
     // back the row it wrote for the writer to read as they would.
     const StoredForm *form = nullptr;
+    // The plain insert of a row found readable as a new row beforehand
+    // (MappedObject::readableAsNew); empty when this connection's table is
+    // not the one it was checked against.
+    QString insertNew;
 };
 
 // SQLite's affinity of a column declared as `type`, as SQLite works it out
@@ -1400,7 +1391,313 @@ bool sameColumns(const QStringList &columns, const QJsonObject &values)
     return true;
 }
 
+// Every column of `table` as `SELECT *` reads it, for an insert or upsert
+// to hand back the row as stored: its values after SQLite's conversion to
+// each column's affinity, the defaults of the columns the map leaves out,
+// an updated row's own values in them. A REAL column's whole number leaves
+// the statement as an integer (SQLite keeps it as one on the page and makes
+// it a real again only when a table is read), so it is made a real here as
+// a read would make it.
+QString returnedColumns(PreparedRows &statements, const QString &table)
+{
+    QStringList columns;
+    statements.select(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"), {QJsonValue(table)},
+                      [&columns](const PreparedRows::Row &column) {
+                          const QString name = column.value(0).toString();
+                          if (realAffinity(column.value(1).toString()))
+                              columns << QStringLiteral("CASE WHEN typeof(%1) = 'real' THEN %1 * 1.0 ELSE %1 END AS %1")
+                                             .arg(name);
+                          else
+                              columns << name;
+                      });
+    if (columns.isEmpty())
+        throw ReadError(QStringLiteral("%1: no such table").arg(table));
+    return columns.join(QStringLiteral(", "));
+}
+
+// The plain insert of a row with these columns, without its upsert's
+// conflict clause.
+QString insertStatement(const QString &table, const QStringList &columns)
+{
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")),
+             QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
+// The store's lists' reading of `stored` (the current row of an insert or
+// upsert that hands it back); a row they refuse throws ReadError.
+void readAsStored(const PreparedRows::Row &stored, const StoredForm &form)
+{
+    try {
+        stored.read(form.read, form.lists, form.maps);
+    } catch (const std::exception &e) {
+        throw ReadError(QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
+
+// The mapped rows stored as new rows in tables of the file's own
+// definitions, in memory (a connection of the check's own), and read back
+// as the store's lists read them: SQLite's own conversion of each value to
+// its column, and the defaults of the columns a map leaves out, without the
+// writer's thread reading anything back. A row that cannot be stored so (a
+// constraint, an id met before in the same part) is not found readable,
+// and its writer checks it the long way.
+//
+// Kept across the parts of the lists (RowChecks): its tables are made and
+// its statements prepared once. One thread at a time uses it.
+class NewRowCheck
+{
+public:
+    explicit NewRowCheck(std::shared_ptr<const QHash<QString, QString>> tables) : m_tables(std::move(tables))
+    {
+        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr)
+            != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
+        }
+        m_statements.emplace(m_db);
+    }
+    ~NewRowCheck()
+    {
+        m_statements.reset();
+        sqlite3_close(m_db);
+    }
+    NewRowCheck(const NewRowCheck &) = delete;
+    NewRowCheck &operator=(const NewRowCheck &) = delete;
+
+    const std::shared_ptr<const QHash<QString, QString>> &tables() const { return m_tables; }
+
+    // A part's rows are checked in one transaction, given up at its end:
+    // nothing of a part stays for the next.
+    void beginPart()
+    {
+        if (m_statements && !m_open) {
+            m_statements->exec(QStringLiteral("BEGIN"), nullptr, 0);
+            m_open = true;
+        }
+    }
+    void endPart()
+    {
+        if (m_statements && m_open) {
+            m_open = false;
+            m_statements->exec(QStringLiteral("ROLLBACK"), nullptr, 0);
+        }
+    }
+
+    // The row's values made ready for its writer when it is readable as a
+    // new row; none otherwise.
+    std::optional<MappedObject::Ready> readable(const Row &row)
+    {
+        if (!m_statements)
+            return std::nullopt;
+        try {
+            const Table *table = tableOf(row);
+            if (!table)
+                return std::nullopt;
+            MappedObject::Ready ready;
+            ready.columns = table->columns;
+            ready.id = row.values.value(kId).toString();
+            ready.values.reserve(std::size_t(row.values.size()));
+            for (auto it = row.values.begin(); it != row.values.end(); ++it)
+                ready.values.push_back(PreparedRows::bound(it.value()));
+            const auto readStored = [table](const PreparedRows::Row &written) { readAsStored(written, *table->form); };
+            if (table->read.isEmpty()) {
+                if (m_statements->select(table->insert, ready.values.data(), int(ready.values.size()), readStored) != 1)
+                    return std::nullopt;
+                return ready;
+            }
+            // Inserted, then read by its rowid: SQLite's RETURNING costs
+            // more than the two.
+            if (!m_statements->execUnlessRefused(table->insert, ready.values.data(), int(ready.values.size())))
+                return std::nullopt;
+            PreparedRows::Bound rowid;
+            rowid.kind = PreparedRows::Bound::Kind::Integer;
+            rowid.integer = sqlite3_last_insert_rowid(m_db);
+            if (m_statements->select(table->read, &rowid, 1, readStored) != 1)
+                return std::nullopt;
+            return ready;
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    struct Table
+    {
+        QString table;
+        QStringList columns;
+        // The plain insert, with RETURNING of the row as stored when `read`
+        // is empty (a table without rowid); `read` reads it by its rowid.
+        QString insert;
+        QString read;
+        const StoredForm *form = nullptr;
+    };
+
+    const Table *tableOf(const Row &row)
+    {
+        if (m_last && m_last->table == row.table && sameColumns(m_last->columns, row.values))
+            return m_last;
+        const auto form = storedForms().constFind(row.table);
+        const auto definition = m_tables->constFind(row.table);
+        if (form == storedForms().constEnd() || definition == m_tables->constEnd() || row.table == kPosSettings)
+            return nullptr;
+        if (!m_created.contains(row.table)) {
+            // Made outside the part's transaction, so that it stays.
+            const bool open = m_open;
+            endPart();
+            m_statements->exec(*definition, nullptr, 0);
+            m_created.insert(row.table);
+            if (open)
+                beginPart();
+        }
+        for (const Table &known : m_known) {
+            if (known.table == row.table && sameColumns(known.columns, row.values))
+                return m_last = &known;
+        }
+        checkColumns(row);
+        Table made;
+        made.table = row.table;
+        made.columns = row.values.keys();
+        made.insert = insertStatement(row.table, made.columns);
+        if (definition->contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive))
+            made.insert += QStringLiteral(" RETURNING ") + returnedColumns(*m_statements, row.table);
+        else
+            made.read = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                            .arg(returnedColumns(*m_statements, row.table), row.table);
+        made.form = &*form;
+        return m_last = &m_known.emplace_back(std::move(made));
+    }
+
+    std::shared_ptr<const QHash<QString, QString>> m_tables;
+    sqlite3 *m_db = nullptr;
+    std::optional<PreparedRows> m_statements;
+    bool m_open = false;
+    QSet<QString> m_created;
+    // Each table's statements by the columns of its rows; std::deque keeps
+    // them where they are as more are made.
+    std::deque<Table> m_known;
+    const Table *m_last = nullptr;
+};
+
+// --- a whole list ---
+
+struct RowChecks::Free
+{
+    QMutex mutex;
+    std::vector<std::unique_ptr<NewRowCheck>> checks;
+};
+
+RowChecks::RowChecks() : m_free(std::make_unique<Free>()) {}
+
+RowChecks::~RowChecks() = default;
+
+namespace {
+
+// A check of `tables` for one part: one of `kept` given back at the end, or
+// one of its own when there is none to keep them.
+class PartCheck
+{
+public:
+    PartCheck(const Context &context, const std::shared_ptr<RowChecks> &kept) : m_kept(kept)
+    {
+        if (!context.readBack || !context.newRowTables)
+            return;
+        if (m_kept)
+            m_check = m_kept->take(context.newRowTables);
+        if (!m_check)
+            m_check = std::make_unique<NewRowCheck>(context.newRowTables);
+        try {
+            m_check->beginPart();
+        } catch (const std::exception &) {
+            m_check.reset(); // the part's rows go unchecked: their writer checks them
+        }
+    }
+    ~PartCheck()
+    {
+        if (!m_check)
+            return;
+        try {
+            m_check->endPart();
+        } catch (const std::exception &) {
+            return; // not kept: its transaction may still be open
+        }
+        if (m_kept)
+            m_kept->giveBack(std::move(m_check));
+    }
+    PartCheck(const PartCheck &) = delete;
+    PartCheck &operator=(const PartCheck &) = delete;
+
+    NewRowCheck *operator->() const { return m_check.get(); }
+    explicit operator bool() const { return bool(m_check); }
+
+private:
+    std::shared_ptr<RowChecks> m_kept;
+    std::unique_ptr<NewRowCheck> m_check;
+};
+
+} // namespace
+
+std::unique_ptr<NewRowCheck> RowChecks::take(const std::shared_ptr<const QHash<QString, QString>> &tables)
+{
+    const QMutexLocker lock(&m_free->mutex);
+    for (auto it = m_free->checks.begin(); it != m_free->checks.end(); ++it) {
+        if ((*it)->tables() == tables) {
+            std::unique_ptr<NewRowCheck> check = std::move(*it);
+            m_free->checks.erase(it);
+            return check;
+        }
+    }
+    return nullptr;
+}
+
+void RowChecks::giveBack(std::unique_ptr<NewRowCheck> check)
+{
+    const QMutexLocker lock(&m_free->mutex);
+    m_free->checks.push_back(std::move(check));
+}
+
+QList<MappedObject> mapList(const QList<QJsonObject> &objects, ListMapper map, const Context &context)
+{
+    PartCheck check(context, context.rowChecks);
+    QList<MappedObject> mapped;
+    mapped.reserve(objects.size());
+    for (const QJsonObject &object : objects) {
+        MappedObject one;
+        try {
+            one.rows = map(object, context);
+        } catch (const std::exception &e) {
+            one.error = QString::fromUtf8(e.what());
+            if (one.error.isEmpty())
+                one.error = QStringLiteral("cannot be read");
+        }
+        if (check && one.error.isEmpty()) {
+            one.readableAsNew.reserve(one.rows.size());
+            for (const Row &row : std::as_const(one.rows))
+                one.readableAsNew << check->readable(row);
+        }
+        mapped << std::move(one);
+    }
+    return mapped;
+}
+
+std::shared_ptr<const QHash<QString, QString>> newRowTables(const QSqlDatabase &connection)
+{
+    auto tables = std::make_shared<QHash<QString, QString>>();
+    PreparedRows statements(connection);
+    for (auto it = storedForms().constBegin(); it != storedForms().constEnd(); ++it) {
+        statements.select(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                          {QJsonValue(it.key())}, [&](const PreparedRows::Row &row) {
+                              const QJsonValue text = row.value(0);
+                              if (text.isString())
+                                  tables->insert(it.key(), text.toString());
+                          });
+    }
+    return tables;
+}
 
 struct ListWriter::State
 {
@@ -1423,18 +1720,23 @@ struct ListWriter::State
     QSet<QString> touched;       // "table/id" of every row a call lists
     QStringList unreadTouches;   // lists that are not JSON: searched as text
     int keptLocal = 0;
+    int insertedAsChecked = 0;
 
     State(StoreSql *s, const QSqlDatabase &connection, const Context &c)
         : sql(s), context(c), statements(connection)
     {
     }
 
-    const TableStatements &statementsFor(const Row &row)
+    // `columns`: the row's keys when its mapping gave them.
+    const TableStatements &statementsFor(const Row &row, const QStringList *columns = nullptr)
     {
-        if (lastStatements && row.table == lastTable && sameColumns(lastStatements->columns, row.values))
+        const auto same = [&](const QStringList &known) {
+            return columns ? known == *columns : sameColumns(known, row.values);
+        };
+        if (lastStatements && row.table == lastTable && same(lastStatements->columns))
             return *lastStatements;
         auto it = tables.find(row.table);
-        if (it != tables.end() && sameColumns(it->columns, row.values)) {
+        if (it != tables.end() && same(it->columns)) {
             lastStatements = row.table == lastTable ? &*it : nullptr;
             return *it;
         }
@@ -1462,14 +1764,99 @@ struct ListWriter::State
         if (context.readBack) {
             const auto form = storedForms().constFind(row.table);
             if (form != storedForms().constEnd()) {
-                made.upsert += QStringLiteral(" RETURNING ") + returnedColumns(row.table);
+                made.upsert += QStringLiteral(" RETURNING ") + returnedColumns(statements, row.table);
                 made.form = &*form;
+                if (checkedAsHere(row.table))
+                    made.insertNew = insertStatement(row.table, made.columns);
             }
         }
         // Inserting may move the others: none is remembered but this one.
         const TableStatements &stored = *tables.insert(row.table, made);
         lastStatements = row.table == lastTable ? &stored : nullptr;
         return stored;
+    }
+
+    // Writes one row, as ListWriter::write() says. A row its mapping found
+    // readable as a new row (`ready`) is first inserted as it is, without
+    // its upsert and without reading it back; when the file already holds
+    // its id (or another constraint refuses it) it goes the usual way. With
+    // `onlyNew`, nothing but that insert is tried, and none is the answer
+    // where it would not do.
+    std::optional<Outcome> write(const Row &row, const MappedObject::Ready *ready, bool onlyNew)
+    {
+        const bool pushed = isPushed(row.table);
+        // The settings, the accounts, the events that replace local ones and a
+        // pushed row that does not say it is synced go the long way.
+        if (row.table == kBusiness || row.table == kPosSettings || row.table == kUsers
+            || (row.table == kBatchEvents && context.dedupBatchEvents)
+            || (pushed && row.values.value(QStringLiteral("synced")) != QJsonValue(1))) {
+            if (onlyNew)
+                return std::nullopt;
+            if (!sql)
+                throw ReadError(QStringLiteral("%1: only the store's own connection writes this row").arg(row.table));
+            const Outcome outcome = remote_rows::write(*sql, row, context);
+            if (outcome == Outcome::KeptLocal)
+                ++keptLocal;
+            return outcome;
+        }
+
+        const TableStatements &table = statementsFor(row, ready ? &ready->columns : nullptr);
+        const QString id = ready ? ready->id : row.values.value(kId).toString();
+        if (pushed) {
+            bool keep = waits(row.table, id) && !(row.table == kInvoices && invoiceLevel(row, id));
+            keep = keep || (settledMeanwhile(context, row.table, id) && holds(row.table, id));
+            if (keep) {
+                ++keptLocal;
+                return Outcome::KeptLocal;
+            }
+        }
+        if (ready && !table.insertNew.isEmpty()
+            && statements.execUnlessRefused(table.insertNew, ready->values.data(), int(ready->values.size()))) {
+            ++insertedAsChecked;
+            return Outcome::Written;
+        }
+        if (onlyNew)
+            return std::nullopt;
+        QVarLengthArray<QJsonValue, 32> values;
+        for (auto it = row.values.begin(); it != row.values.end(); ++it)
+            values.append(it.value());
+        if (!table.form) {
+            if (statements.exec(table.upsert, values.constData(), int(values.size())) == 0)
+                return Outcome::Unchanged;
+            return Outcome::Written;
+        }
+        // The row as written, read the way the store's lists read it: one they
+        // would refuse (a total that is text, lines that are no list) fails its
+        // write, so that it is never kept to break its whole list.
+        const StoredForm &form = *table.form;
+        const int written =
+            statements.select(table.upsert, values.constData(), int(values.size()),
+                              [&form](const PreparedRows::Row &stored) { readAsStored(stored, form); });
+        return written == 0 ? Outcome::Unchanged : Outcome::Written;
+    }
+
+    // Whether the rows of `table` were checked (Context::newRowTables)
+    // against the table this connection writes: the same definition, and
+    // no trigger that could change or refuse a row after its insert.
+    bool checkedAsHere(const QString &table)
+    {
+        if (!context.newRowTables)
+            return false;
+        const auto checked = context.newRowTables->constFind(table);
+        if (checked == context.newRowTables->constEnd())
+            return false;
+        bool same = false;
+        statements.select(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                          {QJsonValue(table)}, [&](const PreparedRows::Row &row) {
+                              same = row.value(0) == QJsonValue(*checked);
+                          });
+        if (!same)
+            return false;
+        const int triggers = statements.select(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                           "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1"),
+            {QJsonValue(table)}, [](const PreparedRows::Row &) {});
+        return triggers == 0;
     }
 
     // Whether the rows of `table` are pushed; remembers it as the last table.
@@ -1587,30 +1974,6 @@ struct ListWriter::State
                                  [](const PreparedRows::Row &) {})
             > 0;
     }
-
-    // Every column of `table` as `SELECT *` reads it, for the upsert to
-    // hand back the row as stored: its values after SQLite's conversion to
-    // each column's affinity, the defaults of the columns the map leaves
-    // out, an updated row's own values in them. A REAL column's whole
-    // number leaves the upsert as an integer (SQLite keeps it as one on
-    // the page and makes it a real again only when a table is read), so it
-    // is made a real here as a read would make it.
-    QString returnedColumns(const QString &table)
-    {
-        QStringList columns;
-        statements.select(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"),
-                          {QJsonValue(table)}, [&columns](const PreparedRows::Row &column) {
-                              const QString name = column.value(0).toString();
-                              if (realAffinity(column.value(1).toString()))
-                                  columns << QStringLiteral("CASE WHEN typeof(%1) = 'real' THEN %1 * 1.0 ELSE %1 END AS %1")
-                                                 .arg(name);
-                              else
-                                  columns << name;
-                          });
-        if (columns.isEmpty())
-            throw ReadError(QStringLiteral("%1: no such table").arg(table));
-        return columns.join(QStringLiteral(", "));
-    }
 };
 
 void readyOwnConnection(const QSqlDatabase &connection)
@@ -1645,56 +2008,17 @@ void ListWriter::forgetWaiting()
 
 Outcome ListWriter::write(const Row &row)
 {
-    const bool pushed = d->isPushed(row.table);
-    // The settings, the accounts, the events that replace local ones and a
-    // pushed row that does not say it is synced go the long way.
-    if (row.table == kBusiness || row.table == kPosSettings || row.table == kUsers
-        || (row.table == kBatchEvents && d->context.dedupBatchEvents)
-        || (pushed && row.values.value(QStringLiteral("synced")) != QJsonValue(1))) {
-        if (!d->sql)
-            throw ReadError(QStringLiteral("%1: only the store's own connection writes this row").arg(row.table));
-        const Outcome outcome = remote_rows::write(*d->sql, row, d->context);
-        if (outcome == Outcome::KeptLocal)
-            ++d->keptLocal;
-        return outcome;
-    }
-
-    const TableStatements &table = d->statementsFor(row);
-    const QString id = row.values.value(kId).toString();
-    if (pushed) {
-        bool keep = d->waits(row.table, id) && !(row.table == kInvoices && d->invoiceLevel(row, id));
-        keep = keep || (settledMeanwhile(d->context, row.table, id) && d->holds(row.table, id));
-        if (keep) {
-            ++d->keptLocal;
-            return Outcome::KeptLocal;
-        }
-    }
-    QVarLengthArray<QJsonValue, 32> values;
-    for (auto it = row.values.begin(); it != row.values.end(); ++it)
-        values.append(it.value());
-    if (!table.form) {
-        if (d->statements.exec(table.upsert, values.constData(), int(values.size())) == 0)
-            return Outcome::Unchanged;
-        return Outcome::Written;
-    }
-    // The row as written, read the way the store's lists read it: one they
-    // would refuse (a total that is text, lines that are no list) fails its
-    // write, so that it is never kept to break its whole list.
-    const StoredForm &form = *table.form;
-    const int written = d->statements.select(table.upsert, values.constData(), int(values.size()),
-                                             [&form](const PreparedRows::Row &stored) {
-                                                 try {
-                                                     stored.read(form.read, form.lists, form.maps);
-                                                 } catch (const std::exception &e) {
-                                                     throw ReadError(QString::fromUtf8(e.what()));
-                                                 }
-                                             });
-    return written == 0 ? Outcome::Unchanged : Outcome::Written;
+    return *d->write(row, nullptr, false);
 }
 
 int ListWriter::keptLocal() const
 {
     return d->keptLocal;
+}
+
+int ListWriter::insertedAsChecked() const
+{
+    return d->insertedAsChecked;
 }
 
 void ListWriter::nameFinishedItem(Row &row)
@@ -1712,12 +2036,44 @@ void ListWriter::nameFinishedItem(Row &row)
 
 QSet<QString> ListWriter::writeObject(const QList<Row> &rows)
 {
+    return writeObject(rows, nullptr);
+}
+
+namespace {
+
+// Row `i`'s values made ready by the mapping, when it found the row readable
+// as a new row.
+const MappedObject::Ready *readyAt(const MappedObject *object, qsizetype i)
+{
+    if (!object || i >= object->readableAsNew.size() || !object->readableAsNew.at(i))
+        return nullptr;
+    return &*object->readableAsNew.at(i);
+}
+
+} // namespace
+
+QSet<QString> ListWriter::writeObject(const MappedObject &object)
+{
+    if (object.rows.size() == 1 && readyAt(&object, 0)) {
+        // One row, whole or nothing in its one insert: no savepoint, unless
+        // it has to go the usual way.
+        const Row &row = object.rows.first();
+        if (const std::optional<Outcome> outcome = d->write(row, readyAt(&object, 0), true))
+            return *outcome == Outcome::Written ? QSet<QString>{row.table} : QSet<QString>{};
+        // Its insert was refused or is not for it: not tried again.
+        return writeObject(object.rows, nullptr);
+    }
+    return writeObject(object.rows, &object);
+}
+
+QSet<QString> ListWriter::writeObject(const QList<Row> &rows, const MappedObject *mapped)
+{
     QSet<QString> written;
     d->statements.exec(kSavepoint, nullptr, 0);
     try {
-        for (const Row &row : rows) {
-            if (write(row) == Outcome::Written)
-                written.insert(row.table);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (*d->write(rows.at(i), readyAt(mapped, i), false) == Outcome::Written)
+                written.insert(rows.at(i).table);
         }
         d->statements.exec(kRelease, nullptr, 0);
     } catch (...) {

@@ -17,10 +17,13 @@
 //   computer had). A row whose stored values already equal the map is not
 //   written at all.
 
+#include "core/storage/prepared_rows.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -28,8 +31,8 @@
 #include <optional>
 #include <utility>
 #include <stdexcept>
+#include <vector>
 
-class PreparedRows;
 class QSqlDatabase;
 class StoreSql;
 
@@ -42,6 +45,9 @@ class ReadError : public std::runtime_error
 public:
     explicit ReadError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
+
+class NewRowCheck;
+class RowChecks;
 
 // What differs between the callers.
 struct Context
@@ -66,6 +72,35 @@ struct Context
     // its local values: the list may be older than what the service took.
     QSet<QString> settledRows;
     QSet<QString> settledCallIds;
+    // The restore: each table's CREATE TABLE text as the file holds it
+    // (newRowTables()). With it mapList() checks, on its own thread, that
+    // each mapped row of those tables, stored as a new row, is one the
+    // store's lists read; a writer on a connection whose table has the same
+    // text and no triggers then inserts such a row without reading it back.
+    std::shared_ptr<const QHash<QString, QString>> newRowTables;
+    // Where mapList() keeps its checks between the parts of the lists
+    // (makeRowChecks()): their in-memory tables made and their statements
+    // prepared once. Without it each call makes its own.
+    std::shared_ptr<RowChecks> rowChecks;
+};
+
+// The checks of Context::newRowTables kept for the next part, each used by
+// one thread at a time (any thread). Shared by the copies of a context.
+class RowChecks
+{
+public:
+    RowChecks();
+    ~RowChecks();
+    RowChecks(const RowChecks &) = delete;
+    RowChecks &operator=(const RowChecks &) = delete;
+
+    // A kept check of `tables`, or none.
+    std::unique_ptr<NewRowCheck> take(const std::shared_ptr<const QHash<QString, QString>> &tables);
+    void giveBack(std::unique_ptr<NewRowCheck> check);
+
+private:
+    struct Free;
+    std::unique_ptr<Free> m_free;
 };
 
 // Whether row `id` of `table` is one the service took while the pull's
@@ -136,8 +171,24 @@ struct MappedObject
 {
     QList<Row> rows;
     QString error; // not empty: the object could not become rows
+    // What mapList() made of each row when it checked them (Context::
+    // newRowTables), one per row: for a row that, stored as a new row, is one
+    // the store's lists read, its columns (the map's keys, in order), its id
+    // and its values as they are bound; none for another. Clear it when a
+    // row changes after the mapping.
+    struct Ready
+    {
+        QStringList columns;
+        QString id;
+        std::vector<PreparedRows::Bound> values;
+    };
+    QList<std::optional<Ready>> readableAsNew;
 };
 QList<MappedObject> mapList(const QList<QJsonObject> &objects, ListMapper map, const Context &context);
+
+// The CREATE TABLE text of every table whose rows the writer reads back
+// (Context::readBack), as `connection`'s file holds it.
+std::shared_ptr<const QHash<QString, QString>> newRowTables(const QSqlDatabase &connection);
 
 // --- writing (the store's thread, in the caller's transaction) ---
 
@@ -237,13 +288,22 @@ public:
     // that the table or the app's reader refuses throws, and nothing of the
     // object stays.
     QSet<QString> writeObject(const QList<Row> &rows);
+    // The same for a mapped object: a row that mapList() found readable as
+    // a new row is inserted without reading it back when its id is new here
+    // (otherwise it goes as above).
+    QSet<QString> writeObject(const MappedObject &object);
     // Rows kept so far because they wait for their push here.
     int keptLocal() const;
+    // Rows inserted so far without reading them back: their mapping found
+    // them readable as new rows (MappedObject::readableAsNew).
+    int insertedAsChecked() const;
     // Fills in finished_item_name of a mapped production run, as
     // nameFinishedItem() does, from this writer's connection.
     void nameFinishedItem(Row &row);
 
 private:
+    QSet<QString> writeObject(const QList<Row> &rows, const MappedObject *mapped);
+
     struct State;
     std::unique_ptr<State> d;
 };

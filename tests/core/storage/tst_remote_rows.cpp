@@ -1,12 +1,17 @@
 #include "core/storage/app_database.h"
+#include "core/storage/own_connection.h"
 #include "core/storage/remote_rows.h"
+#include "core/storage/sql_query.h"
 #include "core/storage/transaction.h"
 #include "support/app_database_test_access.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -117,6 +122,8 @@ QList<remote_rows::Row> rowsOf(const QString &kind, const QJsonObject &object, c
         return {remote_rows::position(object, c)};
     if (kind == QLatin1String("income"))
         return {remote_rows::income(object, c)};
+    if (kind == QLatin1String("expenses"))
+        return {remote_rows::expense(object, c)};
     return {remote_rows::auditEntry(object, c)};
 }
 
@@ -151,6 +158,49 @@ QList<QJsonObject> tableRows(StoreSql &s)
         }
     }
     return rows;
+}
+
+// How the restore maps each kind of a mixed list.
+remote_rows::ListMapper mapperOf(const QString &kind)
+{
+    if (kind == QLatin1String("stock"))
+        return &remote_rows::inventoryItem;
+    if (kind == QLatin1String("sales"))
+        return &remote_rows::oneRow<remote_rows::sale>;
+    if (kind == QLatin1String("positions"))
+        return &remote_rows::oneRow<remote_rows::position>;
+    if (kind == QLatin1String("income"))
+        return &remote_rows::oneRow<remote_rows::income>;
+    if (kind == QLatin1String("expenses"))
+        return &remote_rows::oneRow<remote_rows::expense>;
+    return &remote_rows::oneRow<remote_rows::auditEntry>;
+}
+
+// A writer on a connection of its own to the file at `path`, readied as the
+// restore readies it, in one transaction committed after `work`.
+void withOwnWriter(const QString &path, const remote_rows::Context &context,
+                   const std::function<void(remote_rows::ListWriter &)> &work)
+{
+    const bool opened = onOwnConnection(path, QStringLiteral("test"), [&](const QSqlDatabase &db) {
+        remote_rows::readyOwnConnection(db);
+        remote_rows::ListWriter writer(db, context);
+        sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        work(writer);
+        sql::exec(db, QStringLiteral("COMMIT"));
+    });
+    QVERIFY(opened);
+}
+
+// The restore's context, its mapping checking rows against the tables of
+// `store`'s file.
+remote_rows::Context restoreContext(StoreSql &store)
+{
+    remote_rows::Context context = pullContext();
+    context.readBack = true;
+    context.fallbackStaffId = QStringLiteral("restored-user");
+    context.dedupBatchEvents = false;
+    context.newRowTables = remote_rows::newRowTables(store.connection());
+    return context;
 }
 
 } // namespace
@@ -597,6 +647,14 @@ private Q_SLOTS:
         AppDatabase other(m_dir.filePath(QStringLiteral("tovra-other-%1.db").arg(++m_files)));
         AppDatabaseTestAccess rowByRow = sql();
         AppDatabaseTestAccess listed(other);
+        // The restore's way: mapped and checked as a new row off the writer,
+        // then written on a connection of its own.
+        const QString checkedPath = m_dir.filePath(QStringLiteral("tovra-checked-%1.db").arg(++m_files));
+        AppDatabase checkedStore(checkedPath);
+        AppDatabaseTestAccess checked(checkedStore);
+        const remote_rows::ListMapper mapper = mapperOf(table);
+        remote_rows::Context checkedContext = context;
+        checkedContext.newRowTables = remote_rows::newRowTables(checked.connection());
         for (const bool replacing : {false, true}) {
             const QString id = replacing ? QStringLiteral("r2") : QStringLiteral("r1");
             QJsonObject sent = object;
@@ -612,6 +670,7 @@ private Q_SLOTS:
                 remote_rows::write(rowByRow, rowOf(old), context);
                 remote_rows::ListWriter writer(listed, context);
                 writer.write(rowOf(old));
+                withOwnWriter(checkedPath, checkedContext, [&](remote_rows::ListWriter &own) { own.write(rowOf(old)); });
             }
             bool refusedRowByRow = false, refusedListed = false;
             remote_rows::Outcome outcomeRowByRow{}, outcomeListed{};
@@ -631,14 +690,192 @@ private Q_SLOTS:
             } catch (const std::exception &) {
                 refusedListed = true;
             }
+            bool refusedChecked = false;
+            int insertedAsChecked = -1;
+            const QList<remote_rows::MappedObject> mapped = remote_rows::mapList({sent}, mapper, checkedContext);
+            QCOMPARE(mapped.size(), 1);
+            // Found readable as a new row exactly where a new row is kept.
+            QCOMPARE(mapped.first().readableAsNew.size(), 1);
+            QCOMPARE(mapped.first().readableAsNew.first().has_value(), !refused);
+            withOwnWriter(checkedPath, checkedContext, [&](remote_rows::ListWriter &own) {
+                try {
+                    own.writeObject(mapped.first());
+                } catch (const std::exception &) {
+                    refusedChecked = true;
+                }
+                insertedAsChecked = own.insertedAsChecked();
+            });
             QCOMPARE(refusedListed, refusedRowByRow);
             QCOMPARE(refusedListed, refused);
+            QCOMPARE(refusedChecked, refused);
+            // A new row goes in without its upsert; one whose id is here goes the usual way.
+            QCOMPARE(insertedAsChecked, !refused && !replacing ? 1 : 0);
             if (!refused)
                 QCOMPARE(outcomeListed, outcomeRowByRow);
             const QStringList expected = storedExactly(rowByRow, table, id);
             QCOMPARE(expected.size(), refused && !replacing ? 0 : 1);
             QCOMPARE(storedExactly(listed, table, id), expected);
+            QCOMPARE(storedExactly(checked, table, id), expected);
         }
+    }
+
+    // The restore's mapping checks each row as a new row of the file's
+    // tables, and its writer inserts such a row without its upsert and
+    // without reading it back; what is stored is what row by row stores
+    // over a varied list (several tables, texts of every kind, a row the
+    // reader refuses, an object whose batch is refused, an id met twice).
+    // Only a writer on a connection of its own, whose tables are the ones
+    // checked and have no triggers, takes that way.
+    void listWriterInsertsCheckedRowsAsRowByRowStores_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("insertsChecked");
+        QTest::addColumn<bool>("keptChecks");
+        QTest::newRow("own connection") << "own" << true << false;
+        QTest::newRow("own connection, checks kept from object to object") << "own" << true << true;
+        QTest::newRow("the store's connection, with its triggers") << "store" << false << false;
+        QTest::newRow("tables of another definition") << "other tables" << false << false;
+    }
+    void listWriterInsertsCheckedRowsAsRowByRowStores()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, insertsChecked);
+        QFETCH(bool, keptChecks);
+        AppDatabaseTestAccess rowByRow = sql();
+        const QString listedPath = m_dir.filePath(QStringLiteral("tovra-listed-%1.db").arg(++m_files));
+        AppDatabase listedStore(listedPath);
+        AppDatabaseTestAccess listed(listedStore);
+        remote_rows::Context context = restoreContext(listed);
+        QVERIFY(context.newRowTables->contains(QStringLiteral("sales")));
+        if (writer == QLatin1String("other tables")) {
+            auto other = std::make_shared<QHash<QString, QString>>(*context.newRowTables);
+            for (auto it = other->begin(); it != other->end(); ++it)
+                it.value().replace(QStringLiteral("NOT NULL"), QStringLiteral("NULL")).append(QLatin1Char(' '));
+            context.newRowTables = other;
+        }
+        // Each object is a part of its own: a kept check begins each with
+        // what the one before left behind.
+        if (keptChecks)
+            context.rowChecks = std::make_shared<remote_rows::RowChecks>();
+
+        MixedList list = mixedList();
+        list.objects.append({"expenses", obj("{'id':'ex-1','description':'Fuel','category':'Transport','amount':12.5,"
+                                             "'date':'2025-03-05','created_at':'2025-03-05T09:07:00.000'}")});
+        QStringList refusedRowByRow, refusedListed;
+        {
+            Transaction tx(*m_store);
+            for (const auto &[kind, object] : list.objects) {
+                try {
+                    Transaction one(*m_store);
+                    for (const remote_rows::Row &row : rowsOf(kind, object, context))
+                        remote_rows::write(rowByRow, row, context);
+                    one.commit();
+                } catch (const std::exception &) {
+                    refusedRowByRow << object.value("id").toString();
+                }
+            }
+            tx.commit();
+        }
+        int insertedAsChecked = 0;
+        const auto writeAll = [&](remote_rows::ListWriter &w) {
+            for (const auto &[kind, object] : list.objects) {
+                const QList<remote_rows::MappedObject> mapped = remote_rows::mapList({object}, mapperOf(kind), context);
+                try {
+                    if (!mapped.first().error.isEmpty())
+                        throw remote_rows::ReadError(mapped.first().error);
+                    w.writeObject(mapped.first());
+                } catch (const std::exception &) {
+                    refusedListed << object.value("id").toString();
+                }
+            }
+            insertedAsChecked = w.insertedAsChecked();
+        };
+        if (writer == QLatin1String("store")) {
+            Transaction tx(listedStore);
+            remote_rows::ListWriter w(listed, context);
+            writeAll(w);
+            tx.commit();
+        } else {
+            withOwnWriter(listedPath, context, writeAll);
+        }
+
+        QCOMPARE(refusedListed, refusedRowByRow);
+        // Sales without their lines ("items" null) are refused by the reader too.
+        QCOMPARE(refusedListed, (QStringList{"s-same", "s-waiting", "s-void-waits", "s-bad", "it-bad"}));
+        if (insertsChecked)
+            QVERIFY(insertedAsChecked >= 8);
+        else
+            QCOMPARE(insertedAsChecked, 0);
+        const QList<QJsonObject> expected = tableRows(rowByRow);
+        const QList<QJsonObject> actual = tableRows(listed);
+        QCOMPARE(actual.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(actual.at(i), expected.at(i));
+        QStringList expenses = storedExactly(rowByRow, QStringLiteral("expenses"), QStringLiteral("ex-1"));
+        QCOMPARE(expenses.size(), 1);
+        QCOMPARE(storedExactly(listed, QStringLiteral("expenses"), QStringLiteral("ex-1")), expenses);
+        // The id met twice holds the later object, as row by row.
+        QCOMPARE(listed.scalar(QStringLiteral("SELECT ref FROM sales WHERE id = 's-new'")).toString(),
+                 QStringLiteral("QV1b"));
+    }
+
+    // The checks kept from part to part, taken by two threads at once, find
+    // each row as a check made for its part alone finds it, with the same
+    // values made ready: nothing of a part (its rows, a table first made in
+    // it, a row refused) stays to change the next.
+    void keptChecksFindWhatFreshChecksFind()
+    {
+        AppDatabaseTestAccess store = sql();
+        const remote_rows::Context fresh = restoreContext(store);
+        remote_rows::Context kept = fresh;
+        kept.rowChecks = std::make_shared<remote_rows::RowChecks>();
+        const MixedList list = mixedList();
+        // Parts of three objects of one kind, as the restore maps a list.
+        QList<std::pair<QString, QList<QJsonObject>>> parts;
+        for (int round = 0; round < 6; ++round) {
+            for (const auto &[kind, object] : list.objects) {
+                if (parts.isEmpty() || parts.last().first != kind || parts.last().second.size() == 3)
+                    parts.append({kind, {}});
+                parts.last().second << object;
+            }
+        }
+        const auto map = [](const QList<std::pair<QString, QList<QJsonObject>>> &all, const remote_rows::Context &c) {
+            QList<QFuture<QList<remote_rows::MappedObject>>> futures;
+            QThreadPool pool;
+            pool.setMaxThreadCount(2);
+            for (const auto &[kind, objects] : all)
+                futures << QtConcurrent::run(&pool, &remote_rows::mapList, objects, mapperOf(kind), c);
+            QList<remote_rows::MappedObject> mapped;
+            for (QFuture<QList<remote_rows::MappedObject>> &future : futures)
+                mapped << future.result();
+            return mapped;
+        };
+        const QList<remote_rows::MappedObject> expected = map(parts, fresh);
+        const QList<remote_rows::MappedObject> actual = map(parts, kept);
+        QCOMPARE(actual.size(), expected.size());
+        int readable = 0;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const auto &want = expected.at(i).readableAsNew;
+            const auto &got = actual.at(i).readableAsNew;
+            QCOMPARE(got.size(), want.size());
+            for (qsizetype r = 0; r < want.size(); ++r) {
+                QCOMPARE(got.at(r).has_value(), want.at(r).has_value());
+                if (!want.at(r))
+                    continue;
+                ++readable;
+                QCOMPARE(got.at(r)->columns, want.at(r)->columns);
+                QCOMPARE(got.at(r)->id, want.at(r)->id);
+                QCOMPARE(got.at(r)->values.size(), want.at(r)->values.size());
+                for (std::size_t v = 0; v < want.at(r)->values.size(); ++v) {
+                    QCOMPARE(int(got.at(r)->values[v].kind), int(want.at(r)->values[v].kind));
+                    QCOMPARE(got.at(r)->values[v].text, want.at(r)->values[v].text);
+                }
+            }
+        }
+        // The same objects in every round: each round's rows are found as
+        // the first round's, however many parts came before.
+        QVERIFY(readable >= 6 * 8);
+        QCOMPARE(readable % 6, 0);
     }
 
     // The list writer writes nothing for a row already as the service has
