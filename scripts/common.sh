@@ -22,10 +22,15 @@ RUN_PACKAGES=(dbus-daemon dbus-bin gnome-keyring libsecret-tools)
 # ccache, when the build uses it: a fresh clone in another folder (as CI
 # makes) finds the objects an earlier build of the same sources left, paths
 # taken relative to the checkout, precompiled headers included. Set here, not
-# only in ~/.config/ccache, so a fresh machine gets it too.
+# only in ~/.config/ccache, so a fresh machine gets it too. ccache keeps its
+# check that no source changed while it was compiled: without it, a file
+# saved during a build was recorded with the object of its older text, and a
+# later build of the newer text was served that object.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
+# Objects stored before that check was kept are not used.
+export CCACHE_NAMESPACE="${CCACHE_NAMESPACE:-tovra-2}"
 export CCACHE_COMPILERCHECK="${CCACHE_COMPILERCHECK:-mtime}"
 export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 

@@ -152,6 +152,20 @@ QLabel#partLabel { color: %2; font-size: 13px; font-weight: bold; }
 QLabel#partPill { font-size: 11px; font-weight: bold; border-radius: 8px; padding: 2px 8px; }
 QLabel#partAdvice { color: %4; font-size: 12px; }
 )");
+    // The keyboard's ring on the home's own buttons follows their rounded
+    // edge, in place of the style's square box: amber, indigo on amber,
+    // white on the amber avatar. The borders that carry it stay clear until
+    // the keys arrive, so a button keeps its size.
+    const QString rings = QStringLiteral(R"(
+QPushButton#homeSell, QPushButton#homeBigButton { border: 2px solid transparent; }
+QPushButton#homeSell { padding: 8px 16px; }
+QPushButton#homeSell[keyboardFocus="true"], QPushButton#homeBigButton[kind="sale"][keyboardFocus="true"] {
+    border-color: %1; outline: none; }
+QPushButton#homeBigButton[kind="agent"][keyboardFocus="true"] { border-color: %2; outline: none; }
+QToolButton#homeHeaderButton[keyboardFocus="true"] { border: 2px solid %2; outline: none; }
+QToolButton#homeAvatar[keyboardFocus="true"] { border: 2px solid white; outline: none; }
+QToolButton#homeQuickButton[keyboardFocus="true"] { border: 2px solid %2; padding: 7px 3px; outline: none; }
+)");
     return sheet.arg(css(surface), css(headerBand), css(amber))
         .arg(avatar / 2)
         .arg(css(red), css(stripBand), css(border))
@@ -160,7 +174,8 @@ QLabel#partAdvice { color: %4; font-size: 12px; }
              css(hint), css(green), css(slate), css(redFill), css(ghost)) +
            owner.arg(css(border), css(text), css(slate), css(hint), css(headerBand), css(tipText), css(green),
                      css(amber), css(red))
-               .arg(css(surface), css(lossBand), css(lossText), css(greenFill), css(amberFill), css(redFill));
+               .arg(css(surface), css(lossBand), css(lossText), css(greenFill), css(amberFill), css(redFill)) +
+           rings.arg(css(headerBand), css(amber));
 }
 
 } // namespace homeStyle

@@ -17,6 +17,7 @@
 #include "shared/models/pos_transaction.h"
 #include "support/sale_rows.h"
 #include "support/screen_fixture.h"
+#include "support/focus_frame.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
 #include "support/wheel.h"
@@ -457,6 +458,52 @@ private Q_SLOTS:
             QVERIFY2(topOf(stops.at(i)) + stops.at(i)->height() > topOf(stops.at(i - 1)),
                      qPrintable(stops.at(i)->objectName() + QStringLiteral(" before ") + stops.at(i - 1)->objectName()));
         QTRY_COMPARE(tileTexts(screen, "daySalesTile").value(1), QStringLiteral("₦11,000"));
+    }
+
+    // Each of the home's own buttons the keys reach shows one mark: its
+    // rounded ring (the button drawn otherwise than without the keys), not
+    // the style's square box. A click leaves none.
+    void theHomesButtonsShowTheirRing()
+    {
+        HomeSetup s({"inventory", "pos"}, UserRole::owner);
+        s.seedDay();
+        s.start();
+        QWidget window;
+        window.resize(1280, 800);
+        auto *screen = new HomeScreen(s.args(), &window);
+        auto *box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(screen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY(!screen->building());
+        QStringList faults;
+        QList<QWidget *> buttons;
+        for (const char *name : {"homeHeaderButton", "homeAvatar", "homeSell", "homeBigButton", "homeQuickButton"}) {
+            const QList<QWidget *> named = screen->findChildren<QWidget *>(QString::fromLatin1(name));
+            if (named.isEmpty())
+                faults << QString::fromLatin1(name) + QStringLiteral(" missing");
+            buttons += named;
+        }
+        for (QWidget *button : std::as_const(buttons)) {
+            const QString name = button->objectName() + u'/' + button->accessibleName();
+            const QImage plain = button->grab().toImage();
+            const QSize size = button->size();
+            // As the keys move it (the keyboard, not the mouse, was used last).
+            QTest::keyClick(button, Qt::Key_Shift);
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY2(button->property("keyboardFocus").toBool(), qPrintable(name));
+            QCoreApplication::processEvents();
+            if (button->grab().toImage() == plain)
+                faults << name + QStringLiteral(": no ring");
+            if (focusframe::drawnInside(button))
+                faults << name + QStringLiteral(": the style's box inside the ring");
+            if (button->size() != size)
+                faults << name + QStringLiteral(": its size changed");
+        }
+        shots::take(window, QStringLiteral("home_ring"));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     // The health card opens the analytics; the savings card's button only
