@@ -177,8 +177,8 @@ void BM_BareInsertSales(benchmark::State &state)
         sqlite3_prepare_v2(db, insert.constData(), int(insert.size()), &s, nullptr);
         for (const remote_rows::MappedObject &one : mapped) {
             int i = 0;
-            for (auto it = one.rows.first().values.begin(); it != one.rows.first().values.end(); ++it) {
-                const QJsonValue v = it.value();
+            for (const remote_rows::RowValues::Column &column : one.rows.first().values) {
+                const QJsonValue &v = column.value;
                 ++i;
                 if (v.isNull())
                     sqlite3_bind_null(s, i);

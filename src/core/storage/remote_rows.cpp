@@ -39,6 +39,58 @@
 
 namespace remote_rows {
 
+qsizetype RowValues::indexOf(QAnyStringView column) const
+{
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (QAnyStringView::equal(m_columns.at(i).name, column))
+            return i;
+    }
+    return -1;
+}
+
+QJsonValue RowValues::value(QAnyStringView column) const
+{
+    const qsizetype i = indexOf(column);
+    return i < 0 ? QJsonValue(QJsonValue::Undefined) : m_columns.at(i).value;
+}
+
+void RowValues::insert(const QString &column, const QJsonValue &value)
+{
+    if (value.isUndefined()) {
+        remove(column);
+        return;
+    }
+    const qsizetype i = indexOf(column);
+    if (i >= 0)
+        m_columns[i].value = value;
+    else
+        m_columns.append(Column{column, value});
+}
+
+void RowValues::remove(QAnyStringView column)
+{
+    const qsizetype i = indexOf(column);
+    if (i >= 0)
+        m_columns.remove(i);
+}
+
+QStringList RowValues::keys() const
+{
+    QStringList names;
+    names.reserve(m_columns.size());
+    for (const Column &column : m_columns)
+        names << column.name;
+    return names;
+}
+
+QJsonObject RowValues::toObject() const
+{
+    QJsonObject object;
+    for (const Column &column : m_columns)
+        object.insert(column.name, column.value);
+    return object;
+}
+
 namespace {
 
 const QString kId = QStringLiteral("id");
@@ -84,11 +136,26 @@ QString idText(const QJsonValue &value)
     return QString();
 }
 
+// A column name of the mappings (a literal), made once per thread: every
+// row's names then share it instead of making it again for each row.
+const QString &columnName(const char *column)
+{
+    thread_local QHash<const char *, QString> names;
+    auto it = names.constFind(column);
+    if (it == names.constEnd())
+        it = names.insert(column, QString::fromLatin1(column));
+    return *it;
+}
+
 // Builds the values of one row from a service object.
 class Map
 {
 public:
-    Map(QString table, const QJsonObject &object) : m_object(object) { m_row.table = std::move(table); }
+    Map(QString table, const QJsonObject &object) : m_object(object)
+    {
+        m_row.table = std::move(table);
+        m_row.values.reserve(32);
+    }
 
     const QJsonObject &object() const { return m_object; }
 
@@ -96,14 +163,14 @@ public:
     Map &same(const char *column) { return from(column, column); }
     Map &from(const char *column, const char *key)
     {
-        m_row.values.insert(QLatin1String(column), valueOrNull(m_object, QLatin1String(key)));
+        m_row.values.insert(columnName(column), valueOrNull(m_object, QLatin1String(key)));
         return *this;
     }
     // column <- key, `fallback` when absent or null
     Map &orElse(const char *column, const char *key, const QJsonValue &fallback)
     {
         const QString k = QLatin1String(key);
-        m_row.values.insert(QLatin1String(column), present(m_object, k) ? m_object.value(k) : fallback);
+        m_row.values.insert(columnName(column), present(m_object, k) ? m_object.value(k) : fallback);
         return *this;
     }
     Map &orElse(const char *column, const QJsonValue &fallback) { return orElse(column, column, fallback); }
@@ -111,7 +178,7 @@ public:
     Map &flag(const char *column, const char *key = nullptr)
     {
         const QJsonValue v = m_object.value(QLatin1String(key ? key : column));
-        m_row.values.insert(QLatin1String(column), (v.isBool() && v.toBool()) ? 1 : 0);
+        m_row.values.insert(columnName(column), (v.isBool() && v.toBool()) ? 1 : 0);
         return *this;
     }
     // Only when the service sent it: otherwise the local row keeps its own.
@@ -119,14 +186,14 @@ public:
     {
         const QString k = QLatin1String(key);
         if (present(m_object, k))
-            m_row.values.insert(QLatin1String(column), m_object.value(k));
+            m_row.values.insert(columnName(column), m_object.value(k));
         return *this;
     }
     // The JSON text of the value; `fallbackText` when absent or null.
     Map &json(const char *column, const char *key, const QString &fallbackText)
     {
         const QString k = QLatin1String(key);
-        m_row.values.insert(QLatin1String(column), present(m_object, k) ? jsonText(m_object.value(k)) : fallbackText);
+        m_row.values.insert(columnName(column), present(m_object, k) ? jsonText(m_object.value(k)) : fallbackText);
         return *this;
     }
     Map &list(const char *column, const char *key = nullptr)
@@ -148,12 +215,12 @@ public:
                 out.append(entry);
             }
         }
-        m_row.values.insert(QLatin1String(column), jsonText(out));
+        m_row.values.insert(columnName(column), jsonText(out));
         return *this;
     }
     Map &set(const char *column, const QJsonValue &value)
     {
-        m_row.values.insert(QLatin1String(column), value);
+        m_row.values.insert(columnName(column), value);
         return *this;
     }
     Map &bizId(const Context &context) { return set("biz_id", context.bizId); }
@@ -280,8 +347,8 @@ bool sameAsStored(const Row &row, const std::optional<QJsonObject> &stored)
 {
     if (!stored)
         return false;
-    for (auto it = row.values.begin(); it != row.values.end(); ++it) {
-        if (!sameValue(it.value(), stored->value(it.key())))
+    for (const RowValues::Column &column : row.values) {
+        if (!sameValue(column.value, stored->value(column.name)))
             return false;
     }
     return true;
@@ -1315,8 +1382,8 @@ bool storedHolds(PreparedRows &statements, const Row &row)
         found = true;
         same = true;
         int column = 0;
-        for (auto it = row.values.begin(); it != row.values.end(); ++it, ++column) {
-            if (!stored.holds(column, it.value())) {
+        for (const RowValues::Column &mapped : row.values) {
+            if (!stored.holds(column++, mapped.value)) {
                 same = false;
                 return;
             }
@@ -1379,13 +1446,13 @@ bool realAffinity(const QString &type)
     return t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB"));
 }
 
-bool sameColumns(const QStringList &columns, const QJsonObject &values)
+bool sameColumns(const QStringList &columns, const RowValues &values)
 {
     if (columns.size() != values.size())
         return false;
     qsizetype i = 0;
-    for (auto it = values.begin(); it != values.end(); ++it, ++i) {
-        if (it.key() != columns.at(i))
+    for (const RowValues::Column &column : values) {
+        if (column.name != columns.at(i++))
             return false;
     }
     return true;
@@ -1502,8 +1569,8 @@ public:
             ready.columns = table->columns;
             ready.id = row.values.value(kId).toString();
             ready.values.reserve(std::size_t(row.values.size()));
-            for (auto it = row.values.begin(); it != row.values.end(); ++it)
-                ready.values.push_back(PreparedRows::bound(it.value()));
+            for (const RowValues::Column &column : row.values)
+                ready.values.push_back(PreparedRows::bound(column.value));
             const auto readStored = [table](const PreparedRows::Row &written) { readAsStored(written, *table->form); };
             if (table->read.isEmpty()) {
                 if (m_statements->select(table->insert, ready.values.data(), int(ready.values.size()), readStored) != 1)
@@ -1818,8 +1885,8 @@ struct ListWriter::State
         if (onlyNew)
             return std::nullopt;
         QVarLengthArray<QJsonValue, 32> values;
-        for (auto it = row.values.begin(); it != row.values.end(); ++it)
-            values.append(it.value());
+        for (const RowValues::Column &column : row.values)
+            values.append(column.value);
         if (!table.form) {
             if (statements.exec(table.upsert, values.constData(), int(values.size())) == 0)
                 return Outcome::Unchanged;
@@ -2171,7 +2238,7 @@ Outcome writeStaff(StoreSql &s, const QJsonObject &o, const Context *context)
     if (!stored) {
         row.values.insert(QStringLiteral("pin"), QString());
         row.values.insert(QStringLiteral("synced"), 1);
-        s.insert(kUsers, row.values);
+        s.insert(kUsers, row.values.toObject());
         return Outcome::Written;
     }
     // A change whose push reached the service after the list was read is
@@ -2184,11 +2251,11 @@ Outcome writeStaff(StoreSql &s, const QJsonObject &o, const Context *context)
         return Outcome::Unchanged;
     QStringList sets;
     QVariantList values;
-    for (auto it = row.values.begin(); it != row.values.end(); ++it) {
-        if (it.key() == kId)
+    for (const RowValues::Column &column : row.values) {
+        if (column.name == kId)
             continue;
-        sets << it.key() + QStringLiteral(" = ?");
-        values << sql::toSqlValue(it.value());
+        sets << column.name + QStringLiteral(" = ?");
+        values << sql::toSqlValue(column.value);
     }
     values << id;
     s.exec(QStringLiteral("UPDATE users SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))), values);

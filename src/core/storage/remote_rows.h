@@ -19,7 +19,9 @@
 
 #include "core/storage/prepared_rows.h"
 
+#include <QAnyStringView>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -111,13 +113,49 @@ bool settledMeanwhile(const Context &context, const QString &table, const QStrin
 // payment's invoice.
 QSet<QString> withFiguresOf(StoreSql &sql, const QSet<QString> &rows);
 
+// The values of one row, column by column in the order its mapping names
+// them: a plain list, which a row of a few dozen columns fills and reads
+// for far less than a map sorted by name.
+class RowValues
+{
+public:
+    struct Column
+    {
+        QString name;
+        QJsonValue value;
+    };
+
+    // The column's value; undefined when the row does not name it.
+    QJsonValue value(QAnyStringView column) const;
+    bool contains(QAnyStringView column) const { return indexOf(column) >= 0; }
+    // Sets the column where it is, or as the last one; an undefined value
+    // removes it (as a QJsonObject takes it).
+    void insert(const QString &column, const QJsonValue &value);
+    void remove(QAnyStringView column);
+    void reserve(qsizetype columns) { m_columns.reserve(columns); }
+
+    qsizetype size() const { return m_columns.size(); }
+    bool isEmpty() const { return m_columns.isEmpty(); }
+    // The column names, in order.
+    QStringList keys() const;
+    QList<Column>::const_iterator begin() const { return m_columns.cbegin(); }
+    QList<Column>::const_iterator end() const { return m_columns.cend(); }
+    // As a map by column name (for the writes that take one).
+    QJsonObject toObject() const;
+
+private:
+    qsizetype indexOf(QAnyStringView column) const;
+
+    QList<Column> m_columns;
+};
+
 // One row to write.
 struct Row
 {
     QString table;
     // Column -> value as the service sent it (JSON kinds; lists and maps are
     // already JSON text). Always holds "id".
-    QJsonObject values;
+    RowValues values;
 };
 
 // --- mapping: service object -> row values ---
