@@ -903,6 +903,17 @@ void Document::add(const QList<BlockPtr> &blocks)
 
 QByteArray Document::save() const
 {
+    // The writer's fonts at its 1,200 dpi are made for documents alone:
+    // once the document is written (or failed), a worker lets them go.
+    struct Release
+    {
+        ~Release() { releaseThreadFonts(); }
+    } release;
+    return write();
+}
+
+QByteArray Document::write() const
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -288,6 +288,9 @@ public:
     int pageCount() const { return m_pageCount; }
 
 private:
+    // save() without letting go of the thread's document fonts.
+    QByteArray write() const;
+
     PageFormat m_format;
     PagePart m_header;
     PagePart m_footer;

@@ -1,7 +1,10 @@
 #include "core/reports/report_fonts.h"
 
+#include <QCoreApplication>
+#include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
+#include <QThread>
 
 #include <mutex>
 
@@ -28,6 +31,16 @@ void loadFonts()
 QString fontFamily()
 {
     return QStringLiteral("DejaVu Sans");
+}
+
+void releaseThreadFonts()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return;
+    // Drops this thread's font cache (Qt makes a new one on the next use);
+    // engines a QFont still holds go with their last QFont.
+    QFont::cleanup();
 }
 
 } // namespace pdf

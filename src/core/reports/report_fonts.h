@@ -14,4 +14,12 @@ void loadFonts();
 // The family to ask for.
 QString fontFamily();
 
+// Lets go of the font engines the calling thread made for documents (the
+// faces, their metrics and glyph tables at the writer's resolution): a
+// thread keeps them in its font cache for its whole life, and a worker of
+// the pool lives as long as the application. The next document on the
+// thread makes them again. Does nothing on the interface thread, whose
+// font cache the widgets share.
+void releaseThreadFonts();
+
 } // namespace pdf

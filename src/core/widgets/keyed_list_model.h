@@ -227,6 +227,13 @@ public:
             emit dataChanged(index(i), index(last));
             i = last + 1;
         }
+        // Row for row the rows are `unique` now (the same keys in the same
+        // order, each the same content as `same` tells): the model holds the
+        // list given, shared, and no older records. A row `same` finds
+        // unchanged may still differ where the card does not look (rows
+        // pointing at records: another record of the same values), and
+        // what a tap reads from a row is the newest record.
+        m_rows = std::move(unique);
     }
 
 private:

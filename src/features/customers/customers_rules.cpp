@@ -360,16 +360,11 @@ const QList<std::pair<QString, QString>> &filters()
     return list;
 }
 
-QList<Invoice> visible(const QList<Invoice> &invoices, const QString &filter)
+QList<RecordRef<Invoice>> visible(const QList<Invoice> &invoices, const QString &filter)
 {
-    QList<Invoice> out;
-    for (const Invoice &invoice : invoices) {
-        if (invoice.status == Invoice::statusVoided)
-            continue;
-        if (filter == filterAll || invoice.status == filter)
-            out.append(invoice);
-    }
-    return out;
+    return records::refsWhere(invoices, [&filter](const Invoice &invoice) {
+        return invoice.status != Invoice::statusVoided && (filter == filterAll || invoice.status == filter);
+    });
 }
 
 Summary summary(const QList<Invoice> &invoices)

@@ -5,6 +5,8 @@
 // campaign's reply means to the user, how debtors are graded and reminded,
 // and which invoices the list shows with their summary.
 
+#include "shared/utils/record_ref.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QRgb>
@@ -164,8 +166,9 @@ inline const QString filterAll = QStringLiteral("all");
 
 // "All", "Unpaid", "Partial", "Paid" with their keys.
 const QList<std::pair<QString, QString>> &filters();
-// Voided invoices never; otherwise all, or those of the filter's status.
-QList<Invoice> visible(const QList<Invoice> &invoices, const QString &filter);
+// Voided invoices never; otherwise all, or those of the filter's status:
+// the records of `invoices` themselves, by pointer (not copies).
+QList<RecordRef<Invoice>> visible(const QList<Invoice> &invoices, const QString &filter);
 
 struct Summary
 {

@@ -175,15 +175,18 @@ InvoiceListScreen::InvoiceListScreen(const ScreenArgs &args, QWidget *parent)
     page->setBackVisible(true);
     connect(page, &ScreenPage::backRequested, this, [this] { ScreenPage::popRoute(this); });
 
-    m_model = new KeyedListModel<Invoice>([](const Invoice &i) { return i.id; },
-                                          [](const Invoice &i, int role) -> QVariant {
-                                              if (role == Qt::DisplayRole)
-                                                  return i.customerName;
-                                              return {};
-                                          },
-                                          {}, this);
+    // The rows point at the screen's own read (invoicerules::visible): a
+    // row is the same while its invoice is, whichever read it points into.
+    m_model = new KeyedListModel<RecordRef<Invoice>>(
+        [](const RecordRef<Invoice> &i) { return i->id; },
+        [](const RecordRef<Invoice> &i, int role) -> QVariant {
+            if (role == Qt::DisplayRole)
+                return i->customerName;
+            return {};
+        },
+        [](const RecordRef<Invoice> &a, const RecordRef<Invoice> &b) { return *a == *b; }, this);
     m_list = new CardList(QStringLiteral("invoiceList"), m_model, [this](const QModelIndex &index) {
-        const Invoice &invoice = m_model->at(index.row());
+        const Invoice &invoice = *m_model->at(index.row());
         const invoicerules::Badge badge = invoicerules::badge(invoice.status);
         CardContent card;
         card.lines.append({invoice.customerName, 15, theme::text, 100, true, false, false});
@@ -197,11 +200,11 @@ InvoiceListScreen::InvoiceListScreen(const ScreenArgs &args, QWidget *parent)
     });
     connect(m_list, &CardList::tapped, this, [this](int row) {
         if (row >= 0 && row < m_model->rowCount())
-            openInvoice(m_model->at(row));
+            openInvoice(*m_model->at(row));
     });
     connect(m_list, &CardList::actionTriggered, this, [this](int row, const QString &action) {
         if (row >= 0 && row < m_model->rowCount() && action == QLatin1String("pay"))
-            pay(m_model->at(row));
+            pay(*m_model->at(row));
     });
     auto *empty = new EmptyState(QStringLiteral("🧾"), QStringLiteral("No invoices here"),
                                  QStringLiteral("An invoice is created automatically every time a sale is recorded "
@@ -261,7 +264,10 @@ InvoiceListScreen::~InvoiceListScreen() = default;
 
 QList<Invoice> InvoiceListScreen::shown() const
 {
-    return m_model->rows();
+    QList<Invoice> out;
+    for (const RecordRef<Invoice> &invoice : m_model->rows())
+        out << *invoice;
+    return out;
 }
 
 void InvoiceListScreen::showEvent(QShowEvent *event)

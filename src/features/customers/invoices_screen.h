@@ -9,6 +9,7 @@
 
 #include "core/widgets/bottom_sheet.h"
 #include "shared/models/customer.h"
+#include "shared/utils/record_ref.h"
 
 #include <QCoro/QCoroFwd>
 #include <QList>
@@ -96,7 +97,7 @@ private:
     quint64 m_readDone = 0;
     // The store's change counter when the last read was asked for.
     std::optional<quint64> m_readAt;
-    KeyedListModel<Invoice> *m_model = nullptr;
+    KeyedListModel<RecordRef<Invoice>> *m_model = nullptr;
     CardList *m_list = nullptr;
     ListStateView *m_state = nullptr;
     QLabel *m_outstanding = nullptr;

@@ -33,26 +33,24 @@ std::optional<QString> defaultLocation(const QList<Location> &branchList, const 
     return std::nullopt;
 }
 
-QList<InventoryItem> countable(const QList<InventoryItem> &items)
+QList<RecordRef<InventoryItem>> countable(const QList<InventoryItem> &items)
 {
-    QList<InventoryItem> out;
-    for (const InventoryItem &item : items) {
-        if (!item.isSerialized && !item.isRawMaterial)
-            out << item;
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const InventoryItem &a, const InventoryItem &b) { return a.name < b.name; });
+    QList<RecordRef<InventoryItem>> out = records::refsWhere(
+        items, [](const InventoryItem &item) { return !item.isSerialized && !item.isRawMaterial; });
+    std::stable_sort(out.begin(), out.end(), [](const RecordRef<InventoryItem> &a, const RecordRef<InventoryItem> &b) {
+        return a->name < b->name;
+    });
     return out;
 }
 
-QList<InventoryItem> shown(const QList<InventoryItem> &items, const QString &search)
+QList<RecordRef<InventoryItem>> shown(const QList<RecordRef<InventoryItem>> &items, const QString &search)
 {
     const QString needle = search.toLower();
     if (needle.isEmpty())
         return items;
-    QList<InventoryItem> out;
-    for (const InventoryItem &item : items) {
-        if (item.name.toLower().contains(needle))
+    QList<RecordRef<InventoryItem>> out;
+    for (const RecordRef<InventoryItem> &item : items) {
+        if (item->name.toLower().contains(needle))
             out << item;
     }
     return out;
@@ -87,10 +85,12 @@ Verdict verdict(int system, const QString &typed)
     return {QStringLiteral("+%1 extra").arg(*c - system), 0xFFD97706};
 }
 
-Tally tally(const QList<InventoryItem> &items, const QHash<QString, QString> &typed, const QHash<QString, int> &figures)
+Tally tally(const QList<RecordRef<InventoryItem>> &items, const QHash<QString, QString> &typed,
+            const QHash<QString, int> &figures)
 {
     Tally t;
-    for (const InventoryItem &item : items) {
+    for (const RecordRef<InventoryItem> &ref : items) {
+        const InventoryItem &item = *ref;
         const auto c = countOf(typed.value(item.id));
         if (!c)
             continue;

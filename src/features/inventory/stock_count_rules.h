@@ -5,6 +5,7 @@
 // count says against it, and the tally that is submitted.
 
 #include "core/storage/app_database.h"
+#include "shared/utils/record_ref.h"
 
 #include <QHash>
 #include <QList>
@@ -21,10 +22,11 @@ namespace stockcount {
 QList<Location> branches(const QList<Location> &all);
 // One branch: it; several: the effective location when it is one of them.
 std::optional<QString> defaultLocation(const QList<Location> &branches, const std::optional<QString> &effective);
-// Neither serialized nor raw materials, by name in plain character order.
-QList<InventoryItem> countable(const QList<InventoryItem> &items);
+// Neither serialized nor raw materials, by name in plain character order:
+// the records of `items` themselves, by pointer (not copies).
+QList<RecordRef<InventoryItem>> countable(const QList<InventoryItem> &items);
 // Those whose name contains the search text (any case).
-QList<InventoryItem> shown(const QList<InventoryItem> &items, const QString &search);
+QList<RecordRef<InventoryItem>> shown(const QList<RecordRef<InventoryItem>> &items, const QString &search);
 // The stock of each item at the location, from batches of every location.
 QHash<QString, int> figuresAt(const QList<InventoryBatch> &allBatches, const std::optional<QString> &locationId);
 
@@ -45,7 +47,8 @@ struct Tally
     int total() const { return int(counted.size()); }
 };
 // Every item with a count typed, hidden by the search or not.
-Tally tally(const QList<InventoryItem> &items, const QHash<QString, QString> &typed, const QHash<QString, int> &figures);
+Tally tally(const QList<RecordRef<InventoryItem>> &items, const QHash<QString, QString> &typed,
+            const QHash<QString, int> &figures);
 QString confirmText(const Tally &tally);
 // Matched over counted, in percent, halves rounded up.
 int accuracy(int matched, int total);

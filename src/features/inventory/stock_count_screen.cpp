@@ -200,7 +200,7 @@ StockCountScreen::StockCountScreen(const ScreenArgs &args, QWidget *parent)
 
 StockCountScreen::~StockCountScreen() = default;
 
-const QList<InventoryItem> &StockCountScreen::countableItems()
+const QList<RecordRef<InventoryItem>> &StockCountScreen::countableItems()
 {
     // Held, the list read last cannot be freed and its block taken by a
     // new one: a list that shares it is the same list.
@@ -280,15 +280,15 @@ void StockCountScreen::buildRows()
         m_shown.clear(); // no rows behind the empty state or the question
     QStringList keys;
     keys.reserve(m_shown.size());
-    for (const InventoryItem &item : std::as_const(m_shown))
-        keys << item.id;
+    for (const RecordRef<InventoryItem> &item : std::as_const(m_shown))
+        keys << item->id;
     // Made rows whose item stays are kept and shown again (the figures or
     // the counts may have changed).
     m_grid->setKeyedTiles(
         std::move(keys),
         [this](int index) -> QWidget * {
             auto *row = new CountRow;
-            const InventoryItem &item = m_shown.at(index);
+            const InventoryItem &item = *m_shown.at(index);
             row->showItem(item, systemFigure(item.id), m_counts.value(item.id));
             connect(row->field(), &QLineEdit::textChanged, row, [this, row](const QString &typed) {
                 m_counts.insert(row->itemId(), typed);
@@ -303,7 +303,7 @@ void StockCountScreen::buildRows()
             return row;
         },
         [this](int index, QWidget *tile) {
-            const InventoryItem &item = m_shown.at(index);
+            const InventoryItem &item = *m_shown.at(index);
             static_cast<CountRow *>(tile)->showItem(item, systemFigure(item.id), m_counts.value(item.id));
         });
     updateSubmit();
@@ -312,7 +312,7 @@ void StockCountScreen::buildRows()
 QWidget *StockCountScreen::rowOf(const QString &itemId)
 {
     for (int i = 0; i < m_shown.size(); ++i) {
-        if (m_shown.at(i).id == itemId)
+        if (m_shown.at(i)->id == itemId)
             return m_grid->ensureTile(i);
     }
     return nullptr;

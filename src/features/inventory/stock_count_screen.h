@@ -5,6 +5,7 @@
 
 #include "core/router/router.h"
 #include "core/widgets/rebuild_guard.h"
+#include "shared/utils/record_ref.h"
 
 #include <QHash>
 #include <QList>
@@ -65,7 +66,7 @@ private:
     int focusedRow() const;
     void updateSubmit();
     // The countable items, sorted again only when the item list changed.
-    const QList<InventoryItem> &countableItems();
+    const QList<RecordRef<InventoryItem>> &countableItems();
 
     ScreenArgs m_args;
     SharedData &m_data;
@@ -79,8 +80,9 @@ private:
     EmptyState *m_noItems;
     QScrollArea *m_scroll;
     ProductGrid *m_grid;
-    QList<InventoryItem> m_shown;
-    QList<InventoryItem> m_countable;
+    // The items of the list m_countableFrom, by pointer.
+    QList<RecordRef<InventoryItem>> m_shown;
+    QList<RecordRef<InventoryItem>> m_countable;
     QList<InventoryItem> m_countableFrom; // the item list m_countable was made from
     AppButton *m_submit;
     QList<QPushButton *> m_chips;

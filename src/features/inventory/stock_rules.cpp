@@ -27,7 +27,7 @@ QStringList optionsOf(const QList<ProductRow> &rows, Of of)
     QStringList out{all};
     QSet<QString> seen;
     for (const ProductRow &row : rows) {
-        const QString &value = of(row.item);
+        const QString &value = of(*row.item);
         if (!value.isEmpty() && !seen.contains(value)) {
             seen.insert(value);
             out << value;
@@ -40,9 +40,11 @@ QStringList optionsOf(const QList<ProductRow> &rows, Of of)
 
 bool operator==(const ProductRow &a, const ProductRow &b)
 {
-    return a.level == b.level && a.expiry == b.expiry && a.soonestDays == b.soonestDays && a.item.qty == b.item.qty
-           && a.item.name == b.item.name && a.item.unit == b.item.unit && a.item.sellingPrice == b.item.sellingPrice
-           && a.item.costPrice == b.item.costPrice && a.item.updatedAt == b.item.updatedAt;
+    const InventoryItem &x = *a.item;
+    const InventoryItem &y = *b.item;
+    return a.level == b.level && a.expiry == b.expiry && a.soonestDays == b.soonestDays && x.qty == y.qty
+           && x.name == y.name && x.unit == y.unit && x.sellingPrice == y.sellingPrice && x.costPrice == y.costPrice
+           && x.updatedAt == y.updatedAt;
 }
 
 StockLevel stockLevel(const InventoryItem &item)
@@ -89,11 +91,7 @@ QString expiryStatusName(ExpiryStatus status)
 StockData stockData(const QList<InventoryItem> &scopedItems, const QList<InventoryBatch> &batches)
 {
     StockData data;
-    data.products.reserve(scopedItems.size());
-    for (const InventoryItem &item : scopedItems) {
-        if (!item.isRawMaterial)
-            data.products << item;
-    }
+    data.products = records::refsWhere(scopedItems, [](const InventoryItem &item) { return !item.isRawMaterial; });
     for (const InventoryBatch &batch : batches) {
         data.batchesByItem[batch.itemId] << batch;
         data.expiryData = data.expiryData || batch.expiryDate.has_value();
@@ -118,9 +116,10 @@ Overview overview(const StockData &data)
     o.rows.reserve(data.products.size());
     QStringList outNames, lowNames, expiredNames, expiringNames;
     static const QList<InventoryBatch> none;
-    for (const InventoryItem &item : data.products) {
+    for (const RecordRef<InventoryItem> &ref : data.products) {
+        const InventoryItem &item = *ref;
         ProductRow row;
-        row.item = item;
+        row.item = ref;
         row.level = stockLevel(item);
         const auto found = data.batchesByItem.constFind(item.id);
         const QList<InventoryBatch> &batches = found == data.batchesByItem.constEnd() ? none : *found;
@@ -172,15 +171,16 @@ void Filters::clear()
 
 bool isVisible(const ProductRow &row, const Filters &filters)
 {
-    return catalogue::inCategory(row.item, filters.category) && (filters.size == all || row.item.size == filters.size)
-           && (filters.color == all || row.item.color == filters.color)
+    const InventoryItem &item = *row.item;
+    return catalogue::inCategory(item, filters.category) && (filters.size == all || item.size == filters.size)
+           && (filters.color == all || item.color == filters.color)
            && (filters.expiry == all || expiryStatusName(row.expiry) == filters.expiry)
-           && catalogue::nameMatches(row.item.name, filters.search);
+           && catalogue::nameMatches(item.name, filters.search);
 }
 
 QString statusText(const ProductRow &row)
 {
-    const QString qty = countedUnits(row.item.qty, row.item.unit);
+    const QString qty = countedUnits(row.item->qty, row.item->unit);
     switch (row.level) {
     case StockLevel::out:
         return QStringLiteral("🔴 Out of stock");
@@ -343,15 +343,14 @@ QString restockToast(int qty, const QString &unit, const QString &itemName)
 
 // --- stock table ---
 
-QList<InventoryItem> tableRows(const QList<InventoryItem> &scoped, const QString &search)
+QList<RecordRef<InventoryItem>> tableRows(const QList<InventoryItem> &scoped, const QString &search)
 {
-    QList<InventoryItem> out;
-    for (const InventoryItem &item : scoped) {
-        if (!item.isRawMaterial && catalogue::nameMatches(item.name, search))
-            out << item;
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const InventoryItem &a, const InventoryItem &b) { return a.name < b.name; });
+    QList<RecordRef<InventoryItem>> out = records::refsWhere(scoped, [&search](const InventoryItem &item) {
+        return !item.isRawMaterial && catalogue::nameMatches(item.name, search);
+    });
+    std::stable_sort(out.begin(), out.end(), [](const RecordRef<InventoryItem> &a, const RecordRef<InventoryItem> &b) {
+        return a->name < b->name;
+    });
     return out;
 }
 

@@ -8,6 +8,7 @@
 // clock (nowLocal), so tests fix it.
 
 #include "shared/models/inventory_item.h"
+#include "shared/utils/record_ref.h"
 
 #include <QHash>
 #include <QList>
@@ -43,20 +44,22 @@ ExpiryStatus expiryStatus(const QList<InventoryBatch> &batches);
 QString expiryStatusName(ExpiryStatus status);
 
 // What the product list is worked out from: the in-scope items that are not
-// raw materials (list order), the in-scope batches by item, and whether any
-// in-scope batch has an expiry date.
+// raw materials (list order; the items' own records, not copies), the
+// in-scope batches by item, and whether any in-scope batch has an expiry
+// date.
 struct StockData
 {
-    QList<InventoryItem> products;
+    QList<RecordRef<InventoryItem>> products;
     QHash<QString, QList<InventoryBatch>> batchesByItem;
     bool expiryData = false;
 };
 StockData stockData(const QList<InventoryItem> &scopedItems, const QList<InventoryBatch> &batches);
 
-// One product with what its card and the filters need.
+// One product with what its card and the filters need. The item is the
+// record of the list the overview was made from (never null), not a copy.
 struct ProductRow
 {
-    InventoryItem item;
+    RecordRef<InventoryItem> item;
     StockLevel level = StockLevel::inStock;
     ExpiryStatus expiry = ExpiryStatus::ok;
     // The fewest whole days among its batches that expire soon.
@@ -170,8 +173,9 @@ QString restockToast(int qty, const QString &unit, const QString &itemName);
 // --- stock table ---
 
 // The in-scope items that are not raw materials and whose name holds the
-// search (ignoring case), by name in plain character order.
-QList<InventoryItem> tableRows(const QList<InventoryItem> &scoped, const QString &search);
+// search (ignoring case), by name in plain character order: the records of
+// `scoped` themselves, by pointer (not copies).
+QList<RecordRef<InventoryItem>> tableRows(const QList<InventoryItem> &scoped, const QString &search);
 // "<n> product<s> · <o> out of stock · <l> low stock".
 QString tableSummary(const QList<InventoryItem> &rows);
 // The same from the counts (n products, o of them out, l low).

@@ -373,10 +373,10 @@ QWidget *StockScreen::buildProducts()
     layout->addWidget(m_chipRow);
 
     m_model = new KeyedListModel<ProductRow>(
-        [](const ProductRow &row) { return row.item.id; },
+        [](const ProductRow &row) { return row.item->id; },
         [](const ProductRow &row, int role) -> QVariant {
             if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-                return row.item.name;
+                return row.item->name;
             return {};
         },
         {}, this);
@@ -385,7 +385,7 @@ QWidget *StockScreen::buildProducts()
     connect(m_list, &CardList::tapped, this, [this](int row) {
         if (row < 0 || row >= m_model->rowCount())
             return;
-        const InventoryItem item = m_model->at(row).item;
+        const InventoryItem item = *m_model->at(row).item;
         runAction(this, [this, item](QPointer<QWidget>) -> QCoro::Task<> {
             co_await inventory::openItemDetail(this, m_args, item);
         });
@@ -631,11 +631,11 @@ CardContent StockScreen::cardOf(const ProductRow &row) const
         const QRgb markColour = row.expiry == stockrules::ExpiryStatus::expired ? outText : lowText;
         status += QStringLiteral(" · <span style=\"color:%1\">%2</span>").arg(theme::css(markColour), mark.toHtmlEscaped());
     }
-    card.lines = {{row.item.name, 15, theme::text, 100, true, false, false},
+    card.lines = {{row.item->name, 15, theme::text, 100, true, false, false},
                   {status, 12, statusColour, 100, true, true, false}};
-    card.side = {{formatNaira(row.item.sellingPrice), 15, theme::text, 100, true, false, false}};
+    card.side = {{formatNaira(row.item->sellingPrice), 15, theme::text, 100, true, false, false}};
     if (isOwner())
-        card.side.append({stockrules::marginText(row.item), 11, theme::slate, 100, false, false, false});
+        card.side.append({stockrules::marginText(*row.item), 11, theme::slate, 100, false, false, false});
     return card;
 }
 
@@ -700,7 +700,7 @@ void StockScreen::generateMissingBarcodes()
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         QList<InventoryItem> products;
         for (const ProductRow &row : overview().rows)
-            products << row.item;
+            products << *row.item;
         const QList<InventoryItem> missing = stockrules::missingBarcodes(products);
         if (missing.isEmpty()) {
             TovraToast::show(this, QStringLiteral("Every product already has a barcode."), ToastType::Success);

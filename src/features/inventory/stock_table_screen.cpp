@@ -55,7 +55,7 @@ QStringList StockTableModel::headings(bool owner)
     return out;
 }
 
-void StockTableModel::setItems(QList<InventoryItem> products, bool owner)
+void StockTableModel::setItems(QList<RecordRef<InventoryItem>> products, bool owner)
 {
     if (owner != m_owner || m_all.isEmpty()) {
         // Other columns, or nothing listed yet: nothing to keep.
@@ -71,7 +71,7 @@ void StockTableModel::setItems(QList<InventoryItem> products, bool owner)
     QHash<QString, int> rowOfId;
     rowOfId.reserve(next.size());
     for (int row = 0; row < next.size(); ++row)
-        rowOfId.insert(products.at(next.at(row)).id, row);
+        rowOfId.insert(products.at(next.at(row))->id, row);
     QList<int> rowAfter(m_shown.size(), -1);
     for (int row = 0; row < m_shown.size(); ++row)
         rowAfter[row] = rowOfId.value(at(row).id, -1);
@@ -98,18 +98,18 @@ void StockTableModel::setSearch(const QString &search)
     relist(std::move(next), rowAfter);
 }
 
-QList<int> StockTableModel::matching(const QList<InventoryItem> &all) const
+QList<int> StockTableModel::matching(const QList<RecordRef<InventoryItem>> &all) const
 {
     QList<int> out;
     out.reserve(all.size());
     for (int i = 0; i < all.size(); ++i) {
-        if (catalogue::nameMatches(all.at(i).name, m_search))
+        if (catalogue::nameMatches(all.at(i)->name, m_search))
             out.append(i);
     }
     return out;
 }
 
-void StockTableModel::relist(QList<int> next, const QList<int> &rowAfter, QList<InventoryItem> *all)
+void StockTableModel::relist(QList<int> next, const QList<int> &rowAfter, QList<RecordRef<InventoryItem>> *all)
 {
     if (m_shown.isEmpty()) {
         if (all)
@@ -144,7 +144,7 @@ QList<InventoryItem> StockTableModel::rows() const
     QList<InventoryItem> out;
     out.reserve(m_shown.size());
     for (int position : m_shown)
-        out.append(m_all.at(position));
+        out.append(*m_all.at(position));
     return out;
 }
 
@@ -153,7 +153,7 @@ QString StockTableModel::summary() const
     int out = 0;
     int low = 0;
     for (int position : m_shown) {
-        const stockrules::StockLevel level = stockrules::stockLevel(m_all.at(position));
+        const stockrules::StockLevel level = stockrules::stockLevel(*m_all.at(position));
         out += level == stockrules::StockLevel::out;
         low += level == stockrules::StockLevel::low;
     }

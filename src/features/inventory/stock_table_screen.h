@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "shared/models/inventory_item.h"
+#include "shared/utils/record_ref.h"
 
 class EmptyState;
 class QAction;
@@ -37,13 +38,13 @@ public:
 
     // A new read: every product in the table's order (stockrules::tableRows
     // with no search); the search stays.
-    void setItems(QList<InventoryItem> products, bool owner);
+    void setItems(QList<RecordRef<InventoryItem>> products, bool owner);
     // Lists the products whose name holds `search` (ignoring case).
     void setSearch(const QString &search);
     const QString &search() const { return m_search; }
     // The listed rows, in order.
     QList<InventoryItem> rows() const;
-    const InventoryItem &at(int row) const { return m_all.at(m_shown.at(row)); }
+    const InventoryItem &at(int row) const { return *m_all.at(m_shown.at(row)); }
     bool owner() const { return m_owner; }
     // "<n> products · <o> out of stock · <l> low stock" of the listed rows.
     QString summary() const;
@@ -58,13 +59,14 @@ public:
 
 private:
     // The positions in `all` of the products the search lists.
-    QList<int> matching(const QList<InventoryItem> &all) const;
+    QList<int> matching(const QList<RecordRef<InventoryItem>> &all) const;
     // Lists `next` (positions in m_all, or in `all` when given, which then
     // replaces m_all); `rowAfter` holds the row each listed row moves to,
     // -1 when it goes.
-    void relist(QList<int> next, const QList<int> &rowAfter, QList<InventoryItem> *all = nullptr);
+    void relist(QList<int> next, const QList<int> &rowAfter, QList<RecordRef<InventoryItem>> *all = nullptr);
 
-    QList<InventoryItem> m_all;
+    // The records of the stock read, by pointer.
+    QList<RecordRef<InventoryItem>> m_all;
     QList<int> m_shown;
     QString m_search;
     bool m_owner = false;

@@ -235,29 +235,27 @@ bool CounterSaleCart::mayOverridePrice(const std::optional<AppUser> &user, const
     return user && user->has(QStringLiteral("override_checkout_price")) && business && business->allowPriceOverride;
 }
 
-QList<InventoryItem> CounterSaleCart::inStock(const QList<InventoryItem> &products)
+QList<RecordRef<InventoryItem>> CounterSaleCart::inStock(const QList<InventoryItem> &products)
 {
-    QList<InventoryItem> out;
-    for (const InventoryItem &item : products)
-        if (item.qty > 0)
-            out << item;
-    return out;
+    return records::refsWhere(products, [](const InventoryItem &item) { return item.qty > 0; });
 }
 
-QStringList CounterSaleCart::categories(const QList<InventoryItem> &inStock)
+QStringList CounterSaleCart::categories(const QList<RecordRef<InventoryItem>> &inStock)
 {
     return catalogue::categoryOptions(inStock);
 }
 
-QList<InventoryItem> CounterSaleCart::shown(const QList<InventoryItem> &inStock, const QString &category,
-                                            const QString &search)
+QList<RecordRef<InventoryItem>> CounterSaleCart::shown(const QList<RecordRef<InventoryItem>> &inStock,
+                                                       const QString &category, const QString &search)
 {
-    QList<InventoryItem> out;
-    for (const InventoryItem &item : inStock) {
-        if (catalogue::inCategory(item, category) && catalogue::nameMatches(item.name, search))
+    QList<RecordRef<InventoryItem>> out;
+    for (const RecordRef<InventoryItem> &item : inStock) {
+        if (catalogue::inCategory(*item, category) && catalogue::nameMatches(item->name, search))
             out << item;
     }
-    const auto byName = [](const InventoryItem &a, const InventoryItem &b) { return a.name < b.name; };
+    const auto byName = [](const RecordRef<InventoryItem> &a, const RecordRef<InventoryItem> &b) {
+        return a->name < b->name;
+    };
     // The shared lists come sorted by name already: no need to sort again.
     if (!std::is_sorted(out.begin(), out.end(), byName))
         std::stable_sort(out.begin(), out.end(), byName);

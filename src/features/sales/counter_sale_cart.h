@@ -9,6 +9,7 @@
 
 #include "core/providers/cart.h"
 #include "shared/models/customer.h"
+#include "shared/utils/record_ref.h"
 
 #include <QList>
 #include <QString>
@@ -96,18 +97,19 @@ public:
 
     // --- catalogue ---
 
-    // The items with stock above 0.
-    static QList<InventoryItem> inStock(const QList<InventoryItem> &products);
+    // The items with stock above 0: the records of `products` themselves,
+    // by pointer (not copies).
+    static QList<RecordRef<InventoryItem>> inStock(const QList<InventoryItem> &products);
     // "All" and then each category of the in-stock products, first seen first.
-    static QStringList categories(const QList<InventoryItem> &inStock);
+    static QStringList categories(const QList<RecordRef<InventoryItem>> &inStock);
     // The in-stock products of `category` whose name holds `search`
     // (ignoring case), by name.
-    static QList<InventoryItem> shown(const QList<InventoryItem> &inStock, const QString &category,
-                                      const QString &search);
+    static QList<RecordRef<InventoryItem>> shown(const QList<RecordRef<InventoryItem>> &inStock,
+                                                 const QString &category, const QString &search);
     // "Products", then "Services" with the services module, then "Combos"
     // when a combo is active.
     static QStringList tabs(const std::optional<Business> &business, const QList<Combo> &combos);
-    // The first in-stock product with exactly this barcode.
+    // The first product with stock above 0 and exactly this barcode.
     static std::optional<InventoryItem> byBarcode(const QList<InventoryItem> &inStock, const QString &code);
     // The active services whose name holds `query` (ignoring case).
     static QList<Service> shownServices(const QList<Service> &services, const QString &query);

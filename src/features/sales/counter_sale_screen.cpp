@@ -356,7 +356,7 @@ void CounterSaleScreen::rebuildCatalogue()
     const auto &business = m_data.businessProvider();
     const QList<InventoryItem> &products = m_data.finishedProductsProvider().value();
     const QList<Combo> &combos = m_data.combosProvider().value();
-    const QList<InventoryItem> stocked = CounterSaleCart::inStock(products);
+    const QList<RecordRef<InventoryItem>> stocked = CounterSaleCart::inStock(products);
 
     // Tabs.
     const QStringList tabs = CounterSaleCart::tabs(business, combos);
@@ -416,19 +416,20 @@ void CounterSaleScreen::rebuildCatalogue()
         m_gridTab = gridTab;
     }
     if (productTiles) {
-        const QList<InventoryItem> shown = CounterSaleCart::shown(stocked, m_category, m_search);
+        // The tiles point at the shared list's records (kept with the grid).
+        const QList<RecordRef<InventoryItem>> shown = CounterSaleCart::shown(stocked, m_category, m_search);
         if (shown.isEmpty())
             m_emptyLabel->setText(QStringLiteral("📦\n") +
                                   (m_search.isEmpty() ? QStringLiteral("No products in stock")
                                                       : QStringLiteral("No products match \"%1\"").arg(m_search)));
         QStringList keys;
         keys.reserve(shown.size());
-        for (const InventoryItem &item : shown)
-            keys << item.id;
+        for (const RecordRef<InventoryItem> &item : shown)
+            keys << item->id;
         m_grid->setKeyedTiles(
             std::move(keys),
             [this, shown](int index) -> QWidget * {
-                const InventoryItem &item = shown.at(index);
+                const InventoryItem &item = *shown.at(index);
                 const QString id = item.id;
                 auto *tile =
                     CatalogueTile::forItem(this, item, item.priceFor(m_cart.wholesale), [this, id] { tapItem(id); });
@@ -436,7 +437,7 @@ void CounterSaleScreen::rebuildCatalogue()
                 return tile;
             },
             [this, &shown](int index, QWidget *widget) {
-                const InventoryItem &item = shown.at(index);
+                const InventoryItem &item = *shown.at(index);
                 auto *tile = static_cast<CatalogueTile *>(widget);
                 tile->showItem(item, item.priceFor(m_cart.wholesale));
                 tile->setInCart(m_cart.countOf(item.id));
@@ -707,12 +708,13 @@ void CounterSaleScreen::onSearchSubmitted()
     if (text.isEmpty())
         return;
     // A barcode, else the one item whose name the search finds.
-    const QList<InventoryItem> stocked = CounterSaleCart::inStock(m_data.finishedProductsProvider().value());
-    std::optional<InventoryItem> match = CounterSaleCart::byBarcode(stocked, text);
+    const QList<InventoryItem> &products = m_data.finishedProductsProvider().value();
+    std::optional<InventoryItem> match = CounterSaleCart::byBarcode(products, text);
     if (!match) {
-        const QList<InventoryItem> named = CounterSaleCart::shown(stocked, m_category, text);
+        const QList<RecordRef<InventoryItem>> named =
+            CounterSaleCart::shown(CounterSaleCart::inStock(products), m_category, text);
         if (named.size() == 1)
-            match = named.first();
+            match = *named.first();
     }
     if (!match)
         return;
@@ -729,7 +731,7 @@ void CounterSaleScreen::scanAndAdd()
         if (!self || !code)
             co_return;
         const auto match =
-            CounterSaleCart::byBarcode(CounterSaleCart::inStock(m_data.finishedProductsProvider().value()), *code);
+            CounterSaleCart::byBarcode(m_data.finishedProductsProvider().value(), *code);
         if (!match)
             throw AppError(QStringLiteral("No product with this barcode"));
         // A serialized item goes on to its unit picker within this action.

@@ -7,7 +7,10 @@
 #include "core/reports/report_blocks.h"
 #include "pdf_read.h"
 
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -142,6 +145,53 @@ private slots:
         for (const QString &line : fonts.split(QLatin1Char('\n')).mid(2))
             if (!line.trimmed().isEmpty())
                 QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));
+    }
+
+    // A worker lets go of its document fonts after each document it writes
+    // and makes them again for the next: its documents come out as one
+    // written on the interface thread (whose fonts stay), the same words in
+    // the same places, the same fonts embedded, the same pixels.
+    void aWorkerWritesTheSameDocumentWithItsFontsMadeAgain()
+    {
+        const auto write = [] {
+            pdf::Document doc(pdf::PageFormat::a4(40));
+            doc.add(pdf::text(QStringLiteral("₦1,500 — Paid… ✓ ⚠"), {.size = 12}));
+            doc.add(pdf::text(QStringLiteral("Bold ✓"), {.size = 12, .bold = true}));
+            doc.add(pdf::text(QStringLiteral("Italic —"), {.size = 12, .italic = true}));
+            pdf::Table table = pdf::reportTable({3, 1, 1.5}, {pdf::Align::left, pdf::Align::centre, pdf::Align::right},
+                                                {QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Amount")});
+            for (int i = 1; i <= 60; ++i)
+                table.addTextRow({QStringLiteral("Row item %1, a name long enough to wrap in its cell").arg(i),
+                                  QString::number(i), pdf::naira(i * 1000.0)});
+            doc.add(table.block());
+            return doc.save();
+        };
+        QList<QByteArray> written;
+        std::unique_ptr<QThread> worker(QThread::create([&written, &write] {
+            for (int i = 0; i < 2; ++i)
+                written << write();
+        }));
+        worker->start();
+        QVERIFY(worker->wait(120000));
+        QCOMPARE(written.size(), 2);
+        const QByteArray here = write();
+        const QList<pdfread::Word> expected = pdfread::words(here);
+        QVERIFY(expected.size() > 300);
+        const QString fonts = pdfread::fonts(here);
+        QVERIFY2(fonts.contains(QStringLiteral("DejaVuSans-Oblique")), qPrintable(fonts));
+        const QImage firstPage = pdfread::render(here, 0, 100, QString());
+        QVERIFY(!firstPage.isNull());
+        for (const QByteArray &bytes : std::as_const(written)) {
+            const QList<pdfread::Word> words = pdfread::words(bytes);
+            QCOMPARE(words.size(), expected.size());
+            for (qsizetype i = 0; i < words.size(); ++i) {
+                QCOMPARE(words.at(i).text, expected.at(i).text);
+                QCOMPARE(words.at(i).page, expected.at(i).page);
+                QCOMPARE(words.at(i).box, expected.at(i).box);
+            }
+            QCOMPARE(pdfread::fonts(bytes), fonts);
+            QCOMPARE(pdfread::render(bytes, 0, 100, QString()), firstPage);
+        }
     }
 
     // A long table flows over pages: the header and the footer on every

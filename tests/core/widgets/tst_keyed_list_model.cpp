@@ -1,4 +1,5 @@
 #include "core/widgets/keyed_list_model.h"
+#include "shared/utils/record_ref.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -17,6 +19,7 @@ struct Row
 {
     QString id;
     QString text;
+    QString note; // not on the card
     friend bool operator==(const Row &, const Row &) = default;
 };
 
@@ -49,10 +52,23 @@ QStringList keys(const Rows &rows)
 
 const QString kSelected = QStringLiteral("r40");
 
+// Rows that point at the records of a list read elsewhere: a row is the same
+// while its card is (the text), whatever its note.
+using RefModel = KeyedListModel<RecordRef<Row>>;
+std::unique_ptr<RefModel> makeRefModel()
+{
+    return std::make_unique<RefModel>([](const RecordRef<Row> &r) { return r->id; },
+                                      [](const RecordRef<Row> &r, int role) -> QVariant {
+                                          return role == Qt::DisplayRole ? QVariant(r->text) : QVariant();
+                                      },
+                                      [](const RecordRef<Row> &a, const RecordRef<Row> &b) { return a->text == b->text; });
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(QList<int>)
 
 class TestKeyedListModel : public QObject
 {
@@ -331,6 +347,68 @@ private Q_SLOTS:
         QCOMPARE(keys(model->rows()), keys(expected));
         QCOMPARE(model->rows(), expected);
         QCOMPARE(model->rowCount(), expected.size());
+    }
+
+    // A list read again replaces the one the rows point at: every row then
+    // points at the new list's record, the rows whose card did not change
+    // too (a tap reads the newest record), and the old list is let go,
+    // whichever way the rows were brought in line.
+    void rowsPointAtTheNewestList_data()
+    {
+        QTest::addColumn<int>("before");      // rows of the first read
+        QTest::addColumn<QList<int>>("next"); // positions in the second
+        QTest::addColumn<int>("edited");      // a row whose card changes, or -1
+
+        QList<int> all(12);
+        std::iota(all.begin(), all.end(), 0);
+        QTest::newRow("the same rows") << 12 << all << -1;
+        QTest::newRow("one card changed") << 12 << all << 4;
+        QList<int> oneGone = all;
+        oneGone.removeAt(3);
+        QTest::newRow("one row gone") << 12 << oneGone << -1;
+        QTest::newRow("one row new") << 11 << all << -1;
+        QList<int> reversed = all;
+        std::reverse(reversed.begin(), reversed.end());
+        QTest::newRow("reversed") << 12 << reversed << -1;
+        QTest::newRow("a search typed") << 12 << QList<int>{1, 3, 5, 7, 9} << -1;
+    }
+
+    void rowsPointAtTheNewestList()
+    {
+        QFETCH(int, before);
+        QFETCH(QList<int>, next);
+        QFETCH(int, edited);
+        auto model = makeRefModel();
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        std::weak_ptr<const Row> firstRead;
+        {
+            const Rows read = numbered(before);
+            const QList<RecordRef<Row>> shown = records::refs(read);
+            firstRead = shown.first();
+            model->apply(shown);
+        }
+        QVERIFY(!firstRead.expired()); // the rows hold it
+
+        // The list read again: the same rows with a new note, one card edited.
+        const Rows reread = numbered(12);
+        Rows picked;
+        for (int at : std::as_const(next)) {
+            Row row = reread.at(at);
+            row.note = QStringLiteral("read again");
+            if (at == edited)
+                row.text = QStringLiteral("edited");
+            picked.append(row);
+        }
+        const QList<RecordRef<Row>> nextRefs = records::refs(picked);
+        model->apply(nextRefs);
+
+        QCOMPARE(model->rowCount(), nextRefs.size());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QVERIFY2(model->at(row).get() == nextRefs.at(row).get(), qPrintable(model->at(row)->id));
+            QCOMPARE(model->at(row)->note, QStringLiteral("read again"));
+            QCOMPARE(model->data(model->index(row)).toString(), picked.at(row).text);
+        }
+        QVERIFY(firstRead.expired());
     }
 };
 

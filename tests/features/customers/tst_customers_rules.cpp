@@ -324,10 +324,10 @@ private slots:
     {
         const QList<Invoice> all{invoice("u", "unpaid", 5000, 0), invoice("p", "partial", 5000, 2000),
                                  invoice("d", "paid", 1000, 1000), invoice("v", "voided", 0, 0)};
-        const auto ids = [](const QList<Invoice> &list) {
+        const auto ids = [](const QList<RecordRef<Invoice>> &list) {
             QStringList out;
-            for (const Invoice &i : list)
-                out << i.id;
+            for (const RecordRef<Invoice> &i : list)
+                out << i->id;
             return out;
         };
         QCOMPARE(ids(invoicerules::visible(all, "all")), (QStringList{"u", "p", "d"}));

@@ -313,12 +313,12 @@ private slots:
         serial.isSerialized = true;
         InventoryItem raw = detailItem(QStringLiteral("r"), QStringLiteral("Flour"));
         raw.isRawMaterial = true;
-        const QList<InventoryItem> items = stockcount::countable(
+        const QList<RecordRef<InventoryItem>> items = stockcount::countable(
             {detailItem(QStringLiteral("c"), QStringLiteral("apple")), serial, raw,
              detailItem(QStringLiteral("a"), QStringLiteral("Rice")), detailItem(QStringLiteral("b"), QStringLiteral("Beans"))});
         QStringList names;
-        for (const InventoryItem &i : items)
-            names << i.name;
+        for (const RecordRef<InventoryItem> &i : items)
+            names << i->name;
         QCOMPARE(names, (QStringList{QStringLiteral("Beans"), QStringLiteral("Rice"), QStringLiteral("apple")}));
         QCOMPARE(stockcount::shown(items, QStringLiteral("RI")).size(), 1);
 

@@ -58,7 +58,7 @@ QStringList namesOf(const QList<stockrules::ProductRow> &rows, const stockrules:
     QStringList out;
     for (const stockrules::ProductRow &row : rows) {
         if (stockrules::isVisible(row, filters))
-            out << row.item.name;
+            out << row.item->name;
     }
     return out;
 }
@@ -537,13 +537,19 @@ private slots:
                                    product(QStringLiteral("3"), QStringLiteral("Akara"), -1),
                                    product(QStringLiteral("4"), QStringLiteral("Flour"), 0)};
         items[3].isRawMaterial = true;
-        QList<InventoryItem> rows = stockrules::tableRows(items, QString());
+        const auto records = [](const QList<RecordRef<InventoryItem>> &refs) {
+            QList<InventoryItem> out;
+            for (const RecordRef<InventoryItem> &ref : refs)
+                out << *ref;
+            return out;
+        };
+        QList<InventoryItem> rows = records(stockrules::tableRows(items, QString()));
         QStringList names;
         for (const InventoryItem &item : rows)
             names << item.name;
         QCOMPARE(names, (QStringList{QStringLiteral("Akara"), QStringLiteral("Zobo"), QStringLiteral("beans")}));
         QCOMPARE(stockrules::tableSummary(rows), QStringLiteral("3 products · 1 out of stock · 1 low stock"));
-        rows = stockrules::tableRows(items, QStringLiteral("ZO"));
+        rows = records(stockrules::tableRows(items, QStringLiteral("ZO")));
         QCOMPARE(stockrules::tableSummary(rows), QStringLiteral("1 product · 0 out of stock · 1 low stock"));
         QVERIFY(stockrules::tableRows(items, QStringLiteral("flour")).isEmpty());
     }

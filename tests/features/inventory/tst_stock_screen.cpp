@@ -108,7 +108,7 @@ QStringList shownNames(const StockScreen &screen)
 {
     QStringList out;
     for (const stockrules::ProductRow &row : screen.shownProducts())
-        out << row.item.name;
+        out << row.item->name;
     return out;
 }
 
@@ -313,7 +313,7 @@ private slots:
         const auto maltShows36 = [&screen] {
             const QList<stockrules::ProductRow> rows = screen.shownProducts();
             return std::any_of(rows.begin(), rows.end(), [](const stockrules::ProductRow &row) {
-                return row.item.name == QStringLiteral("Malt") && row.item.qty == 36;
+                return row.item->name == QStringLiteral("Malt") && row.item->qty == 36;
             });
         };
         QTRY_VERIFY_WITH_TIMEOUT(maltShows36(), 15000);
@@ -566,10 +566,10 @@ private slots:
         QTRY_VERIFY(readDone(screen.reader()));
         std::optional<stockrules::ProductRow> shown;
         for (const stockrules::ProductRow &row : screen.shownProducts())
-            if (row.item.id == salerows::kPhone)
+            if (row.item->id == salerows::kPhone)
                 shown = row;
         QVERIFY(shown);
-        QCOMPARE(shown->item.qty, qty);
+        QCOMPARE(shown->item->qty, qty);
         QCOMPARE(stockrules::statusText(*shown) == QStringLiteral("🔴 Out of stock"), out);
         // The item's own figure stays every unit it holds.
         QCOMPARE(stockrows::itemQty(s.f, salerows::kPhone), 3);
@@ -590,7 +590,7 @@ private slots:
         const auto rows = [](const StockScreen &screen) {
             QStringList out;
             for (const stockrules::ProductRow &row : screen.shownProducts())
-                out << row.item.name + QLatin1Char(' ') + QString::number(row.item.qty) + QLatin1Char(' ')
+                out << row.item->name + QLatin1Char(' ') + QString::number(row.item->qty) + QLatin1Char(' ')
                            + stockrules::statusText(row);
             return out;
         };

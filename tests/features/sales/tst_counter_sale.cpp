@@ -331,11 +331,11 @@ private Q_SLOTS:
         QCOMPARE(CounterSaleCart::categories(inStock), QStringList({"All", "Food", "Swallow"}));
         const auto all = CounterSaleCart::shown(inStock, QStringLiteral("All"), QString());
         QCOMPARE(all.size(), 2);
-        QCOMPARE(all.first().name, QStringLiteral("Amala")); // plain character order
+        QCOMPARE(all.first()->name, QStringLiteral("Amala")); // plain character order
         QCOMPARE(CounterSaleCart::shown(inStock, QStringLiteral("All"), QStringLiteral("BEA")).size(), 1);
-        QVERIFY(CounterSaleCart::byBarcode(inStock, QStringLiteral("111")));
-        QVERIFY(!CounterSaleCart::byBarcode(inStock, QStringLiteral("222"))); // out of stock
-        QVERIFY(!CounterSaleCart::byBarcode(inStock, QStringLiteral("11")));
+        QVERIFY(CounterSaleCart::byBarcode(items, QStringLiteral("111")));
+        QVERIFY(!CounterSaleCart::byBarcode(items, QStringLiteral("222"))); // out of stock
+        QVERIFY(!CounterSaleCart::byBarcode(items, QStringLiteral("11")));
     }
 
     void sellingFrom()
