@@ -35,28 +35,38 @@ TextPictureStyle::Counts TextPictureStyle::counts()
     return countsHere();
 }
 
-bool TextPictureStyle::holdsEmoji(QStringView text)
+bool TextPictureStyle::onlyEmoji(QStringView text)
 {
-    for (const QChar c : text) {
+    bool emoji = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, text[i + 1]);
+            if (code < 0x1F000 || code > 0x1FAFF)
+                return false;
+            emoji = true;
+            ++i;
+            continue;
+        }
         const char16_t u = c.unicode();
-        if (c.isSurrogate() || u == 0xFE0F || u == 0x20E3 || (u >= 0x2300 && u <= 0x23FF)
-            || (u >= 0x2600 && u <= 0x27BF) || (u >= 0x2B00 && u <= 0x2BFF))
-            return true;
+        if (!(c.isSpace() || u == 0xFE0E || u == 0xFE0F || u == 0x200D || u == 0x20E3))
+            return false;
     }
-    return false;
+    return emoji;
 }
 
 void TextPictureStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette,
                                     bool enabled, const QString &text, QPalette::ColorRole textRole) const
 {
     const auto direct = [&] { QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole); };
-    // A picture stands for the text only where it is drawn the same: a
-    // whole-pixel shift, drawn over what is there, clipped to its box, and
-    // enabled (a disabled text may be etched or dithered on the painter's
-    // background).
+    // A picture stands for the text only where it is drawn the same: colour
+    // emoji alone (other text is blended with the colour under it, which a
+    // picture cannot know), a whole-pixel shift, drawn over what is there,
+    // clipped to its box, and enabled (a disabled text may be etched or
+    // dithered on the painter's background).
     if (!painter || !painter->device() || text.isEmpty() || rect.isEmpty() || !enabled
         || (flags & Qt::TextDontClip) || painter->transform().type() > QTransform::TxTranslate
-        || painter->compositionMode() != QPainter::CompositionMode_SourceOver || !holdsEmoji(text)) {
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver || !onlyEmoji(text)) {
         direct();
         return;
     }
@@ -73,13 +83,13 @@ void TextPictureStyle::drawItemText(QPainter *painter, const QRect &rect, int fl
     QPaintDevice *device = painter->device();
     const qreal ratio = device->devicePixelRatio();
     const QFont font = painter->font();
-    const QString key = QStringLiteral("tovra.text\x1f") % text % QChar(0x1f) % QString::number(rect.width())
-                        % QLatin1Char('x') % QString::number(rect.height()) % QChar(0x1f) % QString::number(flags)
-                        % QChar(0x1f) % font.key() % QChar(0x1f) % QString::number(brush.color().rgba(), 16)
-                        % QChar(0x1f) % QString::number(ratio) % QChar(0x1f)
-                        % QString::number(int(painter->layoutDirection())) % QChar(0x1f)
-                        % QString::number(int(painter->renderHints())) % QChar(0x1f)
-                        % QString::number(device->logicalDpiY());
+    const QChar gap(0x1f);
+    const QString key = QStringLiteral("tovra.text") % gap % text % gap % QString::number(rect.width())
+                        % QLatin1Char('x') % QString::number(rect.height()) % gap % QString::number(flags) % gap
+                        % font.key() % gap % font.families().join(QLatin1Char(',')) % gap
+                        % QString::number(brush.color().rgba(), 16) % gap % QString::number(ratio) % gap
+                        % QString::number(int(painter->layoutDirection())) % gap
+                        % QString::number(int(painter->renderHints())) % gap % QString::number(device->logicalDpiY());
     QPixmap picture;
     if (QPixmapCache::find(key, &picture)) {
         ++countsHere().reused;

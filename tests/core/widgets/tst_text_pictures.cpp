@@ -1,6 +1,6 @@
-// Captions holding an emoji are drawn from pictures kept between paints
-// (theme::TextPictureStyle): each picture must be the one the text would
-// draw with what the painter has now.
+// Captions of colour emoji alone are drawn from pictures kept between
+// paints (theme::TextPictureStyle): each picture must be the one the text
+// would draw with what the painter has now.
 
 #include "core/theme/text_picture_style.h"
 #include "core/theme/theme.h"
@@ -52,7 +52,7 @@ QImage draw(const QStyle &style, const TextDrawing &drawing)
     return image;
 }
 
-const QString kEmojiText = QStringLiteral("💰 Sell");
+const QString kEmojiText = QStringLiteral("💰");
 
 } // namespace
 
@@ -75,9 +75,10 @@ private slots:
 
     void init() { QPixmapCache::clear(); }
 
-    // A text drawn once with one look and then with another shows the
-    // second look, as the plain style draws it, whatever the two differ in;
-    // the picture of the first is reused when it is drawn again.
+    // A caption drawn once with one look and then with another shows the
+    // second look as the plain style draws it, whatever the two differ in:
+    // the second is a picture of its own; the first is reused when it is
+    // drawn again.
     void aPictureIsTheTextsForWhatThePainterHolds_data()
     {
         QTest::addColumn<TextDrawing>("first");
@@ -99,7 +100,7 @@ private slots:
         other.flags = Qt::AlignLeft | Qt::AlignVCenter;
         QTest::newRow("alignment") << base << other;
         other = base;
-        other.text = QStringLiteral("💳 Sell");
+        other.text = QStringLiteral("💳 📦");
         QTest::newRow("text") << base << other;
     }
     void aPictureIsTheTextsForWhatThePainterHolds()
@@ -107,34 +108,37 @@ private slots:
         QFETCH(TextDrawing, first);
         QFETCH(TextDrawing, second);
         const QImage firstDrawn = draw(*m_style, first);
-        QVERIFY(pictures::largestDifference(firstDrawn, draw(*m_plain, first)) <= 2);
+        QCOMPARE(pictures::largestDifference(firstDrawn, draw(*m_plain, first)), 0);
         const theme::TextPictureStyle::Counts before = theme::TextPictureStyle::counts();
         const QImage secondDrawn = draw(*m_style, second);
         QCOMPARE(theme::TextPictureStyle::counts().made, before.made + 1);
-        const QImage secondPlain = draw(*m_plain, second);
-        QVERIFY2(pictures::largestDifference(secondDrawn, secondPlain) <= 2, "the first picture stood for the second text");
-        QVERIFY(pictures::largestDifference(secondDrawn, firstDrawn) > 2);
+        QCOMPARE(pictures::largestDifference(secondDrawn, draw(*m_plain, second)), 0);
 
         const QImage firstAgain = draw(*m_style, first);
         QCOMPARE(theme::TextPictureStyle::counts().reused, before.reused + 1);
         QCOMPARE(firstAgain, firstDrawn);
     }
 
-    // Text without an emoji, and a disabled one, are drawn as they are.
+    // Letters, emoji among letters and a disabled caption are drawn in
+    // place, as the plain style draws them.
     void otherTextIsDrawnInPlace()
     {
         const theme::TextPictureStyle::Counts before = theme::TextPictureStyle::counts();
-        const QImage plain = draw(*m_style, TextDrawing{QStringLiteral("Record Sale")});
-        QCOMPARE(plain, draw(*m_plain, TextDrawing{QStringLiteral("Record Sale")}));
+        for (const QString &text : {QStringLiteral("Record Sale"), QStringLiteral("💰 Sell"), QStringLiteral("☰")}) {
+            const TextDrawing drawing{text};
+            QCOMPARE(draw(*m_style, drawing), draw(*m_plain, drawing));
+        }
         QCOMPARE(theme::TextPictureStyle::counts().made, before.made);
         QCOMPARE(theme::TextPictureStyle::counts().reused, before.reused);
-        QVERIFY(theme::TextPictureStyle::holdsEmoji(QStringLiteral("✂️ Services")));
-        QVERIFY(theme::TextPictureStyle::holdsEmoji(kEmojiText));
-        QVERIFY(!theme::TextPictureStyle::holdsEmoji(QStringLiteral("₦12,500 — 3 items")));
+        QVERIFY(theme::TextPictureStyle::onlyEmoji(QStringLiteral("🏠")));
+        QVERIFY(theme::TextPictureStyle::onlyEmoji(QStringLiteral("👩‍🍳 🎙️")));
+        QVERIFY(!theme::TextPictureStyle::onlyEmoji(QStringLiteral("📤\nExpense")));
+        QVERIFY(!theme::TextPictureStyle::onlyEmoji(QStringLiteral("✂️")));
+        QVERIFY(!theme::TextPictureStyle::onlyEmoji(QStringLiteral(" ")));
     }
 
-    // A styled label of the application paints its emoji text from a
-    // picture after the first paint, and a new colour gives a new picture.
+    // A styled label of the application paints its emoji from a picture
+    // after the first paint, and a new font size gives a new picture.
     void aStyledLabelReusesItsPicture()
     {
         QLabel label(kEmojiText);
@@ -147,10 +151,10 @@ private slots:
         QCOMPARE(theme::TextPictureStyle::counts().reused, before.reused + 1);
         QCOMPARE(again, first);
 
-        label.setStyleSheet(QStringLiteral("QLabel { color: #EF4444; font-size: 20px; }"));
-        const QImage red = label.grab().toImage();
+        label.setStyleSheet(QStringLiteral("QLabel { color: #1E1B4B; font-size: 28px; }"));
+        const QImage larger = label.grab().toImage();
         QCOMPARE(theme::TextPictureStyle::counts().made, before.made + 2);
-        QVERIFY(red != first);
+        QVERIFY(larger != first);
     }
 };
 
