@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDriver>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -423,6 +424,11 @@ private Q_SLOTS:
     // and looks as Qt's own effect draws it, again after a resize.
     void theBarsKeptShadowLooksAsQtsEffect()
     {
+        // The sheet makes the bar opaque white, as in the application.
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QVERIFY(app);
+        theme::apply(*app);
+        const auto plainSheet = qScopeGuard([app] { app->setStyleSheet(QString()); });
         ShellFixture s;
         AppShell &shell = s.showShell(480, 800);
         auto *bar = shell.findChild<QWidget *>(QStringLiteral("tabBar"));
