@@ -20,8 +20,11 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -29,6 +32,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -46,6 +50,93 @@ void setSelected(QWidget *widget, bool on)
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
 }
+
+// The bottom bar's shadow, made once for the bar's place, size and pixel
+// ratio. Qt's own effect draws the bar into a picture and blurs it again at
+// every paint of anything the shadow touches (each change of the page above
+// it); the bar is opaque (white), so its shadow is the same until it moves
+// or is resized. The bar itself is drawn as any widget. A bar found not
+// opaque is drawn by Qt's effect as before.
+class KeptDropShadow final : public QGraphicsDropShadowEffect
+{
+public:
+    explicit KeptDropShadow(QObject *parent) : QGraphicsDropShadowEffect(parent)
+    {
+        const auto forget = [this] { m_bar = QRect(); };
+        connect(this, &QGraphicsDropShadowEffect::blurRadiusChanged, this, forget);
+        connect(this, &QGraphicsDropShadowEffect::offsetChanged, this, forget);
+        connect(this, &QGraphicsDropShadowEffect::colorChanged, this, forget);
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        const QRect bar = sourceBoundingRect(Qt::DeviceCoordinates).toAlignedRect();
+        const qreal ratio = painter->device()->devicePixelRatio();
+        if (bar != m_bar || ratio != m_ratio)
+            make(bar, ratio);
+        if (m_shadow.isNull()) {
+            QGraphicsDropShadowEffect::draw(painter);
+            return;
+        }
+        const QTransform kept = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(m_at, m_shadow);
+        painter->setWorldTransform(kept);
+        drawSource(painter);
+    }
+
+private:
+    // The shadow alone, as Qt's effect draws it around the bar, with the
+    // bar's own box left clear.
+    void make(const QRect &bar, qreal ratio)
+    {
+        m_bar = bar;
+        m_ratio = ratio;
+        m_shadow = QImage();
+        QPoint at;
+        const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, PadToEffectiveBoundingRect);
+        if (source.isNull())
+            return;
+        const QImage look = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QRect own((bar.topLeft() - at) * ratio, bar.size() * ratio);
+        if (!look.rect().contains(own))
+            return;
+        for (int y = own.top(); y <= own.bottom(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(look.constScanLine(y));
+            for (int x = own.left(); x <= own.right(); ++x) {
+                if (qAlpha(line[x]) != 255)
+                    return;
+            }
+        }
+        // Qt's effect draws in device coordinates: a canvas from the
+        // device's origin (what lies left of or above it is never seen).
+        const QSize pixels = source.size();
+        QImage canvas(QSize(std::max(1, int(at.x() * ratio) + pixels.width()),
+                            std::max(1, int(at.y() * ratio) + pixels.height())),
+                      QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter onCanvas(&canvas);
+            QGraphicsDropShadowEffect::draw(&onCanvas);
+        }
+        QImage shadow = canvas.copy(QRect(at * ratio, pixels));
+        {
+            QPainter clear(&shadow);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            clear.fillRect(own, Qt::transparent);
+        }
+        shadow.setDevicePixelRatio(ratio);
+        m_shadow = shadow;
+        m_at = at;
+    }
+
+    QRect m_bar;
+    qreal m_ratio = 0;
+    QImage m_shadow;
+    QPoint m_at;
+};
 
 } // namespace
 
@@ -82,7 +173,7 @@ AppShell::AppShell(BranchFactory factory, AppStateNotifier &state, std::function
     m_bottomBar->setObjectName(QStringLiteral("tabBar"));
     m_bottomBar->setAttribute(Qt::WA_StyledBackground);
     m_bottomBar->setFixedHeight(theme::tabBarHeight);
-    auto *shadow = new QGraphicsDropShadowEffect(m_bottomBar);
+    auto *shadow = new KeptDropShadow(m_bottomBar);
     shadow->setBlurRadius(theme::tabBarElevation * 2);
     shadow->setOffset(0, -1);
     shadow->setColor(QColor::fromRgba(theme::tabBarShadow));

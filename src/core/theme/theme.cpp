@@ -1,5 +1,7 @@
 #include "core/theme/theme.h"
 
+#include "core/theme/text_picture_style.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -448,6 +450,16 @@ void apply(QApplication &app)
         auto *wheel = new WheelNeedsFocus(marker);
         app.installEventFilter(wheel);
         app.installEventFilter(new EnterPressesFocusedButton(marker));
+    }
+
+    // Under the style sheet, the platform's style with captions holding
+    // an emoji drawn from pictures made once (text_picture_style.h); set
+    // before the palette, which a new style may reset, and the sheet, whose
+    // style takes it as its base.
+    static QPointer<TextPictureStyle> pictureStyle;
+    if (!pictureStyle) {
+        pictureStyle = new TextPictureStyle(QApplication::style()->name());
+        app.setStyle(pictureStyle);
     }
 
     QFont font = app.font();

@@ -7,6 +7,7 @@
 #include "core/widgets/reconnect_dialog.h"
 #include "core/widgets/tovra_toast.h"
 #include "support/account_rows.h"
+#include "support/picture_compare.h"
 #include "support/record_rows.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
@@ -15,10 +16,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsDropShadowEffect>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDriver>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -414,6 +418,37 @@ private Q_SLOTS:
         QCOMPARE(*answer, reconnected);
         ToastHost *host = ToastHost::forWindow(&shell);
         QCOMPARE(host->currentMessage(), reconnected ? reconnect::successText() : reconnect::failureText());
+    }
+
+    // The bottom bar's shadow is made once for the bar's size and place,
+    // and looks as Qt's own effect draws it, again after a resize.
+    void theBarsKeptShadowLooksAsQtsEffect()
+    {
+        // The sheet makes the bar opaque white, as in the application.
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QVERIFY(app);
+        theme::apply(*app);
+        const auto plainSheet = qScopeGuard([app] { app->setStyleSheet(QString()); });
+        ShellFixture s;
+        AppShell &shell = s.showShell(480, 800);
+        auto *bar = shell.findChild<QWidget *>(QStringLiteral("tabBar"));
+        QVERIFY(bar && bar->isVisible());
+        auto *kept = qobject_cast<QGraphicsDropShadowEffect *>(bar->graphicsEffect());
+        QVERIFY(kept);
+        const auto picture = [&shell] { return shell.grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+        const QImage keptTall = picture();
+        QCOMPARE(picture(), keptTall);
+        shell.resize(640, 700);
+        const QImage keptWide = picture();
+
+        auto *plain = new QGraphicsDropShadowEffect;
+        plain->setBlurRadius(kept->blurRadius());
+        plain->setOffset(kept->offset());
+        plain->setColor(kept->color());
+        bar->setGraphicsEffect(plain);
+        QVERIFY(pictures::largestDifference(picture(), keptWide) <= 1);
+        shell.resize(480, 800);
+        QVERIFY(pictures::largestDifference(picture(), keptTall) <= 1);
     }
 
     // Offscreen pictures of the shell at the window's sizes and below 800.
