@@ -1595,9 +1595,19 @@ void SharedData::readChangedAhead()
                 batches->setChangeCheck(changeCheck());
                 batchesAt = awaitWithFollowers(*batches);
             }
-            if (itemsAt || batchesAt)
-                readStockAhead(itemsAt, batchesAt, m_store.changeCounter(), *bizId, m_effectiveLocation,
-                               std::move(warehouses));
+            // As at sign-in, the read starts on the next turn, so its answer
+            // never comes within this refresh however soon a worker is done.
+            const quint64 readAt = m_store.changeCounter();
+            QMetaObject::invokeMethod(
+                this,
+                [this, itemsAt, batchesAt, readAt, bizId = *bizId, location = m_effectiveLocation,
+                 warehouses = std::move(warehouses)]() mutable {
+                    if (awaits(m_lists->made[Lists::inventory], itemsAt)
+                        || awaits(m_lists->made[Lists::allBatches], batchesAt))
+                        readStockAhead(itemsAt, batchesAt, readAt, std::move(bizId), std::move(location),
+                                       std::move(warehouses));
+                },
+                Qt::QueuedConnection);
         }
     }
     SharedList *customers = m_lists->made[Lists::customers].get();
@@ -1605,7 +1615,14 @@ void SharedData::readChangedAhead()
         && readAgainAhead(m_store, customers->tables(), customers->loadedAt(), 0)) {
         customers->setChangeCheck(changeCheck());
         const quint64 customersAt = awaitWithFollowers(*customers);
-        readCustomersAhead(customersAt, m_store.changeCounter(), *bizId);
+        const quint64 readAt = m_store.changeCounter();
+        QMetaObject::invokeMethod(
+            this,
+            [this, customersAt, readAt, bizId = *bizId]() mutable {
+                if (awaits(m_lists->made[Lists::customers], customersAt))
+                    readCustomersAhead(customersAt, readAt, std::move(bizId));
+            },
+            Qt::QueuedConnection);
     }
 }
 
