@@ -12,11 +12,15 @@
 // still waiting for the retry queue. Beside it, the same rows written bare
 // (the SQLite C API, prepared statements, one transaction) on a copy of the
 // same file, before and after ours. The run checks its work: the rows
-// stored on both sides. See bench/README.md.
+// stored on both sides. With TOVRA_BENCH_TURNS=<ms>, the turns of the
+// interface thread that took that long or more, from the tap until the last
+// push was answered, are printed after the run (turn_trace.h). See
+// bench/README.md.
 
 #include "screen_timing.h"
 #include "seed.h"
 #include "store_side.h"
+#include "turn_trace.h"
 #include "year_app.h"
 
 #include "core/providers/app_state.h"
@@ -51,6 +55,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -274,6 +279,7 @@ struct Bench : YearApp
         StallWatch watch;
         const double cpuStart = threadMs();
         wall.start();
+        TracingApplication::instance()->startTracing();
         screen.confirmImport();
         // A slow import is measured, not given up on. The count the screen
         // shows is looked at on every turn: each new text is a move.
@@ -305,6 +311,7 @@ struct Bench : YearApp
         const double pushCpu = threadMs() - pushCpuStart;
         pushWatch.stop();
         const double tapToPushesMs = importMs + pushMs;
+        const std::vector<TracingApplication::Turn> turns = TracingApplication::instance()->stopTracing();
 
         const qint64 items = countOn(file, "SELECT COUNT(*) FROM inventory") - itemsBefore;
         const qint64 batches = countOn(file, "SELECT COUNT(*) FROM inventory_batches") - batchesBefore;
@@ -377,6 +384,11 @@ struct Bench : YearApp
                     "(goal %d), %lld sent more than once\n",
                     pushesSent, qint64(sendsOfRow.size()), firstSendDelivered, 2 * kRows, rowsSentAgain);
         std::printf("  new rows left for the retry queue: %lld of %d (goal 0)\n", waiting, 2 * kRows);
+        if (TracingApplication::tracing()) {
+            std::printf("  turns of %d ms or more, the tap to the last push (the import ended at %.0f ms):\n",
+                        qEnvironmentVariableIntValue("TOVRA_BENCH_TURNS"), importMs);
+            TracingApplication::printTurns(turns);
+        }
         std::fflush(stdout);
     }
 };
@@ -385,7 +397,7 @@ struct Bench : YearApp
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     try {
         registerAreaStyles();
         theme::apply(app);

@@ -16,6 +16,8 @@
 // live heap) and the peak of the whole visit, and counts the screens shown. The
 // year's file is made beforehand by another process (this program with
 // "seed <file>"), so the figures are what the application holds.
+// With TOVRA_BENCH_TURNS=<ms>, each sign-in's turns of the interface thread
+// that took that long or more are printed after it (turn_trace.h).
 // See bench/README.md.
 
 #include "seed.h"
@@ -39,6 +41,7 @@
 #include "shared/utils/date_time.h"
 
 #include "screen_timing.h"
+#include "turn_trace.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -46,11 +49,9 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMetaEnum>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -80,85 +81,6 @@ double heapInUseMiB()
 #else
     return 0;
 #endif
-}
-
-// With TOVRA_BENCH_TURNS=<ms>: during each sign-in, every event of the
-// interface thread that took at least that long to handle is printed after
-// the run, in order, with when it began (ms after the tap), how long it
-// took, and its receiver (class, object name, and the nearest named
-// widget above it) and type, so a stall can be traced to what made it.
-class TracingApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    struct Turn
-    {
-        double atMs = 0;
-        double tookMs = 0;
-        QString what;
-    };
-
-    void startTracing()
-    {
-        m_turns.clear();
-        m_clock.start();
-        m_tracing = m_thresholdMs > 0;
-    }
-    std::vector<Turn> stopTracing()
-    {
-        m_tracing = false;
-        return std::move(m_turns);
-    }
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!m_tracing || m_depth > 0 || QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        const QString what = describe(receiver, event);
-        const qint64 began = m_clock.nsecsElapsed();
-        ++m_depth;
-        bool handled = false;
-        try {
-            handled = QApplication::notify(receiver, event);
-        } catch (...) {
-            --m_depth;
-            throw;
-        }
-        --m_depth;
-        const double took = double(m_clock.nsecsElapsed() - began) / 1e6;
-        if (took >= m_thresholdMs)
-            m_turns.push_back({double(began) / 1e6, took, what});
-        return handled;
-    }
-
-private:
-    static QString describe(QObject *receiver, QEvent *event)
-    {
-        QString out = QString::fromLatin1(receiver->metaObject()->className());
-        if (!receiver->objectName().isEmpty())
-            out += QLatin1Char('#') + receiver->objectName();
-        for (QObject *up = receiver->parent(); up; up = up->parent()) {
-            if (!up->objectName().isEmpty()) {
-                out += QStringLiteral(" in %1#%2").arg(QString::fromLatin1(up->metaObject()->className()),
-                                                        up->objectName());
-                break;
-            }
-        }
-        const char *type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
-        return out + QStringLiteral(" (%1)").arg(type ? QString::fromLatin1(type) : QString::number(event->type()));
-    }
-
-    double m_thresholdMs = qEnvironmentVariableIntValue("TOVRA_BENCH_TURNS");
-    bool m_tracing = false;
-    int m_depth = 0;
-    QElapsedTimer m_clock;
-    std::vector<Turn> m_turns;
-};
-
-TracingApplication *tracer()
-{
-    return static_cast<TracingApplication *>(QCoreApplication::instance());
 }
 
 template<typename T = QWidget>
@@ -326,7 +248,7 @@ struct SignInBench
         QElapsedTimer wall;
         wall.start();
         const double cpu = threadMs();
-        tracer()->startTracing();
+        TracingApplication::instance()->startTracing();
         tap(last, "no last key");
         waitUntil([&] { return homeShown(*window); });
         settle();
@@ -337,9 +259,8 @@ struct SignInBench
         run.cpu = threadMs() - cpu;
         run.wall = double(wall.nsecsElapsed()) / 1e6;
         stalls.stop();
-        for (const TracingApplication::Turn &turn : tracer()->stopTracing())
-            std::printf("    at %7.1f ms: %6.1f ms  %s\n", turn.atMs, turn.tookMs, turn.what.toUtf8().constData());
-        if (qEnvironmentVariableIntValue("TOVRA_BENCH_TURNS") > 0)
+        TracingApplication::printTurns(TracingApplication::instance()->stopTracing());
+        if (TracingApplication::tracing())
             std::printf("    the frame drawn at the end: %.1f ms\n", grabMs);
         run.longestStall = double(stalls.longestMs);
         check(!frame.isNull(), "no frame of the home");

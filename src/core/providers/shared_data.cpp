@@ -133,6 +133,8 @@ struct SharedData::Lists
     std::map<QString, std::unique_ptr<SharedList>> menuBatches;
     // The areas' own lists, by key (areaList).
     std::map<QString, std::unique_ptr<SharedList>> areaLists;
+    // The lists made from others, by the list each follows (followRows).
+    std::multimap<const SharedList *, SharedList *> followers;
 };
 
 namespace {
@@ -277,13 +279,22 @@ private:
     bool m_inputReadWhole = false;
 };
 
+// The lists made from each list, by the list they follow.
+using Followers = std::multimap<const SharedList *, SharedList *>;
+
 // Lets `list` follow `input`: a patch of the input passes its touched ids
 // on and marks only rows out of date, anything else marks the whole list.
+// While both wait for the input's value read elsewhere, the input's news
+// that it waits changes nothing: the list hears when the value comes, or
+// when it does not.
 template<typename T, typename U>
-void followRows(RowPatchedList<T> &list, AsyncList<QList<U>> &input)
+void followRows(RowPatchedList<T> &list, AsyncList<QList<U>> &input, Followers &followers)
 {
+    followers.emplace(&input, &list);
     auto *patched = dynamic_cast<RowPatchedList<U> *>(&input);
     QObject::connect(&input, &SharedValue::changed, &list, [&list, &input, patched] {
+        if (input.arriving() && list.arriving())
+            return;
         if (patched && input.status() == LoadStatus::loaded && patched->lastTouched()) {
             list.pendingInputs().unite(*patched->lastTouched());
             list.invalidateRows();
@@ -627,6 +638,23 @@ bool SharedData::changedSince(const QStringList &tables, quint64 generation) con
                        [this, generation](const QString &table) { return m_store.tableGeneration(table) > generation; });
 }
 
+std::function<bool(const QStringList &, quint64)> SharedData::changeCheck() const
+{
+    return [this](const QStringList &tables, quint64 since) { return changedSince(tables, since); };
+}
+
+QSet<QString> SharedData::warehousesLeftOut()
+{
+    QSet<QString> warehouses;
+    if (!m_effectiveLocation) {
+        for (const Location &location : allLocationsProvider().value()) {
+            if (location.isWarehouse())
+                warehouses.insert(location.id);
+        }
+    }
+    return warehouses;
+}
+
 // ---------------------------------------------------------------------------
 // The lists
 // ---------------------------------------------------------------------------
@@ -685,14 +713,7 @@ SharedRecords<InventoryBatch> &SharedData::allBatchesProvider()
         // locations, stock held in warehouses is left out, also that of
         // inactive ones; batches without a location stay.
         const auto keepInScope = [this](QList<InventoryBatch> &batches) {
-            QSet<QString> warehouses;
-            if (!m_effectiveLocation) {
-                for (const Location &location : allLocationsProvider().value()) {
-                    if (location.isWarehouse())
-                        warehouses.insert(location.id);
-                }
-            }
-            batches = stockscope::inScope(std::move(batches), m_effectiveLocation, warehouses);
+            batches = stockscope::inScope(std::move(batches), m_effectiveLocation, warehousesLeftOut());
         };
         slot = std::make_unique<RowPatchedList<InventoryBatch>>(
             QStringLiteral("allBatches"),
@@ -1214,8 +1235,8 @@ SharedRecords<InventoryItem> &SharedData::scopedInventoryProvider()
             }
             return at == rows.size();
         });
-        followRows(*list, items);
-        followRows(*list, batches);
+        followRows(*list, items, m_lists->followers);
+        followRows(*list, batches, m_lists->followers);
         slot = std::move(list);
     }
     return static_cast<SharedRecords<InventoryItem> &>(*slot);
@@ -1240,7 +1261,7 @@ SharedRecords<InventoryItem> &SharedData::finishedProductsProvider()
             return patchNamed(rows, from, self->pendingInputs(), touched,
                               [](const InventoryItem &item) { return !item.isRawMaterial; });
         });
-        followRows(*list, scoped);
+        followRows(*list, scoped, m_lists->followers);
         slot = std::move(list);
     }
     return static_cast<SharedRecords<InventoryItem> &>(*slot);
@@ -1265,7 +1286,7 @@ SharedRecords<InventoryItem> &SharedData::rawMaterialsProvider()
             return patchNamed(rows, from, self->pendingInputs(), touched,
                               [](const InventoryItem &item) { return item.isRawMaterial; });
         });
-        followRows(*list, items);
+        followRows(*list, items, m_lists->followers);
         slot = std::move(list);
     }
     return static_cast<SharedRecords<InventoryItem> &>(*slot);
@@ -1341,7 +1362,7 @@ void SharedData::readAhead()
     // when read instead.
     if (!bizId || m_store.inTransaction())
         return;
-    const auto check = [this](const QStringList &tables, quint64 since) { return changedSince(tables, since); };
+    const auto check = changeCheck();
     auto &items = inventoryProvider();
     auto &batches = allBatchesProvider();
     auto &customers = customersProvider();
@@ -1350,13 +1371,7 @@ void SharedData::readAhead()
         // batches wait: a first read of them marks the batches out of date.
         auto &locations = allLocationsProvider();
         const bool firstRead = locations.isStale();
-        QSet<QString> warehouses;
-        if (!m_effectiveLocation) {
-            for (const Location &location : locations.value()) {
-                if (location.isWarehouse())
-                    warehouses.insert(location.id);
-            }
-        }
+        QSet<QString> warehouses = warehousesLeftOut();
         if (firstRead) {
             locations.setChangeCheck(check);
             locations.checkAtFirstRead();
@@ -1401,6 +1416,19 @@ void SharedData::readAhead()
 }
 
 namespace {
+
+// The slot's list when it was made, else none.
+template<typename V>
+AsyncList<V> *madeList(const std::unique_ptr<SharedList> &slot)
+{
+    return static_cast<AsyncList<V> *>(slot.get());
+}
+
+// The slot's list was made and waits for the value of `generation`.
+bool awaits(const std::unique_ptr<SharedList> &slot, quint64 generation)
+{
+    return slot && slot->awaits(generation);
+}
 
 // A list read ahead on a worker and handed on when it comes: `arrive` takes
 // what `read` gave with the change counter it was read at, `fail` hears that
@@ -1463,7 +1491,7 @@ QCoro::Task<void> SharedData::readStockAhead(quint64 itemsAt, quint64 batchesAt,
             co_return read;
         },
         [this, itemsAt, batchesAt](quint64 since, int reads) -> std::optional<quint64> {
-            if (!inventoryProvider().awaits(itemsAt) && !allBatchesProvider().awaits(batchesAt))
+            if (!awaits(m_lists->made[Lists::inventory], itemsAt) && !awaits(m_lists->made[Lists::allBatches], batchesAt))
                 return std::nullopt; // wanted sooner: read here already
             // The scope (its warehouses) was taken before the first read: once
             // the locations change, the lists look again themselves.
@@ -1472,22 +1500,30 @@ QCoro::Task<void> SharedData::readStockAhead(quint64 itemsAt, quint64 batchesAt,
                 return std::nullopt;
             return m_store.changeCounter();
         },
+        // Only the lists made so far take part: none is made here.
         [this, itemsAt, batchesAt](Stock read, quint64 since) {
+            auto *items = madeList<QList<InventoryItem>>(m_lists->made[Lists::inventory]);
+            auto *batches = madeList<QList<InventoryBatch>>(m_lists->made[Lists::allBatches]);
             // The batches first: the items' news makes the items in scope
             // count them.
-            allBatchesProvider().arrive(batchesAt, std::move(read.second), since);
-            inventoryProvider().arrive(itemsAt, std::move(read.first), since);
+            if (batches)
+                batches->arrive(batchesAt, std::move(read.second), since);
+            if (items)
+                items->arrive(itemsAt, std::move(read.first), since);
             // Neither came (both were wanted sooner): the items in scope
             // load when read.
-            if (scopedInventoryProvider().arriving() && !inventoryProvider().arriving()
-                && !allBatchesProvider().arriving())
-                scopedInventoryProvider().invalidate();
+            SharedList *scoped = m_lists->made[Lists::scopedInventory].get();
+            if (scoped && scoped->arriving() && !(items && items->arriving()) && !(batches && batches->arriving()))
+                scoped->invalidate();
         },
         [this, itemsAt, batchesAt] {
-            inventoryProvider().arrivalFailed(itemsAt);
-            allBatchesProvider().arrivalFailed(batchesAt);
-            if (scopedInventoryProvider().arriving())
-                scopedInventoryProvider().invalidate();
+            for (const Lists::Slot slot : {Lists::inventory, Lists::allBatches}) {
+                if (SharedList *list = m_lists->made[slot].get())
+                    list->arrivalFailed(slot == Lists::inventory ? itemsAt : batchesAt);
+            }
+            SharedList *scoped = m_lists->made[Lists::scopedInventory].get();
+            if (scoped && scoped->arriving())
+                scoped->invalidate();
         });
 }
 
@@ -1505,6 +1541,89 @@ QCoro::Task<void> SharedData::readCustomersAhead(quint64 customersAt, quint64 re
             customersProvider().arrive(customersAt, std::move(read), since);
         },
         [this, customersAt] { customersProvider().arrivalFailed(customersAt); });
+}
+
+quint64 SharedData::awaitWithFollowers(SharedList &list)
+{
+    // The lists made from it wait first: when it says it waits, none of
+    // them is current any more, and none reads it here to catch up.
+    const auto [first, last] = m_lists->followers.equal_range(&list);
+    for (auto it = first; it != last; ++it) {
+        SharedList *follower = it->second;
+        if (!follower->isStale() && !follower->arriving())
+            awaitWithFollowers(*follower);
+    }
+    return list.awaitArrival();
+}
+
+void SharedData::readChangedAhead()
+{
+    const std::optional<QString> bizId = businessId();
+    // A worker would not see the rows of a transaction still open here.
+    if (!bizId || m_store.inTransaction())
+        return;
+    // A list holding a value of the store whose tables were written since.
+    const auto written = [this](const std::unique_ptr<SharedList> &list) {
+        return list && !list->isStale() && !list->arriving() && list->status() == LoadStatus::loaded
+               && changedSince(list->tables(), list->loadedAt());
+    };
+    SharedList *items = m_lists->made[Lists::inventory].get();
+    SharedList *batches = m_lists->made[Lists::allBatches].get();
+    bool readItems = written(m_lists->made[Lists::inventory]);
+    bool readBatches = written(m_lists->made[Lists::allBatches]);
+    // A change of the locations changes the batches' scope: they read whole
+    // here, as before.
+    if (readBatches && m_store.tableGeneration(QStringLiteral("locations")) > batches->loadedAt())
+        readItems = readBatches = false;
+    if (readItems || readBatches) {
+        const quint64 since = std::min(readItems ? items->loadedAt() : batches->loadedAt(),
+                                       readBatches ? batches->loadedAt() : items->loadedAt());
+        if (readAgainAhead(m_store, stockTables(), since, 0)) {
+            // The scope's warehouses (a few rows) are read before anything
+            // waits: a first read of them marks the batches out of date.
+            QSet<QString> warehouses = warehousesLeftOut();
+            readBatches = readBatches && written(m_lists->made[Lists::allBatches]);
+            // The items and their batches are read together; whichever held
+            // a value waits for it, with the lists made from it.
+            quint64 itemsAt = 0;
+            quint64 batchesAt = 0;
+            if (readItems) {
+                items->setChangeCheck(changeCheck());
+                itemsAt = awaitWithFollowers(*items);
+            }
+            if (readBatches) {
+                batches->setChangeCheck(changeCheck());
+                batchesAt = awaitWithFollowers(*batches);
+            }
+            // As at sign-in, the read starts on the next turn, so its answer
+            // never comes within this refresh however soon a worker is done.
+            const quint64 readAt = m_store.changeCounter();
+            QMetaObject::invokeMethod(
+                this,
+                [this, itemsAt, batchesAt, readAt, bizId = *bizId, location = m_effectiveLocation,
+                 warehouses = std::move(warehouses)]() mutable {
+                    if (awaits(m_lists->made[Lists::inventory], itemsAt)
+                        || awaits(m_lists->made[Lists::allBatches], batchesAt))
+                        readStockAhead(itemsAt, batchesAt, readAt, std::move(bizId), std::move(location),
+                                       std::move(warehouses));
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    SharedList *customers = m_lists->made[Lists::customers].get();
+    if (written(m_lists->made[Lists::customers])
+        && readAgainAhead(m_store, customers->tables(), customers->loadedAt(), 0)) {
+        customers->setChangeCheck(changeCheck());
+        const quint64 customersAt = awaitWithFollowers(*customers);
+        const quint64 readAt = m_store.changeCounter();
+        QMetaObject::invokeMethod(
+            this,
+            [this, customersAt, readAt, bizId = *bizId]() mutable {
+                if (awaits(m_lists->made[Lists::customers], customersAt))
+                    readCustomersAhead(customersAt, readAt, std::move(bizId));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1539,6 +1658,10 @@ void SharedData::refreshChanged()
 
 void SharedData::refresh(bool rowsOnly)
 {
+    // What a patch would not take is read on workers; those lists wait and
+    // are left alone below.
+    if (rowsOnly)
+        readChangedAhead();
     const auto refreshIfChanged = [this, rowsOnly](SharedList *list) {
         if (!list || list->isStale() || list->arriving())
             return; // never read yet, or already marked: it loads on its next read; one on its way looks at its tables when it comes

@@ -257,6 +257,19 @@ private:
     // none for all locations.
     std::optional<QMap<QString, int>> unitsInScope(const QStringList *itemIds = nullptr);
     bool changedSince(const QStringList &tables, quint64 generation) const;
+    // changedSince, for a list that takes a value read elsewhere.
+    std::function<bool(const QStringList &, quint64)> changeCheck() const;
+    // The warehouses whose stock the location scope leaves out: every one
+    // for all locations, none with a location in scope.
+    QSet<QString> warehousesLeftOut();
+    // In the refresh step: a list read on a worker (the items with their
+    // batches, the customers) with more of its rows written since its load
+    // than it puts in place by itself is read again there, not read whole
+    // here; the lists made from it wait with it.
+    void readChangedAhead();
+    // Makes `list` wait for a value read elsewhere (returning the generation
+    // to arrive with), the lists made from it that hold a value first.
+    quint64 awaitWithFollowers(SharedList &list);
 
     AppDatabase &m_store;
     ApiClient &m_api;

@@ -28,6 +28,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -381,6 +382,31 @@ struct RunStatements
     sqlite3 *m_handle;
     QStringList texts;
 };
+
+// `items` new items (every third a raw material) with a batch of 2 each at
+// the branch, and `customers` new customers, written past the store's
+// operations in one statement each (as an import's or a pull's parts
+// write many rows); their ids and names carry `tag`.
+void writeMany(StoreFixture &f, const QString &tag, int items, int customers)
+{
+    const QString when = QStringLiteral("2025-03-01T08:00:00.000");
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ");
+    f.sql().exec(numbers
+                     + QStringLiteral("INSERT INTO inventory (id, biz_id, name, qty, is_raw_material, created_at, "
+                                      "updated_at) SELECT printf('item-%s-%03d', ?, i), ?, printf('%s %03d', ?, i), "
+                                      "2, i % 3 = 0, ?, ? FROM n"),
+                 {items, tag, f.bizId, tag, when, when});
+    f.sql().exec(numbers
+                     + QStringLiteral("INSERT INTO inventory_batches (id, item_id, location_id, qty, created_at, "
+                                      "updated_at) SELECT printf('b-%s-%03d', ?, i), printf('item-%s-%03d', ?, i), ?, "
+                                      "2, ?, ? FROM n"),
+                 {items, tag, tag, kBranch, when, when});
+    f.sql().exec(numbers
+                     + QStringLiteral("INSERT INTO customers (id, biz_id, name, created_at, updated_at) "
+                                      "SELECT printf('cust-%s-%03d', ?, i), ?, printf('Client %s %03d', ?, i), ?, ? "
+                                      "FROM n"),
+                 {customers, tag, f.bizId, tag, when, when});
+}
 
 using Pick = std::function<SharedList &(SharedData &)>;
 
@@ -986,22 +1012,7 @@ private Q_SLOTS:
         QThreadPool::globalInstance()->waitForDone();
         QVERIFY(items.arriving() && batches.arriving() && customers.arriving());
 
-        // 150 items with a batch each and 300 customers, written past the
-        // store's operations in one statement each.
-        const QString when = QStringLiteral("2025-03-01T08:00:00.000");
-        s.f.sql().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
-                                      "INSERT INTO inventory (id, biz_id, name, qty, created_at, updated_at) "
-                                      "SELECT printf('item-many-%03d', i), ?, printf('Many %03d', i), 2, ?, ? FROM n"),
-                       {s.f.bizId, when, when});
-        s.f.sql().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
-                                      "INSERT INTO inventory_batches (id, item_id, location_id, qty, created_at, "
-                                      "updated_at) SELECT printf('b-many-%03d', i), printf('item-many-%03d', i), ?, "
-                                      "2, ?, ? FROM n"),
-                       {kBranch, when, when});
-        s.f.sql().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-                                      "INSERT INTO customers (id, biz_id, name, created_at, updated_at) "
-                                      "SELECT printf('cust-many-%03d', i), ?, printf('Client %03d', i), ?, ? FROM n"),
-                       {s.f.bizId, when, when});
+        writeMany(s.f, QStringLiteral("many"), 150, 300);
         if (refreshed)
             d.refreshChanged();
 
@@ -1045,6 +1056,119 @@ private Q_SLOTS:
             QCOMPARE(itemsTold.first(), fresh.inventoryProvider().toJson());
         }
         QCOMPARE(byId(d.scopedInventoryProvider().value(), QStringLiteral("item-many-150")).qty, 2);
+    }
+
+    // After a refresh whose writes are more than a list puts in place by
+    // itself (an import, a large pull), the items with their batches and
+    // the customers are read again on workers, never whole on this thread,
+    // and the lists made from the items (in scope, finished products, raw
+    // materials) wait with them instead of reading them here. Writes made
+    // while the read is on its way show: a few are put in place when it
+    // comes, many send it back to read again there. A list wanted
+    // meanwhile is read here at once, with what the store holds.
+    void aLargeRefreshIsReadOnWorkers_data()
+    {
+        QTest::addColumn<int>("writtenMeanwhile");
+        QTest::addColumn<bool>("wantedMeanwhile");
+        QTest::newRow("nothing written meanwhile") << 0 << false;
+        QTest::newRow("a few written meanwhile") << 2 << false;
+        QTest::newRow("many written meanwhile") << 200 << false;
+        QTest::newRow("the finished products wanted meanwhile") << 2 << true;
+    }
+
+    void aLargeRefreshIsReadOnWorkers()
+    {
+        QFETCH(int, writtenMeanwhile);
+        QFETCH(bool, wantedMeanwhile);
+        Setup s;
+        SharedData &d = *s.data;
+        readAll(d); // read here: the answers read ahead at sign-in are dropped
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        const QList<Pick> picks{
+            [](SharedData &data) -> SharedList & { return data.inventoryProvider(); },
+            [](SharedData &data) -> SharedList & { return data.allBatchesProvider(); },
+            [](SharedData &data) -> SharedList & { return data.customersProvider(); },
+            [](SharedData &data) -> SharedList & { return data.scopedInventoryProvider(); },
+            [](SharedData &data) -> SharedList & { return data.finishedProductsProvider(); },
+            [](SharedData &data) -> SharedList & { return data.rawMaterialsProvider(); },
+        };
+        // Watched as screens watch them; what each is told once it holds a
+        // value again.
+        QHash<QString, QList<QJsonValue>> told;
+        for (const Pick &pick : picks) {
+            SharedList &list = pick(d);
+            QVERIFY(!list.arriving() && !list.isStale());
+            connect(&list, &SharedValue::changed, this, [&list, &told] {
+                if (list.status() == LoadStatus::loaded)
+                    told[list.name()] << list.toJson();
+            });
+        }
+
+        writeMany(s.f, QStringLiteral("import"), 300, 300);
+        RunStatements run(s.f);
+        {
+            WorkerHold hold;
+            QVERIFY(hold.holding());
+            d.refreshChanged();
+            for (const Pick &pick : picks)
+                QVERIFY2(pick(d).arriving(), qPrintable(pick(d).name()));
+            QCoreApplication::processEvents();
+            if (writtenMeanwhile > 0) {
+                writeMany(s.f, QStringLiteral("meanwhile"), writtenMeanwhile, writtenMeanwhile);
+                d.refreshChanged();
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(told.size(), 0);
+            const QStringList readHere = run.wholeReadsOf(QStringLiteral("inventory"))
+                                         + run.wholeReadsOf(QStringLiteral("inventory_batches"))
+                                         + run.wholeReadsOf(QStringLiteral("customers"));
+            QVERIFY2(readHere.isEmpty(), qPrintable(readHere.join('\n')));
+            if (wantedMeanwhile) {
+                // Read here at once, through the lists it is made from.
+                const QList<InventoryItem> finished = d.finishedProductsProvider().value();
+                QVERIFY(!d.inventoryProvider().arriving() && !d.scopedInventoryProvider().arriving());
+                QCOMPARE(byId(finished, QStringLiteral("item-meanwhile-001")).qty, 2);
+                QCOMPARE(byId(finished, QStringLiteral("item-import-300")).id, QString());   // a raw material
+                QCOMPARE(byId(finished, QStringLiteral("item-import-299")).qty, 2);
+                QCOMPARE(run.wholeReadsOf(QStringLiteral("inventory")).size(), 1);
+                QCOMPARE(run.wholeReadsOf(QStringLiteral("inventory_batches")).size(), 1);
+            }
+        }
+        QTRY_VERIFY(std::none_of(picks.begin(), picks.end(), [&d](const Pick &pick) { return pick(d).arriving(); }));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+
+        if (!wantedMeanwhile) {
+            const QStringList readHere = run.wholeReadsOf(QStringLiteral("inventory"))
+                                         + run.wholeReadsOf(QStringLiteral("inventory_batches"))
+                                         + run.wholeReadsOf(QStringLiteral("customers"));
+            QVERIFY2(readHere.isEmpty(), qPrintable(readHere.join('\n')));
+        } else {
+            QCOMPARE(run.wholeReadsOf(QStringLiteral("inventory")).size(), 1);
+            QCOMPARE(run.wholeReadsOf(QStringLiteral("inventory_batches")).size(), 1);
+            QCOMPARE(run.wholeReadsOf(QStringLiteral("customers")).size(), 0);
+        }
+        // Every list is what a fresh read of the store holds, and so was the
+        // first value each watcher was told.
+        SharedData fresh(*s.f.db, *s.f.api);
+        fresh.setAppState(s.state.get());
+        for (SharedList *list : fresh.lists())
+            list->invalidate(); // read here, not ahead
+        for (const Pick &pick : picks) {
+            SharedList &ours = pick(d);
+            SharedList &theirs = pick(fresh);
+            theirs.ensure();
+            ours.ensure();
+            QCOMPARE(ours.status(), LoadStatus::loaded);
+            QCOMPARE(ours.toJson(), theirs.toJson());
+            if (!wantedMeanwhile) {
+                QVERIFY2(!told.value(ours.name()).isEmpty(), qPrintable(ours.name()));
+                QCOMPARE(told.value(ours.name()).first(), theirs.toJson());
+            }
+        }
+        QCOMPARE(d.customersProvider().value().size(), 1 + 300 + writtenMeanwhile);
+        QCOMPARE(byId(d.scopedInventoryProvider().value(), QStringLiteral("item-import-300")).qty, 2);
     }
 
     // A read ahead that fails (here the file cannot be opened by a second
