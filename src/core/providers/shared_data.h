@@ -220,7 +220,10 @@ public:
     // their last load and put them into place, so one sale does not read
     // every item and batch again; the others read whole. A patched list
     // holds what a whole read would, and says nothing when nothing of it
-    // changed.
+    // changed. When more rows were written than a patch takes (an import),
+    // the items with their batches and the customers are read again on a
+    // worker, the lists made from them waiting with them; a list wanted
+    // meanwhile is still read at once.
     void refreshChanged();
 
     // Every list made so far, in refresh order (tests, diagnostics).
