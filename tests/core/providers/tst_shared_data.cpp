@@ -169,6 +169,19 @@ struct Setup
     ~Setup() { f.waitForBackground(); }
 };
 
+// Lists over the same file and state that read it here when asked, not
+// ahead: what a fresh read of the store holds.
+struct FreshLists
+{
+    explicit FreshLists(Setup &s) : data(*s.f.db, *s.f.api)
+    {
+        data.setAppState(s.state.get());
+        for (SharedList *list : data.lists())
+            list->invalidate();
+    }
+    SharedData data;
+};
+
 // Reads every list refreshAll covers (and the two it leaves alone), so each
 // holds a value.
 void readAll(SharedData &d)
@@ -377,6 +390,13 @@ struct RunStatements
                 found.append(text);
         }
         return found;
+    }
+    // Whole reads of the lists read ahead at sign-in: the items, their
+    // batches and the customers.
+    QStringList stockListsReadWhole() const
+    {
+        return wholeReadsOf(QStringLiteral("inventory")) + wholeReadsOf(QStringLiteral("inventory_batches"))
+               + wholeReadsOf(QStringLiteral("customers"));
     }
 
     sqlite3 *m_handle;
@@ -922,15 +942,11 @@ private Q_SLOTS:
             customers.value();
         }
         // Only the rows written were read here; the lists came from workers.
-        const QStringList wholeReads = run.wholeReadsOf(QStringLiteral("inventory"))
-                                       + run.wholeReadsOf(QStringLiteral("inventory_batches"))
-                                       + run.wholeReadsOf(QStringLiteral("customers"));
+        const QStringList wholeReads = run.stockListsReadWhole();
         QVERIFY2(wholeReads.isEmpty(), qPrintable(wholeReads.join('\n')));
 
-        SharedData fresh(*s.f.db, *s.f.api);
-        fresh.setAppState(s.state.get());
-        for (SharedList *list : fresh.lists())
-            list->invalidate(); // read here, not ahead
+        FreshLists freshLists(s);
+        SharedData &fresh = freshLists.data;
         if (afterArrival) {
             fresh.inventoryProvider().value();
             fresh.allBatchesProvider().value();
@@ -967,10 +983,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!d.inventoryProvider().arriving() && !d.allBatchesProvider().arriving());
         // Branch 5, other branch 7, no location 2; the warehouses' not at all.
         QCOMPARE(byId(scoped.value(), salerows::kRice).qty, 14);
-        SharedData fresh(*s.f.db, *s.f.api);
-        fresh.setAppState(s.state.get());
-        for (SharedList *list : fresh.lists())
-            list->invalidate();
+        FreshLists freshLists(s);
+        SharedData &fresh = freshLists.data;
         fresh.allBatchesProvider().value();
         QCOMPARE(d.allBatchesProvider().toJson(), fresh.allBatchesProvider().toJson());
     }
@@ -1032,15 +1046,11 @@ private Q_SLOTS:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
 
-        const QStringList wholeReads = run.wholeReadsOf(QStringLiteral("inventory"))
-                                       + run.wholeReadsOf(QStringLiteral("inventory_batches"))
-                                       + run.wholeReadsOf(QStringLiteral("customers"));
+        const QStringList wholeReads = run.stockListsReadWhole();
         QVERIFY2(wholeReads.isEmpty(), qPrintable(wholeReads.join('\n')));
 
-        SharedData fresh(*s.f.db, *s.f.api);
-        fresh.setAppState(s.state.get());
-        for (SharedList *list : fresh.lists())
-            list->invalidate(); // read here, not ahead
+        FreshLists freshLists(s);
+        SharedData &fresh = freshLists.data;
         fresh.inventoryProvider().value();
         fresh.allBatchesProvider().value();
         fresh.customersProvider().value();
@@ -1120,9 +1130,7 @@ private Q_SLOTS:
                 QCoreApplication::processEvents();
             }
             QCOMPARE(told.size(), 0);
-            const QStringList readHere = run.wholeReadsOf(QStringLiteral("inventory"))
-                                         + run.wholeReadsOf(QStringLiteral("inventory_batches"))
-                                         + run.wholeReadsOf(QStringLiteral("customers"));
+            const QStringList readHere = run.stockListsReadWhole();
             QVERIFY2(readHere.isEmpty(), qPrintable(readHere.join('\n')));
             if (wantedMeanwhile) {
                 // Read here at once, through the lists it is made from.
@@ -1140,9 +1148,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
 
         if (!wantedMeanwhile) {
-            const QStringList readHere = run.wholeReadsOf(QStringLiteral("inventory"))
-                                         + run.wholeReadsOf(QStringLiteral("inventory_batches"))
-                                         + run.wholeReadsOf(QStringLiteral("customers"));
+            const QStringList readHere = run.stockListsReadWhole();
             QVERIFY2(readHere.isEmpty(), qPrintable(readHere.join('\n')));
         } else {
             QCOMPARE(run.wholeReadsOf(QStringLiteral("inventory")).size(), 1);
@@ -1151,10 +1157,8 @@ private Q_SLOTS:
         }
         // Every list is what a fresh read of the store holds, and so was the
         // first value each watcher was told.
-        SharedData fresh(*s.f.db, *s.f.api);
-        fresh.setAppState(s.state.get());
-        for (SharedList *list : fresh.lists())
-            list->invalidate(); // read here, not ahead
+        FreshLists freshLists(s);
+        SharedData &fresh = freshLists.data;
         for (const Pick &pick : picks) {
             SharedList &ours = pick(d);
             SharedList &theirs = pick(fresh);

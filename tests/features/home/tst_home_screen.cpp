@@ -46,6 +46,17 @@ QStringList homeTexts(const QWidget *root)
     return out;
 }
 
+// The home filling a window of 1280x800, not shown yet.
+HomeScreen *homeIn(QWidget &window, const ScreenArgs &args)
+{
+    window.resize(1280, 800);
+    auto *screen = new HomeScreen(args, &window);
+    auto *box = new QVBoxLayout(&window);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(screen);
+    return screen;
+}
+
 QStringList tileTexts(const QWidget *screen, const QString &name)
 {
     for (const StatCard *tile : screen->findChildren<StatCard *>())
@@ -351,11 +362,7 @@ private Q_SLOTS:
         s.start();
         auto router = s.makeRouter();
         QWidget window;
-        window.resize(1280, 800);
-        auto *screen = new HomeScreen(s.args(router.get()), &window);
-        auto *box = new QVBoxLayout(&window);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(screen);
+        auto *screen = homeIn(window, s.args(router.get()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!screen->reading());
@@ -404,11 +411,7 @@ private Q_SLOTS:
         s.seedStock(12);
         s.start();
         QWidget window;
-        window.resize(1280, 800);
-        auto *screen = new HomeScreen(s.args(), &window);
-        auto *box = new QVBoxLayout(&window);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(screen);
+        auto *screen = homeIn(window, s.args());
         // In the turn the figures land the page is built: the lower parts
         // are still to come, and a list's news then goes on the parts shown.
         int pendingWhenRead = 0;
@@ -469,11 +472,7 @@ private Q_SLOTS:
         s.seedDay();
         s.start();
         QWidget window;
-        window.resize(1280, 800);
-        auto *screen = new HomeScreen(s.args(), &window);
-        auto *box = new QVBoxLayout(&window);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(screen);
+        auto *screen = homeIn(window, s.args());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!screen->reading());
@@ -712,11 +711,7 @@ private Q_SLOTS:
         s.start();
         auto router = s.makeRouter();
         QWidget window;
-        window.resize(1280, 800);
-        auto *screen = new HomeScreen(s.args(router.get()), &window);
-        auto *box = new QVBoxLayout(&window);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(screen);
+        auto *screen = homeIn(window, s.args(router.get()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(screen->findChild<QFrame *>(QStringLiteral("homeWarehouseCard")));
