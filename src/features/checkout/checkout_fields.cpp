@@ -50,43 +50,59 @@ void AffixField::setDigitsOnly()
 
 namespace {
 
-// Takes digits and commas, and gives the text back regrouped with the
-// cursor after the same digit it followed.
+// Takes digits and commas (and, when `decimals` is above 0, a point and up
+// to that many digits after it), and gives the text back with the whole
+// part regrouped and the cursor after the same character it followed.
 class GroupedDigitsValidator : public QValidator
 {
 public:
-    using QValidator::QValidator;
+    GroupedDigitsValidator(int decimals, QObject *parent) : QValidator(parent), m_decimals(decimals) {}
     State validate(QString &input, int &pos) const override
     {
         QString digits;
-        int digitsBefore = 0;
+        QString fraction;
+        bool point = false;
+        int keptBefore = 0; // digits and the point before the cursor
         for (int i = 0; i < input.size(); ++i) {
             const QChar c = input.at(i);
-            if (c == QLatin1Char(','))
+            if (c == QLatin1Char(',') && !point)
                 continue;
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            if (c == QLatin1Char('.') && !point && m_decimals > 0) {
+                point = true;
+            } else if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
                 return Invalid;
-            digits += c;
+            } else if (point) {
+                if (fraction.size() == m_decimals)
+                    return Invalid;
+                fraction += c;
+            } else {
+                digits += c;
+            }
             if (i < pos)
-                ++digitsBefore;
+                ++keptBefore;
         }
         input = groupedDigits(digits);
+        if (point)
+            input += QLatin1Char('.') + fraction;
         int at = 0;
-        for (int seen = 0; at < input.size() && seen < digitsBefore; ++at) {
+        for (int seen = 0; at < input.size() && seen < keptBefore; ++at) {
             if (input.at(at) != QLatin1Char(','))
                 ++seen;
         }
         pos = at;
         return Acceptable;
     }
+
+private:
+    int m_decimals = 0;
 };
 
 } // namespace
 
-void AffixField::setAmountDigits()
+void AffixField::setAmountDigits(int decimals)
 {
-    setValidator(new GroupedDigitsValidator(this));
-    setInputMethodHints(Qt::ImhDigitsOnly);
+    setValidator(new GroupedDigitsValidator(decimals, this));
+    setInputMethodHints(decimals > 0 ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
 }
 
 void AffixField::resizeEvent(QResizeEvent *event)

@@ -27,9 +27,11 @@ public:
     void setSuffix(const QString &text);
     // Accept digits only (no sign, no decimal point).
     void setDigitsOnly();
-    // Accept a whole amount: digits shown with "," between thousands as
-    // they are typed ("215,000"); withoutGrouping() reads the number back.
-    void setAmountDigits();
+    // Accept an amount: digits shown with "," between thousands as they are
+    // typed ("215,000"), and with `decimals` above 0 a point and up to that
+    // many digits after it ("3,333.33"); withoutGrouping() reads the number
+    // back.
+    void setAmountDigits(int decimals = 0);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -276,7 +276,7 @@ void ItemDetailSheet::build()
     profit->setObjectName(QStringLiteral("profitCard"));
     auto *profitColumn = new QVBoxLayout(profit);
     profitColumn->setContentsMargins(16, 12, 16, 12);
-    profitColumn->addWidget(ui::label(QStringLiteral("Profit per ") + item.unit, QStringLiteral("profitTitle"), profit));
+    profitColumn->addWidget(ui::label(stockdetail::profitTitle(item), QStringLiteral("profitTitle"), profit));
     profitColumn->addWidget(
         ui::label(formatNaira(item.sellingPrice - item.costPrice), QStringLiteral("profitAmount"), profit));
     profitColumn->addWidget(ui::label(QStringLiteral("Stock value: %1 cost / %2 selling")

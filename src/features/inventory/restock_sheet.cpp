@@ -268,9 +268,9 @@ void RestockSheet::setEntryMode(const QString &mode)
         m_costCaption->setText(QStringLiteral("Cost per carton"));
     } else {
         m_qty->setPlaceholderText(QStringLiteral("Qty to add (") + unitPlural(item.unit) + QStringLiteral(")"));
-        m_cost->setPlaceholderText(QStringLiteral("Cost per ") + item.unit + QStringLiteral(" ₦ (opt.)"));
+        m_cost->setPlaceholderText(QStringLiteral("Cost per ") + unitSingular(item.unit) + QStringLiteral(" ₦ (opt.)"));
         m_qtyCaption->setText(ui::literalCaption(QStringLiteral("Quantity (") + unitPlural(item.unit) + QStringLiteral(")")));
-        m_costCaption->setText(ui::literalCaption(QStringLiteral("Cost per ") + item.unit));
+        m_costCaption->setText(ui::literalCaption(QStringLiteral("Cost per ") + unitSingular(item.unit)));
     }
 }
 

@@ -49,8 +49,13 @@ QString detailLine(const InventoryItem &item)
         if (!part.isEmpty())
             parts << part;
     }
-    parts << QStringLiteral("per ") + item.unit;
+    parts << QStringLiteral("per ") + unitSingular(item.unit);
     return parts.join(QStringLiteral(" · "));
+}
+
+QString profitTitle(const InventoryItem &item)
+{
+    return QStringLiteral("Profit per ") + unitSingular(item.unit);
 }
 
 QString cartonLine(const InventoryItem &item)

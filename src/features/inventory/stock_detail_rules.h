@@ -32,8 +32,11 @@ struct Access
 
 // "In Stock" figure colour: red at 0, amber up to the low-stock alert, green above.
 QRgb stockColour(int qty, int lowAlert);
-// "Laptop · Dell · per Piece": category, brand, type, size, colour (when set), "per <unit>".
+// "Laptop · Dell · per Piece": category, brand, type, size, colour (when set),
+// "per" and the unit as it follows one ("per pc" for "pcs").
 QString detailLine(const InventoryItem &item);
+// The title of the profit card: "Profit per Piece", "Profit per pc".
+QString profitTitle(const InventoryItem &item);
 // "Comes in cartons of 12 — 2 carton(s) + 6 piece(s) in stock", or empty when cartons of 1.
 QString cartonLine(const InventoryItem &item);
 // The item's batches, earliest expiry first, undated after.

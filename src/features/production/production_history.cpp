@@ -265,7 +265,7 @@ RecordOutputSheet::RecordOutputSheet(QWidget *from, SharedData &data, const Prod
     m_otherCost = prodparts::moneyField(QStringLiteral("outputOtherCost"), QStringLiteral("Labor / other cost (optional)"),
                                         host);
     if (run.otherCost > 0)
-        m_otherCost->setText(QString::number(qint64(std::llround(run.otherCost))));
+        m_otherCost->setText(amountFieldText(run.otherCost));
     column->addWidget(m_otherCost);
 
     column->addWidget(ui::label(QStringLiteral("Cost per unit"), QStringLiteral("prSection"), host));
@@ -279,7 +279,7 @@ RecordOutputSheet::RecordOutputSheet(QWidget *from, SharedData &data, const Prod
     m_price = prodparts::moneyField(QStringLiteral("outputPrice"), QStringLiteral("Selling price"), host);
     for (const InventoryItem &item : m_data.inventoryProvider().value()) {
         if (item.id == run.finishedItemId && item.sellingPrice > 0)
-            m_price->setText(QString::number(qint64(std::llround(item.sellingPrice))));
+            m_price->setText(amountFieldText(item.sellingPrice));
     }
     column->addWidget(m_price);
     column->addWidget(prodparts::note(QStringLiteral("Confirm or update what this product sells for."), host));

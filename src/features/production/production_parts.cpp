@@ -39,10 +39,7 @@ AffixField *moneyField(const QString &name, const QString &hint, QWidget *parent
     edit->setPlaceholderText(hint);
     edit->setAccessibleName(hint);
     edit->setPrefix(QStringLiteral("₦ "));
-    if (!decimal)
-        edit->setDigitsOnly();
-    else
-        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    edit->setAmountDigits(decimal ? 2 : 0);
     return edit;
 }
 

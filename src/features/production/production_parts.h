@@ -22,7 +22,8 @@ namespace prodparts {
 
 // A plain field; `digits` takes digits only.
 QLineEdit *field(const QString &name, const QString &hint, QWidget *parent, bool digits = false);
-// An amount field with "₦ " before it, digits only unless `decimal`.
+// An amount field with "₦ " before it, grouped as typed ("24,000"); with
+// `decimal`, up to two places after a point.
 AffixField *moneyField(const QString &name, const QString &hint, QWidget *parent, bool decimal = false);
 // A small grey explanation under a field.
 QLabel *note(const QString &text, QWidget *parent);

@@ -8,7 +8,6 @@
 #include "shared/utils/helpers.h"
 #include "shared/utils/number_text.h"
 
-#include <QLocale>
 #include <QSet>
 
 #include <cmath>
@@ -219,13 +218,6 @@ bool lineShort(const InventoryItem &material, const QString &qtyText)
     return material.qty < unitsTaken(lineQty(qtyText));
 }
 
-QString lineQtyText(double qty)
-{
-    if (qty == std::floor(qty) && std::abs(qty) < 1e15)
-        return QString::number(qint64(qty));
-    return QString::number(qty, 'f', QLocale::FloatingPointShortest);
-}
-
 std::optional<InventoryItem> finishedProduct(const ProductFields &fields, const QString &bizId, const DateTime &now)
 {
     const QString name = fields.name.trimmed();
@@ -334,7 +326,7 @@ QString costLine(const ProductionBatch &run)
 
 QString materialLineText(const ProductionMaterialLine &line)
 {
-    return line.name + QStringLiteral(" — ") + lineQtyText(line.qty) + QLatin1Char(' ') + unitFor(line.qty, line.unit);
+    return line.name + QStringLiteral(" — ") + quantityText(line.qty) + QLatin1Char(' ') + unitFor(line.qty, line.unit);
 }
 
 QString dateLine(const ProductionBatch &run)
@@ -362,12 +354,12 @@ QString costPerUnitText(double materialsCost, const QString &qtyText, const QStr
     if (qty <= 0)
         return {};
     const double other = decimalField(otherCostText).value_or(0);
-    return QString::number((materialsCost + other) / qty, 'f', 2);
+    return amountFieldText((materialsCost + other) / qty, 2);
 }
 
 std::optional<double> decimalField(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = withoutGrouping(text).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     bool ok = false;

@@ -99,8 +99,6 @@ double lineQty(const QString &text);
 qint64 unitsTaken(double qty);
 // Whether the material holds fewer units than the line takes.
 bool lineShort(const InventoryItem &material, const QString &qtyText);
-// A line's quantity as text: 2 for a whole number, else the plain decimal (2.5).
-QString lineQtyText(double qty);
 
 // The new finished product's six fields as typed.
 struct ProductFields
@@ -148,10 +146,12 @@ QString dateLine(const ProductionBatch &run);
 QString deleteQuestion(const ProductionBatch &run);
 QString voidQuestion(const ProductionBatch &run);
 
-// The Record Output sheet's cost per unit: (materials + other) / quantity
-// with two decimals, or empty while the quantity is not above 0.
+// The Record Output sheet's cost per unit: (materials + other) / quantity as
+// its amount field holds it ("3,830", "333.33"), or empty while the quantity
+// is not above 0.
 QString costPerUnitText(double materialsCost, const QString &qtyText, const QString &otherCostText);
-// A decimal typed into a field, or none when blank or unreadable.
+// A decimal typed into a field (an amount field's thousands commas skipped),
+// or none when blank or unreadable.
 std::optional<double> decimalField(const QString &text);
 
 } // namespace production

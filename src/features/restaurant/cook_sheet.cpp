@@ -140,7 +140,7 @@ private:
             auto *layout = new QHBoxLayout(row);
             layout->setContentsMargins(10, 6, 10, 6);
             layout->addWidget(ui::label(need.name, QStringLiteral("cookNeedName"), row), 1);
-            auto *amount = ui::label(menurules::fmtLineQty(need.need) + QLatin1Char(' ') + unitFor(need.need, need.unit),
+            auto *amount = ui::label(quantityText(need.need) + QLatin1Char(' ') + unitFor(need.need, need.unit),
                                      QStringLiteral("cookNeedAmount"), row);
             auto *stock = ui::label(QStringLiteral("(") + QString::number(need.inStock) + QStringLiteral(" in stock)"),
                                     QStringLiteral("cookNeedStock"), row);

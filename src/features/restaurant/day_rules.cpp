@@ -36,7 +36,7 @@ qint64 wholeNumber(const QString &text)
 std::optional<double> batchCostOf(const QString &text)
 {
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = withoutGrouping(text).trimmed().toDouble(&ok);
     if (!ok || value < 0)
         return std::nullopt;
     return value;

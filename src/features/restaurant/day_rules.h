@@ -27,7 +27,8 @@ qint64 wholeNumber(const QString &text);
 // The unit cost an opening gives an item: the batch cost over the portions,
 // none when no cost was typed (a typed 0 gives 0).
 std::optional<double> unitCostOf(const QString &batchCostText, qint64 qty);
-// The cost a dish's batch opens with; none when nothing readable was typed.
+// The cost a dish's batch opens with, typed with or without thousands commas
+// ("24,000"); none when nothing readable was typed.
 std::optional<double> batchCostOf(const QString &text);
 
 // One countable item of the close-day summary.

@@ -36,14 +36,23 @@ namespace {
 
 const QString kDayFailed = QStringLiteral("Failed.");
 
-AffixField *dayNumberField(const QString &objectName, const QString &hint, const QString &prefix = QString())
+AffixField *dayNumberField(const QString &objectName, const QString &hint)
 {
     auto *field = new AffixField;
     field->setObjectName(objectName);
     field->setPlaceholderText(hint);
     field->setDigitsOnly();
-    if (!prefix.isEmpty())
-        field->setPrefix(prefix);
+    return field;
+}
+
+// A naira amount, grouped as it is typed ("24,000") like every amount field.
+AffixField *dayAmountField(const QString &objectName, const QString &hint)
+{
+    auto *field = new AffixField;
+    field->setObjectName(objectName);
+    field->setPlaceholderText(hint);
+    field->setAmountDigits();
+    field->setPrefix(QStringLiteral("₦ "));
     return field;
 }
 
@@ -192,8 +201,7 @@ void RestaurantOpenDaySheet::build()
         row->addWidget(unit);
         column->addLayout(row);
         column->addWidget(ui::label(QStringLiteral("Batch Cost"), QStringLiteral("dayFieldLabel")));
-        AffixField *cost = dayNumberField(QStringLiteral("openCost"), QStringLiteral("Optional, updates unit cost"),
-                                          QStringLiteral("₦ "));
+        AffixField *cost = dayAmountField(QStringLiteral("openCost"), QStringLiteral("Optional, updates unit cost"));
         column->addWidget(cost);
         m_qty.insert(item.id, qty);
         m_cost.insert(item.id, cost);
@@ -211,9 +219,8 @@ void RestaurantOpenDaySheet::build()
             column->setSpacing(6);
             column->addWidget(ui::label(dish.name, QStringLiteral("dayItemName")));
             column->addWidget(ui::label(QStringLiteral("Batch Cost"), QStringLiteral("dayFieldLabel")));
-            AffixField *cost = dayNumberField(QStringLiteral("dishCost"),
-                                              QStringLiteral("What did this batch cost to prepare? — optional"),
-                                              QStringLiteral("₦ "));
+            AffixField *cost = dayAmountField(QStringLiteral("dishCost"),
+                                              QStringLiteral("What did this batch cost to prepare? — optional"));
             column->addWidget(cost);
             m_dishCost.insert(dish.id, cost);
             m_list->addWidget(entry);
@@ -415,8 +422,7 @@ void RestaurantCloseDaySheet::buildForm()
                                                 QStringLiteral(" — total cost ") + formatNaira(batch.totalCost),
                                             QStringLiteral("dayItemSub")));
                 column->addWidget(ui::label(QStringLiteral("Value Left"), QStringLiteral("dayFieldLabel")));
-                AffixField *left = dayNumberField(QStringLiteral("valueLeft"), QStringLiteral("What's left of this batch"),
-                                                  QStringLiteral("₦ "));
+                AffixField *left = dayAmountField(QStringLiteral("valueLeft"), QStringLiteral("What's left of this batch"));
                 column->addWidget(left);
                 m_valueLeft.insert(batch.id, left);
                 list->addWidget(entry);

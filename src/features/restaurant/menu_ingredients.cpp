@@ -38,7 +38,7 @@ void IngredientLines::add(const InventoryItem &item, double qty)
     layout->setContentsMargins(10, 6, 6, 6);
     auto *name = ui::label(item.name, QStringLiteral("menuLineName"), row);
     layout->addWidget(name, 1);
-    auto *field = new QLineEdit(menurules::fmtLineQty(qty), row);
+    auto *field = new QLineEdit(quantityText(qty), row);
     field->setObjectName(QStringLiteral("menuLineQty"));
     field->setFixedWidth(70);
     field->setAlignment(Qt::AlignCenter);

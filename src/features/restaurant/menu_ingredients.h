@@ -19,7 +19,7 @@ class QLineEdit;
 class QVBoxLayout;
 
 // The lines of one form, in order. Each quantity field takes digits and "."
-// only and starts with the line quantity as menurules::fmtLineQty writes it.
+// only and starts with the line quantity as quantityText writes it.
 class IngredientLines : public QWidget
 {
     Q_OBJECT

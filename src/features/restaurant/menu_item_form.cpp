@@ -242,15 +242,27 @@ void MenuItemForm::build()
                                                                               "right now?"),
                              m_recipeSection);
     recipe->addWidget(m_perUnitNote);
-    auto *cookRow = new QHBoxLayout;
+    // Each field under its own label, as every other field of the form.
+    auto *cookRow = new QGridLayout;
+    cookRow->setContentsMargins(0, 0, 0, 0);
+    cookRow->setVerticalSpacing(4);
     m_cookNow = new AffixField(m_recipeSection);
     m_cookNow->setObjectName(QStringLiteral("cookNowField"));
     m_cookNow->setDigitsOnly();
-    m_cookNow->setPlaceholderText(QStringLiteral("Cook now — optional"));
-    m_laborCost = menuAmountField(QStringLiteral("laborCostField"), QStringLiteral("Labor/other cost"),
-                                  m_recipeSection);
-    cookRow->addWidget(m_cookNow, 1);
-    cookRow->addWidget(m_laborCost, 1);
+    m_cookNow->setPlaceholderText(QStringLiteral("How many — optional"));
+    m_laborCost = menuAmountField(QStringLiteral("laborCostField"), QStringLiteral("Optional"), m_recipeSection);
+    QLabel *cookLabel = ui::label(QStringLiteral("Cook now"), QStringLiteral("fieldLabel"), m_recipeSection);
+    QLabel *laborLabel = ui::label(QStringLiteral("Labor/other cost"), QStringLiteral("fieldLabel"), m_recipeSection);
+    cookLabel->setBuddy(m_cookNow);
+    laborLabel->setBuddy(m_laborCost);
+    m_cookNow->setAccessibleName(QStringLiteral("Cook now"));
+    m_laborCost->setAccessibleName(QStringLiteral("Labor/other cost"));
+    cookRow->addWidget(cookLabel, 0, 0);
+    cookRow->addWidget(laborLabel, 0, 1);
+    cookRow->addWidget(m_cookNow, 1, 0);
+    cookRow->addWidget(m_laborCost, 1, 1);
+    cookRow->setColumnStretch(0, 1);
+    cookRow->setColumnStretch(1, 1);
     recipe->addLayout(cookRow);
     layout->addWidget(m_recipeSection);
 

@@ -6,7 +6,6 @@
 #include "shared/models/business.h"
 #include "shared/models/stock_field_config.h"
 
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -104,29 +103,6 @@ QString rowSubtitle(const MenuRow &row)
 QString priceText(double price)
 {
     return formatNaira(price);
-}
-
-QString fmtLineQty(double qty)
-{
-    if (std::isfinite(qty) && qty == std::round(qty) && std::fabs(qty) < 9.0e15)
-        return QString::number(qint64(std::llround(qty))); // -0.0 gives 0 as well
-    if (!std::isfinite(qty))
-        return QString::number(qty);
-    const double magnitude = std::fabs(qty);
-    if (magnitude < 1e-6 || magnitude >= 1e21) {
-        // Exponent form as "1e-7" and "1.5e+21".
-        QString text = QString::number(qty, 'e', QLocale::FloatingPointShortest);
-        const qsizetype e = text.indexOf(QLatin1Char('e'));
-        QString mantissa = text.left(e);
-        QString exponent = text.mid(e + 1);
-        const QChar sign = exponent.at(0);
-        exponent = exponent.mid(1);
-        while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0')))
-            exponent.remove(0, 1);
-        return mantissa + QLatin1Char('e') + (sign == QLatin1Char('-') ? QStringLiteral("-") : QStringLiteral("+"))
-               + exponent;
-    }
-    return QString::number(qty, 'f', QLocale::FloatingPointShortest);
 }
 
 double lineQty(const QString &text)

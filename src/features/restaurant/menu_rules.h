@@ -83,9 +83,6 @@ QString rowSubtitle(const MenuRow &row);
 // "₦2,500": the one money format.
 QString priceText(double price);
 
-// A quantity on a recipe, combo, cooking or production line: a whole number
-// without a point, else the shortest decimal that reads back the same.
-QString fmtLineQty(double qty);
 // The number typed on a line ("", "." or "1.2.3" read as 0).
 double lineQty(const QString &text);
 // A whole number typed ("" or anything unreadable read as 0).

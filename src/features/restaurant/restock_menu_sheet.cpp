@@ -71,7 +71,7 @@ public:
             m_cost->setText(amountFieldText(m_item.costPrice));
         m_prefilledCost = m_cost->text();
         contentLayout()->addWidget(
-            ui::captioned(ui::literalCaption(QStringLiteral("Cost per ") + m_item.unit + QStringLiteral(" (optional)")),
+            ui::captioned(ui::literalCaption(QStringLiteral("Cost per ") + unitSingular(m_item.unit) + QStringLiteral(" (optional)")),
                           m_cost, body()));
         m_add = new AppButton(QStringLiteral("Add Stock"), AppButtonVariant::accent, body());
         m_add->setObjectName(QStringLiteral("restockMenuAdd"));

@@ -38,6 +38,20 @@ QString decimalText(double value)
     return text;
 }
 
+QString quantityText(double qty)
+{
+    if (!std::isfinite(qty))
+        return decimalText(qty);
+    // The binary rounding of 0.1 + 0.2 or 0.2 * 3 sits in the 16th or 17th
+    // significant digit; no amount anyone types reaches the 12th.
+    const double shown = QString::number(qty, 'g', 12).toDouble();
+    if (shown == std::round(shown) && std::fabs(shown) < 9.0e15)
+        return QString::number(qint64(std::llround(shown))); // -0.0 reads "0" as well
+    if (shown == std::round(shown) && std::fabs(shown) < 1e21)
+        return QString::number(shown, 'f', 0);
+    return decimalText(shown);
+}
+
 std::optional<int> digitsNumber(const QString &text)
 {
     const QString t = withoutGrouping(text).trimmed();
@@ -101,13 +115,20 @@ QString groupedDigits(const QString &digits)
     return grouped;
 }
 
-QString amountFieldText(double amount)
+QString amountFieldText(double amount, int decimals)
 {
     if (!std::isfinite(amount))
         return QString();
-    const double rounded = std::round(amount);
-    const QString digits = QString::number(std::fabs(rounded), 'f', 0);
-    return (rounded < 0 ? QStringLiteral("-") : QString()) + groupedDigits(digits);
+    decimals = std::max(decimals, 0);
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(amount * scale) / scale;
+    const QString text = QString::number(std::fabs(rounded), 'f', decimals);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? text : text.left(point);
+    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    const bool showFraction = std::any_of(fraction.cbegin(), fraction.cend(), [](QChar c) { return c != u'0'; });
+    return (rounded < 0 ? QStringLiteral("-") : QString()) + groupedDigits(whole)
+           + (showFraction ? QLatin1Char('.') + fraction : QString());
 }
 
 QString withoutGrouping(const QString &typed)

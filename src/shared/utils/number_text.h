@@ -12,6 +12,14 @@
 // "-Infinity".
 QString decimalText(double value);
 
+// A quantity as a person reads it (a recipe line, a cooking need, a
+// material taken): a whole number without a point ("2", "0" for -0.0),
+// anything else as its shortest decimal once rounded to twelve significant
+// digits, so a sum or product of typed amounts shows without the binary
+// rounding it carries (0.2 * 3 -> "0.6", not "0.6000000000000001"). Below
+// one millionth in exponent form ("1e-7").
+QString quantityText(double qty);
+
 // A whole number typed as digits only (spaces around it ignored; no sign, no
 // point; thousands commas as an amount field shows them, "1,500", are
 // skipped); none for anything else, for empty text and when it overflows int.
@@ -21,9 +29,11 @@ std::optional<int> digitsNumber(const QString &text);
 // "215000" -> "215,000". Anything but plain digits comes back as it is.
 QString groupedDigits(const QString &digits);
 
-// A whole-naira amount as an amount field holds it: rounded, grouped,
-// without "₦" (215000.4 -> "215,000", -1500 -> "-1,500").
-QString amountFieldText(double amount);
+// An amount as an amount field holds it: rounded to whole naira, grouped,
+// without "₦" (215000.4 -> "215,000", -1500 -> "-1,500"). With `decimals`
+// above 0 it is rounded to that many places, which show only when they are
+// not all zero (3830 -> "3,830", 1000 / 3 -> "333.33", 1234.5 -> "1,234.50").
+QString amountFieldText(double amount, int decimals = 0);
 
 // Typed text with the thousands commas an amount field shows taken out, so
 // that it reads as a plain number ("₦" is not touched).

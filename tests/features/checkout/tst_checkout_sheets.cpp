@@ -232,6 +232,30 @@ private slots:
         QCOMPARE(checkoutui::digitsValue(field.text()), 2349567.0);
     }
 
+    // With places after a point (a cost per unit): the whole part is grouped,
+    // one point and at most two digits after it are taken.
+    void amountFieldTakesKobo()
+    {
+        AffixField field;
+        field.setAmountDigits(2);
+        field.show();
+        QTest::keyClicks(&field, "3666.678");
+        QCOMPARE(field.text(), QStringLiteral("3,666.67"));
+        QTest::keyClicks(&field, ".,");
+        QCOMPARE(field.text(), QStringLiteral("3,666.67"));
+        field.setCursorPosition(1); // after the "3"
+        QTest::keyClicks(&field, "1");
+        QCOMPARE(field.text(), QStringLiteral("31,666.67"));
+        QCOMPARE(field.cursorPosition(), 2);
+        QCOMPARE(checkoutui::digitsValue(field.text()), 31666.67);
+        // A whole amount field takes no point.
+        AffixField whole;
+        whole.setAmountDigits();
+        whole.show();
+        QTest::keyClicks(&whole, "12.5");
+        QCOMPARE(whole.text(), QStringLiteral("125"));
+    }
+
     // --- split payment ---
 
     void splitValidation_data()

@@ -75,6 +75,14 @@ private slots:
         item.piecesPerCarton = 12;
         item.qty = 30;
         QCOMPARE(stockdetail::detailLine(item), QStringLiteral("Toiletries · Dettol · Green · per Pack"));
+        QCOMPARE(stockdetail::profitTitle(item), QStringLiteral("Profit per Pack"));
+        // A unit kept in its plural short form reads as one after "per".
+        item.unit = QStringLiteral("pcs");
+        QCOMPARE(stockdetail::detailLine(item), QStringLiteral("Toiletries · Dettol · Green · per pc"));
+        QCOMPARE(stockdetail::profitTitle(item), QStringLiteral("Profit per pc"));
+        item.unit = QStringLiteral("Litres");
+        QCOMPARE(stockdetail::profitTitle(item), QStringLiteral("Profit per Litre"));
+        item.unit = QStringLiteral("Pack");
         QCOMPARE(stockdetail::cartonLine(item),
                  QStringLiteral("Comes in cartons of 12 — 2 cartons + 6 pieces in stock"));
         item.piecesPerCarton = 1;

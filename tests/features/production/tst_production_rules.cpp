@@ -4,6 +4,7 @@
 #include "shared/models/production_batch.h"
 #include "shared/models/sale.h"
 #include "shared/utils/app_error.h"
+#include "shared/utils/number_text.h"
 #include "support/record_rows.h"
 
 #include <QTest>
@@ -230,7 +231,7 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(production::unitsTaken(qty), units);
         QCOMPARE(production::lineShort(material(QStringLiteral("Flour"), inStock), typed), isShort);
-        QCOMPARE(production::lineQtyText(qty), shown);
+        QCOMPARE(quantityText(qty), shown);
     }
 
     void newProducts()
@@ -316,6 +317,11 @@ private slots:
         line.qty = 2.5;
         line.unit = QStringLiteral("Kg");
         QCOMPARE(production::materialLineText(line), QStringLiteral("Flour — 2.5 Kgs"));
+        // Three portions of 0.2 Litre show as typed, not with the binary rounding.
+        line.name = QStringLiteral("Palm Oil");
+        line.qty = 0.2 * 3;
+        line.unit = QStringLiteral("Litre");
+        QCOMPARE(production::materialLineText(line), QStringLiteral("Palm Oil — 0.6 Litres"));
     }
 
     void costPerUnit_data()
@@ -324,7 +330,10 @@ private slots:
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("shown");
         QTest::newRow("a third") << "3" << "" << "333.33";
-        QTest::newRow("with other cost") << "4" << "200" << "300.00";
+        QTest::newRow("with other cost") << "4" << "200" << "300";
+        QTest::newRow("other cost as its field groups it") << "1" << "2,830" << "3,830";
+        QTest::newRow("a half") << "8" << "" << "125";
+        QTest::newRow("thousands with kobo") << "3" << "10,000" << "3,666.67";
         QTest::newRow("no quantity") << "" << "200" << "";
         QTest::newRow("zero") << "0" << "" << "";
     }

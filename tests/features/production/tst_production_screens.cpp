@@ -665,7 +665,15 @@ private Q_SLOTS:
         QVERIFY(s.toastSaid(QStringLiteral("Enter how many were produced")));
         type(output, QStringLiteral("outputQty"), QStringLiteral("3"));
         QCOMPARE(output->findChild<QLineEdit *>(QStringLiteral("outputUnitCost"))->text(), QStringLiteral("333.33"));
+        // Amounts show in the money form: grouped, no ".00" on a whole cost.
+        type(output, QStringLiteral("outputOtherCost"), QStringLiteral("11490"));
+        QCOMPARE(output->findChild<QLineEdit *>(QStringLiteral("outputOtherCost"))->text(), QStringLiteral("11,490"));
+        QCOMPARE(output->findChild<QLineEdit *>(QStringLiteral("outputUnitCost"))->text(), QStringLiteral("4,163.33"));
+        type(output, QStringLiteral("outputOtherCost"), QStringLiteral("10490"));
+        QCOMPARE(output->findChild<QLineEdit *>(QStringLiteral("outputUnitCost"))->text(), QStringLiteral("3,830"));
         shots::take(s.window, QStringLiteral("production_record_output"));
+        type(output, QStringLiteral("outputOtherCost"), QString());
+        QCOMPARE(output->findChild<QLineEdit *>(QStringLiteral("outputUnitCost"))->text(), QStringLiteral("333.33"));
         // At the smallest window the form scrolls and its buttons stay in sight.
         for (const QString &name : {QStringLiteral("outputSave"), QStringLiteral("sheetCancel")}) {
             auto *button = output->findChild<QWidget *>(name);

@@ -85,6 +85,9 @@ private Q_SLOTS:
         QTest::newRow("a typed 0 costs 0") << "0" << qint64(4) << 0.0;
         QTest::newRow("empty leaves the cost") << "" << qint64(4) << -1.0;
         QTest::newRow("unreadable leaves the cost") << "abc" << qint64(4) << -1.0;
+        // The amount field groups what is typed.
+        QTest::newRow("24,000 for 8 portions") << "24,000" << qint64(8) << 3000.0;
+        QTest::newRow("a million grouped") << "1,200,000" << qint64(100) << 12000.0;
     }
     void openingCosts()
     {

@@ -1,5 +1,6 @@
 #include "features/restaurant/menu_rules.h"
 #include "shared/models/business.h"
+#include "shared/utils/number_text.h"
 
 #include <QTest>
 
@@ -46,32 +47,6 @@ class TestMenuRules : public QObject
     Q_OBJECT
 
 private slots:
-    void lineQuantityText_data()
-    {
-        QTest::addColumn<double>("qty");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("whole") << 1.0 << "1";
-        QTest::newRow("hundred") << 100.0 << "100";
-        QTest::newRow("zero") << 0.0 << "0";
-        QTest::newRow("negative zero") << -0.0 << "0";
-        QTest::newRow("negative whole") << -3.0 << "-3";
-        QTest::newRow("half") << 1.5 << "1.5";
-        QTest::newRow("quarter") << 0.25 << "0.25";
-        QTest::newRow("tenth") << 0.1 << "0.1";
-        QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.30000000000000004";
-        QTest::newRow("third") << 4.0 / 3.0 << "1.3333333333333333";
-        QTest::newRow("tiny") << 0.0000001 << "1e-7";
-        QTest::newRow("small, still plain") << 0.000001 << "0.000001";
-    }
-    void lineQuantityText()
-    {
-        QFETCH(double, qty);
-        QFETCH(QString, text);
-        QCOMPARE(menurules::fmtLineQty(qty), text);
-        // What is written reads back as the same number.
-        QCOMPARE(menurules::lineQty(text), qty == 0 ? 0.0 : qty);
-    }
-
     void typedNumbers_data()
     {
         QTest::addColumn<QString>("text");
@@ -194,7 +169,7 @@ private slots:
         const QList<InventoryItem> items{menuItem(QStringLiteral("rice"), QStringLiteral("Rice"), true, 1)};
         const QList<CookNeed> needs = menurules::cookNeeds(recipe, 3, items);
         QCOMPARE(needs.size(), 2);
-        QCOMPARE(menurules::fmtLineQty(needs[0].need), QStringLiteral("1.5"));
+        QCOMPARE(quantityText(needs[0].need), QStringLiteral("1.5"));
         QCOMPARE(needs[0].inStock, 1);
         QVERIFY(needs[0].short_);
         QCOMPARE(needs[1].inStock, 0);

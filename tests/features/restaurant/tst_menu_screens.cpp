@@ -29,6 +29,8 @@
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QLabel>
+#include <algorithm>
+#include <utility>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -535,6 +537,18 @@ private slots:
         bool done = false;
         MenuItemForm *form = s.openForm(s.rowOf(kJollof), &done);
         QTRY_VERIFY(form->isRecipe());
+        // Each of the two fields under the recipe has a label of its own.
+        for (const auto &[field, caption] : {std::pair{"cookNowField", "Cook now"},
+                                             std::pair{"laborCostField", "Labor/other cost"}}) {
+            QWidget *input = form->findChild<QWidget *>(QLatin1String(field));
+            QVERIFY(input);
+            const QList<QLabel *> labels = form->findChildren<QLabel *>();
+            const auto labelled = std::find_if(labels.cbegin(), labels.cend(),
+                                               [input](QLabel *label) { return label->buddy() == input; });
+            QVERIFY2(labelled != labels.cend(), field);
+            QCOMPARE((*labelled)->text(), QLatin1String(caption));
+            QVERIFY((*labelled)->isVisible());
+        }
         type(form, QStringLiteral("menuNameField"), QStringLiteral("Jollof Deluxe"));
         // 3 plates need 1.5 Kg, taken as 2; the kitchen holds 1.
         type(form, QStringLiteral("cookNowField"), QStringLiteral("3"));

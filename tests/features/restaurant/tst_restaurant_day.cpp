@@ -87,6 +87,9 @@ private Q_SLOTS:
         QVERIFY(open->dishCostField(kEgusi));
         QTest::keyClicks(open->costField(kJollof), QStringLiteral("6000"));
         QTest::keyClicks(open->dishCostField(kEgusi), QStringLiteral("3000"));
+        // Costs are grouped as they are typed, as every amount field is.
+        QCOMPARE(open->costField(kJollof)->text(), QStringLiteral("6,000"));
+        QCOMPARE(open->dishCostField(kEgusi)->text(), QStringLiteral("3,000"));
         shots::take(window, QStringLiteral("restaurant_open_day"));
         clickButton(open->openButton());
         QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("Day opened — 2 items"));

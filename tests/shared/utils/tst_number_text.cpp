@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,6 +44,43 @@ private Q_SLOTS:
             QCOMPARE(decimalText(v).toDouble(&ok), v);
             QVERIFY(ok);
         }
+    }
+
+    // A quantity shows as a person would write it: whole numbers without a
+    // point, and the binary rounding of a sum or product of typed amounts
+    // left out (0.2 * 3 is "0.6", never "0.6000000000000001").
+    void quantitiesWithoutFloatNoise_data()
+    {
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 1.0 << "1";
+        QTest::newRow("hundred") << 100.0 << "100";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("negative whole") << -3.0 << "-3";
+        QTest::newRow("half") << 1.5 << "1.5";
+        QTest::newRow("quarter") << 0.25 << "0.25";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("three portions of 0.2") << 0.2 * 3 << "0.6";
+        QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("ten tenths added up") << 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 << "1";
+        QTest::newRow("negative with noise") << -(0.7 + 0.1) << "-0.8";
+        QTest::newRow("third") << 4.0 / 3.0 << "1.33333333333";
+        QTest::newRow("typed to the gram") << 2.125 << "2.125";
+        QTest::newRow("tiny") << 0.0000001 << "1e-7";
+        QTest::newRow("small, still plain") << 0.000001 << "0.000001";
+        QTest::newRow("large whole") << 1e18 << "1000000000000000000";
+    }
+    void quantitiesWithoutFloatNoise()
+    {
+        QFETCH(double, qty);
+        QFETCH(QString, text);
+        QCOMPARE(quantityText(qty), text);
+        // What is shown reads back as the amount meant, to far below any unit.
+        bool ok = false;
+        const double back = text.toDouble(&ok);
+        QVERIFY(ok);
+        QVERIFY(std::fabs(back - qty) <= 1e-11 * std::max(1.0, std::fabs(qty)));
     }
 
     // Counts read as English: the plural follows the count, and a unit that
@@ -115,6 +153,19 @@ private Q_SLOTS:
         QCOMPARE(amountFieldText(amount), shown);
         QCOMPARE(digitsNumber(shown), readBack < 0 ? std::nullopt : std::optional<int>(readBack));
         QCOMPARE(withoutGrouping(shown).toDouble(), std::round(amount));
+    }
+
+    // An amount field with places after the point: they show only when
+    // they are not all zero.
+    void amountsWithKoboInFields()
+    {
+        QCOMPARE(amountFieldText(3830.0, 2), QStringLiteral("3,830"));
+        QCOMPARE(amountFieldText(1000.0 / 3.0, 2), QStringLiteral("333.33"));
+        QCOMPARE(amountFieldText(1234.5, 2), QStringLiteral("1,234.50"));
+        QCOMPARE(amountFieldText(11000.0 / 3.0, 2), QStringLiteral("3,666.67"));
+        QCOMPARE(amountFieldText(-0.001, 2), QStringLiteral("0"));
+        QCOMPARE(amountFieldText(-1500.256, 2), QStringLiteral("-1,500.26"));
+        QCOMPARE(amountFieldText(185000.4, 0), QStringLiteral("185,000"));
     }
 
     void groupingLeavesOtherTextAlone()
