@@ -7,6 +7,7 @@
 #include "core/widgets/ui_helpers.h"
 #include "core/widgets/segment_toggle.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/number_text.h"
 #include "core/widgets/action.h"
 
 #include <QKeyEvent>
@@ -112,7 +113,7 @@ void CatalogueTile::showItem(const InventoryItem &item, double price)
     if (m_price)
         m_price->setText(formatNaira(price));
     if (m_stock) {
-        m_stock->setText(CounterSaleCart::stockText(item.qty, item.unit));
+        m_stock->setText(countedUnits(item.qty, item.unit));
         ui::setStyleProperty(m_stock, "low", item.qty <= item.lowAlert);
     }
 }
@@ -145,7 +146,7 @@ CatalogueTile *CatalogueTile::forItem(QObject *context, const InventoryItem &ite
     column->addStretch(1);
     tile->m_price = ui::label(formatNaira(price), QStringLiteral("tilePrice"), tile);
     column->addWidget(tile->m_price);
-    auto *stock = ui::label(CounterSaleCart::stockText(item.qty, item.unit), QStringLiteral("tileStock"), tile);
+    auto *stock = ui::label(countedUnits(item.qty, item.unit), QStringLiteral("tileStock"), tile);
     stock->setProperty("low", item.qty <= item.lowAlert);
     column->addWidget(stock);
     tile->m_stock = stock;

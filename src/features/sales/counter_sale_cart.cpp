@@ -207,12 +207,6 @@ QString CounterSaleCart::countText(int count)
     return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
 }
 
-QString CounterSaleCart::stockText(int qty, const QString &unit)
-{
-    const QString plural = unit.endsWith(QLatin1Char('s'), Qt::CaseInsensitive) ? unit : unit + QLatin1Char('s');
-    return QString::number(qty) + QLatin1Char(' ') + plural;
-}
-
 QString CounterSaleCart::figuresLine(const std::optional<Business> &business) const
 {
     return figuresText(subtotal(), discount, vatAmount(business));
@@ -290,6 +284,28 @@ QList<Service> CounterSaleCart::shownServices(const QList<Service> &services, co
         if (service.active && (needle.isEmpty() || service.name.toLower().contains(needle)))
             out << service;
     return out;
+}
+
+QString CounterSaleCart::noMatchText(const QString &noun, const QString &search, const QStringList &tabs,
+                                     const QList<Service> &services, const QList<Combo> &combos)
+{
+    const QString needle = search.toLower();
+    QStringList elsewhere;
+    if (tabs.contains(tabServices)) {
+        if (const qsizetype found = shownServices(services, search).size())
+            elsewhere << QString::number(found) + QStringLiteral(" in ") + tabServices;
+    }
+    if (tabs.contains(tabCombos)) {
+        const qsizetype found = std::count_if(combos.cbegin(), combos.cend(), [&needle](const Combo &combo) {
+            return combo.active && combo.name.toLower().contains(needle);
+        });
+        if (found)
+            elsewhere << QString::number(found) + QStringLiteral(" in ") + tabCombos;
+    }
+    QString text = QStringLiteral("No %1 match \"%2\"").arg(noun, search);
+    if (!elsewhere.isEmpty())
+        text += QStringLiteral(" — ") + elsewhere.join(QStringLiteral(", "));
+    return text;
 }
 
 const Employee *CounterSaleCart::performerFor(const QList<Employee> &employees, const std::optional<AppUser> &user)

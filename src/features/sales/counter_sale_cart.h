@@ -83,10 +83,6 @@ public:
     int countOf(const QString &productId) const;
     // "1 item", "2 items".
     static QString countText(int count);
-    // A tile's stock line: the quantity and the unit with an "s" ("3
-    // Pieces", "1 Units"), none added to a unit that already ends in one
-    // ("12 pcs", not "12 pcss").
-    static QString stockText(int qty, const QString &unit);
     // "Subtotal ₦10,000 · Discount -₦1,000 · VAT +₦675", or empty when
     // there is neither a discount nor VAT.
     QString figuresLine(const std::optional<Business> &business) const;
@@ -113,6 +109,12 @@ public:
     static std::optional<InventoryItem> byBarcode(const QList<InventoryItem> &inStock, const QString &code);
     // The active services whose name holds `query` (ignoring case).
     static QList<Service> shownServices(const QList<Service> &services, const QString &query);
+    // What the product grid says when no product holds the search in its
+    // name ("No products match "egusi""; `noun` is "products" or "items"),
+    // and where the search does find something on the other tabs shown:
+    // " — 1 in Services", " — 2 in Services, 1 in Combos".
+    static QString noMatchText(const QString &noun, const QString &search, const QStringList &tabs,
+                               const QList<Service> &services, const QList<Combo> &combos);
     // The employee linked to the signed-in user, if any.
     static const Employee *performerFor(const QList<Employee> &employees, const std::optional<AppUser> &user);
     // "Only 5 in stock" and the other refusals' texts.

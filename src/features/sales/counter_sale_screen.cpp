@@ -421,7 +421,9 @@ void CounterSaleScreen::rebuildCatalogue()
         if (shown.isEmpty())
             m_emptyLabel->setText(QStringLiteral("📦\n") +
                                   (m_search.isEmpty() ? QStringLiteral("No products in stock")
-                                                      : QStringLiteral("No products match \"%1\"").arg(m_search)));
+                                                      : CounterSaleCart::noMatchText(
+                                                            QStringLiteral("products"), m_search, tabs,
+                                                            m_data.servicesProvider().value(), combos)));
         QStringList keys;
         keys.reserve(shown.size());
         for (const RecordRef<InventoryItem> &item : shown)

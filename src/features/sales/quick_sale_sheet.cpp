@@ -307,8 +307,10 @@ void QuickSaleSheet::rebuildCatalogue()
     if (productsTab) {
         const QList<InventoryItem> shown = quicksale::products(m_data.finishedProductsProvider().value(), m_search);
         if (shown.isEmpty())
-            m_emptyLabel->setText(m_search.isEmpty() ? QStringLiteral("No items in stock")
-                                                     : QStringLiteral("No items match \"%1\"").arg(m_search));
+            m_emptyLabel->setText(m_search.isEmpty()
+                                      ? QStringLiteral("No items in stock")
+                                      : CounterSaleCart::noMatchText(QStringLiteral("items"), m_search, tabs,
+                                                                     m_data.servicesProvider().value(), combos));
         QStringList keys;
         for (const InventoryItem &item : shown)
             keys << item.id;

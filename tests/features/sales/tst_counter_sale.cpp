@@ -2,6 +2,7 @@
 #include "core/reports/pdf_print.h"
 #include "core/theme/theme.h"
 #include "features/checkout/checkout_fields.h"
+#include "features/sales/checkout_widgets.h"
 #include "features/sales/counter_sale_cart.h"
 #include "features/sales/counter_sale_screen.h"
 #include "features/sales/quick_sale_sheet.h"
@@ -197,7 +198,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("line");
         QTest::newRow("plain unit") << 3 << "Piece" << "3 Pieces";
-        QTest::newRow("one of a unit keeps the s") << 1 << "Unit" << "1 Units";
+        QTest::newRow("one pack") << 1 << "Pack" << "1 Pack";
+        QTest::newRow("one of a unit") << 1 << "Unit" << "1 Unit";
+        QTest::newRow("one of a short form") << 1 << "pcs" << "1 pc";
         QTest::newRow("already ends in s") << 12 << "pcs" << "12 pcs";
         QTest::newRow("capital S") << 4 << "BAGS" << "4 BAGS";
         QTest::newRow("none in stock") << 0 << "carton" << "0 cartons";
@@ -208,7 +211,52 @@ private Q_SLOTS:
         QFETCH(int, qty);
         QFETCH(QString, unit);
         QFETCH(QString, line);
-        QCOMPARE(CounterSaleCart::stockText(qty, unit), line);
+        // The tile's own stock line, as the grid shows it.
+        InventoryItem item;
+        item.id = QStringLiteral("juice");
+        item.name = QStringLiteral("Pack Juice 1L");
+        item.qty = qty;
+        item.unit = unit;
+        QObject context;
+        const std::unique_ptr<CatalogueTile> tile(CatalogueTile::forItem(&context, item, 900, {}));
+        QCOMPARE(tile->findChild<QLabel *>(QStringLiteral("tileStock"))->text(), line);
+        tile->showItem(item, 900);
+        QCOMPARE(tile->findChild<QLabel *>(QStringLiteral("tileStock"))->text(), line);
+    }
+
+    // A search that finds no product says where it does find something:
+    // the tabs shown beside Products, each with its count.
+    void noMatchSaysWhereItIs_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<QString>("text");
+        const QStringList all{CounterSaleCart::tabProducts, CounterSaleCart::tabServices, CounterSaleCart::tabCombos};
+        QTest::newRow("a pot dish") << "egusi" << all << "No products match \"egusi\" — 1 in Services";
+        QTest::newRow("any case") << "EGUSI" << all << "No products match \"EGUSI\" — 1 in Services";
+        QTest::newRow("services and combos") << "rice" << all
+                                             << "No products match \"rice\" — 1 in Services, 2 in Combos";
+        QTest::newRow("a removed dish is not offered") << "pepper" << all << "No products match \"pepper\"";
+        QTest::newRow("nowhere") << "xyz" << all << "No products match \"xyz\"";
+        QTest::newRow("services tab not shown") << "egusi" << QStringList{CounterSaleCart::tabProducts}
+                                                << "No products match \"egusi\"";
+    }
+    void noMatchSaysWhereItIs()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, tabs);
+        QFETCH(QString, text);
+        Service egusi = serviceRow(QStringLiteral("biz"), QStringLiteral("s1"), QStringLiteral("Egusi Soup"), 2500);
+        Service rice = serviceRow(QStringLiteral("biz"), QStringLiteral("s2"), QStringLiteral("Fried Rice"), 2000);
+        Service pepper = serviceRow(QStringLiteral("biz"), QStringLiteral("s3"), QStringLiteral("Pepper Soup"), 3000);
+        pepper.active = false;
+        Combo riceWater = comboRow(QStringLiteral("biz"), QStringLiteral("c1"), QStringLiteral("Rice & Water"), 2100);
+        Combo riceChicken = comboRow(QStringLiteral("biz"), QStringLiteral("c2"), QStringLiteral("Rice + Chicken"), 4000);
+        Combo oldCombo = comboRow(QStringLiteral("biz"), QStringLiteral("c3"), QStringLiteral("Rice Old"), 900);
+        oldCombo.active = false;
+        QCOMPARE(CounterSaleCart::noMatchText(QStringLiteral("products"), search, tabs, {egusi, rice, pepper},
+                                              {riceWater, riceChicken, oldCombo}),
+                 text);
     }
 
     // A custom price survives "−" but not another tap; a tap after a switch
@@ -505,7 +553,7 @@ private Q_SLOTS:
         const QPointer<QWidget> soapTile = grid->tiles().at(2);
         QCOMPARE(soapTile->objectName(), QStringLiteral("tile_") + kSoap);
         const auto stockOf = [](QWidget *tile) { return tile->findChild<QLabel *>(QStringLiteral("tileStock"))->text(); };
-        QCOMPARE(stockOf(riceTile), CounterSaleCart::stockText(10, QStringLiteral("Pack")));
+        QCOMPARE(stockOf(riceTile), QStringLiteral("10 Packs"));
 
         tap(&screen, QStringLiteral("tile_") + beans);
         tap(&screen, QStringLiteral("tile_") + kRice);
@@ -521,8 +569,8 @@ private Q_SLOTS:
         QCOMPARE(grid->tiles().at(1), soapTile.data());
         QCOMPARE(riceTile->geometry(), grid->delegate().tileRect(0, grid->width()));
         QCOMPARE(soapTile->geometry(), grid->delegate().tileRect(1, grid->width()));
-        QCOMPARE(stockOf(riceTile), CounterSaleCart::stockText(8, QStringLiteral("Pack")));
-        QCOMPARE(stockOf(soapTile), CounterSaleCart::stockText(2, QStringLiteral("Pack")));
+        QCOMPARE(stockOf(riceTile), QStringLiteral("8 Packs"));
+        QCOMPARE(stockOf(soapTile), QStringLiteral("2 Packs"));
         QVERIFY(!riceTile->findChild<QLabel *>(QStringLiteral("tileBadge"))->isVisible());
         QVERIFY(!riceTile->property("inCart").toBool());
         shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_tiles_after_sale_1280x800"));

@@ -189,7 +189,7 @@ private Q_SLOTS:
                      .toString(),
                  QStringLiteral("Cash sale"));
         QVERIFY(shop.data->cartProvider().isEmpty());
-        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("₦25,800 sale recorded! ✓"));
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("₦25,800 sale recorded!"));
         sheet->deleteLater();
     }
 
@@ -237,6 +237,11 @@ private Q_SLOTS:
         // A name that finds nothing says so; the stock is not empty.
         QTRY_COMPARE(sheet->findChild<QLabel *>(QStringLiteral("catalogueEmpty"))->text(),
                      QStringLiteral("No items match \"xyz\""));
+        // A name of the Services tab: the answer says where it is.
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("braid"));
+        QTRY_COMPARE(sheet->findChild<QLabel *>(QStringLiteral("catalogueEmpty"))->text(),
+                     QStringLiteral("No items match \"braid\" — 1 in Services"));
         shots::take(window, QStringLiteral("quick_sale_no_match"));
         shop.data->cartProvider().clear();
         sheet->deleteLater();
@@ -299,7 +304,7 @@ private Q_SLOTS:
         if (print) {
             QTRY_VERIFY(closed);
             QTRY_COMPARE(runningActions(), 0);
-            QTRY_VERIFY(toasts.contains(formatNaira(total) + QStringLiteral(" sale recorded! ✓")));
+            QTRY_VERIFY(toasts.contains(formatNaira(total) + QStringLiteral(" sale recorded!")));
         } else {
             // The box is back over the open sheet with its receipt.
             QWidget *share = nullptr;
