@@ -34,6 +34,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcImport, "tovra.import")
@@ -67,12 +69,18 @@ CardContent rowCard(const ImportRow &row)
 {
     CardContent card;
     const bool ready = row.valid();
-    const QString mark = ready ? QStringLiteral("✓") : QStringLiteral("✕");
-    const QString colour = theme::css(ready ? importStyle::readyMark : importStyle::fixMark);
+    const std::optional<QString> warning = importrules::rowWarning(row);
+    const QString mark = !ready ? QStringLiteral("✕") : (warning ? QStringLiteral("!") : QStringLiteral("✓"));
+    const QRgb markColour = !ready ? importStyle::fixMark : (warning ? importStyle::checkMark : importStyle::readyMark);
     card.lines.append({QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp;&nbsp;<b>%3</b>")
-                           .arg(colour, mark, importrules::rowTitle(row).toHtmlEscaped()),
+                           .arg(theme::css(markColour), mark, importrules::rowTitle(row).toHtmlEscaped()),
                        14, theme::text, 100, false, true});
     card.lines.append({importrules::rowDetail(row), 12, ready ? theme::slate : importStyle::fixMark});
+    if (warning) {
+        card.lines.append({*warning, 12, importStyle::checkMark});
+        card.fill = importStyle::checkFill;
+        card.outline = importStyle::checkBorder;
+    }
     if (!ready) {
         card.fill = importStyle::fixFill;
         card.outline = importStyle::fixBorder;
@@ -144,6 +152,9 @@ ImportInventoryScreen::ImportInventoryScreen(const ScreenArgs &args, QWidget *pa
     m_ready = ui::label(QString(), QStringLiteral("importChip"));
     ui::setKind(m_ready, QStringLiteral("ready"));
     header->addWidget(m_ready);
+    m_toCheck = ui::label(QString(), QStringLiteral("importChip"));
+    ui::setKind(m_toCheck, QStringLiteral("check"));
+    header->addWidget(m_toCheck);
     m_fixing = ui::label(QString(), QStringLiteral("importChip"));
     ui::setKind(m_fixing, QStringLiteral("fixing"));
     header->addWidget(m_fixing);
@@ -154,6 +165,10 @@ ImportInventoryScreen::ImportInventoryScreen(const ScreenArgs &args, QWidget *pa
     connect(m_change, &QPushButton::clicked, this, &ImportInventoryScreen::pickFile);
     header->addWidget(m_change);
     previewLayout->addLayout(header);
+    // The columns of the file the import leaves alone, and what it reads instead.
+    m_unreadNote = wrapped(QString(), QStringLiteral("importUnread"));
+    m_unreadNote->setTextFormat(Qt::PlainText);
+    previewLayout->addWidget(m_unreadNote);
     m_model = new KeyedListModel<ImportRow>(
         [](const ImportRow &row) { return QString::number(row.rowNumber); },
         [](const ImportRow &row, int role) -> QVariant {
@@ -207,13 +222,18 @@ void ImportInventoryScreen::showState()
     if (shown != View::preview)
         return;
     const int ready = importrules::readyCount(m_rows);
+    const int toCheck = importrules::toCheckCount(m_rows);
     const int fixing = int(m_rows.size()) - ready;
     const QString title = importrules::fileTitle(m_fileName);
     m_file->setText(m_file->fontMetrics().elidedText(title, Qt::ElideRight, importStyle::fileNameWidth));
     m_file->setToolTip(title);
-    m_ready->setText(importrules::readyText(ready));
+    m_ready->setText(importrules::readyText(ready - toCheck));
+    m_toCheck->setText(importrules::toCheckText(toCheck));
+    m_toCheck->setVisible(toCheck > 0);
     m_fixing->setText(importrules::needFixingText(fixing));
     m_fixing->setVisible(fixing > 0);
+    m_unreadNote->setText(m_unread.join(QLatin1Char('\n')));
+    m_unreadNote->setVisible(!m_unread.isEmpty());
     m_model->apply(m_rows);
     m_confirm->setText(importrules::importButtonText(ready));
     m_confirm->setEnabled(ready > 0);
@@ -234,16 +254,22 @@ void ImportInventoryScreen::pickFile()
             co_return;
         m_reading = true;
         m_rows.clear();
+        m_unread.clear();
         m_fileName = QFileInfo(path).fileName();
         showState();
         const QString extension = importrules::extensionOf(m_fileName);
-        std::function<QList<ImportRow>()> read = [path, extension] {
-            return importreader::parseInventoryFile(readChosenFile(path), extension);
+        std::function<std::pair<QList<ImportRow>, QStringList>()> read = [path, extension] {
+            QStringList unread;
+            QList<ImportRow> rows = importreader::parseInventoryFile(readChosenFile(path), extension, &unread);
+            return std::pair{std::move(rows), std::move(unread)};
         };
         QList<ImportRow> rows;
+        QStringList unread;
         QString failure;
         try {
-            rows = co_await onWorker(std::move(read));
+            auto answer = co_await onWorker(std::move(read));
+            rows = std::move(answer.first);
+            unread = std::move(answer.second);
         } catch (const ImportParseError &error) {
             failure = error.message();
         } catch (const std::exception &error) {
@@ -256,6 +282,7 @@ void ImportInventoryScreen::pickFile()
             co_return; // a read that ends after the screen went changes nothing
         m_reading = false;
         m_rows = rows;
+        m_unread = unread;
         showState();
         // The keyboard goes on from what comes next: the import, or another file.
         if (view() == View::intro)

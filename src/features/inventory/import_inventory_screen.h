@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class AppButton;
@@ -34,6 +35,8 @@ public:
     View view() const;
     // The rows read from the chosen file (empty before one is read).
     const QList<ImportRow> &rows() const { return m_rows; }
+    // What the preview says of the file's columns it does not read.
+    const QStringList &unreadColumns() const { return m_unread; }
     QString fileName() const { return m_fileName; }
 
     // "📂 Choose CSV or Excel File" ("importChoose") and "Change file"
@@ -51,6 +54,7 @@ private:
 
     SharedData &m_data;
     QList<ImportRow> m_rows;
+    QStringList m_unread;
     QString m_fileName;
     bool m_reading = false;
     bool m_importing = false;
@@ -59,7 +63,9 @@ private:
     AppButton *m_choose = nullptr;
     QLabel *m_file = nullptr;
     QLabel *m_ready = nullptr;
+    QLabel *m_toCheck = nullptr;
     QLabel *m_fixing = nullptr;
+    QLabel *m_unreadNote = nullptr;
     KeyedListModel<ImportRow> *m_model = nullptr;
     CardList *m_list = nullptr;
     AppButton *m_confirm = nullptr;

@@ -3,6 +3,7 @@
 #include "shared/utils/spreadsheet_text.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -400,13 +401,119 @@ QHash<QString, int> findColumns(const SheetRow &header)
     return columns;
 }
 
-QList<ImportRow> parseRows(const QList<SheetRow> &rows)
+namespace {
+
+// A header name with only its letters and digits, lower-cased: "Cost_Price",
+// "cost price" and "CostPrice" are one name.
+QString looseName(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber())
+            out += c.toLower();
+    }
+    return out;
+}
+
+// How the preview names a field in a sentence, and the sample file's
+// header for it.
+struct FieldWords
+{
+    const char *key;
+    const char *words;
+    const char *header;
+};
+
+constexpr FieldWords kFieldWords[] = {
+    {"name", "the name", "Name"},
+    {"category", "the category", "Category"},
+    {"brand", "the brand", "Brand"},
+    {"type", "the type", "Type"},
+    {"size", "the size", "Size"},
+    {"color", "the colour", "Color"},
+    {"barcode", "the barcode", "Barcode"},
+    {"pieces_per_carton", "the pieces per carton", "Pieces Per Carton"},
+    {"unit", "the unit", "Unit"},
+    {"qty", "the quantity", "Qty"},
+    {"cost", "the cost price", "Cost Price"},
+    {"sell", "the selling price", "Selling Price"},
+    {"low_alert", "the low alert", "Low Alert"},
+    {"expiry", "the expiry date", "Expiry Date"},
+};
+
+const FieldWords *wordsOf(const QString &key)
+{
+    for (const FieldWords &field : kFieldWords) {
+        if (key == QLatin1String(field.key))
+            return &field;
+    }
+    return nullptr;
+}
+
+// The field whose names `text` spells, with other spaces, capitals or
+// punctuation; empty when none.
+QString looseField(const QString &text)
+{
+    const QString loose = looseName(text);
+    if (loose.isEmpty())
+        return QString();
+    for (const auto &[key, aliases] : headerAliases()) {
+        for (const QString &alias : aliases) {
+            if (looseName(alias) == loose)
+                return key;
+        }
+    }
+    return QString();
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+QStringList unreadColumns(const SheetRow &header)
+{
+    const QHash<QString, int> columns = findColumns(header);
+    QSet<int> read;
+    for (const int column : columns)
+        read.insert(column);
+    QStringList out;
+    for (const SheetCell &cell : header.cells) {
+        const QString text = cell.text.trimmed();
+        if (text.isEmpty() || read.contains(cell.column))
+            continue;
+        const QString key = looseField(text);
+        const FieldWords *field = wordsOf(key);
+        QString sentence = quoted(text) + QStringLiteral(" was not read: ");
+        if (!field) {
+            sentence += QStringLiteral("no field of a product goes by that name.");
+        } else if (const auto at = columns.constFind(key); at != columns.constEnd()) {
+            const SheetCell *used = header.cell(*at);
+            const QString usedText = used ? used->text.trimmed() : QString();
+            sentence += QString::fromLatin1(field->words) + QStringLiteral(" is read from ")
+                        + (usedText.compare(text, Qt::CaseInsensitive) == 0
+                               ? QStringLiteral("the first ") + quoted(usedText) + QStringLiteral(" column.")
+                               : quoted(usedText) + QLatin1Char('.'));
+        } else {
+            sentence += QString::fromLatin1(field->words) + QStringLiteral(" is read from a column named ")
+                        + quoted(QString::fromLatin1(field->header)) + QLatin1Char('.');
+        }
+        out << sentence;
+    }
+    return out;
+}
+
+QList<ImportRow> parseRows(const QList<SheetRow> &rows, QStringList *unread)
 {
     if (rows.isEmpty())
         throw ImportParseError(emptyFileMessage());
     const QHash<QString, int> columns = findColumns(rows.first());
     if (!columns.contains(QStringLiteral("name")))
         throw ImportParseError(missingNameColumnMessage());
+    if (unread)
+        *unread = unreadColumns(rows.first());
     QList<ImportRow> out;
     for (qsizetype i = 1; i < rows.size(); ++i) {
         if (!blankRow(rows.at(i)))
@@ -417,13 +524,13 @@ QList<ImportRow> parseRows(const QList<SheetRow> &rows)
     return out;
 }
 
-QList<ImportRow> parseInventoryFile(const QByteArray &bytes, const QString &extension)
+QList<ImportRow> parseInventoryFile(const QByteArray &bytes, const QString &extension, QStringList *unread)
 {
     const QString kind = extension.toLower();
     if (kind == QLatin1String("csv"))
-        return parseRows(readCsv(bytes));
+        return parseRows(readCsv(bytes), unread);
     if (kind == QLatin1String("xlsx") || kind == QLatin1String("xls"))
-        return parseRows(readXlsx(bytes));
+        return parseRows(readXlsx(bytes), unread);
     throw ImportParseError(unsupportedTypeMessage(kind));
 }
 

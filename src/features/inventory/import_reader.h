@@ -124,11 +124,23 @@ const QList<std::pair<QString, QStringList>> &headerAliases();
 // lower-cased; the first alias that equals a cell wins, its leftmost cell).
 QHash<QString, int> findColumns(const SheetRow &header);
 
+// One sentence for each header cell whose column the import does not read,
+// in the file's order, saying what it reads instead:
+//   "cost_price" was not read: the cost price is read from a column named "Cost Price".
+//   "Price" was not read: the selling price is read from "Selling Price".
+//   "Supplier" was not read: no field of a product goes by that name.
+// A header is taken for a field's when it spells one of the field's names
+// with other spaces, capitals or punctuation ("cost_price", "CostPrice").
+// Blank header cells are left out.
+QStringList unreadColumns(const SheetRow &header);
+
 // The import rows of the file: "csv", "xlsx" or "xls" by `extension` (any
-// case). Never empty; throws as above.
-QList<ImportRow> parseInventoryFile(const QByteArray &bytes, const QString &extension);
+// case). Never empty; throws as above. `unread`, when given, receives
+// unreadColumns of the file's header.
+QList<ImportRow> parseInventoryFile(const QByteArray &bytes, const QString &extension,
+                                    QStringList *unread = nullptr);
 // The rows read, the first being the header.
-QList<ImportRow> parseRows(const QList<SheetRow> &rows);
+QList<ImportRow> parseRows(const QList<SheetRow> &rows, QStringList *unread = nullptr);
 
 // An expiry date typed in a cell: ISO ("2027-06-01", a date-time), or three
 // numbers split by "/", "-" or "." (month first when the first is 12 or less,

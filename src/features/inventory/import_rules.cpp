@@ -38,9 +38,35 @@ int readyCount(const QList<ImportRow> &rows)
     return int(std::count_if(rows.cbegin(), rows.cend(), [](const ImportRow &row) { return row.valid(); }));
 }
 
+std::optional<QString> rowWarning(const ImportRow &row)
+{
+    if (!row.valid())
+        return std::nullopt;
+    const bool noCost = !(row.costPrice > 0);
+    const bool noSell = !(row.sellingPrice > 0);
+    if (noCost && noSell)
+        return QStringLiteral("No price read: its cost and selling price would both be ₦0");
+    if (noSell)
+        return QStringLiteral("No selling price read: it would sell for ₦0");
+    if (noCost)
+        return QStringLiteral("No cost price read: its cost would be ₦0, so its profit the whole price");
+    return std::nullopt;
+}
+
+int toCheckCount(const QList<ImportRow> &rows)
+{
+    return int(std::count_if(rows.cbegin(), rows.cend(),
+                             [](const ImportRow &row) { return rowWarning(row).has_value(); }));
+}
+
 QString readyText(int count)
 {
     return QString::number(count) + QStringLiteral(" ready");
+}
+
+QString toCheckText(int count)
+{
+    return QString::number(count) + QStringLiteral(" to check");
 }
 
 QString needFixingText(int count)

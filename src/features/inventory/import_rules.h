@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include "shared/utils/date_time.h"
 
 struct ImportRow;
@@ -33,11 +35,21 @@ struct Outcome
     int rows() const { return added + restocked + skipped(); }
 };
 
+// The rows that can be imported (those without a problem), and how many.
 QList<ImportRow> readyRows(const QList<ImportRow> &rows);
 int readyCount(const QList<ImportRow> &rows);
 
-// "N ready", "N need fixing".
+// What a row that can be imported leaves to look at first: a price that
+// reads as nothing (no column for it, or an empty or 0 cell). None for a
+// row with both prices, and for a row that needs fixing.
+std::optional<QString> rowWarning(const ImportRow &row);
+// How many rows can be imported and have a warning.
+int toCheckCount(const QList<ImportRow> &rows);
+
+// "N ready" (the rows to import with nothing to look at), "N to check",
+// "N need fixing".
 QString readyText(int count);
+QString toCheckText(int count);
 QString needFixingText(int count);
 // "Import N Products" ("Import 1 Product"), or "No valid rows to import".
 QString importButtonText(int ready);

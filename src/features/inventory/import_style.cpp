@@ -18,10 +18,14 @@ QLabel#importFile { color: %2; font-size: 15px; font-weight: 800; }
 QLabel#importChip { border-radius: 10px; padding: 3px 10px; font-size: 11px; font-weight: 800; }
 QLabel#importChip[kind="ready"] { color: %6; background: %7; }
 QLabel#importChip[kind="fixing"] { color: %8; background: %9; }
+QLabel#importChip[kind="check"] { color: %10; background: %11; }
+QLabel#importUnread { color: %10; background: %11; border: 1px solid %12; border-radius: 10px; padding: 8px 12px;
+    font-size: 12px; }
 QLabel#importProgress { color: %2; font-size: 15px; font-weight: 700; }
 )");
     return rules.arg(css(border), css(text), css(ghostText), css(slate), css(brand), css(readyMark),
-                     cssAlpha(readyMark, 31), css(fixMark), css(fixFill));
+                     cssAlpha(readyMark, 31), css(fixMark), css(fixFill), css(checkMark), css(checkFill),
+                     css(checkBorder));
 }
 
 } // namespace importStyle

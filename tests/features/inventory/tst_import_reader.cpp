@@ -240,6 +240,44 @@ private slots:
         QCOMPARE(fieldOf(rows.first(), field), expected);
     }
 
+    // Every header cell the import does not read is named, with what it
+    // reads instead; a cell it reads, or a blank one, is not.
+    void unreadColumnsAreNamed_data()
+    {
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QStringList>("unread");
+        QTest::newRow("all read") << "Name,Qty,Cost Price,Selling Price\nRice,1,2,3\n" << QStringList();
+        QTest::newRow("snake case prices")
+            << "name,cost_price,selling_price\nRice,100,200\n"
+            << QStringList{
+                   "\"cost_price\" was not read: the cost price is read from a column named \"Cost Price\".",
+                   "\"selling_price\" was not read: the selling price is read from a column named \"Selling Price\"."};
+        QTest::newRow("run together") << "Name,CostPrice,Item_Name\nRice,100,x\n"
+                                      << QStringList{"\"CostPrice\" was not read: the cost price is read from a column "
+                                                     "named \"Cost Price\".",
+                                                     "\"Item_Name\" was not read: the name is read from \"Name\"."};
+        QTest::newRow("a second name for a field read")
+            << "Name,Price,Selling Price\nRice,10,20\n"
+            << QStringList{"\"Price\" was not read: the selling price is read from \"Selling Price\"."};
+        QTest::newRow("the same header twice") << "Name,Qty,qty\nRice,3,9\n"
+                                               << QStringList{"\"qty\" was not read: the quantity is read from the "
+                                                              "first \"Qty\" column."};
+        QTest::newRow("unknown and blank") << "Name,,Supplier\nRice,,Dangote\n"
+                                           << QStringList{"\"Supplier\" was not read: no field of a product goes by "
+                                                          "that name."};
+    }
+    void unreadColumnsAreNamed()
+    {
+        QFETCH(QString, csv);
+        QFETCH(QStringList, unread);
+        QStringList said{QStringLiteral("left from before")};
+        const QList<ImportRow> rows = importreader::parseInventoryFile(csv.toUtf8(), QStringLiteral("csv"), &said);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(said, unread);
+        // The rows read are the same with or without the sentences asked for.
+        QCOMPARE(importreader::parseInventoryFile(csv.toUtf8(), QStringLiteral("csv")), rows);
+    }
+
     void fileFailures_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -204,6 +204,21 @@ private slots:
         QTest::newRow("fix title") << importrules::rowTitle(rows.at(2)) << "Row 4 — Sugar";
         QTest::newRow("fix detail") << importrules::rowDetail(rows.at(2)) << "Qty \"lots\" isn't a whole number";
         QTest::newRow("fix title nameless") << importrules::rowTitle(rows.at(3)) << "Row 5";
+        // A row that can be imported but whose price reads as nothing says so.
+        QTest::newRow("priced row has no warning") << importrules::rowWarning(rows.at(0)).value_or("none") << "none";
+        QTest::newRow("no price") << importrules::rowWarning(rows.at(1)).value_or("none")
+                                  << "No price read: its cost and selling price would both be ₦0";
+        QTest::newRow("a row to fix has its problem only") << importrules::rowWarning(rows.at(2)).value_or("none")
+                                                           << "none";
+        ImportRow noSell = rows.at(0);
+        noSell.sellingPrice = 0;
+        QTest::newRow("no selling price") << importrules::rowWarning(noSell).value_or("none")
+                                          << "No selling price read: it would sell for ₦0";
+        ImportRow noCost = rows.at(0);
+        noCost.costPrice = 0;
+        QTest::newRow("no cost price") << importrules::rowWarning(noCost).value_or("none")
+                                       << "No cost price read: its cost would be ₦0, so its profit the whole price";
+        QTest::newRow("to check") << importrules::toCheckText(importrules::toCheckCount(rows)) << "1 to check";
         QTest::newRow("success one") << importrules::successText(one) << "1 new product added, 0 restocked!";
         QTest::newRow("success skipped")
             << importrules::successText(many)
@@ -379,7 +394,11 @@ private slots:
         QStringList chips;
         for (QLabel *chip : screen->findChildren<QLabel *>(QStringLiteral("importChip")))
             chips << chip->text() + (chip->isVisible() ? QString() : QStringLiteral(" (hidden)"));
-        QCOMPARE(chips, QStringList({QStringLiteral("3 ready"), QStringLiteral("1 need fixing")}));
+        // Rice has no selling price: it is imported, after a word.
+        QCOMPARE(chips, QStringList({QStringLiteral("2 ready"), QStringLiteral("1 to check"),
+                                     QStringLiteral("1 need fixing")}));
+        QVERIFY(screen->unreadColumns().isEmpty());
+        QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("importUnread"))->isVisible());
         auto *confirm = screen->findChild<AppButton *>(QStringLiteral("importConfirm"));
         QCOMPARE(confirm->text(), QStringLiteral("Import 3 Products"));
         QVERIFY(confirm->isEnabledByCaller());
@@ -503,6 +522,54 @@ private slots:
         QCOMPARE(textOf(screen, QStringLiteral("importChoose")), QStringLiteral("📂 Choose CSV or Excel File"));
         QVERIFY(!screen->findChild<AppButton *>(QStringLiteral("importChoose"))->isLoading());
         QVERIFY(!done);
+    }
+
+    // Headers spelt otherwise than the import reads them: the preview names
+    // each column it did not read and what it reads instead, and no row
+    // whose price read as nothing is called ready without a word.
+    void unreadColumnsAreShown()
+    {
+        Setup s;
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        answers.openPath = writeFile(dir, QStringLiteral("prices.csv"),
+                                     "Name,qty,cost_price,selling_price\n"
+                                     "Garri,10,500,800\n"
+                                     "Beans,4,900,1200\n"
+                                     "Palm Oil,2,3000,3800\n");
+        bool done = false;
+        ImportInventoryScreen *screen = openScreen(s, &done);
+        QVERIFY(click(screen, QStringLiteral("importChoose")));
+        QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        const QStringList unread{
+            QStringLiteral("\"cost_price\" was not read: the cost price is read from a column named \"Cost Price\"."),
+            QStringLiteral("\"selling_price\" was not read: the selling price is read from a column named "
+                           "\"Selling Price\".")};
+        QCOMPARE(screen->unreadColumns(), unread);
+        auto *note = screen->findChild<QLabel *>(QStringLiteral("importUnread"));
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), unread.join(QLatin1Char('\n')));
+        QStringList chips;
+        for (QLabel *chip : screen->findChildren<QLabel *>(QStringLiteral("importChip"))) {
+            if (chip->isVisible())
+                chips << chip->text();
+        }
+        QCOMPARE(chips, QStringList({QStringLiteral("0 ready"), QStringLiteral("3 to check")}));
+        for (const ImportRow &row : screen->rows())
+            QCOMPARE(importrules::rowWarning(row),
+                     std::optional<QString>(QStringLiteral("No price read: its cost and selling price would both be ₦0")));
+        // They can still be imported, as the file says.
+        QCOMPARE(screen->findChild<AppButton *>(QStringLiteral("importConfirm"))->text(),
+                 QStringLiteral("Import 3 Products"));
+        shoot(s.window, QStringLiteral("import_unread_columns"));
+
+        // Another file, read whole: the note goes.
+        answers.openPath = writeFile(dir, QStringLiteral("good.csv"), "Name,Cost Price,Selling Price\nGarri,500,800\n");
+        QVERIFY(click(screen, QStringLiteral("importChange")));
+        QTRY_COMPARE(screen->fileName(), QStringLiteral("good.csv"));
+        QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        QVERIFY(screen->unreadColumns().isEmpty());
+        QVERIFY(!note->isVisible());
     }
 
     // Nothing ready: the button says so and does nothing.
