@@ -62,6 +62,24 @@ QString glyph(ToastType type)
     return QStringLiteral("ℹ");
 }
 
+QString shownText(const QString &message, ToastType type)
+{
+    if (type != ToastType::Success)
+        return message;
+    static const QStringList ticks{QStringLiteral("✓"), QStringLiteral("✔"), QStringLiteral("✅")};
+    QString text = message.trimmed();
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const QString &tick : ticks) {
+            if (text.endsWith(tick) && text.size() > tick.size()) {
+                text = text.chopped(tick.size()).trimmed();
+                cut = true;
+            }
+        }
+    }
+    return text;
+}
+
 QString kindName(ToastType type)
 {
     switch (type) {
@@ -224,6 +242,7 @@ void ToastHost::next()
     } catch (...) {
         message = QStringLiteral("Failed.");
     }
+    message = TovraToast::shownText(message, toast.type);
     m_currentType = toast.type;
     m_showing = true;
     m_glyph->setText(TovraToast::glyph(toast.type));

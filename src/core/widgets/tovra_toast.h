@@ -24,6 +24,9 @@ namespace TovraToast {
 void show(QWidget *context, const QString &message, ToastType type);
 // "✓", "✕" or "ℹ".
 QString glyph(ToastType type);
+// The text a toast shows: a success's own closing tick ("Day started with
+// ₦50,000 ✓") left out, as the bar's mark already says it.
+QString shownText(const QString &message, ToastType type);
 // "success", "error" or "info": the `kind` the style sheet selects.
 QString kindName(ToastType type);
 // Toasts never cover `widget` while it is shown (an open sheet's body, a

@@ -58,10 +58,13 @@ QLineEdit *miniField(QVBoxLayout *column, const QString &name, const QString &la
     return field;
 }
 
-// The result at `url` written to "<temp>/tovra_flyer_<ms>.<extension>".
-QCoro::Task<QString> downloadToTemp(QString url, QString extension)
+// The result at `url` written to "<temp>/tovra_flyer_<ms>.<extension>": "mp4"
+// for the video; for the flyer what its bytes are ("png", "jpg"), so that a
+// viewer opens the file as what it holds.
+QCoro::Task<QString> downloadToTemp(QString url, bool video)
 {
     const QByteArray bytes = co_await webimage::download(QUrl(url));
+    const QString extension = video ? QStringLiteral("mp4") : contentrules::imageExtension(bytes);
     const QString path = QDir(QDir::tempPath())
                              .filePath(QStringLiteral("tovra_flyer_%1.%2")
                                            .arg(QDateTime::currentMSecsSinceEpoch())
@@ -548,7 +551,7 @@ void ContentGeneratorScreen::useResult(const QString &channel)
         } else {
             QString path;
             try {
-                path = co_await downloadToTemp(*url, video ? QStringLiteral("mp4") : QStringLiteral("jpg"));
+                path = co_await downloadToTemp(*url, video);
             } catch (...) {
                 throw AppError(marketing::friendlyNetworkError());
             }
@@ -564,8 +567,7 @@ void ContentGeneratorScreen::useResult(const QString &channel)
                 co_await onWorker(std::move(copy));
                 if (!self)
                     co_return;
-                TovraToast::show(this, video ? QStringLiteral("Video saved.") : QStringLiteral("Flyer saved."),
-                                 ToastType::Success);
+                TovraToast::show(this, contentrules::savedText(video, target), ToastType::Success);
             } else {
                 // The desktop's share: the file opens in its viewer, from
                 // which it is sent on, with the caption ready to paste.

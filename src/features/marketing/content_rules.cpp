@@ -1,5 +1,6 @@
 #include "features/marketing/content_rules.h"
 
+#include <QDir>
 #include <QJsonArray>
 
 namespace contentrules {
@@ -57,6 +58,25 @@ QString videoRefusedText(int status, const QJsonValue &body)
             text += QStringLiteral(": ") + reason.toVariant().toString();
     }
     return text + QStringLiteral("). You can still share the flyer image.");
+}
+
+QString imageExtension(const QByteArray &bytes)
+{
+    if (bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n")))
+        return QStringLiteral("png");
+    if (bytes.startsWith(QByteArrayLiteral("\xff\xd8\xff")))
+        return QStringLiteral("jpg");
+    if (bytes.startsWith(QByteArrayLiteral("RIFF")) && bytes.mid(8, 4) == QByteArrayLiteral("WEBP"))
+        return QStringLiteral("webp");
+    if (bytes.startsWith(QByteArrayLiteral("GIF87a")) || bytes.startsWith(QByteArrayLiteral("GIF89a")))
+        return QStringLiteral("gif");
+    return QStringLiteral("png");
+}
+
+QString savedText(bool video, const QString &path)
+{
+    return (video ? QStringLiteral("Video saved: ") : QStringLiteral("Flyer saved: "))
+           + QDir::toNativeSeparators(path);
 }
 
 } // namespace contentrules

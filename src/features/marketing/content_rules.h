@@ -4,6 +4,7 @@
 // categories, filling a template's placeholders, the discount badge, the
 // post recorded for each use of a result and the words of a refused video.
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -39,5 +40,13 @@ QJsonObject postBody(const std::optional<QString> &templateId, const QString &ca
 
 // The toast of a video the service refused with `status` and `body`.
 QString videoRefusedText(int status, const QJsonValue &body);
+
+// The extension a downloaded flyer is saved with, from what its bytes hold:
+// "png", "jpg", "webp" or "gif"; "png" for anything else.
+QString imageExtension(const QByteArray &bytes);
+
+// The toast of a saved result, with where it went:
+// "Flyer saved: /home/ada/Documents/tovra_flyer_1.png".
+QString savedText(bool video, const QString &path);
 
 } // namespace contentrules

@@ -76,6 +76,40 @@ private slots:
         QVERIFY(host->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 
+    // A success's own closing tick is left out: the bar's mark is the one
+    // tick. Other kinds, and a tick inside the text, are shown as given.
+    void oneTickOnASuccess_data()
+    {
+        QTest::addColumn<ToastType>("type");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("day started") << ToastType::Success << QStringLiteral("Day started with ₦50,000 ✓")
+                                     << QStringLiteral("Day started with ₦50,000");
+        QTest::newRow("heavy tick") << ToastType::Success << QStringLiteral("Saved ✔") << QStringLiteral("Saved");
+        QTest::newRow("two ticks") << ToastType::Success << QStringLiteral("Done ✓ ✅") << QStringLiteral("Done");
+        QTest::newRow("tick inside") << ToastType::Success << QStringLiteral("All ✓ here")
+                                     << QStringLiteral("All ✓ here");
+        QTest::newRow("no tick") << ToastType::Success << QStringLiteral("Caption copied.")
+                                 << QStringLiteral("Caption copied.");
+        QTest::newRow("an error keeps its text") << ToastType::Error << QStringLiteral("Not balanced ✓")
+                                                 << QStringLiteral("Not balanced ✓");
+    }
+    void oneTickOnASuccess()
+    {
+        QFETCH(ToastType, type);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TovraToast::show(&window, message, type);
+        ToastHost *host = hostOf(&window);
+        QVERIFY(host);
+        QCOMPARE(host->findChild<QLabel *>(QStringLiteral("toastText"))->text(), shown);
+        QCOMPARE(host->currentMessage(), shown);
+    }
+
     void queueShowsOneAtATime()
     {
         // Short, but each toast stays up across several turns of QTRY's loop.

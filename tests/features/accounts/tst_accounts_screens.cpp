@@ -233,7 +233,7 @@ private Q_SLOTS:
         QTest::keyClick(amount, Qt::Key_Return); // Enter saves
         QTRY_VERIFY(!sheet || !sheet->isOpen());
         QTRY_COMPARE(runningActions(), 0);
-        QTRY_COMPARE(toast(&screen), QStringLiteral("Expense of ₦25,000 recorded ✓"));
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Expense of ₦25,000 recorded"));
 
         QTRY_COMPARE(screen.shownExpenses().size(), 1);
         const ExpenseRecord recorded = screen.shownExpenses().first();
@@ -294,7 +294,7 @@ private Q_SLOTS:
         shots::take(screen, QStringLiteral("expense_edit_booked"));
         click(sheet, QStringLiteral("expenseSave"));
         QTRY_VERIFY(!sheet || !sheet->isOpen());
-        QTRY_COMPARE(toast(&screen), QStringLiteral("Expense updated ✓"));
+        QTRY_COMPARE(toast(&screen), QStringLiteral("Expense updated"));
         const ExpenseRecord stored = s.f.db->getAllExpenses(s.f.bizId).first();
         QCOMPARE(stored.amount, 2500.40);
         QCOMPARE(stored.category, ExpenseRecord::categoryInventoryLoss);

@@ -148,7 +148,7 @@ private Q_SLOTS:
         QTest::keyClicks(start->amountField(), QStringLiteral("20000"));
         shots::save(w.window, QStringLiteral("pos_start_day_sheet"));
         w.click(start->findChild<AppButton *>(QStringLiteral("startDayButton")));
-        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day started with ₦20,000 ✓")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day started with ₦20,000")));
         QTRY_VERIFY(w.find<AppButton>(QStringLiteral("recordPosButton"))->isVisible());
         QTRY_COMPARE(w.text(QStringLiteral("availableNow")), QStringLiteral("₦20,000"));
         QCOMPARE(w.text(QStringLiteral("openedWith")), QStringLiteral("Opened with ₦20,000"));
@@ -166,7 +166,7 @@ private Q_SLOTS:
         shots::take(w.window, QStringLiteral("pos_entry_sheet"));
         QPointer<POSEntrySheet> closing = entry;
         w.click(entry->confirmButton());
-        QTRY_VERIFY(w.toasts.contains(QStringLiteral("POS recorded! Commission: ₦150 ✓")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("POS recorded! Commission: ₦150")));
         // The float's toast comes after the sheet is gone, on the desk beneath.
         QTRY_VERIFY(!closing);
         QTRY_VERIFY(w.toasts.contains(QStringLiteral("Float updated: ₦10,150")));
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), start->amountField());
         QTest::keyClicks(start->amountField(), QStringLiteral("20000"));
         QTest::keyClick(start->amountField(), Qt::Key_Return);
-        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day started with ₦20,000 ✓")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day started with ₦20,000")));
         auto *record = w.find<AppButton>(QStringLiteral("recordPosButton"));
         QTRY_COMPARE(QApplication::focusWidget(), record);
         QVERIFY(record->property("keyboardFocus").toBool());
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(close);
         QTRY_COMPARE(QApplication::focusWidget(), close->countedField());
         QTest::keyClick(close->countedField(), Qt::Key_Return);
-        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day closed — balanced ✓")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day closed — balanced")));
         QTRY_VERIFY(QApplication::focusWidget()
                     && QApplication::focusWidget()->objectName() == QStringLiteral("startYourDay"));
         QVERIFY(QApplication::focusWidget()->isVisible());
@@ -332,7 +332,7 @@ private Q_SLOTS:
         close->countedField()->clear();
         QTest::keyClicks(close->countedField(), QStringLiteral("20000"));
         w.click(close->findChild<AppButton *>(QStringLiteral("closeDayButton")));
-        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day closed — balanced ✓")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day closed — balanced")));
         // The store keeps the variance as counted.
         QCOMPARE(s.f.db->getDaySessions(s.f.bizId).first().variance.value_or(0), 20000 - 20000.40);
     }
@@ -440,7 +440,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!actionRunning(entry));
         // Enter records while the chosen type has the focus.
         QTest::keyClick(typeTile(entry, POSTransaction::typeWithdrawal), Qt::Key_Return);
-        QTRY_VERIFY(w.toasts.contains(QStringLiteral("POS recorded! Commission: ₦100 ✓")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("POS recorded! Commission: ₦100")));
         QTRY_VERIFY(w.toasts.contains(QStringLiteral("Float updated: ₦15,000")));
         QCOMPARE(s.f.db->getPOSTransactions(s.f.bizId).size(), 1);
         QCOMPARE(s.f.db->getIncome(s.f.bizId).size(), 1);
@@ -505,7 +505,7 @@ private Q_SLOTS:
         QCOMPARE(entry->confirmButton()->text(), QStringLiteral("Record Transaction"));
         QTRY_VERIFY(!actionRunning(entry));
         w.click(entry->confirmButton());
-        QTRY_VERIFY(w.toasts.contains(QStringLiteral("POS recorded! Commission: ₦50 ✓")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("POS recorded! Commission: ₦50")));
         QTRY_VERIFY(w.toasts.contains(QStringLiteral("Float updated: ₦1,050")));
         const auto list = s.f.db->getPOSTransactions(s.f.bizId);
         QCOMPARE(list.first().subType, std::optional<QString>(QStringLiteral("Smile")));

@@ -132,7 +132,7 @@ private Q_SLOTS:
         // the screen's list still holds the old one: the save keeps it.
         s.f.sql().exec(QStringLiteral("UPDATE pos_settings SET current_float = 45000 WHERE biz_id = ?"), {s.f.bizId});
         QTest::mouseClick(screen->findChild<AppButton *>(QStringLiteral("saveFees")), Qt::LeftButton);
-        QTRY_VERIFY(toasts.contains(QStringLiteral("Commission rates saved ✓")));
+        QTRY_VERIFY(toasts.contains(QStringLiteral("Commission rates saved")));
         POSSettings after = s.f.db->getPOSSettings(s.f.bizId);
         QCOMPARE(after.commissionRate, 2.5);
         QCOMPARE(after.flatWithdrawal, 100.0); // an empty field keeps the stored fee

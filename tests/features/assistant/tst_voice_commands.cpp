@@ -370,7 +370,7 @@ private slots:
 
         QTest::mouseClick(w.confirm(), Qt::LeftButton);
         QTest::mouseClick(w.confirm(), Qt::LeftButton);
-        QTRY_VERIFY(w.toasts.contains(QStringLiteral("₦1,000 cash sale recorded! ✓")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("₦1,000 cash sale recorded!")));
         QCOMPARE(w.screen->state(), VoiceState::idle);
         QVERIFY(!w.screen->command());
         QVERIFY(!w.confirm()->isVisibleTo(&w.window));

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -154,6 +155,33 @@ private Q_SLOTS:
                  QStringLiteral("Video failed (503). You can still share the flyer image."));
     }
 
+    // A flyer is named by what its bytes are, whatever the service calls it.
+    void savedFlyerIsNamedByItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "png";
+        QTest::newRow("jpeg") << QByteArray("\xff\xd8\xff\xe0\0\x10JFIF", 10) << "jpg";
+        QTest::newRow("webp") << QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16) << "webp";
+        QTest::newRow("gif") << QByteArray("GIF89a\x01\0") << "gif";
+        QTest::newRow("unknown") << QByteArray("<html>") << "png";
+        QTest::newRow("empty") << QByteArray() << "png";
+    }
+    void savedFlyerIsNamedByItsBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, extension);
+        QCOMPARE(contentrules::imageExtension(bytes), extension);
+    }
+
+    void savedToastSaysWhere()
+    {
+        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("tovra_flyer_1.png"));
+        QCOMPARE(contentrules::savedText(false, path), QStringLiteral("Flyer saved: ") + QDir::toNativeSeparators(path));
+        QCOMPARE(contentrules::savedText(true, QStringLiteral("/docs/tovra_flyer_1.mp4")),
+                 QStringLiteral("Video saved: ") + QDir::toNativeSeparators(QStringLiteral("/docs/tovra_flyer_1.mp4")));
+    }
+
     void generatorFillsPolishesAndMakesResults()
     {
         MarketingSetup s;
@@ -239,9 +267,15 @@ private Q_SLOTS:
         // meanwhile would be refused.
         QTRY_VERIFY(!actionRunning(&screen));
         clickNamed(&screen, "saveFlyerButton");
-        QTRY_COMPARE(toastOf(&screen), QStringLiteral("Flyer saved."));
+        // The served flyer is a PNG: it is saved as one, and the toast says where.
+        QTRY_VERIFY(toastOf(&screen).startsWith(QStringLiteral("Flyer saved: ")));
         QTRY_COMPARE(s.f.fake.requestsTo(kPosts, "POST").size(), 3);
-        QCOMPARE(QDir(saved.path()).entryList({"tovra_flyer_*.jpg"}).size(), 1);
+        QCOMPARE(QDir(saved.path()).entryList({"tovra_flyer_*.jpg"}).size(), 0);
+        const QStringList flyers = QDir(saved.path()).entryList({"tovra_flyer_*.png"});
+        QCOMPARE(flyers.size(), 1);
+        QCOMPARE(toastOf(&screen), QStringLiteral("Flyer saved: ")
+                                       + QDir::toNativeSeparators(QDir(saved.path()).filePath(flyers.first())));
+        QCOMPARE(QImageReader(QDir(saved.path()).filePath(flyers.first())).format(), QByteArray("png"));
 
         // A flyer made alone says the background is plain; the video goes.
         QTRY_VERIFY(!actionRunning(&screen));

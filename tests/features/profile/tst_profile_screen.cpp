@@ -500,7 +500,7 @@ private Q_SLOTS:
         QCOMPARE(card.pendingCount(), std::optional<int>(0));
         tap(child<QWidget>(&card, QStringLiteral("syncNowButton")));
         QTRY_COMPARE(runningActions(), 0);
-        QTRY_COMPARE(w.toasts, QStringList{QStringLiteral("All caught up — everything is synced ✓")});
+        QTRY_COMPARE(w.toasts, QStringList{QStringLiteral("All caught up — everything is synced")});
         QCOMPARE(child<QLabel>(&card, QStringLiteral("syncStatus"))->text(), QStringLiteral("All synced"));
 
         w.f.fake.scriptReply(QStringLiteral("/"), FakeService::Reply{503}, -1);
