@@ -165,6 +165,7 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     gridColumn->addWidget(m_grid);
     m_emptyLabel = ui::label(QString(), QStringLiteral("catalogueEmpty"), gridPage);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setWordWrap(true);
     gridColumn->addWidget(m_emptyLabel);
     gridColumn->addStretch(1);
     gridScroll->setWidget(gridPage);

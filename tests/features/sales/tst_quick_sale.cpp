@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -243,6 +245,13 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet->findChild<QLabel *>(QStringLiteral("catalogueEmpty"))->text(),
                      QStringLiteral("No items match \"braid\" — 1 in Services"));
         shots::take(window, QStringLiteral("quick_sale_no_match"));
+        // The answer wraps within the grid's column, at the smaller size too.
+        QScrollArea *gridScroll = nullptr;
+        for (QWidget *up = sheet->findChild<QLabel *>(QStringLiteral("catalogueEmpty")); up && !gridScroll;
+             up = up->parentWidget())
+            gridScroll = qobject_cast<QScrollArea *>(up);
+        QVERIFY(gridScroll);
+        QTRY_VERIFY(!gridScroll->horizontalScrollBar()->isVisible());
         shop.data->cartProvider().clear();
         sheet->deleteLater();
     }
