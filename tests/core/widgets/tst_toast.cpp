@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "support/screen_shots.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -108,6 +110,8 @@ private slots:
         QVERIFY(host);
         QCOMPARE(host->findChild<QLabel *>(QStringLiteral("toastText"))->text(), shown);
         QCOMPARE(host->currentMessage(), shown);
+        if (QLatin1String(QTest::currentDataTag()) == QLatin1String("day started"))
+            shots::take(window, QStringLiteral("toast_one_tick"));
     }
 
     void queueShowsOneAtATime()
