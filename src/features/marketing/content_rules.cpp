@@ -1,6 +1,7 @@
 #include "features/marketing/content_rules.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 namespace contentrules {
@@ -75,8 +76,10 @@ QString imageExtension(const QByteArray &bytes)
 
 QString savedText(bool video, const QString &path)
 {
-    return (video ? QStringLiteral("Video saved: ") : QStringLiteral("Flyer saved: "))
-           + QDir::toNativeSeparators(path);
+    // The folder and the name apart, so that a long path can wrap between them.
+    const QFileInfo file(path);
+    return (video ? QStringLiteral("Video saved in ") : QStringLiteral("Flyer saved in "))
+           + QDir::toNativeSeparators(file.absolutePath()) + QStringLiteral(" as ") + file.fileName();
 }
 
 } // namespace contentrules

@@ -46,7 +46,7 @@ QString videoRefusedText(int status, const QJsonValue &body);
 QString imageExtension(const QByteArray &bytes);
 
 // The toast of a saved result, with where it went:
-// "Flyer saved: /home/ada/Documents/tovra_flyer_1.png".
+// "Flyer saved in /home/ada/Documents as tovra_flyer_1.png".
 QString savedText(bool video, const QString &path);
 
 } // namespace contentrules

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QGuiApplication>
 #include <QImage>
@@ -176,10 +177,13 @@ private Q_SLOTS:
 
     void savedToastSaysWhere()
     {
-        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("tovra_flyer_1.png"));
-        QCOMPARE(contentrules::savedText(false, path), QStringLiteral("Flyer saved: ") + QDir::toNativeSeparators(path));
+        const QString folder = QFileInfo(QDir::tempPath()).absoluteFilePath();
+        QCOMPARE(contentrules::savedText(false, QDir(folder).filePath(QStringLiteral("tovra_flyer_1.png"))),
+                 QStringLiteral("Flyer saved in ") + QDir::toNativeSeparators(folder)
+                     + QStringLiteral(" as tovra_flyer_1.png"));
         QCOMPARE(contentrules::savedText(true, QStringLiteral("/docs/tovra_flyer_1.mp4")),
-                 QStringLiteral("Video saved: ") + QDir::toNativeSeparators(QStringLiteral("/docs/tovra_flyer_1.mp4")));
+                 QStringLiteral("Video saved in ") + QDir::toNativeSeparators(QStringLiteral("/docs"))
+                     + QStringLiteral(" as tovra_flyer_1.mp4"));
     }
 
     void generatorFillsPolishesAndMakesResults()
@@ -268,13 +272,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!actionRunning(&screen));
         clickNamed(&screen, "saveFlyerButton");
         // The served flyer is a PNG: it is saved as one, and the toast says where.
-        QTRY_VERIFY(toastOf(&screen).startsWith(QStringLiteral("Flyer saved: ")));
+        QTRY_VERIFY(toastOf(&screen).startsWith(QStringLiteral("Flyer saved in ")));
         QTRY_COMPARE(s.f.fake.requestsTo(kPosts, "POST").size(), 3);
         QCOMPARE(QDir(saved.path()).entryList({"tovra_flyer_*.jpg"}).size(), 0);
         const QStringList flyers = QDir(saved.path()).entryList({"tovra_flyer_*.png"});
         QCOMPARE(flyers.size(), 1);
-        QCOMPARE(toastOf(&screen), QStringLiteral("Flyer saved: ")
-                                       + QDir::toNativeSeparators(QDir(saved.path()).filePath(flyers.first())));
+        QCOMPARE(toastOf(&screen), QStringLiteral("Flyer saved in ")
+                                       + QDir::toNativeSeparators(QFileInfo(saved.path()).absoluteFilePath())
+                                       + QStringLiteral(" as ") + flyers.first());
         QCOMPARE(QImageReader(QDir(saved.path()).filePath(flyers.first())).format(), QByteArray("png"));
 
         // A flyer made alone says the background is plain; the video goes.
