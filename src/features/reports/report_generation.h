@@ -5,6 +5,7 @@
 // of its own on the file that refuses writes (readOffThread), and the preview
 // opens over the screen; the interface thread only waits.
 
+#include "core/reports/pdf_layout.h"
 #include "core/reports/period_report_data.h"
 
 #include <QCoro/QCoroFwd>
@@ -26,6 +27,8 @@ struct ReportJob
 // The document's bytes, made off the interface thread. Throws the read's or
 // the layout's error.
 QCoro::Task<QByteArray> buildReportPdf(AppDatabase &store, ReportJob job);
+// The same, with the document it was written from (the preview prints that).
+QCoro::Task<pdf::LaidOut> buildReport(AppDatabase &store, ReportJob job);
 
 // Completes when the preview is closed. Whatever fails (a store read, the
 // layout, the saving) is thrown as the AppError "Failed to generate report.

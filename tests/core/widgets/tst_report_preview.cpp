@@ -5,6 +5,7 @@
 #include "core/reports/pdf_layout.h"
 #include "core/reports/pdf_read.h"
 #include "core/reports/pdf_print.h"
+#include "core/reports/report_blocks.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/report_preview.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-QByteArray threePageDocument()
+pdf::Document threePages()
 {
     pdf::Document doc(pdf::PageFormat::a4(40));
     for (int page = 1; page <= 3; ++page) {
@@ -40,17 +41,22 @@ QByteArray threePageDocument()
         doc.add(pdf::text(QStringLiteral("Rice 50kg ×2 ₦8,000"), {.size = 11}));
         doc.add(pdf::pageBreak());
     }
-    return doc.save();
+    return doc;
+}
+
+pdf::LaidOut threePageDocument()
+{
+    return pdf::layOut(threePages());
 }
 
 // A report laid out on the sheet asked for: a wide table row shows whether
 // the page is turned.
-QCoro::Task<QByteArray> laidOutOn(pdf::PageShape shape)
+QCoro::Task<pdf::LaidOut> laidOutOn(pdf::PageShape shape)
 {
     pdf::Document doc(pdf::PageFormat::sheet(shape, QMarginsF(28, 28, 28, 28)));
     doc.add(pdf::text(QStringLiteral("Sales Report — the whole period"), {.size = 16, .bold = true}));
     doc.add(pdf::text(QStringLiteral("Date Ref Items Total Type"), {.size = 11}));
-    co_return doc.save();
+    co_return pdf::layOut(doc);
 }
 
 // A home folder of the test's own without a documents folder, so that
@@ -81,7 +87,8 @@ struct FreshHome
 struct PreviewWindow
 {
     QWidget window;
-    QByteArray bytes = threePageDocument();
+    pdf::LaidOut laid = threePageDocument();
+    QByteArray bytes = laid.pdf;
     std::optional<QCoro::Task<void>> shown;
     ReportPreviewPage *page = nullptr;
 
@@ -90,7 +97,7 @@ struct PreviewWindow
         window.resize(1280, 800);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
-        shown.emplace(showPdfPreview(&window, bytes, QStringLiteral("Receipt — ₦10,000"),
+        shown.emplace(showPdfPreview(&window, laid, QStringLiteral("Receipt — ₦10,000"),
                                      QStringLiteral("Tovra_Receipt_QV123")));
         page = window.findChild<ReportPreviewPage *>();
     }
@@ -138,9 +145,8 @@ private slots:
             shots::save(*dialog, QStringLiteral("print_dialog"));
             dialog->reject();
         });
-        QVERIFY_THROWS_EXCEPTION(AppError, pdf::printDocument(&window, threePageDocument(),
-                                                              QStringLiteral("Tovra_Receipt_QV55501234XYZ"),
-                                                              pdf::a4PrintLayout(QPageLayout::Portrait)));
+        QVERIFY_THROWS_EXCEPTION(AppError, pdf::printDocument(&window, threePages(),
+                                                              QStringLiteral("Tovra_Receipt_QV55501234XYZ")));
         if (file.isEmpty())
             QSKIP("this machine's print dialog offers a printer first, not a file");
         // It offers the documents folder, not the working or home folder.
@@ -192,9 +198,11 @@ private slots:
         QVERIFY(!w.window.findChild<ReportPreviewPage *>() || !w.window.findChild<ReportPreviewPage *>()->isVisible());
     }
 
-    // The bar prints A4 with 2 cm margins as "Document"; the page view's
-    // own bar prints in the format chosen there, as the file's name. The
-    // pages printed are the document's, whatever the format.
+    // The bar prints the document on its own sheet (A4, no margins of the
+    // printer's: the page holds its own) as "Document"; the page view's own
+    // bar prints in the format chosen there, as the file's name. The pages
+    // printed are the document's, whatever the format: a fixed A4 page on
+    // Letter is scaled down to fit, its words still text.
     void printsFromBothBars()
     {
         PreviewWindow w;
@@ -215,10 +223,12 @@ private slots:
         QCOMPARE(job, QStringLiteral("Document"));
         QCOMPARE(offered.pageSize().id(), QPageSize::A4);
         QCOMPARE(offered.orientation(), QPageLayout::Portrait);
-        QVERIFY(qAbs(offered.margins(QPageLayout::Millimeter).left() - 20) < 0.01);
+        QCOMPARE(offered.margins(QPageLayout::Millimeter), QMarginsF(0, 0, 0, 0));
         QFile first(out.filePath(QStringLiteral("print1.pdf")));
         QVERIFY(first.open(QIODevice::ReadOnly));
-        QVERIFY(first.size() > 1000);
+        const QList<pdfread::Page> printed = pdfread::pages(first.readAll());
+        QCOMPARE(printed.size(), 3);
+        QVERIFY2(printed[2].text.contains(QStringLiteral("page body 3")), qPrintable(printed[2].text));
 
         // A receipt keeps its upright layout: no sheet to turn, Letter takes its page.
         QVERIFY(!w.page->findChild<QPushButton *>(QStringLiteral("orientationToggle"))->isVisible());
@@ -229,6 +239,12 @@ private slots:
         QCOMPARE(offered.pageSize().id(), QPageSize::Letter);
         QCOMPARE(offered.orientation(), QPageLayout::Portrait);
         QCOMPARE(prints, 2);
+        QFile second(out.filePath(QStringLiteral("print2.pdf")));
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        const QList<pdfread::Page> onLetter = pdfread::pages(second.readAll());
+        QCOMPARE(onLetter.size(), 3);
+        QCOMPARE(onLetter[0].size.toSize(), QSize(612, 792));
+        QVERIFY(onLetter[0].text.contains(QStringLiteral("Rice 50kg")));
         // The preview itself keeps the document as it was built.
         QCOMPARE(w.page->pdf(), w.bytes);
 
@@ -238,6 +254,91 @@ private slots:
         QCOMPARE(w.toast(), QStringLiteral("Printing was cancelled."));
         QTest::mouseClick(w.page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_VERIFY(w.shown->isReady());
+    }
+
+    // A print is the document's layout painted on the printer: its words
+    // are text a reader finds, each where the saved PDF has it, on sheets
+    // of the saved pages' size, and the file is near the saved one's size
+    // (pictures of the pages would hold no words and weigh a megabyte).
+    void printsTheLayoutWhereTheSavedPdfHasIt_data()
+    {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("A4 upright") << false << false;
+        QTest::newRow("A4 turned") << false << true;
+        QTest::newRow("Letter turned") << true << true;
+    }
+    void printsTheLayoutWhereTheSavedPdfHasIt()
+    {
+        QFETCH(bool, letter);
+        QFETCH(bool, landscape);
+        pdf::HeaderInfo info;
+        info.businessName = QStringLiteral("Ada Stores");
+        info.title = QStringLiteral("Sales Report");
+        info.period = QStringLiteral("Month: Dec 2026");
+        info.page = {.letter = letter, .landscape = landscape};
+        pdf::Document doc = pdf::reportDocument(info);
+        doc.add(pdf::sectionTitle(QStringLiteral("Sales Ledger")));
+        pdf::Table table = pdf::reportTable({1.8, 1.2, 3, 1.4, 0.8}, {pdf::Align::left, pdf::Align::left, pdf::Align::left,
+                                                                      pdf::Align::right, pdf::Align::centre},
+                                            {QStringLiteral("Date"), QStringLiteral("Ref"), QStringLiteral("Items"),
+                                             QStringLiteral("Total"), QStringLiteral("Type")});
+        for (int i = 1; i <= 60; ++i)
+            table.addTextRow({QStringLiteral("05/03/2025 09:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                              QStringLiteral("QV%1").arg(1000 + i), QStringLiteral("Rice 50kg ×%1, Beans").arg(i),
+                              pdf::naira(i * 1250.0), QStringLiteral("Cash")});
+        doc.add(table.block());
+        const QByteArray saved = doc.save();
+
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("printed.pdf"));
+        QPageLayout offered;
+        pdf::setPrintDialogHook([&](QPrinter &printer) {
+            offered = printer.pageLayout();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            return true;
+        });
+        pdf::printDocument(nullptr, doc, QStringLiteral("Tovra_Sales_Report.pdf"));
+        pdf::setPrintDialogHook({});
+        QCOMPARE(offered.pageSize().id(), letter ? QPageSize::Letter : QPageSize::A4);
+        QCOMPARE(offered.orientation(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        QFile printedFile(file);
+        QVERIFY(printedFile.open(QIODevice::ReadOnly));
+        const QByteArray printed = printedFile.readAll();
+
+        const QList<pdfread::Page> savedPages = pdfread::pages(saved);
+        const QList<pdfread::Page> printedPages = pdfread::pages(printed);
+        QVERIFY(savedPages.size() >= 2);
+        QCOMPARE(printedPages.size(), savedPages.size());
+        for (qsizetype p = 0; p < savedPages.size(); ++p)
+            QCOMPARE(printedPages[p].size.toSize(), savedPages[p].size.toSize());
+        const QList<pdfread::Word> savedWords = pdfread::words(saved);
+        const QList<pdfread::Word> printedWords = pdfread::words(printed);
+        QVERIFY(savedWords.size() > 300);
+        QCOMPARE(printedWords.size(), savedWords.size());
+        for (qsizetype i = 0; i < savedWords.size(); ++i) {
+            const pdfread::Word &a = savedWords[i];
+            const pdfread::Word &b = printedWords[i];
+            QCOMPARE(b.text, a.text);
+            QCOMPARE(b.page, a.page);
+            const QRectF gap(b.box.topLeft() - a.box.topLeft(), b.box.bottomRight() - a.box.bottomRight());
+            QVERIFY2(qAbs(gap.left()) < 0.5 && qAbs(gap.top()) < 0.5 && qAbs(gap.width()) < 0.5 && qAbs(gap.height()) < 0.5,
+                     qPrintable(QStringLiteral("%1 at %2,%3 printed at %4,%5").arg(a.text).arg(a.box.left())
+                                    .arg(a.box.top()).arg(b.box.left()).arg(b.box.top())));
+        }
+        // The page's content spans the sheet as in the saved PDF: the
+        // table's right-hand column ends at the right margin.
+        double right = 0;
+        for (const pdfread::Word &w : printedWords)
+            right = std::max(right, w.box.right());
+        QVERIFY2(right > printedPages[0].size.width() - 28 - 40, qPrintable(QString::number(right)));
+        QVERIFY2(printed.size() < 2 * saved.size() + 20000,
+                 qPrintable(QStringLiteral("%1 printed, %2 saved").arg(printed.size()).arg(saved.size())));
+        const QString name = QStringLiteral("print_%1_%2").arg(letter ? QStringLiteral("letter") : QStringLiteral("a4"),
+                                                              landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+        pdfread::render(saved, 0, 60, name + QStringLiteral("_saved"));
+        pdfread::render(printed, 0, 60, name + QStringLiteral("_printed"));
     }
 
     // Ctrl+= and Ctrl+- zoom as the wheel does and Ctrl+0 fits the page
@@ -257,7 +358,7 @@ private slots:
             asked << shape;
             return laidOutOn(shape);
         };
-        const QByteArray upright = QCoro::waitFor(laidOutOn({}));
+        const pdf::LaidOut upright = QCoro::waitFor(laidOutOn({}));
         auto shown = showPdfPreview(&window, upright, QStringLiteral("Sales Report"),
                                     QStringLiteral("Tovra_Sales_Report"), relayout);
         ReportPreviewPage *page = nullptr;
