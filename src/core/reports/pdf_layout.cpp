@@ -370,6 +370,12 @@ public:
     bool breaksPage() const override { return true; }
 };
 
+// Whether `block` shows anything (empty space shows nothing).
+bool showsSomething(const Canvas &canvas, const BlockPtr &block, double width)
+{
+    return block && block->naturalWidth(canvas, width) > 0;
+}
+
 class KeepWithNextBlock final : public Block
 {
 public:
@@ -380,11 +386,14 @@ public:
         return m_inner->naturalWidth(canvas, maxWidth);
     }
     void paint(const Canvas &canvas, const QRectF &area) const override { m_inner->paint(canvas, area); }
-    std::optional<Split> split(const Canvas &canvas, double width, double available) const override
+    // It never ends a page itself: only the space at its top stays behind,
+    // and the rest goes on with what follows it.
+    std::optional<Split> split(const Canvas &canvas, double width, double) const override
     {
-        auto parts = m_inner->split(canvas, width, available);
-        if (parts && parts->tail)
-            parts->tail = std::make_shared<KeepWithNextBlock>(parts->tail);
+        auto parts = m_inner->split(canvas, width, 0);
+        if (!parts || !parts->tail || showsSomething(canvas, parts->head, width))
+            return std::nullopt;
+        parts->tail = std::make_shared<KeepWithNextBlock>(parts->tail);
         return parts;
     }
     bool keepsWithNext() const override { return true; }
@@ -951,7 +960,7 @@ bool startsIn(const Canvas &measure, const BlockPtr &block, double width, double
     if (block->breaksPage() || block->height(measure, width) <= room + 0.001)
         return true;
     const auto parts = block->split(measure, width, room);
-    return parts && parts->head && parts->head->naturalWidth(measure, width) > 0;
+    return parts && showsSomething(measure, parts->head, width);
 }
 
 } // namespace
@@ -1003,7 +1012,7 @@ Document::Pages Document::paginate(const Canvas &measure) const
                 && !startsIn(measure, queue.front(), width, bodyHeight - used - h)) {
                 // A heading never ends a page without what it heads: it
                 // begins the next one, its space above left behind here.
-                const auto parts = block->split(measure, width, 0);
+                const auto parts = block->split(measure, width, bodyHeight - used);
                 if (parts && parts->tail) {
                     if (parts->head)
                         pages.last().append({parts->head, parts->head->height(measure, width)});
