@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QWheelEvent>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -254,6 +255,52 @@ private slots:
         QCOMPARE(w.toast(), QStringLiteral("Printing was cancelled."));
         QTest::mouseClick(w.page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_VERIFY(w.shown->isReady());
+    }
+
+    // The A4/Letter list opens with both sheets showing, beside the box
+    // (not laid over it as a one-row menu with scroll arrows), inside the
+    // window and the screen, whatever the window's size.
+    void theSheetListShowsBothSheets_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void theSheetListShowsBothSheets()
+    {
+        QFETCH(QSize, size);
+        QWidget window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto shown = showPdfPreview(&window, threePageDocument(), QStringLiteral("Sales Report"),
+                                    QStringLiteral("Tovra_Sales_Report"));
+        ReportPreviewPage *page = nullptr;
+        QTRY_VERIFY((page = window.findChild<ReportPreviewPage *>()) && page->isVisible());
+        auto *format = page->findChild<QComboBox *>(QStringLiteral("pageFormat"));
+        format->showPopup();
+        QWidget *popup = format->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QAbstractItemView *list = format->view();
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        for (int row = 0; row < format->count(); ++row) {
+            const QRect shownRow = list->visualRect(format->model()->index(row, 0));
+            QVERIFY2(list->viewport()->rect().contains(shownRow),
+                     qPrintable(QStringLiteral("row %1 at %2,%3 %4 high in a list %5 high").arg(row).arg(shownRow.x())
+                                    .arg(shownRow.y()).arg(shownRow.height()).arg(list->viewport()->height())));
+        }
+        const QRect box(format->mapToGlobal(QPoint(0, 0)), format->size());
+        const QRect listArea = popup->frameGeometry();
+        // Beside the box: at most its edge under the list's edge.
+        QVERIFY2(listArea.intersected(box).height() <= 2,
+                 qPrintable(QStringLiteral("list %1..%2, box %3..%4").arg(listArea.top()).arg(listArea.bottom())
+                                .arg(box.top()).arg(box.bottom())));
+        QVERIFY(window.screen()->availableGeometry().contains(listArea));
+        QVERIFY(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(listArea));
+        shots::saveWithPopup(window, *popup, QStringLiteral("report_preview_sheet_list_%1x%2").arg(size.width()).arg(size.height()));
+        format->hidePopup();
+        QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
+        QTRY_VERIFY(shown.isReady());
     }
 
     // A print is the document's layout painted on the printer: its words
