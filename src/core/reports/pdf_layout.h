@@ -21,15 +21,16 @@
 //     const QByteArray bytes = doc.save();                       // throws when the PDF cannot be written
 //
 // Gather the figures from the store on the interface thread, then lay out
-// and save on a worker, and open the bytes in the one preview
+// and save on a worker, and open the PDF with its document (which a print
+// lays out again on the printer) in the one preview
 // (core/widgets/report_preview.h) from an action:
 //
 //     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
 //         const ReceiptData data = gatherReceipt(m_store, business, sale);   // interface thread
-//         auto layout = [data] { return receiptPdf(data); };           // GCC 12: a named local,
-//         const QByteArray bytes = co_await onWorker(std::move(layout)); // never a temporary here
+//         auto layout = [data] { return pdf::layOut(receiptLayout(data)); }; // GCC 12: a named local,
+//         const pdf::LaidOut laid = co_await onWorker(std::move(layout));     // never a temporary here
 //         if (!self) co_return;
-//         co_await showPdfPreview(this, bytes, title, pdf::receiptFileName(sale.ref));
+//         co_await showPdfPreview(this, laid, title, pdf::receiptFileName(sale.ref));
 //     });
 //
 // Blocks are immutable and shared (BlockPtr), so a builder may hand the same

@@ -1,9 +1,11 @@
 #pragma once
 
 // The one preview of every PDF document (receipts, invoices, reports, label
-// sheets), shown from its PDF and printed from its layout: the pages one under the other, a double-click zooms in and back
-// out, and so do Ctrl with the wheel and Ctrl+=, Ctrl+-, Ctrl+0; "Print" in
-// the bar (A4, 2 cm margins, job "Document"), "Share" in the bar and
+// sheets), shown from its PDF and printed from its layout (laid out again
+// at the printer's resolution: text where the PDF has it, never a picture
+// of the page): the pages one under the other, a double-click zooms in and
+// back out, and so do Ctrl with the wheel and Ctrl+=, Ctrl+-, Ctrl+0;
+// "Print" in the bar (the document's own sheet, job "Document"), "Share" in the bar and
 // "💬 Share / WhatsApp" save the file under the document's name, and the page
 // view's own bar prints with the chosen page format. A document given a
 // relayout (the period reports, invoices, waybills, payslips and the other
