@@ -255,7 +255,7 @@ void ReportPreviewPage::relayout()
         return;
     const pdf::PageShape shape{.letter = m_format->currentIndex() == 1, .landscape = m_orientation->isChecked()};
     runAction(this, [this, shape](QPointer<QWidget> self) -> QCoro::Task<> {
-        const pdf::LaidOut laidOut = co_await m_relayout(shape);
+        const pdf::LaidOut laidOut = co_await m_relayout(shape, false);
         if (!self)
             co_return;
         load(laidOut);
@@ -282,12 +282,18 @@ void ReportPreviewPage::printDocument(bool fromView)
     if (fromView && !m_relayout && m_format->currentIndex() == 1)
         sheet = pdf::sheetPrintLayout(pdf::PageShape{.letter = true});
     const QString job = fromView ? m_fileName + QStringLiteral(".pdf") : QStringLiteral("Document");
-    const std::shared_ptr<const pdf::Document> document = m_laid.document;
-    runAction(this, [this, document, sheet, job](QPointer<QWidget>) -> QCoro::Task<> {
+    const pdf::PageShape shape{.letter = m_format->currentIndex() == 1, .landscape = m_orientation->isChecked()};
+    runAction(this, [this, sheet, job, shape](QPointer<QWidget> self) -> QCoro::Task<> {
+        std::shared_ptr<const pdf::Document> document = m_laid.document;
+        if (!document && m_relayout) {
+            const pdf::LaidOut again = co_await m_relayout(shape, true);
+            if (!self)
+                co_return;
+            document = again.document;
+        }
         if (!document)
             throw AppError(QStringLiteral("The document could not be printed."));
         pdf::printDocument(this, *document, job, sheet);
-        co_return;
     });
 }
 

@@ -42,8 +42,10 @@ class ReportPreviewPage : public QWidget
 public:
     // The document laid out again on another sheet (A4 or Letter, upright
     // or turned), for documents that can be; it throws what the preview
-    // shows as the error.
-    using Relayout = std::function<QCoro::Task<pdf::LaidOut>(pdf::PageShape)>;
+    // shows as the error. With `toPrint` only the document is wanted, not
+    // its PDF: a preview given its PDF alone (a long report, whose layout
+    // would hold much memory while it is shown) asks for it so to print.
+    using Relayout = std::function<QCoro::Task<pdf::LaidOut>(pdf::PageShape, bool toPrint)>;
 
     // `fileName` without ".pdf". Without `relayout` the document keeps its
     // layout: there is no "Portrait"/"Landscape" choice, and a Letter sheet

@@ -54,7 +54,7 @@ QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layo
         co_return;
     const QString title = document->title();
     const QString fileName = document->fileName();
-    ReportPreviewPage::Relayout relayout = [copy, layout, failure](pdf::PageShape page) {
+    ReportPreviewPage::Relayout relayout = [copy, layout, failure](pdf::PageShape page, bool) {
         return layOutOnSheet(copy, layout, page, failure);
     };
     co_await showPdfPreview(self, pdf, title, fileName, std::move(relayout));
@@ -91,7 +91,7 @@ QCoro::Task<void> showLaidOutProforma(QWidget *from, ProformaDocument document, 
 {
     const QString failure = QStringLiteral("Failed to generate proforma. Try again.");
     const auto layout = &proformaLayout;
-    ReportPreviewPage::Relayout relayout = [document, layout, failure](pdf::PageShape page) {
+    ReportPreviewPage::Relayout relayout = [document, layout, failure](pdf::PageShape page, bool) {
         return layOutOnSheet(document, layout, page, failure);
     };
     co_await showPdfPreview(from, laid, title, fileName, std::move(relayout));

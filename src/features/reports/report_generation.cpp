@@ -72,15 +72,18 @@ std::function<pdf::Document()> gatherReportLayout(AppDatabase &store, const Repo
 
 } // namespace
 
-QCoro::Task<pdf::LaidOut> buildReport(AppDatabase &store, ReportJob job)
+QCoro::Task<pdf::LaidOut> buildReport(AppDatabase &store, ReportJob job, bool toPrint)
 {
     // Read and laid out on the reader's worker: the records read are freed
-    // once the figures are taken, all on that thread, which then hands the
-    // memory back. The document keeps the figures it shows, for printing.
+    // once the figures are taken, and the figures once the document is
+    // written, all on that thread, which then hands the memory back.
     auto laid = std::make_shared<pdf::LaidOut>();
-    std::function<void(AppDatabase &)> make = [laid, job](AppDatabase &reader) {
+    std::function<void(AppDatabase &)> make = [laid, job, toPrint](AppDatabase &reader) {
         const std::function<pdf::Document()> layout = gatherReportLayout(reader, job);
-        *laid = pdf::layOut(layout());
+        if (toPrint)
+            laid->document = std::make_shared<const pdf::Document>(layout());
+        else
+            laid->pdf = layout().save();
     };
     co_await readOffThread(store, std::move(make));
     co_return std::move(*laid);
@@ -88,18 +91,18 @@ QCoro::Task<pdf::LaidOut> buildReport(AppDatabase &store, ReportJob job)
 
 QCoro::Task<QByteArray> buildReportPdf(AppDatabase &store, ReportJob job)
 {
-    const pdf::LaidOut laid = co_await buildReport(store, std::move(job));
+    const pdf::LaidOut laid = co_await buildReport(store, std::move(job), false);
     co_return laid.pdf;
 }
 
 namespace {
 
 // The report laid out again (its own frame: the preview may go meanwhile).
-QCoro::Task<pdf::LaidOut> reportPdfOnSheet(AppDatabase &store, ReportJob job)
+QCoro::Task<pdf::LaidOut> reportPdfOnSheet(AppDatabase &store, ReportJob job, bool toPrint)
 {
     pdf::LaidOut bytes;
     try {
-        bytes = co_await buildReport(store, std::move(job));
+        bytes = co_await buildReport(store, std::move(job), toPrint);
     } catch (const std::exception &) {
         throw AppError(QStringLiteral("Failed to generate report. Try again."));
     }
@@ -115,17 +118,18 @@ QCoro::Task<void> generateReport(QWidget *from, AppDatabase &store, ReportJob jo
     const QString fileName = job.fileName();
     pdf::LaidOut pdf;
     try {
-        pdf = co_await buildReport(store, job);
+        pdf = co_await buildReport(store, job, false);
     } catch (const std::exception &) {
         throw AppError(QStringLiteral("Failed to generate report. Try again."));
     }
     if (!self)
         co_return;
     // The preview's sheet choice lays the report out again on that sheet.
-    ReportPreviewPage::Relayout relayout = [store = &store, job](pdf::PageShape shape) {
+    // A print lays it out again from the store, on the sheet shown.
+    ReportPreviewPage::Relayout relayout = [store = &store, job](pdf::PageShape shape, bool toPrint) {
         ReportJob turned = job;
         turned.request.page = shape;
-        return reportPdfOnSheet(*store, std::move(turned));
+        return reportPdfOnSheet(*store, std::move(turned), toPrint);
     };
     co_await showPdfPreview(from, pdf, title, fileName, std::move(relayout));
 }

@@ -27,8 +27,10 @@ struct ReportJob
 // The document's bytes, made off the interface thread. Throws the read's or
 // the layout's error.
 QCoro::Task<QByteArray> buildReportPdf(AppDatabase &store, ReportJob job);
-// The same, with the document it was written from (the preview prints that).
-QCoro::Task<pdf::LaidOut> buildReport(AppDatabase &store, ReportJob job);
+// The same as a laid-out document: `toPrint`, the document alone, to be
+// painted on a printer; else its PDF alone (a year's report laid out holds
+// tens of megabytes that a preview need not keep).
+QCoro::Task<pdf::LaidOut> buildReport(AppDatabase &store, ReportJob job, bool toPrint);
 
 // Completes when the preview is closed. Whatever fails (a store read, the
 // layout, the saving) is thrown as the AppError "Failed to generate report.

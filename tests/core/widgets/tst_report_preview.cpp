@@ -51,13 +51,16 @@ pdf::LaidOut threePageDocument()
 }
 
 // A report laid out on the sheet asked for: a wide table row shows whether
-// the page is turned.
-QCoro::Task<pdf::LaidOut> laidOutOn(pdf::PageShape shape)
+// the page is turned. As the period reports do, the PDF alone, or the
+// document alone to print.
+QCoro::Task<pdf::LaidOut> laidOutOn(pdf::PageShape shape, bool toPrint = false)
 {
     pdf::Document doc(pdf::PageFormat::sheet(shape, QMarginsF(28, 28, 28, 28)));
     doc.add(pdf::text(QStringLiteral("Sales Report — the whole period"), {.size = 16, .bold = true}));
     doc.add(pdf::text(QStringLiteral("Date Ref Items Total Type"), {.size = 11}));
-    co_return pdf::layOut(doc);
+    if (toPrint)
+        co_return pdf::LaidOut{{}, std::make_shared<const pdf::Document>(doc)};
+    co_return pdf::LaidOut{doc.save(), nullptr};
 }
 
 // A home folder of the test's own without a documents folder, so that
@@ -401,9 +404,10 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QList<pdf::PageShape> asked;
-        ReportPreviewPage::Relayout relayout = [&asked](pdf::PageShape shape) {
-            asked << shape;
-            return laidOutOn(shape);
+        QList<pdf::PageShape> askedToPrint;
+        ReportPreviewPage::Relayout relayout = [&asked, &askedToPrint](pdf::PageShape shape, bool toPrint) {
+            (toPrint ? askedToPrint : asked) << shape;
+            return laidOutOn(shape, toPrint);
         };
         const pdf::LaidOut upright = QCoro::waitFor(laidOutOn({}));
         auto shown = showPdfPreview(&window, upright, QStringLiteral("Sales Report"),
@@ -461,8 +465,14 @@ private slots:
         QFile printed(out.filePath(QStringLiteral("landscape.pdf")));
         QVERIFY(printed.open(QIODevice::ReadOnly));
         const QByteArray sheet = printed.readAll();
-        // A turned A4 sheet whose page fills it, not an upright page shrunk into half of it.
+        // A turned A4 sheet whose page fills it, not an upright page shrunk
+        // into half of it; the report laid out again for the printer, on the
+        // sheet shown, its words text.
+        QCOMPARE(askedToPrint.size(), 1);
+        QVERIFY(askedToPrint.last().landscape && !askedToPrint.last().letter);
+        QCOMPARE(asked.size(), 1);
         QCOMPARE(pdfread::pages(sheet).value(0).size.toSize(), QSize(842, 595));
+        QVERIFY(pdfread::pages(sheet).value(0).text.contains(QStringLiteral("Date Ref Items Total Type")));
         const QImage picture = pdfread::render(sheet, 0, 40, QStringLiteral("report_preview_landscape_print"));
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() > picture.height());
