@@ -1133,6 +1133,11 @@ QPageLayout Document::printLayout() const
 
 void Document::print(QPagedPaintDevice &printer, int first, int last) const
 {
+    // As for save(): a worker lets go of the fonts it made at the printer's resolution.
+    struct Release
+    {
+        ~Release() { releaseThreadFonts(); }
+    } release;
     loadFonts();
     QPainter painter;
     if (!painter.begin(&printer))

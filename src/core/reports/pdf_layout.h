@@ -306,7 +306,8 @@ public:
     // and paints its pages `first` to `last` (from 1; `last` 0: to the end)
     // there as text and lines, as the saved PDF has them, each page scaled
     // down where the printer's sheet is smaller than it. Throws
-    // std::runtime_error when the printer cannot be painted on.
+    // std::runtime_error when the printer cannot be painted on. Slow for
+    // long documents, as save() is: a worker may run it.
     void print(QPagedPaintDevice &printer, int first = 1, int last = 0) const;
 
 private:

@@ -89,10 +89,11 @@ void suggestPrintFile(QPrintDialog &dialog, const QString &jobName)
     dialog.installEventFilter(suggestion);
 }
 
-void printDocument(QWidget *parent, const Document &document, const QString &jobName,
-                   const std::optional<QPageLayout> &sheet)
+PrintJob askToPrint(QWidget *parent, const Document &document, const QString &jobName,
+                    const std::optional<QPageLayout> &sheet)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    PrintJob job{std::make_shared<QPrinter>(QPrinter::HighResolution)};
+    QPrinter &printer = *job.printer;
     printer.setDocName(jobName);
     printer.setPageLayout(sheet ? *sheet : document.printLayout());
     // The document's pages hold their own margins: the printer paints from
@@ -122,17 +123,26 @@ void printDocument(QWidget *parent, const Document &document, const QString &job
     if (!accepted)
         throw AppError(printingCancelledText());
 
-    int first = 1;
-    int last = 0;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = printer.fromPage();
-        last = std::max(first, printer.toPage());
+        job.first = printer.fromPage();
+        job.last = std::max(job.first, printer.toPage());
     }
+    return job;
+}
+
+void paintPrintJob(const PrintJob &job, const Document &document)
+{
     try {
-        document.print(printer, first, last);
+        document.print(*job.printer, job.first, job.last);
     } catch (const std::exception &) {
         throw AppError(QStringLiteral("The document could not be printed."));
     }
+}
+
+void printDocument(QWidget *parent, const Document &document, const QString &jobName,
+                   const std::optional<QPageLayout> &sheet)
+{
+    paintPrintJob(askToPrint(parent, document, jobName, sheet), document);
 }
 
 QPageLayout sheetPrintLayout(const PageShape &shape)

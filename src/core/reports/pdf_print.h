@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBuffer;
@@ -24,12 +25,26 @@ struct PageShape;
 // The answer to a cancelled print dialog, as the error the action shows.
 QString printingCancelledText(); // "Printing was cancelled."
 
+// A print the user asked for: the printer as the dialog left it, and the
+// pages chosen (from 1; `last` 0: to the end).
+struct PrintJob
+{
+    std::shared_ptr<QPrinter> printer;
+    int first = 1;
+    int last = 0;
+};
+
 // Shows the print dialog for `document` on `sheet` (the document's own
-// page when none) and paints every chosen page of it on the printer, laid
-// out again at the printer's resolution: text and lines as in the saved
-// PDF, never a picture of the page. Throws AppError("Printing was
-// cancelled.") when the dialog is cancelled, and an AppError when the
-// printer cannot be painted on.
+// page when none) and answers the job. Throws AppError("Printing was
+// cancelled.") when the dialog is cancelled.
+PrintJob askToPrint(QWidget *parent, const Document &document, const QString &jobName,
+                    const std::optional<QPageLayout> &sheet = std::nullopt);
+// Paints the job's pages of `document` on its printer, laid out again at
+// the printer's resolution: text and lines as in the saved PDF, never a
+// picture of the page. On any one thread (a worker, for a long document);
+// throws AppError when the printer cannot be painted on.
+void paintPrintJob(const PrintJob &job, const Document &document);
+// Both, on the calling thread.
 void printDocument(QWidget *parent, const Document &document, const QString &jobName,
                    const std::optional<QPageLayout> &sheet = std::nullopt);
 

@@ -293,7 +293,11 @@ void ReportPreviewPage::printDocument(bool fromView)
         }
         if (!document)
             throw AppError(QStringLiteral("The document could not be printed."));
-        pdf::printDocument(this, *document, job, sheet);
+        // The dialog here; the pages painted on a worker (a long report
+        // takes seconds), the window answering meanwhile.
+        const pdf::PrintJob asked = pdf::askToPrint(this, *document, job, sheet);
+        auto paint = [asked, document] { pdf::paintPrintJob(asked, *document); };
+        co_await onWorker(std::move(paint));
     });
 }
 

@@ -29,7 +29,9 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QWheelEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -302,6 +304,41 @@ private slots:
         QVERIFY(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(listArea));
         shots::saveWithPopup(window, *popup, QStringLiteral("report_preview_sheet_list_%1x%2").arg(size.width()).arg(size.height()));
         format->hidePopup();
+        QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
+        QTRY_VERIFY(shown.isReady());
+    }
+
+    // The preview's print paints the pages on a worker (a year's report
+    // takes seconds), the window answering meanwhile.
+    void aPrintIsPaintedOffTheInterfaceThread()
+    {
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto painters = std::make_shared<QList<QThread *>>();
+        pdf::Document doc(pdf::PageFormat::a4(40));
+        doc.add(pdf::text(QStringLiteral("Ada Stores")));
+        doc.add(pdf::custom([](const pdf::Canvas &, double) { return 20.0; },
+                            [painters](const pdf::Canvas &canvas, const QRectF &) {
+                                if (canvas.painter()->device()->devType() == QInternal::Printer)
+                                    *painters << QThread::currentThread();
+                            }));
+        auto shown = showPdfPreview(&window, pdf::layOut(doc), QStringLiteral("Receipt"), QStringLiteral("Tovra_Receipt_1"));
+        ReportPreviewPage *page = nullptr;
+        QTRY_VERIFY((page = window.findChild<ReportPreviewPage *>()) && page->isVisible());
+        QTemporaryDir out;
+        pdf::setPrintDialogHook([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out.filePath(QStringLiteral("printed.pdf")));
+            return true;
+        });
+        page->findChild<QAction *>(QStringLiteral("previewPrint"))->trigger();
+        QTRY_COMPARE(runningActions(), 0);
+        pdf::setPrintDialogHook({});
+        QCOMPARE(painters->size(), 1);
+        QVERIFY(painters->first() != QThread::currentThread());
+        QVERIFY(QFile::exists(out.filePath(QStringLiteral("printed.pdf"))));
         QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_VERIFY(shown.isReady());
     }
