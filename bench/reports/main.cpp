@@ -349,7 +349,7 @@ struct ReportsBench
         wall.start();
         const double cpu = threadMs();
         {
-            ReportPreviewPage page(r.pdf, QStringLiteral("Sales Report"), QStringLiteral("Tovra_Sales"));
+            ReportPreviewPage page(pdf::LaidOut{r.pdf, nullptr}, QStringLiteral("Sales Report"), QStringLiteral("Tovra_Sales"));
             page.resize(1280, 800);
             page.show();
             for (int turn = 0; turn < 5; ++turn)

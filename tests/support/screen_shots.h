@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QList>
+#include <QPainter>
+#include <QPixmap>
 #include <QSize>
 #include <QTest>
 #include <QWidget>
@@ -30,6 +32,19 @@ inline bool save(QWidget &widget, const QString &name)
 {
     QCoreApplication::processEvents();
     return widget.grab().save(QDir(folder()).filePath(name + QStringLiteral(".png")));
+}
+
+// `window` with a popup of its own (a drop-down's open list) drawn where
+// it shows, saved as <name>.png: a grab of the window alone leaves it out.
+inline bool saveWithPopup(QWidget &window, QWidget &popup, const QString &name)
+{
+    QCoreApplication::processEvents();
+    QPixmap picture = window.grab();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(window.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0))), popup.grab());
+    }
+    return picture.save(QDir(folder()).filePath(name + QStringLiteral(".png")));
 }
 
 // `widget` shown at 1280x800 and at 1024x700 (animations given time to

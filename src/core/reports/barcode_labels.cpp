@@ -26,7 +26,7 @@ BlockPtr labelBlock(const LabelItem &label)
 
 } // namespace
 
-QByteArray barcodeLabelsPdf(const QList<LabelItem> &labels)
+pdf::Document barcodeLabelsLayout(const QList<LabelItem> &labels)
 {
     Document doc(PageFormat::a4(20));
     for (qsizetype first = 0; first < labels.size(); first += labelsPerPage) {
@@ -37,7 +37,12 @@ QByteArray barcodeLabelsPdf(const QList<LabelItem> &labels)
             doc.add(pageBreak());
         doc.add(flow(page, 5, 5));
     }
-    return doc.save();
+    return doc;
+}
+
+QByteArray barcodeLabelsPdf(const QList<LabelItem> &labels)
+{
+    return barcodeLabelsLayout(labels).save();
 }
 
 } // namespace pdf

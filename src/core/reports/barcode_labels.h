@@ -10,6 +10,8 @@
 
 namespace pdf {
 
+class Document;
+
 struct LabelItem
 {
     QString name;
@@ -22,5 +24,7 @@ inline constexpr int labelsPerPage = 24;
 // The labels in the given order, 24 a page. Throws std::invalid_argument
 // when a barcode is no EAN-13 number.
 QByteArray barcodeLabelsPdf(const QList<LabelItem> &labels);
+// The same before it is written.
+pdf::Document barcodeLabelsLayout(const QList<LabelItem> &labels);
 
 } // namespace pdf

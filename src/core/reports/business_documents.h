@@ -12,6 +12,9 @@
 //
 //     const bizdocs::InvoiceDocument doc = bizdocs::invoiceDocument(store, business, sale);
 //     const QByteArray pdf = co_await onWorker([doc] { return bizdocs::invoicePdf(doc); });
+//
+// Each ...Layout is the document before it is written (what ...Pdf saves),
+// for the preview to keep and a printer to lay out again.
 //     if (!self) co_return;
 //     // open pdf in the preview with doc.title() and doc.fileName()
 //
@@ -94,6 +97,7 @@ struct InvoiceDocument
 
 InvoiceDocument invoiceDocument(AppDatabase &store, const Business &business, const Sale &sale);
 QByteArray invoicePdf(const InvoiceDocument &doc, const pdf::PageShape &page = {});
+pdf::Document invoiceLayout(const InvoiceDocument &doc, const pdf::PageShape &page = {});
 
 // --- proforma invoice -------------------------------------------------
 
@@ -131,6 +135,7 @@ struct ProformaDocument
 
 ProformaDocument proformaDocument(AppDatabase &store, const Business &business, const ProformaInvoice &proforma);
 QByteArray proformaPdf(const ProformaDocument &doc, const pdf::PageShape &page = {});
+pdf::Document proformaLayout(const ProformaDocument &doc, const pdf::PageShape &page = {});
 
 // --- receipt of a credit payment --------------------------------------
 
@@ -154,6 +159,7 @@ struct PaymentReceiptDocument
 PaymentReceiptDocument paymentReceiptDocument(AppDatabase &store, const Business &business, const Customer &customer,
                                               const QString &invoiceRef, const CustomerPayment &payment);
 QByteArray paymentReceiptPdf(const PaymentReceiptDocument &doc, const pdf::PageShape &page = {});
+pdf::Document paymentReceiptLayout(const PaymentReceiptDocument &doc, const pdf::PageShape &page = {});
 
 // --- waybill ----------------------------------------------------------
 
@@ -186,6 +192,7 @@ struct WaybillDocument
 // is not stored), dispatched by its staff member.
 WaybillDocument waybillDocument(AppDatabase &store, const Business &business, const Waybill &waybill);
 QByteArray waybillPdf(const WaybillDocument &doc, const pdf::PageShape &page = {});
+pdf::Document waybillLayout(const WaybillDocument &doc, const pdf::PageShape &page = {});
 
 // --- stock movement report --------------------------------------------
 
@@ -240,6 +247,7 @@ StockMovementDocument stockMovementDocument(AppDatabase &store, const Business &
                                             std::optional<qint64> totalSold = std::nullopt,
                                             std::optional<qint64> totalStockedIn = std::nullopt);
 QByteArray stockMovementPdf(const StockMovementDocument &doc, const pdf::PageShape &page = {});
+pdf::Document stockMovementLayout(const StockMovementDocument &doc, const pdf::PageShape &page = {});
 
 // --- payslip ----------------------------------------------------------
 
@@ -267,6 +275,7 @@ struct PayslipDocument
 
 PayslipDocument payslipDocument(const Business &business, const Payslip &payslip);
 QByteArray payslipPdf(const PayslipDocument &doc, const pdf::PageShape &page = {});
+pdf::Document payslipLayout(const PayslipDocument &doc, const pdf::PageShape &page = {});
 
 // --- payroll report ---------------------------------------------------
 
@@ -301,5 +310,6 @@ struct PayrollReportDocument
 PayrollReportDocument payrollReportDocument(AppDatabase &store, const Business &business,
                                             const QList<Payslip> &payslips, const QString &period);
 QByteArray payrollReportPdf(const PayrollReportDocument &doc, const pdf::PageShape &page = {});
+pdf::Document payrollReportLayout(const PayrollReportDocument &doc, const pdf::PageShape &page = {});
 
 } // namespace bizdocs

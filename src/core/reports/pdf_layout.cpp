@@ -5,7 +5,9 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -366,6 +368,38 @@ public:
     double height(const Canvas &, double) const override { return 0; }
     void paint(const Canvas &, const QRectF &) const override {}
     bool breaksPage() const override { return true; }
+};
+
+// Whether `block` shows anything (empty space shows nothing).
+bool showsSomething(const Canvas &canvas, const BlockPtr &block, double width)
+{
+    return block && block->naturalWidth(canvas, width) > 0;
+}
+
+class KeepWithNextBlock final : public Block
+{
+public:
+    explicit KeepWithNextBlock(BlockPtr inner) : m_inner(std::move(inner)) {}
+    double height(const Canvas &canvas, double width) const override { return m_inner->height(canvas, width); }
+    double naturalWidth(const Canvas &canvas, double maxWidth) const override
+    {
+        return m_inner->naturalWidth(canvas, maxWidth);
+    }
+    void paint(const Canvas &canvas, const QRectF &area) const override { m_inner->paint(canvas, area); }
+    // It never ends a page itself: only the space at its top stays behind,
+    // and the rest goes on with what follows it.
+    std::optional<Split> split(const Canvas &canvas, double width, double) const override
+    {
+        auto parts = m_inner->split(canvas, width, 0);
+        if (!parts || !parts->tail || showsSomething(canvas, parts->head, width))
+            return std::nullopt;
+        parts->tail = std::make_shared<KeepWithNextBlock>(parts->tail);
+        return parts;
+    }
+    bool keepsWithNext() const override { return true; }
+
+private:
+    BlockPtr m_inner;
 };
 
 class BoxBlock final : public Block
@@ -812,6 +846,11 @@ BlockPtr pageBreak()
     return std::make_shared<PageBreakBlock>();
 }
 
+BlockPtr keepWithNext(const BlockPtr &block)
+{
+    return block ? std::make_shared<KeepWithNextBlock>(block) : nullptr;
+}
+
 BlockPtr box(const BlockPtr &inner, const BoxStyle &style)
 {
     return std::make_shared<BoxBlock>(inner, style);
@@ -912,36 +951,51 @@ QByteArray Document::save() const
     return write();
 }
 
-QByteArray Document::write() const
+namespace {
+
+// Whether the start of `block` (all of it, or the part it gives up to a
+// page's foot) fits in `room`. Empty space counts as no start.
+bool startsIn(const Canvas &measure, const BlockPtr &block, double width, double room)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(writerDpi);
-    writer.setCreator(QString());
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    const Canvas measure(&writer, nullptr);
+    if (block->breaksPage() || block->height(measure, width) <= room + 0.001)
+        return true;
+    const auto parts = block->split(measure, width, room);
+    return parts && showsSomething(measure, parts->head, width);
+}
 
-    const double width = m_format.size.width() - m_format.margins.left() - m_format.margins.right();
-    const double headerHeight = m_header ? m_header(1, 1)->height(measure, width) : 0;
-    const double footerHeight = m_footer ? m_footer(1, 1)->height(measure, width) : 0;
-    const double bodyHeight = m_format.growsWithContent
-                                  ? std::numeric_limits<double>::max()
-                                  : m_format.size.height() - m_format.margins.top() - m_format.margins.bottom() -
-                                        headerHeight - footerHeight;
+} // namespace
 
-    // Pagination: each page is its blocks with their heights.
+struct Document::Pages
+{
     struct Placed
     {
         BlockPtr block;
         double height;
     };
-    QList<QList<Placed>> pages(1);
+    QList<QList<Placed>> pages;
+    double width = 0;
+    double headerHeight = 0;
+    QSizeF size;
+};
+
+Document::Pages Document::paginate(const Canvas &measure) const
+{
+    Pages laid;
+    const double width = m_format.size.width() - m_format.margins.left() - m_format.margins.right();
+    laid.width = width;
+    laid.headerHeight = m_header ? m_header(1, 1)->height(measure, width) : 0;
+    const double footerHeight = m_footer ? m_footer(1, 1)->height(measure, width) : 0;
+    const double bodyHeight = m_format.growsWithContent
+                                  ? std::numeric_limits<double>::max()
+                                  : m_format.size.height() - m_format.margins.top() - m_format.margins.bottom() -
+                                        laid.headerHeight - footerHeight;
+
+    QList<QList<Pages::Placed>> &pages = laid.pages;
+    pages.append(QList<Pages::Placed>());
     double used = 0;
     std::deque<BlockPtr> queue(m_blocks.begin(), m_blocks.end());
     const auto newPage = [&] {
-        pages.append(QList<Placed>());
+        pages.append(QList<Pages::Placed>());
         used = 0;
     };
     while (!queue.empty()) {
@@ -954,6 +1008,21 @@ QByteArray Document::write() const
         }
         const double h = block->height(measure, width);
         if (used + h <= bodyHeight + 0.001) {
+            if (block->keepsWithNext() && !queue.empty() && !pages.last().isEmpty()
+                && !startsIn(measure, queue.front(), width, bodyHeight - used - h)) {
+                // A heading never ends a page without what it heads: it
+                // begins the next one, its space above left behind here.
+                const auto parts = block->split(measure, width, bodyHeight - used);
+                if (parts && parts->tail) {
+                    if (parts->head)
+                        pages.last().append({parts->head, parts->head->height(measure, width)});
+                    queue.push_front(parts->tail);
+                } else {
+                    queue.push_front(block);
+                }
+                newPage();
+                continue;
+            }
             pages.last().append({block, h});
             used += h;
             continue;
@@ -980,42 +1049,128 @@ QByteArray Document::write() const
     }
     while (pages.size() > 1 && pages.last().isEmpty())
         pages.removeLast();
-    m_pageCount = int(pages.size());
 
-    QSizeF pageSize = m_format.size;
+    laid.size = m_format.size;
     if (m_format.growsWithContent)
-        pageSize.setHeight(m_format.margins.top() + headerHeight + used + footerHeight + m_format.margins.bottom());
+        laid.size.setHeight(m_format.margins.top() + laid.headerHeight + used + footerHeight + m_format.margins.bottom());
+    return laid;
+}
+
+void Document::paintPage(const Canvas &canvas, const Pages &laid, int page) const
+{
+    const double left = m_format.margins.left();
+    const double width = laid.width;
+    const int count = int(laid.pages.size());
+    if (m_header) {
+        const BlockPtr header = m_header(page + 1, count);
+        header->paint(canvas, QRectF(left, m_format.margins.top(), width, header->height(canvas, width)));
+    }
+    double y = m_format.margins.top() + laid.headerHeight;
+    for (const Pages::Placed &placed : laid.pages[page]) {
+        placed.block->paint(canvas, QRectF(left, y, width, placed.height));
+        y += placed.height;
+    }
+    if (m_footer) {
+        const BlockPtr footer = m_footer(page + 1, count);
+        const double fh = footer->height(canvas, width);
+        footer->paint(canvas, QRectF(left, laid.size.height() - m_format.margins.bottom() - fh, width, fh));
+    }
+}
+
+QByteArray Document::write() const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(writerDpi);
+    writer.setCreator(QString());
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    const Pages laid = paginate(Canvas(&writer, nullptr));
+    m_pageCount = int(laid.pages.size());
+
     // The writer keeps the page's size in whole points.
-    writer.setPageSize(QPageSize(pageSize, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageSize(QPageSize(laid.size, QPageSize::Point, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
 
     QPainter painter;
     if (!painter.begin(&writer))
         throw std::runtime_error("The document could not be written.");
     const Canvas canvas(&writer, &painter);
-    const double left = m_format.margins.left();
     for (int p = 0; p < m_pageCount; ++p) {
         if (p > 0)
             writer.newPage();
-        if (m_header) {
-            const BlockPtr header = m_header(p + 1, m_pageCount);
-            header->paint(canvas, QRectF(left, m_format.margins.top(), width, header->height(canvas, width)));
-        }
-        double y = m_format.margins.top() + headerHeight;
-        for (const Placed &placed : pages[p]) {
-            placed.block->paint(canvas, QRectF(left, y, width, placed.height));
-            y += placed.height;
-        }
-        if (m_footer) {
-            const BlockPtr footer = m_footer(p + 1, m_pageCount);
-            const double fh = footer->height(canvas, width);
-            footer->paint(canvas, QRectF(left, pageSize.height() - m_format.margins.bottom() - fh, width, fh));
-        }
+        paintPage(canvas, laid, p);
     }
     if (!painter.end())
         throw std::runtime_error("The document could not be written.");
     buffer.close();
     return bytes;
+}
+
+QPageLayout Document::printLayout() const
+{
+    loadFonts();
+    QSizeF size = m_format.size;
+    if (m_format.growsWithContent) {
+        // The content's height as the saved PDF has it.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(writerDpi);
+        size = paginate(Canvas(&writer, nullptr)).size;
+    }
+    const bool turned = size.width() > size.height();
+    const QSizeF upright = turned ? size.transposed() : size;
+    // A4 and Letter by name, so the printer picks its own sheet; any other
+    // page (a roll) exactly as it is.
+    const QPageSize named(upright, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
+    const bool standard = named.id() == QPageSize::A4 || named.id() == QPageSize::Letter;
+    const QPageSize page = standard ? named : QPageSize(upright, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    return QPageLayout(page, turned ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Point);
+}
+
+void Document::print(QPagedPaintDevice &printer, int first, int last) const
+{
+    // As for save(): a worker lets go of the fonts it made at the printer's resolution.
+    struct Release
+    {
+        ~Release() { releaseThreadFonts(); }
+    } release;
+    loadFonts();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error("The printer could not be started.");
+    const Canvas canvas(&printer, &painter);
+    const Pages laid = paginate(canvas);
+    m_pageCount = int(laid.pages.size());
+    first = std::clamp(first, 1, m_pageCount);
+    last = last <= 0 ? m_pageCount : std::clamp(last, first, m_pageCount);
+
+    // The page where the printer paints, in its dots; the document's page
+    // in the same dots at the printer's resolution.
+    const QRectF sheet = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
+    const QSizeF page(laid.size.width() * canvas.scale(), laid.size.height() * canvas.scale());
+    const double fit = std::min({1.0, sheet.width() / page.width(), sheet.height() / page.height()});
+    for (int p = first; p <= last; ++p) {
+        if (p > first && !printer.newPage())
+            throw std::runtime_error("The printer could not start a new page.");
+        painter.save();
+        if (fit < 0.999)
+            painter.scale(fit, fit);
+        paintPage(canvas, laid, p - 1);
+        painter.restore();
+    }
+    if (!painter.end())
+        throw std::runtime_error("The document could not be printed.");
+}
+
+LaidOut layOut(const Document &document)
+{
+    LaidOut laid{document.save(), nullptr};
+    laid.document = std::make_shared<const Document>(document);
+    return laid;
 }
 
 } // namespace pdf

@@ -21,15 +21,16 @@
 //     const QByteArray bytes = doc.save();                       // throws when the PDF cannot be written
 //
 // Gather the figures from the store on the interface thread, then lay out
-// and save on a worker, and open the bytes in the one preview
+// and save on a worker, and open the PDF with its document (which a print
+// lays out again on the printer) in the one preview
 // (core/widgets/report_preview.h) from an action:
 //
 //     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
 //         const ReceiptData data = gatherReceipt(m_store, business, sale);   // interface thread
-//         auto layout = [data] { return receiptPdf(data); };           // GCC 12: a named local,
-//         const QByteArray bytes = co_await onWorker(std::move(layout)); // never a temporary here
+//         auto layout = [data] { return pdf::layOut(receiptLayout(data)); }; // GCC 12: a named local,
+//         const pdf::LaidOut laid = co_await onWorker(std::move(layout));     // never a temporary here
 //         if (!self) co_return;
-//         co_await showPdfPreview(this, bytes, title, pdf::receiptFileName(sale.ref));
+//         co_await showPdfPreview(this, laid, title, pdf::receiptFileName(sale.ref));
 //     });
 //
 // Blocks are immutable and shared (BlockPtr), so a builder may hand the same
@@ -48,6 +49,8 @@
 #include <optional>
 
 class QFont;
+class QPageLayout;
+class QPagedPaintDevice;
 class QPainter;
 class QPaintDevice;
 
@@ -147,6 +150,9 @@ public:
     virtual std::optional<Split> split(const Canvas &canvas, double width, double available) const;
     // Whether this is a page break.
     virtual bool breaksPage() const { return false; }
+    // Whether it goes to the next page rather than end a page without the
+    // start of the block after it (a heading and its table).
+    virtual bool keepsWithNext() const { return false; }
 };
 
 // Text, wrapped at the width unless the style says single line; an explicit
@@ -171,6 +177,10 @@ BlockPtr spreadText(const QString &left, const QString &right, const TextStyle &
 BlockPtr flow(const QList<BlockPtr> &blocks, double spacing, double lineSpacing);
 // A new page.
 BlockPtr pageBreak();
+// `block` kept on one page with the start of the block that follows it (at
+// least the first row of a table): where that start would not fit below it,
+// it begins the next page. Space at its top stays behind when it moves on.
+BlockPtr keepWithNext(const BlockPtr &block);
 
 struct BoxStyle
 {
@@ -287,7 +297,24 @@ public:
     // The pages of the last save.
     int pageCount() const { return m_pageCount; }
 
+    // The sheet a printer takes for this document: its page (A4 or Letter
+    // when it is one, turned when wider than tall; a roll page as tall as
+    // its content), with no margins of its own, since the document's pages
+    // carry theirs.
+    QPageLayout printLayout() const;
+    // Lays the document out again on `printer` at the printer's resolution
+    // and paints its pages `first` to `last` (from 1; `last` 0: to the end)
+    // there as text and lines, as the saved PDF has them, each page scaled
+    // down where the printer's sheet is smaller than it. Throws
+    // std::runtime_error when the printer cannot be painted on. Slow for
+    // long documents, as save() is: a worker may run it.
+    void print(QPagedPaintDevice &printer, int first = 1, int last = 0) const;
+
 private:
+    // The blocks of each page and the page's size, as laid out on one device.
+    struct Pages;
+    Pages paginate(const Canvas &measure) const;
+    void paintPage(const Canvas &canvas, const Pages &pages, int page) const;
     // save() without letting go of the thread's document fonts.
     QByteArray write() const;
 
@@ -297,5 +324,16 @@ private:
     QList<BlockPtr> m_blocks;
     mutable int m_pageCount = 0;
 };
+
+// A document as written: its PDF, and the layout it was written from, which
+// a printer lays out again at its own resolution (printing the PDF itself
+// could only paint pictures of its pages).
+struct LaidOut
+{
+    QByteArray pdf;
+    std::shared_ptr<const Document> document;
+};
+// Writes `document` (as Document::save) and keeps it beside the bytes.
+LaidOut layOut(const Document &document);
 
 } // namespace pdf

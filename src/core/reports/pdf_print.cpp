@@ -1,5 +1,7 @@
 #include "core/reports/pdf_print.h"
 
+#include "core/reports/pdf_layout.h"
+
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
@@ -8,9 +10,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QEventLoop>
-#include <QImage>
 #include <QPageSize>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <exception>
 
 namespace pdf {
 
@@ -51,8 +52,6 @@ std::function<bool(QPrinter &)> &printDialogHook()
     return hook;
 }
 
-// Pages are rendered at the printer's resolution, at most this many dots per inch.
-constexpr int printRenderDpi = 300;
 // How wide the print dialog opens where the window has the room.
 constexpr int printDialogWidth = 640;
 
@@ -90,24 +89,24 @@ void suggestPrintFile(QPrintDialog &dialog, const QString &jobName)
     dialog.installEventFilter(suggestion);
 }
 
-void printDocument(QWidget *parent, const QByteArray &pdf, const QString &jobName, const QPageLayout &layout)
+PrintJob askToPrint(QWidget *parent, const Document &document, const QString &jobName,
+                    const std::optional<QPageLayout> &sheet)
 {
-    QByteArray copy = pdf;
-    QBuffer buffer(&copy);
-    QPdfDocument document;
-    if (!loadPdf(document, buffer))
-        throw AppError(QStringLiteral("The document could not be read."));
-
-    QPrinter printer(QPrinter::HighResolution);
+    PrintJob job{std::make_shared<QPrinter>(QPrinter::HighResolution)};
+    QPrinter &printer = *job.printer;
     printer.setDocName(jobName);
-    printer.setPageLayout(layout);
-    printer.setFromTo(1, document.pageCount());
+    printer.setPageLayout(sheet ? *sheet : document.printLayout());
+    // The document's pages hold their own margins: the printer paints from
+    // the sheet's corner.
+    printer.setFullPage(true);
+    const int pages = std::max(1, document.pageCount());
+    printer.setFromTo(1, pages);
     bool accepted = false;
     if (printDialogHook()) {
         accepted = printDialogHook()(printer);
     } else {
         QPrintDialog dialog(&printer, parent);
-        dialog.setMinMax(1, document.pageCount());
+        dialog.setMinMax(1, pages);
         suggestPrintFile(dialog, jobName);
         // The platform's dialog opens at its own small width, which shows
         // only the end of the output file's path: wide enough for a whole
@@ -124,62 +123,33 @@ void printDocument(QWidget *parent, const QByteArray &pdf, const QString &jobNam
     if (!accepted)
         throw AppError(printingCancelledText());
 
-    int first = 1;
-    int last = document.pageCount();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = std::max(1, printer.fromPage());
-        last = std::min(document.pageCount(), std::max(first, printer.toPage()));
+        job.first = printer.fromPage();
+        job.last = std::max(job.first, printer.toPage());
     }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw AppError(QStringLiteral("The printer could not be started."));
-    const int dpi = std::min(printer.resolution(), printRenderDpi);
-    for (int page = first; page <= last; ++page) {
-        if (page > first)
-            printer.newPage();
-        const QSizeF points = document.pagePointSize(page - 1);
-        const QRectF target = painter.viewport();
-        // The page at the largest size that fits the printable area, kept in proportion.
-        const double fit = std::min(target.width() / points.width(), target.height() / points.height());
-        const QSizeF drawn(points.width() * fit, points.height() * fit);
-        const QSize pixels(qRound(points.width() * dpi / 72.0), qRound(points.height() * dpi / 72.0));
-        const QImage image = document.render(page - 1, pixels);
-        if (image.isNull()) {
-            painter.end();
-            throw AppError(QStringLiteral("The document could not be printed."));
-        }
-        painter.drawImage(QRectF(target.topLeft(), drawn), image);
-    }
-    painter.end();
+    return job;
 }
 
-void printRollDocument(QWidget *parent, const QByteArray &pdf, const QString &jobName, int widthMm)
+void paintPrintJob(const PrintJob &job, const Document &document)
 {
-    QByteArray copy = pdf;
-    QBuffer buffer(&copy);
-    QPdfDocument document;
-    if (!loadPdf(document, buffer))
-        throw AppError(QStringLiteral("The document could not be read."));
-    printDocument(parent, pdf, jobName, rollPrintLayout(widthMm, document.pagePointSize(0).height()));
+    try {
+        document.print(*job.printer, job.first, job.last);
+    } catch (const std::exception &) {
+        throw AppError(QStringLiteral("The document could not be printed."));
+    }
 }
 
-QPageLayout a4PrintLayout(QPageLayout::Orientation orientation)
+void printDocument(QWidget *parent, const Document &document, const QString &jobName,
+                   const std::optional<QPageLayout> &sheet)
 {
-    const double margin = 56.6929;
-    return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(margin, margin, margin, margin),
+    paintPrintJob(askToPrint(parent, document, jobName, sheet), document);
+}
+
+QPageLayout sheetPrintLayout(const PageShape &shape)
+{
+    return QPageLayout(QPageSize(shape.letter ? QPageSize::Letter : QPageSize::A4),
+                       shape.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Point);
-}
-
-QPageLayout letterPrintLayout(QPageLayout::Orientation orientation)
-{
-    return QPageLayout(QPageSize(QPageSize::Letter), orientation, QMarginsF(72, 72, 72, 72), QPageLayout::Point);
-}
-
-QPageLayout rollPrintLayout(int widthMm, double heightPt)
-{
-    const QSizeF size(widthMm, heightPt * 25.4 / 72);
-    return QPageLayout(QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 void setPrintDialogHook(std::function<bool(QPrinter &)> hook)

@@ -1,13 +1,15 @@
 #pragma once
 
-// Printing a finished PDF through the system print dialog. The pages are
-// rendered from the document as it was built, never laid out again.
+// Printing a document through the system print dialog: its layout painted
+// on the printer as it is painted into the saved PDF.
 
 #include <QByteArray>
 #include <QPageLayout>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QBuffer;
 class QPdfDocument;
@@ -17,28 +19,43 @@ class QWidget;
 
 namespace pdf {
 
+class Document;
+struct PageShape;
+
 // The answer to a cancelled print dialog, as the error the action shows.
 QString printingCancelledText(); // "Printing was cancelled."
 
-// Shows the print dialog for `layout` and prints every chosen page of `pdf`.
-// Throws AppError("Printing was cancelled.") when the dialog is cancelled,
-// and an AppError when the document cannot be read or printed.
-void printDocument(QWidget *parent, const QByteArray &pdf, const QString &jobName, const QPageLayout &layout);
+// A print the user asked for: the printer as the dialog left it, and the
+// pages chosen (from 1; `last` 0: to the end).
+struct PrintJob
+{
+    std::shared_ptr<QPrinter> printer;
+    int first = 1;
+    int last = 0;
+};
+
+// Shows the print dialog for `document` on `sheet` (the document's own
+// page when none) and answers the job. Throws AppError("Printing was
+// cancelled.") when the dialog is cancelled.
+PrintJob askToPrint(QWidget *parent, const Document &document, const QString &jobName,
+                    const std::optional<QPageLayout> &sheet = std::nullopt);
+// Paints the job's pages of `document` on its printer, laid out again at
+// the printer's resolution: text and lines as in the saved PDF, never a
+// picture of the page. On any one thread (a worker, for a long document);
+// throws AppError when the printer cannot be painted on.
+void paintPrintJob(const PrintJob &job, const Document &document);
+// Both, on the calling thread.
+void printDocument(QWidget *parent, const Document &document, const QString &jobName,
+                   const std::optional<QPageLayout> &sheet = std::nullopt);
 
 // Where the dialog's "print to file" starts once it shows: the user's
 // documents folder and the job's name (the platform's dialog would suggest
 // the working folder or home). Nothing changes in a dialog without that field.
 void suggestPrintFile(QPrintDialog &dialog, const QString &jobName);
 
-// The same for a roll receipt: the page format `widthMm` wide, as tall as
-// the document's page, no margins.
-void printRollDocument(QWidget *parent, const QByteArray &pdf, const QString &jobName, int widthMm);
-
-// A4 portrait with 2 cm margins, and Letter with 1 inch margins.
-QPageLayout a4PrintLayout(QPageLayout::Orientation orientation = QPageLayout::Portrait);
-QPageLayout letterPrintLayout(QPageLayout::Orientation orientation = QPageLayout::Portrait);
-// A roll `widthMm` wide and as tall as the document's page, no margins.
-QPageLayout rollPrintLayout(int widthMm, double heightPt);
+// The sheet of `shape` (A4 or Letter, upright or turned) with no margins:
+// a document's pages carry their own.
+QPageLayout sheetPrintLayout(const PageShape &shape);
 
 // Loads `pdf` into `document`, waiting for it where loading runs on; the
 // buffer holding the bytes must outlive the document's use. False when the

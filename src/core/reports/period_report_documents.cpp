@@ -51,7 +51,7 @@ pdf::BlockPtr marginNote(const QString &label, double value, double greenFrom)
 
 } // namespace
 
-QByteArray salesReportPdf(const SalesReportData &data)
+pdf::Document salesReportLayout(const SalesReportData &data)
 {
     pdf::Document doc = pdf::reportDocument(frameHeader(data.header));
     QList<pdf::SummaryItem> card = {{QStringLiteral("Total Revenue"), pdf::naira(data.totalRevenue), {}, true},
@@ -99,10 +99,10 @@ QByteArray salesReportPdf(const SalesReportData &data)
         }
         doc.add(table.block());
     }
-    return doc.save();
+    return doc;
 }
 
-QByteArray profitLossPdf(const ProfitLossData &data)
+pdf::Document profitLossLayout(const ProfitLossData &data)
 {
     pdf::Document doc = pdf::reportDocument(frameHeader(data.header));
     const double gross = data.grossProfit();
@@ -155,10 +155,10 @@ QByteArray profitLossPdf(const ProfitLossData &data)
     doc.add(pdf::netBar(QStringLiteral("NET PROFIT / (LOSS)"), pdf::signedNaira(net), net >= 0));
     doc.add(pdf::gap(4));
     doc.add(marginNote(QStringLiteral("Net Margin: "), data.netMargin(), 10));
-    return doc.save();
+    return doc;
 }
 
-QByteArray cashFlowPdf(const CashFlowData &data)
+pdf::Document cashFlowLayout(const CashFlowData &data)
 {
     pdf::Document doc = pdf::reportDocument(frameHeader(data.header));
     const double net = data.net();
@@ -199,7 +199,7 @@ QByteArray cashFlowPdf(const CashFlowData &data)
     doc.add(pdf::box(smallNote(QStringLiteral("Note: This is a simplified operating cash flow statement. Capital "
                                               "expenditure and financing activities are not tracked.")),
                      note));
-    return doc.save();
+    return doc;
 }
 
 namespace {
@@ -219,7 +219,7 @@ pdf::BlockPtr stockTable(const QList<ReportStockLine> &lines)
 
 } // namespace
 
-QByteArray stockReportPdf(const StockReportData &data)
+pdf::Document stockReportLayout(const StockReportData &data)
 {
     pdf::Document doc = pdf::reportDocument(frameHeader(data.header));
     doc.add(pdf::summaryCard({{QStringLiteral("Products"), countText(data.lines.size())},
@@ -236,7 +236,7 @@ QByteArray stockReportPdf(const StockReportData &data)
     }
     doc.add(pdf::sectionTitle(QStringLiteral("Full Stock List")));
     doc.add(stockTable(data.lines));
-    return doc.save();
+    return doc;
 }
 
 namespace {
@@ -251,7 +251,7 @@ QList<pdf::SummaryItem> figureItems(const QList<ReportFigure> &figures, bool hig
 
 } // namespace
 
-QByteArray cascadedReportPdf(const CascadedReportData &data)
+pdf::Document cascadedReportLayout(const CascadedReportData &data)
 {
     pdf::Document doc = pdf::reportDocument(frameHeader(data.header));
     for (const ReportSection &section : data.sections) {
@@ -264,10 +264,10 @@ QByteArray cascadedReportPdf(const CascadedReportData &data)
     }
     doc.add(pdf::sectionTitle(QStringLiteral("Grand Total — All Locations")));
     doc.add(pdf::summaryCard(figureItems(data.grandTotal, true)));
-    return doc.save();
+    return doc;
 }
 
-QByteArray customerReportPdf(const CustomerReportData &data)
+pdf::Document customerReportLayout(const CustomerReportData &data)
 {
     pdf::Document doc = pdf::reportDocument(frameHeader(data.header));
     doc.add(pdf::summaryCard({{QStringLiteral("Total Outstanding"), pdf::naira(data.totalOutstanding), {}, true},
@@ -298,10 +298,10 @@ QByteArray customerReportPdf(const CustomerReportData &data)
             table.addTextRow({dateTimeCell(p.time), p.customerName, paymentTypeLabel(p.mode), pdf::naira(p.amount)});
         doc.add(table.block());
     }
-    return doc.save();
+    return doc;
 }
 
-QByteArray expenseReportPdf(const ExpenseReportData &data)
+pdf::Document expenseReportLayout(const ExpenseReportData &data)
 {
     pdf::Document doc = pdf::reportDocument(frameHeader(data.header));
     doc.add(pdf::summaryCard({{QStringLiteral("Total Expenses"), pdf::naira(data.total), {}, true},
@@ -324,10 +324,10 @@ QByteArray expenseReportPdf(const ExpenseReportData &data)
             table.addTextRow({formatDate(line.date), line.description, line.category, pdf::naira(line.amount)});
         doc.add(table.block());
     }
-    return doc.save();
+    return doc;
 }
 
-QByteArray productionReportPdf(const ProductionReportData &data)
+pdf::Document productionReportLayout(const ProductionReportData &data)
 {
     pdf::Document doc = pdf::reportDocument(frameHeader(data.header));
     const double revenue = data.totalRevenue();
@@ -378,10 +378,10 @@ QByteArray productionReportPdf(const ProductionReportData &data)
                               pdf::signedNaira(line.revenue - line.costOfGoods), percentText(line.marginPercent())});
         doc.add(table.block());
     }
-    return doc.save();
+    return doc;
 }
 
-QByteArray posReportPdf(const PosReportData &data)
+pdf::Document posReportLayout(const PosReportData &data)
 {
     pdf::Document doc = pdf::reportDocument(frameHeader(data.header));
     doc.add(pdf::summaryCard({{QStringLiteral("Commission Earned"), pdf::naira(data.commission), {}, true},
@@ -416,5 +416,50 @@ QByteArray posReportPdf(const PosReportData &data)
                               pdf::naira(line.amount), pdf::naira(line.commission)});
         doc.add(table.block());
     }
-    return doc.save();
+    return doc;
+}
+
+QByteArray salesReportPdf(const SalesReportData &data)
+{
+    return salesReportLayout(data).save();
+}
+
+QByteArray profitLossPdf(const ProfitLossData &data)
+{
+    return profitLossLayout(data).save();
+}
+
+QByteArray cashFlowPdf(const CashFlowData &data)
+{
+    return cashFlowLayout(data).save();
+}
+
+QByteArray stockReportPdf(const StockReportData &data)
+{
+    return stockReportLayout(data).save();
+}
+
+QByteArray cascadedReportPdf(const CascadedReportData &data)
+{
+    return cascadedReportLayout(data).save();
+}
+
+QByteArray customerReportPdf(const CustomerReportData &data)
+{
+    return customerReportLayout(data).save();
+}
+
+QByteArray expenseReportPdf(const ExpenseReportData &data)
+{
+    return expenseReportLayout(data).save();
+}
+
+QByteArray productionReportPdf(const ProductionReportData &data)
+{
+    return productionReportLayout(data).save();
+}
+
+QByteArray posReportPdf(const PosReportData &data)
+{
+    return posReportLayout(data).save();
 }

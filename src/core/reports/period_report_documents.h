@@ -7,8 +7,15 @@
 //
 //     const SalesReportData data = gatherSalesReport(store, request);      // interface thread
 //     const QByteArray pdf = co_await onWorker([data] { return salesReportPdf(data); });
+//
+// Each ...Layout is the document before it is written (what ...Pdf saves),
+// for the preview to keep and a printer to lay out again.
 
 #include <QByteArray>
+
+namespace pdf {
+class Document;
+}
 
 struct CascadedReportData;
 struct CashFlowData;
@@ -21,11 +28,20 @@ struct SalesReportData;
 struct StockReportData;
 
 QByteArray salesReportPdf(const SalesReportData &data);
+pdf::Document salesReportLayout(const SalesReportData &data);
 QByteArray profitLossPdf(const ProfitLossData &data);
+pdf::Document profitLossLayout(const ProfitLossData &data);
 QByteArray cashFlowPdf(const CashFlowData &data);
+pdf::Document cashFlowLayout(const CashFlowData &data);
 QByteArray stockReportPdf(const StockReportData &data);
+pdf::Document stockReportLayout(const StockReportData &data);
 QByteArray cascadedReportPdf(const CascadedReportData &data);
+pdf::Document cascadedReportLayout(const CascadedReportData &data);
 QByteArray customerReportPdf(const CustomerReportData &data);
+pdf::Document customerReportLayout(const CustomerReportData &data);
 QByteArray expenseReportPdf(const ExpenseReportData &data);
+pdf::Document expenseReportLayout(const ExpenseReportData &data);
 QByteArray productionReportPdf(const ProductionReportData &data);
+pdf::Document productionReportLayout(const ProductionReportData &data);
 QByteArray posReportPdf(const PosReportData &data);
+pdf::Document posReportLayout(const PosReportData &data);

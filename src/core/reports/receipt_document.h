@@ -43,10 +43,14 @@ struct ReceiptData
 // business's VAT rate.
 ReceiptData gatherReceipt(AppDatabase &store, const Business &business, const Sale &sale);
 
-// The A4 receipt; a sale of many lines flows onto further pages.
+// The A4 receipt; a sale of many lines flows onto further pages. Each
+// ...Layout is the document before it is written (the preview keeps it to
+// print).
 QByteArray receiptPdf(const ReceiptData &data);
+pdf::Document receiptLayout(const ReceiptData &data);
 // The roll receipt: one page `widthMm` wide (58 or 80) and as tall as its content.
 QByteArray narrowReceiptPdf(const ReceiptData &data, int widthMm);
+pdf::Document narrowReceiptLayout(const ReceiptData &data, int widthMm);
 
 // "Receipt — " and the total in naira.
 QString receiptTitle(double total);

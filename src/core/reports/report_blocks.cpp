@@ -100,7 +100,8 @@ BlockPtr sectionTitle(const QString &title)
 {
     const BlockPtr bar = box(text(title.toUpper(), {.size = 9, .bold = true, .colour = colour::white}),
                              {.fill = colour::primary, .padding = QMarginsF(8, 4, 8, 4)});
-    return column({gap(14), bar, gap(6)});
+    // A heading begins the page its table begins on.
+    return keepWithNext(column({gap(14), bar, gap(6)}));
 }
 
 BlockPtr summaryCard(const QList<SummaryItem> &items)

@@ -47,7 +47,8 @@ Document reportDocument(const HeaderInfo &info);
 // 1 pt accent and 0.5 pt border rules in a 16 pt band.
 BlockPtr accentDivider();
 BlockPtr thinDivider();
-// The text in upper case, white on the primary colour, 14 pt above and 6 pt below.
+// The text in upper case, white on the primary colour, 14 pt above and 6 pt
+// below; kept on one page with the start of the block after it.
 BlockPtr sectionTitle(const QString &text);
 
 struct SummaryItem

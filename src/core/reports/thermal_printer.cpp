@@ -3,7 +3,6 @@
 #include "core/reports/pdf_print.h"
 #include "core/reports/receipt_document.h"
 #include "shared/models/sale.h"
-#include "core/widgets/on_worker.h"
 
 #include "core/storage/app_database.h"
 #include "core/storage/device_settings.h"
@@ -98,12 +97,11 @@ QCoro::Task<void> printReceipt(QWidget *parent, AppDatabase &store, const Busine
     const int width = paperWidthMm(store);
     const pdf::ReceiptData data = pdf::gatherReceipt(store, business, sale);
     const QString job = pdf::receiptFileName(sale.ref);
-    // GCC 12: the job is a named local, never a temporary in the co_await.
-    auto layout = [data, width] { return pdf::narrowReceiptPdf(data, width); };
-    const QByteArray bytes = co_await onWorker(std::move(layout));
-    if (!guard)
-        co_return;
-    pdf::printRollDocument(guard, bytes, job, width);
+    // The roll's page is as wide as the paper and as tall as the receipt;
+    // the printer lays it out at its own resolution.
+    const pdf::Document receipt = pdf::narrowReceiptLayout(data, width);
+    pdf::printDocument(guard, receipt, job);
+    co_return;
 }
 
 QCoro::Task<PairedDevices> listPairedDevices()

@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QWidget>
 
@@ -145,6 +146,13 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus {
     border-color: %6;
 }
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView {
+    background: white; color: %2; border: 1px solid %4; outline: none; padding: 4px 0px;
+    selection-background-color: %9; selection-color: %2;
+}
+QComboBox QAbstractItemView::item { min-height: 32px; padding: 0px 10px; border: none; }
+QComboBox QAbstractItemView::item:selected { background: %9; color: %2; padding: 0px 10px; border: none; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; border: none; width: 28px; }
 QComboBox::down-arrow { image: url(:/theme/chevron_down.svg); width: 12px; height: 8px; }
 QFrame#titleBar { background: %7; }
@@ -162,6 +170,7 @@ QToolButton#titleBarBack[keyboardFocus="true"], QToolButton#titleBarAction[keybo
         .arg(radiusField)
         .arg(css(accent), css(brand))
         .arg(titlePointSize)
+        .arg(css(ghost))
         + controlsStyleSheet()
         // Tab shell
         + shellSheet()
@@ -388,6 +397,28 @@ protected:
     }
 };
 
+// A drop-down's list shows every choice below or above the box, as tall as
+// its rows (at most the box's visible count), never a menu-like list of one
+// row with scroll arrows laid over the box: the style sheet says so for all
+// (combobox-popup: 0), and here each list gets the delegate that draws its
+// rows as the style sheet has them (the platform's plain one ignores it).
+class DropDownLists : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Polish)
+            return false;
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (combo && !qobject_cast<QStyledItemDelegate *>(combo->itemDelegate()))
+            combo->setItemDelegate(new QStyledItemDelegate(combo));
+        return false;
+    }
+};
+
 // Enter presses the focused button, as Space does, when nothing on its way
 // to the window took the key (a sheet, a screen or a field answers it
 // first): a chip or a plain button on a page is chosen from the keyboard.
@@ -450,6 +481,7 @@ void apply(QApplication &app)
         auto *wheel = new WheelNeedsFocus(marker);
         app.installEventFilter(wheel);
         app.installEventFilter(new EnterPressesFocusedButton(marker));
+        app.installEventFilter(new DropDownLists(marker));
     }
 
     // Under the style sheet, the platform's style with captions holding

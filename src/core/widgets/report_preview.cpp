@@ -69,10 +69,10 @@ public:
 
 } // namespace
 
-ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &title, const QString &fileName,
+ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, const QString &title, const QString &fileName,
                                      Relayout layOutAgain, QWidget *parent)
     : QWidget(parent),
-      m_pdf(pdfBytes),
+      m_laid(document),
       m_title(title),
       m_fileName(fileName),
       m_buffer(new QBuffer(this)),
@@ -92,7 +92,7 @@ ReportPreviewPage::ReportPreviewPage(const QByteArray &pdfBytes, const QString &
     connect(print, &QAction::triggered, this, [this] { printDocument(false); });
     connect(shareAction, &QAction::triggered, this, [this] { share(); });
 
-    m_buffer->setData(m_pdf);
+    m_buffer->setData(m_laid.pdf);
     pdf::loadPdf(*m_document, *m_buffer);
 
     auto *body = new QWidget;
@@ -238,13 +238,13 @@ bool ReportPreviewPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ReportPreviewPage::load(const QByteArray &pdf)
+void ReportPreviewPage::load(const pdf::LaidOut &document)
 {
-    m_pdf = pdf;
+    m_laid = document;
     m_view->setDocument(nullptr);
     m_document->close();
     m_buffer->close();
-    m_buffer->setData(m_pdf);
+    m_buffer->setData(m_laid.pdf);
     pdf::loadPdf(*m_document, *m_buffer);
     m_view->setDocument(m_document);
 }
@@ -255,7 +255,7 @@ void ReportPreviewPage::relayout()
         return;
     const pdf::PageShape shape{.letter = m_format->currentIndex() == 1, .landscape = m_orientation->isChecked()};
     runAction(this, [this, shape](QPointer<QWidget> self) -> QCoro::Task<> {
-        const QByteArray laidOut = co_await m_relayout(shape);
+        const pdf::LaidOut laidOut = co_await m_relayout(shape, false);
         if (!self)
             co_return;
         load(laidOut);
@@ -275,14 +275,29 @@ void ReportPreviewPage::zoomBy(int steps)
 
 void ReportPreviewPage::printDocument(bool fromView)
 {
-    const QPageLayout::Orientation orientation =
-        fromView && m_orientation->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait;
-    const QPageLayout layout = fromView && m_format->currentIndex() == 1 ? pdf::letterPrintLayout(orientation)
-                                                                          : pdf::a4PrintLayout(orientation);
+    // The document prints on its own sheet; one with a fixed layout (a
+    // receipt, a label sheet) goes on the sheet chosen in the view's bar,
+    // scaled down where that sheet is smaller.
+    std::optional<QPageLayout> sheet;
+    if (fromView && !m_relayout && m_format->currentIndex() == 1)
+        sheet = pdf::sheetPrintLayout(pdf::PageShape{.letter = true});
     const QString job = fromView ? m_fileName + QStringLiteral(".pdf") : QStringLiteral("Document");
-    runAction(this, [this, layout, job](QPointer<QWidget>) -> QCoro::Task<> {
-        pdf::printDocument(this, m_pdf, job, layout);
-        co_return;
+    const pdf::PageShape shape{.letter = m_format->currentIndex() == 1, .landscape = m_orientation->isChecked()};
+    runAction(this, [this, sheet, job, shape](QPointer<QWidget> self) -> QCoro::Task<> {
+        std::shared_ptr<const pdf::Document> document = m_laid.document;
+        if (!document && m_relayout) {
+            const pdf::LaidOut again = co_await m_relayout(shape, true);
+            if (!self)
+                co_return;
+            document = again.document;
+        }
+        if (!document)
+            throw AppError(QStringLiteral("The document could not be printed."));
+        // The dialog here; the pages painted on a worker (a long report
+        // takes seconds), the window answering meanwhile.
+        const pdf::PrintJob asked = pdf::askToPrint(this, *document, job, sheet);
+        auto paint = [asked, document] { pdf::paintPrintJob(asked, *document); };
+        co_await onWorker(std::move(paint));
     });
 }
 
@@ -299,7 +314,7 @@ void ReportPreviewPage::share()
             co_return;
         if (!chosen.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             chosen += QStringLiteral(".pdf");
-        const QByteArray bytes = m_pdf;
+        const QByteArray bytes = m_laid.pdf;
         auto write = [chosen, bytes] {
             QSaveFile file(chosen);
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
@@ -310,12 +325,12 @@ void ReportPreviewPage::share()
     });
 }
 
-QCoro::Task<void> showPdfPreview(QWidget *from, const QByteArray &pdf, const QString &title, const QString &fileName,
-                                 ReportPreviewPage::Relayout relayout)
+QCoro::Task<void> showPdfPreview(QWidget *from, const pdf::LaidOut &document, const QString &title,
+                                 const QString &fileName, ReportPreviewPage::Relayout relayout)
 {
     if (!from)
         co_return;
-    co_await Router::openPage(from, new ReportPreviewPage(pdf, title, fileName, std::move(relayout)));
+    co_await Router::openPage(from, new ReportPreviewPage(document, title, fileName, std::move(relayout)));
 }
 
 QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const QString &fileName,
@@ -330,10 +345,10 @@ QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const Q
         for (const QString &line : text.split(QLatin1Char('\n')))
             lines.append(pdf::text(line, {.size = 10}));
         doc.add(pdf::column(lines));
-        return doc.save();
+        return pdf::layOut(doc);
     };
-    const QByteArray bytes = co_await onWorker(std::move(layout));
+    const pdf::LaidOut laid = co_await onWorker(std::move(layout));
     if (!self)
         co_return;
-    co_await showPdfPreview(self, bytes, title, fileName);
+    co_await showPdfPreview(self, laid, title, fileName);
 }

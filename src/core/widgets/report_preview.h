@@ -1,9 +1,11 @@
 #pragma once
 
 // The one preview of every PDF document (receipts, invoices, reports, label
-// sheets): the pages one under the other, a double-click zooms in and back
-// out, and so do Ctrl with the wheel and Ctrl+=, Ctrl+-, Ctrl+0; "Print" in
-// the bar (A4, 2 cm margins, job "Document"), "Share" in the bar and
+// sheets), shown from its PDF and printed from its layout (laid out again
+// at the printer's resolution: text where the PDF has it, never a picture
+// of the page): the pages one under the other, a double-click zooms in and
+// back out, and so do Ctrl with the wheel and Ctrl+=, Ctrl+-, Ctrl+0;
+// "Print" in the bar (the document's own sheet, job "Document"), "Share" in the bar and
 // "💬 Share / WhatsApp" save the file under the document's name, and the page
 // view's own bar prints with the chosen page format. A document given a
 // relayout (the period reports, invoices, waybills, payslips and the other
@@ -12,11 +14,13 @@
 // its layout and has no orientation choice. A page without a route, stacked over the screen that
 // asks for it; the call completes when the user goes back.
 //
-//     auto layout = [data] { return receiptPdf(data); };
-//     const QByteArray bytes = co_await onWorker(std::move(layout));
+//     auto layout = [data] { return pdf::layOut(receiptLayout(data)); };
+//     const pdf::LaidOut laid = co_await onWorker(std::move(layout));
 //     if (!self) co_return;
-//     co_await showPdfPreview(this, bytes, title, pdf::receiptFileName(sale.ref));
+//     co_await showPdfPreview(this, laid, title, pdf::receiptFileName(sale.ref));
 //     if (!self) co_return;
+
+#include "core/reports/pdf_layout.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -27,9 +31,6 @@
 
 class AppButton;
 class QBuffer;
-namespace pdf {
-struct PageShape;
-}
 class QComboBox;
 class QPdfDocument;
 class QPdfView;
@@ -41,19 +42,21 @@ class ReportPreviewPage : public QWidget
 public:
     // The document laid out again on another sheet (A4 or Letter, upright
     // or turned), for documents that can be; it throws what the preview
-    // shows as the error.
-    using Relayout = std::function<QCoro::Task<QByteArray>(pdf::PageShape)>;
+    // shows as the error. With `toPrint` only the document is wanted, not
+    // its PDF: a preview given its PDF alone (a long report, whose layout
+    // would hold much memory while it is shown) asks for it so to print.
+    using Relayout = std::function<QCoro::Task<pdf::LaidOut>(pdf::PageShape, bool toPrint)>;
 
     // `fileName` without ".pdf". Without `relayout` the document keeps its
     // layout: there is no "Portrait"/"Landscape" choice, and a Letter sheet
     // takes the page as it is.
-    ReportPreviewPage(const QByteArray &pdf, const QString &title, const QString &fileName,
+    ReportPreviewPage(const pdf::LaidOut &document, const QString &title, const QString &fileName,
                       Relayout relayout = {}, QWidget *parent = nullptr);
     ~ReportPreviewPage() override;
 
     QString title() const { return m_title; }
     QString fileName() const { return m_fileName; }
-    QByteArray pdf() const { return m_pdf; }
+    QByteArray pdf() const { return m_laid.pdf; }
     int pageCount() const;
     // The document's text, page after page.
     QString text() const;
@@ -74,9 +77,9 @@ private:
     void share();
     // The chosen sheet, laid out again when the document can be.
     void relayout();
-    void load(const QByteArray &pdf);
+    void load(const pdf::LaidOut &document);
 
-    QByteArray m_pdf;
+    pdf::LaidOut m_laid;
     QString m_title;
     QString m_fileName;
     QBuffer *m_buffer;
@@ -87,8 +90,8 @@ private:
     Relayout m_relayout;
 };
 
-// Opens the preview of `pdf` over `from` and completes when it is closed.
-QCoro::Task<void> showPdfPreview(QWidget *from, const QByteArray &pdf, const QString &title,
+// Opens the preview of `document` over `from` and completes when it is closed.
+QCoro::Task<void> showPdfPreview(QWidget *from, const pdf::LaidOut &document, const QString &title,
                                  const QString &fileName, ReportPreviewPage::Relayout relayout = {});
 
 // A document that has no layout of its own yet: its text, line by line, on

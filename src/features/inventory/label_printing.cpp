@@ -38,9 +38,9 @@ QCoro::Task<> printBarcodeLabels(QWidget *from, const ScreenArgs &, const QList<
         }
         labels.append({item.name, item.barcode, item.sellingPrice});
     }
-    QByteArray bytes;
+    pdf::LaidOut bytes;
     try {
-        auto layout = [labels] { return pdf::barcodeLabelsPdf(labels); };
+        auto layout = [labels] { return pdf::layOut(pdf::barcodeLabelsLayout(labels)); };
         bytes = co_await onWorker(std::move(layout));
     } catch (...) {
         // A barcode that is no EAN-13 number, or a document that cannot be written.

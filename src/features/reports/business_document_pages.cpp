@@ -20,12 +20,12 @@ namespace {
 // `document` laid out on a worker on the sheet `page`; a layout that fails
 // becomes `failure`.
 template<typename Document, typename Layout>
-QCoro::Task<QByteArray> layOutOnSheet(Document document, Layout layout, pdf::PageShape page, QString failure)
+QCoro::Task<pdf::LaidOut> layOutOnSheet(Document document, Layout layout, pdf::PageShape page, QString failure)
 {
-    QByteArray pdf;
+    pdf::LaidOut pdf;
     bool failed = false;
     try {
-        const std::function<QByteArray()> job = [document, layout, page] { return layout(document, page); };
+        const std::function<pdf::LaidOut()> job = [document, layout, page] { return pdf::layOut(layout(document, page)); };
         pdf = co_await bizdocs::layOutOnWorker(job);
     } catch (...) {
         failed = true;
@@ -49,12 +49,12 @@ QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layo
         throw AppError(failure);
     }
     const Document copy = *document;
-    const QByteArray pdf = co_await layOutOnSheet(copy, layout, pdf::PageShape{}, failure);
+    const pdf::LaidOut pdf = co_await layOutOnSheet(copy, layout, pdf::PageShape{}, failure);
     if (!self)
         co_return;
     const QString title = document->title();
     const QString fileName = document->fileName();
-    ReportPreviewPage::Relayout relayout = [copy, layout, failure](pdf::PageShape page) {
+    ReportPreviewPage::Relayout relayout = [copy, layout, failure](pdf::PageShape page, bool) {
         return layOutOnSheet(copy, layout, page, failure);
     };
     co_await showPdfPreview(self, pdf, title, fileName, std::move(relayout));
@@ -64,7 +64,7 @@ QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layo
 
 namespace bizdocs {
 
-QCoro::Task<QByteArray> layOutOnWorker(std::function<QByteArray()> layout)
+QCoro::Task<pdf::LaidOut> layOutOnWorker(std::function<pdf::LaidOut()> layout)
 {
     pdf::loadFonts();
     co_return co_await onWorker(std::move(layout));
@@ -76,25 +76,25 @@ QCoro::Task<void> showInvoice(QWidget *from, AppDatabase &store, const Business 
 {
     const QString failure = QStringLiteral("Could not generate invoice.");
     const auto gather = [&] { return invoiceDocument(store, business, sale); };
-    co_await openBusinessDocument<InvoiceDocument>(from, gather, &invoicePdf, failure);
+    co_await openBusinessDocument<InvoiceDocument>(from, gather, &invoiceLayout, failure);
 }
 
 QCoro::Task<void> showProforma(QWidget *from, AppDatabase &store, const Business &business,
                                const ProformaInvoice &proforma, const QString &failure)
 {
     const auto gather = [&] { return proformaDocument(store, business, proforma); };
-    co_await openBusinessDocument<ProformaDocument>(from, gather, &proformaPdf, failure);
+    co_await openBusinessDocument<ProformaDocument>(from, gather, &proformaLayout, failure);
 }
 
-QCoro::Task<void> showLaidOutProforma(QWidget *from, ProformaDocument document, QByteArray pdf, QString title,
+QCoro::Task<void> showLaidOutProforma(QWidget *from, ProformaDocument document, pdf::LaidOut laid, QString title,
                                       QString fileName)
 {
     const QString failure = QStringLiteral("Failed to generate proforma. Try again.");
-    const auto layout = &proformaPdf;
-    ReportPreviewPage::Relayout relayout = [document, layout, failure](pdf::PageShape page) {
+    const auto layout = &proformaLayout;
+    ReportPreviewPage::Relayout relayout = [document, layout, failure](pdf::PageShape page, bool) {
         return layOutOnSheet(document, layout, page, failure);
     };
-    co_await showPdfPreview(from, pdf, title, fileName, std::move(relayout));
+    co_await showPdfPreview(from, laid, title, fileName, std::move(relayout));
 }
 
 QCoro::Task<void> showPaymentReceipt(QWidget *from, AppDatabase &store, const Business &business,
@@ -103,28 +103,28 @@ QCoro::Task<void> showPaymentReceipt(QWidget *from, AppDatabase &store, const Bu
 {
     const QString failure = QStringLiteral("Could not generate receipt.");
     const auto gather = [&] { return paymentReceiptDocument(store, business, customer, invoiceRef, payment); };
-    co_await openBusinessDocument<PaymentReceiptDocument>(from, gather, &paymentReceiptPdf, failure);
+    co_await openBusinessDocument<PaymentReceiptDocument>(from, gather, &paymentReceiptLayout, failure);
 }
 
 QCoro::Task<void> showWaybill(QWidget *from, AppDatabase &store, const Business &business, const Waybill &waybill,
                               const QString &failure)
 {
     const auto gather = [&] { return waybillDocument(store, business, waybill); };
-    co_await openBusinessDocument<WaybillDocument>(from, gather, &waybillPdf, failure);
+    co_await openBusinessDocument<WaybillDocument>(from, gather, &waybillLayout, failure);
 }
 
 QCoro::Task<void> showStockMovementReport(QWidget *from, const StockMovementDocument &document)
 {
     const QString failure = QStringLiteral("Export failed. Try again.");
     const auto gather = [&] { return document; };
-    co_await openBusinessDocument<StockMovementDocument>(from, gather, &stockMovementPdf, failure);
+    co_await openBusinessDocument<StockMovementDocument>(from, gather, &stockMovementLayout, failure);
 }
 
 QCoro::Task<void> showPayslip(QWidget *from, const Business &business, const Payslip &payslip)
 {
     const QString failure = QStringLiteral("Could not generate payslip.");
     const auto gather = [&] { return payslipDocument(business, payslip); };
-    co_await openBusinessDocument<PayslipDocument>(from, gather, &payslipPdf, failure);
+    co_await openBusinessDocument<PayslipDocument>(from, gather, &payslipLayout, failure);
 }
 
 QCoro::Task<void> showPayrollReport(QWidget *from, AppDatabase &store, const Business &business,
@@ -132,7 +132,7 @@ QCoro::Task<void> showPayrollReport(QWidget *from, AppDatabase &store, const Bus
 {
     const QString failure = QStringLiteral("Could not generate report.");
     const auto gather = [&] { return payrollReportDocument(store, business, payslips, period); };
-    co_await openBusinessDocument<PayrollReportDocument>(from, gather, &payrollReportPdf, failure);
+    co_await openBusinessDocument<PayrollReportDocument>(from, gather, &payrollReportLayout, failure);
 }
 
 } // namespace bizdocs

@@ -11,6 +11,8 @@
 //         co_await bizdocs::showWaybill(this, m_data.store(), *business, waybill);
 //     });
 
+#include "core/reports/pdf_layout.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroFwd>
 #include <QList>
@@ -33,10 +35,10 @@ namespace bizdocs {
 struct ProformaDocument;
 struct StockMovementDocument;
 
-// Runs a document's layout on a worker and returns its PDF bytes. The
-// documents' font is registered first, here on the interface thread: a
-// worker must not be the first to register it.
-QCoro::Task<QByteArray> layOutOnWorker(std::function<QByteArray()> layout);
+// Runs a document's layout on a worker and returns its PDF with the
+// document. The documents' font is registered first, here on the interface
+// thread: a worker must not be the first to register it.
+QCoro::Task<pdf::LaidOut> layOutOnWorker(std::function<pdf::LaidOut()> layout);
 
 // "Invoice — ₦10,750", "Tovra_Invoice_" + ref.
 QCoro::Task<void> showInvoice(QWidget *from, AppDatabase &store, const Business &business, const Sale &sale);
@@ -44,10 +46,10 @@ QCoro::Task<void> showInvoice(QWidget *from, AppDatabase &store, const Business 
 QCoro::Task<void> showProforma(QWidget *from, AppDatabase &store, const Business &business,
                                const ProformaInvoice &proforma,
                                const QString &failure = QStringLiteral("Failed to generate proforma. Try again."));
-// `document` laid out already as `pdf` (on an upright A4 sheet) in the
+// `document` laid out already as `laid` (on an upright A4 sheet) in the
 // preview, titled `title` and saved as `fileName`; the preview's sheet
 // choice lays it out again.
-QCoro::Task<void> showLaidOutProforma(QWidget *from, ProformaDocument document, QByteArray pdf, QString title,
+QCoro::Task<void> showLaidOutProforma(QWidget *from, ProformaDocument document, pdf::LaidOut laid, QString title,
                                       QString fileName);
 // "Payment Receipt", "Tovra_Receipt_PAY-" + the payment id's first 8 characters.
 QCoro::Task<void> showPaymentReceipt(QWidget *from, AppDatabase &store, const Business &business,

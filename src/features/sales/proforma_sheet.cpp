@@ -341,8 +341,8 @@ void ProformaSheet::generate()
             bool failed = false;
             try {
                 const bizdocs::ProformaDocument doc = bizdocs::proformaDocument(m_data.store(), *business, proforma);
-                const std::function<QByteArray()> layout = [doc] { return bizdocs::proformaPdf(doc); };
-                const QByteArray pdf = co_await bizdocs::layOutOnWorker(layout);
+                const std::function<pdf::LaidOut()> layout = [doc] { return pdf::layOut(bizdocs::proformaLayout(doc)); };
+                const pdf::LaidOut pdf = co_await bizdocs::layOutOnWorker(layout);
                 if (!self)
                     co_return;
                 m_document = pdf;
@@ -386,7 +386,7 @@ QCoro::Task<void> openProformaSheet(QWidget *from, SharedData &data, std::option
     auto *sheet = new ProformaSheet(from, data, edited);
     const bool done = co_await sheet->open();
     const std::optional<ProformaInvoice> stored = sheet->stored();
-    const QByteArray pdf = sheet->document();
+    const pdf::LaidOut pdf = sheet->document();
     const std::shared_ptr<const bizdocs::ProformaDocument> laidOutFrom = sheet->laidOutFrom();
     sheet->deleteLater();
     if (!done || !stored || !opener)

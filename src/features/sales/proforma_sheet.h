@@ -9,6 +9,7 @@
 
 #include "features/sales/proforma_rules.h"
 #include "core/widgets/bottom_sheet.h"
+#include "core/reports/pdf_layout.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroFwd>
@@ -36,7 +37,7 @@ public:
     // The proforma stored by the main button (the last one, after a retry).
     const std::optional<ProformaInvoice> &stored() const { return m_stored; }
     // The PDF of a new proforma, made before the sheet closed.
-    const QByteArray &document() const { return m_document; }
+    const pdf::LaidOut &document() const { return m_document; }
     // What that PDF was laid out from (null with no PDF), to lay it out
     // again on another sheet.
     std::shared_ptr<const bizdocs::ProformaDocument> laidOutFrom() const { return m_laidOutFrom; }
@@ -56,7 +57,7 @@ private:
     ProformaDraft m_draft;
     std::optional<ProformaInvoice> m_stored;
     QString m_itemSearch;
-    QByteArray m_document;
+    pdf::LaidOut m_document;
     std::shared_ptr<const bizdocs::ProformaDocument> m_laidOutFrom;
 
     QLineEdit *m_name = nullptr;

@@ -173,10 +173,10 @@ QCoro::Task<void> shareReceipt(QWidget *from, AppDatabase &store, const Business
     QPointer<QWidget> self(from);
     if (!self)
         co_return;
-    QByteArray bytes;
+    pdf::LaidOut bytes;
     try {
         const pdf::ReceiptData data = pdf::gatherReceipt(store, business, sale);
-        auto layout = [data] { return pdf::receiptPdf(data); };
+        auto layout = [data] { return pdf::layOut(pdf::receiptLayout(data)); };
         bytes = co_await onWorker(std::move(layout));
     } catch (...) {
         throw AppError(QStringLiteral("Could not generate receipt."));

@@ -237,6 +237,72 @@ private slots:
         pdfread::render(bytes, 1, 72, QStringLiteral("doc_frame_page2"));
     }
 
+    // A heading never ends a page alone: wherever the page's foot falls
+    // (the content above it grown step by step), "SALES LEDGER" is on the
+    // page of the table's header row and first row; where they fit, all
+    // stay on the first page.
+    void aHeadingGoesWithTheStartOfItsTable_data()
+    {
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("upright") << false;
+        QTest::newRow("turned") << true;
+    }
+    void aHeadingGoesWithTheStartOfItsTable()
+    {
+        QFETCH(bool, landscape);
+        pdf::HeaderInfo info = frameHeader();
+        info.page = {.landscape = landscape};
+        const double pageHeight = landscape ? pdf::a4Width : pdf::a4Height;
+        int onFirstPage = 0;
+        int moved = 0;
+        QByteArray movedBytes;
+        for (double above = pageHeight - 260; above < pageHeight - 120; above += 3) {
+            pdf::Document doc = pdf::reportDocument(info);
+            doc.add(pdf::text(QStringLiteral("Summary of the month")));
+            doc.add(pdf::custom([above](const pdf::Canvas &, double) { return above; },
+                                [](const pdf::Canvas &, const QRectF &) {}));
+            doc.add(pdf::sectionTitle(QStringLiteral("Sales Ledger")));
+            pdf::Table table = pdf::reportTable({1.8, 1.2, 3, 1.4, 0.8},
+                                                {pdf::Align::left, pdf::Align::left, pdf::Align::left,
+                                                 pdf::Align::right, pdf::Align::centre},
+                                                {QStringLiteral("Date"), QStringLiteral("Ref"), QStringLiteral("Items"),
+                                                 QStringLiteral("Total"), QStringLiteral("Type")});
+            for (int i = 1; i <= 6; ++i)
+                table.addTextRow({QStringLiteral("05/03/2025"), QStringLiteral("QV10%1").arg(i),
+                                  QStringLiteral("Rice 50kg"), pdf::naira(i * 1000.0), QStringLiteral("Cash")});
+            doc.add(table.block());
+            const QByteArray bytes = doc.save();
+            const QList<pdfread::Page> pages = pdfread::pages(bytes);
+            qsizetype heading = -1;
+            qsizetype firstRow = -1;
+            for (qsizetype p = 0; p < pages.size(); ++p) {
+                if (heading < 0 && pages[p].text.contains(QStringLiteral("SALES LEDGER")))
+                    heading = p;
+                if (firstRow < 0 && pages[p].text.contains(QStringLiteral("QV101")))
+                    firstRow = p;
+            }
+            QVERIFY(heading >= 0 && firstRow >= 0);
+            QVERIFY2(heading == firstRow,
+                     qPrintable(QStringLiteral("%1 pt above: the heading on page %2, its first row on page %3")
+                                    .arg(above).arg(heading + 1).arg(firstRow + 1)));
+            QVERIFY(pages[firstRow].text.contains(QStringLiteral("DATE")));
+            if (heading == 0) {
+                ++onFirstPage;
+            } else {
+                ++moved;
+                // The first one: the content above still on page 1.
+                if (movedBytes.isEmpty())
+                    movedBytes = bytes;
+            }
+        }
+        QVERIFY(onFirstPage > 0);
+        QVERIFY(moved > 0);
+        pdfread::render(movedBytes, 0, 60,
+                        QStringLiteral("doc_heading_moved_%1_page1").arg(landscape ? QStringLiteral("landscape") : QStringLiteral("portrait")));
+        pdfread::render(movedBytes, 1, 60,
+                        QStringLiteral("doc_heading_moved_%1_page2").arg(landscape ? QStringLiteral("landscape") : QStringLiteral("portrait")));
+    }
+
     // A word too wide for its cell even when set smaller is broken inside
     // the cell: its pieces, in order, make the whole word, none outside the
     // cell. A single-line text too long for its width ends in "…" inside it.

@@ -356,6 +356,40 @@ private Q_SLOTS:
         pdfread::render(bytes, 0, 50,
                         QStringLiteral("report_sheet_%1_%2").arg(letter ? "letter" : "a4", landscape ? "landscape" : "portrait"));
     }
+
+    // A turned sales report whose staff table grows row by row: wherever
+    // "SALES LEDGER" falls near the first page's foot, the ledger's header
+    // row and first sale are on its page.
+    void theLedgerHeadingStaysWithTheLedger()
+    {
+        SalesReportData d;
+        d.header = docHeader(QStringLiteral("Sales Report"));
+        d.header.page = {.landscape = true};
+        d.owner = true;
+        d.totalRevenue = 13000;
+        d.salesCount = 40;
+        for (int i = 1; i <= 40; ++i)
+            d.ledger.append({at("2025-03-14T09:00:00"), QStringLiteral("QV-%1").arg(100 + i), QStringLiteral("Rice ×2"),
+                             1000.0 * i, QStringLiteral("cash"), {}});
+        QByteArray moved;
+        for (int staff = 1; staff <= 24; ++staff) {
+            d.staff.append({QStringLiteral("Staff %1").arg(staff), 1, 1000});
+            const QByteArray bytes = salesReportPdf(d);
+            const QList<pdfread::Page> pages = pdfread::pages(bytes);
+            qsizetype heading = -1;
+            for (qsizetype p = 0; p < pages.size() && heading < 0; ++p)
+                if (pages[p].text.contains(QStringLiteral("SALES LEDGER")))
+                    heading = p;
+            QVERIFY(heading >= 0);
+            QVERIFY2(pages[heading].text.contains(QStringLiteral("QV-101")),
+                     qPrintable(QStringLiteral("%1 staff: the ledger's heading ends page %2").arg(staff).arg(heading + 1)));
+            if (heading > 0 && moved.isEmpty())
+                moved = bytes;
+        }
+        QVERIFY(!moved.isEmpty());
+        pdfread::render(moved, 0, 50, QStringLiteral("report_ledger_heading_moved_page1"));
+        pdfread::render(moved, 1, 50, QStringLiteral("report_ledger_heading_moved_page2"));
+    }
 };
 
 QTEST_MAIN(TestPeriodReportDocuments)

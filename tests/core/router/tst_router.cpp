@@ -279,7 +279,7 @@ private Q_SLOTS:
         AppShell *shell = r.router.shell();
         pdf::Document doc(pdf::PageFormat::a4(40));
         doc.add(pdf::text(QStringLiteral("Ada Stores\nRice 50kg  x1  ₦10,000")));
-        auto *page = new ReportPreviewPage(doc.save(), QStringLiteral("Receipt — ₦10,000"),
+        auto *page = new ReportPreviewPage(pdf::layOut(doc), QStringLiteral("Receipt — ₦10,000"),
                                            QStringLiteral("Tovra_Receipt_QV-1"));
         const auto inTab = openAndKeep(r.router, page);
         shootAt(r.view.get(), QStringLiteral("preview_in_sales_tab"), {1280, 800});

@@ -14,9 +14,12 @@
 #include "core/widgets/stat_card.h"
 #include "support/wheel.h"
 
+#include "support/screen_shots.h"
+
 #include <QAction>
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -1268,6 +1271,57 @@ private slots:
         const QImage chevron(QStringLiteral(":/theme/chevron_down.svg"));
         QVERIFY(!chevron.isNull());
         QCOMPARE(chevron.size(), QSize(12, 8));
+    }
+
+    // Every drop-down of the app opens as a list of all its choices beside
+    // the box, below it where there is room and above it at the window's
+    // foot, never one row with scroll arrows laid over the box.
+    void aDropDownShowsEveryChoiceBesideTheBox_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("atTheFoot");
+        QTest::newRow("1280x800 top") << QSize(1280, 800) << false;
+        QTest::newRow("1280x800 foot") << QSize(1280, 800) << true;
+        QTest::newRow("1024x700 top") << QSize(1024, 700) << false;
+        QTest::newRow("1024x700 foot") << QSize(1024, 700) << true;
+    }
+    void aDropDownShowsEveryChoiceBesideTheBox()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, atTheFoot);
+        QWidget window;
+        window.resize(size);
+        auto *column = new QVBoxLayout(&window);
+        auto *combo = new QComboBox;
+        combo->addItems({QStringLiteral("All Locations"), QStringLiteral("Ikeja"), QStringLiteral("Yaba"),
+                         QStringLiteral("Lekki Phase 1")});
+        combo->setCurrentIndex(2);
+        if (atTheFoot)
+            column->addStretch(1);
+        column->addWidget(combo);
+        if (!atTheFoot)
+            column->addStretch(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        combo->showPopup();
+        QWidget *popup = combo->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QAbstractItemView *list = combo->view();
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        for (int row = 0; row < combo->count(); ++row)
+            QVERIFY(list->viewport()->rect().contains(list->visualRect(combo->model()->index(row, 0))));
+        const QRect box(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+        const QRect listArea = popup->frameGeometry();
+        // Beside the box: at most its edge under the list's edge.
+        QVERIFY2(listArea.intersected(box).height() <= 2,
+                 qPrintable(QStringLiteral("list %1..%2, box %3..%4").arg(listArea.top()).arg(listArea.bottom())
+                                .arg(box.top()).arg(box.bottom())));
+        QVERIFY(window.screen()->availableGeometry().contains(listArea));
+        QCOMPARE(listArea.top() > box.top(), !atTheFoot);
+        shots::saveWithPopup(window, *popup, QStringLiteral("drop_down_open_%1_%2x%3")
+                                                  .arg(atTheFoot ? QStringLiteral("foot") : QStringLiteral("top"))
+                                                  .arg(size.width()).arg(size.height()));
+        combo->hidePopup();
     }
 
     // A new body takes the old one's place and the old one goes.

@@ -5,6 +5,7 @@
 #include "core/reports/pdf_layout.h"
 #include "core/reports/pdf_read.h"
 #include "core/reports/pdf_print.h"
+#include "core/reports/report_blocks.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/report_preview.h"
@@ -28,11 +29,14 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QWheelEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QThread>
 #include <QtTest>
 
 namespace {
 
-QByteArray threePageDocument()
+pdf::Document threePages()
 {
     pdf::Document doc(pdf::PageFormat::a4(40));
     for (int page = 1; page <= 3; ++page) {
@@ -40,17 +44,25 @@ QByteArray threePageDocument()
         doc.add(pdf::text(QStringLiteral("Rice 50kg ×2 ₦8,000"), {.size = 11}));
         doc.add(pdf::pageBreak());
     }
-    return doc.save();
+    return doc;
+}
+
+pdf::LaidOut threePageDocument()
+{
+    return pdf::layOut(threePages());
 }
 
 // A report laid out on the sheet asked for: a wide table row shows whether
-// the page is turned.
-QCoro::Task<QByteArray> laidOutOn(pdf::PageShape shape)
+// the page is turned. As the period reports do, the PDF alone, or the
+// document alone to print.
+QCoro::Task<pdf::LaidOut> laidOutOn(pdf::PageShape shape, bool toPrint = false)
 {
     pdf::Document doc(pdf::PageFormat::sheet(shape, QMarginsF(28, 28, 28, 28)));
     doc.add(pdf::text(QStringLiteral("Sales Report — the whole period"), {.size = 16, .bold = true}));
     doc.add(pdf::text(QStringLiteral("Date Ref Items Total Type"), {.size = 11}));
-    co_return doc.save();
+    if (toPrint)
+        co_return pdf::LaidOut{{}, std::make_shared<const pdf::Document>(doc)};
+    co_return pdf::LaidOut{doc.save(), nullptr};
 }
 
 // A home folder of the test's own without a documents folder, so that
@@ -81,7 +93,8 @@ struct FreshHome
 struct PreviewWindow
 {
     QWidget window;
-    QByteArray bytes = threePageDocument();
+    pdf::LaidOut laid = threePageDocument();
+    QByteArray bytes = laid.pdf;
     std::optional<QCoro::Task<void>> shown;
     ReportPreviewPage *page = nullptr;
 
@@ -90,7 +103,7 @@ struct PreviewWindow
         window.resize(1280, 800);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
-        shown.emplace(showPdfPreview(&window, bytes, QStringLiteral("Receipt — ₦10,000"),
+        shown.emplace(showPdfPreview(&window, laid, QStringLiteral("Receipt — ₦10,000"),
                                      QStringLiteral("Tovra_Receipt_QV123")));
         page = window.findChild<ReportPreviewPage *>();
     }
@@ -138,9 +151,8 @@ private slots:
             shots::save(*dialog, QStringLiteral("print_dialog"));
             dialog->reject();
         });
-        QVERIFY_THROWS_EXCEPTION(AppError, pdf::printDocument(&window, threePageDocument(),
-                                                              QStringLiteral("Tovra_Receipt_QV55501234XYZ"),
-                                                              pdf::a4PrintLayout(QPageLayout::Portrait)));
+        QVERIFY_THROWS_EXCEPTION(AppError, pdf::printDocument(&window, threePages(),
+                                                              QStringLiteral("Tovra_Receipt_QV55501234XYZ")));
         if (file.isEmpty())
             QSKIP("this machine's print dialog offers a printer first, not a file");
         // It offers the documents folder, not the working or home folder.
@@ -192,9 +204,11 @@ private slots:
         QVERIFY(!w.window.findChild<ReportPreviewPage *>() || !w.window.findChild<ReportPreviewPage *>()->isVisible());
     }
 
-    // The bar prints A4 with 2 cm margins as "Document"; the page view's
-    // own bar prints in the format chosen there, as the file's name. The
-    // pages printed are the document's, whatever the format.
+    // The bar prints the document on its own sheet (A4, no margins of the
+    // printer's: the page holds its own) as "Document"; the page view's own
+    // bar prints in the format chosen there, as the file's name. The pages
+    // printed are the document's, whatever the format: a fixed A4 page on
+    // Letter is scaled down to fit, its words still text.
     void printsFromBothBars()
     {
         PreviewWindow w;
@@ -215,10 +229,12 @@ private slots:
         QCOMPARE(job, QStringLiteral("Document"));
         QCOMPARE(offered.pageSize().id(), QPageSize::A4);
         QCOMPARE(offered.orientation(), QPageLayout::Portrait);
-        QVERIFY(qAbs(offered.margins(QPageLayout::Millimeter).left() - 20) < 0.01);
+        QCOMPARE(offered.margins(QPageLayout::Millimeter), QMarginsF(0, 0, 0, 0));
         QFile first(out.filePath(QStringLiteral("print1.pdf")));
         QVERIFY(first.open(QIODevice::ReadOnly));
-        QVERIFY(first.size() > 1000);
+        const QList<pdfread::Page> printed = pdfread::pages(first.readAll());
+        QCOMPARE(printed.size(), 3);
+        QVERIFY2(printed[2].text.contains(QStringLiteral("page body 3")), qPrintable(printed[2].text));
 
         // A receipt keeps its upright layout: no sheet to turn, Letter takes its page.
         QVERIFY(!w.page->findChild<QPushButton *>(QStringLiteral("orientationToggle"))->isVisible());
@@ -229,6 +245,12 @@ private slots:
         QCOMPARE(offered.pageSize().id(), QPageSize::Letter);
         QCOMPARE(offered.orientation(), QPageLayout::Portrait);
         QCOMPARE(prints, 2);
+        QFile second(out.filePath(QStringLiteral("print2.pdf")));
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        const QList<pdfread::Page> onLetter = pdfread::pages(second.readAll());
+        QCOMPARE(onLetter.size(), 3);
+        QCOMPARE(onLetter[0].size.toSize(), QSize(612, 792));
+        QVERIFY(onLetter[0].text.contains(QStringLiteral("Rice 50kg")));
         // The preview itself keeps the document as it was built.
         QCOMPARE(w.page->pdf(), w.bytes);
 
@@ -238,6 +260,172 @@ private slots:
         QCOMPARE(w.toast(), QStringLiteral("Printing was cancelled."));
         QTest::mouseClick(w.page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_VERIFY(w.shown->isReady());
+    }
+
+    // The A4/Letter list opens with both sheets showing, beside the box
+    // (not laid over it as a one-row menu with scroll arrows), inside the
+    // window and the screen, whatever the window's size.
+    void theSheetListShowsBothSheets_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void theSheetListShowsBothSheets()
+    {
+        QFETCH(QSize, size);
+        QWidget window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto shown = showPdfPreview(&window, threePageDocument(), QStringLiteral("Sales Report"),
+                                    QStringLiteral("Tovra_Sales_Report"));
+        ReportPreviewPage *page = nullptr;
+        QTRY_VERIFY((page = window.findChild<ReportPreviewPage *>()) && page->isVisible());
+        auto *format = page->findChild<QComboBox *>(QStringLiteral("pageFormat"));
+        format->showPopup();
+        QWidget *popup = format->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QAbstractItemView *list = format->view();
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        for (int row = 0; row < format->count(); ++row) {
+            const QRect shownRow = list->visualRect(format->model()->index(row, 0));
+            QVERIFY2(list->viewport()->rect().contains(shownRow),
+                     qPrintable(QStringLiteral("row %1 at %2,%3 %4 high in a list %5 high").arg(row).arg(shownRow.x())
+                                    .arg(shownRow.y()).arg(shownRow.height()).arg(list->viewport()->height())));
+        }
+        const QRect box(format->mapToGlobal(QPoint(0, 0)), format->size());
+        const QRect listArea = popup->frameGeometry();
+        // Beside the box: at most its edge under the list's edge.
+        QVERIFY2(listArea.intersected(box).height() <= 2,
+                 qPrintable(QStringLiteral("list %1..%2, box %3..%4").arg(listArea.top()).arg(listArea.bottom())
+                                .arg(box.top()).arg(box.bottom())));
+        QVERIFY(window.screen()->availableGeometry().contains(listArea));
+        QVERIFY(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(listArea));
+        shots::saveWithPopup(window, *popup, QStringLiteral("report_preview_sheet_list_%1x%2").arg(size.width()).arg(size.height()));
+        format->hidePopup();
+        QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
+        QTRY_VERIFY(shown.isReady());
+    }
+
+    // The preview's print paints the pages on a worker (a year's report
+    // takes seconds), the window answering meanwhile.
+    void aPrintIsPaintedOffTheInterfaceThread()
+    {
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto painters = std::make_shared<QList<QThread *>>();
+        pdf::Document doc(pdf::PageFormat::a4(40));
+        doc.add(pdf::text(QStringLiteral("Ada Stores")));
+        doc.add(pdf::custom([](const pdf::Canvas &, double) { return 20.0; },
+                            [painters](const pdf::Canvas &canvas, const QRectF &) {
+                                if (canvas.painter()->device()->devType() == QInternal::Printer)
+                                    *painters << QThread::currentThread();
+                            }));
+        auto shown = showPdfPreview(&window, pdf::layOut(doc), QStringLiteral("Receipt"), QStringLiteral("Tovra_Receipt_1"));
+        ReportPreviewPage *page = nullptr;
+        QTRY_VERIFY((page = window.findChild<ReportPreviewPage *>()) && page->isVisible());
+        QTemporaryDir out;
+        pdf::setPrintDialogHook([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out.filePath(QStringLiteral("printed.pdf")));
+            return true;
+        });
+        page->findChild<QAction *>(QStringLiteral("previewPrint"))->trigger();
+        QTRY_COMPARE(runningActions(), 0);
+        pdf::setPrintDialogHook({});
+        QCOMPARE(painters->size(), 1);
+        QVERIFY(painters->first() != QThread::currentThread());
+        QVERIFY(QFile::exists(out.filePath(QStringLiteral("printed.pdf"))));
+        QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
+        QTRY_VERIFY(shown.isReady());
+    }
+
+    // A print is the document's layout painted on the printer: its words
+    // are text a reader finds, each where the saved PDF has it, on sheets
+    // of the saved pages' size, and the file is near the saved one's size
+    // (pictures of the pages would hold no words and weigh a megabyte).
+    void printsTheLayoutWhereTheSavedPdfHasIt_data()
+    {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("A4 upright") << false << false;
+        QTest::newRow("A4 turned") << false << true;
+        QTest::newRow("Letter turned") << true << true;
+    }
+    void printsTheLayoutWhereTheSavedPdfHasIt()
+    {
+        QFETCH(bool, letter);
+        QFETCH(bool, landscape);
+        pdf::HeaderInfo info;
+        info.businessName = QStringLiteral("Ada Stores");
+        info.title = QStringLiteral("Sales Report");
+        info.period = QStringLiteral("Month: Dec 2026");
+        info.page = {.letter = letter, .landscape = landscape};
+        pdf::Document doc = pdf::reportDocument(info);
+        doc.add(pdf::sectionTitle(QStringLiteral("Sales Ledger")));
+        pdf::Table table = pdf::reportTable({1.8, 1.2, 3, 1.4, 0.8}, {pdf::Align::left, pdf::Align::left, pdf::Align::left,
+                                                                      pdf::Align::right, pdf::Align::centre},
+                                            {QStringLiteral("Date"), QStringLiteral("Ref"), QStringLiteral("Items"),
+                                             QStringLiteral("Total"), QStringLiteral("Type")});
+        for (int i = 1; i <= 60; ++i)
+            table.addTextRow({QStringLiteral("05/03/2025 09:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                              QStringLiteral("QV%1").arg(1000 + i), QStringLiteral("Rice 50kg ×%1, Beans").arg(i),
+                              pdf::naira(i * 1250.0), QStringLiteral("Cash")});
+        doc.add(table.block());
+        const QByteArray saved = doc.save();
+
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("printed.pdf"));
+        QPageLayout offered;
+        pdf::setPrintDialogHook([&](QPrinter &printer) {
+            offered = printer.pageLayout();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            return true;
+        });
+        pdf::printDocument(nullptr, doc, QStringLiteral("Tovra_Sales_Report.pdf"));
+        pdf::setPrintDialogHook({});
+        QCOMPARE(offered.pageSize().id(), letter ? QPageSize::Letter : QPageSize::A4);
+        QCOMPARE(offered.orientation(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        QFile printedFile(file);
+        QVERIFY(printedFile.open(QIODevice::ReadOnly));
+        const QByteArray printed = printedFile.readAll();
+
+        const QList<pdfread::Page> savedPages = pdfread::pages(saved);
+        const QList<pdfread::Page> printedPages = pdfread::pages(printed);
+        QVERIFY(savedPages.size() >= 2);
+        QCOMPARE(printedPages.size(), savedPages.size());
+        for (qsizetype p = 0; p < savedPages.size(); ++p)
+            QCOMPARE(printedPages[p].size.toSize(), savedPages[p].size.toSize());
+        const QList<pdfread::Word> savedWords = pdfread::words(saved);
+        const QList<pdfread::Word> printedWords = pdfread::words(printed);
+        QVERIFY(savedWords.size() > 300);
+        QCOMPARE(printedWords.size(), savedWords.size());
+        for (qsizetype i = 0; i < savedWords.size(); ++i) {
+            const pdfread::Word &a = savedWords[i];
+            const pdfread::Word &b = printedWords[i];
+            QCOMPARE(b.text, a.text);
+            QCOMPARE(b.page, a.page);
+            const QRectF gap(b.box.topLeft() - a.box.topLeft(), b.box.bottomRight() - a.box.bottomRight());
+            QVERIFY2(qAbs(gap.left()) < 0.5 && qAbs(gap.top()) < 0.5 && qAbs(gap.width()) < 0.5 && qAbs(gap.height()) < 0.5,
+                     qPrintable(QStringLiteral("%1 at %2,%3 printed at %4,%5").arg(a.text).arg(a.box.left())
+                                    .arg(a.box.top()).arg(b.box.left()).arg(b.box.top())));
+        }
+        // The page's content spans the sheet as in the saved PDF: the
+        // table's right-hand column ends at the right margin.
+        double right = 0;
+        for (const pdfread::Word &w : printedWords)
+            right = std::max(right, w.box.right());
+        QVERIFY2(right > printedPages[0].size.width() - 28 - 40, qPrintable(QString::number(right)));
+        QVERIFY2(printed.size() < 2 * saved.size() + 20000,
+                 qPrintable(QStringLiteral("%1 printed, %2 saved").arg(printed.size()).arg(saved.size())));
+        const QString name = QStringLiteral("print_%1_%2").arg(letter ? QStringLiteral("letter") : QStringLiteral("a4"),
+                                                              landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+        pdfread::render(saved, 0, 60, name + QStringLiteral("_saved"));
+        pdfread::render(printed, 0, 60, name + QStringLiteral("_printed"));
     }
 
     // Ctrl+= and Ctrl+- zoom as the wheel does and Ctrl+0 fits the page
@@ -253,11 +441,12 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QList<pdf::PageShape> asked;
-        ReportPreviewPage::Relayout relayout = [&asked](pdf::PageShape shape) {
-            asked << shape;
-            return laidOutOn(shape);
+        QList<pdf::PageShape> askedToPrint;
+        ReportPreviewPage::Relayout relayout = [&asked, &askedToPrint](pdf::PageShape shape, bool toPrint) {
+            (toPrint ? askedToPrint : asked) << shape;
+            return laidOutOn(shape, toPrint);
         };
-        const QByteArray upright = QCoro::waitFor(laidOutOn({}));
+        const pdf::LaidOut upright = QCoro::waitFor(laidOutOn({}));
         auto shown = showPdfPreview(&window, upright, QStringLiteral("Sales Report"),
                                     QStringLiteral("Tovra_Sales_Report"), relayout);
         ReportPreviewPage *page = nullptr;
@@ -313,8 +502,14 @@ private slots:
         QFile printed(out.filePath(QStringLiteral("landscape.pdf")));
         QVERIFY(printed.open(QIODevice::ReadOnly));
         const QByteArray sheet = printed.readAll();
-        // A turned A4 sheet whose page fills it, not an upright page shrunk into half of it.
+        // A turned A4 sheet whose page fills it, not an upright page shrunk
+        // into half of it; the report laid out again for the printer, on the
+        // sheet shown, its words text.
+        QCOMPARE(askedToPrint.size(), 1);
+        QVERIFY(askedToPrint.last().landscape && !askedToPrint.last().letter);
+        QCOMPARE(asked.size(), 1);
         QCOMPARE(pdfread::pages(sheet).value(0).size.toSize(), QSize(842, 595));
+        QVERIFY(pdfread::pages(sheet).value(0).text.contains(QStringLiteral("Date Ref Items Total Type")));
         const QImage picture = pdfread::render(sheet, 0, 40, QStringLiteral("report_preview_landscape_print"));
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() > picture.height());

@@ -1,6 +1,7 @@
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
+#include "core/reports/pdf_print.h"
 #include "core/widgets/report_preview.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/reports/date_range_sheet.h"
@@ -28,7 +29,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -296,8 +300,9 @@ private Q_SLOTS:
         QVERIFY(pdfread::pages(pdf).value(0).text.contains(QStringLiteral("QV-s-report")));
     }
 
-    // Generating opens the preview with the report's title and file name;
-    // a failing read ends in the failure toast and the button comes back.
+    // Generating opens the preview with the report's title and file name,
+    // and its print is the report laid out again as text; a failing read
+    // ends in the failure toast and the button comes back.
     void generateOpensThePreviewOrSaysItFailed()
     {
         ReportsSetup s(UserRole::owner, {}, kAllModules, kTwoBranches);
@@ -313,6 +318,22 @@ private Q_SLOTS:
         QVERIFY(preview->pageCount() >= 1);
         QVERIFY(preview->text().contains(QStringLiteral("Sales Report")));
         QVERIFY(preview->text().contains(QStringLiteral("Allen")));
+        QTemporaryDir out;
+        const QString printed = out.filePath(QStringLiteral("report.pdf"));
+        pdf::setPrintDialogHook([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        });
+        QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("viewPrint")), Qt::LeftButton);
+        // The print's action ends; the report's own waits for the preview.
+        QTRY_COMPARE(runningActions(), 1);
+        pdf::setPrintDialogHook({});
+        QFile file(printed);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString printedText = pdfread::popplerText(file.readAll());
+        QVERIFY2(printedText.contains(QStringLiteral("Sales Report")) && printedText.contains(QStringLiteral("Allen")),
+                 qPrintable(printedText));
         QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
 
