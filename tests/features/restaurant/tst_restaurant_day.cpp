@@ -277,6 +277,48 @@ private Q_SLOTS:
         sheet->deleteLater();
         QVERIFY(r.f.waitForBackground());
     }
+
+    // Another computer closes the day while this one's Close Day sheet is
+    // open: the close reads the day's lines from the service first, closes
+    // nothing, says why and lists what is still open; the stock the other
+    // computer carried over stays.
+    void aDayClosedOnAnotherComputerIsNotClosedAgain()
+    {
+        Restaurant r;
+        const DayLine line =
+            dayLineOf(r.f.bizId, QStringLiteral("line-1"), kJollof, QStringLiteral("Jollof Rice"), 12, nowLocal());
+        r.f.db->openDayItem(line, std::nullopt);
+        QVERIFY(r.f.waitForBackground());
+        r.data->refreshChanged();
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new RestaurantCloseDaySheet(&window, *r.data);
+        [](RestaurantCloseDaySheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QTRY_VERIFY(sheet->hasLoaded());
+        QVERIFY(sheet->countField(line.id));
+
+        const QString closePath = QStringLiteral("/api/restaurant/day-lines/line-1/close/");
+        waitTask(r.f.api->closeDayLineRemote(line.id, true, 7));
+        QTest::keyClicks(sheet->countField(line.id), QStringLiteral("3"));
+        clickButton(sheet->closeButton());
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(),
+                     QStringLiteral("This day was already closed on another computer, so nothing was closed here. "
+                                    "The list now shows what is still open."));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(!sheet->showsSummary());
+        QVERIFY(!sheet->countField(line.id));
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("closeDayEmpty")));
+        QVERIFY(!sheet->closeButton()->isEnabled());
+        shots::take(window, QStringLiteral("restaurant_close_day_closed_elsewhere"));
+        QCOMPARE(stockrows::itemQty(r.f, kJollof), 12);
+        QVERIFY(r.f.waitForBackground());
+        QCOMPARE(r.f.fake.requestsTo(closePath, "POST").size(), 1);
+        QCOMPARE(r.f.fake.collection(QStringLiteral("/api/restaurant/day-lines/")).first().value("closed_qty").toInt(),
+                 7);
+        sheet->deleteLater();
+    }
 };
 
 QTEST_MAIN(TestRestaurantDay)
