@@ -44,6 +44,20 @@ Sheet *sheetIn(QWidget &window)
     return sheet;
 }
 
+// `window` shown at `size` with a new `Sheet` of the restaurant opening
+// over it; none when the window was not shown.
+template<typename Sheet>
+Sheet *sheetOver(QWidget &window, Restaurant &r, QSize size = QSize(1280, 800))
+{
+    window.resize(size);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    auto *sheet = new Sheet(&window, *r.data);
+    [](Sheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+    return sheet;
+}
+
 void clickButton(QWidget *button)
 {
     QVERIFY(button);
@@ -181,11 +195,8 @@ private Q_SLOTS:
         r.f.db->setItemQty(kJollof, 9); // three sold since
         r.data->refreshChanged();
         QWidget window;
-        window.resize(1024, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *sheet = new RestaurantOpenDaySheet(&window, *r.data);
-        [](RestaurantOpenDaySheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        auto *sheet = sheetOver<RestaurantOpenDaySheet>(window, r, QSize(1024, 700));
+        QVERIFY(sheet);
         QTRY_VERIFY(!sheet->isLoading());
         QTest::keyClicks(sheet->qtyField(kChapman), QStringLiteral("5"));
         clickButton(sheet->openButton());
@@ -257,11 +268,8 @@ private Q_SLOTS:
         r.f.fake.scriptReply(QStringLiteral("/api/restaurant/menu-batches/"), batches, 1, "GET");
         r.f.fake.holdAnswers(QStringLiteral("/api/restaurant/menu-batches/"));
         QWidget window;
-        window.resize(1280, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *sheet = new RestaurantCloseDaySheet(&window, *r.data);
-        [](RestaurantCloseDaySheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        auto *sheet = sheetOver<RestaurantCloseDaySheet>(window, r);
+        QVERIFY(sheet);
         QVERIFY(!sheet->hasLoaded());
         QVERIFY(!sheet->closeButton()->isEnabled());
         QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
@@ -291,11 +299,8 @@ private Q_SLOTS:
         QVERIFY(r.f.waitForBackground());
         r.data->refreshChanged();
         QWidget window;
-        window.resize(1280, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *sheet = new RestaurantCloseDaySheet(&window, *r.data);
-        [](RestaurantCloseDaySheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        auto *sheet = sheetOver<RestaurantCloseDaySheet>(window, r);
+        QVERIFY(sheet);
         QTRY_VERIFY(sheet->hasLoaded());
         QVERIFY(sheet->countField(line.id));
 
