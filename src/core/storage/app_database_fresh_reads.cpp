@@ -10,9 +10,11 @@
 #include "core/storage/transaction.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QSqlDatabase>
 
+#include <chrono>
 #include <memory>
 
 // A few lists read from the service on demand, just before an operation
@@ -89,9 +91,24 @@ QList<QList<Row>> changedRows(const QString &filePath, const QList<QJsonObject> 
 
 QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<ServiceList> lists)
 {
+    using namespace std::chrono_literals;
     if (lists.isEmpty() || syncPaused(*this))
         co_return false;
     const std::shared_ptr<SyncState> state = m_sync;
+    // Held as a pull is held, after the pull going now (if any): a row
+    // the service takes while the lists are on their way keeps what it
+    // holds here, as the lists may be older than that push or call.
+    std::unique_ptr<SyncRunSlot> slot;
+    while (!(slot = std::make_unique<SyncRunSlot>(*this, SyncRun::Pull)) || !*slot) {
+        slot.reset();
+        if (syncPaused(*this))
+            co_return false;
+        co_await QCoro::sleepFor(20ms);
+        if (state->storeGone())
+            co_return false;
+    }
+    m_sync->settledRows.clear();
+    m_sync->settledCallIds.clear();
     remote_rows::Context context;
     context.bizId = bizId;
     context.readBack = true;
@@ -118,6 +135,11 @@ QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<ServiceLi
     if (state->storeGone() || syncPaused(*this))
         co_return false;
 
+    {
+        StoreSql sql(*this);
+        context.settledRows = remote_rows::withFiguresOf(sql, m_sync->settledRows);
+        context.settledCallIds = m_sync->settledCallIds;
+    }
     for (const QList<QList<Row>> &objects : std::as_const(fresh->lists)) {
         if (objects.isEmpty())
             continue;
