@@ -4,6 +4,7 @@
 #include "core/storage/background.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
+#include "shared/models/employee.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/location.h"
 #include "shared/models/menu.h"
@@ -178,6 +179,36 @@ private Q_SLOTS:
         QCOMPARE(other->sql().scalar(QStringLiteral("SELECT carried_over FROM restaurant_day_lines WHERE id = ?"),
                                      {stale.id}).toInt(),
                  1);
+    }
+
+    // An employee changed here whose push reaches the service while the
+    // employees are being read again (the list was read before it) keeps
+    // the change: the list is older.
+    void aChangeSentWhileTheListComesIsKept()
+    {
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        Employee emeka;
+        emeka.id = QStringLiteral("emp-1");
+        emeka.bizId = f.bizId;
+        emeka.name = QStringLiteral("Emeka");
+        emeka.basicSalary = 40000;
+        emeka.dateJoined = DateTime::fromLocal(2025, 1, 6, 9, 0);
+        emeka.createdAt = emeka.dateJoined;
+        emeka.updatedAt = emeka.dateJoined;
+        f.db->upsertEmployee(emeka);
+        QVERIFY(f.waitForBackground());
+
+        f.fake.holdAnswers(ApiClient::employeesPath());
+        auto reading = f.db->readFromServiceNow(f.bizId, {AppDatabase::ServiceList::Employees});
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        emeka.basicSalary = 47000;
+        f.db->upsertEmployee(emeka);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("employees"), emeka.id, QStringLiteral("synced")).toInt(), 1);
+        f.fake.releaseAnswers();
+        QVERIFY(waitTask(std::move(reading)));
+        QCOMPARE(f.value(QStringLiteral("employees"), emeka.id, QStringLiteral("basic_salary")).toDouble(), 47000.0);
     }
 
     // A record pushed again keeps at the service what the push leaves out
