@@ -103,11 +103,10 @@ std::optional<DateTime> changedAt(const QJsonObject &object)
     return std::nullopt;
 }
 
-// The fields the service sets itself on an object it stores, as the real
-// one does: its creation time (kept from the first time it was stored, or as
-// the client sent it), the time of its last change, and the lists it keeps
-// under an item itself (batches, units) when a push of the item leaves them
-// out. `earlier`: the object as stored before, if any.
+// The times the service sets itself on an object it stores, as the real one
+// does: its creation time (kept from the first time it was stored, or as
+// the client sent it) and the time of its last change. `earlier`: the
+// object as stored before, if any.
 void stampLikeService(QJsonObject &object, const QJsonObject *earlier)
 {
     const QString now = nowLocal().toIso();
@@ -116,12 +115,6 @@ void stampLikeService(QJsonObject &object, const QJsonObject *earlier)
         object.insert(QStringLiteral("created_at"), first.isString() ? first : QJsonValue(now));
     }
     object.insert(QStringLiteral("updated_at"), now);
-    if (!earlier)
-        return;
-    for (const char *key : {"batches", "units"}) {
-        if (!object.contains(QLatin1String(key)) && earlier->contains(QLatin1String(key)))
-            object.insert(QLatin1String(key), earlier->value(QLatin1String(key)));
-    }
 }
 
 } // namespace
@@ -263,6 +256,16 @@ std::optional<QString> FakeService::userOfAccessToken(const QString &token) cons
     if (it == m_accessTokens.constEnd())
         return std::nullopt;
     return *it;
+}
+
+QJsonObject FakeService::keptWith(const QJsonObject *earlier, const QJsonObject &pushed)
+{
+    if (!earlier)
+        return pushed;
+    QJsonObject kept = *earlier;
+    for (auto it = pushed.begin(); it != pushed.end(); ++it)
+        kept.insert(it.key(), *it);
+    return kept;
 }
 
 void FakeService::addToCollection(const QString &path, const QJsonObject &object)
@@ -683,7 +686,12 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
             for (auto it = body.begin(); it != body.end(); ++it)
                 m_settings.insert(it.key(), *it);
         }
-        return json(200, m_settings);
+        // The business's feature modules come with its settings, so every
+        // computer's pull learns of a module switched on or off.
+        QJsonObject settings = m_settings;
+        if (m_business.contains(QLatin1String("modules")))
+            settings.insert(QStringLiteral("modules"), m_business.value(QLatin1String("modules")));
+        return json(200, settings);
     }
     if (auto messaging = serveMessaging(request))
         return *messaging;
@@ -746,9 +754,8 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
                 at = i;
         }
         const QJsonObject earlier = at >= 0 ? list.at(at).toObject() : QJsonObject();
+        entry = FakeService::keptWith(at >= 0 ? &earlier : nullptr, entry);
         stampLikeService(entry, at >= 0 ? &earlier : nullptr);
-        if (at >= 0 && !entry.contains(QLatin1String("events")) && earlier.contains(QLatin1String("events")))
-            entry.insert(QStringLiteral("events"), earlier.value(QLatin1String("events")));
         if (at >= 0)
             list.replace(at, entry);
         else
@@ -1222,8 +1229,9 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
         const QJsonValue body = request.json();
         const QJsonValue id = body.toObject().value(QLatin1String("id"));
         if (body.isObject() && id.isString() && !id.toString().isEmpty()) {
-            QJsonObject kept = body.toObject();
-            stampLikeService(kept, findItem(path, id.toString()));
+            const QJsonObject *earlier = findItem(path, id.toString());
+            QJsonObject kept = FakeService::keptWith(earlier, body.toObject());
+            stampLikeService(kept, earlier);
             if (path == QLatin1String("/api/inventory/"))
                 followBatches(kept);
             addToCollection(path, kept);

@@ -31,14 +31,18 @@ class QTcpSocket;
 //
 // Paths it knows by name: GET "/", the PIN sign-in, the token refresh,
 // "/api/staff/me/", the staff members, the PIN change, the business, its
-// modules and settings. Every other path under "/api/" is a collection:
+// modules and settings (which carry the business's "modules"). Every other
+// path under "/api/" is a collection:
 //   POST <path> with an object holding "id"   keeps the object under <path>,
 //                                             with the service's own stamps:
 //                                             "created_at" (when not sent, the
 //                                             first store's time) and
-//                                             "updated_at" (now); an item's
-//                                             "batches" and "units" stay when
-//                                             a later push leaves them out
+//                                             "updated_at" (now); a later push
+//                                             of the same id changes the keys
+//                                             it sends and keeps the others
+//                                             (an item's "batches" and
+//                                             "units", a flag the push leaves
+//                                             out, what the service set)
 //   POST <collection><id>/<action>/           "void" sets "voided" and
 //                                             "voided_at", "archive" "archived"
 //                                             and "archived_at"; both stamp
@@ -80,7 +84,8 @@ class QTcpSocket;
 // batches are listed (a bare list, "item_id" filters), opened
 // (".../open/": a new numbered batch per item starting from what the last
 // one left, or more cost on the item's open one) and closed once with
-// "value_left"; "/api/restaurant/day-lines/<id>/close/" closes a kept line. Under the "stub" provider
+// "value_left"; "/api/restaurant/day-lines/<id>/close/" closes a kept open
+// line once (a line already closed is refused with 400). Under the "stub" provider
 // replies carry "provider": "stub" (and a text message "delivered": false).
 class FakeService : public QAbstractHttpServer
 {
@@ -173,6 +178,11 @@ public:
     QList<QJsonObject> collection(const QString &path) const { return m_collections.value(path); }
     void setCollection(const QString &path, const QList<QJsonObject> &objects) { m_collections.insert(path, objects); }
     void addToCollection(const QString &path, const QJsonObject &object);
+    // A push of a record the service holds changes the keys it sends and
+    // keeps the others: a flag the push leaves out (a location's
+    // "is_default"), what the service set itself (a void, a close).
+    // `earlier`: the object as stored before, if any.
+    static QJsonObject keptWith(const QJsonObject *earlier, const QJsonObject &pushed);
     QJsonObject businessSettings() const { return m_settings; }
     // The object a kept-object path (see above) answers.
     void setObject(const QString &path, const QJsonObject &object) { m_objects.insert(path, object); }

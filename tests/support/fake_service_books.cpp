@@ -242,16 +242,13 @@ std::optional<FakeService::Reply> serveBooks(FakeService &service, const FakeSer
                                                                          + QStringLiteral("flyer-%1.png").arg(newId())},
                                        {QStringLiteral("ai_background"), false}});
 
-    // A customer pushed again keeps the balance the service keeps for it:
-    // the balance changes only through the credit and payment calls.
+    // A customer pushed again keeps what the push leaves out, among it the
+    // balance the service keeps for it: the balance changes only through
+    // the credit and payment calls.
     if (path == kCustomers && body.value(QLatin1String("id")).isString()) {
         QList<QJsonObject> customers = service.collection(kCustomers);
-        QJsonObject kept = body;
         const QJsonObject *earlier = withId(customers, body.value(QLatin1String("id")).toString());
-        for (const char *key : {"total_owed", "debt_since", "created_at"}) {
-            if (earlier && !kept.contains(QLatin1String(key)))
-                kept.insert(QLatin1String(key), earlier->value(QLatin1String(key)));
-        }
+        QJsonObject kept = FakeService::keptWith(earlier, body);
         if (!kept.value(QLatin1String("created_at")).isString())
             kept.insert(QStringLiteral("created_at"), now);
         kept.insert(QStringLiteral("updated_at"), now);

@@ -158,6 +158,10 @@ std::optional<FakeService::Reply> FakeService::serveRestaurant(const Request &re
         for (QJsonObject &line : m_collections[kDayLinesPath]) {
             if (line.value(QLatin1String("id")).toVariant().toString() != segments.at(3))
                 continue;
+            // Closed once: a second close (from a computer that still held
+            // the line open) would undo what the first carried over.
+            if (line.value(QLatin1String("status")).toString() == QLatin1String("closed"))
+                return restaurantRefusal(400, QStringLiteral("This day line is already closed."));
             line.insert(QStringLiteral("status"), QStringLiteral("closed"));
             line.insert(QStringLiteral("closed_qty"), body.value(QLatin1String("closed_qty")));
             line.insert(QStringLiteral("carried_over"), body.value(QLatin1String("carried_over")));

@@ -189,6 +189,11 @@ public:
     // positions, income, expenses, agent transactions, customers, invoices
     // and customer payments; the lists that change often from `since` on.
     static QList<ListRead> pullReads(std::optional<DateTime> since);
+    // The paths of lists that an operation reads again just before it acts
+    // on them (AppDatabase::readFromServiceNow), as their fetches read them.
+    static QString dayLinesPath();
+    static QString employeesPath();
+    static QString payslipsPath();
 
     // --- sales ---
     QCoro::Task<> pushSale(QJsonObject payload);

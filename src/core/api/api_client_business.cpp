@@ -256,9 +256,19 @@ QCoro::Task<> ApiClient::pushEmployee(QJsonObject payload)
     co_await call("POST", QStringLiteral("/api/payroll/employees/"), payload);
 }
 
+QString ApiClient::employeesPath()
+{
+    return QStringLiteral("/api/payroll/employees/");
+}
+
+QString ApiClient::payslipsPath()
+{
+    return QStringLiteral("/api/payroll/payslips/");
+}
+
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchEmployees()
 {
-    return fetchAllPages(QStringLiteral("/api/payroll/employees/"));
+    return fetchAllPages(employeesPath());
 }
 
 QCoro::Task<> ApiClient::pushPayslip(QJsonObject payload)
@@ -273,7 +283,7 @@ QCoro::Task<> ApiClient::confirmPayslipPaidRemote(QString payslipId)
 
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchPayslips()
 {
-    return fetchAllPages(QStringLiteral("/api/payroll/payslips/"));
+    return fetchAllPages(payslipsPath());
 }
 
 // --- proformas, audit log and business settings ---

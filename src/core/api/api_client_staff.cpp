@@ -219,9 +219,14 @@ QCoro::Task<QJsonObject> ApiClient::closeDayLineRemote(QString dayLineId, bool c
     co_return requireObject(co_await perform(described), described.path);
 }
 
+QString ApiClient::dayLinesPath()
+{
+    return QStringLiteral("/api/restaurant/day-lines/");
+}
+
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchDayLines()
 {
-    return fetchAllPages(QStringLiteral("/api/restaurant/day-lines/"));
+    return fetchAllPages(dayLinesPath());
 }
 
 QCoro::Task<> ApiClient::pushCombo(QJsonObject payload)

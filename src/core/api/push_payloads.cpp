@@ -147,9 +147,10 @@ QJsonObject customerPushPayload(const Customer &customer)
         {QStringLiteral("marketing_consent"), customer.marketingConsent},
         {QStringLiteral("created_at"), customer.createdAt.toIso()},
     };
-    insertPresent(payload, "phone", customer.phone);
-    insertPresent(payload, "email", customer.email);
-    insertPresent(payload, "note", customer.note);
+    // Sent as null once cleared: the service keeps what a push leaves out.
+    payload.insert(QStringLiteral("phone"), jsonwrite::optString(customer.phone));
+    payload.insert(QStringLiteral("email"), jsonwrite::optString(customer.email));
+    payload.insert(QStringLiteral("note"), jsonwrite::optString(customer.note));
     return payload;
 }
 
@@ -204,10 +205,11 @@ QJsonObject supplierPushPayload(const Supplier &supplier)
         {QStringLiteral("id"), supplier.id},
         {QStringLiteral("name"), supplier.name},
     };
-    insertPresent(payload, "contact", supplier.contact);
-    insertPresent(payload, "phone", supplier.phone);
-    insertPresent(payload, "items", supplier.items);
-    insertPresent(payload, "note", supplier.note);
+    // Sent as null once cleared: the service keeps what a push leaves out.
+    payload.insert(QStringLiteral("contact"), jsonwrite::optString(supplier.contact));
+    payload.insert(QStringLiteral("phone"), jsonwrite::optString(supplier.phone));
+    payload.insert(QStringLiteral("items"), jsonwrite::optString(supplier.items));
+    payload.insert(QStringLiteral("note"), jsonwrite::optString(supplier.note));
     payload.insert(QStringLiteral("last_order"), jsonwrite::optDateTime(supplier.lastOrder));
     return payload;
 }

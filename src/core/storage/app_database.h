@@ -1197,6 +1197,25 @@ private:
 
 public:
     // ---------------------------------------------------------------------
+    // Lists read again before acting on them (app_database_fresh_reads.cpp)
+    // ---------------------------------------------------------------------
+
+    // Lists another computer may have moved on since this one last read
+    // them: a day line closed there, an employee paid there.
+    enum class ServiceList { DayLines, Employees, Payslips };
+    // Reads `lists` from the service now and writes here what changed, as
+    // the pull writes it: a row still waiting for its push, or changed by a
+    // call still in the outbox, keeps its local values. The pages are read,
+    // mapped and compared off the interface thread; only the rows that
+    // differ are written here, each list in one transaction. False when a
+    // list could not be read (the service is out of reach, or a restore
+    // holds the sync back): the caller then acts on the copy it has. An
+    // operation that must not act on a copy the service has moved past
+    // (closing a day line, paying an employee) calls this first.
+    QCoro::Task<bool> readFromServiceNow(QString bizId, QList<ServiceList> lists);
+
+public:
+    // ---------------------------------------------------------------------
     // Till (app_database_till.cpp)
     // ---------------------------------------------------------------------
 

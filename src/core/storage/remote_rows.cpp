@@ -181,6 +181,14 @@ public:
         m_row.values.insert(columnName(column), (v.isBool() && v.toBool()) ? 1 : 0);
         return *this;
     }
+    // A flag only when the service sent it: otherwise the local row keeps
+    // its own (a new row takes the column's default).
+    Map &flagIfPresent(const char *column)
+    {
+        if (present(m_object, QLatin1String(column)))
+            flag(column);
+        return *this;
+    }
     // Only when the service sent it: otherwise the local row keeps its own.
     Map &ifPresent(const char *column, const char *key)
     {
@@ -627,7 +635,8 @@ Row location(const QJsonObject &o, const Context &c)
         .same("address")
         .same("phone")
         .orElse("type", QStringLiteral("branch"))
-        .flag("is_default")
+        // Not part of a location's push: a copy without it keeps the local flag.
+        .flagIfPresent("is_default")
         .flag("is_active")
         .synced()
         .same("created_at")
@@ -1022,11 +1031,13 @@ Row businessSettings(const QJsonObject &o, const Context &c)
     } catch (const std::exception &e) {
         throw ReadError(QStringLiteral("business settings: %1").arg(QString::fromUtf8(e.what())));
     }
-    return Map(kBusiness, o)
-        .set("id", c.bizId)
-        .set("stock_field_config", jsonText(config))
-        .flag("allow_price_override")
-        .done();
+    Map m(kBusiness, o);
+    m.set("id", c.bizId).set("stock_field_config", jsonText(config)).flag("allow_price_override");
+    // The feature modules, when the settings carry them: a module switched
+    // on or off on another computer reaches this one.
+    if (present(o, QStringLiteral("modules")))
+        m.textList("modules", "modules");
+    return m.done();
 }
 
 Row staff(const QJsonObject &o)

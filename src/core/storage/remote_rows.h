@@ -190,8 +190,9 @@ Row dishRecipe(const QJsonObject &object, const Context &context);
 Row supplier(const QJsonObject &object, const Context &context);
 // The agent desk settings row of the business (pos_settings, by biz_id).
 Row posSettings(const QJsonObject &settings, const Context &context);
-// The two columns of the `business` row that the settings carry
-// (stock_field_config, allow_price_override); "id" is the context's business.
+// The columns of the `business` row that the settings carry
+// (stock_field_config, allow_price_override, and the module list when they
+// hold one); "id" is the context's business.
 Row businessSettings(const QJsonObject &settings, const Context &context);
 // The eight values of a staff account that the service decides (biz_id is
 // the service's), plus "id" and "created_at" for a new account.

@@ -35,6 +35,19 @@ Q_LOGGING_CATEGORY(lcRestaurantDay, "tovra.restaurant.day")
 namespace {
 
 const QString kDayFailed = QStringLiteral("Failed.");
+// A close refused because the service already holds the day's lines closed.
+const QString kClosedElsewhere =
+    QStringLiteral("This day was already closed on another computer, so nothing was closed here. "
+                   "The list now shows what is still open.");
+
+// Reads the day lines from the service (when it can be reached), so that a
+// line opened or closed on another computer is known here before acting.
+QCoro::Task<void> readDayLinesNow(SharedData &data, QString bizId)
+{
+    const QList<AppDatabase::ServiceList> lists{AppDatabase::ServiceList::DayLines};
+    if (co_await data.store().readFromServiceNow(bizId, lists))
+        data.refreshChanged();
+}
 
 AffixField *dayNumberField(const QString &objectName, const QString &hint)
 {
@@ -241,6 +254,10 @@ void RestaurantOpenDaySheet::openDay()
         const std::optional<Business> business = m_data.businessProvider();
         if (!business)
             throw AppError(kDayFailed);
+        // An item another computer opened today is known here first.
+        co_await readDayLinesNow(m_data, business->id);
+        if (!self)
+            co_return;
         const DateTime now = nowLocal();
         int count = 0;
 
@@ -322,6 +339,9 @@ QCoro::Task<void> RestaurantCloseDaySheet::load(QPointer<RestaurantCloseDaySheet
     const std::optional<Business> business = m_data.businessProvider();
     if (!business)
         co_return;
+    co_await readDayLinesNow(m_data, business->id);
+    if (!self)
+        co_return;
     // Every open line, whatever its date: a day opened before midnight is
     // closed after it.
     QList<DayLine> lines;
@@ -337,6 +357,38 @@ QCoro::Task<void> RestaurantCloseDaySheet::load(QPointer<RestaurantCloseDaySheet
     m_lines = lines;
     m_batches = batches;
     buildForm();
+}
+
+bool RestaurantCloseDaySheet::showOpenLinesIfClosedMeanwhile(const QString &bizId)
+{
+    const QList<DayLine> open = m_data.store().getOpenDayLines(bizId);
+    QSet<QString> openIds;
+    for (const DayLine &line : open)
+        openIds.insert(line.id);
+    const bool closedMeanwhile = std::any_of(m_lines->cbegin(), m_lines->cend(),
+                                             [&openIds](const DayLine &line) { return !openIds.contains(line.id); });
+    if (!closedMeanwhile)
+        return false;
+    // What was typed for the lines still open stays typed.
+    QHash<QString, QString> typed;
+    QSet<QString> carried;
+    for (auto it = m_count.cbegin(); it != m_count.cend(); ++it) {
+        typed.insert(it.key(), it.value()->text());
+        if (m_carry.value(it.key()) && m_carry.value(it.key())->isChecked())
+            carried.insert(it.key());
+    }
+    QHash<QString, QString> valuesLeft;
+    for (auto it = m_valueLeft.cbegin(); it != m_valueLeft.cend(); ++it)
+        valuesLeft.insert(it.key(), it.value()->text());
+    m_lines = open;
+    buildForm();
+    for (auto it = m_count.cbegin(); it != m_count.cend(); ++it) {
+        it.value()->setText(typed.value(it.key()));
+        m_carry.value(it.key())->setChecked(carried.contains(it.key()));
+    }
+    for (auto it = m_valueLeft.cbegin(); it != m_valueLeft.cend(); ++it)
+        it.value()->setText(valuesLeft.value(it.key()));
+    return true;
 }
 
 const InventoryItem *RestaurantCloseDaySheet::itemFor(const DayLine &line) const
@@ -451,6 +503,17 @@ void RestaurantCloseDaySheet::closeDay()
     if (!hasLoaded())
         return;
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<void> {
+        // A line the service already holds closed (another computer closed
+        // the day) is not closed again over what that close carried over:
+        // nothing is closed and the form lists what is still open.
+        const std::optional<Business> business = m_data.businessProvider();
+        if (business) {
+            co_await readDayLinesNow(m_data, business->id);
+            if (!self)
+                co_return;
+            if (showOpenLinesIfClosedMeanwhile(business->id))
+                throw AppError(kClosedElsewhere);
+        }
         QList<dayrules::DaySummaryLine> summary;
         // The items as they are now: the expected count is today's stock.
         m_items = m_data.inventoryProvider().value();
@@ -468,7 +531,6 @@ void RestaurantCloseDaySheet::closeDay()
             qCWarning(lcRestaurantDay) << "closing the day failed:" << error.what();
             m_data.refreshChanged();
             // What was closed stays closed; the form lists what is still open.
-            const std::optional<Business> business = m_data.businessProvider();
             try {
                 if (business)
                     m_lines = m_data.store().getOpenDayLines(business->id);

@@ -82,6 +82,10 @@ private:
     void buildForm();
     void buildSummary();
     void closeDay();
+    // When a listed line is no longer open here (the service's copy, read
+    // just now, is closed), lists the open lines again, keeping what was
+    // typed for those still listed, and answers true.
+    bool showOpenLinesIfClosedMeanwhile(const QString &bizId);
     const InventoryItem *itemFor(const DayLine &line) const;
 
     SharedData &m_data;

@@ -75,6 +75,27 @@ private:
     QCheckBox *m_box;
 };
 
+// Reads the employees and their payslips from the service (when it can be
+// reached), so that a payment made on another computer is known here.
+QCoro::Task<void> readPayrollNow(SharedData &data, QString bizId)
+{
+    const QList<AppDatabase::ServiceList> lists{AppDatabase::ServiceList::Employees,
+                                                AppDatabase::ServiceList::Payslips};
+    if (co_await data.store().readFromServiceNow(bizId, lists))
+        data.refreshChanged();
+}
+
+// readPayrollNow, then `employee` as stored now.
+QCoro::Task<Employee> payeeAsServiceHolds(SharedData &data, QString bizId, Employee employee)
+{
+    co_await readPayrollNow(data, bizId);
+    for (const Employee &stored : data.store().getEmployees(bizId)) {
+        if (stored.id == employee.id)
+            co_return stored;
+    }
+    co_return employee;
+}
+
 } // namespace
 
 namespace staff {
@@ -143,6 +164,11 @@ void PaySheet::loadSales()
     if (!business)
         return;
     runAction(this, [this, bizId = business->id](QPointer<QWidget> self) -> QCoro::Task<> {
+        const Employee employee = co_await payeeAsServiceHolds(m_data, bizId, m_employee);
+        if (!self)
+            co_return;
+        m_employee = employee;
+        showFigures(m_sales);
         const NetPay pay = computeNetPay(m_employee, {}, nowLocal());
         const QList<Sale> sales = co_await payPeriodSales(m_data.store(), bizId, pay.periodStart, pay.periodEnd);
         if (!self)
@@ -216,6 +242,21 @@ void PaySheet::pay()
     if (m_net <= 0)
         return;
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+        // The employee as the service holds them: paid on another computer
+        // meanwhile, the question below says when.
+        const std::optional<Business> current = m_data.businessProvider();
+        if (current) {
+            const QString bizId = current->id;
+            const Employee employee = co_await payeeAsServiceHolds(m_data, bizId, m_employee);
+            if (!self || !isOpen())
+                co_return;
+            m_employee = employee;
+            const QList<Payslip> payslips = m_data.store().getPayslips(bizId);
+            showFigures(m_sales);
+            m_lastPaid->setText(staff::lastPaidText(m_employee, payStanding(m_employee, payslips)));
+            if (m_net <= 0 || payStanding(m_employee, payslips).waiting)
+                co_return;
+        }
         // Paid less than a pay period ago: the payslip would pay it again.
         if (periodAlreadyPaid(m_employee, nowLocal())) {
             auto asking = askPayAgain(this, {{m_employee.name, m_lastPaid->text()}});
@@ -325,6 +366,10 @@ void RunPayrollSheet::load()
     if (!business)
         return;
     runAction(this, [this, bizId = business->id](QPointer<QWidget> self) -> QCoro::Task<> {
+        // Who was paid on another computer is known before the list is made.
+        co_await readPayrollNow(m_data, bizId);
+        if (!self)
+            co_return;
         const QList<Employee> employees = m_data.store().getEmployees(bizId);
         const DateTime now = nowLocal();
         // One read from the earliest period start of the active employees.

@@ -329,8 +329,9 @@ void TestPushPayloads::recordMaps_data()
     customer.marketingConsent = false;
     QTest::newRow("customer without contact details")
         << customerPushPayload(customer)
-        << QJsonObject{{"id", "c-1"}, {"name", "Mama Chidi"}, {"customer_type", "wholesale"},
-                       {"marketing_consent", false}, {"created_at", "2025-01-10T08:00:00.000"}};
+        << QJsonObject{{"id", "c-1"}, {"name", "Mama Chidi"}, {"phone", QJsonValue()}, {"email", QJsonValue()},
+                       {"note", QJsonValue()}, {"customer_type", "wholesale"}, {"marketing_consent", false},
+                       {"created_at", "2025-01-10T08:00:00.000"}};
 
     QTest::newRow("credit of a sale") << customerCreditPushPayload("cr-1", 5000, QString("sale-1"), QString("QV1ABC"))
                                       << QJsonObject{{"id", "cr-1"}, {"amount", 5000}, {"sale_id", "sale-1"},
@@ -393,7 +394,9 @@ void TestPushPayloads::recordMaps_data()
     bare.id = "s-2";
     bare.name = "Market";
     QTest::newRow("supplier without details")
-        << supplierPushPayload(bare) << QJsonObject{{"id", "s-2"}, {"name", "Market"}, {"last_order", QJsonValue()}};
+        << supplierPushPayload(bare)
+        << QJsonObject{{"id", "s-2"},        {"name", "Market"},   {"contact", QJsonValue()}, {"phone", QJsonValue()},
+                       {"items", QJsonValue()}, {"note", QJsonValue()}, {"last_order", QJsonValue()}};
 
     POSTransaction t;
     t.id = "t-1";

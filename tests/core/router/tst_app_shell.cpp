@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,6 +198,24 @@ private Q_SLOTS:
         QCOMPARE(s.labelsIn("tabRail"), expected);
         QCOMPARE(s.labelsIn("tabBar"), expected);
         QCOMPARE(shell.highlightedPosition(), 0);
+    }
+
+    // A module switched on another computer reaches this one at its next
+    // pull, and the tabs follow.
+    void aModuleSwitchedElsewhereReachesTheTabs()
+    {
+        ShellFixture s({QStringLiteral("services")});
+        s.pinned = true;
+        s.makeShell();
+        QCOMPARE(s.labelsIn("tabBar"),
+                 (QStringList{QStringLiteral("Home"), QStringLiteral("Services"), QStringLiteral("Menu")}));
+        QJsonObject business = s.f.fake.business();
+        business.insert(QStringLiteral("modules"), QJsonArray{QStringLiteral("services"), QStringLiteral("inventory")});
+        s.f.fake.setBusiness(business);
+        s.engine->runNow();
+        QTRY_COMPARE(s.labelsIn("tabBar"),
+                     (QStringList{QStringLiteral("Home"), QStringLiteral("Stock"), QStringLiteral("Menu")}));
+        QVERIFY(s.data->businessProvider()->modules.contains(QStringLiteral("inventory")));
     }
 
     // A cashier's shell on the home branch highlights the first tab shown,

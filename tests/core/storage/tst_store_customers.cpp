@@ -146,6 +146,8 @@ private Q_SLOTS:
                  (QJsonObject{{"id", kCustomerId},
                               {"name", "Mama Chidi"},
                               {"phone", "08031234567"},
+                              {"email", QJsonValue()},
+                              {"note", QJsonValue()},
                               {"customer_type", "wholesale"},
                               {"marketing_consent", true},
                               {"created_at", "2025-01-10T08:00:00.000"}}));

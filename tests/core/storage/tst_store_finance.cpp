@@ -566,9 +566,10 @@ private Q_SLOTS:
         const auto pushes = f.fake.requestsTo(kSuppliersPath, "POST");
         QCOMPARE(pushes.size(), 2);
         const QJsonObject first = pushes.at(0).jsonObject();
-        // A field the supplier does not have is left out; the last order
-        // date alone goes as null.
-        QCOMPARE(sortedKeys(first), QStringList({"id", "last_order", "name", "phone"}));
+        // A field the supplier does not have goes as null, so the service
+        // (which keeps what a push leaves out) empties it too.
+        QCOMPARE(sortedKeys(first), QStringList({"contact", "id", "items", "last_order", "name", "note", "phone"}));
+        QVERIFY(first.value("contact").isNull() && first.value("items").isNull() && first.value("note").isNull());
         QCOMPARE(first.value("last_order").toString(), QStringLiteral("2025-03-30T14:00:00.000"));
         QCOMPARE(first.value("phone").toString(), QStringLiteral("08031234567"));
         const QJsonObject second = pushes.at(1).jsonObject();

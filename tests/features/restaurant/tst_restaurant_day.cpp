@@ -44,6 +44,20 @@ Sheet *sheetIn(QWidget &window)
     return sheet;
 }
 
+// `window` shown at `size` with a new `Sheet` of the restaurant opening
+// over it; none when the window was not shown.
+template<typename Sheet>
+Sheet *sheetOver(QWidget &window, Restaurant &r, QSize size = QSize(1280, 800))
+{
+    window.resize(size);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    auto *sheet = new Sheet(&window, *r.data);
+    [](Sheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+    return sheet;
+}
+
 void clickButton(QWidget *button)
 {
     QVERIFY(button);
@@ -184,11 +198,8 @@ private Q_SLOTS:
         r.f.db->setItemQty(kJollof, 9); // three sold since
         r.data->refreshChanged();
         QWidget window;
-        window.resize(1024, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *sheet = new RestaurantOpenDaySheet(&window, *r.data);
-        [](RestaurantOpenDaySheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        auto *sheet = sheetOver<RestaurantOpenDaySheet>(window, r, QSize(1024, 700));
+        QVERIFY(sheet);
         QTRY_VERIFY(!sheet->isLoading());
         QTest::keyClicks(sheet->qtyField(kChapman), QStringLiteral("5"));
         clickButton(sheet->openButton());
@@ -260,11 +271,8 @@ private Q_SLOTS:
         r.f.fake.scriptReply(QStringLiteral("/api/restaurant/menu-batches/"), batches, 1, "GET");
         r.f.fake.holdAnswers(QStringLiteral("/api/restaurant/menu-batches/"));
         QWidget window;
-        window.resize(1280, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *sheet = new RestaurantCloseDaySheet(&window, *r.data);
-        [](RestaurantCloseDaySheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        auto *sheet = sheetOver<RestaurantCloseDaySheet>(window, r);
+        QVERIFY(sheet);
         QVERIFY(!sheet->hasLoaded());
         QVERIFY(!sheet->closeButton()->isEnabled());
         QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
@@ -279,6 +287,45 @@ private Q_SLOTS:
         QCOMPARE(r.f.db->getOpenDayLines(r.f.bizId).size(), 1);
         sheet->deleteLater();
         QVERIFY(r.f.waitForBackground());
+    }
+
+    // Another computer closes the day while this one's Close Day sheet is
+    // open: the close reads the day's lines from the service first, closes
+    // nothing, says why and lists what is still open; the stock the other
+    // computer carried over stays.
+    void aDayClosedOnAnotherComputerIsNotClosedAgain()
+    {
+        Restaurant r;
+        const DayLine line =
+            dayLineOf(r.f.bizId, QStringLiteral("line-1"), kJollof, QStringLiteral("Jollof Rice"), 12, nowLocal());
+        r.f.db->openDayItem(line, std::nullopt);
+        QVERIFY(r.f.waitForBackground());
+        r.data->refreshChanged();
+        QWidget window;
+        auto *sheet = sheetOver<RestaurantCloseDaySheet>(window, r);
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->hasLoaded());
+        QVERIFY(sheet->countField(line.id));
+
+        const QString closePath = QStringLiteral("/api/restaurant/day-lines/line-1/close/");
+        waitTask(r.f.api->closeDayLineRemote(line.id, true, 7));
+        QTest::keyClicks(sheet->countField(line.id), QStringLiteral("3"));
+        clickButton(sheet->closeButton());
+        QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(),
+                     QStringLiteral("This day was already closed on another computer, so nothing was closed here. "
+                                    "The list now shows what is still open."));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(!sheet->showsSummary());
+        QVERIFY(!sheet->countField(line.id));
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("closeDayEmpty")));
+        QVERIFY(!sheet->closeButton()->isEnabled());
+        shots::take(window, QStringLiteral("restaurant_close_day_closed_elsewhere"));
+        QCOMPARE(stockrows::itemQty(r.f, kJollof), 12);
+        QVERIFY(r.f.waitForBackground());
+        QCOMPARE(r.f.fake.requestsTo(closePath, "POST").size(), 1);
+        QCOMPARE(r.f.fake.collection(QStringLiteral("/api/restaurant/day-lines/")).first().value("closed_qty").toInt(),
+                 7);
+        sheet->deleteLater();
     }
 };
 

@@ -1,3 +1,4 @@
+#include "core/api/push_payloads.h"
 #include "core/reports/pdf_read.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
@@ -586,6 +587,62 @@ private slots:
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(s.f.db->getPayslips(s.f.bizId).size(), 2);
         QVERIFY(press(run, "runPayrollCancel"));
+        QTRY_VERIFY(done);
+    }
+
+    // Paid on another computer while this one's pay sheet was open: Pay
+    // reads the employee and the payslips from the service first, and asks
+    // with the real last payment rather than paying the period again.
+    void paidOnAnotherComputerIsAskedAbout()
+    {
+        PayrollSetup s;
+        s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Emeka"), 47000);
+        QVERIFY(s.f.waitForBackground());
+        s.open();
+        bool done = false;
+        PayrollSetup::run(staff::openPaySheet(&s.window, *s.data, s.storedEmployee(QStringLiteral("emp-1"))), &done);
+        auto *sheet = s.waitFor<staff::PaySheet>();
+        QVERIFY(sheet);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(sheet->lastPaidText(), QStringLiteral("Not paid yet"));
+
+        // The other computer pays Emeka: its payslip, confirmed, and the
+        // employee's new last paid time reach the service.
+        const DateTime now = nowLocal();
+        Payslip paid;
+        paid.id = QStringLiteral("ps-elsewhere");
+        paid.bizId = s.f.bizId;
+        paid.employeeId = QStringLiteral("emp-1");
+        paid.employeeName = QStringLiteral("Emeka");
+        paid.periodStart = now.addDays(-20);
+        paid.periodEnd = now;
+        paid.basicSalary = 47000;
+        paid.grossPay = 47000;
+        paid.netPay = 47000;
+        paid.paid = true;
+        paid.paidAt = now;
+        paid.createdAt = now;
+        s.f.fake.addToCollection(QStringLiteral("/api/payroll/payslips/"), payslipPushPayload(paid));
+        QJsonObject employee = s.f.fake.collection(QStringLiteral("/api/payroll/employees/")).first();
+        employee.insert(QStringLiteral("last_paid_at"), now.toIso());
+        s.f.fake.addToCollection(QStringLiteral("/api/payroll/employees/"), employee);
+
+        QVERIFY(press(sheet, "payButton"));
+        auto *dialog = s.waitFor<payrollui::ChoiceDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(labelTexts(dialog, "dialogTitle"), QStringList{QStringLiteral("Already Paid")});
+        const QString today = formatDate(now);
+        QCOMPARE(labelTexts(dialog, "dialogMessage").first().section(u'\n', 0, 0),
+                 QStringLiteral("Emeka: last paid ") + today + QStringLiteral(" for ") + formatDate(paid.periodStart)
+                     + QStringLiteral(" — ") + today + u'.');
+        snap(s.window, QStringLiteral("payroll_paid_elsewhere_question"));
+        QVERIFY(press(dialog, "choice_cancel"));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.f.db->getPayslips(s.f.bizId).size(), 1); // the other computer's
+        QVERIFY(s.f.fake.requestsTo(QStringLiteral("/api/payroll/payslips/"), "POST").isEmpty());
+        QTRY_COMPARE(sheet->lastPaidText(), QStringLiteral("Last paid ") + today + QStringLiteral(" for ")
+                                                + formatDate(paid.periodStart) + QStringLiteral(" — ") + today);
+        QVERIFY(press(sheet, "payCancel"));
         QTRY_VERIFY(done);
     }
 

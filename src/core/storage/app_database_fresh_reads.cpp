@@ -1,0 +1,160 @@
+#include "core/storage/app_database.h"
+
+#include "core/api/api_client.h"
+#include "core/storage/own_connection.h"
+#include "core/storage/prepared_rows.h"
+#include "core/storage/remote_rows.h"
+#include "core/storage/store_sql.h"
+#include "core/storage/sync_runs.h"
+#include "core/storage/sync_state.h"
+#include "core/storage/transaction.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QSqlDatabase>
+
+#include <chrono>
+#include <memory>
+
+// A few lists read from the service on demand, just before an operation
+// acts on them, so that it acts on what the service holds rather than on
+// this computer's older copy. The pages are read, mapped and compared with
+// the file on the client's page thread; the store's thread writes the few
+// rows that differ.
+
+namespace {
+
+using remote_rows::Row;
+
+struct ListOf
+{
+    QString path;
+    remote_rows::ListMapper map;
+};
+
+ListOf listOf(AppDatabase::ServiceList list)
+{
+    using namespace remote_rows;
+    switch (list) {
+    case AppDatabase::ServiceList::DayLines:
+        return {ApiClient::dayLinesPath(), &oneRow<dayLine>};
+    case AppDatabase::ServiceList::Employees:
+        return {ApiClient::employeesPath(), &oneRow<employee>};
+    case AppDatabase::ServiceList::Payslips:
+        return {ApiClient::payslipsPath(), &oneRow<payslip>};
+    }
+    return {};
+}
+
+// What the page thread hands over: per list, the objects' rows that differ
+// from the file (each object's rows together).
+struct FreshRows
+{
+    QList<QList<QList<Row>>> lists;
+};
+
+// The objects of one list as rows, without those the file already holds as
+// they are. An object that cannot become rows is left out and logged.
+QList<QList<Row>> changedRows(const QString &filePath, const QList<QJsonObject> &objects,
+                              remote_rows::ListMapper map, const remote_rows::Context &context)
+{
+    QList<QList<Row>> rows;
+    const QList<remote_rows::MappedObject> mapped = remote_rows::mapList(objects, map, context);
+    for (const remote_rows::MappedObject &object : mapped) {
+        if (!object.error.isEmpty())
+            qWarning() << "fresh read left out an object:" << object.error;
+        else
+            rows << object.rows;
+    }
+    onOwnConnection(
+        filePath, QStringLiteral("fresh_reader"),
+        [&](const QSqlDatabase &db) {
+            try {
+                PreparedRows statements(db);
+                rows.removeIf([&](const QList<Row> &object) {
+                    for (const Row &row : object) {
+                        if (remote_rows::differsFromStored(statements, row, context))
+                            return false;
+                    }
+                    return true;
+                });
+            } catch (const std::exception &) {
+                // Kept whole: the store's writer compares each row again.
+            }
+        },
+        OwnConnection::readOnly);
+    return rows;
+}
+
+} // namespace
+
+QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<ServiceList> lists)
+{
+    using namespace std::chrono_literals;
+    if (lists.isEmpty() || syncPaused(*this))
+        co_return false;
+    const std::shared_ptr<SyncState> state = m_sync;
+    // Held as a pull is held, after the pull going now (if any): a row
+    // the service takes while the lists are on their way keeps what it
+    // holds here, as the lists may be older than that push or call.
+    std::unique_ptr<SyncRunSlot> slot;
+    while (!(slot = std::make_unique<SyncRunSlot>(*this, SyncRun::Pull)) || !*slot) {
+        slot.reset();
+        if (syncPaused(*this))
+            co_return false;
+        co_await QCoro::sleepFor(20ms);
+        if (state->storeGone())
+            co_return false;
+    }
+    m_sync->settledRows.clear();
+    m_sync->settledCallIds.clear();
+    remote_rows::Context context;
+    context.bizId = bizId;
+    context.readBack = true;
+
+    QList<ApiClient::ListRead> reads;
+    QList<remote_rows::ListMapper> mappers;
+    for (const ServiceList list : std::as_const(lists)) {
+        const ListOf of = listOf(list);
+        reads.append({of.path, std::nullopt, ApiClient::ListRead::Shape::Pages});
+        mappers.append(of.map);
+    }
+    auto fresh = std::make_shared<FreshRows>();
+    const QString file = filePath();
+    std::function<void(qsizetype, QList<QJsonObject>)> arrived = [fresh, mappers, context,
+                                                                  file](qsizetype index, QList<QJsonObject> objects) {
+        fresh->lists.append(changedRows(file, objects, mappers.at(index), context));
+    };
+    try {
+        co_await api().readListsOffThread(reads, std::move(arrived));
+    } catch (const std::exception &error) {
+        qInfo() << "fresh read not made:" << error.what();
+        co_return false;
+    }
+    if (state->storeGone() || syncPaused(*this))
+        co_return false;
+
+    {
+        StoreSql sql(*this);
+        context.settledRows = remote_rows::withFiguresOf(sql, m_sync->settledRows);
+        context.settledCallIds = m_sync->settledCallIds;
+    }
+    for (const QList<QList<Row>> &objects : std::as_const(fresh->lists)) {
+        if (objects.isEmpty())
+            continue;
+        Transaction tx(*this);
+        StoreSql sql(*this);
+        remote_rows::ListWriter writer(sql, context);
+        for (const QList<Row> &rows : objects) {
+            try {
+                writer.writeObject(rows);
+            } catch (const std::exception &error) {
+                qWarning() << "fresh read left out" << rows.first().table << rows.first().values.value("id")
+                           << error.what();
+            }
+        }
+        tx.commit();
+    }
+    co_return true;
+}

@@ -1,0 +1,346 @@
+#include "core/api/api_client.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "core/storage/background.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/employee.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/location.h"
+#include "shared/models/menu.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/date_time.h"
+#include "support/store_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Two computers of one business on one service: what one of them does is
+// not undone by the other acting on its older copy.
+
+namespace {
+
+const QString kJollof = QStringLiteral("item-jollof");
+const QString kLocationsPath = QStringLiteral("/api/staff/locations/");
+
+// Restores `db` from the fixture's service, as the owner's sign-in on a
+// new computer does.
+void restoreOwner(StoreFixture &f, AppDatabase &db)
+{
+    AppUser owner;
+    owner.id = f.ownerId;
+    owner.bizId = f.bizId;
+    owner.name = QStringLiteral("Demo Owner");
+    owner.phone = StoreFixture::ownerPhone;
+    owner.pin = StoreFixture::ownerPin;
+    owner.role = UserRole::owner;
+    owner.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+    waitTask(db.restoreFromCloud(Business::fromJson(f.fake.business()), owner));
+}
+
+// A second computer of the fixture's business, restored from its service.
+struct OtherComputer
+{
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db;
+
+    explicit OtherComputer(StoreFixture &f)
+    {
+        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tovra.db")));
+        db->setApiClient(f.api.get());
+        restoreOwner(f, *db);
+    }
+
+    AppDatabaseTestAccess sql() { return AppDatabaseTestAccess(*db); }
+};
+
+qint64 stockOf(AppDatabase &db, const QString &itemId)
+{
+    return AppDatabaseTestAccess(db)
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM inventory_batches WHERE item_id = ?"), {itemId})
+        .toLongLong();
+}
+
+// This computer opens the day with 12 plates of Jollof; the other computer
+// is restored while the line is open; then this one closes it, carrying 7
+// over. Returns the line as the other computer still holds it (open).
+DayLine dayClosedHereAfterTheOtherRestored(StoreFixture &f, std::unique_ptr<OtherComputer> &other)
+{
+    restoreOwner(f, *f.db);
+    InventoryItem jollof;
+    jollof.id = kJollof;
+    jollof.bizId = f.bizId;
+    jollof.name = QStringLiteral("Jollof Rice");
+    jollof.unit = QStringLiteral("Plate");
+    jollof.costPrice = 400;
+    jollof.sellingPrice = 1000;
+    jollof.createdAt = nowLocal();
+    jollof.updatedAt = jollof.createdAt;
+    f.db->upsertInventoryItem(jollof);
+    DayLine line;
+    line.id = QStringLiteral("line-1");
+    line.bizId = f.bizId;
+    line.itemId = kJollof;
+    line.itemName = jollof.name;
+    line.businessDate = nowLocal().startOfDay();
+    line.openedQty = 12;
+    line.openedAt = nowLocal();
+    f.db->openDayItem(line, std::nullopt);
+    f.waitForBackground();
+    waitTask(background::sendPendingCalls(*f.db));
+
+    other = std::make_unique<OtherComputer>(f);
+    const QList<DayLine> stale = other->db->getOpenDayLines(f.bizId);
+    Q_ASSERT(stale.size() == 1);
+
+    f.db->closeDayLine(line, true, 7);
+    f.waitForBackground();
+    waitTask(background::sendPendingCalls(*f.db));
+    return stale.first();
+}
+
+} // namespace
+
+class TestTwoComputers : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // The day closed on one computer: the other, reading its day lines from
+    // the service before it closes, finds the line closed and is refused;
+    // the stock the first carried over stays, at the service and there.
+    void aDayClosedElsewhereIsNotClosedAgain()
+    {
+        StoreFixture f;
+        std::unique_ptr<OtherComputer> other;
+        const DayLine stale = dayClosedHereAfterTheOtherRestored(f, other);
+        const qint64 stockThere = stockOf(*other->db, kJollof);
+        const QString closePath = QStringLiteral("/api/restaurant/day-lines/%1/close/").arg(stale.id);
+        QCOMPARE(f.fake.requestsTo(closePath, "POST").size(), 1);
+
+        QVERIFY(waitTask(other->db->readFromServiceNow(
+            f.bizId, {AppDatabase::ServiceList::DayLines, AppDatabase::ServiceList::Employees})));
+        QVERIFY(other->db->getOpenDayLines(f.bizId).isEmpty());
+        QCOMPARE(other->sql().scalar(QStringLiteral("SELECT closed_qty FROM restaurant_day_lines WHERE id = ?"),
+                                     {stale.id}).toInt(),
+                 7);
+        QVERIFY_THROWS_EXCEPTION(AppError, other->db->closeDayLine(stale, false, 0));
+        f.waitForBackground();
+        waitTask(background::sendPendingCalls(*other->db));
+        QCOMPARE(stockOf(*other->db, kJollof), stockThere);
+        QCOMPARE(stockOf(*f.db, kJollof), 7);
+        QCOMPARE(f.fake.requestsTo(closePath, "POST").size(), 1);
+        QCOMPARE(other->db->getPendingSyncCount(f.bizId), 0);
+
+        // Out of the service's reach, the computer acts on its own copy.
+        f.fake.scriptReply(ApiClient::dayLinesPath(), FakeService::Reply{.dropConnection = true}, -1);
+        QVERIFY(!waitTask(other->db->readFromServiceNow(f.bizId, {AppDatabase::ServiceList::DayLines})));
+    }
+
+    // Closed on a copy the service has moved past (no fresh read: the
+    // computer was offline), the close reaches the service, which refuses
+    // a second close of the line: the call no longer waits, the user reads
+    // why on the sync card, and the service's copy comes back.
+    void aSecondCloseRefusedByTheServiceIsTakenBack()
+    {
+        StoreFixture f;
+        std::unique_ptr<OtherComputer> other;
+        const DayLine stale = dayClosedHereAfterTheOtherRestored(f, other);
+
+        other->db->closeDayLine(stale, false, 0);
+        f.waitForBackground();
+        waitTask(background::sendPendingCalls(*other->db));
+        const QStringList refused = other->db->refusedCallLines(f.bizId);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().startsWith(QStringLiteral("day line close — refused by the service: ")),
+                 qPrintable(refused.first()));
+        QVERIFY(refused.first().contains(QStringLiteral("This day line is already closed.")));
+        const QJsonObject atService = f.fake.collection(ApiClient::dayLinesPath()).first();
+        QCOMPARE(atService.value(QStringLiteral("closed_qty")).toInt(), 7);
+        QCOMPARE(atService.value(QStringLiteral("carried_over")).toBool(), true);
+        // The line waits for nothing: the service's copy may come back.
+        QCOMPARE(other->sql().scalar(QStringLiteral("SELECT synced FROM restaurant_day_lines WHERE id = ?"), {stale.id})
+                     .toInt(),
+                 1);
+        QCOMPARE(other->sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE refused_at IS NULL"))
+                     .toInt(),
+                 0);
+
+        QVERIFY(waitTask(other->db->readFromServiceNow(f.bizId, {AppDatabase::ServiceList::DayLines})));
+        QCOMPARE(other->sql().scalar(QStringLiteral("SELECT closed_qty FROM restaurant_day_lines WHERE id = ?"),
+                                     {stale.id}).toInt(),
+                 7);
+        QCOMPARE(other->sql().scalar(QStringLiteral("SELECT carried_over FROM restaurant_day_lines WHERE id = ?"),
+                                     {stale.id}).toInt(),
+                 1);
+    }
+
+    // An employee changed here whose push reaches the service while the
+    // employees are being read again (the list was read before it) keeps
+    // the change: the list is older.
+    void aChangeSentWhileTheListComesIsKept()
+    {
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        Employee emeka;
+        emeka.id = QStringLiteral("emp-1");
+        emeka.bizId = f.bizId;
+        emeka.name = QStringLiteral("Emeka");
+        emeka.basicSalary = 40000;
+        emeka.dateJoined = DateTime::fromLocal(2025, 1, 6, 9, 0);
+        emeka.createdAt = emeka.dateJoined;
+        emeka.updatedAt = emeka.dateJoined;
+        f.db->upsertEmployee(emeka);
+        QVERIFY(f.waitForBackground());
+
+        f.fake.holdAnswers(ApiClient::employeesPath());
+        auto reading = f.db->readFromServiceNow(f.bizId, {AppDatabase::ServiceList::Employees});
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        emeka.basicSalary = 47000;
+        f.db->upsertEmployee(emeka);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.value(QStringLiteral("employees"), emeka.id, QStringLiteral("synced")).toInt(), 1);
+        f.fake.releaseAnswers();
+        QVERIFY(waitTask(std::move(reading)));
+        QCOMPARE(f.value(QStringLiteral("employees"), emeka.id, QStringLiteral("basic_salary")).toDouble(), 47000.0);
+    }
+
+    // A record pushed again keeps at the service what the push leaves out
+    // (a flag it never sends, what the service set itself), and a field
+    // sent empty is emptied there.
+    void theServiceKeepsWhatAPushLeavesOut_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("first");
+        QTest::addColumn<QString>("action"); // a call the service carries out between the pushes
+        QTest::addColumn<QJsonObject>("second");
+        QTest::addColumn<QJsonObject>("kept");
+
+        QTest::newRow("a location's default flag")
+            << kLocationsPath
+            << QJsonObject{{"id", "loc-1"}, {"name", "Main Shop"}, {"type", "branch"}, {"is_default", true}}
+            << QString() << QJsonObject{{"id", "loc-1"}, {"name", "Main Shop"}, {"address", "5 Broad St"}}
+            << QJsonObject{{"is_default", true}, {"address", "5 Broad St"}};
+        QTest::newRow("an expense voided at the service")
+            << QStringLiteral("/api/finance/expenses/")
+            << QJsonObject{{"id", "x-1"}, {"description", "Fuel"}, {"amount", 2000}} << QStringLiteral("void")
+            << QJsonObject{{"id", "x-1"}, {"description", "Fuel"}, {"amount", 2500}}
+            << QJsonObject{{"voided", true}, {"amount", 2500}};
+        QTest::newRow("a customer's cleared phone")
+            << QStringLiteral("/api/messaging/customers/")
+            << QJsonObject{{"id", "c-1"}, {"name", "Ngozi"}, {"phone", "0803"}, {"note", "Fridays"}} << QString()
+            << QJsonObject{{"id", "c-1"}, {"name", "Ngozi"}, {"phone", QJsonValue()}}
+            << QJsonObject{{"phone", QJsonValue()}, {"note", "Fridays"}};
+    }
+    void theServiceKeepsWhatAPushLeavesOut()
+    {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, first);
+        QFETCH(QString, action);
+        QFETCH(QJsonObject, second);
+        QFETCH(QJsonObject, kept);
+        StoreFixture f;
+        f.fake.setAuthRequired(false);
+        QNetworkAccessManager network;
+        const auto post = [&](const QString &to, const QJsonObject &body) {
+            QNetworkRequest request(f.fake.baseUrl().resolved(QUrl(to)));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
+            QTRY_VERIFY(reply->isFinished());
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+            reply->deleteLater();
+        };
+        post(path, first);
+        if (!action.isEmpty())
+            post(path + first.value(QStringLiteral("id")).toString() + u'/' + action + u'/', {});
+        post(path, second);
+        const QList<QJsonObject> stored = f.fake.collection(path);
+        QCOMPARE(stored.size(), 1);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            QCOMPARE(stored.first().value(it.key()), *it);
+    }
+
+    // A location edited on one computer (its push leaves the default flag
+    // out) keeps its default badge on the other after the pull.
+    void theDefaultLocationStaysDefault()
+    {
+        StoreFixture f;
+        f.fake.addToCollection(kLocationsPath, QJsonObject{{"id", "loc-main"},
+                                                           {"name", "Main Shop"},
+                                                           {"type", "branch"},
+                                                           {"is_default", true},
+                                                           {"is_active", true},
+                                                           {"created_at", "2025-01-02T09:00:00.000"},
+                                                          {"updated_at", "2025-01-02T09:00:00.000"}});
+        restoreOwner(f, *f.db);
+        OtherComputer other(f);
+        QVERIFY(f.db->getLocationById(QStringLiteral("loc-main")));
+        QVERIFY(f.db->getLocationById(QStringLiteral("loc-main"))->isDefault);
+
+        Location edited = *other.db->getLocationById(QStringLiteral("loc-main"));
+        edited.address = QStringLiteral("5 Broad Street");
+        other.db->upsertLocation(edited);
+        f.waitForBackground();
+        QVERIFY(!f.fake.requestsTo(kLocationsPath, "POST").last().jsonObject().contains(QStringLiteral("is_default")));
+
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            QVERIFY(waitTask(db->pullRecentChanges(f.bizId)).complete);
+            const Location pulled = *db->getLocationById(QStringLiteral("loc-main"));
+            QCOMPARE(pulled.address, std::optional<QString>(QStringLiteral("5 Broad Street")));
+            QVERIFY(pulled.isDefault);
+        }
+
+        // A service copy that never carried the flag leaves the local one.
+        f.fake.setCollection(kLocationsPath, {QJsonObject{{"id", "loc-main"},
+                                                          {"name", "Main Shop"},
+                                                          {"type", "branch"},
+                                                          {"address", "7 Marina"},
+                                                          {"is_active", true},
+                                                          {"created_at", "2025-01-02T09:00:00.000"},
+                                                          {"updated_at", "2025-01-02T09:00:00.000"}}});
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(f.db->getLocationById(QStringLiteral("loc-main"))->address,
+                 std::optional<QString>(QStringLiteral("7 Marina")));
+        QVERIFY(f.db->getLocationById(QStringLiteral("loc-main"))->isDefault);
+    }
+
+    // A module switched on or off on one computer reaches the other's
+    // business at its next pull.
+    void aModuleSwitchedReachesTheOther_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("warehouse switched on") << QStringLiteral("warehouse") << true;
+        QTest::newRow("point of sale switched off") << QStringLiteral("pos") << false;
+    }
+    void aModuleSwitchedReachesTheOther()
+    {
+        QFETCH(QString, module);
+        QFETCH(bool, enabled);
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        OtherComputer other(f);
+        QCOMPARE(other.db->getBusiness()->modules.contains(module), !enabled);
+
+        if (enabled)
+            waitTask(f.api->enableModule(module));
+        else
+            waitTask(f.api->disableModule(module));
+        f.db->saveModule(*f.db->getBusiness(), module, enabled);
+
+        const AppDatabase::PullResult pulled = waitTask(other.db->pullRecentChanges(f.bizId));
+        QVERIFY(pulled.complete);
+        QVERIFY(pulled.changedTables.contains(QStringLiteral("business")));
+        QCOMPARE(other.db->getBusiness()->modules.contains(module), enabled);
+        QCOMPARE(other.db->getBusiness()->modules, f.db->getBusiness()->modules);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTwoComputers)
+#include "tst_two_computers.moc"
