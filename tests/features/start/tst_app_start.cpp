@@ -6,6 +6,7 @@
 #include "features/start/landing_screen.h"
 #include "features/start/mode_choice_screen.h"
 #include "features/start/splash_screen.h"
+#include "features/start/window_fit.h"
 #include "shared/models/finance.h"
 #include "shared/models/location.h"
 #include "core/widgets/app_button.h"
@@ -104,7 +105,17 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file));
         QVERIFY(window->startError().isEmpty());
         QCOMPARE(window->windowTitle(), QStringLiteral("Tovra"));
-        QCOMPARE(window->minimumSize(), QSize(1024, 700));
+        // 1280 x 800 and at least 1024 x 700, wholly on the screen: less on
+        // a screen whose free area is smaller (the test screen's).
+        const QRect available = window->screen()->availableGeometry();
+        QCOMPARE(window->minimumSize(), QSize(1024, 700).boundedTo(available.size()));
+        QCOMPARE(window->size(), QSize(1280, 800).boundedTo(available.size()));
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(window->x())
+                                .arg(window->y())
+                                .arg(window->width())
+                                .arg(window->height())));
         QCOMPARE(&AppStateNotifier::instance(), window->appState());
         Router *router = window->router();
         QCOMPARE(router->location(), QStringLiteral("/splash"));
@@ -129,6 +140,39 @@ private Q_SLOTS:
         tap(router->currentScreen()->findChild<QWidget *>(QStringLiteral("titleBarBack")));
         QCOMPARE(router->location(), QStringLiteral("/landing"));
         QCOMPARE(router->depth(), 1);
+    }
+
+    // The window's place on the screen it opens on: never larger than the
+    // screen's free area, and wholly inside it.
+    void theWindowFitsTheScreenItOpensOn_data()
+    {
+        QTest::addColumn<QRect>("wanted");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("fits: left alone") << QRect(100, 50, 1280, 800) << QRect(0, 0, 1920, 1040)
+                                          << QRect(100, 50, 1280, 800);
+        QTest::newRow("a small screen: shrunk to it, centred")
+            << QRect(-128, -50, 1280, 800) << QRect(0, 0, 1024, 700) << QRect(0, 0, 1024, 700);
+        QTest::newRow("a panel on top: below it") << QRect(-128, -50, 1280, 800) << QRect(0, 28, 1024, 672)
+                                                  << QRect(0, 28, 1024, 672);
+        QTest::newRow("wider only: shrunk across, kept down")
+            << QRect(-100, 40, 1280, 800) << QRect(0, 0, 1080, 1040) << QRect(0, 40, 1080, 800);
+        QTest::newRow("off the right and bottom: moved back")
+            << QRect(1500, 900, 1280, 800) << QRect(0, 0, 1920, 1040) << QRect(640, 240, 1280, 800);
+        QTest::newRow("a second screen to the right")
+            << QRect(1700, -20, 1280, 800) << QRect(1920, 0, 1366, 728) << QRect(1920, 0, 1280, 728);
+        QTest::newRow("no screen: as wanted") << QRect(-128, -50, 1280, 800) << QRect() << QRect(-128, -50, 1280, 800);
+    }
+    void theWindowFitsTheScreenItOpensOn()
+    {
+        QFETCH(QRect, wanted);
+        QFETCH(QRect, available);
+        QFETCH(QRect, fitted);
+        QCOMPARE(windowfit::fitted(wanted, available), fitted);
+        if (!available.isEmpty()) {
+            QVERIFY(available.contains(windowfit::fitted(wanted, available)));
+            QCOMPARE(windowfit::leastFitting(QSize(1024, 700), available), QSize(1024, 700).boundedTo(available.size()));
+        }
     }
 
     void aStoreThatCannotOpenShowsWhy()
