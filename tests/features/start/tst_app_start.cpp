@@ -553,6 +553,37 @@ private Q_SLOTS:
         QTRY_COMPARE(router->location(), QStringLiteral("/login"));
     }
 
+    // The mode choice opens with no card holding the keys unseen: the
+    // first Tab reaches the first card with its ring, Backtab the last.
+    void theFirstTabReachesTheFirstCard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("card");
+        QTest::newRow("tab") << int(Qt::Key_Tab) << "businessModeCard";
+        QTest::newRow("backtab") << int(Qt::Key_Backtab) << "connectModeCard";
+    }
+    void theFirstTabReachesTheFirstCard()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, card);
+        StoreFixture f;
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        window->resize(1280, 800);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+        QWidget *choice = router->currentScreen();
+        QTRY_VERIFY(QApplication::focusWidget() == choice || choice->isAncestorOf(QApplication::focusWidget()));
+        for (ModeCard *each : choice->findChildren<ModeCard *>())
+            QVERIFY2(!each->hasFocus(), qPrintable(each->objectName() + QStringLiteral(" holds the keys unseen")));
+        press(window.get(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), choice->findChild<ModeCard *>(card));
+        QVERIFY(QApplication::focusWidget()->property("keyboardFocus").toBool());
+        lookAtFocus(window.get(), QStringLiteral("mode-choice-first-") + QString::fromLatin1(QTest::currentDataTag()));
+    }
+
     // Whether the business mode is chosen by a click or from the keyboard,
     // the landing's "Sign In" has the keyboard at once: Enter signs in.
     void theLandingTakesTheKeyboardAfterTheChoice_data()
