@@ -70,6 +70,19 @@ bool tabTo(QWidget *sheet, const QString &name, QStringList &outside)
     return false;
 }
 
+// The quick sale opened over `window`, shown active at 1280x800.
+QuickSaleSheet *openedOver(QWidget &window, Shop &shop)
+{
+    window.resize(1280, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    (void)QTest::qWaitForWindowActive(&window);
+    auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
+    [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+    QCoreApplication::processEvents();
+    return sheet;
+}
+
 void click(QWidget *root, const QString &name)
 {
     QWidget *target = root->findChild<QWidget *>(name);
@@ -335,13 +348,8 @@ private Q_SLOTS:
     {
         Shop shop;
         QWidget window;
-        window.resize(1280, 800);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
-        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
-        QCoreApplication::processEvents();
+        QuickSaleSheet *sheet = openedOver(window, shop);
+        QVERIFY(window.isActiveWindow());
         click(sheet, QStringLiteral("tile_") + kRice);
         QWidget *minus = nullptr;
         QTRY_VERIFY((minus = sheet->findChild<QWidget *>(QStringLiteral("lineMinus"))) && minus->isVisible());
@@ -482,13 +490,8 @@ private Q_SLOTS:
         QFETCH(bool, cartKept);
         Shop shop;
         QWidget window;
-        window.resize(1280, 800);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
-        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
-        QCoreApplication::processEvents();
+        QuickSaleSheet *sheet = openedOver(window, shop);
+        QVERIFY(window.isActiveWindow());
         if (lines) {
             click(sheet, QStringLiteral("tile_") + kRice);
             QTRY_COMPARE(shop.data->cartProvider().count(), 1);

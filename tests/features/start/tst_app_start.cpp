@@ -65,6 +65,18 @@ void lookAtFocus(QWidget *window, const QString &name)
     }
 }
 
+// The application started on `store`, its window shown at `size` and
+// active.
+std::unique_ptr<AppWindow> shownActive(AppDatabase &store, QSize size)
+{
+    auto window = startApplication(store);
+    window->resize(size);
+    window->show();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window.get());
+    return window;
+}
+
 // Tab until `wanted` has the focus, at most `limit` times.
 bool tabTo(QWidget *window, QWidget *wanted, int limit = 6)
 {
@@ -524,12 +536,9 @@ private Q_SLOTS:
     void theStartScreensWorkFromTheKeyboard()
     {
         StoreFixture f;
-        const auto window = startApplication(*f.db);
+        const auto window = shownActive(*f.db, QSize(1024, 700));
+        QVERIFY(window->isActiveWindow());
         Router *router = window->router();
-        window->resize(1024, 700);
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
         QWidget *choice = router->currentScreen();
         auto *business = choice->findChild<ModeCard *>(QStringLiteral("businessModeCard"));
@@ -567,12 +576,9 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(QString, card);
         StoreFixture f;
-        const auto window = startApplication(*f.db);
+        const auto window = shownActive(*f.db, QSize(1280, 800));
+        QVERIFY(window->isActiveWindow());
         Router *router = window->router();
-        window->resize(1280, 800);
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
         QWidget *choice = router->currentScreen();
         QTRY_VERIFY(QApplication::focusWidget() == choice || choice->isAncestorOf(QApplication::focusWidget()));
@@ -596,12 +602,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, byKeyboard);
         StoreFixture f;
-        const auto window = startApplication(*f.db);
+        const auto window = shownActive(*f.db, QSize(1280, 800));
+        QVERIFY(window->isActiveWindow());
         Router *router = window->router();
-        window->resize(1280, 800);
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
         auto *business = router->currentScreen()->findChild<ModeCard *>(QStringLiteral("businessModeCard"));
         if (byKeyboard) {
