@@ -5,6 +5,7 @@
 #include <QPixmapCache>
 #include <QStringBuilder>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <cmath>
 
@@ -28,6 +29,16 @@ QStyle *styleNamed(const QString &key)
 TextPictureStyle::TextPictureStyle(const QString &baseKey) : QProxyStyle(styleNamed(baseKey))
 {
     setObjectName(QStringLiteral("tovraTextPictureStyle"));
+}
+
+void TextPictureStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                     const QWidget *widget) const
+{
+    // Qt marks a window once Tab moved its focus; the keyboard focus marker
+    // takes the mark back at a click.
+    if (element == PE_FrameFocusRect && widget && !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
 TextPictureStyle::Counts TextPictureStyle::counts()

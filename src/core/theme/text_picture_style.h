@@ -13,6 +13,10 @@
 // only copies it. A caption mixing emoji with letters is drawn in place:
 // Inter's letters are blended with the colour under them (gamma), which a
 // picture drawn on nothing would not match.
+//
+// The style's own focus box (a square, faintly filled) shows only while
+// the focus in that window came from the keyboard: a list or a table marks
+// its current cell with it whenever it has the focus, a click included.
 
 #include <QProxyStyle>
 
@@ -23,6 +27,9 @@ class TextPictureStyle final : public QProxyStyle
 public:
     // On the style named `baseKey` (the platform's when empty).
     explicit TextPictureStyle(const QString &baseKey);
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
 
     void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
                       const QString &text, QPalette::ColorRole textRole = QPalette::NoRole) const override;

@@ -3,6 +3,7 @@
 #include "core/theme/text_picture_style.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
@@ -321,6 +322,25 @@ void markKeyboardFocus(QWidget *widget, bool marked)
     widget->update();
 }
 
+bool movesInAView(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Sets keyboardFocus on the widget that gains the focus from the keyboard
 // and clears it when the focus goes, or when the mouse is used: a click on
 // a control that takes no focus (a tab of the side rail) leaves the focus
@@ -335,12 +355,31 @@ protected:
     {
         if (event->type() == QEvent::MouseButtonPress) {
             m_mouseLast = true;
-            if (QWidget *focused = QApplication::focusWidget())
+            QWidget *focused = QApplication::focusWidget();
+            if (focused)
                 markKeyboardFocus(focused, false);
+            // Once Tab has been used in a window, Qt tells the style that
+            // its focus came from the keyboard for good, and the style then
+            // boxes whatever gets the focus, a clicked button or table cell
+            // included: the mouse takes that back too.
+            for (QWidget *window : {focused ? focused->window() : nullptr,
+                                    qobject_cast<QWidget *>(watched) ? static_cast<QWidget *>(watched)->window() : nullptr})
+                if (window && window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+                    window->update();
+                }
             return false;
         }
         if (event->type() == QEvent::KeyPress) {
             m_mouseLast = false;
+            // A list or table moved through with the keys shows its
+            // current cell with the style's box, as after Tab.
+            auto *view = qobject_cast<QAbstractItemView *>(QApplication::focusWidget());
+            if (view && movesInAView(static_cast<QKeyEvent *>(event)->key()) &&
+                !view->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                view->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+                view->viewport()->update();
+            }
             return false;
         }
         if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)

@@ -116,7 +116,9 @@ QString cssRgba(QRgb colour);
 // style sheet, and marks the widget the keyboard gave the focus to (Tab,
 // a shortcut, a sheet opening) with the property keyboardFocus="true",
 // which the focus rings select: a click or the window's first focus shows
-// no ring, and a click anywhere takes the ring away. A drop-down or number
+// no ring, and a click anywhere takes the ring away, with the style's own
+// focus box (a list's or table's current cell, reached by the arrow keys,
+// shows it). A drop-down or number
 // box takes the mouse wheel only while it has the focus; otherwise the
 // wheel scrolls what holds it. Enter that reaches the window unanswered
 // presses the focused button (a chip), once however long it is held.

@@ -1,16 +1,22 @@
 #include "core/widgets/bottom_sheet.h"
 
 #include "core/theme/theme.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/segment_toggle.h"
 #include "core/widgets/tovra_toast.h"
 #include "shared/utils/object_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,6 +24,53 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+
+namespace {
+
+// The fields of `body` as text, each after where it sits (its name and
+// its parents' up to the body), in the order they were made: what the
+// user can change in a form, and so how many lines it has.
+QStringList fieldValues(const QWidget *body)
+{
+    QStringList out;
+    for (const QWidget *w : body->findChildren<QWidget *>()) {
+        QString value;
+        if (const auto *line = qobject_cast<const QLineEdit *>(w)) {
+            if (line->isReadOnly())
+                continue;
+            value = line->text();
+        } else if (const auto *text = qobject_cast<const QTextEdit *>(w)) {
+            value = text->toPlainText();
+        } else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w)) {
+            value = plain->toPlainText();
+        } else if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
+            value = combo->currentText();
+        } else if (const auto *segments = qobject_cast<const SegmentToggle *>(w)) {
+            value = segments->selected();
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+            // A switch or check box, or a chip that shows whether it is chosen.
+            if (button->isCheckable())
+                value = button->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+            else if (const QVariant chosen = button->property("chosen"); chosen.isValid())
+                value = chosen.toString();
+            else
+                continue;
+        } else {
+            continue;
+        }
+        QString where;
+        bool savesItself = false;
+        for (const QWidget *at = w; at && at != body; at = at->parentWidget()) {
+            where.prepend(at->objectName() + QLatin1Char('/'));
+            savesItself = savesItself || at->property("savesItself").toBool();
+        }
+        if (!savesItself)
+            out << where + QLatin1Char('=') + value;
+    }
+    return out;
+}
+
+} // namespace
 
 BottomSheet::BottomSheet(QWidget *from, double heightShare) : BottomSheet(from, Placement::Bottom, heightShare) {}
 
@@ -76,6 +129,8 @@ QCoro::Task<bool> BottomSheet::open()
     if (!parentWidget())
         co_return false;
     m_open = true;
+    m_askingToDiscard = false;
+    m_openedFields = m_watchFields ? fieldValues(m_body) : QStringList();
     if (QWidget *window = parentWidget())
         m_previousFocus = window->focusWidget();
     place();
@@ -129,6 +184,40 @@ void BottomSheet::finish(bool accepted)
     else if (m_from && m_from->isVisible())
         m_from->setFocus(Qt::OtherFocusReason);
     emit finished(accepted);
+}
+
+void BottomSheet::dismiss()
+{
+    if (!m_open || m_askingToDiscard)
+        return;
+    if (!hasUnsavedChanges()) {
+        finish(false);
+        return;
+    }
+    m_askingToDiscard = true;
+    const QString title = QStringLiteral("Discard changes?");
+    const QString message = QStringLiteral("What you changed here has not been saved. It will be lost.");
+    const QString confirm = QStringLiteral("Discard");
+    QCoro::connect(confirmAction(this, title, message, confirm, true), this, [this](bool discard) {
+        m_askingToDiscard = false;
+        if (discard)
+            finish(false);
+    });
+}
+
+bool BottomSheet::hasUnsavedChanges() const
+{
+    return m_watchFields && fieldsChanged();
+}
+
+bool BottomSheet::fieldsChanged() const
+{
+    return m_open && fieldValues(m_body) != m_openedFields;
+}
+
+void BottomSheet::takeFieldsAsOpened()
+{
+    m_openedFields = fieldValues(m_body);
 }
 
 void BottomSheet::refit()
@@ -252,7 +341,7 @@ void BottomSheet::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (!m_body->geometry().contains(event->position().toPoint()))
-        finish(false);
+        dismiss();
 }
 
 void BottomSheet::keyPressEvent(QKeyEvent *event)
@@ -260,7 +349,7 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Escape:
         event->accept();
-        finish(false);
+        dismiss();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

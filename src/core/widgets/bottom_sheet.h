@@ -12,7 +12,9 @@
 //
 // Escape, a click outside the body and the destruction of the widget that
 // opened it answer false; Enter clicks the primary button; Tab stays inside
-// the body. The sheet never deletes itself: whoever made it deletes it after
+// the body. A sheet that says it holds unsaved changes asks "Discard
+// changes?" before Escape, a click outside or its close button (dismiss())
+// throws them away; an untouched one closes at once. The sheet never deletes itself: whoever made it deletes it after
 // the answer. The caller is always resumed from the event loop, never inside
 // a destructor, so a caller whose widget went meanwhile finds its QPointer
 // empty. A sheet destroyed before its caller resumes (its window closed
@@ -21,6 +23,7 @@
 // its frame ends. runAction ends such work without a toast.
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <QCoro/QCoroFwd>
@@ -74,6 +77,18 @@ public:
     // Hides the sheet and answers; later calls do nothing until the next open().
     void finish(bool accepted);
     bool isOpen() const { return m_open; }
+    // Escape, a click outside, a close button: closes without an answer at
+    // once when nothing typed would be lost, else after "Discard changes?"
+    // is answered yes (no keeps the sheet open as it was).
+    void dismiss();
+    // Compare the body's fields (text boxes, drop-downs, switches, chips,
+    // segment toggles, and how many of them there are) with those at open()
+    // to know whether closing would lose something. A part of the body
+    // with the property savesItself=true (a panel whose own buttons store
+    // what is typed in it at once) is left out.
+    void watchFields(bool on) { m_watchFields = on; }
+    // Whether dismiss() is waiting for the answer to its question.
+    bool isAskingToDiscard() const { return m_askingToDiscard; }
     // Places the body again, for a sheet as tall as its content whose
     // content grew or shrank while open.
     void refit();
@@ -90,6 +105,16 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Whether closing the sheet now would lose what the user changed in
+    // it. By default: false, or, after watchFields(true), whether a field
+    // of the body differs from when the sheet opened. A sheet that knows
+    // better answers itself.
+    virtual bool hasUnsavedChanges() const;
+    bool fieldsChanged() const;
+    // The fields as they are now count as unchanged (a form filled after
+    // it opened, from a read that finished later).
+    void takeFieldsAsOpened();
 
 private:
     void place();
@@ -116,4 +141,7 @@ private:
     // The last widget in the sheet that had the keys.
     QPointer<QWidget> m_lastInside;
     bool m_open = false;
+    bool m_watchFields = false;
+    bool m_askingToDiscard = false;
+    QStringList m_openedFields;
 };

@@ -36,6 +36,8 @@ public:
         : BottomSheet(from, sheetShare::content), m_data(data), m_form(std::move(editing))
     {
         setObjectName(QStringLiteral("addExpenseSheet"));
+        // What is typed here is not thrown away without a question.
+        watchFields(true);
         body()->setProperty("styleScope", QStringLiteral("accounts"));
         auto *layout = contentLayout();
         layout->addWidget(ui::label(m_form.title(), QStringLiteral("sheetTitle"), body()));

@@ -29,6 +29,8 @@ public:
         : BottomSheet(from, sheetShare::content), m_data(data), m_editing(std::move(editing))
     {
         setObjectName(QStringLiteral("addSupplierSheet"));
+        // What is typed here is not thrown away without a question.
+        watchFields(true);
         body()->setProperty("styleScope", QStringLiteral("accounts"));
         auto *layout = contentLayout();
         const bool edit = m_editing.has_value();

@@ -90,6 +90,8 @@ AddEditCustomerSheet::AddEditCustomerSheet(QWidget *from, AppDatabase &store, Sh
 {
     if (customer)
         m_editing = std::make_unique<Customer>(*customer);
+    // What is typed here is not thrown away without a question.
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     auto *layout = contentLayout();
     layout->addWidget(checkoutui::label(customer ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer"),

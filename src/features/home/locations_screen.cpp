@@ -105,6 +105,8 @@ public:
         : BottomSheet(from), m_data(data), m_editing(location)
     {
         setObjectName(QStringLiteral("locationForm"));
+        // What is typed here is not thrown away without a question.
+        watchFields(true);
         checkoutui::styleSheetBody(body());
         QVBoxLayout *layout = contentLayout();
         layout->addWidget(ui::label(location ? tr("Edit Location") : tr("Add Location"), QStringLiteral("sheetTitle")));

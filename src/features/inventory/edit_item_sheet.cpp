@@ -68,6 +68,8 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
     : BottomSheet(from, sheetShare::deviceCapture), m_args(args), m_item(item), m_opened(stockdetail::editFormOf(item))
 {
     setObjectName(QStringLiteral("editItemSheet"));
+    // What is typed here is not thrown away without a question.
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     QVBoxLayout *column = nullptr;
     QScrollArea *scroll = checkoutui::scrollList(QStringLiteral("editItemScroll"), 10, body(), &column);

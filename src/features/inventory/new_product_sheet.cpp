@@ -119,6 +119,8 @@ NewProductSheet::NewProductSheet(QWidget *from, const ScreenArgs &args, const QS
       m_config(productform::fieldConfig(m_data.businessProvider()))
 {
     setObjectName(QStringLiteral("newProductSheet"));
+    // What is typed here is not thrown away without a question.
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     const auto &business = m_data.businessProvider();
     const bool warehouse = business && business->modules.contains(QStringLiteral("warehouse"));

@@ -28,6 +28,8 @@ ServiceFormSheet::ServiceFormSheet(QWidget *from, SharedData &data, std::optiona
     : BottomSheet(from, 0), m_data(data), m_service(std::move(service))
 {
     setObjectName(QStringLiteral("serviceFormSheet"));
+    // What is typed here is not thrown away without a question.
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     QVBoxLayout *column = contentLayout();
     column->addWidget(checkoutui::label(isEdit() ? QStringLiteral("Edit Service") : QStringLiteral("Add Service"),

@@ -143,6 +143,8 @@ ComboFormSheet::ComboFormSheet(QWidget *from, SharedData &data, std::optional<Co
     : BottomSheet(from, 0.9), m_data(data), m_existing(std::move(existing))
 {
     setObjectName(QStringLiteral("comboForm"));
+    // What is typed here is not thrown away without a question.
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     auto *scroll = new QScrollArea(body());
     scroll->setWidgetResizable(true);

@@ -108,6 +108,8 @@ MenuItemForm::MenuItemForm(QWidget *from, const ScreenArgs &args, std::optional<
       m_batchDate(nowLocal())
 {
     setObjectName(QStringLiteral("menuItemForm"));
+    // What is typed here is not thrown away without a question.
+    watchFields(true);
     m_hasQty = m_existing && m_existing->isItem;
     if (m_existing)
         m_existingCost = m_existing->item ? m_existing->item->costPrice
@@ -322,6 +324,8 @@ void MenuItemForm::build()
     notCounted->setContentsMargins(0, 0, 0, 0);
     notCounted->addWidget(menuNote(kNotCountedNote, m_notCountableSection));
     m_batchPanel = new QWidget(m_notCountableSection);
+    // Its buttons store a batch at once: nothing typed there waits for Save.
+    m_batchPanel->setProperty("savesItself", true);
     m_batchPanel->setObjectName(QStringLiteral("menuBatchPanel"));
     m_batchPanelLayout = new QVBoxLayout(m_batchPanel);
     m_batchPanelLayout->setContentsMargins(0, 0, 0, 0);

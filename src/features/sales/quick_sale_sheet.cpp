@@ -30,6 +30,7 @@
 #include "core/widgets/ui_helpers.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/product_grid.h"
 #include "core/widgets/segment_toggle.h"
@@ -101,12 +102,15 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
 
     auto *head = new QHBoxLayout;
     head->addWidget(ui::label(QStringLiteral("Record Sale"), QStringLiteral("dialogTitle")), 1);
+    // The round ✕ empties the cart and closes; a cart with lines is thrown
+    // away only once the question is answered yes.
     auto *close = flatButton(QStringLiteral("✕"), QStringLiteral("quickSaleClose"));
-    connect(close, &QPushButton::clicked, this, [this] {
-        m_cart.clear();
-        finish(false);
-    });
-    head->addWidget(close);
+    close->setFlat(false);
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setToolTip(QStringLiteral("Discard this sale and close"));
+    close->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(close, &QPushButton::clicked, this, [this] { discardSale(); });
+    head->addWidget(close, 0, Qt::AlignVCenter);
     column->addLayout(head);
 
     m_tabHolder = new QWidget;
@@ -232,6 +236,27 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
 }
 
 QuickSaleSheet::~QuickSaleSheet() = default;
+
+void QuickSaleSheet::discardSale()
+{
+    if (m_cart.isEmpty()) {
+        m_cart.clear();
+        finish(false);
+        return;
+    }
+    runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
+        const qint64 units = m_cart.count();
+        const QString title = QStringLiteral("Discard this sale?");
+        const QString message = units == 1 ? QStringLiteral("The item in the cart will be removed.")
+                                           : QStringLiteral("The %1 items in the cart will be removed.").arg(units);
+        const QString confirm = QStringLiteral("Discard");
+        const bool yes = co_await confirmAction(this, title, message, confirm, true);
+        if (!self || !yes || !isOpen())
+            co_return;
+        m_cart.clear();
+        finish(false);
+    });
+}
 
 double QuickSaleSheet::vatFor(double amount) const
 {

@@ -66,6 +66,8 @@ public:
     QCoro::Task<void> payFlow(QString mode, QList<SalePayment> parts, QPointer<QWidget> self);
 
 private:
+    // The ✕: empties the cart and closes, after asking when it has lines.
+    void discardSale();
     void rebuild();
     void rebuildCatalogue();
     void rebuildCart();

@@ -61,6 +61,9 @@ QString tillRules()
 QWidget#counterSaleScreen, QWidget#catalogue, QWidget#gridPage, QWidget#chipScroll > QWidget > QWidget { background: %1; }
 QToolButton#titleBarAction[filled="true"] { color: %3; }
 QLabel#cartBadge { background: %4; color: white; border-radius: 9px; font-size: 10px; font-weight: bold; }
+QPushButton#quickSaleClose { background: %1; color: %8; border: 2px solid transparent; border-radius: 18px; min-width: 32px; max-width: 32px; min-height: 32px; max-height: 32px; padding: 0; font-size: 15px; font-weight: 800; outline: none; }
+QPushButton#quickSaleClose:hover { background: %5; }
+QPushButton#quickSaleClose[keyboardFocus="true"] { border-color: %3; }
 QPushButton#scanButton { background: white; border: 1.5px solid %5; border-radius: 10px; font-size: 18px; min-width: 44px; min-height: 40px; }
 QPushButton[chosen="false"] { background: white; color: %6; border: 1px solid %5; border-radius: 16px; padding: 6px 14px; font-weight: 600; }
 QPushButton[chosen="true"] { background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 700; }

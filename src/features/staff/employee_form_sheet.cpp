@@ -131,6 +131,8 @@ EmployeeFormSheet::EmployeeFormSheet(QWidget *from, SharedData &data, const std:
     : BottomSheet(from, 0.94), m_data(data), m_employee(employee), m_user(user)
 {
     setObjectName(QStringLiteral("employeeForm"));
+    // What is typed here is not thrown away without a question.
+    watchFields(true);
     m_start = employeeFormStart(employee, user, nowLocal());
     m_dateJoined = m_start.dateJoined;
     m_allowances = m_start.allowances;

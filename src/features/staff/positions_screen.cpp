@@ -155,6 +155,8 @@ PositionSheet::PositionSheet(QWidget *from, SharedData &data, const std::optiona
       m_chosen(position ? position->permissions : QStringList())
 {
     setObjectName(QStringLiteral("positionSheet"));
+    // What is typed here is not thrown away without a question.
+    watchFields(true);
     QVBoxLayout *layout = staffui::sheetColumn(this);
     QWidget *column = layout->parentWidget();
     layout->addWidget(ui::label(position ? QStringLiteral("Edit Position") : QStringLiteral("Add Position"),

@@ -230,6 +230,8 @@ StudentFormSheet::StudentFormSheet(QWidget *from, SharedData &data, const std::o
     : BottomSheet(from, 0.9), m_data(data), m_student(student), m_startDate(student ? student->startDate : nowLocal())
 {
     setObjectName(QStringLiteral("studentForm"));
+    // What is typed here is not thrown away without a question.
+    watchFields(true);
     payrollStyle::scope(body());
     contentLayout()->addWidget(payrollui::label(student ? QStringLiteral("Edit Student") : QStringLiteral("Add Student"),
                                                 QStringLiteral("sheetTitle"), body()));

@@ -11,6 +11,7 @@
 #include "shared/models/location.h"
 #include "features/auth/login_flow.h"
 #include "features/screens.h"
+#include "features/start/window_fit.h"
 #include "shared/models/business.h"
 #include "shared/utils/memory_release.h"
 #include "core/widgets/confirm_dialog.h"
@@ -168,13 +169,24 @@ AppWindow::~AppWindow() = default;
 void AppWindow::applyWindowOptions()
 {
     setWindowTitle(QStringLiteral("Tovra"));
-    setMinimumSize(leastWidth, leastHeight);
+    // Prepared at its start size, centred on the screen it opens on and
+    // kept inside that screen's free area: a screen smaller than the start
+    // size (or than the least size) gets a window that fits it, not one cut
+    // off at its edges.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    setMinimumSize(windowfit::leastFitting(QSize(leastWidth, leastHeight), available));
     resize(startWidth, startHeight);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    QRect wanted = outer;
+    if (!available.isEmpty())
+        wanted.moveCenter(available.center());
+    const QRect fits = windowfit::fitted(wanted, available);
+    resize(fits.marginsRemoved(frame).size());
+    move(fits.topLeft());
 }
 
 void AppWindow::closeEvent(QCloseEvent *event)

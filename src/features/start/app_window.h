@@ -32,7 +32,8 @@ public:
     const QString &startError() const { return m_startError; }
 
     // The window options: title, 1280 x 800 centred on the screen, at least
-    // 1024 x 700.
+    // 1024 x 700; on a screen whose free area is smaller, both lowered to
+    // that area, so the window opens wholly on the screen.
     void applyWindowOptions();
 
 protected:

@@ -143,7 +143,9 @@ ModeChoiceScreen::ModeChoiceScreen(const ScreenArgs &args, QWidget *parent)
     connect(m_connect, &ModeCard::tapped, this, [this] { choose(QStringLiteral("connect")); });
 
     startFrame(this, page);
-    setFocusProxy(m_business);
+    // The screen itself holds the keys when it opens: a card given them
+    // then would show no ring (nothing chose it yet), and the first Tab
+    // would seem to skip it. Tab reaches the first card, Backtab the last.
 }
 
 void ModeChoiceScreen::choose(const QString &mode)

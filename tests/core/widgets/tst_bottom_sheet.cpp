@@ -6,6 +6,7 @@
 #include "core/widgets/tovra_toast.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,6 +165,101 @@ private slots:
         // The focus goes back where it was.
         if (f.screen)
             QCOMPARE(QApplication::focusWidget(), f.behind);
+        delete f.sheet;
+    }
+
+    // A sheet that follows its fields asks "Discard changes?" before
+    // Escape, a click outside or its close button throws a change away;
+    // untouched (or changed back) it closes at once, as a sheet that does
+    // not follow its fields always does.
+    void unsavedChangesAreAskedAbout_data()
+    {
+        QTest::addColumn<QString>("change"); // none, typed, typedBack, switched, lineAdded, savesItself
+        QTest::addColumn<QString>("how");    // escape, outside, dismiss
+        QTest::addColumn<QString>("answer"); // "" (no question), discard, cancel
+        QTest::addColumn<bool>("watched");
+        QTest::newRow("untouched, Escape") << "none" << "escape" << "" << true;
+        QTest::newRow("untouched, a click outside") << "none" << "outside" << "" << true;
+        QTest::newRow("typed, Escape, discarded") << "typed" << "escape" << "discard" << true;
+        QTest::newRow("typed, Escape, cancelled") << "typed" << "escape" << "cancel" << true;
+        QTest::newRow("typed, a click outside, discarded") << "typed" << "outside" << "discard" << true;
+        QTest::newRow("typed, a click outside, cancelled") << "typed" << "outside" << "cancel" << true;
+        QTest::newRow("typed, the close button, cancelled") << "typed" << "dismiss" << "cancel" << true;
+        QTest::newRow("typed and put back, Escape") << "typedBack" << "escape" << "" << true;
+        QTest::newRow("a switch turned, Escape, discarded") << "switched" << "escape" << "discard" << true;
+        QTest::newRow("a line added, Escape, discarded") << "lineAdded" << "escape" << "discard" << true;
+        QTest::newRow("typed where it saves itself, Escape") << "savesItself" << "escape" << "" << true;
+        QTest::newRow("typed in a sheet that does not follow its fields") << "typed" << "escape" << "" << false;
+    }
+    void unsavedChangesAreAskedAbout()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(bool, watched);
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        auto *toggle = new QCheckBox(QStringLiteral("Cook now"), f.sheet->body());
+        auto *panel = new QWidget(f.sheet->body());
+        panel->setProperty("savesItself", true);
+        auto *panelField = new QLineEdit(panel);
+        for (QWidget *w : std::initializer_list<QWidget *>{toggle, panel})
+            f.sheet->contentLayout()->addWidget(w);
+        f.field->setText(QStringLiteral("Jollof"));
+        f.sheet->watchFields(watched);
+        std::optional<bool> closed;
+        keepAnswer(f.sheet->open(), &closed);
+        QCOMPARE(QApplication::focusWidget(), f.field);
+        if (change == QLatin1String("typed") || change == QLatin1String("typedBack"))
+            QTest::keyClicks(f.field, QStringLiteral(" Rice"));
+        if (change == QLatin1String("typedBack"))
+            for (int i = 0; i < 5; ++i)
+                QTest::keyClick(f.field, Qt::Key_Backspace);
+        if (change == QLatin1String("switched"))
+            toggle->click();
+        if (change == QLatin1String("lineAdded"))
+            f.sheet->contentLayout()->addWidget(new QLineEdit(QStringLiteral("1"), f.sheet->body()));
+        if (change == QLatin1String("savesItself"))
+            QTest::keyClicks(panelField, QStringLiteral("2500"));
+        const QString typed = f.field->text();
+
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == QLatin1String("outside"))
+            QTest::mouseClick(f.sheet, Qt::LeftButton, {}, QPoint(10, 10));
+        else
+            f.sheet->dismiss();
+        ConfirmDialog *ask = nullptr;
+        if (answer.isEmpty()) {
+            QTRY_VERIFY(closed.has_value());
+            QCOMPARE(*closed, false);
+            QVERIFY(!f.window.findChild<ConfirmDialog *>());
+            delete f.sheet;
+            return;
+        }
+        QTRY_VERIFY((ask = f.window.findChild<ConfirmDialog *>()) && ask->isVisible());
+        QCOMPARE(ask->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Discard changes?"));
+        QVERIFY(f.sheet->isOpen() && f.sheet->isAskingToDiscard());
+        // A second Escape or click while asked asks nothing more.
+        f.sheet->dismiss();
+        QCOMPARE(f.window.findChildren<ConfirmDialog *>().size(), 1);
+        QTest::mouseClick(answer == QLatin1String("discard") ? static_cast<QWidget *>(ask->confirmButton())
+                                                              : static_cast<QWidget *>(ask->cancelButton()),
+                          Qt::LeftButton);
+        if (answer == QLatin1String("discard")) {
+            QTRY_VERIFY(closed.has_value());
+            QCOMPARE(*closed, false);
+        } else {
+            QTRY_VERIFY(!ask->isVisible());
+            QCoreApplication::processEvents();
+            QVERIFY(!closed.has_value());
+            QVERIFY(f.sheet->isOpen() && !f.sheet->isAskingToDiscard());
+            QCOMPARE(f.field->text(), typed);
+            // Asked again the next time.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(f.sheet->isAskingToDiscard());
+            f.sheet->finish(false);
+        }
         delete f.sheet;
     }
 

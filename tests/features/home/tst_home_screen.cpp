@@ -1,11 +1,13 @@
 #include "core/router/router.h"
 #include "core/theme/theme.h"
+#include "core/widgets/bottom_sheet.h"
 #include "core/widgets/pull_refresh.h"
 #include "core/widgets/stat_card.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/agent_desk/pos_entry_sheet.h"
 #include "features/home/home_cards.h"
 #include "features/home/home_screen.h"
+#include "features/home/location_switcher.h"
 #include "features/home/warehouse_hub.h"
 #include "features/sales/quick_sale_sheet.h"
 #include "features/screens.h"
@@ -753,6 +755,74 @@ private Q_SLOTS:
         QVERIFY(all.contains(QStringLiteral("Good morning, Bola 👋")) || all.contains(QStringLiteral("Good afternoon, Bola 👋")) ||
                 all.contains(QStringLiteral("Good evening, Bola 👋")));
         shots::take(screen, QStringLiteral("home_services_manager"));
+    }
+
+    // Once Tab was used, a click still leaves no mark: neither the ring nor
+    // the style's box on "Sell" when the quick sale it opened was closed by
+    // the mouse, nor on "All Locations", which the location picker opened
+    // by a click gives the keys to.
+    void clicksLeaveNoMark_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("sell, the sale closed by a click outside") << "outside";
+        QTest::newRow("sell, the sale closed by its close button") << "close";
+        QTest::newRow("all locations in the picker") << "picker";
+    }
+    void clicksLeaveNoMark()
+    {
+        QFETCH(QString, road);
+        HomeSetup s({"inventory", "services", "warehouse"}, UserRole::owner);
+        stockrows::addLocation(s.f, QStringLiteral("Ikeja"), true);
+        stockrows::addLocation(s.f, QStringLiteral("Yaba"));
+        s.start();
+        auto router = s.makeRouter();
+        QWidget window;
+        auto *screen = homeIn(window, s.args(router.get()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY(!screen->building());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The keys were used first: Tab from "Sell" on.
+        auto *sell = screen->findChild<QPushButton *>("homeSell");
+        sell->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(sell, Qt::Key_Tab);
+        QTRY_VERIFY(window.testAttribute(Qt::WA_KeyboardFocusChange));
+        // What shows a mark: a ring, or the style's box on the focused widget.
+        const auto marks = [&window] {
+            QStringList out;
+            for (QWidget *w : window.findChildren<QWidget *>())
+                if (w->isVisible() && w->property("keyboardFocus").toBool())
+                    out << w->objectName() + QStringLiteral(" ringed");
+            if (QWidget *focused = QApplication::focusWidget(); focused && focusframe::drawnInside(focused))
+                out << focused->objectName() + u'/' + focused->accessibleName() + QStringLiteral(" boxed");
+            return out.join(QStringLiteral(", "));
+        };
+        if (road == QLatin1String("picker")) {
+            auto *bar = screen->findChild<LocationSwitcherBar *>();
+            QTRY_VERIFY(bar && bar->isVisible());
+            QTest::mouseClick(bar, Qt::LeftButton);
+            BottomSheet *picker = nullptr;
+            QTRY_VERIFY((picker = window.findChild<BottomSheet *>(QStringLiteral("switcherPicker"))) &&
+                        picker->isVisible());
+            QTRY_COMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("All Locations"));
+            shots::take(window, QStringLiteral("home_no_mark_picker"));
+            QCOMPARE(marks(), QString());
+            picker->finish(false);
+            return;
+        }
+        QTest::mouseClick(sell, Qt::LeftButton);
+        QuickSaleSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = window.findChild<QuickSaleSheet *>()) && sheet->isVisible());
+        if (road == QLatin1String("outside"))
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(window.width() / 2, 10));
+        else
+            QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("quickSaleClose")), Qt::LeftButton);
+        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), sell);
+        shots::save(window, QStringLiteral("home_no_mark_") + road);
+        QCOMPARE(marks(), QString());
     }
 
     // "💰 Sell" and "Record Sale" reach the till by the modules; the bell

@@ -27,6 +27,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/location.h"
 #include "shared/models/menu.h"
+#include "support/focus_frame.h"
 #include "support/platform_answers.h"
 #include "support/record_rows.h"
 #include "support/sale_rows.h"
@@ -717,11 +718,13 @@ private slots:
         QVERIFY(!window.findChild<ConfirmDialog *>());
     }
 
-    // A plain click leaves no focus ring anywhere: on a category chip, a
-    // list row (and on the sheet it opens, closed by a click), the waybills'
-    // truck and the back arrow from them, "More options" and "Hide more
-    // options" of the product sheets and a suggestion chip in them. Tab
-    // afterwards brings the ring where the keys are.
+    // A plain click leaves no focus ring anywhere, nor the style's own box
+    // on what it gave the focus to, though Tab was used in the window
+    // before: on a category chip, a list row (and on the sheet it opens,
+    // closed by a click), the waybills' truck and the back arrow from them,
+    // "More options" and "Hide more options" of the product sheets and a
+    // suggestion chip in them, "Clear all" of the filters, a cell of the
+    // stock table. Tab afterwards brings the ring where the keys are.
     void clicksLeaveNoRing_data()
     {
         QTest::addColumn<QString>("road");
@@ -730,6 +733,8 @@ private slots:
         QTest::newRow("the truck, then the back arrow") << "truck";
         QTest::newRow("hide more options, new product") << "foldNew";
         QTest::newRow("hide more options and a chip, edit item") << "foldEdit";
+        QTest::newRow("clear all in the filters") << "filters";
+        QTest::newRow("a cell of the stock table") << "table";
     }
     void clicksLeaveNoRing()
     {
@@ -751,7 +756,19 @@ private slots:
         StockScreen *stock = nullptr;
         QTRY_VERIFY((stock = view->findChild<StockScreen *>()) && stock->isVisible());
         QTRY_VERIFY(readDone(stock->reader()));
+        // The keyboard was used in the window first, as a keyboard-first
+        // user does.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), Qt::Key_Tab);
+        QTRY_VERIFY(view->testAttribute(Qt::WA_KeyboardFocusChange));
         int step = 0;
+        // What shows a ring, or the style's box, after a click on `name`.
+        const auto marksAfterClickOn = [&](const QString &name) -> QString {
+            QStringList marks = ringed(view.get());
+            if (QWidget *focused = QApplication::focusWidget(); focused && focusframe::drawnInside(focused))
+                marks << focused->objectName() + QStringLiteral(" boxed");
+            return marks.isEmpty() ? QString()
+                                   : QStringLiteral("after a click on %1: %2").arg(name, marks.join(QStringLiteral(", ")));
+        };
         // Clicks the shown widget named `name`: what fails, or nothing.
         const auto clickAndCheck = [&](const QString &name) -> QString {
             QWidget *target = nullptr;
@@ -760,9 +777,7 @@ private slots:
             QTest::mouseClick(target, Qt::LeftButton);
             QCoreApplication::processEvents();
             shots::save(*view, QStringLiteral("no_ring_%1_%2").arg(road).arg(++step));
-            const QStringList rings = ringed(view.get());
-            return rings.isEmpty() ? QString()
-                                   : QStringLiteral("after a click on %1: %2").arg(name, rings.join(QStringLiteral(", ")));
+            return marksAfterClickOn(name);
         };
         QString failed;
         if (road == QLatin1String("chip")) {
@@ -775,7 +790,7 @@ private slots:
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
             QPointer<QWidget> sheet;
             QTRY_VERIFY((sheet = shown(view.get(), QStringLiteral("itemDetailSheet"))));
-            QVERIFY2(ringed(view.get()).isEmpty(), qPrintable(ringed(view.get()).join(QStringLiteral(", "))));
+            QVERIFY2((failed = marksAfterClickOn(QStringLiteral("a row"))).isEmpty(), qPrintable(failed));
             if (road == QLatin1String("row")) {
                 QVERIFY2((failed = clickAndCheck(QStringLiteral("detailClose"))).isEmpty(), qPrintable(failed));
                 QTRY_VERIFY(!sheet || !sheet->isVisible());
@@ -816,14 +831,44 @@ private slots:
             QVERIFY(sheet->moreOptionsOpen());
             QVERIFY2((failed = clickAndCheck(QStringLiteral("foldToggle"))).isEmpty(), qPrintable(failed));
             QVERIFY(!sheet->moreOptionsOpen());
+        } else if (road == QLatin1String("filters")) {
+            QVERIFY2((failed = clickAndCheck(QStringLiteral("filterPill"))).isEmpty(), qPrintable(failed));
+            QTRY_VERIFY(shown(view.get(), QStringLiteral("stockFiltersSheet")));
+            QVERIFY2((failed = clickAndCheck(QStringLiteral("clearFilters"))).isEmpty(), qPrintable(failed));
+        } else if (road == QLatin1String("table")) {
+            router->push(QStringLiteral("/stock-table"));
+            StockTableScreen *tableScreen = nullptr;
+            QTRY_VERIFY((tableScreen = qobject_cast<StockTableScreen *>(router->currentScreen())) &&
+                        tableScreen->isVisible());
+            QTRY_VERIFY(readDone(tableScreen->reader()));
+            auto *table = tableScreen->findChild<QTableView *>(QStringLiteral("stockTable"));
+            QTRY_VERIFY(table->model()->rowCount() > 0);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).center());
+            QTRY_COMPARE(QApplication::focusWidget(), table);
+            QCOMPARE(table->currentIndex(), table->model()->index(0, 1));
+            QVERIFY2((failed = marksAfterClickOn(QStringLiteral("a cell"))).isEmpty(), qPrintable(failed));
+            // The clicked cell looks as it does when it is not the current one.
+            const QImage clicked = table->grab().toImage();
+            table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            QVERIFY2(table->grab().toImage() == clicked, "the clicked cell is boxed");
+            table->selectionModel()->setCurrentIndex(table->model()->index(0, 1), QItemSelectionModel::NoUpdate);
+            // Moved to with the arrow keys, the current cell shows its box.
+            QTest::keyClick(table, Qt::Key_Down);
+            QTest::keyClick(table, Qt::Key_Up);
+            QCOMPARE(table->currentIndex(), table->model()->index(0, 1));
+            QVERIFY2(table->grab().toImage() != clicked, "the cell the keys moved to is not marked");
         }
         shots::take(*view, QStringLiteral("no_ring_") + road);
         QVERIFY2(ringed(view.get()).isEmpty(), qPrintable(ringed(view.get()).join(QStringLiteral(", "))));
-        // The keyboard still brings the ring.
-        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : view.get();
-        QTest::keyClick(from, Qt::Key_Tab);
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->property("keyboardFocus").toBool());
-        QCOMPARE(ringed(view.get()).size(), 1);
+        // The keyboard still brings the ring (in the table Tab goes from
+        // cell to cell).
+        if (road != QLatin1String("table")) {
+            QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : view.get();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->property("keyboardFocus").toBool());
+            QCOMPARE(ringed(view.get()).size(), 1);
+        }
         for (BottomSheet *sheet : view->findChildren<BottomSheet *>())
             sheet->finish(false);
         QTRY_COMPARE(runningActions(), 0);

@@ -4,6 +4,7 @@
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/card_list.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/restaurant/combo_form.h"
@@ -512,6 +513,57 @@ private slots:
         QCOMPARE(s.item(kJollof).qty, 9);
         // The item is kept as one entry of its kind.
         QCOMPARE(s.f.db->getServices(s.f.bizId).size(), 1);
+    }
+
+    // The form with something typed in it (an ingredient added, a "Cook
+    // now" typed) asks "Discard changes?" before Escape or a click outside
+    // throws it away; opened and left alone it closes at once, also an
+    // existing dish whose recipe and stock were read when it opened.
+    void aChangedFormAsksBeforeItCloses_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("change"); // none, ingredient, cookNow
+        QTest::addColumn<QString>("how");    // escape, outside
+        QTest::newRow("an existing dish, untouched, Escape") << true << "none" << "escape";
+        QTest::newRow("a new dish, untouched, a click outside") << false << "none" << "outside";
+        QTest::newRow("an ingredient added, Escape") << true << "ingredient" << "escape";
+        QTest::newRow("Cook now typed, a click outside") << true << "cookNow" << "outside";
+    }
+    void aChangedFormAsksBeforeItCloses()
+    {
+        QFETCH(bool, existing);
+        QFETCH(QString, change);
+        QFETCH(QString, how);
+        RestaurantSetup s;
+        bool done = false;
+        MenuItemForm *form = s.openForm(existing ? std::optional<MenuRow>(s.rowOf(kJollof)) : std::nullopt, &done);
+        QVERIFY(form);
+        if (existing)
+            QTRY_VERIFY(form->isRecipe());
+        QTRY_COMPARE(form->batchState(), QStringLiteral("ready"));
+        if (change == QLatin1String("ingredient"))
+            form->findChild<IngredientLines *>()->add(s.item(kCola), 2);
+        else if (change == QLatin1String("cookNow"))
+            type(form, QStringLiteral("cookNowField"), QStringLiteral("3"));
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(s.window.width() / 2, 5));
+        if (change == QLatin1String("none")) {
+            QTRY_VERIFY(done);
+            QVERIFY(!s.window.findChild<ConfirmDialog *>());
+            return;
+        }
+        ConfirmDialog *ask = s.waitFor<ConfirmDialog>();
+        QVERIFY(ask);
+        QCOMPARE(ask->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Discard changes?"));
+        shots::take(s.window, QStringLiteral("menu_form_discard_") + change);
+        QVERIFY(!done && form->isVisible());
+        QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        // Nothing was stored.
+        QCOMPARE(s.item(kJollof).qty, 5);
+        QCOMPARE(s.f.db->getProductionBatches(s.f.bizId).size(), 0);
     }
 
     void recipeDishSavedWithoutCookingKeepsItsStock()

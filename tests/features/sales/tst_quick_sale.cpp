@@ -9,6 +9,7 @@
 #include "shared/models/menu.h"
 #include "shared/utils/helpers.h"
 #include "core/widgets/action.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/report_preview.h"
 #include "core/router/router.h"
@@ -69,6 +70,19 @@ bool tabTo(QWidget *sheet, const QString &name, QStringList &outside)
         QTest::keyClick(focused ? focused : sheet->window(), Qt::Key_Tab);
     }
     return false;
+}
+
+// The quick sale opened over `window`, shown active at 1280x800.
+QuickSaleSheet *openedOver(QWidget &window, Shop &shop)
+{
+    window.resize(1280, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    (void)QTest::qWaitForWindowActive(&window);
+    auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
+    [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+    QCoreApplication::processEvents();
+    return sheet;
 }
 
 void click(QWidget *root, const QString &name)
@@ -348,13 +362,8 @@ private Q_SLOTS:
     {
         Shop shop;
         QWidget window;
-        window.resize(1280, 800);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
-        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
-        QCoreApplication::processEvents();
+        QuickSaleSheet *sheet = openedOver(window, shop);
+        QVERIFY(window.isActiveWindow());
         click(sheet, QStringLiteral("tile_") + kRice);
         QWidget *minus = nullptr;
         QTRY_VERIFY((minus = sheet->findChild<QWidget *>(QStringLiteral("lineMinus"))) && minus->isVisible());
@@ -465,6 +474,98 @@ private Q_SLOTS:
     }
 
     // "Credit" needs a customer: with none chosen nothing is stored.
+    // The ✕ beside the title is drawn, shows its ring when the keys reach
+    // it, and throws a cart with lines away only after "Discard this
+    // sale?" is answered yes; an empty cart closes at once. The blank
+    // beside the title is not the ✕. Escape and a click outside close and
+    // keep the lines for the next opening.
+    void theCloseButtonAsksBeforeEmptyingTheCart_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::addColumn<QString>("how");    // "click", "space", "beside", "escape", "outside"
+        QTest::addColumn<QString>("answer"); // "discard", "cancel", or "" (no question)
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("cartKept");
+        QTest::newRow("empty cart, ✕ clicked") << false << "click" << "" << true << true;
+        QTest::newRow("lines, ✕ clicked, discarded") << true << "click" << "discard" << true << false;
+        QTest::newRow("lines, ✕ clicked, cancelled") << true << "click" << "cancel" << false << true;
+        QTest::newRow("lines, Space on the ✕, discarded") << true << "space" << "discard" << true << false;
+        QTest::newRow("lines, Space on the ✕, cancelled") << true << "space" << "cancel" << false << true;
+        QTest::newRow("lines, a click beside the title") << true << "beside" << "" << false << true;
+        QTest::newRow("lines, Escape") << true << "escape" << "" << true << true;
+        QTest::newRow("lines, a click outside") << true << "outside" << "" << true << true;
+    }
+    void theCloseButtonAsksBeforeEmptyingTheCart()
+    {
+        QFETCH(bool, lines);
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, cartKept);
+        Shop shop;
+        QWidget window;
+        QuickSaleSheet *sheet = openedOver(window, shop);
+        QVERIFY(window.isActiveWindow());
+        if (lines) {
+            click(sheet, QStringLiteral("tile_") + kRice);
+            QTRY_COMPARE(shop.data->cartProvider().count(), 1);
+        }
+        auto *close = sheet->findChild<QPushButton *>(QStringLiteral("quickSaleClose"));
+        QVERIFY(close && close->isVisible());
+        // Drawn: the ✕ is dark on the white sheet, not white on it.
+        const QImage drawn = close->grab().toImage();
+        bool dark = false;
+        for (int y = 0; y < drawn.height() && !dark; ++y)
+            for (int x = 0; x < drawn.width() && !dark; ++x)
+                dark = qGray(drawn.pixel(x, y)) < 128;
+        QVERIFY2(dark, "the close button draws nothing to see");
+        auto *title = sheet->findChild<QLabel *>(QStringLiteral("dialogTitle"));
+        QVERIFY(title);
+        if (how == QLatin1String("click")) {
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else if (how == QLatin1String("space")) {
+            QStringList outside;
+            QVERIFY(tabTo(sheet, QStringLiteral("quickSaleClose"), outside));
+            QVERIFY(close->property("keyboardFocus").toBool());
+            const QImage ringed = close->grab().toImage();
+            QVERIFY2(ringed != drawn, "the close button shows no ring");
+            shots::take(window, QStringLiteral("quick_sale_close_ring"));
+            QTest::keyClick(close, Qt::Key_Space);
+        } else if (how == QLatin1String("beside")) {
+            // A little left of the ✕ at the end of the title's row.
+            const QRect body = sheet->body()->geometry();
+            const QPoint beside(body.right() - 76, title->mapTo(sheet, title->rect().center()).y());
+            QWidget *under = sheet->childAt(beside);
+            QVERIFY(under);
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(sheet, beside));
+        } else if (how == QLatin1String("escape")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(window.width() / 2, 10));
+        }
+        ConfirmDialog *ask = nullptr;
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY((ask = window.findChild<ConfirmDialog *>()) && ask->isVisible());
+            QCOMPARE(ask->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Discard this sale?"));
+            shots::take(window, QStringLiteral("quick_sale_discard_question"));
+            QVERIFY(sheet->isOpen());
+            QCOMPARE(shop.data->cartProvider().count(), 1);
+            QTest::mouseClick(answer == QLatin1String("discard") ? static_cast<QWidget *>(ask->confirmButton())
+                                                                  : static_cast<QWidget *>(ask->cancelButton()),
+                              Qt::LeftButton);
+            QTRY_VERIFY(!ask->isVisible());
+        } else {
+            QCoreApplication::processEvents();
+            ask = window.findChild<ConfirmDialog *>();
+            QVERIFY2(!ask || !ask->isVisible(), "a question was asked");
+        }
+        QTRY_COMPARE(!sheet->isOpen(), closed);
+        QCOMPARE(shop.data->cartProvider().count(), lines && cartKept ? 1 : 0);
+        sheet->finish(false);
+        sheet->deleteLater();
+        shop.data->cartProvider().clear();
+    }
+
     void creditWithoutACustomerStoresNothing()
     {
         Shop shop;

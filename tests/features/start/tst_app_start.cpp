@@ -6,6 +6,7 @@
 #include "features/start/landing_screen.h"
 #include "features/start/mode_choice_screen.h"
 #include "features/start/splash_screen.h"
+#include "features/start/window_fit.h"
 #include "shared/models/finance.h"
 #include "shared/models/location.h"
 #include "core/widgets/app_button.h"
@@ -64,6 +65,18 @@ void lookAtFocus(QWidget *window, const QString &name)
     }
 }
 
+// The application started on `store`, its window shown at `size` and
+// active.
+std::unique_ptr<AppWindow> shownActive(AppDatabase &store, QSize size)
+{
+    auto window = startApplication(store);
+    window->resize(size);
+    window->show();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window.get());
+    return window;
+}
+
 // Tab until `wanted` has the focus, at most `limit` times.
 bool tabTo(QWidget *window, QWidget *wanted, int limit = 6)
 {
@@ -104,7 +117,17 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file));
         QVERIFY(window->startError().isEmpty());
         QCOMPARE(window->windowTitle(), QStringLiteral("Tovra"));
-        QCOMPARE(window->minimumSize(), QSize(1024, 700));
+        // 1280 x 800 and at least 1024 x 700, wholly on the screen: less on
+        // a screen whose free area is smaller (the test screen's).
+        const QRect available = window->screen()->availableGeometry();
+        QCOMPARE(window->minimumSize(), QSize(1024, 700).boundedTo(available.size()));
+        QCOMPARE(window->size(), QSize(1280, 800).boundedTo(available.size()));
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(window->x())
+                                .arg(window->y())
+                                .arg(window->width())
+                                .arg(window->height())));
         QCOMPARE(&AppStateNotifier::instance(), window->appState());
         Router *router = window->router();
         QCOMPARE(router->location(), QStringLiteral("/splash"));
@@ -129,6 +152,39 @@ private Q_SLOTS:
         tap(router->currentScreen()->findChild<QWidget *>(QStringLiteral("titleBarBack")));
         QCOMPARE(router->location(), QStringLiteral("/landing"));
         QCOMPARE(router->depth(), 1);
+    }
+
+    // The window's place on the screen it opens on: never larger than the
+    // screen's free area, and wholly inside it.
+    void theWindowFitsTheScreenItOpensOn_data()
+    {
+        QTest::addColumn<QRect>("wanted");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("fits: left alone") << QRect(100, 50, 1280, 800) << QRect(0, 0, 1920, 1040)
+                                          << QRect(100, 50, 1280, 800);
+        QTest::newRow("a small screen: shrunk to it, centred")
+            << QRect(-128, -50, 1280, 800) << QRect(0, 0, 1024, 700) << QRect(0, 0, 1024, 700);
+        QTest::newRow("a panel on top: below it") << QRect(-128, -50, 1280, 800) << QRect(0, 28, 1024, 672)
+                                                  << QRect(0, 28, 1024, 672);
+        QTest::newRow("wider only: shrunk across, kept down")
+            << QRect(-100, 40, 1280, 800) << QRect(0, 0, 1080, 1040) << QRect(0, 40, 1080, 800);
+        QTest::newRow("off the right and bottom: moved back")
+            << QRect(1500, 900, 1280, 800) << QRect(0, 0, 1920, 1040) << QRect(640, 240, 1280, 800);
+        QTest::newRow("a second screen to the right")
+            << QRect(1700, -20, 1280, 800) << QRect(1920, 0, 1366, 728) << QRect(1920, 0, 1280, 728);
+        QTest::newRow("no screen: as wanted") << QRect(-128, -50, 1280, 800) << QRect() << QRect(-128, -50, 1280, 800);
+    }
+    void theWindowFitsTheScreenItOpensOn()
+    {
+        QFETCH(QRect, wanted);
+        QFETCH(QRect, available);
+        QFETCH(QRect, fitted);
+        QCOMPARE(windowfit::fitted(wanted, available), fitted);
+        if (!available.isEmpty()) {
+            QVERIFY(available.contains(windowfit::fitted(wanted, available)));
+            QCOMPARE(windowfit::leastFitting(QSize(1024, 700), available), QSize(1024, 700).boundedTo(available.size()));
+        }
     }
 
     void aStoreThatCannotOpenShowsWhy()
@@ -480,12 +536,9 @@ private Q_SLOTS:
     void theStartScreensWorkFromTheKeyboard()
     {
         StoreFixture f;
-        const auto window = startApplication(*f.db);
+        const auto window = shownActive(*f.db, QSize(1024, 700));
+        QVERIFY(window->isActiveWindow());
         Router *router = window->router();
-        window->resize(1024, 700);
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
         QWidget *choice = router->currentScreen();
         auto *business = choice->findChild<ModeCard *>(QStringLiteral("businessModeCard"));
@@ -509,6 +562,34 @@ private Q_SLOTS:
         QTRY_COMPARE(router->location(), QStringLiteral("/login"));
     }
 
+    // The mode choice opens with no card holding the keys unseen: the
+    // first Tab reaches the first card with its ring, Backtab the last.
+    void theFirstTabReachesTheFirstCard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("card");
+        QTest::newRow("tab") << int(Qt::Key_Tab) << "businessModeCard";
+        QTest::newRow("backtab") << int(Qt::Key_Backtab) << "connectModeCard";
+    }
+    void theFirstTabReachesTheFirstCard()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, card);
+        StoreFixture f;
+        const auto window = shownActive(*f.db, QSize(1280, 800));
+        QVERIFY(window->isActiveWindow());
+        Router *router = window->router();
+        QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
+        QWidget *choice = router->currentScreen();
+        QTRY_VERIFY(QApplication::focusWidget() == choice || choice->isAncestorOf(QApplication::focusWidget()));
+        for (ModeCard *each : choice->findChildren<ModeCard *>())
+            QVERIFY2(!each->hasFocus(), qPrintable(each->objectName() + QStringLiteral(" holds the keys unseen")));
+        press(window.get(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), choice->findChild<ModeCard *>(card));
+        QVERIFY(QApplication::focusWidget()->property("keyboardFocus").toBool());
+        lookAtFocus(window.get(), QStringLiteral("mode-choice-first-") + QString::fromLatin1(QTest::currentDataTag()));
+    }
+
     // Whether the business mode is chosen by a click or from the keyboard,
     // the landing's "Sign In" has the keyboard at once: Enter signs in.
     void theLandingTakesTheKeyboardAfterTheChoice_data()
@@ -521,12 +602,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, byKeyboard);
         StoreFixture f;
-        const auto window = startApplication(*f.db);
+        const auto window = shownActive(*f.db, QSize(1280, 800));
+        QVERIFY(window->isActiveWindow());
         Router *router = window->router();
-        window->resize(1280, 800);
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
         auto *business = router->currentScreen()->findChild<ModeCard *>(QStringLiteral("businessModeCard"));
         if (byKeyboard) {
