@@ -562,9 +562,12 @@ public:
     void setItemQty(const QString &itemId, int qty, const std::optional<double> &costPrice = std::nullopt,
                     const std::optional<QString> &batchNo = std::nullopt,
                     const std::optional<DateTime> &batchDate = std::nullopt);
-    // Rewrites the batch; a changed quantity is audited.
-    void updateBatch(const InventoryBatch &batch, const QString &actorId, const QString &actorName,
-                     const QString &bizId, const QString &itemName);
+    // Rewrites the fields of the batch that the form changed from `opened`
+    // (all of them without one) over the batch as stored now, so a sale or
+    // a pull that moved its quantity meanwhile stays when only the expiry
+    // was changed; a changed quantity is audited.
+    void updateBatch(const std::optional<InventoryBatch> &opened, const InventoryBatch &batch, const QString &actorId,
+                     const QString &actorName, const QString &bizId, const QString &itemName);
     // Empties the batch (the row stays). Audited when actor, name and
     // business are all given.
     void deleteBatch(const QString &batchId, const QString &itemId,

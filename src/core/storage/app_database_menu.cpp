@@ -201,8 +201,8 @@ void AppDatabase::upsertDishRecipe(const DishRecipe &recipe)
 namespace menustore {
 
 void saveMenuItem(AppDatabase &db, const std::optional<InventoryItem> &opened, const InventoryItem &item,
-                  const std::optional<DishRecipe> &recipe, const std::optional<StockFigure> &stock,
-                  const std::optional<Cooking> &cook)
+                  const std::optional<DishRecipe> &openedRecipe, const std::optional<DishRecipe> &recipe,
+                  const std::optional<StockFigure> &stock, const std::optional<Cooking> &cook)
 {
     Transaction tx(db);
     // The form writes the fields it changed over the stored item: the
@@ -216,8 +216,12 @@ void saveMenuItem(AppDatabase &db, const std::optional<InventoryItem> &opened, c
                                    "wholesale_price", "updated_at"});
     kept.qty = stored ? db.availableQtyAtLocation(item.id, std::nullopt) : 0;
     db.upsertInventoryItem(kept);
-    if (recipe)
-        db.upsertDishRecipe(*recipe);
+    if (recipe) {
+        std::optional<DishRecipe> storedRecipe = db.getDishRecipeForItem(recipe->finishedItemId);
+        if (storedRecipe && storedRecipe->id != recipe->id)
+            storedRecipe.reset();
+        db.upsertDishRecipe(formSave(storedRecipe, openedRecipe, *recipe, {"finished_item_name", "lines", "updated_at"}));
+    }
     if (stock)
         db.setItemQty(item.id, stock->qty, stock->costPrice, stock->batchNo, stock->batchDate);
     if (cook && cook->portions > 0)

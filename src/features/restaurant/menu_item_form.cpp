@@ -725,6 +725,10 @@ void MenuItemForm::save()
                                                   [&lineItem](const InventoryItem &x) { return x.id == lineItem.id; });
                 materials.append({current != items.cend() ? *current : lineItem, line.qty * portions});
             }
+            // Lines left as they opened keep the recipe's own (an
+            // ingredient renamed since is no change of the recipe).
+            if (m_existingRecipe && menurules::sameLines(recipe.lines, m_existingRecipe->lines))
+                recipe.lines = m_existingRecipe->lines;
             std::optional<menustore::Cooking> cook;
             if (portions > 0) {
                 const std::optional<AppUser> &user = m_data.currentUserProvider();
@@ -739,7 +743,7 @@ void MenuItemForm::save()
                 cook = c;
             }
             try {
-                menustore::saveMenuItem(store, openedItem, item, recipe, std::nullopt, cook);
+                menustore::saveMenuItem(store, openedItem, item, m_existingRecipe, recipe, std::nullopt, cook);
             } catch (const InsufficientMaterialException &shortage) {
                 throw AppError(menurules::shortageText(shortage.materialName(), shortage.needed(),
                                                        shortage.available()));
@@ -761,7 +765,7 @@ void MenuItemForm::save()
                 f.batchDate = m_batchDate;
                 figure = f;
             }
-            menustore::saveMenuItem(store, openedItem, item, std::nullopt, figure, std::nullopt);
+            menustore::saveMenuItem(store, openedItem, item, std::nullopt, std::nullopt, figure, std::nullopt);
         } else {
             const std::optional<Service> edited = m_existing ? m_existing->service : std::nullopt;
             Service service;

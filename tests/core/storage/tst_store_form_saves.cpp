@@ -361,9 +361,63 @@ private Q_SLOTS:
             .meanwhile = [](InventoryItem &i) { i.name = QStringLiteral("Coke"); i.lowAlert = 12; },
             .edit = [](InventoryItem &i) { i.sellingPrice = 400; i.updatedAt = kSaved; },
             .save = [](AppDatabase &db, const InventoryItem &o, const InventoryItem &e) {
-                menustore::saveMenuItem(db, o, e, std::nullopt, std::nullopt, std::nullopt);
+                menustore::saveMenuItem(db, o, e, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
             },
             .payload = inventoryItemPushPayload,
+        }));
+        QTest::newRow("batch: expiry set, quantity sold meanwhile") << staleForm(FormKind<InventoryBatch>{
+            .table = QStringLiteral("inventory_batches"),
+            .record = [](const QString &) {
+                InventoryBatch b;
+                b.id = QStringLiteral("batch-1");
+                b.itemId = QStringLiteral("item-coke");
+                b.qty = 24;
+                b.costPrice = 220;
+                b.createdAt = kCreated;
+                b.updatedAt = kCreated;
+                return b;
+            },
+            .store = [](AppDatabase &db, const InventoryBatch &b) {
+                db.upsertInventoryItem(anItem(QString()));
+                db.addBatch(b);
+            },
+            .read = [](AppDatabase &db, const InventoryBatch &b) { return db.getBatchesForItem(b.itemId).value(0); },
+            .meanwhile = [](InventoryBatch &b) { b.qty = 17; },
+            .edit = [](InventoryBatch &b) { b.expiryDate = DateTime::fromLocal(2026, 1, 31); b.updatedAt = kSaved; },
+            .save = [](AppDatabase &db, const InventoryBatch &o, const InventoryBatch &e) {
+                db.updateBatch(o, e, QStringLiteral("u-1"), QStringLiteral("Ada"), QStringLiteral("biz-1"),
+                               QStringLiteral("Coke"));
+            },
+            .payload = batchUpdatePayload,
+            .carries = [](const FakeService::Request &r, const InventoryBatch &b) { return r.path.contains(b.id); },
+        });
+        QTest::newRow("dish recipe: dish renamed, ingredient added meanwhile") << staleForm(withId(FormKind<DishRecipe>{
+            .table = QStringLiteral("dish_recipes"),
+            .record = [](const QString &bizId) {
+                DishRecipe r;
+                r.id = QStringLiteral("recipe-1");
+                r.bizId = bizId;
+                r.finishedItemId = QStringLiteral("item-coke");
+                r.finishedItemName = QStringLiteral("Coca-Cola 50cl");
+                r.lines = {DishRecipeLine{.itemId = QStringLiteral("syrup"), .name = QStringLiteral("Syrup"), .qty = 1}};
+                r.createdAt = kCreated;
+                r.updatedAt = kCreated;
+                return r;
+            },
+            .store = [](AppDatabase &db, const DishRecipe &r) {
+                db.upsertInventoryItem(anItem(r.bizId));
+                db.upsertDishRecipe(r);
+            },
+            .read = [](AppDatabase &db, const DishRecipe &r) { return *db.getDishRecipeForItem(r.finishedItemId); },
+            .meanwhile = [](DishRecipe &r) {
+                r.lines << DishRecipeLine{.itemId = QStringLiteral("ice"), .name = QStringLiteral("Ice"), .qty = 2};
+            },
+            .edit = [](DishRecipe &r) { r.finishedItemName = QStringLiteral("Coke"); r.updatedAt = kSaved; },
+            .save = [](AppDatabase &db, const DishRecipe &o, const DishRecipe &e) {
+                const InventoryItem item = *db.getInventoryItemById(e.finishedItemId);
+                menustore::saveMenuItem(db, item, item, o, e, std::nullopt, std::nullopt);
+            },
+            .payload = dishRecipePushPayload,
         }));
         QTest::newRow("position: renamed, permission granted meanwhile") << staleForm(withId(FormKind<Position>{
             .table = QStringLiteral("positions"),

@@ -103,7 +103,7 @@ private slots:
         // Elsewhere, the whole stock shrinks to 3 before the loss is recorded.
         s.f.db->deleteBatch(QStringLiteral("b-b"), kRice);
         InventoryBatch left = stockrows::batch(QStringLiteral("b-a"), kRice, 3, kA, "2026-01-10T00:00:00.000", 100);
-        s.f.db->updateBatch(left, s.f.ownerId, QStringLiteral("Ada"), s.f.bizId, QStringLiteral("Rice 50kg"));
+        s.f.db->updateBatch(std::nullopt, left, s.f.ownerId, QStringLiteral("Ada"), s.f.bizId, QStringLiteral("Rice 50kg"));
         QVERIFY(clickNamed(sheet, QStringLiteral("detailRecordLoss")));
         auto *dialog = waitFor<LossDialog>(s.window);
         QVERIFY(dialog);
