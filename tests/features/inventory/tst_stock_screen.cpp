@@ -568,11 +568,12 @@ private slots:
         QVERIFY(edit->activeSwitch()->isChecked()); // as the form opened
         edit->priceField()->setText(QStringLiteral("3200"));
         click(edit->saveButton());
-        QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"Goat Pepper Soup\" updated!"));
+        QTRY_VERIFY(!toastOn(&screen).isEmpty());
         const Service saved = s.f.db->getServices(s.f.bizId).value(0);
         QCOMPARE(saved.price, 3200.0);
         QCOMPARE(saved.name, meanwhile.name);
         QVERIFY(!saved.active);
+        QCOMPARE(toastOn(&screen), QStringLiteral("\"Goat Pepper Soup\" updated!"));
         delete edit;
     }
 
