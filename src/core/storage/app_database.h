@@ -271,9 +271,12 @@ public:
 
     QList<Position> getPositions(const QString &bizId);
     // Saves the position and rewrites the permission copy of every account
-    // that holds it; the service gets a create (new) or an update. Audited
-    // as the actor's.
-    void upsertPosition(const Position &position, bool isNew, const QString &actorId, const QString &actorName);
+    // that holds it; the service gets a create (new: no `opened` copy) or
+    // an update. An edit writes the fields (name, permissions) the form
+    // changed from `opened` over the position as stored now. Audited as the
+    // actor's.
+    void upsertPosition(const std::optional<Position> &opened, const Position &position, const QString &actorId,
+                        const QString &actorName);
     // Holders fall back to their role's default set; the position is gone
     // locally even when the service call fails. Audited when it was here.
     void deletePosition(const QString &id, const QString &actorId, const QString &actorName);
@@ -283,11 +286,12 @@ public:
     QList<Location> getAllLocations(const QString &bizId);
     std::optional<Location> getLocationById(const QString &id);
     void upsertLocation(const Location &location);
-    // What the location form saves: its fields (name, address, phone, type,
-    // active) over the location as stored now, whose default mark and
-    // creation stay (a default location stays active). A location not
-    // stored here is stored as given. Returns what was stored.
-    Location saveLocationDetails(const Location &edited);
+    // What the location form saves: those of its fields (name, address,
+    // phone, type, active) that it changed from `opened` (all of them
+    // without one) over the location as stored now, whose other fields,
+    // default mark and creation stay (a default location stays active). A
+    // location not stored here is stored as given. Returns what was stored.
+    Location saveLocationDetails(const std::optional<Location> &opened, const Location &edited);
 
     // --- inventory (app_database_inventory.cpp) ---
 
@@ -307,6 +311,14 @@ public:
     // prices or low-stock alert is audited. Pushes the item in the background.
     void upsertInventoryItem(const InventoryItem &item, const std::optional<QString> &actorId = std::nullopt,
                              const std::optional<QString> &actorName = std::nullopt);
+    // What the edit item form saves: those of its fields (name, category,
+    // brand, type, size, colour, barcode, description, pieces per carton,
+    // unit, prices, low-stock alert) that it changed from `opened` over the
+    // item as stored now, whose stock and other fields stay; then as
+    // upsertInventoryItem (audited with the actor). An item not stored here
+    // is stored as given. Returns what was stored.
+    InventoryItem saveItemDetails(const InventoryItem &opened, const InventoryItem &edited,
+                                  const std::optional<QString> &actorId, const std::optional<QString> &actorName);
     // Hides the item from the lists (never deleted) and audits it; an
     // unknown id does nothing.
     void archiveInventoryItem(const QString &id, const QString &actorId, const QString &actorName);
@@ -352,12 +364,15 @@ public:
     // Returns after the insert; `onSynced`, when given, later hears whether
     // the background push reached the service and the row was marked synced.
     void addExpense(const ExpenseRecord &record, std::function<void(bool)> onSynced = {});
-    // Rewrites description, category, amount and date and leaves the row
-    // for the retry queue; nothing is sent at once. An expense that another
-    // record booked (ExpenseRecord::bookedBySystem of its stored category)
-    // no longer matches that record once edited: the edit is audited
-    // ("expense_edit") with the actor. An unknown id changes nothing.
-    void updateExpense(const ExpenseRecord &record, const QString &actorId = {}, const QString &actorName = {});
+    // Rewrites those of description, category, amount and date that the
+    // form changed from `opened` (all four without one) over the stored row
+    // and leaves it for the retry queue; nothing is sent at once. An expense
+    // that another record booked (ExpenseRecord::bookedBySystem of its
+    // stored category) no longer matches that record once edited: the edit
+    // is audited ("expense_edit") with the actor. An unknown id changes
+    // nothing.
+    void updateExpense(const std::optional<ExpenseRecord> &opened, const ExpenseRecord &record,
+                       const QString &actorId = {}, const QString &actorName = {});
     void voidExpense(const QString &id, const QString &actorId, const QString &actorName);
     // Expense heads stay on this computer.
     QList<ExpenseHead> getExpenseHeads(const QString &bizId);
@@ -366,10 +381,12 @@ public:
     QList<Supplier> getSuppliers(const QString &bizId);
     // Replaces the whole row (pending again) and pushes it in the background.
     void upsertSupplier(const Supplier &supplier);
-    // What the supplier form saves: its fields over the stored supplier,
-    // whose last order stays as stored (a delivery recorded meanwhile
-    // stays). A new supplier is stored as given. Returns what was stored.
-    Supplier saveSupplierDetails(const Supplier &edited);
+    // What the supplier form saves: those of its fields it changed from
+    // `opened` (all of them without one) over the stored supplier, whose
+    // other fields and last order stay as stored (a delivery recorded
+    // meanwhile stays). A new supplier is stored as given. Returns what was
+    // stored.
+    Supplier saveSupplierDetails(const std::optional<Supplier> &opened, const Supplier &edited);
     // A delivery from the supplier: the stored supplier's last order becomes
     // `when`, and it is pushed. Nothing for a supplier not stored here.
     void markSupplierOrdered(const QString &supplierId, const DateTime &when);
@@ -381,12 +398,13 @@ public:
     // Writes the whole row from the record (balance and debt start included,
     // pending again) and pushes the customer's own fields in the background.
     void upsertCustomer(const Customer &customer);
-    // The customer form's save: the customer's own fields (name, phone,
-    // e-mail, note, type, consent, updated_at) over the stored row, whose
-    // balance and debt start stay as credits and payments left them; a
-    // customer not stored yet is written whole. Returns the row as stored
-    // and pushes it in the background.
-    Customer saveCustomerDetails(const Customer &customer);
+    // The customer form's save: those of the customer's own fields (name,
+    // phone, e-mail, note, type, consent, updated_at) that the form changed
+    // from `opened` (all of them without one) over the stored row, whose
+    // other fields, balance and debt start stay as stored; a customer not
+    // stored yet is written whole. Returns the row as stored and pushes it
+    // in the background.
+    Customer saveCustomerDetails(const std::optional<Customer> &opened, const Customer &customer);
     // Removes the customer only; its credits, invoices and payments stay.
     // Nothing is sent. A customer who still owes is refused (AppError
     // naming what is owed).
@@ -432,10 +450,11 @@ public:
     // Replaces the business's settings and tells the service in the
     // background, through the outbox.
     void savePOSSettings(const POSSettings &settings);
-    // What the settings screen saves: its rates and accounts over the stored
-    // settings, whose float (moved by every transaction and day) stays as
-    // stored. Returns what was stored.
-    POSSettings savePOSSettingsDetails(const POSSettings &edited);
+    // What the settings screen saves: those of its rates and accounts it
+    // changed from `opened` (all of them without one) over the stored
+    // settings, whose other values and float (moved by every transaction
+    // and day) stay as stored. Returns what was stored.
+    POSSettings savePOSSettingsDetails(const std::optional<POSSettings> &opened, const POSSettings &edited);
     // Newest first, voided ones included.
     QList<POSTransaction> getPOSTransactions(const QString &bizId);
     // The same, created from `from` to `to` (both included), with no limit:
@@ -543,9 +562,12 @@ public:
     void setItemQty(const QString &itemId, int qty, const std::optional<double> &costPrice = std::nullopt,
                     const std::optional<QString> &batchNo = std::nullopt,
                     const std::optional<DateTime> &batchDate = std::nullopt);
-    // Rewrites the batch; a changed quantity is audited.
-    void updateBatch(const InventoryBatch &batch, const QString &actorId, const QString &actorName,
-                     const QString &bizId, const QString &itemName);
+    // Rewrites the fields of the batch that the form changed from `opened`
+    // (all of them without one) over the batch as stored now, so a sale or
+    // a pull that moved its quantity meanwhile stays when only the expiry
+    // was changed; a changed quantity is audited.
+    void updateBatch(const std::optional<InventoryBatch> &opened, const InventoryBatch &batch, const QString &actorId,
+                     const QString &actorName, const QString &bizId, const QString &itemName);
     // Empties the batch (the row stays). Audited when actor, name and
     // business are all given.
     void deleteBatch(const QString &batchId, const QString &itemId,
@@ -688,10 +710,11 @@ public:
     // Active and inactive, by name ignoring case.
     QList<Combo> getCombos(const QString &bizId);
     void upsertCombo(const Combo &combo);
-    // What the combo form saves: its fields (name, price, active,
-    // components) over the combo as stored now, whose creation stays. A
+    // What the combo form saves: those of its fields (name, price, active,
+    // components) that it changed from `opened` (all of them without one)
+    // over the combo as stored now, whose other fields and creation stay. A
     // combo not stored here is stored as given. Returns what was stored.
-    Combo saveComboDetails(const Combo &edited);
+    Combo saveComboDetails(const std::optional<Combo> &opened, const Combo &edited);
     void deleteCombo(const QString &id);
     // How many of the combo the stock at the location (everywhere when
     // absent) allows; 0 for a combo without components.
@@ -895,11 +918,12 @@ public:
         service, // name, emoji, category, price and the active switch
         potDish, // name, category (the unit) and price
     };
-    // What a form saves: the fields it shows over the service as stored now,
-    // so a cost, a colour, or a removal written meanwhile (here or by a pull)
-    // stays. A service not stored here is stored as given. Returns what was
-    // stored.
-    Service saveServiceDetails(const Service &edited, ServiceForm form);
+    // What a form saves: those of the fields it shows that it changed from
+    // `opened` (all of them without one) over the service as stored now, so
+    // a cost, a colour, a price or a removal written meanwhile (here or by a
+    // pull) and left alone in the form stays. A service not stored here is
+    // stored as given. Returns what was stored.
+    Service saveServiceDetails(const std::optional<Service> &opened, const Service &edited, ServiceForm form);
 
     // --- returns and refunds (app_database_returns.cpp) ---
 
@@ -977,12 +1001,13 @@ public:
     QList<Employee> getEmployees(const QString &bizId);
     // Replaces the whole row (pending again) and pushes it.
     void upsertEmployee(const Employee &employee);
-    // What the employee form saves: its fields over the stored employee,
-    // whose login link (once it has one) and last paid time stay as stored,
-    // so a form opened before a login was granted or a payslip confirmed
-    // puts neither back. A new employee is stored as given. Returns what
-    // was stored.
-    Employee saveEmployeeDetails(const Employee &edited);
+    // What the employee form saves: those of its fields it changed from
+    // `opened` (all of them without one) over the stored employee, whose
+    // other fields, login link (once it has one) and last paid time stay as
+    // stored, so a form opened before a login was granted or a payslip
+    // confirmed puts neither back. A new employee is stored as given.
+    // Returns what was stored.
+    Employee saveEmployeeDetails(const std::optional<Employee> &opened, const Employee &edited);
     // Newest first.
     QList<Payslip> getPayslips(const QString &bizId);
     // Works out the pay from the employee's last paid time (or joining date)
@@ -1010,11 +1035,12 @@ public:
     QList<Student> getStudents(const QString &bizId);
     // Replaces the whole row (pending again) and pushes it.
     void upsertStudent(const Student &student);
-    // What the student form saves: its fields over the stored student, whose
-    // payments and attendance stay as stored, so a fee or a day present
-    // recorded (or pulled) while the form was open stays. A new student is
-    // stored as given. Returns what was stored.
-    Student saveStudentDetails(const Student &edited);
+    // What the student form saves: those of its fields it changed from
+    // `opened` (all of them without one) over the stored student, whose
+    // other fields, payments and attendance stay as stored, so a fee or a
+    // day present recorded (or pulled) while the form was open stays. A new
+    // student is stored as given. Returns what was stored.
+    Student saveStudentDetails(const std::optional<Student> &opened, const Student &edited);
     // The stored student marked present on `when`'s day. False (nothing
     // written) when they already are; an unknown student is refused with
     // AppError.

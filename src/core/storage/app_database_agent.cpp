@@ -3,6 +3,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
+#include "shared/models/field_patch.h"
 #include "shared/models/finance.h"
 #include "shared/models/pos_transaction.h"
 #include "core/storage/background.h"
@@ -56,11 +57,13 @@ void AppDatabase::savePOSSettings(const POSSettings &settings)
     tx.commit();
 }
 
-POSSettings AppDatabase::savePOSSettingsDetails(const POSSettings &edited)
+POSSettings AppDatabase::savePOSSettingsDetails(const std::optional<POSSettings> &opened, const POSSettings &edited)
 {
     Transaction tx(*this);
-    POSSettings settings = edited;
-    settings.currentFloat = getPOSSettings(edited.bizId).currentFloat;
+    // The float is moved by every transaction and day, never by the form.
+    const POSSettings settings =
+        formSave(std::optional<POSSettings>(getPOSSettings(edited.bizId)), opened, edited,
+                 {"commission_rate", "flat_withdrawal", "flat_airtime", "flat_bills", "flat_atm", "accounts"});
     savePOSSettings(settings);
     tx.commit();
     return settings;

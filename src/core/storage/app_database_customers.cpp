@@ -7,6 +7,7 @@
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
 #include "shared/models/customer.h"
+#include "shared/models/field_patch.h"
 #include "shared/models/finance.h"
 #include "core/storage/background.h"
 #include "shared/utils/app_error.h"
@@ -69,7 +70,7 @@ void AppDatabase::upsertCustomer(const Customer &customer)
     tx.commit();
 }
 
-Customer AppDatabase::saveCustomerDetails(const Customer &customer)
+Customer AppDatabase::saveCustomerDetails(const std::optional<Customer> &opened, const Customer &customer)
 {
     Transaction tx(*this);
     const auto row = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"), {customer.id});
@@ -80,14 +81,9 @@ Customer AppDatabase::saveCustomerDetails(const Customer &customer)
     }
     // The balance and the debt's start belong to credits and payments: what
     // they wrote while the form was open stays.
-    Customer stored = Customer::fromJson(*row);
-    stored.name = customer.name;
-    stored.phone = customer.phone;
-    stored.email = customer.email;
-    stored.note = customer.note;
-    stored.customerType = customer.customerType;
-    stored.marketingConsent = customer.marketingConsent;
-    stored.updatedAt = customer.updatedAt;
+    const Customer stored = formSave(std::optional<Customer>(Customer::fromJson(*row)), opened, customer,
+                                     {"name", "phone", "email", "note", "customer_type", "marketing_consent",
+                                      "updated_at"});
     exec(QStringLiteral("UPDATE customers SET name = ?, phone = ?, email = ?, note = ?, customer_type = ?, "
                         "marketing_consent = ?, updated_at = ?, synced = 0 WHERE id = ?"),
          {stored.name, optionalText(stored.phone), optionalText(stored.email), optionalText(stored.note),

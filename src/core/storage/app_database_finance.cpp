@@ -4,6 +4,7 @@
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
+#include "shared/models/field_patch.h"
 #include "shared/models/finance.h"
 #include "core/storage/background.h"
 #include "core/storage/expense_booking.h"
@@ -261,13 +262,16 @@ void AppDatabase::addExpense(const ExpenseRecord &record, std::function<void(boo
                      {.onOutcome = std::move(onSynced)});
 }
 
-void AppDatabase::updateExpense(const ExpenseRecord &record, const QString &actorId, const QString &actorName)
+void AppDatabase::updateExpense(const std::optional<ExpenseRecord> &opened, const ExpenseRecord &edited,
+                                const QString &actorId, const QString &actorName)
 {
     Transaction tx(*this);
     const auto stored = StoreSql(*this).selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = ? LIMIT 1"),
-                                                  {record.id});
+                                                  {edited.id});
     if (!stored)
         return;
+    const ExpenseRecord record = formSave(std::optional<ExpenseRecord>(ExpenseRecord::fromJson(*stored)), opened,
+                                          edited, {"description", "category", "amount", "date"});
     exec(QStringLiteral("UPDATE expenses SET description = ?, category = ?, amount = ?, date = ?, synced = 0 "
                         "WHERE id = ?"),
          {record.description, record.category, record.amount, record.date.toIso(), record.id});
@@ -322,17 +326,13 @@ void AppDatabase::upsertSupplier(const Supplier &supplier)
     background::push(*this, kSuppliers, supplier.id, supplierPushPayload(supplier), &ApiClient::pushSupplier);
 }
 
-Supplier AppDatabase::saveSupplierDetails(const Supplier &edited)
+Supplier AppDatabase::saveSupplierDetails(const std::optional<Supplier> &opened, const Supplier &edited)
 {
     Transaction tx(*this);
-    Supplier supplier = edited;
     const std::optional<Supplier> stored =
         sql::firstRecord<Supplier>(query(QStringLiteral("SELECT * FROM suppliers WHERE id = ? LIMIT 1"), {edited.id}));
-    if (stored) {
-        // The last order belongs to the deliveries.
-        supplier.lastOrder = stored->lastOrder;
-        supplier.createdAt = stored->createdAt;
-    }
+    // The last order belongs to the deliveries.
+    const Supplier supplier = formSave(stored, opened, edited, {"name", "contact", "phone", "items", "note"});
     upsertSupplier(supplier);
     tx.commit();
     return supplier;

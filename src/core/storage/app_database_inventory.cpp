@@ -4,6 +4,7 @@
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/store_sql.h"
+#include "shared/models/field_patch.h"
 #include "shared/models/inventory_item.h"
 #include "core/storage/background.h"
 #include "shared/utils/helpers.h"
@@ -115,6 +116,20 @@ void AppDatabase::upsertInventoryItem(const InventoryItem &item, const std::opti
     background::pushRecord(*this, kInventory, item.id, [item] { return inventoryItemPushPayload(item); },
                            &ApiClient::pushInventoryItem);
     tx.commit();
+}
+
+InventoryItem AppDatabase::saveItemDetails(const InventoryItem &opened, const InventoryItem &edited,
+                                           const std::optional<QString> &actorId,
+                                           const std::optional<QString> &actorName)
+{
+    Transaction tx(*this);
+    const InventoryItem item =
+        formSave(getInventoryItemById(edited.id), std::optional<InventoryItem>(opened), edited,
+                 {"name", "category", "brand", "type", "size", "color", "barcode", "description", "pieces_per_carton",
+                  "unit", "cost_price", "selling_price", "wholesale_price", "low_alert", "updated_at"});
+    upsertInventoryItem(item, actorId, actorName);
+    tx.commit();
+    return item;
 }
 
 void AppDatabase::archiveInventoryItem(const QString &id, const QString &actorId, const QString &actorName)

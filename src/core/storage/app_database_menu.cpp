@@ -6,6 +6,7 @@
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
+#include "shared/models/field_patch.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
@@ -122,14 +123,12 @@ void AppDatabase::upsertCombo(const Combo &combo)
     pushCombo(*this, combo);
 }
 
-Combo AppDatabase::saveComboDetails(const Combo &edited)
+Combo AppDatabase::saveComboDetails(const std::optional<Combo> &opened, const Combo &edited)
 {
     Transaction tx(*this);
-    Combo combo = edited;
     const std::optional<Combo> stored = sql::firstRecord<Combo>(
         query(QStringLiteral("SELECT * FROM combos WHERE id = ? LIMIT 1"), {edited.id}), {"components"});
-    if (stored)
-        combo.createdAt = stored->createdAt;
+    const Combo combo = formSave(stored, opened, edited, {"name", "price", "active", "components"});
     upsertCombo(combo);
     tx.commit();
     return combo;
@@ -201,33 +200,28 @@ void AppDatabase::upsertDishRecipe(const DishRecipe &recipe)
 
 namespace menustore {
 
-void saveMenuItem(AppDatabase &db, const InventoryItem &item, const std::optional<DishRecipe> &recipe,
+void saveMenuItem(AppDatabase &db, const std::optional<InventoryItem> &opened, const InventoryItem &item,
+                  const std::optional<DishRecipe> &openedRecipe, const std::optional<DishRecipe> &recipe,
                   const std::optional<StockFigure> &stock, const std::optional<Cooking> &cook)
 {
     Transaction tx(db);
-    // The form writes its own fields over the stored item: the stored
-    // quantity stays what the item's batches hold, so a save that leaves the
-    // stock alone never shows the dish as sold out, and the cost (which the
-    // batches set) and the rest stay as they are now, whatever the copy the
-    // form opened with held.
-    InventoryItem kept = item;
-    if (std::optional<InventoryItem> stored = db.getInventoryItemById(item.id)) {
-        kept = std::move(*stored);
-        kept.bizId = item.bizId;
-        kept.name = item.name;
-        kept.category = item.category;
-        kept.piecesPerCarton = item.piecesPerCarton;
-        kept.unit = item.unit;
-        kept.sellingPrice = item.sellingPrice;
-        kept.wholesalePrice = item.wholesalePrice;
-        kept.updatedAt = item.updatedAt;
-        kept.qty = db.availableQtyAtLocation(item.id, std::nullopt);
-    } else {
-        kept.qty = 0;
-    }
+    // The form writes the fields it changed over the stored item: the
+    // stored quantity stays what the item's batches hold, so a save that
+    // leaves the stock alone never shows the dish as sold out, and the cost
+    // (which the batches set), a price changed on another computer and the
+    // rest stay as they are now, whatever the copy the form opened with held.
+    const std::optional<InventoryItem> stored = db.getInventoryItemById(item.id);
+    InventoryItem kept = formSave(stored, opened, item,
+                                  {"name", "category", "pieces_per_carton", "unit", "selling_price",
+                                   "wholesale_price", "updated_at"});
+    kept.qty = stored ? db.availableQtyAtLocation(item.id, std::nullopt) : 0;
     db.upsertInventoryItem(kept);
-    if (recipe)
-        db.upsertDishRecipe(*recipe);
+    if (recipe) {
+        std::optional<DishRecipe> storedRecipe = db.getDishRecipeForItem(recipe->finishedItemId);
+        if (storedRecipe && storedRecipe->id != recipe->id)
+            storedRecipe.reset();
+        db.upsertDishRecipe(formSave(storedRecipe, openedRecipe, *recipe, {"finished_item_name", "lines", "updated_at"}));
+    }
     if (stock)
         db.setItemQty(item.id, stock->qty, stock->costPrice, stock->batchNo, stock->batchDate);
     if (cook && cook->portions > 0)

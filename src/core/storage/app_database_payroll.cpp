@@ -9,6 +9,7 @@
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
 #include "shared/models/employee.h"
+#include "shared/models/field_patch.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
@@ -97,15 +98,19 @@ void AppDatabase::upsertEmployee(const Employee &employee)
     tx.commit();
 }
 
-Employee AppDatabase::saveEmployeeDetails(const Employee &edited)
+Employee AppDatabase::saveEmployeeDetails(const std::optional<Employee> &opened, const Employee &edited)
 {
     Transaction tx(*this);
-    Employee employee = edited;
-    if (const std::optional<Employee> stored = findPayee(*this, edited.id)) {
-        if (stored->linkedUserId)
-            employee.linkedUserId = stored->linkedUserId;
-        employee.lastPaidAt = stored->lastPaidAt;
-    }
+    // The last paid time belongs to the payslips, and a login link once
+    // made stays.
+    const std::optional<Employee> stored = findPayee(*this, edited.id);
+    Employee employee = formSave(stored, opened, edited,
+                                 {"name", "phone", "position", "is_active", "date_joined", "linked_user_id",
+                                  "pay_frequency", "basic_salary", "allowances", "deductions", "commission_percent",
+                                  "tax_enabled", "tax_percent", "updated_at", "address", "emergency_contact_name",
+                                  "emergency_contact_phone", "id_number", "employment_type", "photo_url"});
+    if (stored && stored->linkedUserId)
+        employee.linkedUserId = stored->linkedUserId;
     upsertEmployee(employee);
     tx.commit();
     return employee;
@@ -243,20 +248,13 @@ void AppDatabase::upsertStudent(const Student &student)
     tx.commit();
 }
 
-Student AppDatabase::saveStudentDetails(const Student &edited)
+Student AppDatabase::saveStudentDetails(const std::optional<Student> &opened, const Student &edited)
 {
     Transaction tx(*this);
-    const std::optional<Student> stored = findStudent(*this, edited.id);
-    if (!stored) {
-        upsertStudent(edited);
-        tx.commit();
-        return edited;
-    }
     // Payments and attendance belong to the fee and attendance roads.
-    Student student = edited;
-    student.payments = stored->payments;
-    student.attendanceDates = stored->attendanceDates;
-    student.createdAt = stored->createdAt;
+    const Student student = formSave(findStudent(*this, edited.id), opened, edited,
+                                     {"name", "phone", "program", "status", "total_fee", "note", "start_date",
+                                      "updated_at"});
     upsertStudent(student);
     tx.commit();
     return student;

@@ -10,6 +10,7 @@
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
 #include "shared/models/device_unit.h"
+#include "shared/models/field_patch.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
@@ -448,23 +449,16 @@ void AppDatabase::upsertService(const Service &service)
     tx.commit();
 }
 
-Service AppDatabase::saveServiceDetails(const Service &edited, ServiceForm form)
+Service AppDatabase::saveServiceDetails(const std::optional<Service> &opened, const Service &edited,
+                                        ServiceForm form)
 {
     Transaction tx(*this);
-    std::optional<Service> stored =
+    const std::optional<Service> stored =
         sql::firstRecord<Service>(query(QStringLiteral("SELECT * FROM services WHERE id = ? LIMIT 1"), {edited.id}));
-    Service service = edited;
-    if (stored) {
-        service = std::move(*stored);
-        service.bizId = edited.bizId;
-        service.name = edited.name;
-        service.category = edited.category;
-        service.price = edited.price;
-        if (form == ServiceForm::service) {
-            service.emoji = edited.emoji;
-            service.active = edited.active;
-        }
-    }
+    const Service service =
+        form == ServiceForm::service
+            ? formSave(stored, opened, edited, {"name", "emoji", "category", "price", "active"})
+            : formSave(stored, opened, edited, {"name", "category", "price"});
     upsertService(service);
     tx.commit();
     return service;

@@ -3,6 +3,7 @@
 #include "core/storage/sql_query.h"
 #include "shared/models/app_user.h"
 #include "shared/models/employee.h"
+#include "shared/models/field_patch.h"
 #include "shared/models/location.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
@@ -16,6 +17,8 @@
 #include "core/storage/store_sql.h"
 
 #include <QJsonArray>
+
+#include <algorithm>
 
 // Sign-in accounts, the named permission sets given to staff, and the
 // branches and warehouses. Each change is written locally in one
@@ -336,26 +339,30 @@ void AppDatabase::updateUserRole(const QString &id, UserRole role, const QString
 
 // --- positions ---
 
-void AppDatabase::upsertPosition(const Position &position, bool isNew, const QString &actorId,
-                                 const QString &actorName)
+void AppDatabase::upsertPosition(const std::optional<Position> &opened, const Position &position,
+                                 const QString &actorId, const QString &actorName)
 {
     Transaction tx(*this);
+    const bool isNew = !opened;
+    const auto stored = selectOne(QStringLiteral("SELECT * FROM positions WHERE id = ?"), {position.id});
+    Position saved = formSave(stored ? std::optional<Position>(Position::fromJson(*stored)) : std::nullopt, opened,
+                              position, {"name", "permissions", "updated_at"});
     // The form holds the keys this version knows; a key it does not know
     // (granted through the service by a newer version) stays as the stored
     // row has it.
-    Position saved = position;
-    if (const auto stored = selectOne(QStringLiteral("SELECT permissions FROM positions WHERE id = ?"), {position.id})) {
+    if (stored) {
         for (const QString &key : decodeStoredPermissionList(stored->value(QStringLiteral("permissions")))) {
             if (!isPermissionKey(key) && !saved.permissions.contains(key))
                 saved.permissions << key;
         }
     }
     insertOrReplace(kPositions, saved.toJson());
-    const int count = int(position.permissions.size());
-    addAuditLog(QStringLiteral("position_save"), actorId, actorName, position.bizId,
+    const int count = int(std::count_if(saved.permissions.cbegin(), saved.permissions.cend(),
+                                        [](const QString &key) { return isPermissionKey(key); }));
+    addAuditLog(QStringLiteral("position_save"), actorId, actorName, saved.bizId,
                 (isNew ? QStringLiteral("Position created with ") : QStringLiteral("Position saved with "))
                     + QString::number(count) + (count == 1 ? QStringLiteral(" permission") : QStringLiteral(" permissions")),
-                kPositionEntity, position.name);
+                kPositionEntity, saved.name);
     // Every holder's copy becomes the position's set, whatever the holder's
     // role; the holders' push state is left alone.
     exec(QStringLiteral("UPDATE users SET permissions = ? WHERE position_id = ?"),
@@ -399,17 +406,15 @@ void AppDatabase::upsertLocation(const Location &location)
     tx.commit();
 }
 
-Location AppDatabase::saveLocationDetails(const Location &edited)
+Location AppDatabase::saveLocationDetails(const std::optional<Location> &opened, const Location &edited)
 {
     Transaction tx(*this);
-    Location location = edited;
-    if (const std::optional<Location> stored = getLocationById(edited.id)) {
-        // Which location is the default is not the form's to say.
-        location.isDefault = stored->isDefault;
-        location.createdAt = stored->createdAt;
-        if (location.isDefault)
-            location.isActive = true;
-    }
+    // Which location is the default is not the form's to say, nor when it
+    // was created.
+    Location location = formSave(getLocationById(edited.id), opened, edited,
+                                 {"name", "address", "phone", "type", "is_active", "updated_at"});
+    if (location.isDefault)
+        location.isActive = true;
     upsertLocation(location);
     tx.commit();
     return location;

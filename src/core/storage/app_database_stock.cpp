@@ -8,6 +8,7 @@
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
+#include "shared/models/field_patch.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
@@ -309,11 +310,16 @@ void AppDatabase::setItemQty(const QString &itemId, int qty, const std::optional
     tx.commit();
 }
 
-void AppDatabase::updateBatch(const InventoryBatch &batch, const QString &actorId, const QString &actorName,
-                              const QString &bizId, const QString &itemName)
+void AppDatabase::updateBatch(const std::optional<InventoryBatch> &opened, const InventoryBatch &edited,
+                              const QString &actorId, const QString &actorName, const QString &bizId,
+                              const QString &itemName)
 {
     Transaction tx(*this);
-    const auto stored = selectOne(QStringLiteral("SELECT qty FROM inventory_batches WHERE id = ? LIMIT 1"), {batch.id});
+    const std::optional<InventoryBatch> stored = sql::firstRecord<InventoryBatch>(
+        query(QStringLiteral("SELECT * FROM inventory_batches WHERE id = ? LIMIT 1"), {edited.id}));
+    const InventoryBatch batch = formSave(stored, opened, edited,
+                                          {"item_id", "location_id", "qty", "expiry_date", "cost_price", "batch_no",
+                                           "created_at", "updated_at"});
     const QJsonObject row = batch.toJson();
     QVariantList values;
     for (const char *column : {"item_id", "location_id", "qty", "expiry_date", "cost_price", "batch_no", "created_at",
@@ -325,7 +331,7 @@ void AppDatabase::updateBatch(const InventoryBatch &batch, const QString &actorI
          values);
     recomputeItemQty(batch.itemId);
     if (stored) {
-        const int oldQty = stored->value(QStringLiteral("qty")).toInt();
+        const int oldQty = stored->qty;
         if (oldQty != batch.qty)
             addAuditLog(QStringLiteral("batch_edit"), actorId, actorName, bizId,
                         QStringLiteral("Batch quantity: %1 → %2").arg(oldQty).arg(batch.qty),

@@ -39,15 +39,18 @@ struct Cooking
     int portions = 0;
 };
 
-// Writes the form's fields of the item (name, category, unit, pieces per
-// carton, prices) over the stored one, whose quantity stays the sum of its
+// Writes those of the form's fields of the item (name, category, unit,
+// pieces per carton, prices) that it changed from `opened` (all of them
+// without one) over the stored one, whose quantity stays the sum of its
 // batches and whose cost and other fields stay as stored (a new item is
 // written as given, with no stock), then
-// its recipe when given, then either its stock as one figure or the portions
+// its recipe when given (the lines and name changed from `openedRecipe`, all
+// of them without one, over the recipe as stored now), then either its stock as one figure or the portions
 // cooked. Without either the item's batches stay as they are. A shortage
 // while cooking raises InsufficientMaterialException and leaves the store
 // as it was.
-void saveMenuItem(AppDatabase &db, const InventoryItem &item, const std::optional<DishRecipe> &recipe,
+void saveMenuItem(AppDatabase &db, const std::optional<InventoryItem> &opened, const InventoryItem &item,
+                  const std::optional<DishRecipe> &openedRecipe, const std::optional<DishRecipe> &recipe,
                   const std::optional<StockFigure> &stock, const std::optional<Cooking> &cook);
 
 } // namespace menustore

@@ -75,7 +75,7 @@ ExpenseRecord ExpenseRecorder::update(const ExpenseRecord &stored, const Expense
     expense.amount = entry.amount;
     expense.voided = false;
     try {
-        m_store.updateExpense(expense, setting.user ? setting.user->id : QString(),
+        m_store.updateExpense(stored, expense, setting.user ? setting.user->id : QString(),
                               setting.user ? setting.user->name : QString());
     } catch (const std::exception &error) {
         qCWarning(lcExpenseRecorder) << "expense not updated:" << error.what();

@@ -87,7 +87,7 @@ private:
             try {
                 if (!business)
                     throw AppError(QStringLiteral("Failed. Try again."));
-                supplier = m_data.store().saveSupplierDetails(supplier);
+                supplier = m_data.store().saveSupplierDetails(m_editing, supplier);
             } catch (const AppError &) {
                 m_save->setText(supplierform::saveLabel(edit, false));
                 throw;

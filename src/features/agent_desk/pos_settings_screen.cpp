@@ -77,6 +77,21 @@ QHBoxLayout *addRow(QLineEdit *field, QToolButton *tick)
 
 } // namespace
 
+namespace {
+
+// What the fee fields show for the stored settings.
+QString rateText(double rate)
+{
+    return QString::number(rate, 'f', 1);
+}
+
+QString flatFeeText(double fee)
+{
+    return QString::number(std::llround(fee));
+}
+
+} // namespace
+
 double PosSettingsScreen::feeValue(const QString &text, double stored)
 {
     bool ok = false;
@@ -136,17 +151,18 @@ void PosSettingsScreen::rebuild()
     QVBoxLayout *fees = nullptr;
     layout->addWidget(settingsCard(QStringLiteral("Commission & Fees"), &fees));
     const POSSettings settings = held();
+    m_feesOpened = settings;
     m_rate = feeField(QStringLiteral("rateField"));
     m_withdrawal = feeField(QStringLiteral("withdrawalFeeField"));
     m_atm = feeField(QStringLiteral("atmFeeField"));
     m_airtime = feeField(QStringLiteral("airtimeFeeField"));
     m_bills = feeField(QStringLiteral("billsFeeField"));
-    m_rate->setText(QString::number(settings.commissionRate, 'f', 1));
+    m_rate->setText(rateText(settings.commissionRate));
     const std::pair<QLineEdit *, double> flat[] = {
         {m_withdrawal, settings.flatWithdrawal}, {m_atm, settings.flatAtm},
         {m_airtime, settings.flatAirtime},       {m_bills, settings.flatBills}};
     for (const auto &[field, value] : flat)
-        field->setText(QString::number(std::llround(value)));
+        field->setText(flatFeeText(value));
     const std::pair<QString, QLineEdit *> labelled[] = {
         {QStringLiteral("Transfer commission (%)"), m_rate},
         {QStringLiteral("Withdrawal flat fee (₦)"), m_withdrawal},
@@ -265,24 +281,32 @@ void PosSettingsScreen::fillOptions(const QString &kind)
     }
 }
 
-void PosSettingsScreen::save(const POSSettings &settings)
+void PosSettingsScreen::save(const POSSettings &opened, const POSSettings &edited)
 {
-    // The float as stored stays: a transaction recorded or pulled since the
-    // settings list was read has moved it.
-    m_data.store().savePOSSettingsDetails(settings);
+    // The float as stored stays (a transaction recorded or pulled since the
+    // settings list was read has moved it), and so does every value left
+    // alone here that another computer changed meanwhile.
+    m_data.store().savePOSSettingsDetails(opened, edited);
     m_data.refreshChanged();
 }
 
 void PosSettingsScreen::saveFees()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<void> {
-        POSSettings settings = held();
-        settings.commissionRate = feeValue(m_rate->text(), settings.commissionRate);
-        settings.flatWithdrawal = feeValue(m_withdrawal->text(), settings.flatWithdrawal);
-        settings.flatAtm = feeValue(m_atm->text(), settings.flatAtm);
-        settings.flatAirtime = feeValue(m_airtime->text(), settings.flatAirtime);
-        settings.flatBills = feeValue(m_bills->text(), settings.flatBills);
-        save(settings);
+        // A field whose text is as it opened keeps the value it was filled
+        // from (a rate shown rounded keeps its decimals).
+        const POSSettings &opened = m_feesOpened;
+        const auto typed = [](const QLineEdit *field, const QString &shown, double was) {
+            return field->text() == shown ? was : feeValue(field->text(), was);
+        };
+        POSSettings settings = opened;
+        settings.commissionRate = typed(m_rate, rateText(opened.commissionRate), opened.commissionRate);
+        settings.flatWithdrawal = typed(m_withdrawal, flatFeeText(opened.flatWithdrawal), opened.flatWithdrawal);
+        settings.flatAtm = typed(m_atm, flatFeeText(opened.flatAtm), opened.flatAtm);
+        settings.flatAirtime = typed(m_airtime, flatFeeText(opened.flatAirtime), opened.flatAirtime);
+        settings.flatBills = typed(m_bills, flatFeeText(opened.flatBills), opened.flatBills);
+        save(opened, settings);
+        m_feesOpened = settings;
         if (self)
             TovraToast::show(this, QStringLiteral("Commission rates saved ✓"), ToastType::Success);
         co_return;
@@ -295,9 +319,10 @@ void PosSettingsScreen::addAccount()
     if (name.isEmpty())
         return;
     runAction(this, [this, name](QPointer<QWidget> self) -> QCoro::Task<void> {
-        POSSettings settings = held();
+        const POSSettings opened = held();
+        POSSettings settings = opened;
         settings.accounts << name;
-        save(settings);
+        save(opened, settings);
         if (self)
             m_accountName->clear();
         co_return;
@@ -309,9 +334,10 @@ void PosSettingsScreen::removeAccount(const QString &name)
     if (name == kCashFloatAccount)
         return;
     runAction(this, [this, name](QPointer<QWidget>) -> QCoro::Task<void> {
-        POSSettings settings = held();
+        const POSSettings opened = held();
+        POSSettings settings = opened;
         settings.accounts.removeAll(name);
-        save(settings);
+        save(opened, settings);
         co_return;
     });
 }

@@ -4,12 +4,13 @@
 // the float accounts, and the network and biller names the entry sheet
 // offers. Only users who may manage the settings see more than a note.
 
+#include "shared/models/pos_transaction.h"
+
 #include <QWidget>
 
 class QLineEdit;
 class QVBoxLayout;
 class SharedData;
-struct POSSettings;
 struct ScreenArgs;
 
 class PosSettingsScreen : public QWidget
@@ -32,11 +33,14 @@ private:
     void removeOption(const QString &kind, const QString &id);
     // The settings the screen holds now (stored, else the defaults).
     POSSettings held() const;
-    void save(const POSSettings &settings);
+    // Saves what changed from `opened` to `edited` over the stored settings.
+    void save(const POSSettings &opened, const POSSettings &edited);
 
     SharedData &m_data;
     QVBoxLayout *m_content = nullptr;
     bool m_optionsWatched = false;
+    // The settings the fee fields were filled from.
+    POSSettings m_feesOpened;
     QLineEdit *m_rate = nullptr;
     QLineEdit *m_withdrawal = nullptr;
     QLineEdit *m_atm = nullptr;

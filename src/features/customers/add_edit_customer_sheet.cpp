@@ -179,9 +179,11 @@ void AddEditCustomerSheet::save()
             if (!m_editing && bizId.isEmpty())
                 throw std::runtime_error("no business");
             const Customer customer = CustomerFormRules::build(input, bizId, m_editing.get());
-            // Only the form's own fields: a balance that moved while the
-            // form was open stays as it is now.
-            const Customer stored = m_store.saveCustomerDetails(customer);
+            // Only the fields changed here: a balance that moved, or a
+            // field another computer changed, while the form was open stays
+            // as it is now.
+            const Customer stored = m_store.saveCustomerDetails(
+                m_editing ? std::optional<Customer>(*m_editing) : std::nullopt, customer);
             m_data.customersProvider().invalidate();
             m_saved = std::make_unique<Customer>(stored);
         } catch (const AppError &) {

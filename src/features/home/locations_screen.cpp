@@ -196,7 +196,7 @@ private:
                         throw std::runtime_error("no business on this computer");
                     const Location location =
                         locationform::build(input, business->id, m_editing ? &*m_editing : nullptr);
-                    m_data.store().saveLocationDetails(location);
+                    m_data.store().saveLocationDetails(m_editing, location);
                     m_data.refreshAll();
                 } catch (const AppError &) {
                     throw;

@@ -234,12 +234,13 @@ void EditItemSheet::save()
         [this](QPointer<QWidget> self) -> QCoro::Task<> {
             const std::optional<AppUser> user = m_args.data->currentUserProvider();
             try {
-                // The stored row, not the in-scope copy: its quantity is the
-                // total of every location.
-                const InventoryItem stored = m_args.store->getInventoryItemById(m_item.id).value_or(m_item);
-                const InventoryItem edited = stockdetail::editedItem(stored, m_opened, form(), nowLocal());
-                m_args.store->upsertInventoryItem(edited, user ? std::optional<QString>(user->id) : std::nullopt,
-                                                  user ? std::optional<QString>(user->name) : std::nullopt);
+                // Only the fields changed here go over the row as stored
+                // now: its quantity (the total of every location, not the
+                // in-scope copy's) and a field another computer changed
+                // meanwhile stay.
+                const InventoryItem edited = stockdetail::editedItem(m_item, m_opened, form(), nowLocal());
+                m_args.store->saveItemDetails(m_item, edited, user ? std::optional<QString>(user->id) : std::nullopt,
+                                              user ? std::optional<QString>(user->name) : std::nullopt);
                 m_args.data->refreshChanged();
             } catch (const std::exception &) {
                 throw AppError(QStringLiteral("Failed."));

@@ -474,7 +474,9 @@ void ItemDetailSheet::editBatch(const InventoryBatch &batch)
         edited.expiryDate = expiry;
         edited.updatedAt = nowLocal();
         const InventoryItem item = shownItem();
-        m_args.store->updateBatch(edited, user->id, user->name, item.bizId, item.name);
+        // Only what was changed here: a quantity a sale or a pull moved
+        // while the dialog was open stays when only the expiry changed.
+        m_args.store->updateBatch(batch, edited, user->id, user->name, item.bizId, item.name);
         m_args.data->refreshChanged();
         if (!self)
             co_return;

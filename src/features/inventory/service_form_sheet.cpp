@@ -150,9 +150,12 @@ void ServiceFormSheet::submit()
                 input.category = m_category->text();
                 input.price = m_price->amount();
                 input.active = m_active ? m_active->isChecked() : true;
-                // The form's fields over the service as stored now.
+                // The fields changed here over the service as stored now: a
+                // removal or a price saved on another computer while the
+                // form was open stays unless changed here.
                 const Service saved = m_data.store().saveServiceDetails(
-                    stockrules::serviceFrom(input, m_service, business->id), AppDatabase::ServiceForm::service);
+                    m_service, stockrules::serviceFrom(input, m_service, business->id),
+                    AppDatabase::ServiceForm::service);
                 m_data.refreshChanged();
                 finish(true);
                 TovraToast::show(this, stockrules::serviceSavedToast(saved.name, isEdit()), ToastType::Success);

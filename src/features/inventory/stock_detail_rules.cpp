@@ -151,29 +151,29 @@ bool editFoldOpen(const InventoryItem &item)
         || item.wholesalePrice > 0;
 }
 
-InventoryItem editedItem(const InventoryItem &stored, const EditItemForm &opened, const EditItemForm &form,
+InventoryItem editedItem(const InventoryItem &item, const EditItemForm &opened, const EditItemForm &form,
                          const DateTime &now)
 {
-    InventoryItem item = stored;
-    item.name = form.name.trimmed();
-    item.category = form.category;
-    item.unit = form.unit;
-    item.brand = form.brand.trimmed();
-    item.type = form.type.trimmed();
-    item.size = form.size.trimmed();
-    item.color = form.color.trimmed();
-    item.barcode = form.barcode.trimmed();
-    item.description = form.description.trimmed();
-    item.piecesPerCarton = productform::piecesPerCarton(form.piecesPerCarton);
+    InventoryItem edited = item;
+    edited.name = form.name.trimmed();
+    edited.category = form.category;
+    edited.unit = form.unit;
+    edited.brand = form.brand.trimmed();
+    edited.type = form.type.trimmed();
+    edited.size = form.size.trimmed();
+    edited.color = form.color.trimmed();
+    edited.barcode = form.barcode.trimmed();
+    edited.description = form.description.trimmed();
+    edited.piecesPerCarton = productform::piecesPerCarton(form.piecesPerCarton);
     // A price shown rounded keeps its stored value until its text changes.
-    item.costPrice = typedPrice(form.cost, opened.cost, item.costPrice).value_or(item.costPrice);
-    item.sellingPrice = typedPrice(form.sell, opened.sell, item.sellingPrice).value_or(item.sellingPrice);
+    edited.costPrice = typedPrice(form.cost, opened.cost, edited.costPrice).value_or(edited.costPrice);
+    edited.sellingPrice = typedPrice(form.sell, opened.sell, edited.sellingPrice).value_or(edited.sellingPrice);
     if (withoutGrouping(form.wholesale).trimmed() != withoutGrouping(opened.wholesale).trimmed())
-        item.wholesalePrice = digitsNumber(form.wholesale).value_or(0);
+        edited.wholesalePrice = digitsNumber(form.wholesale).value_or(0);
     if (const auto low = digitsNumber(form.lowAlert))
-        item.lowAlert = *low;
-    item.updatedAt = now;
-    return item;
+        edited.lowAlert = *low;
+    edited.updatedAt = now;
+    return edited;
 }
 
 UnitStatusLook unitStatusLook(DeviceUnitStatus status)

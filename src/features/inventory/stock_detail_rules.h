@@ -67,10 +67,10 @@ struct EditItemForm
 EditItemForm editFormOf(const InventoryItem &item);
 // Whether the "More options" fold opens at first.
 bool editFoldOpen(const InventoryItem &item);
-// The item to store: `stored` (the row as read again) with the form's
-// fields; stock, serial flags and raw-material flag stay. A price whose
-// text is unchanged from `opened` keeps the stored value.
-InventoryItem editedItem(const InventoryItem &stored, const EditItemForm &opened, const EditItemForm &form,
+// The item as edited: `item` (the copy the form opened with) with the
+// form's fields; stock, serial flags and raw-material flag stay. A price
+// whose text is unchanged from `opened` keeps the item's value.
+InventoryItem editedItem(const InventoryItem &item, const EditItemForm &opened, const EditItemForm &form,
                          const DateTime &now);
 
 // --- device units ---

@@ -20,6 +20,7 @@
 #include "features/marketing/page_qr.h"
 #include "features/marketing/storefront_rules.h"
 #include "features/marketing/web_image.h"
+#include "shared/models/field_patch.h"
 #include "shared/utils/app_error.h"
 
 #include <QClipboard>
@@ -561,7 +562,7 @@ QCoro::Task<bool> openStorefrontProductSheet(QWidget *from, const ScreenArgs &ar
                     storefront::priceToSend(price->text(), openedPrice, product ? product->price : 0.0);
                 if (!amount)
                     throw AppError(QStringLiteral("Enter the price as a number, like 1500."));
-                const QJsonObject body{
+                QJsonObject body{
                     {QStringLiteral("name"), trimmedName},
                     {QStringLiteral("category"), category->text().trimmed()},
                     {QStringLiteral("description"), description->toPlainText().trimmed()},
@@ -570,12 +571,17 @@ QCoro::Task<bool> openStorefrontProductSheet(QWidget *from, const ScreenArgs &ar
                     {QStringLiteral("availability"), availability->currentData().toString()},
                     {QStringLiteral("is_public"), product ? product->isPublic : true},
                 };
+                // An edit sends only what was changed here: a field left
+                // alone keeps what the page holds now (a product hidden or
+                // repriced elsewhere while the sheet was open stays so).
+                if (product)
+                    body = FieldPatch::between(product->toJson(), body).without({"display_order"}).fields();
                 save->setText(QStringLiteral("Saving…"));
                 try {
-                    if (product)
-                        co_await api.updateStorefrontProduct(product->id, body);
-                    else
+                    if (!product)
                         co_await api.createStorefrontProduct(body);
+                    else if (!body.isEmpty())
+                        co_await api.updateStorefrontProduct(product->id, body);
                 } catch (...) {
                     const QString sentence = marketing::friendlyNetworkError();
                     if (self)

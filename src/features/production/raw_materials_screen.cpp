@@ -327,14 +327,14 @@ void ReceiveRawMaterialSheet::save()
                 } else if (isNew) {
                     store.upsertInventoryItem(plan.item);
                 } else {
-                    // The form's fields over the material as stored now: what
-                    // a delivery, a run or a pull did to its quantity and cost
-                    // since its row was tapped stays.
-                    const std::optional<InventoryItem> stored = store.getInventoryItemById(m_item->id);
-                    plan = production::receivePlan(stored ? stored : m_item, fields, bizId, now);
+                    // The fields changed here over the material as stored
+                    // now: what a delivery, a run or a pull did to its
+                    // quantity, cost or any field left alone since its row
+                    // was tapped stays.
                     const auto &user = m_data.currentUserProvider();
-                    store.upsertInventoryItem(plan.item, user ? std::optional<QString>(user->id) : std::nullopt,
-                                              user ? std::optional<QString>(user->name) : std::nullopt);
+                    plan.item = store.saveItemDetails(*m_item, plan.item,
+                                                      user ? std::optional<QString>(user->id) : std::nullopt,
+                                                      user ? std::optional<QString>(user->name) : std::nullopt);
                 }
                 if (plan.qty > 0) {
                     InventoryBatch batch;

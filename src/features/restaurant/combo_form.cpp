@@ -253,7 +253,11 @@ void ComboFormSheet::save()
         combo.id = m_existing ? m_existing->id : generateId();
         combo.bizId = business->id;
         combo.name = name;
-        combo.price = menurules::number(m_price->text()).value_or(0);
+        // A price shown rounded keeps its stored value while its text is
+        // as the form showed it.
+        combo.price = m_existing && m_price->text() == amountFieldText(m_existing->price)
+                          ? m_existing->price
+                          : menurules::number(m_price->text()).value_or(0);
         combo.active = m_active->isChecked();
         for (int i = 0; i < m_lines->count(); ++i) {
             const InventoryItem &item = m_lines->itemAt(i);
@@ -264,8 +268,14 @@ void ComboFormSheet::save()
             component.qty = m_lines->qtyAt(i);
             combo.components << component;
         }
+        // Lines left as they were keep the components as stored (an item
+        // renamed since does not count as a change of the combo).
+        if (m_existing && menurules::sameLines(combo.components, m_existing->components))
+            combo.components = m_existing->components;
         combo.createdAt = m_existing ? m_existing->createdAt : nowLocal();
-        m_data.store().saveComboDetails(combo);
+        // Only what was changed here goes over the combo as stored now: a
+        // price or a removal another computer saved meanwhile stays.
+        m_data.store().saveComboDetails(m_existing, combo);
         m_data.refreshAll();
         if (!self)
             co_return;

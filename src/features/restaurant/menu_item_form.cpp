@@ -707,7 +707,12 @@ void MenuItemForm::save()
         if (!business)
             throw std::runtime_error("no business on this computer");
         const DateTime now = nowLocal();
-        const double price = menurules::number(m_price->text()).value_or(0);
+        // A price shown rounded keeps its stored value while its text is as
+        // the form showed it.
+        const double price = m_existing && m_price->text() == amountFieldText(m_existing->price)
+                                 ? m_existing->price
+                                 : menurules::number(m_price->text()).value_or(0);
+        const std::optional<InventoryItem> openedItem = m_existing ? m_existing->item : std::nullopt;
         AppDatabase &store = m_data.store();
 
         if (m_isRecipe) {
@@ -736,6 +741,10 @@ void MenuItemForm::save()
                                                   [&lineItem](const InventoryItem &x) { return x.id == lineItem.id; });
                 materials.append({current != items.cend() ? *current : lineItem, line.qty * portions});
             }
+            // Lines left as they opened keep the recipe's own (an
+            // ingredient renamed since is no change of the recipe).
+            if (m_existingRecipe && menurules::sameLines(recipe.lines, m_existingRecipe->lines))
+                recipe.lines = m_existingRecipe->lines;
             std::optional<menustore::Cooking> cook;
             if (portions > 0) {
                 const std::optional<AppUser> &user = m_data.currentUserProvider();
@@ -750,7 +759,7 @@ void MenuItemForm::save()
                 cook = c;
             }
             try {
-                menustore::saveMenuItem(store, item, recipe, std::nullopt, cook);
+                menustore::saveMenuItem(store, openedItem, item, m_existingRecipe, recipe, std::nullopt, cook);
             } catch (const InsufficientMaterialException &shortage) {
                 throw AppError(menurules::shortageText(shortage.materialName(), shortage.needed(),
                                                        shortage.available()));
@@ -772,7 +781,7 @@ void MenuItemForm::save()
                 f.batchDate = m_batchDate;
                 figure = f;
             }
-            menustore::saveMenuItem(store, item, std::nullopt, figure, std::nullopt);
+            menustore::saveMenuItem(store, openedItem, item, std::nullopt, std::nullopt, figure, std::nullopt);
         } else {
             const std::optional<Service> edited = m_existing ? m_existing->service : std::nullopt;
             Service service;
@@ -786,9 +795,10 @@ void MenuItemForm::save()
             service.color = edited ? edited->color : Service::defaultColor;
             service.active = true;
             service.createdAt = edited ? edited->createdAt : now;
-            // Over the dish as stored now: its cost, colour and whether it
-            // is on the menu belong to other roads.
-            service = store.saveServiceDetails(service, AppDatabase::ServiceForm::potDish);
+            // What was changed here over the dish as stored now: its cost,
+            // colour and whether it is on the menu belong to other roads,
+            // and a field left alone keeps what another computer saved.
+            service = store.saveServiceDetails(edited, service, AppDatabase::ServiceForm::potDish);
             const std::optional<double> firstCost =
                 m_newBatchCost ? menurules::number(m_newBatchCost->text()) : std::nullopt;
             if (!edited && firstCost && *firstCost >= 0) {

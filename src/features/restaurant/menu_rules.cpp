@@ -190,6 +190,13 @@ InventoryItem placeholderItem(const ComboComponent &line)
     return item;
 }
 
+bool sameLines(const QList<ComboComponent> &a, const QList<ComboComponent> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const ComboComponent &x, const ComboComponent &y) {
+        return x.itemId == y.itemId && x.qty == y.qty;
+    });
+}
+
 QList<InventoryItem> pickerCandidates(const QList<InventoryItem> &items, const QStringList &onLines,
                                       bool rawMaterials)
 {

@@ -104,6 +104,10 @@ QString missingIngredientText(const QString &name);
 
 // The stand-in item of a recipe line or combo component whose item is gone.
 InventoryItem placeholderItem(const ComboComponent &line);
+// Whether two lists of lines hold the same items at the same quantities in
+// the same order, whatever the names and units they carry: a form's lines
+// left as they opened, although an item was renamed since.
+bool sameLines(const QList<ComboComponent> &a, const QList<ComboComponent> &b);
 // The items a picker offers: not yet on a line, by name (case-sensitive).
 QList<InventoryItem> pickerCandidates(const QList<InventoryItem> &items, const QStringList &onLines,
                                       bool rawMaterials);

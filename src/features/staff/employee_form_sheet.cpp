@@ -598,8 +598,9 @@ void EmployeeFormSheet::save()
             if (!business)
                 throw std::runtime_error("no business");
             const Employee employee = buildEmployee(in, business->id, m_employee, m_user, nowLocal());
-            // The stored login link and last paid time win over the form's.
-            m_data.store().saveEmployeeDetails(employee);
+            // Only what was changed here goes over the stored employee; its
+            // login link and last paid time win over the form's.
+            m_data.store().saveEmployeeDetails(m_employee, employee);
             m_data.employeesProvider().invalidate();
             savedName = employee.name;
         } catch (...) {

@@ -265,7 +265,7 @@ void PositionSheet::save()
         try {
             if (!business)
                 throw std::runtime_error("no business");
-            m_data.store().upsertPosition(position, !m_editing, actor->id, actor->name);
+            m_data.store().upsertPosition(m_editing, position, actor->id, actor->name);
         } catch (const std::exception &) {
             m_save->setText(QStringLiteral("Save"));
             if (m_delete)

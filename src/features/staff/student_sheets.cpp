@@ -371,7 +371,7 @@ void StudentFormSheet::save()
             if (!business)
                 throw std::runtime_error("no business");
             const Student student =
-                m_data.store().saveStudentDetails(buildStudent(in, business->id, m_student, nowLocal()));
+                m_data.store().saveStudentDetails(m_student, buildStudent(in, business->id, m_student, nowLocal()));
             m_data.studentsProvider().invalidate();
             name = student.name;
         } catch (...) {

@@ -260,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
 
         InventoryBatch edited = batch(QStringLiteral("b1"), kItem, newQty, QStringLiteral("loc-a"), "2026-02-01", 120.0);
-        f.db->updateBatch(edited, f.ownerId, QStringLiteral("Ada"), f.bizId, QStringLiteral("Rice"));
+        f.db->updateBatch(std::nullopt, edited, f.ownerId, QStringLiteral("Ada"), f.bizId, QStringLiteral("Rice"));
         QVERIFY(f.waitForBackground());
 
         QCOMPARE(batchQty(f, QStringLiteral("b1")), newQty);

@@ -950,7 +950,7 @@ private Q_SLOTS:
         edited.note = QStringLiteral("Pays on Fridays");
         edited.marketingConsent = false;
         edited.updatedAt = DateTime::fromLocal(2025, 4, 1, 10, 0);
-        const Customer saved = f.db->saveCustomerDetails(edited);
+        const Customer saved = f.db->saveCustomerDetails(opened, edited);
         const Customer stored = storedCustomer(f);
         QCOMPARE(stored.totalOwed, 5000.0);
         QCOMPARE(stored.debtSince, opened.debtSince);
@@ -966,7 +966,7 @@ private Q_SLOTS:
         // A customer not stored yet is written whole.
         Customer fresh = sampleCustomer(f.bizId);
         fresh.id = QStringLiteral("c-new");
-        QCOMPARE(f.db->saveCustomerDetails(fresh).id, QStringLiteral("c-new"));
+        QCOMPARE(f.db->saveCustomerDetails(std::nullopt, fresh).id, QStringLiteral("c-new"));
         QCOMPARE(f.db->getCustomers(f.bizId).size(), 2);
     }
 

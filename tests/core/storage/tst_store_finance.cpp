@@ -371,7 +371,7 @@ private Q_SLOTS:
         edited.locationId = QStringLiteral("loc-9");
         edited.createdAt = DateTime::fromLocal(2030, 1, 1);
         edited.voided = true;
-        f.db->updateExpense(edited);
+        f.db->updateExpense(std::nullopt, edited);
         QVERIFY(f.waitForBackground());
 
         auto row = f.sql().selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = 'e-1'"));
@@ -416,7 +416,7 @@ private Q_SLOTS:
         ExpenseRecord edited = booked;
         edited.amount = 2000;
         edited.description = QStringLiteral("Corrected");
-        f.db->updateExpense(edited, f.ownerId, kAda);
+        f.db->updateExpense(std::nullopt, edited, f.ownerId, kAda);
         QCOMPARE(f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("synced")).toInt(), 0);
 
         QList<AuditLogEntry> edits;

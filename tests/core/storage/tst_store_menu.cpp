@@ -343,7 +343,7 @@ private Q_SLOTS:
         InventoryItem edited = opened;
         edited.name = QStringLiteral("Coke 50cl");
         edited.sellingPrice = 500;
-        menustore::saveMenuItem(*f.db, edited, std::nullopt, std::nullopt, std::nullopt);
+        menustore::saveMenuItem(*f.db, opened, edited, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         std::optional<InventoryItem> stored = f.db->getInventoryItemById(QStringLiteral("coke"));
         QVERIFY(stored);
         QCOMPARE(stored->name, QStringLiteral("Coke 50cl"));
@@ -354,12 +354,12 @@ private Q_SLOTS:
         QCOMPARE(stored->barcode, QStringLiteral("5449000000996"));
 
         // The stock as one figure without a cost keeps it; with one sets it.
-        menustore::saveMenuItem(*f.db, edited, std::nullopt, menustore::StockFigure{30, std::nullopt, {}, {}},
+        menustore::saveMenuItem(*f.db, opened, edited, std::nullopt, std::nullopt, menustore::StockFigure{30, std::nullopt, {}, {}},
                                 std::nullopt);
         stored = f.db->getInventoryItemById(QStringLiteral("coke"));
         QCOMPARE(stored->qty, 30);
         QCOMPARE(stored->costPrice, 320.0);
-        menustore::saveMenuItem(*f.db, edited, std::nullopt, menustore::StockFigure{30, 350.0, {}, {}}, std::nullopt);
+        menustore::saveMenuItem(*f.db, opened, edited, std::nullopt, std::nullopt, menustore::StockFigure{30, 350.0, {}, {}}, std::nullopt);
         QCOMPARE(f.db->getInventoryItemById(QStringLiteral("coke"))->costPrice, 350.0);
         QVERIFY(f.waitForBackground());
     }

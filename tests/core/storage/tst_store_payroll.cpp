@@ -472,7 +472,7 @@ private Q_SLOTS:
         Employee edited = opened;
         edited.basicSalary = 65000.5;
         edited.position = QStringLiteral("Manager");
-        const Employee saved = f.db->saveEmployeeDetails(edited);
+        const Employee saved = f.db->saveEmployeeDetails(opened, edited);
         const Employee stored = f.db->getEmployees(f.bizId).first();
         QCOMPARE(stored.linkedUserId, std::optional<QString>(QStringLiteral("user-7")));
         QCOMPARE(stored.lastPaidAt, std::optional<DateTime>(march.periodEnd));
@@ -484,7 +484,7 @@ private Q_SLOTS:
         Employee fresh = employee(f.bizId);
         fresh.id = kOther;
         fresh.linkedUserId = QStringLiteral("user-9");
-        f.db->saveEmployeeDetails(fresh);
+        f.db->saveEmployeeDetails(std::nullopt, fresh);
         QCOMPARE(f.value(QStringLiteral("employees"), kOther, QStringLiteral("linked_user_id")).toString(),
                  QStringLiteral("user-9"));
         QVERIFY(f.waitForBackground());

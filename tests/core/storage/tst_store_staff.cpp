@@ -868,7 +868,7 @@ private Q_SLOTS:
             f->fake.scriptReply(isNew ? kPositionsPath : kPositionsPath + pos + QLatin1Char('/'), {.status = 500},
                                 -1);
 
-        f->db->upsertPosition(p, isNew, f->ownerId, QStringLiteral("Ada"));
+        f->db->upsertPosition(isNew ? std::nullopt : std::optional<Position>(p), p, f->ownerId, QStringLiteral("Ada"));
         QVERIFY(f->waitForBackground());
 
         for (const char *holder : {"u-mgr", "u-cash", "u-stock"})

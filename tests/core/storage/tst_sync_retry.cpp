@@ -781,7 +781,7 @@ private Q_SLOTS:
         f.fake.setHandler("POST", path, [service, db, path, edited, newer](const FakeService::Request &request) {
             if (!*edited) {
                 *edited = true;
-                db->updateExpense(newer); // while the push waits for its answer
+                db->updateExpense(std::nullopt, newer); // while the push waits for its answer
             }
             service->addToCollection(path, request.jsonObject());
             return FakeService::Reply{.status = 201, .body = request.json()};

@@ -167,6 +167,32 @@ private Q_SLOTS:
         QCOMPARE(s.f.db->getPosOptions(s.f.bizId, QStringLiteral("network")).size(), 4);
     }
 
+    // The fees were filled when the screen opened; another computer changed
+    // the ATM fee since (pulled). Saving a new withdrawal fee writes only
+    // that: the ATM fee stays the newer one, and the rate shown rounded
+    // keeps its decimals.
+    void feesSaveOnlyTheFieldsChanged()
+    {
+        AgentSetup s;
+        POSSettings stored = s.f.db->getPOSSettings(s.f.bizId);
+        stored.commissionRate = 1.26;
+        s.f.db->savePOSSettings(stored);
+        s.start();
+        auto *screen = new PosSettingsScreen(s.args());
+        Shown w(screen);
+        s.f.sql().exec(QStringLiteral("UPDATE pos_settings SET flat_atm = 250 WHERE biz_id = ?"), {s.f.bizId});
+
+        auto *withdrawal = screen->findChild<QLineEdit *>(QStringLiteral("withdrawalFeeField"));
+        withdrawal->clear();
+        QTest::keyClicks(withdrawal, QStringLiteral("120"));
+        QTest::mouseClick(screen->findChild<AppButton *>(QStringLiteral("saveFees")), Qt::LeftButton);
+        QTRY_COMPARE(s.f.db->getPOSSettings(s.f.bizId).flatWithdrawal, 120.0);
+        const POSSettings after = s.f.db->getPOSSettings(s.f.bizId);
+        QCOMPARE(after.flatAtm, 250.0);
+        QCOMPARE(after.commissionRate, 1.26);
+        QCOMPARE(after.flatAirtime, stored.flatAirtime);
+    }
+
     void settingsNeedTheRight()
     {
         AgentSetup s(UserRole::cashier);

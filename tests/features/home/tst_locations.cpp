@@ -317,6 +317,38 @@ private Q_SLOTS:
         QVERIFY(saved.isActive);
         QCOMPARE(saved.createdAt, meanwhile.createdAt);
     }
+
+    // The form opened with Yaba's old address; another computer moved Yaba
+    // (pulled into the list behind the sheet). Changing only the phone and
+    // saving keeps the new address.
+    void formKeepsAnAddressChangedElsewhere()
+    {
+        LocationsSetup s;
+        LocationsScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const Location opened = *s.f.db->getLocationById("l-yaba");
+        runAction(&screen, [&screen, opened](QPointer<QWidget>) -> QCoro::Task<void> { co_await screen.openForm(opened); });
+        QPointer<QWidget> form;
+        QTRY_VERIFY((form = screen.findChild<QWidget *>("locationForm")) && form->isVisible());
+
+        Location moved = opened;
+        moved.address = QStringLiteral("12 Ojuelegba Road");
+        s.f.sql().insertOrReplace(QStringLiteral("locations"), changedRow(moved.toJson(), {{"synced", 1}}));
+
+        auto *phone = form->findChild<QLineEdit *>("locationPhone");
+        QVERIFY(phone);
+        QCOMPARE(phone->text(), *opened.phone);
+        QCOMPARE(form->findChild<QLineEdit *>("locationAddress")->text(), *opened.address);
+        phone->setText("0809 111 2222");
+        QTest::mouseClick(form->findChild<QPushButton *>("saveLocation"), Qt::LeftButton);
+        QTRY_VERIFY(!form || !form->isVisible());
+        QTRY_VERIFY(!actionRunning(&screen));
+        const Location saved = *s.f.db->getLocationById("l-yaba");
+        QCOMPARE(saved.phone, std::optional<QString>("0809 111 2222"));
+        QCOMPARE(saved.address, moved.address);
+    }
 };
 
 QTEST_MAIN(TestLocations)

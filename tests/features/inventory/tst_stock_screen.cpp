@@ -540,6 +540,44 @@ private slots:
         shots::take(screen, QStringLiteral("stock_services_filled"));
     }
 
+    // Another computer removes the service and renames it while this form
+    // is open (pulled); this form sets only the price: the service stays
+    // removed and keeps the new name.
+    void serviceFormKeepsARemovalMadeElsewhere()
+    {
+        StockSetup s;
+        Service stored;
+        stored.id = QStringLiteral("svc-1");
+        stored.bizId = s.f.bizId;
+        stored.name = QStringLiteral("Pepper Soup");
+        stored.category = QStringLiteral("Food");
+        stored.price = 2800;
+        stored.createdAt = at("2024-05-01T10:00:00.000");
+        s.f.db->upsertService(stored);
+        StockScreen screen(s.args());
+        screen.setView(StockScreen::servicesView);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        auto *edit = new ServiceFormSheet(&screen, *s.data, stored);
+        edit->open();
+        Service meanwhile = stored;
+        meanwhile.active = false;
+        meanwhile.name = QStringLiteral("Goat Pepper Soup");
+        s.f.sql().insertOrReplace(QStringLiteral("services"), changedRow(meanwhile.toJson(), {{"synced", 1}}));
+        QVERIFY(edit->activeSwitch()->isChecked()); // as the form opened
+        edit->priceField()->setText(QStringLiteral("3200"));
+        click(edit->saveButton());
+        QTRY_VERIFY(!toastOn(&screen).isEmpty());
+        const Service saved = s.f.db->getServices(s.f.bizId).value(0);
+        QCOMPARE(saved.price, 3200.0);
+        QCOMPARE(saved.name, meanwhile.name);
+        QVERIFY(!saved.active);
+        QCOMPARE(toastOn(&screen), QStringLiteral("\"Goat Pepper Soup\" updated!"));
+        delete edit;
+    }
+
     // A phone's stock in a location scope is its units in stock there: all
     // three at the main branch, none at the shop, three over all places.
     void aPhoneCountsItsUnitsInTheScope_data()

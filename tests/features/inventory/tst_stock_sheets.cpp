@@ -16,6 +16,7 @@
 #include "shared/models/finance.h"
 #include "shared/models/waybill.h"
 #include "stock_sheet_setup.h"
+#include "support/record_rows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -102,7 +103,7 @@ private slots:
         // Elsewhere, the whole stock shrinks to 3 before the loss is recorded.
         s.f.db->deleteBatch(QStringLiteral("b-b"), kRice);
         InventoryBatch left = stockrows::batch(QStringLiteral("b-a"), kRice, 3, kA, "2026-01-10T00:00:00.000", 100);
-        s.f.db->updateBatch(left, s.f.ownerId, QStringLiteral("Ada"), s.f.bizId, QStringLiteral("Rice 50kg"));
+        s.f.db->updateBatch(std::nullopt, left, s.f.ownerId, QStringLiteral("Ada"), s.f.bizId, QStringLiteral("Rice 50kg"));
         QVERIFY(clickNamed(sheet, QStringLiteral("detailRecordLoss")));
         auto *dialog = waitFor<LossDialog>(s.window);
         QVERIFY(dialog);
@@ -375,6 +376,37 @@ private slots:
         const InventoryItem stored = s.f.db->getInventoryItemById(kRice).value();
         QCOMPARE(stored.type, QStringLiteral("Laptop"));
         QCOMPARE(stored.color, QStringLiteral("Black"));
+    }
+
+    // Another computer renames the item and changes its price while the
+    // edit form is open (pulled); this form changes only the low-stock
+    // alert: the new name and price stay, with the stock of every location.
+    void editItemKeepsWhatAnotherComputerChanged()
+    {
+        Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 3, kA));
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-b"), kRice, 7, kB));
+        s.data->activeLocationProvider().set(kA);
+        bool done = false;
+        finishing(inventory::openEditItem(&s.window, s.args(), s.item(kRice)), &done);
+        auto *edit = waitFor<EditItemSheet>(s.window);
+        QVERIFY(edit);
+
+        InventoryItem meanwhile = s.f.db->getInventoryItemById(kRice).value();
+        meanwhile.name = QStringLiteral("Rice 50kg Bag");
+        meanwhile.sellingPrice = 78000;
+        s.f.sql().insertOrReplace(QStringLiteral("inventory"), changedRow(meanwhile.toJson(), {{"synced", 1}}));
+
+        auto *low = edit->findChild<QLineEdit *>(QStringLiteral("editLowAlert"));
+        low->selectAll();
+        QTest::keyClicks(low, QStringLiteral("9"));
+        QVERIFY(clickNamed(edit, QStringLiteral("editSave")));
+        QTRY_VERIFY(done);
+        const InventoryItem stored = s.f.db->getInventoryItemById(kRice).value();
+        QCOMPARE(stored.lowAlert, 9);
+        QCOMPARE(stored.name, meanwhile.name);
+        QCOMPARE(stored.sellingPrice, 78000.0);
+        QCOMPARE(stored.qty, 10);
     }
 
     // A batch moved to another branch, then the waybill: stored with its

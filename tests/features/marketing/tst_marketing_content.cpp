@@ -439,16 +439,21 @@ private Q_SLOTS:
         QCOMPARE(created.value("availability").toString(), QStringLiteral("available"));
         QTRY_COMPARE(screen.findChildren<QFrame *>("productRow").size(), 2);
 
-        // Editing without touching the price keeps its fraction.
+        // Editing without touching the price keeps its fraction: the edit
+        // sends only the name it changed, so the price, and the product
+        // hidden elsewhere while the sheet was open, stay as the page holds
+        // them.
         QAction *edit = screen.findChildren<QAction *>("editProductAction").first();
         edit->trigger();
         sheet = openSheet(screen, "storefrontProductSheet");
         QVERIFY(sheet);
         QCOMPARE(sheet->findChild<QLineEdit *>("productPriceField")->text(), QStringLiteral("1500"));
         QCOMPARE(sheet->findChild<QComboBox *>("productAvailabilityBox")->currentText(), QStringLiteral("Limited Stock"));
+        sheet->findChild<QLineEdit *>("productNameField")->setText("Rice 25kg");
         clickNamed(sheet, "saveProductButton");
         QTRY_COMPARE(s.f.fake.requestsTo(kProducts + "p1/", "PATCH").size(), 1);
-        QCOMPARE(s.f.fake.requestsTo(kProducts + "p1/", "PATCH").first().jsonObject().value("price").toDouble(), 1499.5);
+        QCOMPARE(s.f.fake.requestsTo(kProducts + "p1/", "PATCH").first().jsonObject(),
+                 QJsonObject({{"name", "Rice 25kg"}}));
     }
 };
 

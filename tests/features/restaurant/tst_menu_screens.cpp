@@ -20,6 +20,7 @@
 #include "shared/models/production_batch.h"
 #include "support/app_database_test_access.h"
 #include "support/demo_records.h"
+#include "support/record_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
@@ -853,8 +854,38 @@ private slots:
         QVERIFY(!saved.active);
     }
 
-    // The combo form writes its fields over the combo as stored: what it does
-    // not show (when the combo was made) stays as stored.
+    // Another computer renames the dish and takes it off the menu while this
+    // form is open; this form sets only the price: the dish keeps the new
+    // name and stays off the menu.
+    void aDishRepricedKeepsWhatAnotherComputerChanged()
+    {
+        RestaurantSetup s;
+        bool done = false;
+        MenuItemForm *form = s.openForm(s.rowOf(kSoup), &done);
+        QVERIFY(form);
+        Service meanwhile;
+        for (const Service &service : s.f.db->getServices(s.f.bizId))
+            if (service.id == kSoup)
+                meanwhile = service;
+        meanwhile.name = QStringLiteral("Goat Pepper Soup");
+        meanwhile.active = false;
+        s.f.sql().insertOrReplace(QStringLiteral("services"), changedRow(meanwhile.toJson(), {{"synced", 1}}));
+
+        type(form, QStringLiteral("menuPriceField"), QStringLiteral("3200"));
+        click(form, QStringLiteral("menuSaveButton"));
+        QTRY_VERIFY(done);
+        Service saved;
+        for (const Service &service : s.f.db->getServices(s.f.bizId))
+            if (service.id == kSoup)
+                saved = service;
+        QCOMPARE(saved.price, 3200.0);
+        QCOMPARE(saved.name, QStringLiteral("Goat Pepper Soup"));
+        QVERIFY(!saved.active);
+    }
+
+    // The combo form writes the fields it changed over the combo as stored:
+    // what it does not show (when the combo was made) and what it left alone
+    // (a price another computer set meanwhile) stay as stored.
     void comboFormSavesOverTheStoredCombo()
     {
         RestaurantSetup s;
@@ -880,7 +911,7 @@ private slots:
         QTRY_VERIFY(done);
         const Combo saved = s.f.db->getCombos(s.f.bizId).value(0);
         QCOMPARE(saved.name, QStringLiteral("Jumbo Deal"));
-        QCOMPARE(saved.price, 4500.0); // the price the form showed
+        QCOMPARE(saved.price, 5000.0); // set meanwhile; the form left it alone
         QCOMPARE(saved.createdAt, meanwhile.createdAt);
         QCOMPARE(saved.components.size(), 1);
     }

@@ -250,7 +250,7 @@ private Q_SLOTS:
         supervisor.bizId = s.f.bizId;
         supervisor.name = QStringLiteral("Shift Supervisor");
         supervisor.createdAt = supervisor.updatedAt = at("2025-01-03T09:00:00.000");
-        s.f.db->upsertPosition(supervisor, true, s.f.ownerId, QStringLiteral("Bola"));
+        s.f.db->upsertPosition(std::nullopt, supervisor, s.f.ownerId, QStringLiteral("Bola"));
         s.start();
         StaffScreen screen(s.args());
         showAt(screen, QSize(1024, 700));
@@ -515,7 +515,7 @@ private Q_SLOTS:
         lead.name = QStringLiteral("Lead");
         lead.permissions = {PermissionKey::voidSale, unknown};
         lead.createdAt = lead.updatedAt = nowLocal();
-        s.f.db->upsertPosition(lead, true, s.f.ownerId, QStringLiteral("Ada"));
+        s.f.db->upsertPosition(std::nullopt, lead, s.f.ownerId, QStringLiteral("Ada"));
         const auto storedKeys = [&s] {
             return decodeStoredPermissionList(
                 s.f.sql().scalar(QStringLiteral("SELECT permissions FROM positions WHERE id = 'pos-lead'")).toString());
