@@ -184,11 +184,6 @@ public:
     // fails throws here: the parts handed before it are the caller's to
     // discard.
     QCoro::Task<> readPagesInParts(QString path, qsizetype part, std::function<void(QList<QJsonObject>)> arrived);
-    // What a pull of the changes reads, in its order: sales, items,
-    // categories, units, staff, the business settings, locations,
-    // positions, income, expenses, agent transactions, customers, invoices
-    // and customer payments; the lists that change often from `since` on.
-    static QList<ListRead> pullReads(std::optional<DateTime> since);
 
     // --- sales ---
     QCoro::Task<> pushSale(QJsonObject payload);

@@ -699,7 +699,7 @@ private Q_SLOTS:
         serviceCopy.insert("permissions", QJsonArray{"void_sale"});
         f.fake.addToCollection(QStringLiteral("/api/staff/positions/"), serviceCopy);
         insertWaiting(f, f.bizId);
-        QCOMPARE(Restore(f).run(), (QStringList{"stock", "sales"}));
+        QCOMPARE(Restore(f).run(), (QStringList{"sales", "stock"}));
 
         // The same objects, written object by object through the store's
         // own connection after a restore of nothing.
