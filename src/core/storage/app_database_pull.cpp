@@ -113,20 +113,6 @@ bool withReader(const QString &filePath, const std::function<void(const QSqlData
     return onOwnConnection(filePath, QStringLiteral("pull_reader"), work, OwnConnection::readOnly);
 }
 
-// Fills in finished_item_name of a production run's row from the item the
-// file holds, through a reader's statements.
-void nameFinishedItem(PreparedRows &statements, Row &row)
-{
-    QString name;
-    statements.select(QStringLiteral("SELECT name FROM inventory WHERE id = ? LIMIT 1"),
-                      {row.values.value(QStringLiteral("finished_item_id"))}, [&name](const PreparedRows::Row &stored) {
-                          const QJsonValue value = stored.value(0);
-                          if (!value.isNull())
-                              name = value.toVariant().toString();
-                      });
-    row.values.insert(QStringLiteral("finished_item_name"), name);
-}
-
 // The rows of `list`'s table of the business held as synced that the whole
 // list `objects` does not name: removed at the service. Without a reader
 // (a file that cannot be opened for reading) none: the next pull looks again.
@@ -185,7 +171,7 @@ void dropUnchanged(const QString &filePath, Planned &planned, const Context &con
                 // finished item as stored here (the store's thread names it
                 // again when it writes the run).
                 if (namesFinishedItem && !object.rows.isEmpty())
-                    nameFinishedItem(statements, object.rows.first());
+                    remote_rows::nameFinishedItem(statements, object.rows.first());
                 PulledObject kept{object.name, {}, object.itemId};
                 for (const Row &row : std::as_const(object.rows)) {
                     if (remote_rows::differsFromStored(statements, row, context))

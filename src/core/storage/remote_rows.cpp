@@ -2110,17 +2110,21 @@ int ListWriter::insertedAsChecked() const
     return d->insertedAsChecked;
 }
 
-void ListWriter::nameFinishedItem(Row &row)
+void nameFinishedItem(PreparedRows &statements, Row &row)
 {
     QString name;
-    d->statements.select(QStringLiteral("SELECT name FROM inventory WHERE id = ? LIMIT 1"),
-                         {row.values.value(QStringLiteral("finished_item_id"))},
-                         [&name](const PreparedRows::Row &stored) {
-                             const QJsonValue value = stored.value(0);
-                             if (!value.isNull())
-                                 name = value.toVariant().toString();
-                         });
+    statements.select(QStringLiteral("SELECT name FROM inventory WHERE id = ? LIMIT 1"),
+                      {row.values.value(QStringLiteral("finished_item_id"))}, [&name](const PreparedRows::Row &stored) {
+                          const QJsonValue value = stored.value(0);
+                          if (!value.isNull())
+                              name = value.toVariant().toString();
+                      });
     row.values.insert(QStringLiteral("finished_item_name"), name);
+}
+
+void ListWriter::nameFinishedItem(Row &row)
+{
+    remote_rows::nameFinishedItem(d->statements, row);
 }
 
 QSet<QString> ListWriter::writeObject(const QList<Row> &rows)

@@ -1,8 +1,5 @@
 #include "core/storage/service_lists.h"
 
-#include <cstring>
-#include <iterator>
-
 namespace service_lists {
 
 namespace {
@@ -71,15 +68,6 @@ const ServiceList kLists[] = {
 std::span<const ServiceList> all()
 {
     return kLists;
-}
-
-const ServiceList *find(const char *kind)
-{
-    for (const ServiceList &list : kLists) {
-        if (std::strcmp(list.kind, kind) == 0)
-            return &list;
-    }
-    return nullptr;
 }
 
 } // namespace service_lists

@@ -54,7 +54,4 @@ struct ServiceList
 // restores in the same order.
 std::span<const ServiceList> all();
 
-// The list of `kind`; none for an unknown kind.
-const ServiceList *find(const char *kind);
-
 } // namespace service_lists

@@ -55,14 +55,7 @@ struct TwoComputers
     bool restoreBoth()
     {
         const Business business = Business::fromJson(f.fake.business());
-        AppUser user;
-        user.id = f.ownerId;
-        user.bizId = f.bizId;
-        user.name = QStringLiteral("Demo Owner");
-        user.phone = StoreFixture::ownerPhone;
-        user.pin = StoreFixture::ownerPin;
-        user.role = UserRole::owner;
-        user.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+        const AppUser user = f.restoringOwner();
         return waitTask(first().restoreFromCloud(business, user)).isEmpty()
             && waitTask(second->restoreFromCloud(business, user)).isEmpty();
     }
