@@ -82,6 +82,7 @@ private Q_SLOTS:
         r.data->refreshChanged();
         QTRY_COMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock is open — 1 item"));
         QCOMPARE(banner->button()->text(), QStringLiteral("Close Day"));
+        shots::take(window, QStringLiteral("restaurant_day_banner_pulled"));
 
         line.status = DayLine::statusClosed;
         line.closedQty = 0;
