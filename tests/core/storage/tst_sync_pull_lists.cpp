@@ -535,6 +535,30 @@ private slots:
         QVERIFY(!holds(two.first(), table, keptHere));
     }
 
+    // As the service, the development and test service filters by "since"
+    // only the lists that change all day: a list it gives whole comes
+    // whole, whatever the query says.
+    void theServiceGivesWholeListsWhole()
+    {
+        StoreFixture f;
+        const QString old = QStringLiteral("2025-01-02T09:00:00.000");
+        for (const char *path : {"/api/students/", "/api/finance/income/"}) {
+            f.fake.addToCollection(QLatin1String(path), {{"id", "old"}, {"created_at", old}, {"updated_at", old}});
+            f.fake.addToCollection(QLatin1String(path), {{"id", "new"}, {"created_at", nowLocal().toIso()}});
+        }
+        const std::optional<DateTime> since = nowLocal().addDays(-1);
+        QList<QList<QJsonObject>> lists;
+        std::function<void(qsizetype, QList<QJsonObject>)> arrived = [&lists](qsizetype, QList<QJsonObject> objects) {
+            lists << objects;
+        };
+        waitTask(f.api->readListsOffThread({{QStringLiteral("/api/students/"), since},
+                                            {QStringLiteral("/api/finance/income/"), since}},
+                                           std::move(arrived)));
+        QCOMPARE(lists.size(), 2);
+        QCOMPARE(lists.at(0).size(), 2); // whole
+        QCOMPARE(lists.at(1).size(), 1); // since
+    }
+
     // The lists read every third pull are not asked for at the pulls
     // between; a pull that could not read them reads them again at the next.
     void listsReadEveryThirdPull()
