@@ -71,6 +71,8 @@ struct Planned
     // the whole list no longer names (the store's thread checks each again
     // before it removes one).
     QStringList unlisted;
+    // The service refused the list to this account: nothing of it is known.
+    bool passedOver = false;
 };
 
 // What the last pull that stored a list whole left to compare it with: the
@@ -575,7 +577,10 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     for (const ServiceList *list : steps) {
         const bool withSince = list->pull == service_lists::Pull::Since
             && !(settlesInvoices && qstrcmp(list->kind, "invoices") == 0);
-        reads << ApiClient::ListRead{QString::fromLatin1(list->path), withSince ? since : std::nullopt, list->shape};
+        // A list read whole that the service refuses to this account (a
+        // cashier and the payroll, say) does not hold the others back.
+        reads << ApiClient::ListRead{QString::fromLatin1(list->path), withSince ? since : std::nullopt, list->shape,
+                                     list->pull != service_lists::Pull::Since};
         storedLists << storedList(*this, QString::fromLatin1(list->kind));
     }
     auto arrivals = std::make_shared<PullArrivals>();
@@ -611,9 +616,18 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         arrivals->plans << QtConcurrent::run(plan, file, std::move(objects), list, context, storedLists.at(index),
                                              std::move(syncedBefore));
     };
+    std::function<void(qsizetype)> passedOver = [arrivals, context, file, steps, isStock](qsizetype index) {
+        if (std::size_t(index) + 1 < steps.size() && isStock(steps[std::size_t(index) + 1]))
+            arrivals->syncedBefore = SyncedBatchesBefore::hold(file, context.bizId);
+        if (isStock(steps[std::size_t(index)]))
+            arrivals->syncedBefore.reset();
+        Planned none;
+        none.passedOver = true;
+        arrivals->plans << QtFuture::makeReadyFuture(none);
+    };
     std::exception_ptr stopped;
     try {
-        co_await client.readListsOffThread(reads, std::move(arrived));
+        co_await client.readListsOffThread(reads, std::move(arrived), std::move(passedOver));
     } catch (...) {
         // The lists that came before the failing one are still written.
         stopped = std::current_exception();
@@ -628,7 +642,8 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         co_return result;
     }
 
-    qsizetype stored = 0; // the lists written, in order
+    qsizetype stored = 0; // the lists written (or passed over), in order
+    bool refused = false; // a list was passed over
     qsizetype lastSinceStep = -1;
     for (std::size_t at = 0; at < steps.size(); ++at) {
         if (steps[at]->pull == service_lists::Pull::Since)
@@ -648,6 +663,11 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
             const ServiceList &list = *steps[std::size_t(index)];
             const QString kind = QString::fromLatin1(list.kind);
             Planned planned = plans.at(index).result();
+            if (planned.passedOver) {
+                qWarning() << "pull: the service refused" << list.path;
+                refused = true;
+                continue;
+            }
             if (kind == QLatin1String("staff")) {
                 if (planned.unchanged)
                     continue;
@@ -738,7 +758,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         stored = plans.size();
         if (stopped)
             std::rethrow_exception(stopped);
-        result.complete = true;
+        result.complete = !refused;
     } catch (const std::exception &error) {
         // A failed step ends the pull quietly for the user: what earlier
         // steps wrote stays, and the next pull asks for the same changes

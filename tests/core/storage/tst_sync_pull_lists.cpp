@@ -535,6 +535,44 @@ private slots:
         QVERIFY(!holds(two.first(), table, keptHere));
     }
 
+    // A list read whole that the service refuses to this account (403) is
+    // passed over: the lists after it still arrive, the pull's time moves
+    // on, nothing of the refused list is touched here, and the pull says it
+    // was not complete. Any other failure still ends the pull there.
+    void aListRefusedToTheAccountHoldsNothingBack()
+    {
+        TwoComputers two;
+        QVERIFY(two.restoreBoth());
+        const QString employees = QStringLiteral("/api/payroll/employees/");
+        const int employeesHere = two.second->getEmployees(two.f.bizId).size();
+        QVERIFY(employeesHere > 0);
+        const Student student = newStudent(two.f.bizId);
+        two.first().upsertStudent(student);
+        QVERIFY(two.firstSent());
+
+        FakeService::Reply failure;
+        failure.status = 503;
+        two.f.fake.scriptReply(employees, failure, -1, "GET");
+        QVERIFY(!two.pullSecond().complete);
+        QVERIFY(!holds(*two.second, QStringLiteral("students"), student.id));
+
+        FakeService::Reply refusal;
+        refusal.status = 403;
+        refusal.body = QJsonObject{{"detail", "You do not have permission to perform this action."}};
+        two.f.fake.clearScripts();
+        two.f.fake.scriptReply(employees, refusal, -1, "GET");
+        const auto pulledAt = [&] {
+            return AppDatabaseTestAccess(*two.second)
+                .scalar(QStringLiteral("SELECT value FROM app_meta WHERE key = 'last_pull_at'"))
+                .toString();
+        };
+        const QString before = pulledAt();
+        QVERIFY(!two.pullSecond().complete);
+        QVERIFY(holds(*two.second, QStringLiteral("students"), student.id));
+        QCOMPARE(two.second->getEmployees(two.f.bizId).size(), employeesHere);
+        QVERIFY(pulledAt() != before);
+    }
+
     // As the service, the development and test service filters by "since"
     // only the lists that change all day: a list it gives whole comes
     // whole, whatever the query says.
