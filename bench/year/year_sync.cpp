@@ -196,6 +196,60 @@ QList<QJsonObject> serviceItems(const QString &path, const QString &bizId)
     return items;
 }
 
+// The year's lists a pull reads whole (employees, payslips, students,
+// proformas, combos, recipes, production runs, debtors), as the service
+// holds and sends them: read from the store's file as it is now, each
+// stored column under the service's key, lists as lists and flags as
+// true or false.
+struct WholeList
+{
+    const char *path;
+    const char *table;
+    std::vector<std::pair<const char *, const char *>> keys; // column -> the service's key
+    std::vector<const char *> lists;
+    std::vector<const char *> flags;
+    bool everyFewPulls; // read every third pull
+};
+const std::vector<WholeList> &wholeLists()
+{
+    static const std::vector<WholeList> lists{
+        {"/api/payroll/employees/", "employees", {}, {"allowances", "deductions"}, {"is_active", "tax_enabled"}, false},
+        {"/api/students/", "students", {}, {"payments", "attendance_dates"}, {}, false},
+        {"/api/restaurant/combos/", "combos", {}, {"components"}, {"active"}, false},
+        {"/api/restaurant/dish-recipes/", "dish_recipes", {{"finished_item_id", "finished_item"}}, {"lines"}, {}, false},
+        {"/api/credit/", "debtors", {}, {"payments"}, {}, false},
+        {"/api/payroll/payslips/", "payslips", {{"employee_id", "employee"}}, {"allowances", "deductions"}, {"paid"},
+         true},
+        {"/api/proforma/", "proforma_invoices", {}, {"items"}, {"converted"}, true},
+        {"/api/production/batches/", "production_batches", {{"finished_item_id", "finished_item"}, {"staff_id", "staff"}},
+         {"materials"}, {"voided"}, true},
+    };
+    return lists;
+}
+
+QList<QJsonObject> serviceRows(const QString &path, const QString &bizId, const WholeList &list)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the file");
+    sqlite3_busy_timeout(db, 5000);
+    QList<QJsonObject> rows = rowMaps(db, ("SELECT * FROM " + std::string(list.table) + " WHERE biz_id = ? ORDER BY id").c_str(),
+                                      bizId.toStdString());
+    sqlite3_close(db);
+    for (QJsonObject &row : rows) {
+        row.remove(QStringLiteral("synced"));
+        serviceKey(row, "biz_id", "business");
+        for (const auto &[column, key] : list.keys)
+            serviceKey(row, column, key);
+        for (const char *column : list.lists)
+            row.insert(QLatin1String(column),
+                       QJsonDocument::fromJson(row.value(QLatin1String(column)).toString().toUtf8()).array());
+        for (const char *column : list.flags)
+            row.insert(QLatin1String(column), row.value(QLatin1String(column)).toInteger() == 1);
+    }
+    return rows;
+}
+
 // 1,000 sales of the year waiting for their push again.
 const char kMakePending[] =
     "UPDATE sales SET synced = 0 WHERE id IN (SELECT id FROM sales WHERE voided = 0 ORDER BY id LIMIT 1000)";
@@ -332,14 +386,26 @@ void writeStockHere(const QString &path)
 // One pull: with `count` new income rows waiting at the service (0: nothing
 // new since the last complete pull), and with one item and its batch
 // written here before it when `stockWritten`. The service holds the
-// business's items with their batches and units, as the real one does.
-void pullRun(benchmark::State &state, int count, bool stockWritten)
+// business's items with their batches and units and the year's rows of the
+// lists a pull reads whole, as the real one does (a list the service gives
+// empty would have the pull remove those of them that go when the service
+// no longer lists them). With `countLists`, the pulls that read the lists
+// read every third pull are told apart from the others.
+void pullRun(benchmark::State &state, int count, bool stockWritten, bool countLists)
 {
     const YearWorld w = yearWorld();
     harness::drainBackground();
     const QString itemsPath = QStringLiteral("/api/inventory/");
     const QList<QJsonObject> items = serviceItems(w.oursPath, w.bizId);
+    std::vector<QList<QJsonObject>> whole;
+    qint64 wholeRows = 0;
+    for (const WholeList &list : wholeLists()) {
+        whole.push_back(serviceRows(w.oursPath, w.bizId, list));
+        wholeRows += whole.back().size();
+    }
     onService(w.fake, [&] {
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            w.fake->setCollection(QLatin1String(wholeLists()[i].path), whole[i]);
         w.fake->setCollection(itemsPath, items);
         // What the earlier benchmarks pushed is not the service's form (it
         // has no time of recording): the income list starts empty.
@@ -349,11 +415,17 @@ void pullRun(benchmark::State &state, int count, bool stockWritten)
     if (!waitTask(w.store->pullRecentChanges(w.bizId)).complete)
         throw std::runtime_error("the first pull did not complete");
     std::vector<double> ours, bare, interfaceCpu, otherCpu;
+    // With every list: the interface thread's CPU of the pulls that read
+    // the lists read every few pulls, and of the others.
+    std::vector<double> fewListsCpu, otherPullsCpu;
+    qint64 wholeObjectsRead = 0;
     int round = 0;
     bool complete = true;
     qint64 written = 0;
     qint64 newRows = 0;
     for (auto _ : state) {
+        if (countLists)
+            onService(w.fake, [&] { w.fake->clearRequests(); });
         const QList<QJsonObject> rows = newIncome(w.bizId, count, ++round);
         onService(w.fake, [&] { w.fake->setCollection(QStringLiteral("/api/finance/income/"), rows); });
         if (stockWritten)
@@ -370,6 +442,23 @@ void pullRun(benchmark::State &state, int count, bool stockWritten)
         // the service's.
         otherCpu.push_back(processUs - interfaceUs - (serviceCpuUs(w.fake) - serviceBefore));
         written = rowsWrittenBy(w.oursPath) - before;
+        if (countLists) {
+            // Which of the lists were read, and what they held, counted
+            // untimed: a pull that read none of them measured nothing.
+            bool readFew = false;
+            qint64 objects = 0;
+            onService(w.fake, [&] {
+                for (std::size_t i = 0; i < whole.size(); ++i) {
+                    const WholeList &list = wholeLists()[i];
+                    if (w.fake->requestsTo(QLatin1String(list.path), "GET").isEmpty())
+                        continue;
+                    objects += whole[i].size();
+                    readFew = readFew || list.everyFewPulls;
+                }
+            });
+            wholeObjectsRead += objects;
+            (readFew ? fewListsCpu : otherPullsCpu).push_back(interfaceUs);
+        }
         // What the pull stored of the new rows, counted untimed.
         newRows = countOn(w.oursPath, QStringLiteral("SELECT COUNT(*) FROM income WHERE description LIKE "
                                                      "'Sale on the other till %1-%'")
@@ -388,6 +477,34 @@ void pullRun(benchmark::State &state, int count, bool stockWritten)
         w.fake->setCollection(QStringLiteral("/api/finance/income/"), {});
         w.fake->setCollection(itemsPath, {});
     });
+    QString wholeNote;
+    if (countLists) {
+        // The rows of those lists the file still holds, counted untimed: the
+        // quiet pulls removed none of them and read them all.
+        qint64 held = 0;
+        for (const WholeList &list : wholeLists())
+            held += countOn(w.oursPath, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE biz_id = '%2'")
+                                            .arg(QLatin1String(list.table), w.bizId));
+        if (held != wholeRows)
+            throw std::runtime_error(QStringLiteral("the file holds %1 of the %2 rows of the lists read whole")
+                                         .arg(held)
+                                         .arg(wholeRows)
+                                         .toStdString());
+        if (fewListsCpu.empty() || otherPullsCpu.empty())
+            throw std::runtime_error("the lists read every few pulls were read at every pull or never");
+        state.counters["whole_list_objects_read"] = double(wholeObjectsRead);
+        state.counters["interface_cpu_us_few_lists_read"] = harness::median(fewListsCpu);
+        state.counters["interface_cpu_us_few_lists_not_read"] = harness::median(otherPullsCpu);
+        wholeNote = QStringLiteral("; %1 rows of 8 lists read whole at the service (%2 objects read in all), "
+                                   "interface thread %3 when the 3 lists read every third pull came (%4 pulls), "
+                                   "%5 otherwise (%6 pulls)")
+                        .arg(wholeRows)
+                        .arg(wholeObjectsRead)
+                        .arg(harness::formatUs(harness::median(fewListsCpu)))
+                        .arg(fewListsCpu.size())
+                        .arg(harness::formatUs(harness::median(otherPullsCpu)))
+                        .arg(otherPullsCpu.size());
+    }
     state.counters["new_rows_stored"] = double(newRows);
     state.counters["rows_written"] = double(written);
     // The interface thread's CPU time of the pull (the service runs on its
@@ -401,12 +518,13 @@ void pullRun(benchmark::State &state, int count, bool stockWritten)
         what += QStringLiteral(" after an item and a batch written here");
     reportRow(kSection,
               QStringLiteral("pullRecentChanges, %1, %2 items at the service (%3 rows written; CPU: interface "
-                             "thread %4, workers and network %5%6)")
+                             "thread %4, workers and network %5%6%7)")
                   .arg(what)
                   .arg(items.size())
                   .arg(written)
                   .arg(harness::formatUs(cpu))
                   .arg(harness::formatUs(other))
+                  .arg(wholeNote)
                   .arg(complete ? QString() : QStringLiteral(", INCOMPLETE")),
               harness::median(ours), harness::median(bare));
 }
@@ -930,15 +1048,20 @@ void registerSyncBenchmarks()
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sync/pullRecentChanges/nothing new", pullRun, 0, false)
+    benchmark::RegisterBenchmark("sync/pullRecentChanges/nothing new", pullRun, 0, false, false)
         ->UseManualTime()
         ->Iterations(20)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sync/pullRecentChanges/nothing new, stock written here", pullRun, 0, true)
+    // 21 pulls: 7 of them read the lists read every third pull.
+    benchmark::RegisterBenchmark("sync/pullRecentChanges/nothing new, lists read whole told apart", pullRun, 0, false, true)
+        ->UseManualTime()
+        ->Iterations(21)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sync/pullRecentChanges/nothing new, stock written here", pullRun, 0, true, false)
         ->UseManualTime()
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sync/pullRecentChanges/1000 new", pullRun, 1000, false)
+    benchmark::RegisterBenchmark("sync/pullRecentChanges/1000 new", pullRun, 1000, false, false)
         ->UseManualTime()
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);

@@ -1306,7 +1306,15 @@ FakeService::Reply FakeService::page(const Request &request)
     }
     // The positions in the kept list of the objects served.
     QList<qsizetype> served;
-    if (const auto sinceText = request.queryValue(QStringLiteral("since"))) {
+    // Like the service, only the lists that change all day take a "since";
+    // the others come whole whatever the query says.
+    static const QSet<QString> sinceLists{
+        QStringLiteral("/api/sales/"),          QStringLiteral("/api/finance/income/"),
+        QStringLiteral("/api/finance/expenses/"), QStringLiteral("/api/pos/"),
+        QStringLiteral("/api/messaging/customers/"), QStringLiteral("/api/messaging/invoices/"),
+        QStringLiteral("/api/messaging/payments/")};
+    const auto sinceText = request.queryValue(QStringLiteral("since"));
+    if (sinceText && sinceLists.contains(request.path)) {
         const auto since = DateTime::parse(*sinceText);
         if (!since)
             return detail(400, QStringLiteral("Invalid since."));

@@ -23,7 +23,9 @@ class QTcpSocket;
 // interface with its state in memory. It signs staff in with phone and PIN,
 // issues access and refresh tokens that tests can make expire, keeps what
 // the client pushes (by id, so a repeated push changes nothing), serves it
-// back as pages with "next" links and the `since` filter, fails on request,
+// back as pages with "next" links and the `since` filter (on the lists the
+// service filters so: sales, income, expenses, agent transactions,
+// customers, invoices and customer payments; the others come whole), fails on request,
 // and records every request it receives. A request that carries an
 // "Idempotency-Key" it has answered with a 2xx status before gets that first
 // answer again and changes nothing; a scripted reply (which stands for a

@@ -8,6 +8,7 @@
 #include "core/api/secure_store.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "shared/models/app_user.h"
 #include "support/api_test_fixture.h"
 #include "support/app_database_test_access.h"
 #include "support/fake_service.h"
@@ -65,6 +66,20 @@ struct StoreFixture : ApiTestFixture
     bool waitForBackground(int timeoutMs = 10000)
     {
         return QTest::qWaitFor([] { return background::inFlight() == 0; }, timeoutMs);
+    }
+
+    // The signed-in owner as a restore signs them in here (the PIN as typed).
+    AppUser restoringOwner() const
+    {
+        AppUser user;
+        user.id = ownerId;
+        user.bizId = bizId;
+        user.name = QStringLiteral("Demo Owner");
+        user.phone = ownerPhone;
+        user.pin = ownerPin;
+        user.role = UserRole::owner;
+        user.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+        return user;
     }
 
     // The store's own SQL, to set rows up and read them back.

@@ -52,6 +52,8 @@ ApiCall voidPOSTransaction(const QString &transactionId);
 // Sends only the keys the caller put in the map.
 ApiCall businessSettings(const QJsonObject &settings);
 ApiCall confirmPayslipPaid(const QString &payslipId);
+// A student taken off the roster: the service's list drops it too.
+ApiCall deleteStudent(const QString &studentId);
 
 // Returns brought back by customers, each with the map it is sent with.
 ApiCall processReturn(const QJsonObject &payload);

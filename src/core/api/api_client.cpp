@@ -383,6 +383,7 @@ struct ApiClient::ListBatch : ApiClient::PageOutcome
 {
     QList<ListRead> reads;
     std::function<void(qsizetype, QList<QJsonObject>)> arrived;
+    std::function<void(qsizetype)> passedOver;
     qsizetype next = 0;
 };
 
@@ -913,6 +914,23 @@ QCoro::Task<> ApiClient::readPagesInParts(QString path, qsizetype part,
     arrived(std::move(run->gathered));
 }
 
+namespace {
+
+// Whether `error` is the service refusing a list to this account (403) or
+// not keeping it (404): asking again does not change it.
+bool refusedForGood(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError &e) {
+        return e.status() == 403 || e.status() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 QCoro::Task<> ApiClient::readBatch(std::shared_ptr<ListBatch> batch, QNetworkAccessManager *manager)
 {
     bool first = true;
@@ -922,6 +940,12 @@ QCoro::Task<> ApiClient::readBatch(std::shared_ptr<ListBatch> batch, QNetworkAcc
         run->token = batch->token;
         run->done.start();
         co_await readPages(run, manager);
+        if (run->error && read.passedOverWhenRefused && batch->passedOver && !run->refused
+            && refusedForGood(run->error)) {
+            first = false;
+            batch->passedOver(batch->next);
+            continue;
+        }
         if (run->error) {
             batch->error = run->error;
             batch->refused = run->refused;
@@ -947,11 +971,13 @@ QCoro::Task<> ApiClient::readBatch(std::shared_ptr<ListBatch> batch, QNetworkAcc
 }
 
 QCoro::Task<> ApiClient::readListsOffThread(QList<ListRead> reads,
-                                            std::function<void(qsizetype, QList<QJsonObject>)> arrived)
+                                            std::function<void(qsizetype, QList<QJsonObject>)> arrived,
+                                            std::function<void(qsizetype)> passedOver)
 {
     auto batch = std::make_shared<ListBatch>();
     batch->reads = std::move(reads);
     batch->arrived = std::move(arrived);
+    batch->passedOver = std::move(passedOver);
     std::function<QCoro::Task<>(QNetworkAccessManager *)> read = [this, batch](QNetworkAccessManager *manager) {
         return readBatch(batch, manager);
     };

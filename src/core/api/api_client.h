@@ -168,15 +168,21 @@ public:
         QString path;
         std::optional<DateTime> since;
         Shape shape = Shape::Pages;
+        // A list the signed-in account may not be let read (403) or that
+        // the service does not keep (404): such a refusal passes it over
+        // and the batch goes on.
+        bool passedOverWhenRefused = false;
     };
     // Reads `reads` one after another on the client's page thread, each
     // with the same requests as its own fetch, and hands each list to
     // `arrived` on that thread as soon as it is whole (an object as a list
     // of one), in order. This thread wakes once at the end (and to renew an
     // expired token). A read that fails ends the batch: the lists after it
-    // are not asked for, and its error is thrown here.
+    // are not asked for, and its error is thrown here; one passed over
+    // when refused goes to `passedOver` instead, on the page thread.
     QCoro::Task<> readListsOffThread(QList<ListRead> reads,
-                                     std::function<void(qsizetype index, QList<QJsonObject> objects)> arrived);
+                                     std::function<void(qsizetype index, QList<QJsonObject> objects)> arrived,
+                                     std::function<void(qsizetype index)> passedOver = {});
     // Reads the pages of `path` with the same requests as fetchAllPages
     // (nothing `since`) and hands the objects to `arrived` on the page
     // thread as they come, `part` or more at a time (the last part may be
@@ -184,11 +190,6 @@ public:
     // fails throws here: the parts handed before it are the caller's to
     // discard.
     QCoro::Task<> readPagesInParts(QString path, qsizetype part, std::function<void(QList<QJsonObject>)> arrived);
-    // What a pull of the changes reads, in its order: sales, items,
-    // categories, units, staff, the business settings, locations,
-    // positions, income, expenses, agent transactions, customers, invoices
-    // and customer payments; the lists that change often from `since` on.
-    static QList<ListRead> pullReads(std::optional<DateTime> since);
     // The paths of lists that an operation reads again just before it acts
     // on them (AppDatabase::readFromServiceNow), as their fetches read them.
     static QString dayLinesPath();

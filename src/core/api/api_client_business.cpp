@@ -21,27 +21,6 @@ QString settingsPath() { return QStringLiteral("/api/business/settings/"); }
 
 } // namespace
 
-QList<ApiClient::ListRead> ApiClient::pullReads(std::optional<DateTime> since)
-{
-    using Shape = ListRead::Shape;
-    return {
-        {QStringLiteral("/api/sales/"), since, Shape::Pages},
-        {QStringLiteral("/api/inventory/"), std::nullopt, Shape::Pages},
-        {QStringLiteral("/api/inventory/categories/"), std::nullopt, Shape::Pages},
-        {QStringLiteral("/api/inventory/unit-types/"), std::nullopt, Shape::Pages},
-        {QStringLiteral("/api/staff/members/"), std::nullopt, Shape::ObjectList},
-        {settingsPath(), std::nullopt, Shape::Object},
-        {QStringLiteral("/api/staff/locations/"), std::nullopt, Shape::Pages},
-        {QStringLiteral("/api/staff/positions/"), std::nullopt, Shape::Pages},
-        {incomePath(), since, Shape::Pages},
-        {expensesPath(), since, Shape::Pages},
-        {QStringLiteral("/api/pos/"), since, Shape::Pages},
-        {QStringLiteral("/api/messaging/customers/"), since, Shape::Pages},
-        {QStringLiteral("/api/messaging/invoices/"), since, Shape::Pages},
-        {QStringLiteral("/api/messaging/payments/"), since, Shape::Pages},
-    };
-}
-
 // --- call descriptions ---
 
 ApiCall apicall::voidSale(const QString &saleId)
@@ -65,6 +44,12 @@ ApiCall apicall::deleteSupplier(const QString &supplierId)
 {
     return apicall::make("delete_supplier", "DELETE", suppliersPath() + supplierId + u'/',
                     QStringLiteral("supplier delete"));
+}
+
+ApiCall apicall::deleteStudent(const QString &studentId)
+{
+    return apicall::make("delete_student", "DELETE", idPath("/api/students/", studentId, "/"),
+                         QStringLiteral("student delete"));
 }
 
 ApiCall apicall::voidPOSTransaction(const QString &transactionId)

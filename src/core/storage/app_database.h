@@ -1045,7 +1045,7 @@ public:
     // written) when they already are; an unknown student is refused with
     // AppError.
     bool markStudentPresent(const QString &studentId, const DateTime &when);
-    // Removes the local row only; nothing is sent.
+    // Removes the student here and, in the background, at the service.
     void deleteStudent(const QString &id);
     // A fee paid: one more payment (income.amount at income.date) on the
     // stored student and its income, at once. The income's id names the
@@ -1126,7 +1126,7 @@ public:
     struct PullResult
     {
         bool ran = false;          // false: another pull was going, or the sync is paused
-        bool complete = false;     // every step succeeded and "last_pull_at" moved on
+        bool complete = false;     // every list it read was stored, and "last_pull_at" moved on
         QStringList changedTables; // the tables a row was written to, sorted
         // Objects of the service's lists that were not stored, each as its
         // kind, its id and why ("sales s9: Cannot read \"total\": ..."); the
@@ -1134,12 +1134,16 @@ public:
         QStringList failures;
     };
     // Brings what other computers of the business recorded into this file:
-    // 14 lists fetched one after another, seven of them as changes since the
-    // last complete pull, each written in a transaction of its own. A row
-    // still waiting for its push keeps its local values; rows the file
-    // already holds unchanged are not written. A failing step ends the pull
-    // quietly (earlier steps stay written, "last_pull_at" keeps its value);
-    // only opening the file and reading the setting throw.
+    // the service's lists (service_lists.h) fetched one after another, the
+    // busy ones as changes since the last complete pull, the others whole
+    // (those that grow all year every few pulls), each written in a
+    // transaction of its own. A row still waiting for its push keeps its
+    // local values; rows the file already holds unchanged are not written;
+    // a synced row of a list whose removals reach here goes when the whole
+    // list no longer names it. A failing step ends the pull quietly
+    // (earlier steps stay written; "last_pull_at" moves on only once every
+    // list read since it is stored); only opening the file and reading the
+    // setting throw.
     QCoro::Task<PullResult> pullRecentChanges(QString bizId);
 
 private:

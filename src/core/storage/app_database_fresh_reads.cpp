@@ -4,6 +4,7 @@
 #include "core/storage/own_connection.h"
 #include "core/storage/prepared_rows.h"
 #include "core/storage/remote_rows.h"
+#include "core/storage/service_lists.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_runs.h"
 #include "core/storage/sync_state.h"
@@ -33,17 +34,27 @@ struct ListOf
     remote_rows::ListMapper map;
 };
 
+// The list as the table of the service's lists has it (its path and rows
+// as the pull and the restore read them).
 ListOf listOf(AppDatabase::ServiceList list)
 {
-    using namespace remote_rows;
+    const char *kind = nullptr;
     switch (list) {
     case AppDatabase::ServiceList::DayLines:
-        return {ApiClient::dayLinesPath(), &oneRow<dayLine>};
+        kind = "restaurant_day_lines";
+        break;
     case AppDatabase::ServiceList::Employees:
-        return {ApiClient::employeesPath(), &oneRow<employee>};
+        kind = "employees";
+        break;
     case AppDatabase::ServiceList::Payslips:
-        return {ApiClient::payslipsPath(), &oneRow<payslip>};
+        kind = "payslips";
+        break;
     }
+    for (const service_lists::ServiceList &entry : service_lists::all()) {
+        if (kind && qstrcmp(entry.kind, kind) == 0)
+            return {QString::fromLatin1(entry.path), entry.map};
+    }
+    Q_ASSERT_X(false, "listOf", "a list the table of the service's lists does not name");
     return {};
 }
 

@@ -279,7 +279,16 @@ bool AppDatabase::markStudentPresent(const QString &studentId, const DateTime &w
 
 void AppDatabase::deleteStudent(const QString &id)
 {
+    // The service is told too: every pull reads its students whole, and
+    // would bring back one it still lists.
+    Transaction tx(*this);
+    const QVariant bizId = scalar(QStringLiteral("SELECT biz_id FROM students WHERE id = ? LIMIT 1"), {id});
+    if (!bizId.isValid())
+        return;
     exec(QStringLiteral("DELETE FROM students WHERE id = ?"), {id});
+    background::call(*this, apicall::deleteStudent(id),
+                     bizId.isNull() ? std::nullopt : std::optional<QString>(bizId.toString()));
+    tx.commit();
 }
 
 bool AppDatabase::recordStudentFee(const QString &studentId, const IncomeRecord &income)

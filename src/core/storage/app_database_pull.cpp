@@ -5,6 +5,7 @@
 #include "core/storage/own_connection.h"
 #include "core/storage/prepared_rows.h"
 #include "core/storage/remote_rows.h"
+#include "core/storage/service_lists.h"
 #include "core/storage/store_reader.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_runs.h"
@@ -39,7 +40,7 @@ namespace {
 
 using remote_rows::Context;
 using remote_rows::Row;
-using Mapper = remote_rows::ListMapper;
+using service_lists::ServiceList;
 
 // One object of a list and the rows it became; `name` ("sales s1") names
 // it in failure lines.
@@ -66,6 +67,12 @@ struct Planned
     bool unchanged = false;
     QSet<QString> tables; // every table the list's rows go to
     QList<QJsonObject> raw; // a list without a mapper, as it came
+    // Rows of a list whose removals reach here: those held as synced that
+    // the whole list no longer names (the store's thread checks each again
+    // before it removes one).
+    QStringList unlisted;
+    // The service refused the list to this account: nothing of it is known.
+    bool passedOver = false;
 };
 
 // What the last pull that stored a list whole left to compare it with: the
@@ -108,6 +115,36 @@ bool withReader(const QString &filePath, const std::function<void(const QSqlData
     return onOwnConnection(filePath, QStringLiteral("pull_reader"), work, OwnConnection::readOnly);
 }
 
+// The rows of `list`'s table of the business held as synced that the whole
+// list `objects` does not name: removed at the service. Without a reader
+// (a file that cannot be opened for reading) none: the next pull looks again.
+QStringList unlistedRows(const QString &filePath, const ServiceList &list, const QString &bizId,
+                         const QList<QJsonObject> &objects)
+{
+    QSet<QString> named;
+    named.reserve(objects.size());
+    for (const QJsonObject &object : objects) {
+        const QJsonValue id = object.value(QLatin1String("id"));
+        named.insert(id.isString() ? id.toString() : id.toVariant().toString());
+    }
+    QStringList unlisted;
+    withReader(filePath, [&](const QSqlDatabase &db) {
+        try {
+            PreparedRows statements(db);
+            statements.select(QStringLiteral("SELECT id FROM %1 WHERE biz_id = ? AND synced = 1")
+                                  .arg(QLatin1String(list.table)),
+                              {QJsonValue(bizId)}, [&](const PreparedRows::Row &row) {
+                                  const QString id = row.value(0).toString();
+                                  if (!named.contains(id))
+                                      unlisted << id;
+                              });
+        } catch (const std::exception &) {
+            unlisted.clear();
+        }
+    });
+    return unlisted;
+}
+
 // Drops the rows that the file already holds as they are, and the objects
 // left with none; for the stock list, finds the stored batches of each
 // item that the service no longer names among those held as synced before
@@ -116,7 +153,7 @@ bool withReader(const QString &filePath, const std::function<void(const QSqlData
 // (a file that cannot be opened for reading) every row is kept: the
 // store's thread compares again before it writes.
 void dropUnchanged(const QString &filePath, Planned &planned, const Context &context,
-                   const std::optional<QHash<QString, QString>> &syncedBefore)
+                   const std::optional<QHash<QString, QString>> &syncedBefore, bool namesFinishedItem)
 {
     if (syncedBefore) {
         for (auto it = syncedBefore->cbegin(); it != syncedBefore->cend(); ++it) {
@@ -131,9 +168,14 @@ void dropUnchanged(const QString &filePath, Planned &planned, const Context &con
         try {
             PreparedRows statements(db);
             QList<PulledObject> changed;
-            for (const PulledObject &object : std::as_const(planned.objects)) {
+            for (PulledObject &object : planned.objects) {
+                // A production run is compared with the name of its
+                // finished item as stored here (the store's thread names it
+                // again when it writes the run).
+                if (namesFinishedItem && !object.rows.isEmpty())
+                    remote_rows::nameFinishedItem(statements, object.rows.first());
                 PulledObject kept{object.name, {}, object.itemId};
-                for (const Row &row : object.rows) {
+                for (const Row &row : std::as_const(object.rows)) {
                     if (remote_rows::differsFromStored(statements, row, context))
                         kept.rows << row;
                 }
@@ -243,9 +285,11 @@ private:
 // the others go on. A list whose hash is `storedHash` is not mapped at all;
 // nor is one without a mapper (the staff and the settings, which the
 // store's thread merges as they came).
-Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context context, QString kind,
+Planned plan(QString filePath, QList<QJsonObject> objects, const ServiceList *list, Context context,
              StoredList stored, std::shared_ptr<SyncedBatchesBefore> batchesBefore)
 {
+    const remote_rows::ListMapper map = list->map;
+    const QString kind = QString::fromLatin1(list->kind);
     Planned out;
     out.hash = listHash(context.bizId, objects);
     const bool same = !stored.hash.isEmpty() && out.hash == stored.hash;
@@ -263,6 +307,9 @@ Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context c
         out.raw = std::move(objects);
         return out;
     }
+    out.tables.insert(QString::fromLatin1(list->table));
+    if (list->removedWhenUnlisted)
+        out.unlisted = unlistedRows(filePath, *list, context.bizId, objects);
     const QList<remote_rows::MappedObject> mapped = remote_rows::mapList(objects, map, context);
     for (qsizetype i = 0; i < mapped.size(); ++i) {
         const QJsonObject &object = objects.at(i);
@@ -292,23 +339,49 @@ Planned plan(QString filePath, QList<QJsonObject> objects, Mapper map, Context c
         }
         out.objects << std::move(planned);
     }
-    dropUnchanged(filePath, out, context, syncedBefore);
+    dropUnchanged(filePath, out, context, syncedBefore, list->namesFinishedItem);
     return out;
 }
 
+// Removes the rows of `table` that the whole list no longer names, each
+// checked again here: still synced, waiting for no push or call, and not
+// taken by the service while the list was on its way. The number removed;
+// `kept` counts those that stay because they wait.
+int removeUnlisted(StoreSql &sql, const QString &table, const QStringList &ids, const Context &context, int &kept)
+{
+    int removed = 0;
+    for (const QString &id : ids) {
+        const QVariant synced = sql.scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ? AND biz_id = ?").arg(table),
+                                           {id, context.bizId});
+        if (!synced.isValid())
+            continue; // gone already
+        if (synced.toInt() != 1 || remote_rows::waitsForPush(sql, table, id)
+            || remote_rows::settledMeanwhile(context, table, id)) {
+            ++kept;
+            continue;
+        }
+        sql.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
+        ++removed;
+    }
+    return removed;
+}
+
 // Writes a step's objects in one transaction, each object's rows together
-// or not at all (one the table or the app's reader refuses is reported);
-// the tables written go into `changed`, the refused objects into `failures`.
-// False when a row was kept because it waits for its push here.
-bool apply(AppDatabase &database, Planned &planned, const Context &context, QSet<QString> &changed,
-           QStringList &failures, const std::function<void(const Planned &)> &finish)
+// or not at all (one the table or the app's reader refuses is reported),
+// then removes the rows of `list` the service no longer lists; the tables
+// written go into `changed`, the refused objects into `failures`. False
+// when a row was kept because it waits for its push here.
+bool apply(AppDatabase &database, const ServiceList &list, Planned &planned, const Context &context,
+           QSet<QString> &changed, QStringList &failures, const std::function<void(const Planned &)> &finish)
 {
     Transaction tx(database);
     StoreSql sql(database);
     remote_rows::ListWriter writer(sql, context);
     QSet<QString> written;
-    for (const PulledObject &object : std::as_const(planned.objects)) {
+    for (PulledObject &object : planned.objects) {
         try {
+            if (list.namesFinishedItem && !object.rows.isEmpty())
+                writer.nameFinishedItem(object.rows.first());
             written.unite(writer.writeObject(object.rows));
         } catch (const std::exception &e) {
             planned.failures << object.name + QStringLiteral(": ") + QString::fromUtf8(e.what());
@@ -319,41 +392,16 @@ bool apply(AppDatabase &database, Planned &planned, const Context &context, QSet
             }
         }
     }
+    int kept = 0;
+    if (!planned.unlisted.isEmpty() && removeUnlisted(sql, QString::fromLatin1(list.table), planned.unlisted, context, kept) > 0)
+        written.insert(QString::fromLatin1(list.table));
     if (finish)
         finish(planned);
     tx.commit();
     changed.unite(written);
     failures << planned.failures;
-    return writer.keptLocal() == 0;
+    return writer.keptLocal() == 0 && kept == 0;
 }
-
-// The lists a pull reads, in the order of ApiClient::pullReads, each with
-// the name it is remembered by and its mapper (none: merged whole here).
-struct PullStep
-{
-    const char *kind;
-    Mapper map;
-    bool remembered = true; // passed over while it comes again the same
-};
-const PullStep kPullSteps[] = {
-    {"sales", &remote_rows::oneRow<remote_rows::sale>},
-    {"inventory", &remote_rows::inventoryItem},
-    {"inventory_categories", &remote_rows::oneRow<remote_rows::inventoryCategory>},
-    {"inventory_units", &remote_rows::oneRow<remote_rows::inventoryUnit>},
-    {"staff", nullptr},
-    {"settings", nullptr},
-    {"locations", &remote_rows::oneRow<remote_rows::location>},
-    {"positions", &remote_rows::oneRow<remote_rows::position>},
-    {"income", &remote_rows::oneRow<remote_rows::income>},
-    {"expenses", &remote_rows::oneRow<remote_rows::expense>},
-    {"pos_transactions", &remote_rows::oneRow<remote_rows::posTransaction>},
-    {"customers", &remote_rows::oneRow<remote_rows::customer>},
-    {"invoices", &remote_rows::oneRow<remote_rows::invoice>},
-    {"customer_payments", &remote_rows::oneRow<remote_rows::customerPayment>},
-};
-constexpr qsizetype kPullStepCount = qsizetype(std::size(kPullSteps));
-constexpr qsizetype kInventoryStep = 1;
-constexpr qsizetype kInvoicesStep = 12;
 
 // What the page thread hands over as the lists arrive: each list's plan
 // (made on a worker) and the batches held as synced before the stock list
@@ -419,18 +467,31 @@ void rememberList(AppDatabase &database, const QString &kind, const Planned &pla
 // stored whole is remembered so, and passed over while it comes again the
 // same and nothing here wrote its tables (with only the rows written here
 // compared when those are known).
-void writeStep(AppDatabase &database, Planned &planned, const Context &context, const QString &kind,
+void writeStep(AppDatabase &database, const ServiceList &list, Planned &planned, const Context &context,
                QSet<QString> &changed, QStringList &failures, const std::function<void(const Planned &)> &finish)
 {
     if (planned.unchanged)
         return;
     bool whole = planned.failures.isEmpty();
-    if (!planned.objects.isEmpty() || !planned.unnamedBatches.isEmpty())
-        whole = apply(database, planned, context, changed, failures, finish) && whole;
+    if (!planned.objects.isEmpty() || !planned.unnamedBatches.isEmpty() || !planned.unlisted.isEmpty())
+        whole = apply(database, list, planned, context, changed, failures, finish) && whole;
     else
         failures << planned.failures;
     whole = whole && planned.failures.isEmpty();
-    rememberList(database, kind, planned, whole);
+    rememberList(database, QString::fromLatin1(list.kind), planned, whole);
+}
+
+// The lists this pull reads, in order: with those read every few pulls or
+// without them.
+std::vector<const ServiceList *> pulledLists(bool withFewLists)
+{
+    std::vector<const ServiceList *> lists;
+    for (const ServiceList &list : service_lists::all()) {
+        if (list.pull == service_lists::Pull::No || (list.pull == service_lists::Pull::WholeEveryFew && !withFewLists))
+            continue;
+        lists.push_back(&list);
+    }
+    return lists;
 }
 
 // The time of a complete pull, written without waiting for the disk: a
@@ -490,9 +551,10 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     // comes, and this thread wakes when all have come, to write the few
     // rows that changed. A list the last pull stored whole and that comes
     // again the same is not compared, or only in the rows written here since.
-    QList<ApiClient::ListRead> reads = ApiClient::pullReads(since);
-    Q_ASSERT(reads.size() == kPullStepCount);
-    Q_ASSERT(qstrcmp(kPullSteps[kInvoicesStep].kind, "invoices") == 0);
+    // The lists that grow all year come every few pulls, the others every
+    // time.
+    const bool readsFewLists = state->pullsBeforeFewLists <= 0;
+    const std::vector<const ServiceList *> steps = pulledLists(readsFewLists);
     // Invoices the service holds as they are here that were never marked
     // so: they are marked with this pull's invoices, read whole this once,
     // since what other computers did to them may be older than `since`.
@@ -510,15 +572,24 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         co_return result;
     }
     const bool settlesInvoices = *settling;
-    if (settlesInvoices)
-        reads[kInvoicesStep].since.reset();
+    QList<ApiClient::ListRead> reads;
     QList<StoredList> storedLists;
-    for (const PullStep &step : kPullSteps)
-        storedLists << (step.remembered ? storedList(*this, QString::fromLatin1(step.kind)) : StoredList());
+    for (const ServiceList *list : steps) {
+        const bool withSince = list->pull == service_lists::Pull::Since
+            && !(settlesInvoices && qstrcmp(list->kind, "invoices") == 0);
+        // A list read whole that the service refuses to this account (a
+        // cashier and the payroll, say) does not hold the others back.
+        reads << ApiClient::ListRead{QString::fromLatin1(list->path), withSince ? since : std::nullopt, list->shape,
+                                     list->pull != service_lists::Pull::Since};
+        storedLists << storedList(*this, QString::fromLatin1(list->kind));
+    }
     auto arrivals = std::make_shared<PullArrivals>();
     const QString file = filePath();
-    std::function<void(qsizetype, QList<QJsonObject>)> arrived = [arrivals, storedLists, context,
-                                                                  file](qsizetype index, QList<QJsonObject> objects) {
+    const auto isStock = [](const ServiceList *list) { return qstrcmp(list->kind, "inventory") == 0; };
+    if (!steps.empty() && isStock(steps.front()))
+        arrivals->syncedBefore = SyncedBatchesBefore::hold(file, context.bizId);
+    std::function<void(qsizetype, QList<QJsonObject>)> arrived = [arrivals, storedLists, context, file, steps,
+                                                                  isStock](qsizetype index, QList<QJsonObject> objects) {
         // The service keeps its own batch for stock moved between locations
         // (and may drop one); the stock list holds every batch it has. A
         // batch this computer holds as synced that the list does not name
@@ -526,12 +597,13 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         // unless a call that changes it is still waiting or it was marked
         // synced while the list was on its way: the batches held as synced
         // are read before the stock list is asked for.
-        if (index == kInventoryStep - 1)
+        const ServiceList *list = steps[std::size_t(index)];
+        if (std::size_t(index) + 1 < steps.size() && isStock(steps[std::size_t(index) + 1]))
             arrivals->syncedBefore = SyncedBatchesBefore::hold(file, context.bizId);
-        const PullStep &step = kPullSteps[index];
-        // An empty list is no step (the settings always come as one object).
-        if (objects.isEmpty() && step.map) {
-            if (index == kInventoryStep)
+        // An empty list is no step (the settings always come as one
+        // object), unless its rows go when the service no longer lists them.
+        if (objects.isEmpty() && list->map && !list->removedWhenUnlisted) {
+            if (isStock(list))
                 arrivals->syncedBefore.reset();
             Planned none;
             none.unchanged = true;
@@ -539,15 +611,23 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
             return;
         }
         std::shared_ptr<SyncedBatchesBefore> syncedBefore;
-        if (index == kInventoryStep)
+        if (isStock(list))
             syncedBefore = std::exchange(arrivals->syncedBefore, nullptr);
-        arrivals->plans << QtConcurrent::run(plan, file, std::move(objects), step.map, context,
-                                             QString::fromLatin1(step.kind), storedLists.at(index),
+        arrivals->plans << QtConcurrent::run(plan, file, std::move(objects), list, context, storedLists.at(index),
                                              std::move(syncedBefore));
+    };
+    std::function<void(qsizetype)> passedOver = [arrivals, context, file, steps, isStock](qsizetype index) {
+        if (std::size_t(index) + 1 < steps.size() && isStock(steps[std::size_t(index) + 1]))
+            arrivals->syncedBefore = SyncedBatchesBefore::hold(file, context.bizId);
+        if (isStock(steps[std::size_t(index)]))
+            arrivals->syncedBefore.reset();
+        Planned none;
+        none.passedOver = true;
+        arrivals->plans << QtFuture::makeReadyFuture(none);
     };
     std::exception_ptr stopped;
     try {
-        co_await client.readListsOffThread(reads, std::move(arrived));
+        co_await client.readListsOffThread(reads, std::move(arrived), std::move(passedOver));
     } catch (...) {
         // The lists that came before the failing one are still written.
         stopped = std::current_exception();
@@ -562,6 +642,13 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
         co_return result;
     }
 
+    qsizetype stored = 0; // the lists written (or passed over), in order
+    bool refused = false; // a list was passed over
+    qsizetype lastSinceStep = -1;
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+        if (steps[at]->pull == service_lists::Pull::Since)
+            lastSinceStep = qsizetype(at);
+    }
     try {
         // A row the service took after its list was read keeps what it
         // holds here (the push or call that went is newer than the list);
@@ -572,8 +659,15 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
             context.settledCallIds = m_sync->settledCallIds;
         }
         for (qsizetype index = 0; index < plans.size(); ++index) {
-            const QString kind = QString::fromLatin1(kPullSteps[index].kind);
+            stored = index;
+            const ServiceList &list = *steps[std::size_t(index)];
+            const QString kind = QString::fromLatin1(list.kind);
             Planned planned = plans.at(index).result();
+            if (planned.passedOver) {
+                qWarning() << "pull: the service refused" << list.path;
+                refused = true;
+                continue;
+            }
             if (kind == QLatin1String("staff")) {
                 if (planned.unchanged)
                     continue;
@@ -608,7 +702,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                     whole = whole && outcome != remote_rows::Outcome::KeptLocal;
                 }
                 rememberList(*this, kind, planned, whole);
-            } else if (index == kInventoryStep) {
+            } else if (kind == QLatin1String("inventory")) {
                 if (planned.unchanged)
                     continue;
                 // The batches to empty were found off this thread among those
@@ -644,8 +738,8 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                         }
                     }
                 };
-                writeStep(*this, planned, context, kind, changed, failures, keepServiceBatches);
-            } else if (index == kInvoicesStep && settlesInvoices) {
+                writeStep(*this, list, planned, context, changed, failures, keepServiceBatches);
+            } else if (kind == QLatin1String("invoices") && settlesInvoices) {
                 // The whole list came: those still as they were are marked,
                 // and the service's copies of them are written over them.
                 {
@@ -656,14 +750,15 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                         markSynced(QStringLiteral("invoices"), settled);
                     tx.commit();
                 }
-                writeStep(*this, planned, context, kind, changed, failures, {});
+                writeStep(*this, list, planned, context, changed, failures, {});
             } else {
-                writeStep(*this, planned, context, kind, changed, failures, {});
+                writeStep(*this, list, planned, context, changed, failures, {});
             }
         }
+        stored = plans.size();
         if (stopped)
             std::rethrow_exception(stopped);
-        result.complete = true;
+        result.complete = !refused;
     } catch (const std::exception &error) {
         // A failed step ends the pull quietly for the user: what earlier
         // steps wrote stays, and the next pull asks for the same changes
@@ -674,8 +769,17 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     for (const QString &failure : std::as_const(failures))
         qWarning() << "pull left out" << failure;
 
-    if (result.complete)
+    // The next pull asks for the changes since this one once every list
+    // read with a "since" is stored (a whole list that failed after them is
+    // read again whole anyway).
+    if (stored > lastSinceStep)
         writePullTime(*this, start);
+    // The lists read every few pulls come again after a few more, once they
+    // were all stored; until then every pull reads them.
+    if (!readsFewLists)
+        --state->pullsBeforeFewLists;
+    else if (stored == qsizetype(steps.size()))
+        state->pullsBeforeFewLists = service_lists::kWholeEveryFewPulls - 1;
     result.changedTables = QStringList(changed.begin(), changed.end());
     std::sort(result.changedTables.begin(), result.changedTables.end());
     co_return result;

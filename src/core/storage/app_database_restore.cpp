@@ -7,6 +7,7 @@
 #include "core/storage/own_connection.h"
 #include "core/storage/pin_hash.h"
 #include "core/storage/remote_rows.h"
+#include "core/storage/service_lists.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_runs.h"
@@ -30,6 +31,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -139,52 +141,22 @@ void stopIfStoreGone(const SyncState &state)
         throw AppError(QStringLiteral("The restore stopped: the data file was closed."));
 }
 
-// One list of the restore: fetched whole (or in parts, see pagedPath),
-// mapped to rows and written, each object with its rows, on workers.
-using FetchList = std::function<QCoro::Task<QList<QJsonObject>>(ApiClient &)>;
-
-struct ListStep
+// The lists the restore reads after the staff and the business settings, in
+// the order they are read. Nothing is read `since` a time: every list comes
+// whole, fetched whole or, the largest, in parts (each part written while
+// the next pages come), mapped to rows and written, each object with its
+// rows, on workers.
+using ListStep = service_lists::ServiceList;
+const std::vector<const ListStep *> &listSteps()
 {
-    const char *kind; // how the user calls these records
-    FetchList fetch;
-    remote_rows::ListMapper map;
-    // A production run names its finished item as the file stores it.
-    bool namesFinishedItem = false;
-    // The largest lists are read in parts (the path their fetch reads, the
-    // same requests), each part written while the next pages come.
-    const char *pagedPath = nullptr;
-};
-
-// The lists after the staff and the business settings, in the order they
-// are read. Nothing is read `since` a time: every list comes whole.
-const std::vector<ListStep> &listSteps()
-{
-    using namespace remote_rows;
-    static const std::vector<ListStep> steps{
-        {"locations", [](ApiClient &c) { return c.fetchLocations(); }, &oneRow<location>},
-        {"positions", [](ApiClient &c) { return c.fetchPositions(); }, &oneRow<position>},
-        {"stock", [](ApiClient &c) { return c.fetchInventory(); }, &inventoryItem},
-        {"device returns", [](ApiClient &c) { return c.fetchDeviceReturns(); }, &oneRow<deviceReturn>},
-        {"sales", [](ApiClient &c) { return c.fetchSales(std::nullopt); }, &oneRow<sale>, false, "/api/sales/"},
-        {"income", [](ApiClient &c) { return c.fetchIncome(std::nullopt); }, &oneRow<income>, false, "/api/finance/income/"},
-        {"expenses", [](ApiClient &c) { return c.fetchExpenses(std::nullopt); }, &oneRow<expense>, false, "/api/finance/expenses/"},
-        {"debtors", [](ApiClient &c) { return c.fetchDebtors(); }, &oneRow<debtor>},
-        {"students", [](ApiClient &c) { return c.fetchStudents(); }, &oneRow<student>},
-        {"services", [](ApiClient &c) { return c.fetchServices(); }, &oneRow<service>},
-        {"day lines", [](ApiClient &c) { return c.fetchDayLines(); }, &oneRow<dayLine>},
-        {"categories", [](ApiClient &c) { return c.fetchInventoryCategories(); }, &oneRow<inventoryCategory>},
-        {"unit types", [](ApiClient &c) { return c.fetchInventoryUnits(); }, &oneRow<inventoryUnit>},
-        {"employees", [](ApiClient &c) { return c.fetchEmployees(); }, &oneRow<employee>},
-        {"payslips", [](ApiClient &c) { return c.fetchPayslips(); }, &oneRow<payslip>},
-        {"agent transactions", [](ApiClient &c) { return c.fetchPOSTransactions(std::nullopt); },
-         &oneRow<posTransaction>, false, "/api/pos/"},
-        {"activity log", [](ApiClient &c) { return c.fetchAuditLog(); }, &oneRow<auditEntry>, false, "/api/audit/"},
-        {"proforma invoices", [](ApiClient &c) { return c.fetchProforma(); }, &oneRow<proforma>},
-        {"production runs", [](ApiClient &c) { return c.fetchProductionBatches(); }, &oneRow<productionBatch>, true},
-        {"combos", [](ApiClient &c) { return c.fetchCombos(); }, &oneRow<combo>},
-        {"recipes", [](ApiClient &c) { return c.fetchDishRecipes(); }, &oneRow<dishRecipe>},
-        {"suppliers", [](ApiClient &c) { return c.fetchSuppliers(); }, &oneRow<supplier>},
-    };
+    static const std::vector<const ListStep *> steps = [] {
+        std::vector<const ListStep *> restored;
+        for (const ListStep &list : service_lists::all()) {
+            if (list.restored && list.map)
+                restored.push_back(&list);
+        }
+        return restored;
+    }();
     return steps;
 }
 
@@ -379,7 +351,7 @@ public:
         part.step = step;
         part.last = last;
         if (!objects.isEmpty())
-            part.firstMapped = mapPart(objects, 0, listSteps()[step].map);
+            part.firstMapped = mapPart(objects, 0, listSteps()[step]->map);
         part.objects = std::move(objects);
         push(std::move(part));
     }
@@ -442,7 +414,7 @@ struct ListsClosed
 bool writeRestoredPart(remote_rows::ListWriter &writer, const ListStep &step, ArrivedPart &part,
                        ArrivingLists &lists)
 {
-    const QString kind = QString::fromUtf8(step.kind);
+    const QString kind = QString::fromUtf8(step.label);
     bool whole = true;
     QFuture<QList<remote_rows::MappedObject>> mapping = part.firstMapped;
     for (qsizetype from = 0; from < part.objects.size(); from += kMapPart) {
@@ -507,7 +479,7 @@ WrittenLists writeListsOnOwnConnection(QString filePath, std::shared_ptr<Arrivin
             }
         };
         while (std::optional<ArrivedPart> part = lists->next()) {
-            const ListStep &step = listSteps()[part->step];
+            const ListStep &step = *listSteps()[part->step];
             if (!writer || part->failed || abandoned[part->step]) {
                 // A list that failed before its end: nothing of it stays.
                 if (open == part->step)
@@ -530,7 +502,7 @@ WrittenLists writeListsOnOwnConnection(QString filePath, std::shared_ptr<Arrivin
                     open.reset();
                 }
             } catch (const std::exception &e) {
-                qWarning() << "restore:" << step.kind << "not restored:" << e.what();
+                qWarning() << "restore:" << step.label << "not restored:" << e.what();
                 if (open)
                     rollBack();
                 abandoned[part->step] = true;
@@ -737,7 +709,7 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
     // client's own thread) and handed as they arrive, the largest a part
     // at a time, to a worker that writes them on a connection of its own;
     // this thread only waits.
-    const std::vector<ListStep> &steps = listSteps();
+    const std::vector<const ListStep *> &steps = listSteps();
     std::vector<bool> notWhole(steps.size(), false);
     auto arriving = std::make_shared<ArrivingLists>(context);
     // The writer waits for the lists for the whole restore, so it has a
@@ -752,22 +724,27 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
     {
         const ListsClosed closed{arriving};
         for (std::size_t at = 0; at < steps.size(); ++at) {
-            const ListStep &step = steps[at];
+            const ListStep &step = *steps[at];
+            const QString path = QString::fromLatin1(step.path);
             try {
-                if (step.pagedPath) {
-                    const QString path = QString::fromLatin1(step.pagedPath);
+                if (step.restoredInParts) {
                     std::function<void(QList<QJsonObject>)> arrived = [arriving, at](QList<QJsonObject> part) {
                         arriving->add(at, std::move(part), false);
                     };
                     co_await client.readPagesInParts(path, kMapPart, std::move(arrived));
                     arriving->add(at, {}, true);
                 } else {
-                    QList<QJsonObject> objects = co_await step.fetch(client);
-                    if (!objects.isEmpty())
-                        arriving->add(at, std::move(objects), true);
+                    // Handed once, whole, when its last page has come.
+                    auto objects = std::make_shared<QList<QJsonObject>>();
+                    std::function<void(QList<QJsonObject>)> gathered = [objects](QList<QJsonObject> part) {
+                        *objects += std::move(part);
+                    };
+                    co_await client.readPagesInParts(path, std::numeric_limits<qsizetype>::max(), std::move(gathered));
+                    if (!objects->isEmpty())
+                        arriving->add(at, std::move(*objects), true);
                 }
             } catch (const std::exception &error) {
-                qWarning() << "restore:" << step.kind << "not restored:" << error.what();
+                qWarning() << "restore:" << step.label << "not restored:" << error.what();
                 arriving->fail(at);
                 notWhole[at] = true;
             }
@@ -784,7 +761,7 @@ QCoro::Task<QStringList> AppDatabase::restoreWithPinHash(Business business, AppU
                                       "finish the restore."));
     for (std::size_t at = 0; at < steps.size(); ++at) {
         if (notWhole[at] || written.notWhole[at])
-            incomplete << QString::fromUtf8(steps[at].kind);
+            incomplete << QString::fromUtf8(steps[at]->label);
     }
 
     {

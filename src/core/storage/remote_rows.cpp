@@ -189,6 +189,14 @@ public:
             flag(column);
         return *this;
     }
+    // 1 when the value is true or the number 1 (a row pushed in its stored
+    // form comes back so), else 0
+    Map &flagOrOne(const char *column)
+    {
+        const QJsonValue v = m_object.value(QLatin1String(column));
+        m_row.values.insert(columnName(column), ((v.isBool() && v.toBool()) || (v.isDouble() && v.toDouble() == 1)) ? 1 : 0);
+        return *this;
+    }
     // Only when the service sent it: otherwise the local row keeps its own.
     Map &ifPresent(const char *column, const char *key)
     {
@@ -832,9 +840,9 @@ Row dayLine(const QJsonObject &o, const Context &c)
         .same("wastage_qty")
         .orElse("reason", QString())
         .orElse("note", QString())
-        .flag("carried_over")
+        .flagOrOne("carried_over")
         .orElse("status", QStringLiteral("open"))
-        .from("staff_id", "staff")
+        .from("staff_id", present(o, QStringLiteral("staff")) ? "staff" : "staff_id")
         .same("staff_name")
         .same("opened_at")
         .same("closed_at")
@@ -979,7 +987,7 @@ Row dishRecipe(const QJsonObject &o, const Context &c)
         .same("id")
         .bizId(c)
         .from("finished_item_id", "finished_item")
-        .set("finished_item_name", QString())
+        .orElse("finished_item_name", QString())
         .list("lines")
         .synced()
         .same("created_at")
@@ -1795,6 +1803,7 @@ struct ListWriter::State
     bool outboxRead = false;
     QStringList callPaths;
     QSet<QString> callPathIds;   // each segment of a path between two slashes
+    QSet<QString> deletedIds;    // the last segment of each DELETE call's path
     QSet<QString> touched;       // "table/id" of every row a call lists
     QStringList unreadTouches;   // lists that are not JSON: searched as text
     int keptLocal = 0;
@@ -1883,6 +1892,8 @@ struct ListWriter::State
         if (pushed) {
             bool keep = waits(row.table, id) && !(row.table == kInvoices && invoiceLevel(row, id));
             keep = keep || (settledMeanwhile(context, row.table, id) && holds(row.table, id));
+            // Removed here, its removal still on its way: not brought back.
+            keep = keep || (deletedHere(id) && !holds(row.table, id));
             if (keep) {
                 ++keptLocal;
                 return Outcome::KeptLocal;
@@ -1956,15 +1967,18 @@ struct ListWriter::State
         outboxRead = true;
         callPaths.clear();
         callPathIds.clear();
+        deletedIds.clear();
         touched.clear();
         unreadTouches.clear();
-        statements.select(QStringLiteral("SELECT path, touches FROM pending_calls WHERE refused_at IS NULL"), {},
+        statements.select(QStringLiteral("SELECT path, touches, method FROM pending_calls WHERE refused_at IS NULL"), {},
                           [this](const PreparedRows::Row &row) {
                               const QString path = row.value(0).toString();
                               callPaths << path;
                               const QStringList parts = path.split(u'/');
                               for (qsizetype i = 1; i + 1 < parts.size(); ++i)
                                   callPathIds.insert(parts.at(i));
+                              if (row.value(2).toString() == QLatin1String("DELETE") && parts.size() >= 2)
+                                  deletedIds.insert(parts.at(parts.size() - 2));
                               const QJsonValue touches = row.value(1);
                               if (!touches.isString() || touches.toString().isEmpty())
                                   return;
@@ -2004,6 +2018,14 @@ struct ListWriter::State
             }
         }
         return false;
+    }
+
+    // Whether a call in the outbox removes row `id` at the service.
+    bool deletedHere(const QString &id)
+    {
+        if (!outboxRead)
+            readOutbox();
+        return deletedIds.contains(id);
     }
 
     // waitsForPush for a table of rows that are pushed.
@@ -2099,17 +2121,21 @@ int ListWriter::insertedAsChecked() const
     return d->insertedAsChecked;
 }
 
-void ListWriter::nameFinishedItem(Row &row)
+void nameFinishedItem(PreparedRows &statements, Row &row)
 {
     QString name;
-    d->statements.select(QStringLiteral("SELECT name FROM inventory WHERE id = ? LIMIT 1"),
-                         {row.values.value(QStringLiteral("finished_item_id"))},
-                         [&name](const PreparedRows::Row &stored) {
-                             const QJsonValue value = stored.value(0);
-                             if (!value.isNull())
-                                 name = value.toVariant().toString();
-                         });
+    statements.select(QStringLiteral("SELECT name FROM inventory WHERE id = ? LIMIT 1"),
+                      {row.values.value(QStringLiteral("finished_item_id"))}, [&name](const PreparedRows::Row &stored) {
+                          const QJsonValue value = stored.value(0);
+                          if (!value.isNull())
+                              name = value.toVariant().toString();
+                      });
     row.values.insert(QStringLiteral("finished_item_name"), name);
+}
+
+void ListWriter::nameFinishedItem(Row &row)
+{
+    remote_rows::nameFinishedItem(d->statements, row);
 }
 
 QSet<QString> ListWriter::writeObject(const QList<Row> &rows)

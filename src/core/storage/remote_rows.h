@@ -375,6 +375,8 @@ Outcome writeProforma(StoreSql &sql, const QJsonObject &object, const Context &c
 Outcome writeProductionBatch(StoreSql &sql, const QJsonObject &object, const Context &context);
 // Fills in finished_item_name of a mapped production run.
 void nameFinishedItem(StoreSql &sql, Row &row);
+// The same through a connection's statements (any thread that owns it).
+void nameFinishedItem(PreparedRows &statements, Row &row);
 Outcome writeCombo(StoreSql &sql, const QJsonObject &object, const Context &context);
 Outcome writeDishRecipe(StoreSql &sql, const QJsonObject &object, const Context &context);
 Outcome writeSupplier(StoreSql &sql, const QJsonObject &object, const Context &context);

@@ -110,6 +110,9 @@ struct SyncState
         quint64 counter = 0;
     };
     QHash<QString, PulledList> pulledLists;
+    // Pulls to go before the one that reads the lists read every few pulls
+    // (service_lists::Pull::WholeEveryFew): 0, the next pull reads them.
+    int pullsBeforeFewLists = 0;
 
     // --- change generations per table ---
     // Every write of a row of a table of the file moves `tableCounter` on and

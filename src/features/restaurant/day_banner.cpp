@@ -38,6 +38,14 @@ DayBanner::DayBanner(const ScreenArgs &args, QWidget *parent)
     connect(m_button, &QPushButton::clicked, this, &DayBanner::onPressed);
     // While loading the banner takes no space.
     hide();
+    // Lines another computer opened or closed come with a pull: the
+    // refresh step after it says so.
+    if (m_args.data) {
+        connect(m_args.data, &SharedData::refreshed, this, [this] {
+            if (m_args.data->store().tablesChangedSince(m_readAt).contains(QStringLiteral("restaurant_day_lines")))
+                reload();
+        });
+    }
     reload();
 }
 
@@ -55,6 +63,7 @@ QCoro::Task<void> DayBanner::load(QPointer<DayBanner> self)
     const QString bizId = data->businessProvider()->id;
     qsizetype lines = 0;
     try {
+        m_readAt = data->store().changeCounter();
         lines = data->store().getOpenDayLines(bizId).size();
     } catch (const std::exception &error) {
         qCWarning(lcDayBanner) << "reading the open lines failed:" << error.what();

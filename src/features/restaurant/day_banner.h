@@ -42,4 +42,5 @@ private:
     qsizetype m_openLines = 0;
     qsizetype m_openBatches = 0;
     quint64 m_generation = 0;
+    quint64 m_readAt = 0; // the store's change counter when the open lines were read
 };

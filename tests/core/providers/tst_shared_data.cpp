@@ -11,6 +11,7 @@
 #include "shared/models/pos_transaction.h"
 #include "shared/models/sale.h"
 #include "shared/models/server_records.h"
+#include "support/demo_records.h"
 #include "support/sale_rows.h"
 #include "support/stock_rows.h"
 #include "support/wait_task.h"
@@ -605,6 +606,46 @@ private Q_SLOTS:
         s.data->refreshAll();
         QVERIFY2(staleLists(*s.data) == sorted(stale), qPrintable(staleLists(*s.data).join(',')));
         QVERIFY(s.f.waitForBackground());
+    }
+
+    // Records another computer made in the lists the pull reads whole show
+    // in their lists after the pull and the refresh step that follows it.
+    void pulledRecordsShowInTheirLists()
+    {
+        Setup s;
+        seedDemoRecords(s.f.fake, s.f.ownerId);
+        // The shop sells no combos and keeps no recipes of its own.
+        const QString t = QStringLiteral("2025-03-05T09:00:00.000");
+        s.f.fake.addToCollection(QStringLiteral("/api/restaurant/combos/"),
+                                 {{"id", "combo-pulled"}, {"name", "Rice & Water"}, {"price", 2100}, {"active", true},
+                                  {"components", QJsonArray()}, {"created_at", t}});
+        s.f.fake.addToCollection(QStringLiteral("/api/restaurant/dish-recipes/"),
+                                 {{"id", "recipe-pulled"}, {"finished_item", salerows::kRice}, {"finished_item_name", "Rice"},
+                                  {"lines", QJsonArray()}, {"created_at", t}, {"updated_at", t}});
+        readAll(*s.data);
+        QVERIFY(waitTask(s.f.db->pullRecentChanges(s.f.bizId)).complete);
+        s.data->refreshChanged();
+        QCoreApplication::processEvents();
+        readAll(*s.data);
+        const QList<std::pair<const char *, SharedList *>> lists{
+            {"/api/inventory/services/", &s.data->servicesProvider()},
+            {"/api/restaurant/combos/", &s.data->combosProvider()},
+            {"/api/restaurant/dish-recipes/", &s.data->dishRecipesProvider()},
+            {"/api/finance/suppliers/", &s.data->suppliersProvider()},
+            {"/api/payroll/employees/", &s.data->employeesProvider()},
+            {"/api/payroll/payslips/", &s.data->payslipsProvider()},
+            {"/api/students/", &s.data->studentsProvider()},
+            {"/api/production/batches/", &s.data->productionBatchesProvider()},
+        };
+        for (const auto &[path, list] : lists) {
+            const QList<QJsonObject> atService = s.f.fake.collection(QLatin1String(path));
+            QVERIFY2(!atService.isEmpty(), path);
+            const QString shown = QString::fromUtf8(QJsonDocument(QJsonObject{{"list", list->toJson()}}).toJson());
+            for (const QJsonObject &record : atService) {
+                const QString id = record.value(QStringLiteral("id")).toString();
+                QVERIFY2(shown.contains(QLatin1Char('"') + id + QLatin1Char('"')), qPrintable(list->name() + u' ' + id));
+            }
+        }
     }
 
     // A refresh with nothing new reads nothing, watched or not, and the

@@ -391,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(employees.last().allowances, a.allowances);
     }
 
-    void studentsArePushedWithTheirFeesAndDeletedLocally()
+    void studentsArePushedWithTheirFeesAndDeletedEverywhere()
     {
         StoreFixture f;
         Student s;
@@ -448,11 +448,15 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         f.fake.clearRequests();
 
+        // The removal goes to the service too (its list would bring the
+        // student back at the next pull); the fees booked stay.
         f.db->deleteStudent(s.id);
         QCOMPARE(f.db->getStudents(f.bizId).size(), 1);
         QCOMPARE(f.db->getIncome(f.bizId).size(), 1);
         QVERIFY(f.waitForBackground());
-        QCOMPARE(f.fake.requests().size(), 0);
+        QCOMPARE(f.fake.requests().size(), 1);
+        QCOMPARE(f.fake.lastRequest().method, QByteArray("DELETE"));
+        QCOMPARE(f.fake.lastRequest().path, QStringLiteral("/api/students/") + s.id + u'/');
     }
 
     // The employee form saves over the stored row: a login granted or a

@@ -27,7 +27,8 @@ QJsonObject obj(QByteArray json)
     return QJsonDocument::fromJson(json).object();
 }
 
-// The fourteen lists in the order the pull reads them, with the table each fills.
+// The fourteen lists the pull reads first, in its order, with the table each fills
+// (the lists read whole after them: tst_sync_pull_lists.cpp).
 struct Step
 {
     const char *path;

@@ -47,13 +47,7 @@ struct Restore
     explicit Restore(StoreFixture &fixture) : f(fixture)
     {
         business = Business::fromJson(f.fake.business());
-        user.id = f.ownerId;
-        user.bizId = f.bizId;
-        user.name = QStringLiteral("Demo Owner");
-        user.phone = StoreFixture::ownerPhone;
-        user.pin = StoreFixture::ownerPin;
-        user.role = UserRole::owner;
-        user.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+        user = f.restoringOwner();
     }
 
     QCoro::Task<QStringList> start(bool discardPending = false)
@@ -699,7 +693,7 @@ private Q_SLOTS:
         serviceCopy.insert("permissions", QJsonArray{"void_sale"});
         f.fake.addToCollection(QStringLiteral("/api/staff/positions/"), serviceCopy);
         insertWaiting(f, f.bizId);
-        QCOMPARE(Restore(f).run(), (QStringList{"stock", "sales"}));
+        QCOMPARE(Restore(f).run(), (QStringList{"sales", "stock"}));
 
         // The same objects, written object by object through the store's
         // own connection after a restore of nothing.

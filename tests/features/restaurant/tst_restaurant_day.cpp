@@ -76,6 +76,39 @@ private Q_SLOTS:
         theme::apply(*qApp);
     }
 
+    // A day another computer opens, then closes, shows on this one's banner
+    // after the pulls that bring its lines (and the refresh that follows
+    // each pull), with nothing done here.
+    void aDayOpenedElsewhereShowsAfterThePull()
+    {
+        Restaurant r;
+        auto *banner = new DayBanner(r.args());
+        Holder window(banner);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!banner->isLoading());
+        QCOMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock hasn't been opened yet"));
+
+        DayLine line = dayLineOf(r.f.bizId, QStringLiteral("line-elsewhere"), kJollof, QStringLiteral("Jollof Rice"), 7,
+                                 nowLocal());
+        r.f.fake.addToCollection(QStringLiteral("/api/restaurant/day-lines/"), line.toJson());
+        QVERIFY(waitTask(r.f.db->pullRecentChanges(r.f.bizId)).complete);
+        r.data->refreshChanged();
+        QTRY_COMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock is open — 1 item"));
+        QCOMPARE(banner->button()->text(), QStringLiteral("Close Day"));
+        shots::take(window, QStringLiteral("restaurant_day_banner_pulled"));
+
+        line.status = DayLine::statusClosed;
+        line.closedQty = 0;
+        line.closedAt = nowLocal();
+        r.f.fake.addToCollection(QStringLiteral("/api/restaurant/day-lines/"), line.toJson());
+        for (int pull = 0; pull < 3 && r.f.db->getOpenDayLines(r.f.bizId).size() == 1; ++pull)
+            QVERIFY(waitTask(r.f.db->pullRecentChanges(r.f.bizId)).complete);
+        r.data->refreshChanged();
+        QTRY_COMPARE(banner->textLabel()->text(), QStringLiteral("Today's stock hasn't been opened yet"));
+        QCOMPARE(banner->button()->text(), QStringLiteral("Open Day"));
+    }
+
     // The morning and the night of one day through the banner: open with
     // the stock as typed and a pot dish's cost, sell, close with a count
     // and a carry-over, read the summary, and the banner offers a new day.
