@@ -1232,7 +1232,7 @@ public:
 
     // Lists another computer may have moved on since this one last read
     // them: a day line closed there, an employee paid there.
-    enum class ServiceList { DayLines, Employees, Payslips };
+    enum class FreshList { DayLines, Employees, Payslips };
     // Reads `lists` from the service now and writes here what changed, as
     // the pull writes it: a row still waiting for its push, or changed by a
     // call still in the outbox, keeps its local values. The pages are read,
@@ -1242,7 +1242,7 @@ public:
     // holds the sync back): the caller then acts on the copy it has. An
     // operation that must not act on a copy the service has moved past
     // (closing a day line, paying an employee) calls this first.
-    QCoro::Task<bool> readFromServiceNow(QString bizId, QList<ServiceList> lists);
+    QCoro::Task<bool> readFromServiceNow(QString bizId, QList<FreshList> lists);
 
 public:
     // ---------------------------------------------------------------------

@@ -36,17 +36,17 @@ struct ListOf
 
 // The list as the table of the service's lists has it (its path and rows
 // as the pull and the restore read them).
-ListOf listOf(AppDatabase::ServiceList list)
+ListOf listOf(AppDatabase::FreshList list)
 {
     const char *kind = nullptr;
     switch (list) {
-    case AppDatabase::ServiceList::DayLines:
+    case AppDatabase::FreshList::DayLines:
         kind = "restaurant_day_lines";
         break;
-    case AppDatabase::ServiceList::Employees:
+    case AppDatabase::FreshList::Employees:
         kind = "employees";
         break;
-    case AppDatabase::ServiceList::Payslips:
+    case AppDatabase::FreshList::Payslips:
         kind = "payslips";
         break;
     }
@@ -100,7 +100,7 @@ QList<QList<Row>> changedRows(const QString &filePath, const QList<QJsonObject> 
 
 } // namespace
 
-QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<ServiceList> lists)
+QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<FreshList> lists)
 {
     using namespace std::chrono_literals;
     if (lists.isEmpty() || syncPaused(*this))
@@ -126,7 +126,7 @@ QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<ServiceLi
 
     QList<ApiClient::ListRead> reads;
     QList<remote_rows::ListMapper> mappers;
-    for (const ServiceList list : std::as_const(lists)) {
+    for (const FreshList list : std::as_const(lists)) {
         const ListOf of = listOf(list);
         reads.append({of.path, std::nullopt, ApiClient::ListRead::Shape::Pages});
         mappers.append(of.map);

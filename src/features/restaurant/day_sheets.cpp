@@ -44,7 +44,7 @@ const QString kClosedElsewhere =
 // line opened or closed on another computer is known here before acting.
 QCoro::Task<void> readDayLinesNow(SharedData &data, QString bizId)
 {
-    const QList<AppDatabase::ServiceList> lists{AppDatabase::ServiceList::DayLines};
+    const QList<AppDatabase::FreshList> lists{AppDatabase::FreshList::DayLines};
     if (co_await data.store().readFromServiceNow(bizId, lists))
         data.refreshChanged();
 }

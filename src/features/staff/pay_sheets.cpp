@@ -79,8 +79,8 @@ private:
 // reached), so that a payment made on another computer is known here.
 QCoro::Task<void> readPayrollNow(SharedData &data, QString bizId)
 {
-    const QList<AppDatabase::ServiceList> lists{AppDatabase::ServiceList::Employees,
-                                                AppDatabase::ServiceList::Payslips};
+    const QList<AppDatabase::FreshList> lists{AppDatabase::FreshList::Employees,
+                                                AppDatabase::FreshList::Payslips};
     if (co_await data.store().readFromServiceNow(bizId, lists))
         data.refreshChanged();
 }

@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(f.fake.requestsTo(closePath, "POST").size(), 1);
 
         QVERIFY(waitTask(other->db->readFromServiceNow(
-            f.bizId, {AppDatabase::ServiceList::DayLines, AppDatabase::ServiceList::Employees})));
+            f.bizId, {AppDatabase::FreshList::DayLines, AppDatabase::FreshList::Employees})));
         QVERIFY(other->db->getOpenDayLines(f.bizId).isEmpty());
         QCOMPARE(other->sql().scalar(QStringLiteral("SELECT closed_qty FROM restaurant_day_lines WHERE id = ?"),
                                      {stale.id}).toInt(),
@@ -140,7 +140,7 @@ private Q_SLOTS:
 
         // Out of the service's reach, the computer acts on its own copy.
         f.fake.scriptReply(ApiClient::dayLinesPath(), FakeService::Reply{.dropConnection = true}, -1);
-        QVERIFY(!waitTask(other->db->readFromServiceNow(f.bizId, {AppDatabase::ServiceList::DayLines})));
+        QVERIFY(!waitTask(other->db->readFromServiceNow(f.bizId, {AppDatabase::FreshList::DayLines})));
     }
 
     // Closed on a copy the service has moved past (no fresh read: the
@@ -172,7 +172,7 @@ private Q_SLOTS:
                      .toInt(),
                  0);
 
-        QVERIFY(waitTask(other->db->readFromServiceNow(f.bizId, {AppDatabase::ServiceList::DayLines})));
+        QVERIFY(waitTask(other->db->readFromServiceNow(f.bizId, {AppDatabase::FreshList::DayLines})));
         QCOMPARE(other->sql().scalar(QStringLiteral("SELECT closed_qty FROM restaurant_day_lines WHERE id = ?"),
                                      {stale.id}).toInt(),
                  7);
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
 
         f.fake.holdAnswers(ApiClient::employeesPath());
-        auto reading = f.db->readFromServiceNow(f.bizId, {AppDatabase::ServiceList::Employees});
+        auto reading = f.db->readFromServiceNow(f.bizId, {AppDatabase::FreshList::Employees});
         QTRY_COMPARE(f.fake.heldAnswers(), 1);
         emeka.basicSalary = 47000;
         f.db->upsertEmployee(emeka);
