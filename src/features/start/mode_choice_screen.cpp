@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -146,6 +147,26 @@ ModeChoiceScreen::ModeChoiceScreen(const ScreenArgs &args, QWidget *parent)
     // The screen itself holds the keys when it opens: a card given them
     // then would show no ring (nothing chose it yet), and the first Tab
     // would seem to skip it. Tab reaches the first card, Backtab the last.
+    // A window that becomes active with no focus gives it to the first card
+    // of its own accord: the screen takes it back until a key chose a card.
+    m_business->installEventFilter(this);
+    m_connect->installEventFilter(this);
+}
+
+bool ModeChoiceScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && !m_keysUsed) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+            m_keysUsed = true;
+        } else if (reason == Qt::ActiveWindowFocusReason || reason == Qt::OtherFocusReason) {
+            QTimer::singleShot(0, this, [this] {
+                if (!m_keysUsed && (m_business->hasFocus() || m_connect->hasFocus()))
+                    setFocus(Qt::OtherFocusReason);
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ModeChoiceScreen::choose(const QString &mode)

@@ -64,10 +64,12 @@ public:
 
 private:
     void choose(const QString &mode);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     Router *m_router;
     AppStateNotifier *m_appState;
     ModeChoice m_choice;
     ModeCard *m_business = nullptr;
     ModeCard *m_connect = nullptr;
+    bool m_keysUsed = false; // a card was reached from the keyboard
 };

@@ -570,6 +570,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("card");
         QTest::newRow("tab") << int(Qt::Key_Tab) << "businessModeCard";
         QTest::newRow("backtab") << int(Qt::Key_Backtab) << "connectModeCard";
+        QTest::newRow("tab after the window handed the first card the keys") << int(Qt::Key_Tab) << "businessModeCard";
     }
     void theFirstTabReachesTheFirstCard()
     {
@@ -582,8 +583,12 @@ private Q_SLOTS:
         QTRY_COMPARE(router->location(), QStringLiteral("/mode-choice"));
         QWidget *choice = router->currentScreen();
         QTRY_VERIFY(QApplication::focusWidget() == choice || choice->isAncestorOf(QApplication::focusWidget()));
+        // A window made active with nothing focused gives the first card the
+        // keys itself, as a desktop does when it shows the window.
+        if (QByteArray(QTest::currentDataTag()).contains("window"))
+            choice->findChild<ModeCard *>(QStringLiteral("businessModeCard"))->setFocus(Qt::ActiveWindowFocusReason);
         for (ModeCard *each : choice->findChildren<ModeCard *>())
-            QVERIFY2(!each->hasFocus(), qPrintable(each->objectName() + QStringLiteral(" holds the keys unseen")));
+            QTRY_VERIFY2(!each->hasFocus(), qPrintable(each->objectName() + QStringLiteral(" holds the keys unseen")));
         press(window.get(), Qt::Key(key));
         QCOMPARE(QApplication::focusWidget(), choice->findChild<ModeCard *>(card));
         QVERIFY(QApplication::focusWidget()->property("keyboardFocus").toBool());
