@@ -635,8 +635,21 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     // A read held for a stock list that never came ends here.
     arrivals->syncedBefore.reset();
     QList<QFuture<Planned>> plans = arrivals->plans;
-    if (!plans.isEmpty() && !state->storeGone())
-        co_await QtFuture::whenAll(plans.begin(), plans.end());
+    // Each plan is awaited in turn through a watcher, whose signal comes
+    // on this thread. (A continuation attached here to a future a worker
+    // is finishing at that moment, as whenAll attaches them, races with
+    // the worker in this Qt and once crashed it.) A plan that failed
+    // says so when its result is read below.
+    for (const QFuture<Planned> &each : std::as_const(plans)) {
+        if (state->storeGone())
+            break;
+        if (each.isFinished())
+            continue;
+        try {
+            co_await each;
+        } catch (...) {
+        }
+    }
     if (state->storeGone()) {
         result.ran = false; // as if it never ran: nothing was written
         co_return result;
