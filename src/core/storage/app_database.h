@@ -195,7 +195,9 @@ public:
     QCoro::Task<void> saveStockFieldConfig(Business business, QMap<QString, bool> config);
     // Local only; return what was stored. saveModule adds the module `key`
     // to the stored list, or takes it out.
-    Business saveVatSettings(const Business &business, bool enabled, double rate);
+    // Writes only what the card changed (an empty value keeps the stored
+    // one, which another computer may have changed meanwhile).
+    Business saveVatSettings(const Business &business, std::optional<bool> enabled, std::optional<double> rate);
     Business saveModule(const Business &business, const QString &key, bool enabled);
 
     // ---------------------------------------------------------------------

@@ -114,7 +114,8 @@ QCoro::Task<> AppDatabase::saveStockFieldConfig(Business business, QMap<QString,
                        apicall::businessSettings(stockFieldConfigSettings(config)));
 }
 
-Business AppDatabase::saveVatSettings(const Business &business, bool enabled, double rate)
+Business AppDatabase::saveVatSettings(const Business &business, std::optional<bool> enabled,
+                                      std::optional<double> rate)
 {
     Transaction tx(*this);
     const Business changed = storedWith(*this, business, {.vatEnabled = enabled, .vatRate = rate});

@@ -196,7 +196,13 @@ void VatSettingsCard::save()
         // A rate outside 0 to 100 is refused with its own sentence.
         const double rate = profile::vatRateToSave(m_rate->text(), m_business.vatRate);
         try {
-            m_business = m_data.store().saveVatSettings(m_business, m_enabled, rate);
+            // What the card shows over the business it opened with: only a
+            // changed switch or rate is written over the stored settings.
+            const std::optional<bool> enabled =
+                m_enabled != m_business.vatEnabled ? std::optional<bool>(m_enabled) : std::nullopt;
+            const std::optional<double> changedRate =
+                !qFuzzyCompare(1.0 + rate, 1.0 + m_business.vatRate) ? std::optional<double>(rate) : std::nullopt;
+            m_business = m_data.store().saveVatSettings(m_business, enabled, changedRate);
         } catch (const std::exception &e) {
             qCWarning(lcSettings) << "Could not save VAT:" << e.what();
             throw AppError(failedToSave());

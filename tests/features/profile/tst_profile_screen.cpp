@@ -324,6 +324,23 @@ private Q_SLOTS:
         QCOMPARE(w.business().vatRate, 12.0);
     }
 
+    void vatSaveKeepsARateAnotherComputerChanged()
+    {
+        ProfileWorld w;
+        VatSettingsCard card(w.data(), w.business());
+        card.show();
+        w.follow(&card);
+        // While the card is open, the pull brings a rate set on another computer.
+        w.data().store().saveVatSettings(w.business(), std::nullopt, 10.0);
+
+        tap(child<ToggleSwitch>(&card, QStringLiteral("vatSwitch")));
+        tap(child<QWidget>(&card, QStringLiteral("vatSave")));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(w.toasts.last(), QStringLiteral("VAT settings saved"));
+        QCOMPARE(w.business().vatEnabled, true);
+        QCOMPARE(w.business().vatRate, 10.0);
+    }
+
     void aSettingTheServiceCouldNotTakeSaysItWillBeSent()
     {
         ProfileWorld w;
