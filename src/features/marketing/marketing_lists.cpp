@@ -5,6 +5,7 @@
 #include "core/providers/service_list.h"
 #include "shared/models/marketing.h"
 #include "shared/models/marketing_business_context.h"
+#include "shared/models/field_patch.h"
 #include "shared/models/server_records.h"
 
 #include <algorithm>
@@ -181,6 +182,19 @@ QString withTapToRetry(const QString &sentence)
 {
     const QString tail = QStringLiteral("Tap to retry.");
     return sentence.endsWith(tail) ? sentence : sentence + QLatin1Char(' ') + tail;
+}
+
+QJsonObject profileToSave(const QJsonObject &opened, const QJsonObject &edited, const QJsonObject &stored)
+{
+    QJsonObject base = opened;
+    for (auto it = opened.begin(); it != opened.end(); ++it) {
+        const QJsonValue now = stored.value(it.key());
+        if (now.isString())
+            base.insert(it.key(), now);
+        else if (now.isNull() && stored.contains(it.key()))
+            base.insert(it.key(), QString()); // cleared at the service: sent as the form sends an empty field
+    }
+    return FieldPatch::between(opened, edited).over(base);
 }
 
 } // namespace marketing

@@ -55,4 +55,10 @@ QString friendlyNetworkError();
 // " Tap to retry." unless the sentence already ends so.
 QString withTapToRetry(const QString &sentence);
 
+// The profile the onboarding form sends: each of its fields as the user
+// left it where it was changed from `opened` (what the form was filled
+// with), else as the service holds it now (`stored`, read again just before
+// the save; another computer may have changed it), else as opened.
+QJsonObject profileToSave(const QJsonObject &opened, const QJsonObject &edited, const QJsonObject &stored);
+
 } // namespace marketing

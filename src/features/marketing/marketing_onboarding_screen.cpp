@@ -206,6 +206,22 @@ void MarketingOnboardingScreen::fillFrom(const MarketingProfile &profile)
                 field->setText(account.handleOrUrl);
         }
     }
+    m_opened = formBody();
+}
+
+QJsonObject MarketingOnboardingScreen::formBody() const
+{
+    return {
+        {QStringLiteral("display_name"), m_name->text().trimmed()},
+        {QStringLiteral("category"), m_category},
+        {QStringLiteral("description"), m_description->toPlainText().trimmed()},
+        {QStringLiteral("address"), m_address->text().trimmed()},
+        {QStringLiteral("phone"), m_phone->text().trimmed()},
+        {QStringLiteral("whatsapp_number"), m_whatsapp->text().trimmed()},
+        {QStringLiteral("business_hours"), m_hours->text().trimmed()},
+        {QStringLiteral("logo_url"), m_logoUrl},
+        {QStringLiteral("cover_image_url"), m_coverUrl},
+    };
 }
 
 void MarketingOnboardingScreen::setPicture(bool logo, const QString &address)
@@ -247,17 +263,7 @@ void MarketingOnboardingScreen::save()
         this,
         [this, &api, &data](QPointer<QWidget> self) -> QCoro::Task<> {
             m_save->setText(QStringLiteral("Saving…"));
-            const QJsonObject body{
-                {QStringLiteral("display_name"), m_name->text().trimmed()},
-                {QStringLiteral("category"), m_category},
-                {QStringLiteral("description"), m_description->toPlainText().trimmed()},
-                {QStringLiteral("address"), m_address->text().trimmed()},
-                {QStringLiteral("phone"), m_phone->text().trimmed()},
-                {QStringLiteral("whatsapp_number"), m_whatsapp->text().trimmed()},
-                {QStringLiteral("business_hours"), m_hours->text().trimmed()},
-                {QStringLiteral("logo_url"), m_logoUrl},
-                {QStringLiteral("cover_image_url"), m_coverUrl},
-            };
+            const QJsonObject edited = formBody();
             QList<QJsonObject> accounts;
             for (const auto &platform : platforms()) {
                 const QString text = m_socials.value(platform[0])->text().trimmed();
@@ -266,6 +272,10 @@ void MarketingOnboardingScreen::save()
                                      {QStringLiteral("handle_or_url"), text}});
             }
             try {
+                // Over the profile as the service holds it now: a field this
+                // form left alone keeps what another computer saved meanwhile.
+                const QJsonObject stored = co_await api.fetchMarketingProfile();
+                const QJsonObject body = marketing::profileToSave(m_opened, edited, stored);
                 co_await api.updateMarketingProfile(body);
                 for (const QJsonObject &account : accounts)
                     co_await api.upsertSocialAccount(account);

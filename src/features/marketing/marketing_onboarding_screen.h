@@ -9,6 +9,7 @@
 #include "core/router/router.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QWidget>
 
 class AppButton;
@@ -41,11 +42,14 @@ private:
     void fillFrom(const MarketingProfile &profile);
     void pickAndUpload(bool logo);
     void save();
+    // The nine fields the profile is saved with, as the form shows them.
+    QJsonObject formBody() const;
     void setPicture(bool logo, const QString &address);
 
     ScreenArgs m_args;
     SharedData &m_data;
     bool m_filled = false;
+    QJsonObject m_opened; // the form's fields as filled from the profile
     QString m_category = QStringLiteral("other");
     QString m_logoUrl;
     QString m_coverUrl;

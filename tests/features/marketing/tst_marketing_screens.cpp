@@ -161,6 +161,29 @@ private Q_SLOTS:
         QVERIFY(body.value("cover_image_url").toString().endsWith("/media/logo.png"));
     }
 
+    void onboardingSavesOverWhatAnotherComputerChanged()
+    {
+        MarketingSetup s;
+        s.f.fake.setObject(kProfile, {{"display_name", "Ada Stores"}, {"address", "1 Old Road"}, {"phone", "0801"}});
+        MarketingOnboardingScreen screen(s.args());
+        showAt(screen);
+        auto *phone = visibleChild<QLineEdit>(&screen, "phoneField");
+        QVERIFY(phone);
+        QCOMPARE(screen.findChild<QLineEdit *>("addressField")->text(), QStringLiteral("1 Old Road"));
+
+        // Another computer moves the shop while this form is open; here only the phone is changed.
+        s.f.fake.setObject(kProfile, {{"display_name", "Ada Stores"}, {"address", "9 New Street"}, {"phone", "0801"}});
+        phone->setText(QStringLiteral("0809"));
+        s.f.fake.clearRequests();
+        clickNamed(&screen, "saveProfileButton");
+        QTRY_COMPARE(toastOf(&screen), QStringLiteral("Marketing profile saved."));
+        const QJsonObject body = s.f.fake.requestsTo(kProfile, "POST").first().jsonObject();
+        QCOMPARE(body.value("phone").toString(), QStringLiteral("0809"));
+        QCOMPARE(body.value("address").toString(), QStringLiteral("9 New Street"));
+        QCOMPARE(body.value("display_name").toString(), QStringLiteral("Ada Stores"));
+        QCOMPARE(body.keys().size(), 9);
+    }
+
     void onboardingShowsAFailedProfile()
     {
         MarketingSetup s;
