@@ -4,6 +4,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/pos_transaction.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/number_text.h"
 
 #include <QLatin1String>
 #include <QRegularExpression>
@@ -101,12 +102,11 @@ std::optional<VoiceIntent> commandRestock(const QString &text, const QList<Inven
         intent.itemId = item->id;
         intent.itemName = item->name;
         intent.quantity = quantity;
-        const QString count = QString::number(quantity);
-        // The confirmation says "Unit" for one; the report always says "Units".
-        intent.displayText = QStringLiteral("Add ") + count + QLatin1Char(' ') + item->unit
-                             + (quantity > 1 ? QStringLiteral("s") : QString()) + QStringLiteral(" of ")
-                             + item->name + QStringLiteral(" to stock");
-        intent.successMessage = count + QLatin1Char(' ') + item->unit + QStringLiteral("s of ") + item->name
+        // "1 Unit", "5 Bags": the unit follows the count in both sentences.
+        const QString counted = countedUnits(quantity, item->unit);
+        intent.displayText = QStringLiteral("Add ") + counted + QStringLiteral(" of ") + item->name
+                             + QStringLiteral(" to stock");
+        intent.successMessage = counted + QStringLiteral(" of ") + item->name
                                 + QStringLiteral(" added. Now ") + QString::number(quantity + item->qty)
                                 + QStringLiteral(" in stock.");
         return intent;

@@ -185,13 +185,13 @@ private Q_SLOTS:
             << "sell 5 gold, how much?" << false << false << "query" << "Checking your business summary…"
             << "Query complete.";
 
-        // Restocks: the unit takes an "s" above one in the confirmation, always in the report.
+        // Restocks: the unit follows the count, one without an "s", in the confirmation and the report.
         QTest::newRow("restock example") << "Add 10 sugar to stock" << false << false
             << "restock; item=i-sugar/Dangote Sugar 1kg; qty=10" << "Add 10 Units of Dangote Sugar 1kg to stock"
             << "10 Units of Dangote Sugar 1kg added. Now 17 in stock.";
         QTest::newRow("restock of one") << "add 1 sugar" << false << false
             << "restock; item=i-sugar/Dangote Sugar 1kg; qty=1" << "Add 1 Unit of Dangote Sugar 1kg to stock"
-            << "1 Units of Dangote Sugar 1kg added. Now 8 in stock.";
+            << "1 Unit of Dangote Sugar 1kg added. Now 8 in stock.";
         QTest::newRow("restock word") << "restock 5 rice" << false << false
             << "restock; item=i-rice/Royal Stallion Rice 50kg; qty=5" << "Add 5 Bags of Royal Stallion Rice 50kg to stock"
             << "5 Bags of Royal Stallion Rice 50kg added. Now 17 in stock.";
