@@ -93,6 +93,20 @@ QStringList textsIn(QWidget *root, const QString &name)
     return out;
 }
 
+// The screen shown at 1024x700 with its form opened on `location`; none if
+// the form did not show.
+QWidget *openedForm(LocationsScreen &screen, const Location &location)
+{
+    screen.resize(1024, 700);
+    screen.show();
+    if (!QTest::qWaitForWindowExposed(&screen))
+        return nullptr;
+    runAction(&screen, [&screen, location](QPointer<QWidget>) -> QCoro::Task<void> { co_await screen.openForm(location); });
+    QWidget *form = nullptr;
+    QTest::qWaitFor([&] { return (form = screen.findChild<QWidget *>("locationForm")) && form->isVisible(); });
+    return form && form->isVisible() ? form : nullptr;
+}
+
 } // namespace
 
 class TestLocations : public QObject
@@ -293,13 +307,9 @@ private Q_SLOTS:
     {
         LocationsSetup s;
         LocationsScreen screen(s.args());
-        screen.resize(1024, 700);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
         const Location opened = *s.f.db->getLocationById("l-yaba");
-        runAction(&screen, [&screen, opened](QPointer<QWidget>) -> QCoro::Task<void> { co_await screen.openForm(opened); });
-        QPointer<QWidget> form;
-        QTRY_VERIFY((form = screen.findChild<QWidget *>("locationForm")) && form->isVisible());
+        QPointer<QWidget> form = openedForm(screen, opened);
+        QVERIFY(form);
 
         Location meanwhile = opened;
         meanwhile.isDefault = true;
@@ -325,13 +335,9 @@ private Q_SLOTS:
     {
         LocationsSetup s;
         LocationsScreen screen(s.args());
-        screen.resize(1024, 700);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
         const Location opened = *s.f.db->getLocationById("l-yaba");
-        runAction(&screen, [&screen, opened](QPointer<QWidget>) -> QCoro::Task<void> { co_await screen.openForm(opened); });
-        QPointer<QWidget> form;
-        QTRY_VERIFY((form = screen.findChild<QWidget *>("locationForm")) && form->isVisible());
+        QPointer<QWidget> form = openedForm(screen, opened);
+        QVERIFY(form);
 
         Location moved = opened;
         moved.address = QStringLiteral("12 Ojuelegba Road");
