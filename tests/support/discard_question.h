@@ -39,7 +39,7 @@ inline QString afterEscape(BottomSheet *sheet)
     QWidget *keys = QApplication::focusWidget();
     QTest::keyClick(keys ? keys : sheet, Qt::Key_Escape);
     ConfirmDialog *ask = nullptr;
-    QTest::qWaitFor([&] { return !sheet->isOpen() || (ask = question(sheet)); }, 3000);
+    (void)QTest::qWaitFor([&] { return !sheet->isOpen() || (ask = question(sheet)); }, 3000);
     if (!sheet->isOpen())
         return ask ? QStringLiteral("closed, though it asked") : closed;
     if (!ask)
