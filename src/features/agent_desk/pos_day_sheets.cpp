@@ -58,6 +58,7 @@ StartDaySheet::StartDaySheet(QWidget *from, SharedData &data)
     : BottomSheet(from, 0), m_data(data), m_from(from), m_amount(nairaField(QStringLiteral("openingFloat")))
 {
     setObjectName(QStringLiteral("startDaySheet"));
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     auto *layout = contentLayout();
     layout->addWidget(ui::label(QStringLiteral("Start Your Day"), QStringLiteral("sheetTitle")));
@@ -103,6 +104,7 @@ CloseDaySheet::CloseDaySheet(QWidget *from, SharedData &data, const PosDaySessio
       m_variance(ui::label(QString(), QStringLiteral("dayVariance"))), m_note(new QLineEdit)
 {
     setObjectName(QStringLiteral("closeDaySheet"));
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     auto *layout = contentLayout();
     layout->addWidget(ui::label(QStringLiteral("Close Day"), QStringLiteral("sheetTitle")));

@@ -229,6 +229,11 @@ POSEntrySheet::POSEntrySheet(QWidget *from, SharedData &data)
     refresh();
 }
 
+bool POSEntrySheet::hasUnsavedChanges() const
+{
+    return m_rules.amountInt() > 0 || m_rules.commissionEdited();
+}
+
 void POSEntrySheet::refresh()
 {
     const std::optional<POSSettings> &settings = m_data.posSettingsProvider().current();

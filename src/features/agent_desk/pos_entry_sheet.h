@@ -38,6 +38,9 @@ public:
 protected:
     // Digits and Backspace typed anywhere but the commission field go to the amount.
     void keyPressEvent(QKeyEvent *event) override;
+    // An amount keyed in or a commission typed over; the type chosen alone
+    // loses nothing.
+    bool hasUnsavedChanges() const override;
 
 private:
     void refresh();

@@ -96,6 +96,7 @@ SplitRules::Answer SplitRules::confirm() const
 
 SplitPaymentSheet::SplitPaymentSheet(QWidget *from, double total) : BottomSheet(from, sheetShare::content), m_rules(total)
 {
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     auto *layout = contentLayout();
     layout->addWidget(checkoutui::label(QStringLiteral("Split Payment"), QStringLiteral("sheetTitle"), body()));

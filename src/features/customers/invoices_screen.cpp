@@ -83,6 +83,7 @@ RecordPaymentSheet::RecordPaymentSheet(QWidget *from, SharedData &data, const Cu
       m_paymentId(generateId())
 {
     setObjectName(QStringLiteral("recordPaymentSheet"));
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     auto *layout = contentLayout();
     layout->addWidget(checkoutui::label(QStringLiteral("Record Payment — ")

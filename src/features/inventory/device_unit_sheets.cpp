@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<QString> staffIdOf(const std::optional<AppUser> &user)
@@ -108,6 +110,7 @@ AddUnitsSheet::AddUnitsSheet(QWidget *from, const ScreenArgs &args, const Invent
     : BottomSheet(from, sheetShare::deviceCapture), m_args(args), m_item(item)
 {
     setObjectName(QStringLiteral("addUnitsSheet"));
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     // New units go where the application is scoped, unless that is a warehouse.
     if (const std::optional<QString> here = m_args.data->effectiveLocationIdProvider()) {
@@ -191,6 +194,14 @@ void AddUnitsSheet::addToList()
     showList();
 }
 
+bool AddUnitsSheet::hasUnsavedChanges() const
+{
+    const QList<DeviceUnit> &units = m_list.units();
+    const bool waiting = std::any_of(units.cbegin(), units.cend(),
+                                     [this](const DeviceUnit &unit) { return !m_list.isStored(unit.id); });
+    return waiting || fieldsChanged();
+}
+
 void AddUnitsSheet::showList()
 {
     ui::clearLayout(m_prepared);
@@ -265,6 +276,7 @@ EditUnitSheet::EditUnitSheet(QWidget *from, const ScreenArgs &args, const Invent
     : BottomSheet(from, sheetShare::deviceCapture), m_args(args), m_unit(unit), m_conditionValue(unit.condition)
 {
     setObjectName(QStringLiteral("editUnitSheet"));
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     QVBoxLayout *column = scrollingColumn(this, QStringLiteral("editUnitScroll"));
     QWidget *host = column->parentWidget();

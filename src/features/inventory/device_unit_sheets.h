@@ -37,6 +37,11 @@ public:
     void addToList();
     void saveAll();
 
+protected:
+    // A unit put on the list and not stored yet is a change, though the
+    // fields were cleared for the next one.
+    bool hasUnsavedChanges() const override;
+
 private:
     void showList();
 

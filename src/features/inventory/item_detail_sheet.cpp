@@ -87,6 +87,7 @@ std::optional<QString> optId(const std::optional<AppUser> &user)
 LossDialog::LossDialog(QWidget *from, const InventoryItem &item) : BottomSheet(from, Placement::Centre, 0)
 {
     setObjectName(QStringLiteral("lossDialog"));
+    watchFields(true);
     contentLayout()->addWidget(dialogTitle(QStringLiteral("Record Damage/Loss")));
     auto *stock = new QLabel(countedUnits(item.qty, item.unit) + QStringLiteral(" currently in stock"));
     stock->setObjectName(QStringLiteral("dialogMessage"));
@@ -126,6 +127,7 @@ BatchEditDialog::BatchEditDialog(QWidget *from, const InventoryBatch &batch)
     : BottomSheet(from, Placement::Centre, 0), m_expiry(batch.expiryDate)
 {
     setObjectName(QStringLiteral("batchEditDialog"));
+    watchFields(true);
     contentLayout()->addWidget(dialogTitle(QStringLiteral("Edit batch")));
     m_qty = dialogField(QStringLiteral("batchQty"), QStringLiteral("Quantity"), body());
     m_qty->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_qty));

@@ -36,6 +36,7 @@ RestockSheet::RestockSheet(QWidget *from, const ScreenArgs &args, const StockVie
     : BottomSheet(from, 0.85), m_args(args), m_data(*args.data)
 {
     setObjectName(QStringLiteral("restockSheet"));
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     try {
         if (stock) {
@@ -126,6 +127,13 @@ void RestockSheet::select(const InventoryItem &item)
     m_selected = item;
     buildForm();
     m_faces->setCurrentWidget(m_form);
+    // The form as it is filled in for the item is what was opened.
+    takeFieldsAsOpened();
+}
+
+bool RestockSheet::hasUnsavedChanges() const
+{
+    return m_selected && fieldsChanged();
 }
 
 void RestockSheet::changeItem()

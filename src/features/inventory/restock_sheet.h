@@ -54,6 +54,11 @@ public:
     // After the sheet closed: the serialized item whose units come next.
     std::optional<QString> addUnitsFor() const { return m_addUnitsFor; }
 
+protected:
+    // Only the form of a picked item holds something typed; the search of
+    // the picker is no change.
+    bool hasUnsavedChanges() const override;
+
 private:
     void rebuildPicker();
     void buildForm();

@@ -32,6 +32,7 @@ TransferStockSheet::TransferStockSheet(QWidget *from, const ScreenArgs &args, st
     : BottomSheet(from, sheetShare::content), m_args(args), m_batch(std::move(batch)), m_unit(std::move(unit))
 {
     setObjectName(QStringLiteral("transferSheet"));
+    watchFields(true);
     checkoutui::styleSheetBody(body());
     QVBoxLayout *column = nullptr;
     QWidget *host = detailui::scopedHost(body(), &column);

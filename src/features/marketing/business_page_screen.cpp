@@ -478,6 +478,7 @@ QCoro::Task<bool> openStorefrontProductSheet(QWidget *from, const ScreenArgs &ar
     SharedData &data = *args.data;
     auto *sheet = new BottomSheet(from);
     sheet->setObjectName(QStringLiteral("storefrontProductSheet"));
+    sheet->watchFields(true);
     marketingui::scope(sheet);
     QPointer<BottomSheet> guard(sheet);
     QVBoxLayout *content = sheet->contentLayout();

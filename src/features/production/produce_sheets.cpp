@@ -42,6 +42,7 @@ QString stockText(const InventoryItem &m)
 FinishedProductSheet::FinishedProductSheet(QWidget *from, SharedData &data) : BottomSheet(from, 0.9), m_data(data)
 {
     setObjectName(QStringLiteral("finishedProductSheet"));
+    watchFields(true);
     QVBoxLayout *column = prodparts::sheetColumn(this);
     QWidget *host = column->parentWidget();
     column->addWidget(ui::label(QStringLiteral("New Finished Product"), QStringLiteral("sheetTitle"), host));
@@ -158,6 +159,7 @@ ProduceSheet::ProduceSheet(QWidget *from, SharedData &data, const InventoryItem 
     : BottomSheet(from, 0.9), m_data(data), m_item(item)
 {
     setObjectName(QStringLiteral("produceSheet"));
+    watchFields(true);
     QVBoxLayout *column = prodparts::sheetColumn(this);
     QWidget *host = column->parentWidget();
     column->addWidget(ui::label(QStringLiteral("Produce ") + item.name, QStringLiteral("sheetTitle"), host));

@@ -247,6 +247,7 @@ RecordOutputSheet::RecordOutputSheet(QWidget *from, SharedData &data, const Prod
     : BottomSheet(from, 0.9), m_data(data), m_run(run), m_made(nowLocal())
 {
     setObjectName(QStringLiteral("recordOutputSheet"));
+    watchFields(true);
     QVBoxLayout *column = prodparts::sheetColumn(this);
     QWidget *host = column->parentWidget();
     column->addWidget(ui::label(QStringLiteral("Record Output — ") + run.finishedItemName, QStringLiteral("sheetTitle"),

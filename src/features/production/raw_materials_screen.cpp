@@ -191,6 +191,7 @@ ReceiveRawMaterialSheet::ReceiveRawMaterialSheet(QWidget *from, SharedData &data
     : BottomSheet(from, 0.85), m_data(data), m_item(std::move(item))
 {
     setObjectName(QStringLiteral("receiveRawMaterialSheet"));
+    watchFields(true);
     const bool isNew = !m_item;
     QVBoxLayout *column = prodparts::sheetColumn(this);
     QWidget *host = column->parentWidget();

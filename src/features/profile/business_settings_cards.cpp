@@ -62,6 +62,7 @@ public:
         : BottomSheet(from, Placement::Centre, 0)
     {
         setObjectName(QStringLiteral("addressDialog"));
+        watchFields(true);
         auto *title = new QLabel(QStringLiteral("Business Address"));
         title->setObjectName(QStringLiteral("dialogTitle"));
         m_field = new QPlainTextEdit(address);

@@ -43,6 +43,7 @@ ChangePinSheet::ChangePinSheet(QWidget *from, SharedData &data)
       m_change(new AppButton(QStringLiteral("Change PIN"), AppButtonVariant::accent))
 {
     setObjectName(QStringLiteral("changePinSheet"));
+    watchFields(true);
     auto *title = new QLabel(QStringLiteral("Change PIN"));
     title->setObjectName(QStringLiteral("sheetTitle"));
     contentLayout()->addWidget(title);

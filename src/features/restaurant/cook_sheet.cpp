@@ -34,6 +34,7 @@ public:
         : BottomSheet(from), m_data(data), m_recipe(std::move(recipe)), m_dish(std::move(dish))
     {
         setObjectName(QStringLiteral("cookSheet"));
+        watchFields(true);
         checkoutui::styleSheetBody(body());
         contentLayout()->addWidget(
             ui::label(QStringLiteral("Cook ") + m_dish.name, QStringLiteral("sheetTitle"), body()));

@@ -136,6 +136,7 @@ RestaurantOpenDaySheet::RestaurantOpenDaySheet(QWidget *from, SharedData &data)
 {
     setObjectName(QStringLiteral("openDaySheet"));
     checkoutui::styleSheetBody(body());
+    watchFields(true);
     auto *layout = contentLayout();
     addDayHead(layout, QStringLiteral("Open Day"),
                QStringLiteral("How many of each did you prep today? Leave blank to skip an item."));
@@ -168,6 +169,8 @@ QCoro::Task<void> RestaurantOpenDaySheet::loadOpenBatches(QPointer<RestaurantOpe
         m_dishesWithBatch.insert(batch.itemId);
     m_loading = false;
     build();
+    // The counts filled in from the stock are what the sheet opened with.
+    takeFieldsAsOpened();
 }
 
 void RestaurantOpenDaySheet::build()
@@ -328,6 +331,7 @@ RestaurantCloseDaySheet::RestaurantCloseDaySheet(QWidget *from, SharedData &data
 {
     setObjectName(QStringLiteral("closeDaySheet"));
     checkoutui::styleSheetBody(body());
+    watchFields(true);
     m_page->setContentsMargins(0, 0, 0, 0);
     contentLayout()->addLayout(m_page, 1);
     buildForm();
@@ -357,6 +361,13 @@ QCoro::Task<void> RestaurantCloseDaySheet::load(QPointer<RestaurantCloseDaySheet
     m_lines = lines;
     m_batches = batches;
     buildForm();
+    takeFieldsAsOpened();
+}
+
+bool RestaurantCloseDaySheet::hasUnsavedChanges() const
+{
+    // Once the day is closed the sheet shows what happened: nothing to lose.
+    return !m_summary && fieldsChanged();
 }
 
 bool RestaurantCloseDaySheet::showOpenLinesIfClosedMeanwhile(const QString &bizId)
@@ -537,6 +548,7 @@ void RestaurantCloseDaySheet::closeDay()
             } catch (const std::exception &) {
             }
             buildForm();
+            takeFieldsAsOpened();
             throw AppError(kDayFailed);
         }
 

@@ -77,6 +77,9 @@ public:
     const QList<dayrules::DaySummaryLine> &summaryLines() const { return *m_summary; }
     const QList<dayrules::BatchSummaryLine> &batchSummaryLines() const { return m_batchSummary; }
 
+protected:
+    bool hasUnsavedChanges() const override;
+
 private:
     QCoro::Task<void> load(QPointer<RestaurantCloseDaySheet> self);
     void buildForm();

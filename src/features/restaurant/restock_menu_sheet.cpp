@@ -34,6 +34,7 @@ public:
         : BottomSheet(from), m_data(data), m_item(std::move(item)), m_day(nowLocal())
     {
         setObjectName(QStringLiteral("restockMenuSheet"));
+        watchFields(true);
         checkoutui::styleSheetBody(body());
         // The menu's rules (the date button among them) reach this sheet too.
         body()->setProperty("styleScope", QStringLiteral("restaurant"));

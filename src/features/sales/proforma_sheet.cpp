@@ -59,9 +59,10 @@ QLineEdit *digitsField(const QString &name, const QString &text, QWidget *parent
 ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optional<ProformaInvoice> &edited)
     : BottomSheet(from, sheetShare::proforma),
       m_data(data),
-      m_draft(edited ? ProformaDraft(*edited) : ProformaDraft(nowLocal()))
+      m_draft(edited ? ProformaDraft(*edited) : ProformaDraft(nowLocal())), m_openedItems(m_draft.items())
 {
     setObjectName(QStringLiteral("proformaSheet"));
+    watchFields(true);
     const bool edit = m_draft.isEdit();
 
     auto *title = new QLabel(edit ? QStringLiteral("Edit Proforma Invoice") : QStringLiteral("Generate Proforma Invoice"));
@@ -259,6 +260,16 @@ void ProformaSheet::rebuildProductChips()
         flow->addWidget(chip);
     }
     m_productChips->updateGeometry();
+}
+
+bool ProformaSheet::hasUnsavedChanges() const
+{
+    const QList<ProformaItem> &now = m_draft.items();
+    const bool sameLines = std::equal(now.cbegin(), now.cend(), m_openedItems.cbegin(), m_openedItems.cend(),
+                                      [](const ProformaItem &a, const ProformaItem &b) {
+                                          return a.name == b.name && a.qty == b.qty && a.price == b.price;
+                                      });
+    return !sameLines || fieldsChanged();
 }
 
 void ProformaSheet::refreshLines()

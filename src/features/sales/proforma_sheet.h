@@ -46,6 +46,10 @@ public:
     // Tests: the pickers' chips and the line box are rebuilt from the draft.
     void refreshLines();
 
+protected:
+    // A line added, taken away or counted up is a change as much as a typed field.
+    bool hasUnsavedChanges() const override;
+
 private:
     void buildPickers(QVBoxLayout *column);
     void rebuildProductChips();
@@ -55,6 +59,7 @@ private:
 
     SharedData &m_data;
     ProformaDraft m_draft;
+    QList<ProformaItem> m_openedItems;
     std::optional<ProformaInvoice> m_stored;
     QString m_itemSearch;
     pdf::LaidOut m_document;

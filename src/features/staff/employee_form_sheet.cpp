@@ -81,6 +81,7 @@ public:
     PayComponentDialog(QWidget *from, bool allowance) : BottomSheet(from, Placement::Centre, 0)
     {
         setObjectName(QStringLiteral("payComponentDialog"));
+        watchFields(true);
         payrollStyle::scope(body());
         contentLayout()->addWidget(payrollui::label(
             allowance ? QStringLiteral("Add Allowance") : QStringLiteral("Add Deduction"), QStringLiteral("dialogTitle"),

@@ -318,6 +318,7 @@ RunPayrollSheet::RunPayrollSheet(QWidget *from, SharedData &data)
     : BottomSheet(from, 0.85), m_data(data)
 {
     setObjectName(QStringLiteral("runPayrollSheet"));
+    watchFields(true);
     payrollStyle::scope(body());
     contentLayout()->addWidget(payrollui::label(QStringLiteral("Run Payroll"), QStringLiteral("sheetTitle"), body()));
     m_due = payrollui::label(QStringLiteral("Loading…"), QStringLiteral("sheetSubtitle"), body());
@@ -443,6 +444,8 @@ void RunPayrollSheet::setLines(const QList<PayrollLine> &lines, const QList<std:
     }
     m_rows->addStretch(1);
     showTotal();
+    // Who is ticked at first is what the list opened with.
+    takeFieldsAsOpened();
 }
 
 void RunPayrollSheet::showTotal()

@@ -230,6 +230,7 @@ AddStaffMemberSheet::AddStaffMemberSheet(QWidget *from, SharedData &data)
     : BottomSheet(from, 0.92), m_data(data), m_ids{generateId(), generateId()}
 {
     setObjectName(QStringLiteral("addStaffSheet"));
+    watchFields(true);
     QVBoxLayout *layout = staffui::sheetColumn(this);
     QWidget *column = layout->parentWidget();
     layout->addWidget(ui::label(QStringLiteral("Add Staff"), QStringLiteral("staffSheetTitle"), column));
@@ -336,6 +337,7 @@ GrantAccessSheet::GrantAccessSheet(QWidget *from, SharedData &data, const Employ
     : BottomSheet(from, 0.85), m_data(data), m_employee(employee), m_userId(generateId())
 {
     setObjectName(QStringLiteral("grantAccessSheet"));
+    watchFields(true);
     QVBoxLayout *layout = staffui::sheetColumn(this);
     QWidget *column = layout->parentWidget();
     layout->addWidget(ui::label(QStringLiteral("Grant App Access — ") + employee.name,
@@ -401,6 +403,7 @@ ManageLoginSheet::ManageLoginSheet(QWidget *from, SharedData &data, const AppUse
     : BottomSheet(from, 0.85), m_data(data), m_account(account)
 {
     setObjectName(QStringLiteral("manageLoginSheet"));
+    watchFields(true);
     QVBoxLayout *layout = staffui::sheetColumn(this);
     QWidget *column = layout->parentWidget();
     layout->addWidget(ui::label(QStringLiteral("Manage Login — ") + account.name, QStringLiteral("staffSheetTitle"),

@@ -394,6 +394,7 @@ FeePaymentSheet::FeePaymentSheet(QWidget *from, SharedData &data, const Student 
     : BottomSheet(from, sheetShare::content), m_data(data), m_student(student), m_incomeId(generateId())
 {
     setObjectName(QStringLiteral("feePaymentSheet"));
+    watchFields(true);
     payrollStyle::scope(body());
     contentLayout()->addWidget(payrollui::label(QStringLiteral("Record Payment — ") + student.name,
                                                 QStringLiteral("sheetTitle"), body()));

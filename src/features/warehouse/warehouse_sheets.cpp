@@ -244,6 +244,7 @@ ReceiveGoodsSheet::ReceiveGoodsSheet(QWidget *from, SharedData &data, const Loca
     : BottomSheet(from, 0.88), m_data(data), m_warehouse(warehouse)
 {
     setObjectName(QStringLiteral("receiveSheet"));
+    watchFields(true);
     QVBoxLayout *column = whSheetColumn(this);
     QWidget *host = column->parentWidget();
     column->addWidget(ui::label(QStringLiteral("Receive Goods — ") + warehouse.name, QStringLiteral("sheetTitle"), host));
@@ -344,6 +345,11 @@ void ReceiveGoodsSheet::setNewProduct(bool on)
     (on ? static_cast<QWidget *>(m_productName) : m_picker->search())->setFocus();
 }
 
+bool ReceiveGoodsSheet::hasUnsavedChanges() const
+{
+    return !m_lines.isEmpty() || fieldsChanged();
+}
+
 void ReceiveGoodsSheet::showLines()
 {
     QStringList texts;
@@ -418,6 +424,7 @@ DispatchSheet::DispatchSheet(QWidget *from, SharedData &data, const Location &wa
     : BottomSheet(from, 0.88), m_data(data), m_warehouse(warehouse)
 {
     setObjectName(QStringLiteral("dispatchSheet"));
+    watchFields(true);
     QVBoxLayout *column = whSheetColumn(this);
     QWidget *host = column->parentWidget();
     column->addWidget(ui::label(QStringLiteral("Dispatch — ") + warehouse.name, QStringLiteral("sheetTitle"), host));
@@ -483,6 +490,11 @@ void DispatchSheet::choose(const QString &locationId)
     m_destination = locationId;
     for (QPushButton *chip : m_chips)
         chip->setChecked(chip->property("locationId").toString() == locationId);
+}
+
+bool DispatchSheet::hasUnsavedChanges() const
+{
+    return !m_lines.isEmpty() || fieldsChanged();
 }
 
 void DispatchSheet::showLines()
@@ -551,6 +563,7 @@ ManageStockSheet::ManageStockSheet(QWidget *from, SharedData &data, const Locati
     : BottomSheet(from, sheetShare::content), m_data(data), m_warehouse(warehouse), m_item(item)
 {
     setObjectName(QStringLiteral("manageStockSheet"));
+    watchFields(true);
     body()->setProperty("styleScope", kWarehouseScope);
     auto *host = new QWidget(body());
     auto *column = new QVBoxLayout(host);

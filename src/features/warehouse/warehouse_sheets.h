@@ -64,6 +64,10 @@ public:
     void addLine();
     void submit();
 
+protected:
+    // A line added to the delivery is a change, though it has no field.
+    bool hasUnsavedChanges() const override;
+
 private:
     void setNewProduct(bool on);
     void showLines();
@@ -97,6 +101,10 @@ public:
     void choose(const QString &locationId);
     void addLine();
     void submit();
+
+protected:
+    // A line added to the dispatch is a change, though it has no field.
+    bool hasUnsavedChanges() const override;
 
 private:
     void showLines();

@@ -15,11 +15,13 @@
 #include "shared/models/finance.h"
 #include "shared/models/pos_transaction.h"
 #include "shared/utils/helpers.h"
+#include "support/discard_question.h"
 #include "support/record_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 
 #include <QAction>
+#include <QCoro/QCoroTask>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -290,6 +292,61 @@ private Q_SLOTS:
                     && QApplication::focusWidget()->objectName() == QStringLiteral("startYourDay"));
         QVERIFY(QApplication::focusWidget()->isVisible());
         QVERIFY(QApplication::focusWidget()->property("keyboardFocus").toBool());
+    }
+
+    // An amount keyed in, a commission typed over or an opening float typed
+    // is not thrown away by Escape without "Discard changes?"; a sheet left
+    // as it opened (a type chosen, nothing keyed) closes at once.
+    void anEnteredAmountAsksBeforeItCloses_data()
+    {
+        QTest::addColumn<QString>("sheet");  // entry, start
+        QTest::addColumn<QString>("change"); // none, type, amount, commission, float
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("entry, untouched") << "entry" << "none" << false;
+        QTest::newRow("entry, only a type chosen") << "entry" << "type" << false;
+        QTest::newRow("entry, an amount keyed") << "entry" << "amount" << true;
+        QTest::newRow("entry, the commission typed over") << "entry" << "commission" << true;
+        QTest::newRow("start of day, untouched") << "start" << "none" << false;
+        QTest::newRow("start of day, a float typed") << "start" << "float" << true;
+    }
+    void anEnteredAmountAsksBeforeItCloses()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, change);
+        QFETCH(bool, asks);
+        DeskSetup s;
+        s.start();
+        DeskWindow w(s, QSize(1024, 700));
+        BottomSheet *open = nullptr;
+        if (sheet == QLatin1String("entry")) {
+            auto *entry = new POSEntrySheet(&w.window, *s.data);
+            open = entry;
+            QCoro::connect(entry->open(), &w.window, [](bool) {});
+            if (change == QLatin1String("type"))
+                w.click(typeTile(entry, QStringLiteral("airtime")));
+            if (change == QLatin1String("amount"))
+                w.keys(entry, {"5", "000"});
+            if (change == QLatin1String("commission"))
+                QTest::keyClicks(entry->findChild<QLineEdit *>(QStringLiteral("posCommission")), QStringLiteral("9"));
+        } else {
+            auto *start = new StartDaySheet(&w.window, *s.data);
+            open = start;
+            QCoro::connect(start->open(), &w.window, [](bool) {});
+            if (change == QLatin1String("float"))
+                QTest::keyClicks(start->amountField(), QStringLiteral("20000"));
+        }
+        QVERIFY(open->isOpen());
+        if (!asks) {
+            QCOMPARE(discardask::afterEscape(open), discardask::closed);
+        } else {
+            QCOMPARE(discardask::afterEscape(open), discardask::asked);
+            if (change == QLatin1String("amount"))
+                shots::take(w.window, QStringLiteral("pos_entry_discard"));
+            QVERIFY(discardask::discard(open));
+        }
+        QVERIFY(s.f.db->getPOSTransactions(s.f.bizId).isEmpty());
+        QVERIFY(s.f.db->getDaySessions(s.f.bizId).isEmpty());
+        open->deleteLater();
     }
 
     void closingCountsAgainstTheStoredFloat()

@@ -11,6 +11,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/segment_toggle.h"
 #include "features/checkout/sheet_test_support.h"
+#include "support/discard_question.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -328,6 +329,37 @@ private slots:
         QCOMPARE(parts[0].amount, 6000.0);
         QCOMPARE(parts[1].mode, QStringLiteral("credit"));
         QCOMPARE(parts[1].amount, 4750.0);
+    }
+
+    // Amounts typed into the split are not thrown away by Escape without
+    // "Discard changes?"; an untouched split closes at once, answering
+    // nothing.
+    void splitTypedAsksBeforeItCloses_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("untouched") << QString();
+        QTest::newRow("cash typed") << QStringLiteral("6000");
+    }
+    void splitTypedAsksBeforeItCloses()
+    {
+        QFETCH(QString, typed);
+        sheettest::Window w;
+        std::optional<std::optional<QList<SalePayment>>> answer;
+        bool done = false;
+        keep(splitPayment(&w.window, 10750), &answer, &done);
+        auto *sheet = w.window.findChild<SplitPaymentSheet *>();
+        QVERIFY(sheet && sheet->isOpen());
+        QTest::keyClicks(w.window.findChild<QLineEdit *>("split_cash"), typed);
+        if (typed.isEmpty()) {
+            QCOMPARE(discardask::afterEscape(sheet), discardask::closed);
+        } else {
+            QCOMPARE(discardask::afterEscape(sheet), discardask::asked);
+            QVERIFY(!done);
+            w.shoot(QStringLiteral("split_payment_discard"));
+            QVERIFY(discardask::discard(sheet));
+        }
+        QTRY_VERIFY(done);
+        QVERIFY(!answer->has_value());
     }
 
     // --- device details ---

@@ -9,6 +9,7 @@
 #include "features/inventory/product_form_controls.h"
 #include "features/inventory/inventory_pages.h"
 #include "features/inventory/item_detail_sheet.h"
+#include "features/inventory/restock_sheet.h"
 #include "features/inventory/transfer_stock_sheet.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/screens.h"
@@ -16,6 +17,7 @@
 #include "shared/models/finance.h"
 #include "shared/models/waybill.h"
 #include "stock_sheet_setup.h"
+#include "support/discard_question.h"
 #include "support/record_rows.h"
 
 #include <QAbstractButton>
@@ -607,6 +609,67 @@ private slots:
         QCOMPARE(s.f.db->getUnitEvents(first).size(), 1);
         QCOMPARE(stockrows::itemQty(s.f, kPhone), 2);
         sheet->deleteLater();
+    }
+
+    // Stock being entered (a restock quantity typed, a unit put on the list
+    // with its fields cleared for the next) is not thrown away by Escape
+    // without "Discard changes?"; a sheet left as it opened closes at once,
+    // and so does the restock picker with only a search typed, or the form
+    // of an item just picked, filled in from it.
+    void enteredStockAsksBeforeItCloses_data()
+    {
+        QTest::addColumn<QString>("sheet");  // restock, units
+        QTest::addColumn<QString>("change"); // none, search, picked, qty, unit
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("restock, untouched") << "restock" << "none" << false;
+        QTest::newRow("restock, a search typed") << "restock" << "search" << false;
+        QTest::newRow("restock, an item picked") << "restock" << "picked" << false;
+        QTest::newRow("restock, a quantity typed") << "restock" << "qty" << true;
+        QTest::newRow("units, untouched") << "units" << "none" << false;
+        QTest::newRow("units, one on the list") << "units" << "unit" << true;
+    }
+    void enteredStockAsksBeforeItCloses()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, change);
+        QFETCH(bool, asks);
+        Setup s;
+        const int unitsBefore = stockrows::count(s.f, QStringLiteral("device_units"));
+        const int riceBefore = stockrows::itemQty(s.f, kRice);
+        BottomSheet *open = nullptr;
+        if (sheet == QLatin1String("restock")) {
+            auto *restock = new RestockSheet(&s.window, s.args());
+            open = restock;
+            QCoro::connect(restock->open(), &s.window, [](bool) {});
+            if (change == QLatin1String("search"))
+                QTest::keyClicks(restock->findChild<QLineEdit *>(QStringLiteral("restockSearch")), QStringLiteral("Ric"));
+            if (change == QLatin1String("picked") || change == QLatin1String("qty"))
+                restock->select(s.item(kRice));
+            if (change == QLatin1String("qty"))
+                QTest::keyClicks(restock->findChild<QLineEdit *>(QStringLiteral("restockQty")), QStringLiteral("4"));
+        } else {
+            auto *units = new AddUnitsSheet(&s.window, s.args(), s.item(kPhone));
+            open = units;
+            QCoro::connect(units->open(), &s.window, [](bool) {});
+            if (change == QLatin1String("unit")) {
+                auto *serial = units->findChild<QLineEdit *>(QStringLiteral("unitSerial"));
+                QTest::keyClicks(serial, QStringLiteral("SN-1"));
+                QVERIFY(clickNamed(units, QStringLiteral("unitAddToList")));
+                QCOMPARE(units->list().units().size(), 1);
+                QCOMPARE(serial->text(), QString());
+            }
+        }
+        QVERIFY(open->isOpen());
+        if (!asks) {
+            QCOMPARE(discardask::afterEscape(open), discardask::closed);
+        } else {
+            QCOMPARE(discardask::afterEscape(open), discardask::asked);
+            shoot(s.window, QStringLiteral("discard_") + sheet);
+            QVERIFY(discardask::discard(open));
+        }
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("device_units")), unitsBefore);
+        QCOMPARE(stockrows::itemQty(s.f, kRice), riceBefore);
+        open->deleteLater();
     }
 
     // The unit detail of a unit in stock: a transfer, then an edit that

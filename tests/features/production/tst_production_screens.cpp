@@ -20,6 +20,7 @@
 #include "shared/models/finance.h"
 #include "shared/models/location.h"
 #include "shared/models/production_batch.h"
+#include "support/discard_question.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
@@ -745,6 +746,57 @@ private Q_SLOTS:
         QCOMPARE(s.stockOf(kSugar), 2);
         QVERIFY(s.f.db->getProductionBatches(s.f.bizId).isEmpty());
         sheet->finish(false);
+    }
+
+    // A run being put together (a material added, a note typed) or an
+    // output typed is not thrown away by Escape without "Discard
+    // changes?"; a sheet left as it opened closes at once.
+    void aStartedFormAsksBeforeItCloses_data()
+    {
+        QTest::addColumn<QString>("sheet");  // produce, output
+        QTest::addColumn<QString>("change"); // none, material, note, qty
+        QTest::newRow("produce, untouched") << "produce" << "none";
+        QTest::newRow("produce, a material added") << "produce" << "material";
+        QTest::newRow("produce, a note typed") << "produce" << "note";
+        QTest::newRow("record output, untouched") << "output" << "none";
+        QTest::newRow("record output, a quantity typed") << "output" << "qty";
+    }
+    void aStartedFormAsksBeforeItCloses()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, change);
+        ProducerSetup s;
+        const InventoryItem chips = *s.f.db->getInventoryItemById(kChips);
+        BottomSheet *open = nullptr;
+        if (sheet == QLatin1String("produce")) {
+            auto *produce = new ProduceSheet(&s.window, *s.data, chips);
+            runAnswer(produce->open());
+            open = produce;
+            if (change == QLatin1String("material"))
+                produce->addLine(*s.f.db->getInventoryItemById(kFlour));
+            if (change == QLatin1String("note"))
+                type(produce, QStringLiteral("produceNote"), QStringLiteral("Morning batch"));
+        } else {
+            const ProductionBatch run = s.f.db->produceBatch(chips, kShop, {{*s.f.db->getInventoryItemById(kFlour), 4}},
+                                                             QString(), QStringLiteral("u-1"), 0, QStringLiteral("Bola"));
+            auto *output = new RecordOutputSheet(&s.window, *s.data, run);
+            runAnswer(output->open());
+            open = output;
+            if (change == QLatin1String("qty"))
+                type(output, QStringLiteral("outputQty"), QStringLiteral("3"));
+        }
+        QVERIFY(open->isOpen());
+        if (change == QLatin1String("none")) {
+            QCOMPARE(discardask::afterEscape(open), discardask::closed);
+        } else {
+            QCOMPARE(discardask::afterEscape(open), discardask::asked);
+            if (change == QLatin1String("material"))
+                shots::take(s.window, QStringLiteral("production_produce_discard"));
+            QVERIFY(discardask::discard(open));
+        }
+        QCOMPARE(s.f.db->getProductionBatches(s.f.bizId).size(), sheet == QLatin1String("output") ? 1 : 0);
+        QCOMPARE(s.stockOf(kChips), 0);
+        open->deleteLater();
     }
 
     void deletePendingRun()

@@ -8,6 +8,7 @@
 #include "features/restaurant/day_rules.h"
 #include "features/restaurant/day_sheets.h"
 #include "restaurant_setup.h"
+#include "support/discard_question.h"
 #include "support/screen_shots.h"
 
 #include <QApplication>
@@ -197,6 +198,69 @@ private Q_SLOTS:
                                          QStringLiteral("/close/"))
                          .size(),
                      1);
+    }
+
+    // What was typed in a day sheet (a prep count, a batch cost, a physical
+    // count, a carry-over ticked) is not thrown away by Escape without
+    // "Discard changes?"; a sheet left as it was filled in when its lists
+    // came closes at once, as does the summary of a closed day.
+    void aTypedDaySheetAsksBeforeItCloses_data()
+    {
+        QTest::addColumn<QString>("sheet"); // open, close
+        QTest::addColumn<QString>("change"); // none, qty, cost, count, carry
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("Open Day, untouched") << "open" << "none" << QSize(1280, 800);
+        QTest::newRow("Open Day, a prep count typed") << "open" << "qty" << QSize(1280, 800);
+        QTest::newRow("Open Day, a batch cost typed") << "open" << "cost" << QSize(1024, 700);
+        QTest::newRow("Close Day, untouched") << "close" << "none" << QSize(1280, 800);
+        QTest::newRow("Close Day, a count typed") << "close" << "count" << QSize(1024, 700);
+        QTest::newRow("Close Day, carried over") << "close" << "carry" << QSize(1280, 800);
+    }
+    void aTypedDaySheetAsksBeforeItCloses()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, change);
+        QFETCH(QSize, size);
+        Restaurant r;
+        if (sheet == QLatin1String("close"))
+            r.f.db->openDayItem(dayLineOf(r.f.bizId, QStringLiteral("line-1"), kJollof, QStringLiteral("Jollof Rice"), 12,
+                                          nowLocal()),
+                                std::nullopt);
+        QWidget window;
+        BottomSheet *open = nullptr;
+        if (sheet == QLatin1String("open")) {
+            auto *day = sheetOver<RestaurantOpenDaySheet>(window, r, size);
+            QVERIFY(day);
+            open = day;
+            QTRY_VERIFY(!day->isLoading());
+            QCOMPARE(day->qtyField(kJollof)->text(), QStringLiteral("12")); // filled in from the stock
+            if (change == QLatin1String("qty"))
+                QTest::keyClicks(day->qtyField(kChapman), QStringLiteral("5"));
+            if (change == QLatin1String("cost"))
+                QTest::keyClicks(day->dishCostField(kEgusi), QStringLiteral("3000"));
+        } else {
+            auto *day = sheetOver<RestaurantCloseDaySheet>(window, r, size);
+            QVERIFY(day);
+            open = day;
+            QTRY_VERIFY(day->hasLoaded());
+            QVERIFY(day->countField(QStringLiteral("line-1")));
+            if (change == QLatin1String("count"))
+                QTest::keyClicks(day->countField(QStringLiteral("line-1")), QStringLiteral("4"));
+            if (change == QLatin1String("carry"))
+                day->carryBox(QStringLiteral("line-1"))->click();
+        }
+        if (change == QLatin1String("none")) {
+            QCOMPARE(discardask::afterEscape(open), discardask::closed);
+        } else {
+            QCOMPARE(discardask::afterEscape(open), discardask::asked);
+            if (change == QLatin1String("cost") || change == QLatin1String("count"))
+                shots::take(window, QStringLiteral("restaurant_%1_day_discard").arg(sheet));
+            QVERIFY(discardask::discard(open));
+        }
+        // Nothing was opened or closed.
+        QCOMPARE(r.f.db->getOpenDayLines(r.f.bizId).size(), sheet == QLatin1String("close") ? 1 : 0);
+        open->deleteLater();
+        QVERIFY(r.f.waitForBackground());
     }
 
     // Nothing typed: the sheet closes, says so, and stores nothing.

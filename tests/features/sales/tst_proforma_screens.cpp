@@ -11,6 +11,7 @@
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/report_preview.h"
+#include "support/discard_question.h"
 #include "support/screen_shots.h"
 
 #include <QApplication>
@@ -278,6 +279,56 @@ private Q_SLOTS:
         QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
         QTRY_VERIFY(cardOf(&screen, stored.first().id));
+    }
+
+    // A quote being made or edited (a line added, one counted down, a name
+    // typed) is not thrown away by Escape without "Discard changes?"; one
+    // left as it opened closes at once.
+    void aChangedQuoteAsksBeforeItCloses_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("change"); // none, line, fewer, name
+        QTest::newRow("new, untouched") << false << "none";
+        QTest::newRow("new, a line added") << false << "line";
+        QTest::newRow("new, a name typed") << false << "name";
+        QTest::newRow("an edit, untouched") << true << "none";
+        QTest::newRow("an edit, a line counted down") << true << "fewer";
+    }
+    void aChangedQuoteAsksBeforeItCloses()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, change);
+        Setup s;
+        const ProformaInvoice stored = quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000");
+        s.f.db->addProforma(stored);
+        ProformaListScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        if (editing)
+            clickAction(&screen, "a", "edit");
+        else
+            QTest::mouseClick(screen.findChild<AppButton *>(QStringLiteral("newProformaButton")), Qt::LeftButton);
+        ProformaSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isOpen());
+        if (change == QLatin1String("line"))
+            QTest::mouseClick(chip(sheet, QStringLiteral("Rice 50kg")), Qt::LeftButton);
+        if (change == QLatin1String("fewer"))
+            QTest::mouseClick(sheet->findChild<QToolButton *>(QStringLiteral("lineMinus")), Qt::LeftButton);
+        if (change == QLatin1String("name"))
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("proformaCustomer")), QStringLiteral("ngozi"));
+        if (change == QLatin1String("none")) {
+            QCOMPARE(discardask::afterEscape(sheet), discardask::closed);
+        } else {
+            QCOMPARE(discardask::afterEscape(sheet), discardask::asked);
+            if (change == QLatin1String("line"))
+                shots::take(screen, QStringLiteral("proforma_sheet_discard"));
+            QVERIFY(discardask::discard(sheet));
+        }
+        QTRY_COMPARE(runningActions(), 0);
+        const QList<ProformaInvoice> now = s.f.db->getProformas(s.f.bizId);
+        QCOMPARE(now.size(), 1);
+        QCOMPARE(now.first().items.first().qty, 2);
     }
 
     void anEditKeepsTheQuote()

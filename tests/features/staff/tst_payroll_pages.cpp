@@ -22,6 +22,7 @@
 #include "shared/models/student.h"
 #include "shared/utils/helpers.h"
 #include "support/platform_answers.h"
+#include "support/discard_question.h"
 #include "support/record_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
@@ -507,6 +508,36 @@ private slots:
         snap(s.window, QStringLiteral("payroll_run_after_paying"));
         QVERIFY(press(sheet, "runPayrollCancel"));
         QTRY_VERIFY(done);
+    }
+
+    // Who is ticked once the list has come is what Run Payroll opened
+    // with: untouched it closes at once on Escape; with a tick cleared it
+    // asks "Discard changes?" first.
+    void runPayrollAsksAboutChangedTicks_data()
+    {
+        QTest::addColumn<bool>("untick");
+        QTest::newRow("untouched") << false;
+        QTest::newRow("a tick cleared") << true;
+    }
+    void runPayrollAsksAboutChangedTicks()
+    {
+        QFETCH(bool, untick);
+        PayrollSetup s;
+        s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Ade"), 30000);
+        s.staffMember(QStringLiteral("emp-2"), QStringLiteral("Bisi"), 20000);
+        s.open();
+        bool done = false;
+        PayrollSetup::run(staff::openRunPayroll(&s.window, *s.data), &done);
+        staff::RunPayrollSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.waitFor<staff::RunPayrollSheet>()) && sheet->isLoaded());
+        QCOMPARE(sheet->findChildren<QCheckBox *>("payrollTick").size(), 2);
+        if (untick)
+            sheet->findChildren<QCheckBox *>("payrollTick").first()->click();
+        QCOMPARE(discardask::afterEscape(sheet), untick ? discardask::asked : discardask::closed);
+        if (untick)
+            QVERIFY(discardask::discard(sheet));
+        QTRY_VERIFY(done);
+        QVERIFY(s.f.db->getPayslips(s.f.bizId).isEmpty());
     }
 
     // Paid a moment ago, the pay sheet says when and for what, and asks

@@ -18,6 +18,7 @@
 #include "shared/models/location.h"
 #include "shared/models/waybill.h"
 #include "support/platform_answers.h"
+#include "support/discard_question.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
@@ -289,6 +290,45 @@ private slots:
 
         QVERIFY(click(page, "titleBarBack"));
         QTRY_VERIFY(s.pageClosed);
+    }
+
+    // A delivery being put together (a line added, its fields cleared for
+    // the next; a supplier typed) is not thrown away by Escape without
+    // "Discard changes?"; an untouched sheet closes at once.
+    void aDeliveryBeingEnteredAsksBeforeItCloses_data()
+    {
+        QTest::addColumn<QString>("change"); // none, line, supplier
+        QTest::newRow("untouched") << "none";
+        QTest::newRow("a line added") << "line";
+        QTest::newRow("a supplier typed") << "supplier";
+    }
+    void aDeliveryBeingEnteredAsksBeforeItCloses()
+    {
+        QFETCH(QString, change);
+        WarehouseSetup s;
+        auto *sheet = new ReceiveGoodsSheet(&s.window, *s.data, s.warehouse);
+        [](ReceiveGoodsSheet *open) -> QCoro::Task<> { (void)co_await open->open(); }(sheet);
+        QVERIFY(sheet->isOpen());
+        if (change == QLatin1String("line")) {
+            type(sheet, "receiveSearch", "RIC");
+            QVERIFY(click(sheet, "pickCandidate"));
+            type(sheet, "receiveQty", "5");
+            QVERIFY(click(sheet, "receiveAddLine"));
+            QCOMPARE(sheet->lines().size(), 1);
+            QCOMPARE(sheet->findChild<QLineEdit *>("receiveQty")->text(), QString());
+        }
+        if (change == QLatin1String("supplier"))
+            type(sheet, "supplierField", "Dangote");
+        if (change == QLatin1String("none")) {
+            QCOMPARE(discardask::afterEscape(sheet), discardask::closed);
+        } else {
+            QCOMPARE(discardask::afterEscape(sheet), discardask::asked);
+            if (change == QLatin1String("line"))
+                shoot(s.window, QStringLiteral("warehouse_receive_discard"));
+            QVERIFY(discardask::discard(sheet));
+        }
+        QCOMPARE(s.heldAt(kWh), 10);
+        sheet->deleteLater();
     }
 
     // A dispatch to the shop: the sheet's refusals, the waybill document,
