@@ -47,6 +47,9 @@ void setSelected(QWidget *widget, bool on)
     if (widget->property(selectedProperty).toBool() == on && widget->property(selectedProperty).isValid())
         return;
     widget->setProperty(selectedProperty, on);
+    // A widget not polished yet takes the property at its first polish.
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
 }
@@ -188,7 +191,8 @@ AppShell::AppShell(BranchFactory factory, AppStateNotifier &state, std::function
     row->addWidget(m_railDivider);
     row->addLayout(column, 1);
 
-    // The tabs follow the business, the user and the user's location.
+    // The tabs follow the business, the user and the user's location. The
+    // bars get their buttons once the shell shows, at its width.
     connect(&m_state, &AppStateNotifier::changed, this, &AppShell::rebuildTabs);
     rebuildTabs();
     applyWidth();
@@ -299,18 +303,52 @@ void AppShell::rebuildTabs()
         qCWarning(lcShell) << "reading the pinned warehouse failed:" << e.what();
     }
     const QList<ShellTab> tabs = shellTabs(state.user, modules, pinned);
-    if (tabs == m_tabs && !m_railBar->findChildren<QPushButton *>().isEmpty()) {
+    if (tabs == m_tabs && m_tabsMade) {
         markSelection();
         return;
     }
     m_tabs = tabs;
-    fillBar(m_railBar, static_cast<QBoxLayout *>(m_railBar->layout()), true);
-    fillBar(m_bottomBar, static_cast<QBoxLayout *>(m_bottomBar->layout()), false);
+    m_tabsMade = true;
+    m_railStale = true;
+    m_barStale = true;
+    // Before the first showing the width is not known yet: the bar to be
+    // shown gets its buttons at the first resize event (sent as the shell
+    // shows). Once shown, the bar shown gets them at once, the other after
+    // the next frame.
+    if (!m_sized)
+        return;
+    fillBar(m_rail);
     markSelection();
+    if (isVisible())
+        update();
 }
 
-void AppShell::fillBar(QFrame *bar, QBoxLayout *layout, bool rail)
+void AppShell::fillHiddenBarLater()
 {
+    if (m_hiddenQueued || !(m_rail ? m_barStale : m_railStale))
+        return;
+    m_hiddenQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_hiddenQueued = false;
+            const bool hiddenIsRail = !m_rail;
+            if (!(hiddenIsRail ? m_railStale : m_barStale))
+                return;
+            fillBar(hiddenIsRail);
+            markSelection();
+        },
+        Qt::QueuedConnection);
+}
+
+void AppShell::fillBar(bool rail)
+{
+    bool &stale = rail ? m_railStale : m_barStale;
+    if (!stale)
+        return;
+    stale = false;
+    QFrame *bar = rail ? m_railBar : m_bottomBar;
+    auto *layout = static_cast<QBoxLayout *>(bar->layout());
     while (QLayoutItem *item = layout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -367,15 +405,29 @@ void AppShell::markSelection()
 void AppShell::applyWidth()
 {
     m_rail = width() >= theme::desktopWidth;
+    // The bar about to show has the tabs before it shows.
+    if (m_sized && (m_rail ? m_railStale : m_barStale)) {
+        fillBar(m_rail);
+        markSelection();
+    }
     m_railBar->setVisible(m_rail);
     m_railDivider->setVisible(m_rail);
     m_bottomBar->setVisible(!m_rail);
 }
 
+void AppShell::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // The bar not shown gets its tabs after the frame with the shown one.
+    fillHiddenBarLater();
+}
+
 void AppShell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if ((width() >= theme::desktopWidth) != m_rail)
+    const bool first = !m_sized;
+    m_sized = true;
+    if (first || (width() >= theme::desktopWidth) != m_rail)
         applyWidth();
 }
 

@@ -23,7 +23,10 @@ class SyncEngine;
 // "/menu"). Each branch has its own stack of screens, built on first show
 // and kept while the shell lives, so switching tabs keeps each screen and
 // its state. The tabs that suit the signed-in user show as a side rail on a
-// view at least 800 wide, as a bottom bar below that.
+// view at least 800 wide, as a bottom bar below that. Only the one shown
+// gets its buttons at once; the other gets them a turn of the event loop
+// after the shell's first showing (after its first frame), or as soon as
+// the width shows it, whichever comes first.
 //
 // While it lives the shell runs the background work: once shown it restores
 // the device's active location, starts the sync engine (stopped again when
@@ -73,6 +76,8 @@ public:
     const QList<ShellTab> &tabs() const { return m_tabs; }
     int highlightedPosition() const;
     bool usesRail() const { return m_rail; }
+    // Whether the bar not shown has its buttons for the tabs yet.
+    bool hiddenBarFilled() const { return m_rail ? !m_barStale : !m_railStale; }
 
     // A background push found the session expired: opens the reconnect
     // dialog unless it is open or was asked for less than 10 minutes ago
@@ -87,11 +92,15 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuildTabs();
-    void fillBar(QFrame *bar, QBoxLayout *layout, bool rail);
+    // Makes the buttons of the rail or of the bottom bar again when the
+    // tabs changed since it last had them.
+    void fillBar(bool rail);
+    void fillHiddenBarLater();
     void markSelection();
     void applyWidth();
     void startBackground();
@@ -109,6 +118,13 @@ private:
     QFrame *m_railDivider = nullptr;
     QFrame *m_bottomBar = nullptr;
     QList<ShellTab> m_tabs;
+    bool m_tabsMade = false;
+    // The rail's and the bottom bar's buttons are for older tabs (or none).
+    bool m_railStale = true;
+    bool m_barStale = true;
+    bool m_hiddenQueued = false;
+    // The first resize event came: the width is the one to show at.
+    bool m_sized = false;
     int m_current = -1;
     bool m_rail = true;
     bool m_started = false;

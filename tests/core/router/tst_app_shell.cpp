@@ -28,6 +28,9 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // Every SQL text the store's own connection runs while this lives.
@@ -124,6 +127,20 @@ struct ShellFixture : SyncedApp
     }
 };
 
+// A branch's first screen that runs `atFirstPaint` when it is first drawn.
+class FirstPaintProbe : public QWidget
+{
+public:
+    std::function<void()> atFirstPaint;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (auto run = std::exchange(atFirstPaint, nullptr))
+            run();
+    }
+};
+
 QString labelsOf(const QList<ShellTab> &tabs)
 {
     QStringList parts;
@@ -188,16 +205,108 @@ private Q_SLOTS:
         QCOMPARE(labelsOf(shellTabs(user, modules, pinned)), expected);
     }
 
-    // The shell shows the tabs of its state, in the rail and in the bar.
+    // The shell shows the tabs of its state, in the rail and (a turn after
+    // the first frame) in the bar not shown.
     void shellShowsTheTabsOfItsState()
     {
         ShellFixture s({QStringLiteral("services")});
         s.pinned = true;
-        AppShell &shell = s.makeShell();
+        AppShell &shell = s.showShell();
         const QStringList expected{QStringLiteral("Home"), QStringLiteral("Services"), QStringLiteral("Menu")};
         QCOMPARE(s.labelsIn("tabRail"), expected);
-        QCOMPARE(s.labelsIn("tabBar"), expected);
+        QTRY_COMPARE(s.labelsIn("tabBar"), expected);
         QCOMPARE(shell.highlightedPosition(), 0);
+    }
+
+    // The first frame holds the first branch's screen and the bar shown;
+    // the other bar gets its buttons after it, and the other branches'
+    // screens are built when chosen, by the keyboard or the mouse, in
+    // either bar, also before the other bar had its buttons.
+    void theFirstFrameComesBeforeWhatIsNotShown_data()
+    {
+        QTest::addColumn<bool>("narrowAtOnce");
+        QTest::newRow("the bar shown after the first frame") << false;
+        QTest::newRow("the bar shown before it had its buttons") << true;
+    }
+
+    void theFirstFrameComesBeforeWhatIsNotShown()
+    {
+        QFETCH(bool, narrowAtOnce);
+        ShellFixture s;
+        QStringList railAtFirstPaint, barAtFirstPaint;
+        QList<int> branchesBuiltAtFirstPaint;
+        bool painted = false;
+        s.shell = std::make_unique<AppShell>(
+            [&](int branch) -> QWidget * {
+                auto *screen = new FirstPaintProbe;
+                screen->setObjectName(QStringLiteral("branch%1").arg(branch));
+                if (branch == 0)
+                    screen->atFirstPaint = [&] {
+                        painted = true;
+                        railAtFirstPaint = s.labelsIn("tabRail");
+                        barAtFirstPaint = s.labelsIn("tabBar");
+                        for (int other = 0; other < AppShell::branchCount; ++other) {
+                            if (s.shell->branchScreen(other))
+                                branchesBuiltAtFirstPaint << other;
+                        }
+                    };
+                return screen;
+            },
+            *s.state, [] { return false; });
+        AppShell &shell = *s.shell;
+        shell.setServices(s.data.get(), s.engine.get());
+        shell.setBranch(0);
+        shell.resize(1280, 800);
+        shell.show();
+        const QStringList all{QStringLiteral("Home"), QStringLiteral("Stock"), QStringLiteral("Sales"),
+                              QStringLiteral("Menu")};
+        QCOMPARE(s.labelsIn("tabRail"), all);
+        QVERIFY(!shell.hiddenBarFilled());
+        if (narrowAtOnce) {
+            // Narrowed before any frame: the bar has the tabs as it shows.
+            shell.resize(700, 800);
+            QVERIFY(!shell.usesRail());
+            QCOMPARE(s.labelsIn("tabBar"), all);
+            QVERIFY(QTest::qWaitForWindowExposed(&shell));
+            QTRY_VERIFY(painted);
+            QCOMPARE(barAtFirstPaint, all);
+        } else {
+            QVERIFY(QTest::qWaitForWindowExposed(&shell));
+            QTRY_VERIFY(painted);
+            QCOMPARE(railAtFirstPaint, all);
+            QCOMPARE(barAtFirstPaint, QStringList());
+            QCOMPARE(branchesBuiltAtFirstPaint, QList<int>{0});
+            QTRY_VERIFY(shell.hiddenBarFilled());
+            QCOMPARE(s.labelsIn("tabBar"), all);
+            shell.resize(700, 800);
+            QVERIFY(!shell.usesRail());
+        }
+        auto *bar = shell.findChild<QWidget *>(QStringLiteral("tabBar"));
+        QVERIFY(bar->isVisible());
+        auto *home = bar->findChild<QPushButton *>(QStringLiteral("tabHome"));
+        QTRY_VERIFY(home && home->isVisible());
+        QVERIFY(home->property("selected").toBool());
+
+        // Stock by the keyboard, then Sales by the mouse: each built then.
+        QVERIFY(!shell.branchScreen(1));
+        auto *stock = bar->findChild<QPushButton *>(QStringLiteral("tabStock"));
+        stock->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(stock, Qt::Key_Space);
+        QCOMPARE(shell.currentBranch(), 1);
+        QCOMPARE(shell.currentScreen()->objectName(), QStringLiteral("branch1"));
+        QVERIFY(shell.currentScreen()->isVisible());
+        QVERIFY(stock->property("selected").toBool());
+        QVERIFY(!home->property("selected").toBool());
+        QVERIFY(!shell.branchScreen(2));
+        QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("tabSales")), Qt::LeftButton);
+        QCOMPARE(shell.currentScreen()->objectName(), QStringLiteral("branch2"));
+        QVERIFY(shell.currentScreen()->isVisible());
+
+        // Back to the rail: it shows the branch chosen in the bar.
+        shell.resize(1280, 800);
+        auto *rail = shell.findChild<QWidget *>(QStringLiteral("tabRail"));
+        QVERIFY(rail->findChild<QPushButton *>(QStringLiteral("tabSales"))->property("selected").toBool());
+        QVERIFY(!rail->findChild<QPushButton *>(QStringLiteral("tabHome"))->property("selected").toBool());
     }
 
     // A module switched on another computer reaches this one at its next
@@ -206,7 +315,7 @@ private Q_SLOTS:
     {
         ShellFixture s({QStringLiteral("services")});
         s.pinned = true;
-        s.makeShell();
+        s.showShell(640, 700);
         QCOMPARE(s.labelsIn("tabBar"),
                  (QStringList{QStringLiteral("Home"), QStringLiteral("Services"), QStringLiteral("Menu")}));
         QJsonObject business = s.f.fake.business();
@@ -227,7 +336,7 @@ private Q_SLOTS:
         cashier.role = UserRole::cashier;
         s.f.db->saveUser(cashier);
         s.state->init();
-        AppShell &shell = s.makeShell();
+        AppShell &shell = s.showShell();
         QCOMPARE(shell.tabs().size(), 2);
         QCOMPARE(shell.currentBranch(), 0);
         QCOMPARE(shell.highlightedPosition(), 0);
