@@ -1063,8 +1063,7 @@ private slots:
         QObject gate;
         addAwaitedPullToRefresh(&page, &page, [&pulls, &gate]() -> QCoro::Task<> {
             ++pulls;
-            ObjectWait opened = nextSignal(&gate, &QObject::objectNameChanged);
-            co_await opened;
+            co_await nextSignal(&gate, &QObject::objectNameChanged);
         });
         page.resize(600, 400);
         page.show();
