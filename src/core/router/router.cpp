@@ -205,6 +205,9 @@ Router::~Router()
         if (page->widget && !page->widget->parent())
             delete page->widget;
     }
+    // A view nobody placed in a window (shown on its own) goes with its router.
+    if (m_view && !m_view->parent())
+        delete m_view;
 }
 
 Router *Router::of(const QWidget *widget)

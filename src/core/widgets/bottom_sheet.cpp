@@ -102,15 +102,25 @@ BottomSheet::BottomSheet(QWidget *from, Placement placement, double heightShare)
     if (QWidget *window = parentWidget())
         window->installEventFilter(this);
     if (from && from != parentWidget())
-        connect(from, &QObject::destroyed, this, [this] {
+        m_fromGone = connect(from, &QObject::destroyed, this, [this] {
             // A widget says it is destroyed before its guards let go: it must
             // not get the keyboard on its way out.
             m_from = nullptr;
             finish(false);
         });
     m_from = from;
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
+    m_followFocus =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
     hide();
+}
+
+BottomSheet::~BottomSheet()
+{
+    // QObject drops a connection only in its own destructor, after QWidget's
+    // has deleted the children: a focused child gives up the keys there and
+    // focusChanged would reach followFocus on a sheet that is no longer one.
+    disconnect(m_followFocus);
+    disconnect(m_fromGone);
 }
 
 void BottomSheet::setPrimaryButton(QAbstractButton *button)

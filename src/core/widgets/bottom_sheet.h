@@ -60,6 +60,7 @@ public:
     // content; otherwise that share of the window's height (0.75 for the
     // customer picker and so on).
     explicit BottomSheet(QWidget *from, double heightShare = 0);
+    ~BottomSheet() override;
 
     // Where the sheet's own widgets go, under the handle.
     QVBoxLayout *contentLayout() const { return m_content; }
@@ -144,4 +145,8 @@ private:
     bool m_watchFields = false;
     bool m_askingToDiscard = false;
     QStringList m_openedFields;
+    // Connections to objects outside the sheet whose slots use its members;
+    // cut in the destructor (see there).
+    QMetaObject::Connection m_followFocus;
+    QMetaObject::Connection m_fromGone;
 };

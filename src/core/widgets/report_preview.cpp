@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QPdfSelection>
 #include <QPdfView>
 #include <QPushButton>
@@ -189,6 +190,11 @@ ReportPreviewPage::~ReportPreviewPage()
 {
     // The view lets go of the document before the document goes.
     m_view->setDocument(nullptr);
+    // The view draws its pages on a thread of its renderer, which Qt stops
+    // but never frees when the renderer goes; going back to drawing on this
+    // thread frees it.
+    if (auto *renderer = m_view->findChild<QPdfPageRenderer *>())
+        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
 }
 
 int ReportPreviewPage::pageCount() const

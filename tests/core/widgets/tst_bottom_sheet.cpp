@@ -583,6 +583,56 @@ private slots:
         QVERIFY(!end.answer);
     }
 
+    // A sheet destroyed while a widget in it has the keys: the widget gives
+    // them up from its destructor, when the sheet is no longer a sheet, and
+    // the sheet must not follow that change (a sanitized build stops on it).
+    void aSheetDestroyedWhileAChildHasTheKeys_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sheet deleted") << QStringLiteral("sheet");
+        QTest::newRow("window closed") << QStringLiteral("window");
+    }
+
+    void aSheetDestroyedWhileAChildHasTheKeys()
+    {
+        QFETCH(QString, how);
+        ClosingWindow w;
+        QApplication::setActiveWindow(w.window);
+        QVERIFY(QTest::qWaitForWindowActive(w.window));
+        auto *behind = new QLineEdit(w.screen);
+        behind->setFocus();
+        // A sheet of a screen, with state of its own, like the screens' sheets.
+        struct FormSheet : BottomSheet
+        {
+            using BottomSheet::BottomSheet;
+            QString typed = QStringLiteral("kept until the end");
+        };
+        auto *sheet = new FormSheet(w.screen);
+        auto *field = new QLineEdit(sheet->body());
+        auto *done = new AppButton(QStringLiteral("Done"), AppButtonVariant::primary, sheet->body());
+        sheet->contentLayout()->addWidget(field);
+        sheet->contentLayout()->addWidget(done);
+        CallerEnd end;
+        awaitSheet(sheet, &end);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        done->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), done);
+
+        if (how == QLatin1String("sheet")) {
+            delete sheet;
+            QCoreApplication::processEvents();
+            QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == behind
+                    || QApplication::focusWidget()->window() == w.window);
+        } else {
+            delete w.window;
+            QCoreApplication::processEvents();
+            QVERIFY(!QApplication::focusWidget());
+        }
+        QTRY_VERIFY(end.frameEnded);
+        QVERIFY(end.sheetGone);
+        QVERIFY(!end.answer);
+    }
+
     // An action waiting on a sheet ends when its widget, its window or its
     // sheet goes meanwhile, never goes on to touch the widget, and says
     // nothing about a sheet that went.

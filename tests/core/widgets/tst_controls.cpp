@@ -12,6 +12,7 @@
 #include "core/widgets/screen_page.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/stat_card.h"
+#include "shared/utils/object_wait.h"
 #include "support/wheel.h"
 
 #include "support/screen_shots.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QImage>
@@ -1063,7 +1063,7 @@ private slots:
         QObject gate;
         addAwaitedPullToRefresh(&page, &page, [&pulls, &gate]() -> QCoro::Task<> {
             ++pulls;
-            co_await qCoro(&gate, &QObject::objectNameChanged);
+            co_await nextSignal(&gate, &QObject::objectNameChanged);
         });
         page.resize(600, 400);
         page.show();

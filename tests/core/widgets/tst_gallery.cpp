@@ -29,9 +29,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<> ignoreAnswer(QCoro::Task<bool> task)
+// Waits for a sheet's answer and leaves it aside; `answered` is set once it
+// came, so that a test lets every waiting frame end before it goes on.
+QCoro::Task<> ignoreAnswer(QCoro::Task<bool> task, bool *answered)
 {
     co_await std::move(task);
+    *answered = true;
 }
 
 // A screen that holds one of every control.
@@ -182,22 +185,29 @@ private slots:
             sheet->contentLayout()->addWidget(field);
             sheet->contentLayout()->addWidget(done);
             sheet->setPrimaryButton(done);
-            ignoreAnswer(sheet->open());
+            bool answered = false;
+            ignoreAnswer(sheet->open(), &answered);
             save(scene.window, QStringLiteral("sheet_content") + tag);
             sheet->finish(false);
+            QTRY_VERIFY(answered);
 
             auto *picker = new BottomSheet(&scene.window, 0.75);
             picker->contentLayout()->addWidget(new QLabel(QStringLiteral("Select customer")));
             picker->contentLayout()->addStretch(1);
-            ignoreAnswer(picker->open());
+            answered = false;
+            ignoreAnswer(picker->open(), &answered);
             save(scene.window, QStringLiteral("sheet_share") + tag);
             picker->finish(false);
+            QTRY_VERIFY(answered);
 
+            answered = false;
             ignoreAnswer(confirmAction(&scene.window, QStringLiteral("Void this sale?"),
                                        QStringLiteral("The items go back into stock and the sale is marked void."),
-                                       QStringLiteral("Void Sale"), true));
+                                       QStringLiteral("Void Sale"), true),
+                         &answered);
             save(scene.window, QStringLiteral("confirm") + tag);
             scene.window.findChild<ConfirmDialog *>()->finish(false);
+            QTRY_VERIFY(answered);
         }
     }
 };

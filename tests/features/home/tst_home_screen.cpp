@@ -168,6 +168,14 @@ class TestHomeScreen : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // A sheet or page a test left open answers from the event loop once its
+    // window goes: let it, so that no task waiting on it outlives the test.
+    void cleanup()
+    {
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents();
+    }
+
     void initTestCase()
     {
         theme::apply(*qApp);

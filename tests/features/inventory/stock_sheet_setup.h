@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
+
 namespace stocksheets {
 
 inline const QString kA = QStringLiteral("loc-a");
@@ -89,6 +91,12 @@ inline void styleScreens()
 
 // Runs `task` to its end in the background of the test; `*done` turns true.
 inline QCoro::Task<> finishing(QCoro::Task<> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+inline QCoro::Task<> finishing(QCoro::Task<> task, std::shared_ptr<bool> done)
 {
     co_await std::move(task);
     *done = true;

@@ -129,9 +129,11 @@ struct ImportGate
     }
 };
 
-ImportInventoryScreen *openScreen(Setup &s, bool *done)
+// `done` is shared with the page's task: a test that leaves the page open
+// ends before the task does, which sets it later.
+ImportInventoryScreen *openScreen(Setup &s, std::shared_ptr<bool> done)
 {
-    finishing(inventory::openImportInventory(&s.window, s.args()), done);
+    finishing(inventory::openImportInventory(&s.window, s.args()), std::move(done));
     return waitFor<ImportInventoryScreen>(s.window);
 }
 
@@ -380,8 +382,8 @@ private slots:
                                      "Rice 50kg,Food,3,110,\n"
                                      "Sugar,Food,ten,,\n"
                                      "Milo,Drinks,0,900,1200\n");
-        bool done = false;
-        ImportInventoryScreen *screen = openScreen(s, &done);
+        const auto done = std::make_shared<bool>(false);
+        ImportInventoryScreen *screen = openScreen(s, done);
         QVERIFY(screen);
         QCOMPARE(screen->view(), ImportInventoryScreen::View::intro);
         shoot(s.window, QStringLiteral("import_intro"));
@@ -406,7 +408,7 @@ private slots:
         shoot(s.window, QStringLiteral("import_preview"));
 
         QTest::keyClick(confirm, Qt::Key_Return); // the keyboard imports as the button does
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(*done);
         QCOMPARE(s.toast(), QStringLiteral("2 new products added, 1 restocked!"));
         QVERIFY(!s.window.findChild<ImportInventoryScreen *>() || !s.window.findChild<ImportInventoryScreen *>()->isVisible());
         QCOMPARE(auditOf(s, QStringLiteral("inventory_bulk_import")),
@@ -435,13 +437,13 @@ private slots:
                                      "Garri,10,500,800\n"
                                      "Milo,4,900,1200\n"
                                      "Beans,0,70,100\n");
-        bool done = false;
-        ImportInventoryScreen *screen = openScreen(s, &done);
+        const auto done = std::make_shared<bool>(false);
+        ImportInventoryScreen *screen = openScreen(s, done);
         QVERIFY(click(screen, QStringLiteral("importChoose")));
         QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
         s.f.fake.clearRequests();
         QVERIFY(click(screen, QStringLiteral("importConfirm")));
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(*done);
         QVERIFY(s.f.waitForBackground());
 
         QMap<QString, QString> ids; // name -> id
@@ -511,8 +513,8 @@ private slots:
         QTemporaryDir dir;
         if (!name.isEmpty())
             answers.openPath = writeFile(dir, name, bytes);
-        bool done = false;
-        ImportInventoryScreen *screen = openScreen(s, &done);
+        const auto done = std::make_shared<bool>(false);
+        ImportInventoryScreen *screen = openScreen(s, done);
         QVERIFY(click(screen, QStringLiteral("importChoose")));
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(answers.titles.size(), 1);
@@ -521,7 +523,7 @@ private slots:
         QCOMPARE(screen->rows().size(), 0);
         QCOMPARE(textOf(screen, QStringLiteral("importChoose")), QStringLiteral("📂 Choose CSV or Excel File"));
         QVERIFY(!screen->findChild<AppButton *>(QStringLiteral("importChoose"))->isLoading());
-        QVERIFY(!done);
+        QVERIFY(!*done);
     }
 
     // Headers spelt otherwise than the import reads them: the preview names
@@ -537,8 +539,8 @@ private slots:
                                      "Garri,10,500,800\n"
                                      "Beans,4,900,1200\n"
                                      "Palm Oil,2,3000,3800\n");
-        bool done = false;
-        ImportInventoryScreen *screen = openScreen(s, &done);
+        const auto done = std::make_shared<bool>(false);
+        ImportInventoryScreen *screen = openScreen(s, done);
         QVERIFY(click(screen, QStringLiteral("importChoose")));
         QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
         const QStringList unread{
@@ -579,8 +581,8 @@ private slots:
         PlatformAnswers answers;
         QTemporaryDir dir;
         answers.openPath = writeFile(dir, QStringLiteral("bad.csv"), "Name,Qty\n,1\nRice,many\n");
-        bool done = false;
-        ImportInventoryScreen *screen = openScreen(s, &done);
+        const auto done = std::make_shared<bool>(false);
+        ImportInventoryScreen *screen = openScreen(s, done);
         QVERIFY(click(screen, QStringLiteral("importChoose")));
         QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
         auto *confirm = screen->findChild<AppButton *>(QStringLiteral("importConfirm"));
@@ -591,7 +593,7 @@ private slots:
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(screen->view(), ImportInventoryScreen::View::preview);
         QCOMPARE(auditOf(s, QStringLiteral("inventory_bulk_import")), QStringList());
-        QVERIFY(!done);
+        QVERIFY(!*done);
     }
 
     // A write that fails during the import: the error says how far it got,
@@ -605,8 +607,8 @@ private slots:
         answers.openPath = writeFile(dir, QStringLiteral("stock.csv"),
                                      "Name,Qty\nMilk,1\nSugar,13\nSalt,2\nBad,x\n");
         refuseBatchesOf13(s);
-        bool done = false;
-        ImportInventoryScreen *screen = openScreen(s, &done);
+        const auto done = std::make_shared<bool>(false);
+        ImportInventoryScreen *screen = openScreen(s, done);
         QVERIFY(click(screen, QStringLiteral("importChoose")));
         QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
         QVERIFY(click(screen, QStringLiteral("importConfirm")));
@@ -626,7 +628,7 @@ private slots:
 
         s.f.sql().exec(QStringLiteral("DROP TRIGGER refuse_13"));
         QVERIFY(click(screen, QStringLiteral("importConfirm")));
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(*done);
         QTRY_COMPARE(s.toast(), QStringLiteral("2 new products added, 0 restocked!")); // after the error's turn
         QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory"), QStringLiteral("name = 'Milk'")), 1);
         QCOMPARE(itemNamed(s, QStringLiteral("Sugar"))->qty, 13);
@@ -664,8 +666,8 @@ private slots:
             return std::count_if(items.current().cbegin(), items.current().cend(),
                                  [](const InventoryItem &item) { return item.name.startsWith(QLatin1String("Item ")); });
         };
-        bool done = false;
-        ImportInventoryScreen *screen = openScreen(s, &done);
+        const auto done = std::make_shared<bool>(false);
+        ImportInventoryScreen *screen = openScreen(s, done);
         QVERIFY(click(screen, QStringLiteral("importChoose")));
         QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
         QVERIFY(click(screen, QStringLiteral("importConfirm")));
@@ -682,7 +684,7 @@ private slots:
         grabNow(s.window, QStringLiteral("import_importing"));
 
         screen->findChild<QToolButton *>(QStringLiteral("titleBarBack"))->click();
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(*done);
         QTRY_VERIFY(!s.window.findChild<ImportInventoryScreen *>());
         gate.release();
         QTRY_COMPARE(runningActions(), 0);
@@ -699,8 +701,8 @@ private slots:
         PlatformAnswers answers;
         QTemporaryDir dir;
         answers.savePath = dir.filePath(QStringLiteral("template.csv"));
-        bool done = false;
-        ImportInventoryScreen *screen = openScreen(s, &done);
+        const auto done = std::make_shared<bool>(false);
+        ImportInventoryScreen *screen = openScreen(s, done);
         QVERIFY(click(screen, QStringLiteral("importTemplate")));
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(answers.titles, QStringList{QStringLiteral("Tovra — Bulk Import Template")});

@@ -171,7 +171,14 @@ class TestStaffScreens : public QObject
 private Q_SLOTS:
     void initTestCase() { theme::apply(*qApp); }
     void init() { fixClock(at(kStaffNow)); }
-    void cleanup() { setClockForTesting(nullptr); }
+    void cleanup()
+    {
+        setClockForTesting(nullptr);
+        // A page a test left open answers from the event loop once its
+        // window goes: let it, so that no task waiting on it outlives the test.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents();
+    }
 
     // The list, its search, and a new member added with a login and payroll.
     void listAndAddStaff()

@@ -15,7 +15,17 @@
 
 namespace {
 
-#ifdef __GLIBC__
+// AddressSanitizer brings an allocator of its own: glibc's arenas then hold
+// nothing of the program's.
+#if defined(__GLIBC__) && defined(__SANITIZE_ADDRESS__)
+#define TOVRA_GLIBC_ALLOCATOR 0
+#elif defined(__GLIBC__)
+#define TOVRA_GLIBC_ALLOCATOR 1
+#else
+#define TOVRA_GLIBC_ALLOCATOR 0
+#endif
+
+#if TOVRA_GLIBC_ALLOCATOR
 // The allocator's arenas, as its own report lists them.
 int arenaCount()
 {
@@ -68,8 +78,8 @@ private Q_SLOTS:
     // was freed in it, for the rest of the run).
     void threadsShareTwoArenas()
     {
-#ifndef __GLIBC__
-        QSKIP("the arenas are glibc's");
+#if !TOVRA_GLIBC_ALLOCATOR
+        QSKIP("the arenas are glibc's, and another allocator is in use");
 #else
         if (qEnvironmentVariableIsSet("GLIBC_TUNABLES"))
             QSKIP("the allocator is tuned from outside");
@@ -87,8 +97,8 @@ private Q_SLOTS:
     // when another thread asks.
     void freedMemoryGoesBack()
     {
-#ifndef __GLIBC__
-        QSKIP("the arenas are glibc's");
+#if !TOVRA_GLIBC_ALLOCATOR
+        QSKIP("the arenas are glibc's, and another allocator is in use");
 #else
         memory::limitAllocatorArenas();
         void *kept = nullptr;
@@ -106,8 +116,9 @@ private Q_SLOTS:
                 std::free(block);
         });
         worker.join();
-        QVERIFY(memory::releaseFreedMemory());
+        const bool released = memory::releaseFreedMemory();
         std::free(kept);
+        QVERIFY(released);
 #endif
     }
 };
