@@ -143,6 +143,7 @@ void CustomerDetailSheet::build()
     m_message->setObjectName(QStringLiteral("customerMessage"));
     m_message->setPlaceholderText(QStringLiteral("Type a message…"));
     m_message->setPlainText(smsrules::greeting(m_customer.name));
+    m_lastSent = m_message->toPlainText();
     m_message->moveCursor(QTextCursor::End); // typing goes on after the greeting
     m_message->setTabChangesFocus(true);
     m_message->setFixedHeight(m_message->fontMetrics().lineSpacing() * 3 + 24);
@@ -249,6 +250,7 @@ void CustomerDetailSheet::sendWhatsApp()
     try {
         const QString message = smsrules::checkedMessage(m_customer.phone, m_message->toPlainText());
         launchWhatsApp(*m_customer.phone, message);
+        m_lastSent = m_message->toPlainText();
     } catch (const AppError &error) {
         TovraToast::show(this, error.message(), ToastType::Error);
     }
@@ -276,6 +278,7 @@ void CustomerDetailSheet::sendSms()
             TovraToast::show(this, smsrules::connectionFailure, ToastType::Error);
             co_return;
         }
+        m_lastSent = message;
         customersui::showNotice(this, smsrules::sendOutcome(reply, smsrules::isStubProvider(m_usage)));
         co_await readUsage();
     }, m_sms);
@@ -304,6 +307,12 @@ void CustomerDetailSheet::remove()
         close(Next::removed);
         TovraToast::show(beneath ? beneath : this, QStringLiteral("Customer removed"), ToastType::Success);
     });
+}
+
+bool CustomerDetailSheet::hasUnsavedChanges() const
+{
+    const QString typed = m_message->toPlainText().trimmed();
+    return !typed.isEmpty() && typed != m_lastSent.trimmed();
 }
 
 void CustomerDetailSheet::close(Next next)

@@ -33,6 +33,9 @@ public:
     // The usage reply, once read (empty until then or when it failed).
     const QJsonObject &usage() const { return m_usage; }
     bool usageLoading() const { return m_usageLoading; }
+    // A message typed and not yet sent asks before Escape or a click
+    // outside throws it away.
+    bool hasUnsavedChanges() const override;
 
 private:
     void build();
@@ -55,6 +58,7 @@ private:
     QLabel *m_usageLine = nullptr;
     QLabel *m_stubWarning = nullptr;
     QPlainTextEdit *m_message = nullptr;
+    QString m_lastSent; // the greeting, then the last message sent
     AppButton *m_sms = nullptr;
 };
 

@@ -20,6 +20,7 @@
 #include "features/screens.h"
 #include "shared/models/customer.h"
 #include "shared/models/finance.h"
+#include "support/discard_question.h"
 #include "support/platform_answers.h"
 #include "support/record_rows.h"
 #include "support/screen_fixture.h"
@@ -281,6 +282,41 @@ private slots:
         click(sheet, "customerPhoneLink");
         QCOMPARE(answers.opened.last().toString(QUrl::FullyEncoded), QStringLiteral("tel:0803%20111%202222"));
         sheet->finish(false);
+        QTRY_VERIFY(!actionRunning(&screen));
+    }
+
+    // A message typed and not sent is not thrown away by Escape unasked;
+    // the greeting alone, or a message once sent, closes at once.
+    void aTypedMessageAsksBeforeItIsThrownAway()
+    {
+        Setup s;
+        s.add("c-1", "Ada Obi", "0803 111 2222", 2500, 4);
+        s.start();
+        PlatformAnswers answers;
+        CustomersScreen screen(s.args());
+        showAt(screen);
+        tapRow(screen.findChild<CardList *>("customerList"), 0);
+        auto *sheet = shown<CustomerDetailSheet>(&screen, "customerDetailSheet");
+        QVERIFY(sheet);
+        // The message field keeps Escape for itself: the keys on a button.
+        sheet->findChild<AppButton *>("sendSmsButton")->setFocus();
+        QCOMPARE(discardask::afterEscape(sheet), discardask::closed);
+        QTRY_VERIFY(!actionRunning(&screen));
+
+        tapRow(screen.findChild<CardList *>("customerList"), 0);
+        QTRY_VERIFY((sheet = screen.findChild<CustomerDetailSheet *>()) && sheet->isOpen());
+        auto *message = sheet->findChild<QPlainTextEdit *>("customerMessage");
+        message->setPlainText(QStringLiteral("Hi Ada, your order is ready"));
+        sheet->findChild<AppButton *>("sendSmsButton")->setFocus();
+        QCOMPARE(discardask::afterEscape(sheet), discardask::asked);
+        QVERIFY(sheet->isOpen());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // the question's Cancel
+        QTRY_VERIFY(!discardask::question(sheet) && !sheet->isAskingToDiscard());
+
+        click(sheet, "sendWhatsAppButton");
+        QCOMPARE(answers.opened.size(), 1);
+        sheet->findChild<AppButton *>("sendSmsButton")->setFocus();
+        QCOMPARE(discardask::afterEscape(sheet), discardask::closed);
         QTRY_VERIFY(!actionRunning(&screen));
     }
 
