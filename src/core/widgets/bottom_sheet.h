@@ -14,13 +14,14 @@
 // opened it answer false; Enter clicks the primary button; Tab stays inside
 // the body. A sheet that says it holds unsaved changes asks "Discard
 // changes?" before Escape, a click outside or its close button (dismiss())
-// throws them away; an untouched one closes at once. The sheet never deletes itself: whoever made it deletes it after
-// the answer. The caller is always resumed from the event loop, never inside
-// a destructor, so a caller whose widget went meanwhile finds its QPointer
-// empty. A sheet destroyed before its caller resumes (its window closed
-// under it) throws SheetGone into the caller instead of an answer: the
-// caller's code after the co_await, which reads the sheet, never runs, and
-// its frame ends. runAction ends such work without a toast.
+// throws them away; an untouched one closes at once. The sheet never
+// deletes itself: whoever made it deletes it after the answer. The caller
+// is always resumed from the event loop, never inside a destructor, so a
+// caller whose widget went meanwhile finds its QPointer empty. A sheet
+// destroyed before its caller resumes (its window closed under it) throws
+// SheetGone into the caller instead of an answer: the caller's code after
+// the co_await, which reads the sheet, never runs, and its frame ends.
+// runAction ends such work without a toast.
 
 #include <QPointer>
 #include <QStringList>

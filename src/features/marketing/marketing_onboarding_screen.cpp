@@ -264,6 +264,7 @@ void MarketingOnboardingScreen::save()
         [this, &api, &data](QPointer<QWidget> self) -> QCoro::Task<> {
             m_save->setText(QStringLiteral("Saving…"));
             const QJsonObject edited = formBody();
+            const QJsonObject opened = m_opened; // the screen may be gone after the reads below
             QList<QJsonObject> accounts;
             for (const auto &platform : platforms()) {
                 const QString text = m_socials.value(platform[0])->text().trimmed();
@@ -275,7 +276,7 @@ void MarketingOnboardingScreen::save()
                 // Over the profile as the service holds it now: a field this
                 // form left alone keeps what another computer saved meanwhile.
                 const QJsonObject stored = co_await api.fetchMarketingProfile();
-                const QJsonObject body = marketing::profileToSave(m_opened, edited, stored);
+                const QJsonObject body = marketing::profileToSave(opened, edited, stored);
                 co_await api.updateMarketingProfile(body);
                 for (const QJsonObject &account : accounts)
                     co_await api.upsertSocialAccount(account);

@@ -251,10 +251,10 @@ void PaySheet::pay()
             if (!self || !isOpen())
                 co_return;
             m_employee = employee;
-            const QList<Payslip> payslips = m_data.store().getPayslips(bizId);
+            const PayStanding standing = payStanding(m_employee, m_data.store().getPayslips(bizId));
             showFigures(m_sales);
-            m_lastPaid->setText(staff::lastPaidText(m_employee, payStanding(m_employee, payslips)));
-            if (m_net <= 0 || payStanding(m_employee, payslips).waiting)
+            m_lastPaid->setText(staff::lastPaidText(m_employee, standing));
+            if (m_net <= 0 || standing.waiting)
                 co_return;
         }
         // Paid less than a pay period ago: the payslip would pay it again.
