@@ -601,11 +601,12 @@ private slots:
         const importrules::RowTargets &targets = screen->targets();
         QCOMPARE(targets.size(), 2);
         QVERIFY(!targets.contains(3)); // Test Beans is new
-        QCOMPARE(importrules::targetText(screen->rows().at(0), targets.value(2)),
+        const importrules::RowTarget rice = targets.value(2);
+        QCOMPARE(importrules::targetText(screen->rows().at(0), rice),
                  QStringLiteral("Restocks \"Rice 50kg\": 0 Packs in stock, 10 after; it keeps its name, category and "
                                 "prices."));
-        QCOMPARE(importrules::rowDetail(screen->rows().at(0), &targets.value(2)), QStringLiteral("+10 Packs"));
-        QCOMPARE(importrules::rowWarning(screen->rows().at(0), &targets.value(2)), std::nullopt);
+        QCOMPARE(importrules::rowDetail(screen->rows().at(0), &rice), QStringLiteral("+10 Packs"));
+        QVERIFY(!importrules::rowWarning(screen->rows().at(0), &rice).has_value());
         QCOMPARE(importrules::targetText(screen->rows().at(2), targets.value(4)),
                  QStringLiteral("Not imported: \"Tecno Spark\" is tracked by serial number, so its units are added "
                                 "one by one."));
@@ -652,8 +653,8 @@ private slots:
         QCOMPARE(s.toast(), QStringLiteral("1 new product added, 1 restocked! 1 skipped: items tracked by serial "
                                            "number take their units one by one."));
         QCOMPARE(stockrows::itemQty(s.f, kRice), 10);
-        const InventoryItem rice = s.f.db->getInventoryItemById(kRice).value();
-        QCOMPARE(rice.sellingPrice, 200.0);
+        const InventoryItem stored = s.f.db->getInventoryItemById(kRice).value();
+        QCOMPARE(stored.sellingPrice, 200.0);
         QCOMPARE(itemNamed(s, QStringLiteral("Test Beans"))->sellingPrice, 0.0);
     }
 
