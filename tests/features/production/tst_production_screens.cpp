@@ -336,6 +336,7 @@ private Q_SLOTS:
                  QStringLiteral("Material name (e.g. Flour)"));
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("materialUnit"))->placeholderText(),
                  QStringLiteral("Unit (e.g. Kg, Bag, Litre)"));
+        shots::take(s.window, QStringLiteral("production_receive_hints"));
         type(sheet, QStringLiteral("materialName"), QStringLiteral("Palm Oil"));
         type(sheet, QStringLiteral("materialUnit"), QStringLiteral("Litre"));
         click(sheet, QStringLiteral("materialSave"));
