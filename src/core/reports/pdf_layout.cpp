@@ -558,7 +558,7 @@ public:
         if (r == m_from)
             return std::nullopt; // not even one row: the whole table moves on
         return Split{std::make_shared<TableBlock>(m_data, m_from, r, m_withHeader),
-                     r < m_to ? std::make_shared<TableBlock>(m_data, r, m_to, false) : nullptr};
+                     r < m_to ? std::make_shared<TableBlock>(m_data, r, m_to, true) : nullptr};
     }
 
 private:

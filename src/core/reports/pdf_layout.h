@@ -229,8 +229,9 @@ struct TableLook
 };
 
 // A table: relative column widths, one alignment per column (further cells
-// are left-aligned), an optional header row (drawn on the first page only),
-// data rows that wrap their texts and split between pages.
+// are left-aligned), an optional header row (drawn again at the top of each
+// page the table continues on), data rows that wrap their texts and split
+// between pages.
 class Table
 {
 public:

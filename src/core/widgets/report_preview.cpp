@@ -1,4 +1,5 @@
 #include "shared/utils/helpers.h"
+#include "shared/utils/money_file_text.h"
 #include "core/widgets/report_preview.h"
 
 #include "core/reports/pdf_layout.h"
@@ -8,7 +9,9 @@
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/on_worker.h"
+#include "core/widgets/platform_services.h"
 #include "core/widgets/screen_page.h"
+#include "core/widgets/tovra_toast.h"
 #include "shared/utils/app_error.h"
 
 #include <QAbstractItemView>
@@ -18,7 +21,6 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPdfDocument>
@@ -35,10 +37,10 @@
 
 namespace {
 
-std::function<QString(const QString &)> &saveDialogHook()
+// The save dialog's title, and the bar button's tip.
+QString saveDialogTitle()
 {
-    static std::function<QString(const QString &)> hook;
-    return hook;
+    return QStringLiteral("Save as PDF");
 }
 
 // How far a double-click zooms in.
@@ -89,7 +91,7 @@ ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, const QString
     connect(page, &ScreenPage::backRequested, this, [this] { Router::answer(this); });
     QAction *print = page->addBarAction(QStringLiteral("previewPrint"), QStringLiteral("🖨️"), QStringLiteral("Print"));
     QAction *shareAction =
-        page->addBarAction(QStringLiteral("previewShare"), QStringLiteral("📤"), QStringLiteral("Share"));
+        page->addBarAction(QStringLiteral("previewShare"), QStringLiteral("📤"), saveDialogTitle());
     connect(print, &QAction::triggered, this, [this] { printDocument(false); });
     connect(shareAction, &QAction::triggered, this, [this] { share(); });
 
@@ -210,11 +212,6 @@ QString ReportPreviewPage::text() const
     return pages.join(QLatin1Char('\n'));
 }
 
-void ReportPreviewPage::setSaveDialogHook(std::function<QString(const QString &)> hook)
-{
-    saveDialogHook() = std::move(hook);
-}
-
 bool ReportPreviewPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
@@ -312,10 +309,9 @@ void ReportPreviewPage::share()
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         const QString name = m_fileName + QStringLiteral(".pdf");
         const QString suggested = QDir(documentsFolder()).filePath(name);
-        QString chosen = saveDialogHook()
-                             ? saveDialogHook()(suggested)
-                             : QFileDialog::getSaveFileName(this, QStringLiteral("Share"), suggested,
-                                                            QStringLiteral("PDF document (*.pdf)"));
+        const QString title = saveDialogTitle();
+        QString chosen =
+            platform::fileDialogs().saveFile(this, title, suggested, QStringLiteral("PDF document (*.pdf)"));
         if (!self || chosen.isEmpty())
             co_return;
         if (!chosen.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
@@ -328,6 +324,8 @@ void ReportPreviewPage::share()
         const bool saved = co_await onWorker(std::move(write));
         if (!saved)
             throw AppError(QStringLiteral("The file could not be saved."));
+        if (self)
+            TovraToast::show(this, savedInText(QStringLiteral("PDF"), chosen), ToastType::Success);
     });
 }
 

@@ -5,8 +5,9 @@
 // at the printer's resolution: text where the PDF has it, never a picture
 // of the page): the pages one under the other, a double-click zooms in and
 // back out, and so do Ctrl with the wheel and Ctrl+=, Ctrl+-, Ctrl+0;
-// "Print" in the bar (the document's own sheet, job "Document"), "Share" in the bar and
-// "💬 Share / WhatsApp" save the file under the document's name, and the page
+// "Print" in the bar (the document's own sheet, job "Document"), 📤 in the bar and
+// "💬 Share / WhatsApp" save the file under the document's name ("Save as
+// PDF"; a toast says where it went), and the page
 // view's own bar prints with the chosen page format. A document given a
 // relayout (the period reports, invoices, waybills, payslips and the other
 // business documents) is laid out again on the sheet chosen there (A4 or
@@ -62,10 +63,6 @@ public:
     QString text() const;
     QPdfView *view() const { return m_view; }
 
-    // Where "Share" saves on this desktop: tests answer the save dialog
-    // here (the suggested path in, the chosen one out, empty to cancel).
-    // Empty: the system's save dialog.
-    static void setSaveDialogHook(std::function<QString(const QString &suggested)> hook);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,4 +1,5 @@
 #include "features/accounts/accounts_rules.h"
+#include "shared/utils/money_file_text.h"
 
 #include "core/storage/money_books.h"
 #include "shared/models/app_user.h"
@@ -54,8 +55,7 @@ QString signedNaira(double amount)
 
 QString nairaWithMinus(double amount)
 {
-    // formatNaira rounds to whole naira: a loss that rounds to 0 shows no sign.
-    return (amount <= -0.5 ? QString(kMinus) : QString()) + formatNaira(amount);
+    return formatNairaWithMinus(amount);
 }
 
 QList<PnlLine> pnlLines(const Figures &figures, bool posModule)

@@ -119,4 +119,9 @@ DayFigures dayFigures(const QList<POSTransaction> &dayTransactions, const PosDay
 // The day card's pill: "Balanced" for a balanced day, else the signed variance.
 QString variancePill(double variance);
 
+// The empty list's sentence, naming the button above it as it reads: with a
+// day open "Record POS Transaction", else "Start Your Day" for whoever may
+// start the day; anyone else waits for one who may.
+QString emptyListText(bool dayOpen, bool canStartDay);
+
 } // namespace agentdesk

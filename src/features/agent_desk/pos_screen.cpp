@@ -173,7 +173,8 @@ POSScreen::POSScreen(const ScreenArgs &args, QWidget *parent) : QWidget(parent),
             voidTransaction(m_model->at(row));
     });
     auto *empty = new EmptyState(QStringLiteral("💳"), QStringLiteral("No POS transactions"),
-                                 QStringLiteral("Tap the button above to record your first POS transaction."));
+                                 agentdesk::emptyListText(false, true));
+    m_emptyMessage = empty->findChild<QLabel *>(QStringLiteral("emptyMessage"));
     m_listState = new ListStateView(m_list, empty);
     // On a short window the list (which scrolls) gives up its room first;
     // its empty page's own height would otherwise squash the day's figures.
@@ -269,6 +270,9 @@ void POSScreen::rebuildHeader()
     const DeskAccess access = deskAccess(m_data.currentUserProvider());
     ui::clearLayout(m_header);
     m_recordButton->setVisible(day.has_value());
+    // The empty list names the button that is above it now.
+    if (m_emptyMessage)
+        m_emptyMessage->setText(agentdesk::emptyListText(day.has_value(), access.manageDay));
 
     if (!day) {
         auto *row = new QHBoxLayout;

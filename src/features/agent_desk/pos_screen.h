@@ -55,6 +55,7 @@ private:
     QVBoxLayout *m_header = nullptr;
     QWidget *m_column = nullptr; // the page under the bar, in whose order Tab goes
     AppButton *m_recordButton = nullptr;
+    QLabel *m_emptyMessage = nullptr; // the empty list's sentence
     QPointer<AppButton> m_startButton; // the band's "Start Your Day", while it is there
     PeriodTabBar *m_periodBar = nullptr;
     StatCard *m_commissionCard = nullptr;

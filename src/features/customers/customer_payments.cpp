@@ -16,8 +16,9 @@ namespace customerpay {
 double parseAmount(const QString &text)
 {
     bool ok = false;
-    // Plain digits with an optional decimal point: no thousands separator.
-    const double amount = text.trimmed().toDouble(&ok);
+    // Digits with an optional decimal point, "," between thousands as the
+    // field groups them while they are typed.
+    const double amount = QString(text).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(amount) || !(amount >= 1))
         throw AppError(QStringLiteral("Enter amount"));
     return amount;

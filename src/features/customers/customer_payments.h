@@ -19,8 +19,8 @@ class SharedData;
 
 namespace customerpay {
 
-// The amount typed: a decimal number of at least 1, else AppError
-// ("Enter amount"). "1,000" is not a number.
+// The amount typed: a decimal number of at least 1, "," between thousands
+// allowed ("1,300"), else AppError ("Enter amount").
 double parseAmount(const QString &text);
 
 struct PaymentRecorded

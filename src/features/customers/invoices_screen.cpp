@@ -102,9 +102,12 @@ RecordPaymentSheet::RecordPaymentSheet(QWidget *from, SharedData &data, const Cu
     m_amountField->setObjectName(QStringLiteral("paymentAmount"));
     m_amountField->setPrefix(QStringLiteral("₦ "));
     m_amountField->setPlaceholderText(QStringLiteral("Amount received"));
+    m_amountField->setAmountDigits(2); // "1,300" as it is typed
     layout->addWidget(m_amountField);
     m_mode = new SegmentToggle({PaymentMode::cash, PaymentMode::pos, PaymentMode::transfer}, PaymentMode::cash, body());
     m_mode->setObjectName(QStringLiteral("paymentMode"));
+    for (const QString &mode : m_mode->options())
+        m_mode->segment(mode)->setText(paymentTypeLabel(mode)); // "Cash", "POS", "Transfer"
     connect(m_mode, &SegmentToggle::changed, m_mode, &SegmentToggle::setSelected);
     layout->addWidget(m_mode);
     m_save = checkoutui::addPrimaryButton(this, QStringLiteral("Record Payment"), QStringLiteral("savePayment"));

@@ -1,4 +1,5 @@
 #include "features/home/home_rules.h"
+#include "shared/utils/money_file_text.h"
 
 #include "features/home/home_style.h"
 #include "shared/models/dashboard_records.h"
@@ -150,7 +151,7 @@ QList<InventoryItem> stockTableRows(const QList<InventoryItem> &items, int *more
 NetProfitTile netProfitTile(double net, bool pos)
 {
     if (net < 0)
-        return {formatNaira(net), {QStringLiteral("loss today"), QColor::fromRgba(homeStyle::red)}};
+        return {formatNairaWithMinus(net), {QStringLiteral("loss today"), QColor::fromRgba(homeStyle::red)}};
     return {formatNaira(net),
             {pos ? QStringLiteral("sales + POS − expenses") : QStringLiteral("sales − expenses"),
              QColor::fromRgba(homeStyle::green)}};

@@ -78,7 +78,7 @@ SaleEntry saleEntry(const Flags &flags);
 // order), the first `shown` of them; `more` gets the number left out.
 QList<InventoryItem> stockTableRows(const QList<InventoryItem> &items, int *more, int shown = 8);
 
-// The owner's "Net Profit" tile of today: the amount without sign, and
+// The owner's "Net Profit" tile of today: the amount ("−₦12,375" for a loss), and
 // "sales + POS − expenses" (agent desk) or "sales − expenses" in green, or
 // "loss today" in red below 0.
 struct NetProfitTile

@@ -6,6 +6,7 @@
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/card_list.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/on_worker.h"
@@ -55,6 +56,15 @@ QLabel *wrapped(const QString &text, const QString &name)
     return label;
 }
 
+// A file read on a worker: its rows, the columns it did not read, and what
+// its rows do to the products in stock.
+struct ReadFile
+{
+    QList<ImportRow> rows;
+    QStringList unread;
+    importrules::RowTargets targets;
+};
+
 QByteArray readChosenFile(const QString &path)
 {
     QFile file(path);
@@ -65,17 +75,26 @@ QByteArray readChosenFile(const QString &path)
     return file.readAll();
 }
 
-CardContent rowCard(const ImportRow &row)
+CardContent rowCard(const ImportRow &row, const importrules::RowTarget *target)
 {
+    using Kind = importrules::RowTarget::Kind;
     CardContent card;
     const bool ready = row.valid();
-    const std::optional<QString> warning = importrules::rowWarning(row);
+    // A row that adds to a product already there says which, in place of
+    // what its prices would make; one that adds nothing is to look at.
+    std::optional<QString> warning = importrules::rowWarning(row, target);
+    const bool addsNothing =
+        target && (target->kind == Kind::skippedSerialized || target->kind == Kind::skippedNegative);
+    if (addsNothing)
+        warning = importrules::targetText(row, *target);
     const QString mark = !ready ? QStringLiteral("✕") : (warning ? QStringLiteral("!") : QStringLiteral("✓"));
     const QRgb markColour = !ready ? importStyle::fixMark : (warning ? importStyle::checkMark : importStyle::readyMark);
     card.lines.append({QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp;&nbsp;<b>%3</b>")
                            .arg(theme::css(markColour), mark, importrules::rowTitle(row).toHtmlEscaped()),
                        14, theme::text, 100, false, true});
-    card.lines.append({importrules::rowDetail(row), 12, ready ? theme::slate : importStyle::fixMark});
+    card.lines.append({importrules::rowDetail(row, target), 12, ready ? theme::slate : importStyle::fixMark});
+    if (target && !addsNothing)
+        card.lines.append({importrules::targetText(row, *target), 12, theme::text});
     if (warning) {
         card.lines.append({*warning, 12, importStyle::checkMark});
         card.fill = importStyle::checkFill;
@@ -176,7 +195,11 @@ ImportInventoryScreen::ImportInventoryScreen(const ScreenArgs &args, QWidget *pa
         },
         {}, this);
     m_list = new CardList(QStringLiteral("importRows"), m_model,
-                          [this](const QModelIndex &index) { return rowCard(m_model->at(index.row())); });
+                          [this](const QModelIndex &index) {
+                              const ImportRow &row = m_model->at(index.row());
+                              const auto target = m_targets.constFind(row.rowNumber);
+                              return rowCard(row, target == m_targets.constEnd() ? nullptr : &*target);
+                          });
     previewLayout->addWidget(m_list, 1);
     m_confirm = new AppButton(QString(), AppButtonVariant::primary);
     m_confirm->setObjectName(QStringLiteral("importConfirm"));
@@ -222,7 +245,7 @@ void ImportInventoryScreen::showState()
     if (shown != View::preview)
         return;
     const int ready = importrules::readyCount(m_rows);
-    const int toCheck = importrules::toCheckCount(m_rows);
+    const int toCheck = importrules::toCheckCount(m_rows, m_targets);
     const int fixing = int(m_rows.size()) - ready;
     const QString title = importrules::fileTitle(m_fileName);
     m_file->setText(m_file->fontMetrics().elidedText(title, Qt::ElideRight, importStyle::fileNameWidth));
@@ -255,21 +278,28 @@ void ImportInventoryScreen::pickFile()
         m_reading = true;
         m_rows.clear();
         m_unread.clear();
+        m_targets.clear();
         m_fileName = QFileInfo(path).fileName();
         showState();
         const QString extension = importrules::extensionOf(m_fileName);
-        std::function<std::pair<QList<ImportRow>, QStringList>()> read = [path, extension] {
-            QStringList unread;
-            QList<ImportRow> rows = importreader::parseInventoryFile(readChosenFile(path), extension, &unread);
-            return std::pair{std::move(rows), std::move(unread)};
+        // The rows are matched with the products in stock as they are now,
+        // so the preview says which rows restock which product.
+        const QList<InventoryItem> items = m_data.inventoryProvider().value();
+        std::function<ReadFile()> read = [path, extension, items] {
+            ReadFile file;
+            file.rows = importreader::parseInventoryFile(readChosenFile(path), extension, &file.unread);
+            file.targets = importrules::matchRows(file.rows, items);
+            return file;
         };
         QList<ImportRow> rows;
         QStringList unread;
+        importrules::RowTargets targets;
         QString failure;
         try {
-            auto answer = co_await onWorker(std::move(read));
-            rows = std::move(answer.first);
-            unread = std::move(answer.second);
+            ReadFile answer = co_await onWorker(std::move(read));
+            rows = std::move(answer.rows);
+            unread = std::move(answer.unread);
+            targets = std::move(answer.targets);
         } catch (const ImportParseError &error) {
             failure = error.message();
         } catch (const std::exception &error) {
@@ -283,6 +313,7 @@ void ImportInventoryScreen::pickFile()
         m_reading = false;
         m_rows = rows;
         m_unread = unread;
+        m_targets = targets;
         showState();
         // The keyboard goes on from what comes next: the import, or another file.
         if (view() == View::intro)
@@ -317,6 +348,17 @@ void ImportInventoryScreen::confirmImport()
         const QList<ImportRow> ready = importrules::readyRows(m_rows);
         if (ready.isEmpty())
             co_return;
+        // A new product the file gives no selling price would sell for ₦0:
+        // not made without a word.
+        const QList<ImportRow> unpriced = importrules::unpricedNewRows(ready, m_targets);
+        if (!unpriced.isEmpty()) {
+            const QString title = importrules::unpricedTitle(int(unpriced.size()));
+            const QString message = importrules::unpricedMessage(unpriced);
+            const QString answer = importrules::unpricedConfirmText();
+            const bool go = co_await confirmAction(this, title, message, answer);
+            if (!self || !go)
+                co_return;
+        }
         const std::optional<Business> business = m_data.businessProvider();
         if (!business)
             co_return;
@@ -381,6 +423,7 @@ void ImportInventoryScreen::confirmImport()
             for (int i = 0; i < done; ++i)
                 written.insert(ready.at(i).rowNumber);
             m_rows.removeIf([&written](const ImportRow &row) { return written.contains(row.rowNumber); });
+            m_targets = importrules::matchRows(m_rows, data.inventoryProvider().value());
             showState();
             TovraToast::show(this, importrules::stoppedText(done, total), ToastType::Error);
             co_return;

@@ -9,6 +9,7 @@
 
 #include "core/router/router.h"
 #include "features/inventory/import_reader.h"
+#include "features/inventory/import_rules.h"
 
 #include <QList>
 #include <QString>
@@ -37,6 +38,8 @@ public:
     const QList<ImportRow> &rows() const { return m_rows; }
     // What the preview says of the file's columns it does not read.
     const QStringList &unreadColumns() const { return m_unread; }
+    // What the valid rows that make no new product do (by row number).
+    const importrules::RowTargets &targets() const { return m_targets; }
     QString fileName() const { return m_fileName; }
 
     // "📂 Choose CSV or Excel File" ("importChoose") and "Change file"
@@ -55,6 +58,7 @@ private:
     SharedData &m_data;
     QList<ImportRow> m_rows;
     QStringList m_unread;
+    importrules::RowTargets m_targets;
     QString m_fileName;
     bool m_reading = false;
     bool m_importing = false;

@@ -118,6 +118,61 @@ bool blankRow(const SheetRow &row)
     return true;
 }
 
+// A price as a spreadsheet shows it, reduced to its number: the naira sign
+// (or "NGN", "N") before it, spaces and "," between thousands go:
+// "₦1,500" and "N 1,500.50" read as 1500 and 1500.5.
+QString plainAmount(const QString &text)
+{
+    QString plain = text.trimmed();
+    QString sign;
+    if (plain.startsWith(QLatin1Char('-')) || plain.startsWith(QLatin1Char('+'))) {
+        sign = plain.left(1);
+        plain.remove(0, 1);
+    }
+    for (const QString &currency : {QStringLiteral("₦"), QStringLiteral("NGN"), QStringLiteral("N")}) {
+        if (plain.startsWith(currency, Qt::CaseInsensitive)) {
+            plain.remove(0, currency.size());
+            break;
+        }
+    }
+    QString out = sign;
+    for (const QChar c : plain) {
+        if (c != QLatin1Char(',') && !c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+// The separator of a CSV file: of ",", ";" and a tab, the one its first line
+// holds most often outside quotes ("," when none, or on a tie with it). A
+// spreadsheet set to a decimal comma saves with ";".
+QChar csvSeparator(const QString &text)
+{
+    int commas = 0;
+    int semicolons = 0;
+    int tabs = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == kQuote)
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('\n'))
+            break;
+        else if (c == QLatin1Char(','))
+            ++commas;
+        else if (c == QLatin1Char(';'))
+            ++semicolons;
+        else if (c == QLatin1Char('\t'))
+            ++tabs;
+    }
+    if (semicolons > commas && semicolons >= tabs)
+        return QLatin1Char(';');
+    if (tabs > commas && tabs > semicolons)
+        return QLatin1Char('\t');
+    return QLatin1Char(',');
+}
+
 ImportRow readRow(const SheetRow &row, const QHash<QString, int> &columns)
 {
     auto field = [&](const char *key) { return cellText(row, columns.value(QLatin1String(key), -1)); };
@@ -169,9 +224,7 @@ ImportRow readRow(const SheetRow &row, const QHash<QString, int> &columns)
     auto price = [&](const QString &text, const QString &label, double *target) {
         if (text.isEmpty())
             return;
-        QString plain = text;
-        plain.remove(QLatin1Char(','));
-        if (const std::optional<double> value = readDecimal(plain))
+        if (const std::optional<double> value = readDecimal(plainAmount(text)))
             *target = *value;
         else
             problems << notNumber(label, text);
@@ -265,6 +318,7 @@ QList<SheetRow> readCsv(const QByteArray &bytes)
         text.remove(0, 1);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QChar separator = csvSeparator(text);
 
     SheetRowKeeper rows;
     SheetRow row;
@@ -306,7 +360,7 @@ QList<SheetRow> readCsv(const QByteArray &bytes)
         rowOpen = true;
         if (c == kQuote && cell.isEmpty())
             quoted = true;
-        else if (c == QLatin1Char(','))
+        else if (c == separator)
             endCell();
         else if (c == QLatin1Char('\n'))
             endRow();

@@ -99,9 +99,11 @@ private:
     bool m_afterHeader = false;
 };
 
-// Rows and cells by the CSV rules (comma, double quotes, a doubled quote
-// inside quotes), any line end; strict UTF-8, a leading byte-order mark
-// dropped. Bytes that are not UTF-8 throw std::runtime_error.
+// Rows and cells by the CSV rules (double quotes, a doubled quote inside
+// quotes), any line end; the cells split by ",", or by ";" or a tab when the
+// first line holds more of those (a spreadsheet set to a decimal comma saves
+// with ";"); strict UTF-8, a leading byte-order mark dropped. Bytes that are
+// not UTF-8 throw std::runtime_error.
 QList<SheetRow> readCsv(const QByteArray &bytes);
 
 // The first sheet of an XLSX workbook, row by row (rows missing from the

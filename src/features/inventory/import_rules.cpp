@@ -21,7 +21,51 @@ QString counted(int count, const QString &singular)
     return QString::number(count) + QLatin1Char(' ') + singular + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 } // namespace
+
+RowTargets matchRows(const QList<ImportRow> &rows, const QList<InventoryItem> &items)
+{
+    struct Known
+    {
+        const InventoryItem *item = nullptr; // null: made by an earlier row
+        int madeByRow = 0;
+        QString name;
+        QString unit;
+    };
+    QHash<QString, Known> known; // as InventoryImporter::plan matches names
+    for (const InventoryItem &item : items)
+        known.insert(item.name.trimmed().toLower(), {&item, 0, item.name, item.unit});
+    RowTargets targets;
+    for (const ImportRow &row : rows) {
+        if (!row.valid())
+            continue;
+        const QString key = row.name.trimmed().toLower();
+        const auto found = known.constFind(key);
+        if (found == known.constEnd()) {
+            known.insert(key, {nullptr, row.rowNumber, row.name, row.unit});
+            continue;
+        }
+        RowTarget target;
+        target.product = found->name;
+        target.unit = found->unit;
+        target.madeByRow = found->madeByRow;
+        if (found->item)
+            target.inStock = found->item->qty;
+        if (found->item && found->item->isSerialized)
+            target.kind = RowTarget::Kind::skippedSerialized;
+        else if (row.qty < 0)
+            target.kind = RowTarget::Kind::skippedNegative;
+        else
+            target.kind = found->item ? RowTarget::Kind::restock : RowTarget::Kind::restockNew;
+        targets.insert(row.rowNumber, target);
+    }
+    return targets;
+}
 
 QList<ImportRow> readyRows(const QList<ImportRow> &rows)
 {
@@ -38,9 +82,9 @@ int readyCount(const QList<ImportRow> &rows)
     return int(std::count_if(rows.cbegin(), rows.cend(), [](const ImportRow &row) { return row.valid(); }));
 }
 
-std::optional<QString> rowWarning(const ImportRow &row)
+std::optional<QString> rowWarning(const ImportRow &row, const RowTarget *target)
 {
-    if (!row.valid())
+    if (!row.valid() || target)
         return std::nullopt;
     const bool noCost = !(row.costPrice > 0);
     const bool noSell = !(row.sellingPrice > 0);
@@ -53,10 +97,86 @@ std::optional<QString> rowWarning(const ImportRow &row)
     return std::nullopt;
 }
 
-int toCheckCount(const QList<ImportRow> &rows)
+namespace {
+
+bool addsNothing(const RowTarget *target)
 {
-    return int(std::count_if(rows.cbegin(), rows.cend(),
-                             [](const ImportRow &row) { return rowWarning(row).has_value(); }));
+    return target
+           && (target->kind == RowTarget::Kind::skippedSerialized || target->kind == RowTarget::Kind::skippedNegative);
+}
+
+} // namespace
+
+int toCheckCount(const QList<ImportRow> &rows, const RowTargets &targets)
+{
+    return int(std::count_if(rows.cbegin(), rows.cend(), [&targets](const ImportRow &row) {
+        const auto at = targets.constFind(row.rowNumber);
+        const RowTarget *target = at == targets.constEnd() ? nullptr : &*at;
+        return row.valid() && (rowWarning(row, target).has_value() || addsNothing(target));
+    }));
+}
+
+QString targetText(const ImportRow &row, const RowTarget &target)
+{
+    const QString name = quotedName(target.product);
+    switch (target.kind) {
+    case RowTarget::Kind::restock:
+        if (row.qty == 0)
+            return QStringLiteral("Matches ") + name
+                   + QStringLiteral(" in stock and adds nothing to it (quantity 0); it keeps its name, category and "
+                                    "prices.");
+        return QStringLiteral("Restocks ") + name + QStringLiteral(": ") + countedUnits(target.inStock, target.unit)
+               + QStringLiteral(" in stock, ") + QString::number(qint64(target.inStock) + row.qty)
+               + QStringLiteral(" after; it keeps its name, category and prices.");
+    case RowTarget::Kind::restockNew:
+        return QStringLiteral("Adds to ") + name + QStringLiteral(", which row ") + QString::number(target.madeByRow)
+               + QStringLiteral(" makes; that row's name, category and prices are used.");
+    case RowTarget::Kind::skippedSerialized:
+        return QStringLiteral("Not imported: ") + name
+               + QStringLiteral(" is tracked by serial number, so its units are added one by one.");
+    case RowTarget::Kind::skippedNegative:
+        return QStringLiteral("Not imported: ") + name
+               + QStringLiteral(" is already there, and a negative quantity adds no stock.");
+    }
+    return QString();
+}
+
+QList<ImportRow> unpricedNewRows(const QList<ImportRow> &rows, const RowTargets &targets)
+{
+    QList<ImportRow> out;
+    for (const ImportRow &row : rows) {
+        if (row.valid() && !targets.contains(row.rowNumber) && !(row.sellingPrice > 0))
+            out << row;
+    }
+    return out;
+}
+
+QString unpricedTitle(int count)
+{
+    return count == 1 ? QStringLiteral("Import without a price?") : QStringLiteral("Import without prices?");
+}
+
+QString unpricedMessage(const QList<ImportRow> &unpriced)
+{
+    constexpr int kNamed = 5;
+    QStringList names;
+    for (qsizetype i = 0; i < std::min<qsizetype>(unpriced.size(), kNamed); ++i)
+        names << quotedName(unpriced.at(i).name);
+    QString list = names.join(QStringLiteral(", "));
+    if (unpriced.size() > kNamed)
+        list += QStringLiteral(" and ") + QString::number(unpriced.size() - kNamed) + QStringLiteral(" more");
+    const bool one = unpriced.size() == 1;
+    return (one ? QStringLiteral("1 new product has no selling price in the file: ")
+                : QString::number(unpriced.size())
+                      + QStringLiteral(" new products have no selling price in the file: "))
+           + list + QStringLiteral(". ") + (one ? QStringLiteral("It") : QStringLiteral("They"))
+           + QStringLiteral(" would be made at ₦0 and sell for ₦0 until you set a price. Cancel to fix the file "
+                            "first.");
+}
+
+QString unpricedConfirmText()
+{
+    return QStringLiteral("Import at ₦0");
 }
 
 QString readyText(int count)
@@ -108,10 +228,16 @@ QString rowTitle(const ImportRow &row)
     return title;
 }
 
-QString rowDetail(const ImportRow &row)
+QString rowDetail(const ImportRow &row, const RowTarget *target)
 {
     if (!row.valid())
         return *row.error;
+    if (target) {
+        QStringList parts{QStringLiteral("+") + countedUnits(row.qty, target->unit)};
+        if (row.costPrice > 0 && row.qty > 0)
+            parts << QStringLiteral("Cost ") + formatNaira(row.costPrice);
+        return parts.join(QStringLiteral(" · "));
+    }
     QStringList parts{row.category};
     for (const QString &text : {row.brand, row.type, row.size, row.color, row.barcode}) {
         if (!text.isEmpty())

@@ -35,6 +35,27 @@ struct Outcome
     int rows() const { return added + restocked + skipped(); }
 };
 
+// What a row that can be imported does to a product already there: the
+// rows of one file, matched by name (trimmed, any case) against the items in
+// stock that are not archived and against the rows above them.
+struct RowTarget
+{
+    enum class Kind {
+        restock,           // adds its quantity to a product in stock
+        restockNew,        // adds its quantity to the product an earlier row makes
+        skippedSerialized, // a product counted unit by unit: nothing is added
+        skippedNegative,   // a negative quantity is no restock
+    };
+    Kind kind = Kind::restock;
+    QString product; // as the product is named in stock (or by the earlier row)
+    int inStock = 0; // its quantity now (restock)
+    QString unit;
+    int madeByRow = 0; // restockNew: the row that makes the product
+};
+// Row number -> what it does, for each valid row that makes no new product.
+using RowTargets = QHash<int, RowTarget>;
+RowTargets matchRows(const QList<ImportRow> &rows, const QList<InventoryItem> &items);
+
 // The rows that can be imported (those without a problem), and how many.
 QList<ImportRow> readyRows(const QList<ImportRow> &rows);
 int readyCount(const QList<ImportRow> &rows);
@@ -42,9 +63,22 @@ int readyCount(const QList<ImportRow> &rows);
 // What a row that can be imported leaves to look at first: a price that
 // reads as nothing (no column for it, or an empty or 0 cell). None for a
 // row with both prices, and for a row that needs fixing.
-std::optional<QString> rowWarning(const ImportRow &row);
+// A row that adds to a product already there (`target`) has none: its
+// prices are not the product's.
+std::optional<QString> rowWarning(const ImportRow &row, const RowTarget *target = nullptr);
 // How many rows can be imported and have a warning.
-int toCheckCount(const QList<ImportRow> &rows);
+int toCheckCount(const QList<ImportRow> &rows, const RowTargets &targets = {});
+// What a row that makes no new product does, in a sentence:
+//   Restocks "Test Rice": 8 Bags in stock, 18 after; it keeps its name, category and prices.
+QString targetText(const ImportRow &row, const RowTarget &target);
+
+// The valid rows that would make a new product without a selling price
+// (it would sell for ₦0): the import asks before it makes them.
+QList<ImportRow> unpricedNewRows(const QList<ImportRow> &rows, const RowTargets &targets);
+// The question's title, its message naming those rows, and its answer.
+QString unpricedTitle(int count);
+QString unpricedMessage(const QList<ImportRow> &unpriced);
+QString unpricedConfirmText();
 
 // "N ready" (the rows to import with nothing to look at), "N to check",
 // "N need fixing".
@@ -64,7 +98,9 @@ QString extensionOf(const QString &fileName);
 // one that needs fixing) and the line below (the row's details joined with
 // " · ", or its problem).
 QString rowTitle(const ImportRow &row);
-QString rowDetail(const ImportRow &row);
+// A row that adds to a product already there shows only what it adds (its
+// quantity, and the cost of that stock when the file gives one).
+QString rowDetail(const ImportRow &row, const RowTarget *target = nullptr);
 
 // The audit entry's detail, the toast of a finished import, and the error
 // of one that stopped after `done` of `total` rows.

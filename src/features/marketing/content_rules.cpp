@@ -1,4 +1,5 @@
 #include "features/marketing/content_rules.h"
+#include "shared/utils/money_file_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,10 +77,7 @@ QString imageExtension(const QByteArray &bytes)
 
 QString savedText(bool video, const QString &path)
 {
-    // The folder and the name apart, so that a long path can wrap between them.
-    const QFileInfo file(path);
-    return (video ? QStringLiteral("Video saved in ") : QStringLiteral("Flyer saved in "))
-           + QDir::toNativeSeparators(file.absolutePath()) + QStringLiteral(" as ") + file.fileName();
+    return savedInText(video ? QStringLiteral("Video") : QStringLiteral("Flyer"), path);
 }
 
 } // namespace contentrules

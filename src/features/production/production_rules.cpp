@@ -369,4 +369,13 @@ std::optional<double> decimalField(const QString &text)
     return value;
 }
 
+MaterialHints materialHints(const QString &businessType)
+{
+    if (businessType == QLatin1String("restaurant"))
+        return {QStringLiteral("Material name (e.g. Tomatoes)"), QStringLiteral("Unit (e.g. Kg, Basket, Litre)")};
+    if (businessType == QLatin1String("boutique"))
+        return {QStringLiteral("Material name (e.g. Ankara Fabric)"), QStringLiteral("Unit (e.g. Yard, Roll)")};
+    return {QStringLiteral("Material name (e.g. Flour)"), QStringLiteral("Unit (e.g. Kg, Bag, Litre)")};
+}
+
 } // namespace production

@@ -150,6 +150,16 @@ QString voidQuestion(const ProductionBatch &run);
 // its amount field holds it ("3,830", "333.33"), or empty while the quantity
 // is not above 0.
 QString costPerUnitText(double materialsCost, const QString &qtyText, const QString &otherCostText);
+// The Receive Raw Material sheet's hints for a new material's name and unit,
+// with an example of what such a business takes in: "Tomatoes" in a
+// kitchen, "Ankara Fabric" at a boutique, "Flour" elsewhere.
+struct MaterialHints
+{
+    QString name;
+    QString unit;
+};
+MaterialHints materialHints(const QString &businessType);
+
 // A decimal typed into a field (an amount field's thousands commas skipped),
 // or none when blank or unreadable.
 std::optional<double> decimalField(const QString &text);

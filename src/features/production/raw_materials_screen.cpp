@@ -203,15 +203,17 @@ ReceiveRawMaterialSheet::ReceiveRawMaterialSheet(QWidget *from, SharedData &data
     const auto section = [host, column](const QString &text) {
         column->addWidget(ui::label(text, QStringLiteral("prSection"), host));
     };
+    const std::optional<Business> &business = m_data.businessProvider();
+    const production::MaterialHints hints = production::materialHints(business ? business->type : QString());
     section(QStringLiteral("Material name"));
-    m_name = prodparts::field(QStringLiteral("materialName"), QStringLiteral("Material name (e.g. Wood Plank)"), host);
+    m_name = prodparts::field(QStringLiteral("materialName"), hints.name, host);
     m_name->setText(m_item ? m_item->name : QString());
     m_name->setReadOnly(!isNew);
     m_name->setEnabled(isNew);
     column->addWidget(m_name);
 
     section(QStringLiteral("Unit"));
-    m_unit = prodparts::field(QStringLiteral("materialUnit"), QStringLiteral("Unit (e.g. Plank, Kg, Litre)"), host);
+    m_unit = prodparts::field(QStringLiteral("materialUnit"), hints.unit, host);
     m_unit->setText(m_item ? m_item->unit : QString());
     column->addWidget(m_unit);
 

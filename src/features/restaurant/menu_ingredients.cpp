@@ -16,6 +16,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace {
+
+// The width of a line's unit ("Bottle", "Plate", "Kg").
+constexpr int kUnitWidth = 64;
+
+} // namespace
+
 IngredientLines::IngredientLines(const QString &objectName, const QString &emptyText, QWidget *parent)
     : QWidget(parent)
 {
@@ -45,7 +52,15 @@ void IngredientLines::add(const InventoryItem &item, double qty)
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), field));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(field);
-    layout->addWidget(ui::label(item.unit, QStringLiteral("menuLineUnit"), row));
+    // The unit in a column of its own width, so that the quantity boxes of
+    // all lines stand one under the other whatever their units.
+    auto *unit = ui::label(item.unit, QStringLiteral("menuLineUnit"), row);
+    unit->setFixedWidth(kUnitWidth);
+    unit->ensurePolished();
+    unit->setText(unit->fontMetrics().elidedText(item.unit, Qt::ElideRight, kUnitWidth));
+    if (unit->text() != item.unit)
+        unit->setToolTip(item.unit);
+    layout->addWidget(unit);
     auto *remove = new QPushButton(QStringLiteral("✕"), row);
     remove->setObjectName(QStringLiteral("menuLineRemove"));
     remove->setCursor(Qt::PointingHandCursor);

@@ -247,6 +247,9 @@ void ProformaSheet::rebuildProductChips()
     }
     const QString wanted = m_itemSearch.toLower();
     for (const InventoryItem &item : items) {
+        // A raw material is not sold: it has no selling price to quote.
+        if (item.isRawMaterial)
+            continue;
         if (!wanted.isEmpty() && !item.name.toLower().contains(wanted))
             continue;
         auto *chip = new QPushButton(ui::literalCaption(item.name) + QStringLiteral(" · ") + formatNaira(item.sellingPrice));

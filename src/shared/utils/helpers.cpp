@@ -1,8 +1,10 @@
 #include "shared/utils/helpers.h"
+#include "shared/utils/money_file_text.h"
 #include "shared/utils/number_text.h"
 #include "shared/utils/period_bounds.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QRegularExpression>
@@ -181,6 +183,12 @@ QString formatNaira(double amount)
     return naira + groupedDigits(wholeText(std::round(std::fabs(amount))));
 }
 
+QString formatNairaWithMinus(double amount)
+{
+    // formatNaira rounds to whole naira: a loss that rounds to 0 shows no sign.
+    return (amount <= -0.5 ? QStringLiteral("\u2212") : QString()) + formatNaira(amount);
+}
+
 QString formatNairaCompact(double amount)
 {
     const QString naira = QStringLiteral("₦");
@@ -263,6 +271,13 @@ QString getInitials(const QString &name)
     if (parts.size() > 1)
         initials += first(parts.at(1));
     return initials.toUpper();
+}
+
+QString savedInText(const QString &what, const QString &path)
+{
+    const QFileInfo file(path);
+    return what + QStringLiteral(" saved in ") + QDir::toNativeSeparators(file.absolutePath()) + QStringLiteral(" as ")
+           + file.fileName();
 }
 
 QString documentsFolder()

@@ -11,6 +11,7 @@
 #include "core/widgets/report_preview.h"
 #include "core/widgets/tovra_toast.h"
 #include "shared/utils/app_error.h"
+#include "support/platform_answers.h"
 #include "support/screen_shots.h"
 
 #include <QAbstractItemView>
@@ -31,6 +32,7 @@
 #include <QWheelEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
@@ -110,7 +112,6 @@ struct PreviewWindow
     ~PreviewWindow()
     {
         pdf::setPrintDialogHook({});
-        ReportPreviewPage::setSaveDialogHook({});
     }
     QString toast() { return ToastHost::forWindow(&window)->currentMessage(); }
 };
@@ -524,8 +525,10 @@ private slots:
         QTRY_VERIFY(shown.isReady());
     }
 
-    // "Share" in the bar and "Share / WhatsApp" both save the same bytes
-    // under the document's name; a cancelled dialog writes nothing.
+    // 📤 in the bar and "Share / WhatsApp" both save the same bytes under
+    // the document's name, from a dialog that says it saves, and a toast
+    // says where the file went; a cancelled dialog writes nothing and says
+    // nothing.
     void sharesAsAFileWithTheDocumentsName_data()
     {
         QTest::addColumn<bool>("fromBar");
@@ -539,11 +542,8 @@ private slots:
         PreviewWindow w;
         QTRY_VERIFY(w.page && w.page->isVisible());
         QTemporaryDir out;
-        QString suggested;
-        ReportPreviewPage::setSaveDialogHook([&](const QString &offer) {
-            suggested = offer;
-            return out.filePath(QStringLiteral("chosen"));
-        });
+        PlatformAnswers answers;
+        answers.savePath = out.filePath(QStringLiteral("chosen"));
         const auto share = [&] {
             if (fromBar)
                 w.page->findChild<QAction *>(QStringLiteral("previewShare"))->trigger();
@@ -552,17 +552,23 @@ private slots:
             QTRY_COMPARE(runningActions(), 0);
         };
         share();
-        QCOMPARE(suggested, home.documents() + QStringLiteral("/Tovra_Receipt_QV123.pdf"));
+        QCOMPARE(answers.suggestedPaths, QStringList{home.documents() + QStringLiteral("/Tovra_Receipt_QV123.pdf")});
+        QCOMPARE(answers.titles, QStringList{QStringLiteral("Save as PDF")});
         QVERIFY(QFileInfo(home.documents()).isDir());
         QFile saved(out.filePath(QStringLiteral("chosen.pdf")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), w.bytes);
+        QCOMPARE(w.toast(), QStringLiteral("PDF saved in ") + QDir::toNativeSeparators(out.path())
+                                + QStringLiteral(" as chosen.pdf"));
+        if (fromBar)
+            shots::take(w.window, QStringLiteral("report_preview_saved"));
 
-        ReportPreviewPage::setSaveDialogHook([&](const QString &) { return QString(); });
+        QSignalSpy toasts(ToastHost::forWindow(&w.window), &ToastHost::shown);
+        answers.savePath.clear();
         QVERIFY(QFile::remove(saved.fileName()));
         share();
         QVERIFY(!QFile::exists(saved.fileName()));
-        QVERIFY(w.toast().isEmpty());
+        QCOMPARE(toasts.count(), 0);
         QTest::mouseClick(w.page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_VERIFY(w.shown->isReady());
     }

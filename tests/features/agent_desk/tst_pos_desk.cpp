@@ -140,6 +140,9 @@ private Q_SLOTS:
         DeskWindow w(s);
         QVERIFY(!w.find<AppButton>(QStringLiteral("recordPosButton"))->isVisible());
         QCOMPARE(w.text(QStringLiteral("deskBandTitle")), QStringLiteral("No POS day is open yet"));
+        // The empty list names the button above it as that button reads.
+        QTRY_COMPARE(w.text(QStringLiteral("emptyMessage")),
+                     QStringLiteral("Tap \"Start Your Day\" above, then record your first POS transaction."));
         shots::take(w.window, QStringLiteral("pos_desk_no_day"));
 
         // Start the day with 20,000.
@@ -153,6 +156,8 @@ private Q_SLOTS:
         QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day started with ₦20,000")));
         QTRY_VERIFY(w.find<AppButton>(QStringLiteral("recordPosButton"))->isVisible());
         QTRY_COMPARE(w.text(QStringLiteral("availableNow")), QStringLiteral("₦20,000"));
+        QCOMPARE(w.text(QStringLiteral("emptyMessage")),
+                 QStringLiteral("Tap \"Record POS Transaction\" above to record your first POS transaction."));
         QCOMPARE(w.text(QStringLiteral("openedWith")), QStringLiteral("Opened with ₦20,000"));
 
         // A transfer of 10,000 whose fee was paid in cash.
@@ -576,6 +581,9 @@ private Q_SLOTS:
         s.start();
         DeskWindow w(s);
         QVERIFY(!w.find<AppButton>(QStringLiteral("startYourDay")));
+        QTRY_COMPARE(w.text(QStringLiteral("emptyMessage")),
+                     QStringLiteral("Your POS transactions show here once the owner or a manager starts today's POS "
+                                    "day."));
         QCOMPARE(w.text(QStringLiteral("deskBandText")),
                  QStringLiteral("Ask the owner or a manager to start today's POS day before you can record "
                                 "transactions."));

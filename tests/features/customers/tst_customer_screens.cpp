@@ -562,6 +562,8 @@ private slots:
         // A credit sale of 5,000; the customer owes only that.
         QTest::newRow("partial") << "2000" << "₦2,000 from Mama Chidi!" << 3000.0 << "partial" << 2000.0;
         QTest::newRow("exact") << "5000" << "₦5,000 from Mama Chidi!" << 0.0 << "paid" << 5000.0;
+        // Grouped as it is typed, and read back whole.
+        QTest::newRow("grouped") << "1300" << "₦1,300 from Mama Chidi!" << 3700.0 << "partial" << 1300.0;
         QTest::newRow("more than owed") << "6000"
                                         << "That is more than the ₦5,000 still owed on this invoice. Enter ₦5,000 or less."
                                         << 5000.0 << "unpaid" << 0.0;
@@ -587,8 +589,18 @@ private slots:
         QVERIFY(field);
         if (QTest::currentDataTag() == QLatin1String("partial"))
             shots::take(screen, "payment_sheet");
-        QTest::mouseClick(screen.findChild<SegmentToggle *>("paymentMode")->segment("transfer"), Qt::LeftButton);
+        // The methods read as words, not as their stored values.
+        auto *modes = screen.findChild<SegmentToggle *>("paymentMode");
+        QStringList captions;
+        for (const QString &mode : modes->options())
+            captions << modes->segment(mode)->text();
+        QCOMPARE(captions, QStringList({"Cash", "POS", "Transfer"}));
+        QTest::mouseClick(modes->segment("transfer"), Qt::LeftButton);
         QTest::keyClicks(field, amount);
+        if (QTest::currentDataTag() == QLatin1String("grouped")) {
+            QCOMPARE(field->text(), QStringLiteral("1,300"));
+            shots::take(screen, "payment_sheet_grouped");
+        }
         click(&screen, "savePayment");
         QTRY_COMPARE(toast(&screen), toastText);
         QTRY_VERIFY(!actionRunning(screen.findChild<RecordPaymentSheet *>()));

@@ -351,7 +351,8 @@ private slots:
         QTest::newRow("one") << "1" << 1.0;
         QTest::newRow("decimal") << "1500.50" << 1500.5;
         QTest::newRow("below 1") << "0.5" << 0.0;
-        QTest::newRow("thousands comma") << "1,000" << 0.0;
+        QTest::newRow("thousands comma") << "1,000" << 1000.0; // as the field groups it
+        QTest::newRow("grouped decimal") << "1,300.50" << 1300.5;
         QTest::newRow("empty") << "" << 0.0;
         QTest::newRow("letters") << "ten" << 0.0;
         QTest::newRow("negative") << "-5" << 0.0;

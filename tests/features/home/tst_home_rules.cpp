@@ -144,7 +144,9 @@ private Q_SLOTS:
         QCOMPARE(profit.sub.colour, QColor::fromRgba(homeStyle::green));
         QCOMPARE(home::netProfitTile(0, false).sub.text, QStringLiteral("sales − expenses"));
         const home::NetProfitTile loss = home::netProfitTile(-3200, true);
-        QCOMPARE(loss.value, QStringLiteral("₦3,200"));
+        QCOMPARE(loss.value, QStringLiteral("−₦3,200")); // a loss reads as one, with the minus sign
+        QCOMPARE(home::netProfitTile(-12375, false).value, QStringLiteral("−₦12,375"));
+        QCOMPARE(home::netProfitTile(-0.4, false).value, QStringLiteral("₦0"));
         QCOMPARE(loss.sub.text, QStringLiteral("loss today"));
         QCOMPARE(loss.sub.colour, QColor::fromRgba(homeStyle::red));
 

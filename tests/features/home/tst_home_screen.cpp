@@ -378,7 +378,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen->reading());
         QTRY_VERIFY(!screen->building());
         // 11,000 sold at a cost of 6,000, 150 commission, 9,000 rent.
-        QTRY_COMPARE(tileTexts(screen, "netProfitTile"), (QStringList{"Net Profit", "₦3,850", "loss today"}));
+        QTRY_COMPARE(tileTexts(screen, "netProfitTile"), (QStringList{"Net Profit", "−₦3,850", "loss today"}));
 
         const QStringList all = homeTexts(screen);
         QVERIFY2(all.contains(QStringLiteral("3 items out of stock")), qPrintable(all.join(" | ")));
@@ -573,12 +573,12 @@ private Q_SLOTS:
         QVERIFY(screen.reading());
         QVERIFY(s.f.fake.heldAnswers() >= 1);
         s.f.fake.releaseAnswers();
-        QTRY_COMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "₦5,000", "loss today"}));
+        QTRY_COMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "−₦5,000", "loss today"}));
         QVERIFY(!screen.reading());
         QCOMPARE(toldAgain, toldTwice);
         // Whatever was posted for the second telling runs now.
         QCoreApplication::processEvents();
-        QCOMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "₦5,000", "loss today"}));
+        QCOMPARE(tileTexts(&screen, "netProfitTile"), (QStringList{"Net Profit", "−₦5,000", "loss today"}));
         disconnect(&batches, nullptr, this, nullptr);
     }
 

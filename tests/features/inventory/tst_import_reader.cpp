@@ -188,6 +188,15 @@ private slots:
                                 << "Zara";
         QTest::newRow("sku barcode") << "Name,SKU\nGown,A1\n" << "barcode" << "A1";
         QTest::newRow("bom") << QStringLiteral("\uFEFFName,Qty\nRice,2\n") << "qty" << "2";
+        // A file saved with ";" (a spreadsheet set to a decimal comma) or tabs
+        // between its cells, with or without a byte-order mark.
+        QTest::newRow("semicolons") << "Name;Qty;Selling Price\nRice;4;1500\n" << "qty" << "4";
+        QTest::newRow("semicolons price") << "Name;Qty;Selling Price\nRice;4;\"₦1,500\"\n" << "sell" << "1500";
+        QTest::newRow("semicolons bom") << QStringLiteral("\uFEFFName;Qty\r\nRice;2\r\n") << "qty" << "2";
+        QTest::newRow("semicolons quoted") << "Name;Qty\n\"Rice; Gold\";2\n" << "name" << "Rice; Gold";
+        QTest::newRow("semicolons, a comma in a cell") << "Name;Brand\nRice, Gold;Mama's\n" << "name" << "Rice, Gold";
+        QTest::newRow("tabs") << "Name\tQty\nRice\t7\n" << "qty" << "7";
+        QTest::newRow("commas with a semicolon in a cell") << "Name,Brand\nRice;Gold,Mama\n" << "brand" << "Mama";
         QTest::newRow("defaults") << "Name\nRice\n" << "category" << "Uncategorized";
         QTest::newRow("default unit") << "Name\nRice\n" << "unit" << "Unit";
         QTest::newRow("default low") << h + "Rice,1,,,,,\n" << "low" << "5";
@@ -208,7 +217,14 @@ private slots:
                                   << "Qty \"99999999999\" isn't a whole number";
         QTest::newRow("cost grouped") << h + "Rice,1,\"1,500.50\",,,,\n" << "cost" << "1500.5";
         QTest::newRow("cost exponent") << h + "Rice,1,1.5e3,,,,\n" << "cost" << "1500";
-        QTest::newRow("cost naira sign") << h + "Rice,1,₦1500,,,,\n" << "error" << "Cost price \"₦1500\" isn't a number";
+        // A price as a spreadsheet shows it in naira reads as its number.
+        QTest::newRow("cost naira sign") << h + "Rice,1,₦1500,,,,\n" << "cost" << "1500";
+        QTest::newRow("sell naira grouped") << h + "Rice,1,,\"₦1,500\",,,\n" << "sell" << "1500";
+        QTest::newRow("sell naira spaced") << h + "Rice,1,,\"₦ 2,000.50\",,,\n" << "sell" << "2000.5";
+        QTest::newRow("sell NGN") << h + "Rice,1,,NGN 750,,,\n" << "sell" << "750";
+        QTest::newRow("sell N") << h + "Rice,1,,N1200,,,\n" << "sell" << "1200";
+        QTest::newRow("naira sign alone") << h + "Rice,1,,₦,,,\n" << "error" << "Selling price \"₦\" isn't a number";
+        QTest::newRow("naira sign words") << h + "Rice,1,₦ten,,,,\n" << "error" << "Cost price \"₦ten\" isn't a number";
         QTest::newRow("sell nan") << h + "Rice,1,,NaN,,,\n" << "error" << "Selling price \"NaN\" isn't a number";
         QTest::newRow("bad number keeps default") << h + "Rice,1,,,x,,\n" << "low" << "5";
         QTest::newRow("low zero") << h + "Rice,1,,,0,,\n" << "low" << "0";

@@ -1,5 +1,6 @@
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/confirm_dialog.h"
 #include "features/inventory/import_inventory_screen.h"
 #include "features/inventory/import_reader.h"
 #include "features/inventory/import_rules.h"
@@ -396,9 +397,11 @@ private slots:
         QStringList chips;
         for (QLabel *chip : screen->findChildren<QLabel *>(QStringLiteral("importChip")))
             chips << chip->text() + (chip->isVisible() ? QString() : QStringLiteral(" (hidden)"));
-        // Rice has no selling price: it is imported, after a word.
-        QCOMPARE(chips, QStringList({QStringLiteral("2 ready"), QStringLiteral("1 to check"),
+        // Rice has no selling price, but it restocks the Rice in stock, which
+        // keeps its own: nothing to check.
+        QCOMPARE(chips, QStringList({QStringLiteral("3 ready"), QStringLiteral("0 to check (hidden)"),
                                      QStringLiteral("1 need fixing")}));
+        QCOMPARE(screen->targets().value(3).product, QStringLiteral("Rice 50kg"));
         QVERIFY(screen->unreadColumns().isEmpty());
         QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("importUnread"))->isVisible());
         auto *confirm = screen->findChild<AppButton *>(QStringLiteral("importConfirm"));
@@ -574,6 +577,87 @@ private slots:
         QVERIFY(!note->isVisible());
     }
 
+    // A file whose price columns are not read (saved with ";" and a
+    // byte-order mark): a row whose name is in stock says which product it
+    // restocks, and that it keeps its prices; a new product without a
+    // selling price is made only after a question, and Cancel imports
+    // nothing.
+    void restocksAreNamedAndUnpricedProductsAsk()
+    {
+        Setup s;
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        answers.openPath = writeFile(dir, QStringLiteral("stock.csv"),
+                                     "\xEF\xBB\xBFName;qty;cost_price;selling_price\r\n"
+                                     "rice 50KG;10;90;150\r\n"
+                                     "Test Beans;5;70;100\r\n"
+                                     "Tecno Spark;2;;\r\n");
+        const auto done = std::make_shared<bool>(false);
+        ImportInventoryScreen *screen = openScreen(s, done);
+        QVERIFY(click(screen, QStringLiteral("importChoose")));
+        QTRY_COMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        QCOMPARE(screen->rows().size(), 3);
+        QCOMPARE(screen->unreadColumns().size(), 2);
+        const importrules::RowTargets &targets = screen->targets();
+        QCOMPARE(targets.size(), 2);
+        QVERIFY(!targets.contains(3)); // Test Beans is new
+        const importrules::RowTarget rice = targets.value(2);
+        QCOMPARE(importrules::targetText(screen->rows().at(0), rice),
+                 QStringLiteral("Restocks \"Rice 50kg\": 0 Packs in stock, 10 after; it keeps its name, category and "
+                                "prices."));
+        QCOMPARE(importrules::rowDetail(screen->rows().at(0), &rice), QStringLiteral("+10 Packs"));
+        QVERIFY(!importrules::rowWarning(screen->rows().at(0), &rice).has_value());
+        QCOMPARE(importrules::targetText(screen->rows().at(2), targets.value(4)),
+                 QStringLiteral("Not imported: \"Tecno Spark\" is tracked by serial number, so its units are added "
+                                "one by one."));
+        QCOMPARE(importrules::rowWarning(screen->rows().at(1)),
+                 std::optional<QString>(QStringLiteral("No price read: its cost and selling price would both be ₦0")));
+        QStringList chips;
+        for (QLabel *chip : screen->findChildren<QLabel *>(QStringLiteral("importChip"))) {
+            if (chip->isVisible())
+                chips << chip->text();
+        }
+        QCOMPARE(chips, QStringList({QStringLiteral("1 ready"), QStringLiteral("2 to check")}));
+        shoot(s.window, QStringLiteral("import_restocks"));
+
+        // The new product without a price asks; Cancel keeps everything as it was.
+        const auto openQuestion = [&s]() -> ConfirmDialog * {
+            for (ConfirmDialog *dialog : s.window.findChildren<ConfirmDialog *>()) {
+                if (dialog->isOpen())
+                    return dialog;
+            }
+            return nullptr;
+        };
+        QVERIFY(click(screen, QStringLiteral("importConfirm")));
+        QTRY_VERIFY(openQuestion());
+        ConfirmDialog *ask = openQuestion();
+        QCOMPARE(ask->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(),
+                 QStringLiteral("Import without a price?"));
+        QCOMPARE(ask->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+                 QStringLiteral("1 new product has no selling price in the file: \"Test Beans\". It would be made at "
+                                "₦0 and sell for ₦0 until you set a price. Cancel to fix the file first."));
+        QCOMPARE(ask->confirmButton()->text(), QStringLiteral("Import at ₦0"));
+        shoot(s.window, QStringLiteral("import_unpriced_question"));
+        QTest::mouseClick(ask->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(screen->view(), ImportInventoryScreen::View::preview);
+        QVERIFY(!itemNamed(s, QStringLiteral("Test Beans")));
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 0);
+        QVERIFY(!*done);
+
+        // Asked again and answered: the restock keeps Rice's prices.
+        QVERIFY(click(screen, QStringLiteral("importConfirm")));
+        QTRY_VERIFY(openQuestion());
+        QTest::mouseClick(openQuestion()->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(*done);
+        QCOMPARE(s.toast(), QStringLiteral("1 new product added, 1 restocked! 1 skipped: items tracked by serial "
+                                           "number take their units one by one."));
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 10);
+        const InventoryItem stored = s.f.db->getInventoryItemById(kRice).value();
+        QCOMPARE(stored.sellingPrice, 200.0);
+        QCOMPARE(itemNamed(s, QStringLiteral("Test Beans"))->sellingPrice, 0.0);
+    }
+
     // Nothing ready: the button says so and does nothing.
     void nothingReady()
     {
@@ -605,7 +689,7 @@ private slots:
         PlatformAnswers answers;
         QTemporaryDir dir;
         answers.openPath = writeFile(dir, QStringLiteral("stock.csv"),
-                                     "Name,Qty\nMilk,1\nSugar,13\nSalt,2\nBad,x\n");
+                                     "Name,Qty,Price\nMilk,1,300\nSugar,13,900\nSalt,2,100\nBad,x,5\n");
         refuseBatchesOf13(s);
         const auto done = std::make_shared<bool>(false);
         ImportInventoryScreen *screen = openScreen(s, done);
@@ -648,10 +732,10 @@ private slots:
         });
         PlatformAnswers answers;
         QTemporaryDir dir;
-        QByteArray csv = "Name,Qty,Cost\n";
+        QByteArray csv = "Name,Qty,Cost,Price\n";
         constexpr int count = 300;
         for (int i = 0; i < count; ++i)
-            csv += "Item " + QByteArray::number(i) + ",2,10\n";
+            csv += "Item " + QByteArray::number(i) + ",2,10,15\n";
         answers.openPath = writeFile(dir, QStringLiteral("long.csv"), csv);
         s.f.sql().exec(QStringLiteral("CREATE TRIGGER gate_batches AFTER INSERT ON inventory_batches BEGIN "
                                       "SELECT import_gate(); END"));

@@ -59,6 +59,27 @@ class TestProductionRules : public QObject
 {
     Q_OBJECT
 private slots:
+    // The new material's hints follow the kind of business: no wood in a kitchen.
+    void materialHintsFollowTheBusiness_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("kitchen") << "restaurant" << "Material name (e.g. Tomatoes)" << "Unit (e.g. Kg, Basket, Litre)";
+        QTest::newRow("boutique") << "boutique" << "Material name (e.g. Ankara Fabric)" << "Unit (e.g. Yard, Roll)";
+        QTest::newRow("maker") << "producer" << "Material name (e.g. Flour)" << "Unit (e.g. Kg, Bag, Litre)";
+        QTest::newRow("unknown") << "" << "Material name (e.g. Flour)" << "Unit (e.g. Kg, Bag, Litre)";
+    }
+    void materialHintsFollowTheBusiness()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(QString, unit);
+        const production::MaterialHints hints = production::materialHints(type);
+        QCOMPARE(hints.name, name);
+        QCOMPARE(hints.unit, unit);
+    }
+
     void stockLevels_data()
     {
         QTest::addColumn<int>("qty");

@@ -331,6 +331,12 @@ private Q_SLOTS:
         screen->findChild<QAction *>(QStringLiteral("receiveMaterialAction"))->trigger();
         auto *sheet = s.waitFor<ReceiveRawMaterialSheet>();
         QVERIFY(sheet);
+        // The hints' examples are what this business takes in (a food maker).
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("materialName"))->placeholderText(),
+                 QStringLiteral("Material name (e.g. Flour)"));
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("materialUnit"))->placeholderText(),
+                 QStringLiteral("Unit (e.g. Kg, Bag, Litre)"));
+        shots::take(s.window, QStringLiteral("production_receive_hints"));
         type(sheet, QStringLiteral("materialName"), QStringLiteral("Palm Oil"));
         type(sheet, QStringLiteral("materialUnit"), QStringLiteral("Litre"));
         click(sheet, QStringLiteral("materialSave"));

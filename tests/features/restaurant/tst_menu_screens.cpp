@@ -793,6 +793,48 @@ private slots:
         QCOMPARE(saved.components.value(0).itemId, kCola);
     }
 
+    // Edit Combo's quantity boxes stand one under the other, whatever the
+    // units after them.
+    void componentQuantitiesLineUp()
+    {
+        RestaurantSetup s;
+        Combo opened;
+        opened.id = QStringLiteral("combo-1");
+        opened.bizId = s.f.bizId;
+        opened.name = QStringLiteral("Classic Jumbo");
+        opened.price = 4500;
+        opened.components = {{kCola, QStringLiteral("Coca-Cola"), 2, QStringLiteral("Bottle")},
+                             {kJollof, QStringLiteral("Jollof Rice"), 1, QStringLiteral("Plate")},
+                             {kRice, QStringLiteral("Rice"), 0.5, QStringLiteral("Kg")}};
+        opened.createdAt = at("2025-01-02T09:30:00.000");
+        s.f.db->upsertCombo(opened);
+        s.data->refreshAll();
+        bool done = false;
+        s.run(restaurant::openComboForm(&s.window, *s.data, opened), &done);
+        auto *form = s.waitFor<ComboFormSheet>();
+        QVERIFY(form);
+        QTRY_COMPARE(form->lines()->count(), 3);
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+            s.window.resize(size);
+            QTRY_COMPARE(s.window.size(), size);
+            QTRY_VERIFY(form->lines()->qtyField(2)->isVisible());
+            QCoreApplication::processEvents();
+            QList<int> lefts;
+            QStringList units;
+            for (int i = 0; i < 3; ++i) {
+                lefts << form->lines()->qtyField(i)->mapTo(&s.window, QPoint(0, 0)).x();
+                units << form->lines()->itemAt(i).unit;
+            }
+            QVERIFY2(lefts.at(0) == lefts.at(1) && lefts.at(1) == lefts.at(2),
+                     qPrintable(units.join(QLatin1Char(' ')) + QStringLiteral(": ")
+                                + QString::number(lefts.at(0)) + QLatin1Char(' ') + QString::number(lefts.at(1))
+                                + QLatin1Char(' ') + QString::number(lefts.at(2))));
+            shots::save(s.window, QStringLiteral("combo_form_lines_%1x%2").arg(size.width()).arg(size.height()));
+        }
+        form->finish(false);
+        QTRY_VERIFY(done);
+    }
+
     // The component picker works from the keyboard: it opens on its first
     // row, Down moves to the next, Return picks it.
     void componentPickedFromTheKeyboard()

@@ -222,6 +222,14 @@ private Q_SLOTS:
         service.price = 1500;
         service.createdAt = at("2025-01-02T09:30:00.000");
         s.f.db->upsertService(service);
+        // A raw material is not quoted: it has no selling price.
+        InventoryItem flour = stockrows::item(s.f.bizId, QStringLiteral("raw-flour"), QStringLiteral("Flour"), 250);
+        flour.isRawMaterial = true;
+        flour.sellingPrice = 0;
+        s.f.db->upsertInventoryItem(flour);
+        s.data->refreshChanged();
+        QTRY_VERIFY(std::any_of(s.data->inventoryProvider().value().cbegin(), s.data->inventoryProvider().value().cend(),
+                                [](const InventoryItem &item) { return item.name == QLatin1String("Flour"); }));
 
         ProformaListScreen screen(s.args());
         screen.resize(1280, 800);
@@ -242,6 +250,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->draft().customerName, QStringLiteral("Ngozi Okafor"));
         QPushButton *rice = chip(sheet, QStringLiteral("Rice 50kg"));
         QVERIFY(rice);
+        QVERIFY(!chip(sheet, QStringLiteral("Flour")));
         QTest::mouseClick(rice, Qt::LeftButton);
         QTest::mouseClick(rice, Qt::LeftButton);
         QTest::mouseClick(chip(sheet, QStringLiteral("🔧 Delivery")), Qt::LeftButton);
