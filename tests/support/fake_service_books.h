@@ -17,8 +17,10 @@
 //   names; credits and payments are booked once per id;
 // - "/api/inventory/returns/process/" sets the unit's status ("returned",
 //   "swapped_out", "in_repair"), sells a swap's replacement on the same
-//   sale and joins "/api/inventory/returns/" with an id of its own;
-//   ".../product-returns/process/" joins "/api/inventory/product-returns/";
+//   sale and joins "/api/inventory/returns/" with an id of its own (the
+//   id the application made it with kept as "client_id");
+//   ".../product-returns/process/" joins "/api/inventory/product-returns/"
+//   the same way; both answer with the return as kept;
 // - each stock call under "/api/inventory/" keeps its event in the
 //   "events" of every batch it changed: a new batch "received", a
 //   deduction its "kind" ("sold", "adjusted", "transferred") with its note,
