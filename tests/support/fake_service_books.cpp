@@ -312,6 +312,17 @@ std::optional<FakeService::Reply> serveBooks(FakeService &service, const FakeSer
         } else {
             const auto [staffId, staffName] = actor(service, userId);
             const QJsonValue invoiceId = body.value(QLatin1String("invoice_id"));
+            // A payment above what is still owed on its invoice (paid
+            // meanwhile from another computer) is refused: nothing is booked.
+            if (const QJsonObject *invoice = invoiceId.isString() ? withId(invoices, invoiceId.toString()) : nullptr) {
+                const double owed = std::max(number(*invoice, "total") - number(*invoice, "amount_paid"), 0.0);
+                if (amount > owed + 0.005)
+                    return booked(400, QJsonObject{{QStringLiteral("detail"),
+                                                    QStringLiteral("This payment of %1 is more than the %2 still "
+                                                                   "owed on this invoice.")
+                                                        .arg(QString::number(amount, 'f', 2),
+                                                             QString::number(owed, 'f', 2))}});
+            }
             log.append(QJsonObject{
                 {QStringLiteral("id"), id},
                 {QStringLiteral("customer"), customerId},

@@ -14,7 +14,9 @@
 //   "sale_id" lowers that sale's open invoice (never below what was paid);
 // - ".../payment/" joins "/api/messaging/payments/" (with the staff member
 //   whose token sent it), lowers the balance and adds to the invoice it
-//   names; credits and payments are booked once per id;
+//   names; one above what is still owed on that invoice is refused (400,
+//   with a "detail" sentence) and books nothing; credits and payments are
+//   booked once per id;
 // - "/api/inventory/returns/process/" sets the unit's status ("returned",
 //   "swapped_out", "in_repair"), sells a swap's replacement on the same
 //   sale and joins "/api/inventory/returns/" with an id of its own (the

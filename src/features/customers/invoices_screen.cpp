@@ -117,6 +117,16 @@ void RecordPaymentSheet::submit()
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         const double amount = customerpay::parseAmount(m_amountField->text());
         m_save->setText(QStringLiteral("Saving…"));
+        // Online, the payment is held against what the service still has
+        // owing on the invoice: another computer may have taken one since
+        // this one last pulled. Out of reach, this computer's copy holds it.
+        const QString bizId = m_data.businessProvider() ? m_data.businessProvider()->id : QString();
+        const QString invoiceId = m_invoice.id;
+        if (!bizId.isEmpty() && !invoiceId.isEmpty()) {
+            co_await m_data.store().readInvoiceFromServiceNow(bizId, invoiceId);
+            if (!self || !isOpen())
+                co_return;
+        }
         customerpay::PaymentRecorded done;
         try {
             done = customerpay::record(m_data, m_customer, m_invoice, amount, m_mode->selected(), m_paymentId);
