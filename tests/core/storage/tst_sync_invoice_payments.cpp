@@ -5,6 +5,7 @@
 #include "shared/models/customer.h"
 #include "shared/models/finance.h"
 #include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
 #include "support/store_fixture.h"
 
 #include <QTest>
@@ -157,7 +158,10 @@ private slots:
         c.pay(*c.second, kPaidOnEach);
         QVERIFY(c.f.waitForBackground());
         if (offline) {
-            QCOMPARE(c.second->getPendingSyncCount(c.f.bizId), 1);
+            QCOMPARE(AppDatabaseTestAccess(*c.second)
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE synced = 0"))
+                         .toInt(),
+                     1);
             QVERIFY(c.second->refusedCallLines(c.f.bizId).isEmpty());
         }
         (void)waitTask(c.second->retryPendingSync(c.f.bizId));
@@ -234,8 +238,9 @@ private slots:
         QVERIFY(c.second->refusedCallLines(c.f.bizId).isEmpty());
 
         // Out of reach, the computer holds the payment against its own copy.
-        c.f.fake.scriptReply(kInvoicesPath + c.invoiceId + u'/', FakeService::Reply{.dropConnection = true});
+        c.f.fake.scriptReply(kInvoicesPath + c.invoiceId + u'/', FakeService::Reply{.dropConnection = true}, -1);
         QVERIFY(!waitTask(c.first().readInvoiceFromServiceNow(c.f.bizId, c.invoiceId)));
+        c.f.fake.clearScripts();
     }
 };
 

@@ -342,7 +342,7 @@ private slots:
         QTest::newRow("product returns")
             << "product_returns" << "/api/inventory/product-returns/"
             << Record([](AppDatabase &db, const QString &biz, const QString &owner) {
-                   const std::optional<Sale> sale = db.getSaleById(QStringLiteral("demo-sale-1"));
+                   const std::optional<Sale> sale = db.findSale(QStringLiteral("demo-sale-1"));
                    if (!sale || sale->items.isEmpty())
                        throw std::runtime_error("no demo sale");
                    AppDatabase::ProductReturnRequest r;

@@ -149,7 +149,7 @@ private slots:
             r.refundAmount = refund;
             c.first().processReturn(r);
         } else {
-            const std::optional<Sale> sale = c.first().getSaleById(kCashSale);
+            const std::optional<Sale> sale = c.first().findSale(kCashSale);
             QVERIFY(sale && !sale->items.isEmpty());
             const SaleItem &line = sale->items.first();
             refund = line.price * 2;
