@@ -123,9 +123,18 @@ void RecordPaymentSheet::submit()
         const QString bizId = m_data.businessProvider() ? m_data.businessProvider()->id : QString();
         const QString invoiceId = m_invoice.id;
         if (!bizId.isEmpty() && !invoiceId.isEmpty()) {
-            co_await m_data.store().readInvoiceFromServiceNow(bizId, invoiceId);
+            const bool read = co_await m_data.store().readInvoiceFromServiceNow(bizId, invoiceId);
             if (!self || !isOpen())
                 co_return;
+            // The balance shown is the one the payment is held against.
+            if (const std::optional<Invoice> stored = read ? listreads::invoiceById(m_data.store(), invoiceId)
+                                                           : std::nullopt) {
+                m_invoice = *stored;
+                if (auto *balance = findChild<QLabel *>(QStringLiteral("balanceValue")))
+                    balance->setText(formatNaira(m_invoice.balance()));
+                m_data.invoicesProvider().invalidate();
+                m_data.refreshChanged();
+            }
         }
         customerpay::PaymentRecorded done;
         try {
