@@ -312,6 +312,17 @@ std::optional<FakeService::Reply> serveBooks(FakeService &service, const FakeSer
         } else {
             const auto [staffId, staffName] = actor(service, userId);
             const QJsonValue invoiceId = body.value(QLatin1String("invoice_id"));
+            // A payment above what is still owed on its invoice (paid
+            // meanwhile from another computer) is refused: nothing is booked.
+            if (const QJsonObject *invoice = invoiceId.isString() ? withId(invoices, invoiceId.toString()) : nullptr) {
+                const double owed = std::max(number(*invoice, "total") - number(*invoice, "amount_paid"), 0.0);
+                if (amount > owed + 0.005)
+                    return booked(400, QJsonObject{{QStringLiteral("detail"),
+                                                    QStringLiteral("This payment of %1 is more than the %2 still "
+                                                                   "owed on this invoice.")
+                                                        .arg(QString::number(amount, 'f', 2),
+                                                             QString::number(owed, 'f', 2))}});
+            }
             log.append(QJsonObject{
                 {QStringLiteral("id"), id},
                 {QStringLiteral("customer"), customerId},
@@ -388,25 +399,26 @@ std::optional<FakeService::Reply> serveBooks(FakeService &service, const FakeSer
         const auto [staffId, staffName] = actor(service, userId);
         // What each kind keeps, as the returns log shows it.
         service.setCollection(kInventory, items);
-        service.addToCollection(kDeviceReturns,
-                        QJsonObject{{QStringLiteral("id"), newId()},
-                                    {QStringLiteral("original_unit"), unitId},
-                                    {QStringLiteral("original_sale"), saleId},
-                                    {QStringLiteral("replacement_unit"),
-                                     kind == QLatin1String("swap") ? replacementId : QJsonValue(QJsonValue::Null)},
-                                    {QStringLiteral("kind"), kind},
-                                    {QStringLiteral("refund_amount"),
-                                     kind == QLatin1String("refund") ? number(body, "refund_amount") : 0.0},
-                                    {QStringLiteral("cost_reversed"), number(body, "cost_reversed")},
-                                    {QStringLiteral("exchange_sale"), kind == QLatin1String("exchange")
-                                                                          ? body.value(QLatin1String("exchange_sale"))
-                                                                          : QJsonValue(QJsonValue::Null)},
-                                    {QStringLiteral("reason"), body.value(QLatin1String("reason")).toString()},
-                                    {QStringLiteral("note"), body.value(QLatin1String("note")).toString()},
-                                    {QStringLiteral("staff_id"), staffId},
-                                    {QStringLiteral("staff_name"), staffName},
-                                    {QStringLiteral("created_at"), now}});
-        return ok();
+        const QJsonObject kept{{QStringLiteral("id"), newId()},
+                               {QStringLiteral("client_id"), body.value(QLatin1String("client_id"))},
+                               {QStringLiteral("original_unit"), unitId},
+                               {QStringLiteral("original_sale"), saleId},
+                               {QStringLiteral("replacement_unit"),
+                                kind == QLatin1String("swap") ? replacementId : QJsonValue(QJsonValue::Null)},
+                               {QStringLiteral("kind"), kind},
+                               {QStringLiteral("refund_amount"),
+                                kind == QLatin1String("refund") ? number(body, "refund_amount") : 0.0},
+                               {QStringLiteral("cost_reversed"), number(body, "cost_reversed")},
+                               {QStringLiteral("exchange_sale"), kind == QLatin1String("exchange")
+                                                                     ? body.value(QLatin1String("exchange_sale"))
+                                                                     : QJsonValue(QJsonValue::Null)},
+                               {QStringLiteral("reason"), body.value(QLatin1String("reason")).toString()},
+                               {QStringLiteral("note"), body.value(QLatin1String("note")).toString()},
+                               {QStringLiteral("staff_id"), staffId},
+                               {QStringLiteral("staff_name"), staffName},
+                               {QStringLiteral("created_at"), now}};
+        service.addToCollection(kDeviceReturns, kept);
+        return booked(201, kept);
     }
     // Goods by quantity brought back: kept in the product returns list (the
     // restocked goods reach the stock as the batch the application pushes).
@@ -418,7 +430,7 @@ std::optional<FakeService::Reply> serveBooks(FakeService &service, const FakeSer
         kept.insert(QStringLiteral("staff_name"), staffName);
         kept.insert(QStringLiteral("created_at"), now);
         service.addToCollection(kProductReturns, kept);
-        return ok();
+        return booked(201, kept);
     }
     return std::nullopt;
 }

@@ -14,11 +14,15 @@
 //   "sale_id" lowers that sale's open invoice (never below what was paid);
 // - ".../payment/" joins "/api/messaging/payments/" (with the staff member
 //   whose token sent it), lowers the balance and adds to the invoice it
-//   names; credits and payments are booked once per id;
+//   names; one above what is still owed on that invoice is refused (400,
+//   with a "detail" sentence) and books nothing; credits and payments are
+//   booked once per id;
 // - "/api/inventory/returns/process/" sets the unit's status ("returned",
 //   "swapped_out", "in_repair"), sells a swap's replacement on the same
-//   sale and joins "/api/inventory/returns/" with an id of its own;
-//   ".../product-returns/process/" joins "/api/inventory/product-returns/";
+//   sale and joins "/api/inventory/returns/" with an id of its own (the
+//   id the application made it with kept as "client_id");
+//   ".../product-returns/process/" joins "/api/inventory/product-returns/"
+//   the same way; both answer with the return as kept;
 // - each stock call under "/api/inventory/" keeps its event in the
 //   "events" of every batch it changed: a new batch "received", a
 //   deduction its "kind" ("sold", "adjusted", "transferred") with its note,

@@ -227,6 +227,8 @@ public:
                                               std::optional<QString> note = std::nullopt);
     QCoro::Task<QList<QJsonObject>> fetchCustomers(std::optional<DateTime> since = std::nullopt);
     QCoro::Task<QList<QJsonObject>> fetchInvoices(std::optional<DateTime> since = std::nullopt);
+    // One invoice as the service holds it now (GET ".../invoices/<id>/").
+    QCoro::Task<QJsonObject> fetchInvoice(QString invoiceId);
     QCoro::Task<QList<QJsonObject>> fetchCustomerPayments(std::optional<DateTime> since = std::nullopt);
 
     // --- agent desk and debtors ---

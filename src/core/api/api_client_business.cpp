@@ -192,6 +192,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchInvoices(std::optional<DateTime>
     return fetchAllPages(QStringLiteral("/api/messaging/invoices/"), since);
 }
 
+QCoro::Task<QJsonObject> ApiClient::fetchInvoice(QString invoiceId)
+{
+    const QString path = idPath("/api/messaging/invoices/", invoiceId, "/");
+    co_return requireObject(co_await call("GET", path), path);
+}
+
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchCustomerPayments(std::optional<DateTime> since)
 {
     return fetchAllPages(QStringLiteral("/api/messaging/payments/"), since);

@@ -567,6 +567,9 @@ QJsonObject deviceReturnPushPayload(const DeviceReturn &r, const std::optional<Q
                                     double refundAmount, const std::optional<QString> &exchangeSaleId)
 {
     return {
+        // The service keeps the id the return was made with beside its own,
+        // so that the copy it lists is known here as this return.
+        {"client_id", r.id},
         {"original_unit", r.originalUnitId},
         {"replacement_unit", jsonwrite::optString(replacementUnitId)},
         {"kind", r.kind},
@@ -581,7 +584,9 @@ QJsonObject deviceReturnPushPayload(const DeviceReturn &r, const std::optional<Q
 QJsonObject productReturnPushPayload(const ProductReturn &r, const std::optional<QString> &exchangeSaleId)
 {
     return {
+        {"client_id", r.id},
         {"item", r.itemId},
+        {"item_name", r.itemName},
         {"qty", r.qty},
         {"refund_amount", r.refundAmount},
         {"cost_reversed", r.costReversed},

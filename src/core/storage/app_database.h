@@ -433,6 +433,16 @@ public:
     // set) with its income, in one transaction: both or nothing. A retry
     // with the payment's id already stored changes nothing and returns false.
     bool receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income);
+    // A payment whose push the service refused as it stands (more than its
+    // invoice still owes there: paid meanwhile on another computer), with
+    // the service's sentence. It leaves this computer's books: the payment
+    // goes, the invoice and the balance lose what it took off them, and the
+    // next pull reads the service's figures again whole. Its income stays
+    // (the money was taken). The refusal is kept with the refused calls
+    // (refusedCallLines), naming the amount, the customer, the invoice and
+    // what to do with the money, until the user dismisses it. A payment no
+    // longer stored changes nothing.
+    void settleRefusedPayment(const QString &paymentId, const QString &reason);
     // Newest first.
     QList<CustomerPayment> getCustomerPayments(const QString &customerId);
     // The payments of all the business's customers made from `from` to `to`
@@ -1245,6 +1255,12 @@ public:
     // operation that must not act on a copy the service has moved past
     // (closing a day line, paying an employee) calls this first.
     QCoro::Task<bool> readFromServiceNow(QString bizId, QList<FreshList> lists);
+    // Invoice `invoiceId` read from the service now and written here as the
+    // pull writes it (kept when it waits for a push of its own), so that a
+    // payment is held against what the service still has owing on it. False
+    // when it could not be read (out of reach, not at the service yet, the
+    // sync held back): the caller then acts on its own copy.
+    QCoro::Task<bool> readInvoiceFromServiceNow(QString bizId, QString invoiceId);
 
 public:
     // ---------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "core/api/api_client.h"
+#include "core/api/api_error.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
+#include "core/storage/device_settings.h"
+#include "core/storage/payment_push.h"
 #include "core/storage/remote_rows.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/transaction.h"
@@ -14,7 +17,12 @@
 #include "shared/models/json_read.h"
 #include "shared/utils/helpers.h"
 
+#include <QCoro/QCoroTask>
+#include <QDebug>
+#include <QJsonDocument>
+
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -55,7 +63,62 @@ QString statusAfterPayment(double total, double paid)
     return Invoice::statusUnpaid;
 }
 
+// The service's sentence when it refused a request as it stands (a 4xx
+// other than an expired session, a time-out or a rate limit, and not an
+// answer that it holds the payment already); none for a failure a retry
+// may mend.
+std::optional<QString> refusalOf(const std::exception &error)
+{
+    const auto *api = dynamic_cast<const ApiError *>(&error);
+    if (!api || !api->status() || background::alreadyDelivered(error))
+        return std::nullopt;
+    const int status = *api->status();
+    if (status < 400 || status >= 500 || status == 401 || status == 408 || status == 429)
+        return std::nullopt;
+    const QJsonValue detail = api->body().toObject().value(QLatin1String("detail"));
+    if (detail.isString() && !detail.toString().trimmed().isEmpty())
+        return detail.toString().trimmed();
+    return api->message();
+}
+
+// Sends the payment; a refusal as it stands is kept in `refused` and ends
+// the send as answered, so that the payment is settled rather than sent
+// again.
+QCoro::Task<> sendPayment(ApiClient &client, QString customerId, QJsonObject payload,
+                          std::shared_ptr<std::optional<QString>> refused)
+{
+    try {
+        co_await client.pushCustomerPayment(customerId, std::move(payload));
+    } catch (const std::exception &error) {
+        *refused = refusalOf(error);
+        if (!*refused)
+            throw;
+    }
+}
+
 } // namespace
+
+PaymentPush paymentPush(AppDatabase &database, const QString &customerId, const QString &paymentId)
+{
+    auto refused = std::make_shared<std::optional<QString>>();
+    PaymentPush push;
+    push.send = [customerId, refused](ApiClient &client, QJsonObject payload) {
+        return sendPayment(client, customerId, std::move(payload), refused);
+    };
+    // Told once the push has ended and, for an answer, its rows were marked:
+    // the store is still there then.
+    AppDatabase *store = &database;
+    push.onOutcome = [store, paymentId, refused](bool answered) {
+        if (!answered || !*refused)
+            return;
+        try {
+            store->settleRefusedPayment(paymentId, **refused);
+        } catch (const std::exception &error) {
+            qWarning() << "a refused payment was not settled:" << error.what();
+        }
+    };
+    return push;
+}
 
 QList<Customer> AppDatabase::getCustomers(const QString &bizId)
 {
@@ -267,13 +330,74 @@ bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
         }
     }
 
+    PaymentPush send = paymentPush(*this, payment.customerId, payment.id);
     background::push(*this, kPayments, payment.id, customerPaymentPushPayload(payment, invoiceId),
-                     [customerId = payment.customerId](ApiClient &client, QJsonObject payload) {
-                         return client.pushCustomerPayment(customerId, std::move(payload));
-                     },
-                     {.alsoMark = linked, .after = after});
+                     std::move(send.send), {.alsoMark = linked, .onOutcome = std::move(send.onOutcome), .after = after});
     tx.commit();
     return true;
+}
+
+void AppDatabase::settleRefusedPayment(const QString &paymentId, const QString &reason)
+{
+    Transaction tx(*this);
+    const auto paymentRow = selectOne(QStringLiteral("SELECT * FROM customer_payments WHERE id = ? LIMIT 1"), {paymentId});
+    if (!paymentRow)
+        return;
+    const CustomerPayment payment = CustomerPayment::fromJson(*paymentRow);
+    const auto customerRow = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"),
+                                       {payment.customerId});
+    const auto invoiceRow = payment.invoiceId
+        ? selectOne(QStringLiteral("SELECT * FROM invoices WHERE id = ? LIMIT 1"), {*payment.invoiceId})
+        : std::nullopt;
+    const DateTime now = nowLocal();
+
+    exec(QStringLiteral("DELETE FROM customer_payments WHERE id = ?"), {paymentId});
+    // What it took off here goes back on (it never went further than what
+    // was owed), until the service's figures come.
+    QString ref;
+    if (invoiceRow) {
+        const Invoice invoice = Invoice::fromJson(*invoiceRow);
+        ref = invoice.ref;
+        const double paid = std::max(invoice.amountPaid - payment.amount, 0.0);
+        exec(QStringLiteral("UPDATE invoices SET amount_paid = ?, status = ?, updated_at = ? WHERE id = ?"),
+             {paid, statusAfterPayment(invoice.total, paid), now.toIso(), invoice.id});
+    }
+    QString who = QStringLiteral("the customer");
+    std::optional<QString> bizId;
+    if (customerRow) {
+        const Customer customer = Customer::fromJson(*customerRow);
+        if (!customer.name.trimmed().isEmpty())
+            who = customer.name.trimmed();
+        bizId = customer.bizId;
+        exec(QStringLiteral("UPDATE customers SET total_owed = ?, debt_since = COALESCE(debt_since, ?), "
+                            "updated_at = ? WHERE id = ?"),
+             {customer.totalOwed + payment.amount, now.toIso(), now.toIso(), customer.id});
+    }
+
+    // Kept with the calls the service refused, as the payment it sent.
+    const QString amount = formatNaira(payment.amount);
+    QString label = QStringLiteral("Payment of %1 from %2").arg(amount, who);
+    if (!ref.isEmpty())
+        label += QStringLiteral(" (invoice %1)").arg(ref);
+    QString why = reason;
+    if (!why.isEmpty() && !why.endsWith(u'.'))
+        why += u'.';
+    why += QStringLiteral(" It was not taken off what %1 owes. Hand the %2 back to %1 and void its income "
+                          "\"Payment — %1\", or keep it as %1's credit.")
+               .arg(who, amount);
+    const QJsonObject body = customerPaymentPushPayload(payment, payment.invoiceId);
+    exec(QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, body, label, attempts, last_error, "
+                        "created_at, request_id, refused_at) "
+                        "VALUES (COALESCE(?, (SELECT id FROM business LIMIT 1)), ?, 'POST', ?, ?, ?, 1, ?, ?, ?, ?)"),
+         {optionalText(bizId), QStringLiteral("customer_payment"),
+          QStringLiteral("/api/messaging/customers/%1/payment/").arg(payment.customerId),
+          QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)), label, why.trimmed(),
+          now.toIso(), payment.id, now.toIso()});
+    // The invoice's and the balance's figures at the service may be older
+    // than the last pull (another computer paid before it): the next pull
+    // reads the lists whole.
+    setMeta(DeviceSettings::pullWholeAsked, now.toIso());
+    tx.commit();
 }
 
 bool AppDatabase::receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income)

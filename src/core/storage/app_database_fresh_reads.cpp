@@ -169,3 +169,48 @@ QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<FreshList
     }
     co_return true;
 }
+
+QCoro::Task<bool> AppDatabase::readInvoiceFromServiceNow(QString bizId, QString invoiceId)
+{
+    using namespace std::chrono_literals;
+    if (invoiceId.isEmpty() || syncPaused(*this))
+        co_return false;
+    const std::shared_ptr<SyncState> state = m_sync;
+    // Held as a pull is held, as readFromServiceNow is.
+    std::unique_ptr<SyncRunSlot> slot;
+    while (!(slot = std::make_unique<SyncRunSlot>(*this, SyncRun::Pull)) || !*slot) {
+        slot.reset();
+        if (syncPaused(*this))
+            co_return false;
+        co_await QCoro::sleepFor(20ms);
+        if (state->storeGone())
+            co_return false;
+    }
+    m_sync->settledRows.clear();
+    m_sync->settledCallIds.clear();
+    QJsonObject object;
+    try {
+        object = co_await api().fetchInvoice(invoiceId);
+    } catch (const std::exception &error) {
+        qInfo() << "invoice not read from the service:" << error.what();
+        co_return false;
+    }
+    if (state->storeGone() || syncPaused(*this))
+        co_return false;
+
+    remote_rows::Context context;
+    context.bizId = bizId;
+    context.readBack = true;
+    try {
+        Transaction tx(*this);
+        StoreSql sql(*this);
+        context.settledRows = remote_rows::withFiguresOf(sql, m_sync->settledRows);
+        context.settledCallIds = m_sync->settledCallIds;
+        remote_rows::write(sql, remote_rows::invoice(object, context), context);
+        tx.commit();
+    } catch (const std::exception &error) {
+        qWarning() << "invoice read from the service not written:" << error.what();
+        co_return false;
+    }
+    co_return true;
+}

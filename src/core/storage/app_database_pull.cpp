@@ -537,6 +537,9 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     std::optional<DateTime> since;
     if (const std::optional<QString> stored = getMeta(DeviceSettings::lastPullAt))
         since = DateTime::parse(*stored); // unreadable text: a full pull, which rewrites it
+    const std::optional<QString> wholeAsked = getMeta(DeviceSettings::pullWholeAsked);
+    if (wholeAsked && !wholeAsked->isEmpty())
+        since.reset();
     const DateTime start = nowLocal();
 
     Context context;
@@ -785,8 +788,12 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     // The next pull asks for the changes since this one once every list
     // read with a "since" is stored (a whole list that failed after them is
     // read again whole anyway).
-    if (stored > lastSinceStep)
+    if (stored > lastSinceStep) {
         writePullTime(*this, start);
+        // Asked again while this pull ran: the next one reads whole too.
+        if (wholeAsked && !wholeAsked->isEmpty() && getMeta(DeviceSettings::pullWholeAsked) == wholeAsked)
+            setMeta(DeviceSettings::pullWholeAsked, QString());
+    }
     // The lists read every few pulls come again after a few more, once they
     // were all stored; until then every pull reads them.
     if (!readsFewLists)

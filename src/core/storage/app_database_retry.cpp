@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/background.h"
+#include "core/storage/payment_push.h"
 #include "core/storage/json_columns.h"
 #include "core/storage/pending_pin.h"
 #include "core/storage/remote_rows.h"
@@ -309,11 +310,9 @@ const QList<RetryKind> &retryKinds()
             QStringLiteral("customer_payments"), rowsOfCustomers("customer_payments"), QStringLiteral("payment of"),
             Naming::Amount, nullptr, [](StoreSql &sql, const QJsonObject &row, const std::optional<QString> &) {
                 const CustomerPayment payment = CustomerPayment::fromJson(row);
-                RetryPush push{customerPaymentPushPayload(payment, payment.invoiceId),
-                               [customerId = payment.customerId](ApiClient &client, QJsonObject payload) {
-                                   return client.pushCustomerPayment(customerId, std::move(payload));
-                               },
-                               {}};
+                PaymentPush send = paymentPush(sql.database(), payment.customerId, payment.id);
+                RetryPush push{customerPaymentPushPayload(payment, payment.invoiceId), std::move(send.send), {}};
+                push.options.onOutcome = std::move(send.onOutcome);
                 // The customer is not marked with it: its own push (earlier
                 // in the run) brings what else of it waits. The invoice is,
                 // once the service has it to pay: the payment goes only after

@@ -15,6 +15,10 @@ inline const QString appModeChoice = QStringLiteral("app_mode_choice");       //
 inline const QString activeLocationId = QStringLiteral("active_location_id"); // id, or "" for all
 inline const QString lastSyncAt = QStringLiteral("last_sync_at");
 inline const QString lastPullAt = QStringLiteral("last_pull_at");
+// Set (to the time it was asked) when the next pull must read every list
+// whole: figures this computer kept for a change the service then refused
+// may have moved there before the last pull. Emptied by the pull that did.
+inline const QString pullWholeAsked = QStringLiteral("pull_whole_asked");
 inline const QString thermalPrinterWidthMm = QStringLiteral("thermal_printer_width_mm");
 inline const QString thermalPrinterMac = QStringLiteral("thermal_printer_mac");
 inline const QString thermalPrinterName = QStringLiteral("thermal_printer_name");

@@ -99,6 +99,14 @@ const QString kPosSettings = QStringLiteral("pos_settings");
 const QString kBusiness = QStringLiteral("business");
 const QString kUsers = QStringLiteral("users");
 
+// A return is never changed once made: the service's copy of one this file
+// already holds (the computer took it, or read it before) leaves the row as
+// it is, its refund and cost reversed as they were booked here.
+bool madeOnce(const QString &table)
+{
+    return table == QLatin1String("device_returns") || table == QLatin1String("product_returns");
+}
+
 // A key counts as present when it is there and not null.
 bool present(const QJsonObject &object, const QString &key)
 {
@@ -472,6 +480,7 @@ const QHash<QString, StoredForm> &storedForms()
         {QStringLiteral("invoices"), {&readStoredAs<Invoice>, {}, {}}},
         {QStringLiteral("customer_payments"), {&readStoredAs<CustomerPayment>, {}, {}}},
         {QStringLiteral("device_returns"), {&readStoredAs<DeviceReturn>, {}, {}}},
+        {QStringLiteral("product_returns"), {&readStoredAs<ProductReturn>, {}, {}}},
         {QStringLiteral("debtors"), {&readStoredAs<Debtor>, {QStringLiteral("payments")}, {}}},
         {QStringLiteral("students"),
          {&readStoredAs<Student>, {QStringLiteral("payments"), QStringLiteral("attendance_dates")}, {}}},
@@ -751,10 +760,29 @@ Row customerPayment(const QJsonObject &o, const Context &)
         .done();
 }
 
+// A return travels with the id the computer that took it gave it
+// ("client_id"), which the service keeps beside an id of its own. Every
+// computer holds the return under the id it was made with: the computer that
+// took it finds its own row again rather than adding the service's copy
+// beside it, and the refund's expense (whose id follows the return's) is
+// found alike on every computer. A return the service took from elsewhere
+// without one keeps the service's id.
+namespace {
+
+QJsonValue returnId(const QJsonObject &o)
+{
+    const QJsonValue made = o.value(QLatin1String("client_id"));
+    if (made.isString() && !made.toString().isEmpty())
+        return made;
+    return valueOrNull(o, QStringLiteral("id"));
+}
+
+} // namespace
+
 Row deviceReturn(const QJsonObject &o, const Context &)
 {
     return Map(QStringLiteral("device_returns"), o)
-        .same("id")
+        .set("id", returnId(o))
         .from("original_unit_id", "original_unit")
         .from("original_sale_id", "original_sale")
         .from("replacement_unit_id", "replacement_unit")
@@ -767,6 +795,29 @@ Row deviceReturn(const QJsonObject &o, const Context &)
         .same("created_at")
         .orElse("cost_reversed", 0)
         .from("exchange_sale_id", "exchange_sale")
+        .done();
+}
+
+Row productReturn(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("product_returns"), o)
+        .set("id", returnId(o))
+        .bizId(c)
+        .from("item_id", "item")
+        .orElse("item_name", QString())
+        .orElse("qty", 1)
+        .orElse("refund_amount", 0)
+        .orElse("cost_reversed", 0)
+        .flag("restocked")
+        .from("original_sale_id", "original_sale")
+        .same("original_sale_item_index")
+        .orElse("kind", QStringLiteral("return"))
+        .from("exchange_sale_id", "exchange_sale")
+        .orElse("reason", QString())
+        .orElse("note", QString())
+        .same("staff_id")
+        .same("staff_name")
+        .same("created_at")
         .done();
 }
 
@@ -1297,6 +1348,9 @@ Outcome write(StoreSql &sql, const Row &row, const Context &context)
 {
     checkColumns(row);
     const QString key = keyValue(row).toString();
+    if (madeOnce(row.table)
+        && sql.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(row.table), {key}).isValid())
+        return Outcome::Unchanged;
     if (waitsForPush(sql, row.table, key, context.bizId) && !(row.table == kInvoices && invoiceLevel(sql, row, key)))
         return Outcome::KeptLocal;
     if (AppDatabase::syncedTables().contains(row.table) && settledMeanwhile(context, row.table, key)
@@ -1906,6 +1960,8 @@ struct ListWriter::State
         }
         if (onlyNew)
             return std::nullopt;
+        if (madeOnce(row.table) && holds(row.table, id))
+            return Outcome::Unchanged;
         QVarLengthArray<QJsonValue, 32> values;
         for (const RowValues::Column &column : row.values)
             values.append(column.value);

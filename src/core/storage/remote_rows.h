@@ -175,6 +175,7 @@ Row customer(const QJsonObject &object, const Context &context);
 Row invoice(const QJsonObject &object, const Context &context);
 Row customerPayment(const QJsonObject &object, const Context &context);
 Row deviceReturn(const QJsonObject &object, const Context &context);
+Row productReturn(const QJsonObject &object, const Context &context);
 Row debtor(const QJsonObject &object, const Context &context);
 Row student(const QJsonObject &object, const Context &context);
 Row service(const QJsonObject &object, const Context &context);

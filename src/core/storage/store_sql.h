@@ -17,6 +17,8 @@ class StoreSql
 public:
     explicit StoreSql(AppDatabase &database) : m_database(database) {}
 
+    AppDatabase &database() const { return m_database; }
+
     void exec(const QString &statement, const QVariantList &args = {}) { m_database.exec(statement, args); }
     void execNamed(const QString &statement, const QVariantMap &args) { m_database.execNamed(statement, args); }
     QList<QJsonObject> select(const QString &statement, const QVariantList &args = {})

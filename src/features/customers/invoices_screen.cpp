@@ -120,6 +120,25 @@ void RecordPaymentSheet::submit()
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
         const double amount = customerpay::parseAmount(m_amountField->text());
         m_save->setText(QStringLiteral("Saving…"));
+        // Online, the payment is held against what the service still has
+        // owing on the invoice: another computer may have taken one since
+        // this one last pulled. Out of reach, this computer's copy holds it.
+        const QString bizId = m_data.businessProvider() ? m_data.businessProvider()->id : QString();
+        const QString invoiceId = m_invoice.id;
+        if (!bizId.isEmpty() && !invoiceId.isEmpty()) {
+            const bool read = co_await m_data.store().readInvoiceFromServiceNow(bizId, invoiceId);
+            if (!self || !isOpen())
+                co_return;
+            // The balance shown is the one the payment is held against.
+            if (const std::optional<Invoice> stored = read ? listreads::invoiceById(m_data.store(), invoiceId)
+                                                           : std::nullopt) {
+                m_invoice = *stored;
+                if (auto *balance = findChild<QLabel *>(QStringLiteral("balanceValue")))
+                    balance->setText(formatNaira(m_invoice.balance()));
+                m_data.invoicesProvider().invalidate();
+                m_data.refreshChanged();
+            }
+        }
         customerpay::PaymentRecorded done;
         try {
             done = customerpay::record(m_data, m_customer, m_invoice, amount, m_mode->selected(), m_paymentId);

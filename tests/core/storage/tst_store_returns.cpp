@@ -226,7 +226,10 @@ private Q_SLOTS:
         const auto bodies = bodiesTo(f, QStringLiteral("/api/inventory/returns/process/"));
         QCOMPARE(bodies.size(), 1);
         // The caller's values travel whatever the kind.
-        QCOMPARE(bodies.first(), (QJsonObject{{"original_unit", "u1"},
+        // With the id it was made with, which the service keeps beside its
+        // own.
+        QCOMPARE(bodies.first(), (QJsonObject{{"client_id", ret.id},
+                                              {"original_unit", "u1"},
                                               {"replacement_unit", swap ? QJsonValue("u2") : QJsonValue()},
                                               {"kind", kind},
                                               {"refund_amount", 50000},
@@ -554,7 +557,9 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         const auto bodies = bodiesTo(f, QStringLiteral("/api/inventory/product-returns/process/"));
         QCOMPARE(bodies.size(), 1);
-        QCOMPARE(bodies.first(), (QJsonObject{{"item", kRice},
+        QCOMPARE(bodies.first(), (QJsonObject{{"client_id", ret.id},
+                                              {"item", kRice},
+                                              {"item_name", ret.itemName},
                                               {"qty", 3},
                                               {"refund_amount", refund},
                                               {"cost_reversed", costReversed},

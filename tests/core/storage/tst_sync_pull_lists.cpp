@@ -23,7 +23,7 @@
 // Two computers of one business on one service, each restored in the
 // morning: what one records in the lists a pull once left to the restore
 // (services, combos, recipes, suppliers, employees, students, debtors, day
-// lines, payslips, production runs, proformas, device returns) reaches the
+// lines, payslips, production runs, proformas, returns) reaches the
 // other with its pulls.
 
 namespace {
@@ -336,9 +336,32 @@ private slots:
                    return refund.unitId;
                })
             << kEveryThirdPull << "original_unit_id"
-            // The call carries no id or time, and the cost reversal stays
-            // with the computer that took the return.
-            << (plain + QStringList{QStringLiteral("id"), QStringLiteral("created_at"), QStringLiteral("cost_reversed")});
+            // The service stamps its own time; the computer that took the
+            // return keeps its own.
+            << (plain + QStringList{QStringLiteral("created_at")});
+        QTest::newRow("product returns")
+            << "product_returns" << "/api/inventory/product-returns/"
+            << Record([](AppDatabase &db, const QString &biz, const QString &owner) {
+                   const std::optional<Sale> sale = db.findSale(QStringLiteral("demo-sale-1"));
+                   if (!sale || sale->items.isEmpty())
+                       throw std::runtime_error("no demo sale");
+                   AppDatabase::ProductReturnRequest r;
+                   r.bizId = biz;
+                   r.itemId = sale->items.first().id;
+                   r.itemName = sale->items.first().name;
+                   r.saleId = sale->id;
+                   r.lineIndex = 0;
+                   r.qty = 1;
+                   r.reason = QStringLiteral("Damaged pack");
+                   r.staffId = owner;
+                   r.staffName = QStringLiteral("Demo Owner");
+                   r.refundAmount = sale->items.first().price;
+                   db.recordProductReturn(r);
+                   return AppDatabaseTestAccess(db)
+                       .scalar(QStringLiteral("SELECT id FROM product_returns ORDER BY created_at DESC LIMIT 1"))
+                       .toString();
+               })
+            << kEveryThirdPull << "id" << (plain + QStringList{QStringLiteral("created_at")});
     }
 
     void recordedListReachesOtherComputer()

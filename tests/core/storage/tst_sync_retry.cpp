@@ -370,7 +370,9 @@ private Q_SLOTS:
     }
 
     // A refusal gives one line per row, in the kinds' order, with the
-    // status and reply; every row stays pending.
+    // status and reply; every row stays pending. A customer payment the
+    // service refuses will not be taken on a retry either (the money is
+    // with the shop): it is settled and named among the refused changes.
     void failureLinesFollowTheKinds()
     {
         StoreFixture f;
@@ -379,11 +381,18 @@ private Q_SLOTS:
 
         const SyncResult result = retry(f);
         QStringList expected;
-        for (const KindCase &c : cases)
-            expected << c.line + QStringLiteral("400 {detail: Invalid}");
+        for (const KindCase &c : cases) {
+            if (c.table != QLatin1String("customer_payments"))
+                expected << c.line + QStringLiteral("400 {detail: Invalid}");
+        }
         QCOMPARE(result.errors, expected);
         QCOMPARE(result.pushed, 0);
-        QCOMPARE(f.db->getPendingSyncCount(f.bizId), cases.size());
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), cases.size() - 1);
+        const QStringList refused = f.db->refusedCallLines(f.bizId);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().startsWith(QStringLiteral("Payment of ₦5,000 from ")), qPrintable(refused.first()));
+        QVERIFY2(refused.first().contains(QStringLiteral("refused by the service: Invalid.")),
+                 qPrintable(refused.first()));
     }
 
     // A session beyond repair: no row is read or pushed, nothing is sent.

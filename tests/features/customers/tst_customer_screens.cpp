@@ -637,6 +637,58 @@ private slots:
         }
     }
 
+    // Online, Record Payment holds the payment against the invoice as the
+    // service has it: ₦3,000 of it was paid on another computer since this
+    // one last pulled, so ₦4,000 is refused with what is still owed there,
+    // nothing is recorded or sent, and ₦2,000 is then taken.
+    void aPaymentTakenElsewhereMeanwhileBoundsThisOne()
+    {
+        Setup s;
+        s.add("c-1", "Mama Chidi", "08031112222");
+        const QString invoiceId = s.creditSale("c-1", 5000, "QV-1");
+        QVERIFY(s.f.waitForBackground());
+        const QString invoicesPath = QStringLiteral("/api/messaging/invoices/");
+        QList<QJsonObject> invoices = s.f.fake.collection(invoicesPath);
+        bool found = false;
+        for (QJsonObject &invoice : invoices) {
+            if (invoice.value(QStringLiteral("id")).toString() != invoiceId)
+                continue;
+            invoice.insert(QStringLiteral("amount_paid"), 3000);
+            invoice.insert(QStringLiteral("status"), QStringLiteral("partial"));
+            invoice.insert(QStringLiteral("updated_at"), nowLocal().toIso());
+            found = true;
+        }
+        QVERIFY(found);
+        s.f.fake.setCollection(invoicesPath, invoices);
+        s.start();
+        ToastHost::setDisplayTime(std::chrono::milliseconds(300));
+        InvoiceListScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(screen.shown().size(), 1);
+        tapAction(screen.findChild<CardList *>("invoiceList"), 0, "pay");
+        auto *field = shown<QLineEdit>(&screen, "paymentAmount");
+        QVERIFY(field);
+        QTest::keyClicks(field, "4000");
+        click(&screen, "savePayment");
+        QTRY_COMPARE(toast(&screen),
+                     QStringLiteral("That is more than the ₦2,000 still owed on this invoice. Enter ₦2,000 or less."));
+        QTRY_VERIFY(!actionRunning(screen.findChild<RecordPaymentSheet *>()));
+        QCOMPARE(screen.findChild<QLabel *>("balanceValue")->text(), QStringLiteral("₦2,000"));
+        QTRY_COMPARE(screen.shown().first().amountPaid, 3000.0);
+        shots::take(screen, "payment_refused_after_fresh_read");
+        QVERIFY(screen.findChild<RecordPaymentSheet *>()->isOpen());
+        QVERIFY(s.f.db->getPaymentsForInvoice(invoiceId).isEmpty());
+        QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/messaging/customers/c-1/payment/"), "POST").size(), 0);
+
+        field->clear();
+        QTest::keyClicks(field, "2000");
+        click(&screen, "savePayment");
+        QTRY_COMPARE(toast(&screen), QStringLiteral("₦2,000 from Mama Chidi!"));
+        QTRY_VERIFY(!actionRunning(&screen));
+        QVERIFY(s.f.waitForBackground());
+        QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/messaging/customers/c-1/payment/"), "POST").size(), 1);
+    }
+
     void theInvoiceListFollowsACreditSale()
     {
         Setup s;

@@ -1,0 +1,248 @@
+#include "core/storage/app_database.h"
+#include "core/storage/sync_result.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "shared/models/customer.h"
+#include "shared/models/finance.h"
+#include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
+#include "support/store_fixture.h"
+
+#include <QTest>
+
+#include <memory>
+
+// One invoice paid on two computers before either pulled: the service takes
+// no more than is owed on it, and the computer whose payment it refused
+// shows that payment, its amount and what to do with the money, and ends
+// with the service's figures for the invoice and the customer.
+
+namespace {
+
+constexpr double kOwed = 2500;
+constexpr double kPaidOnEach = 2000;
+const QString kPaymentsPath = QStringLiteral("/api/messaging/payments/");
+const QString kInvoicesPath = QStringLiteral("/api/messaging/invoices/");
+const QString kCustomersPath = QStringLiteral("/api/messaging/customers/");
+
+struct Computers
+{
+    StoreFixture f;
+    QTemporaryDir secondDir;
+    std::unique_ptr<AppDatabase> second;
+    QString customerId;
+    QString invoiceId;
+    bool ready = false;
+
+    // Both restored; the first opens ₦2,500 of credit for Ada Obi, which
+    // reaches the second with its pull.
+    Computers()
+    {
+        second = std::make_unique<AppDatabase>(secondDir.filePath(QStringLiteral("tovra.db")));
+        second->setApiClient(f.api.get());
+        const Business business = Business::fromJson(f.fake.business());
+        if (!waitTask(first().restoreFromCloud(business, f.restoringOwner())).isEmpty()
+            || !waitTask(second->restoreFromCloud(business, f.restoringOwner())).isEmpty())
+            return;
+
+        Customer ada;
+        ada.id = generateId();
+        ada.bizId = f.bizId;
+        ada.name = QStringLiteral("Ada Obi");
+        ada.phone = QStringLiteral("08031234567");
+        ada.createdAt = nowLocal();
+        ada.updatedAt = ada.createdAt;
+        first().upsertCustomer(ada);
+        first().addCustomerCredit(ada.id, std::nullopt, kOwed);
+        customerId = ada.id;
+        invoiceId = AppDatabaseTestAccess(first())
+                        .scalar(QStringLiteral("SELECT id FROM invoices WHERE customer_id = ?"), {ada.id})
+                        .toString();
+        ready = !invoiceId.isEmpty() && sent(first()) && waitTask(second->pullRecentChanges(f.bizId)).complete
+            && invoiceOn(*second, "total") == kOwed;
+    }
+
+    AppDatabase &first() { return *f.db; }
+
+    bool sent(AppDatabase &db)
+    {
+        return f.waitForBackground() && waitTask(db.retryPendingSync(f.bizId)).errors.isEmpty()
+            && f.waitForBackground();
+    }
+
+    // A payment taken at the counter, with its income.
+    void pay(AppDatabase &db, double amount)
+    {
+        CustomerPayment payment;
+        payment.id = generateId();
+        payment.customerId = customerId;
+        payment.invoiceId = invoiceId;
+        payment.amount = amount;
+        payment.mode = QStringLiteral("cash");
+        payment.createdAt = nowLocal();
+        IncomeRecord income;
+        income.id = generateId();
+        income.bizId = f.bizId;
+        income.description = QStringLiteral("Payment — Ada Obi");
+        income.category = IncomeRecord::categoryCreditReceived;
+        income.amount = amount;
+        income.date = payment.createdAt;
+        income.createdAt = payment.createdAt;
+        QVERIFY(db.receiveCustomerPayment(payment, income));
+    }
+
+    double invoiceOn(AppDatabase &db, const char *column)
+    {
+        return AppDatabaseTestAccess(db)
+            .scalar(QStringLiteral("SELECT %1 FROM invoices WHERE id = ?").arg(QLatin1String(column)), {invoiceId})
+            .toDouble();
+    }
+
+    double owedOn(AppDatabase &db)
+    {
+        return AppDatabaseTestAccess(db)
+            .scalar(QStringLiteral("SELECT total_owed FROM customers WHERE id = ?"), {customerId})
+            .toDouble();
+    }
+
+    QJsonObject atService(const QString &path, const QString &id)
+    {
+        for (const QJsonObject &o : f.fake.collection(path)) {
+            if (o.value(QStringLiteral("id")).toString() == id)
+                return o;
+        }
+        return {};
+    }
+
+    int paymentsAtService()
+    {
+        int count = 0;
+        for (const QJsonObject &o : f.fake.collection(kPaymentsPath))
+            count += o.value(QStringLiteral("invoice")).toString() == invoiceId ? 1 : 0;
+        return count;
+    }
+};
+
+} // namespace
+
+class TestSyncInvoicePayments : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aPaymentBeyondWhatIsStillOwedIsRefusedAndShown_data()
+    {
+        QTest::addColumn<bool>("offline");
+        // The second computer's push goes at once, or (out of reach when
+        // it took the money) with the retry once it is back.
+        QTest::newRow("sent at once") << false;
+        QTest::newRow("sent on its return") << true;
+    }
+
+    // Both computers take ₦2,000 against the ₦2,500 owed before either
+    // pulls. The service keeps the first and refuses the second; the
+    // second computer names the refused payment and what to do, no longer
+    // counts it as taken off the debt, holds nothing waiting, and ends with
+    // the service's figures.
+    void aPaymentBeyondWhatIsStillOwedIsRefusedAndShown()
+    {
+        QFETCH(bool, offline);
+        Computers c;
+        QVERIFY(c.ready);
+        const QString paymentPath = QStringLiteral("/api/messaging/customers/%1/payment/").arg(c.customerId);
+
+        c.pay(c.first(), kPaidOnEach);
+        QVERIFY(c.f.waitForBackground());
+        if (offline)
+            c.f.fake.scriptReply(paymentPath, FakeService::Reply{.dropConnection = true});
+        c.pay(*c.second, kPaidOnEach);
+        QVERIFY(c.f.waitForBackground());
+        if (offline) {
+            QCOMPARE(AppDatabaseTestAccess(*c.second)
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE synced = 0"))
+                         .toInt(),
+                     1);
+            QVERIFY(c.second->refusedCallLines(c.f.bizId).isEmpty());
+        }
+        (void)waitTask(c.second->retryPendingSync(c.f.bizId));
+        QVERIFY(c.f.waitForBackground());
+
+        // The service took no more than was owed.
+        const QJsonObject invoice = c.atService(kInvoicesPath, c.invoiceId);
+        QCOMPARE(invoice.value(QStringLiteral("amount_paid")).toDouble(), kPaidOnEach);
+        QCOMPARE(c.paymentsAtService(), 1);
+        QCOMPARE(c.atService(kCustomersPath, c.customerId).value(QStringLiteral("total_owed")).toDouble(),
+                 kOwed - kPaidOnEach);
+
+        // The second computer shows the refused payment: its amount, whose,
+        // the service's reason and what to do with the money.
+        const QStringList refused = c.second->refusedCallLines(c.f.bizId);
+        QCOMPARE(refused.size(), 1);
+        for (const QString &part : {QStringLiteral("Payment of ₦2,000 from Ada Obi"),
+                                    QStringLiteral("refused by the service"), QStringLiteral("still owed"),
+                                    QStringLiteral("Hand the ₦2,000 back to Ada Obi"),
+                                    QStringLiteral("keep it as Ada Obi's credit")})
+            QVERIFY2(refused.first().contains(part), qPrintable(refused.first()));
+        QVERIFY(c.first().refusedCallLines(c.f.bizId).isEmpty());
+        QCOMPARE(c.second->getPendingSyncCount(c.f.bizId), 0);
+        // Nothing of it is taken off the debt here any more.
+        QCOMPARE(c.invoiceOn(*c.second, "amount_paid"), 0.0);
+        QCOMPARE(c.owedOn(*c.second), kOwed);
+
+        // Its pull brings the service's figures, the first computer's
+        // payment with them.
+        QVERIFY(waitTask(c.second->pullRecentChanges(c.f.bizId)).complete);
+        QCOMPARE(c.invoiceOn(*c.second, "amount_paid"), kPaidOnEach);
+        QCOMPARE(c.owedOn(*c.second), kOwed - kPaidOnEach);
+        const QList<CustomerPayment> there = c.second->getPaymentsForInvoice(c.invoiceId);
+        QCOMPARE(there.size(), 1);
+        QCOMPARE(there.first().amount, kPaidOnEach);
+        // The refusal stays shown until it is dismissed; nothing is sent
+        // again.
+        QVERIFY(c.sent(*c.second));
+        QCOMPARE(c.paymentsAtService(), 1);
+        QCOMPARE(c.second->refusedCallLines(c.f.bizId).size(), 1);
+        QCOMPARE(c.second->dismissRefusedCalls(c.f.bizId), 1);
+        QVERIFY(c.second->refusedCallLines(c.f.bizId).isEmpty());
+    }
+
+    // Online, the payment is held against the invoice as the service has it
+    // now: the second computer, not yet pulled, is refused beyond the ₦500
+    // still owed there, and takes the ₦500.
+    void aPaymentIsHeldAgainstTheServicesInvoiceFirst()
+    {
+        Computers c;
+        QVERIFY(c.ready);
+        c.pay(c.first(), kPaidOnEach);
+        QVERIFY(c.f.waitForBackground());
+
+        QVERIFY(waitTask(c.second->readInvoiceFromServiceNow(c.f.bizId, c.invoiceId)));
+        QCOMPARE(c.invoiceOn(*c.second, "amount_paid"), kPaidOnEach);
+        CustomerPayment payment;
+        payment.id = generateId();
+        payment.customerId = c.customerId;
+        payment.invoiceId = c.invoiceId;
+        payment.amount = kPaidOnEach;
+        payment.mode = QStringLiteral("cash");
+        payment.createdAt = nowLocal();
+        try {
+            c.second->recordCustomerPayment(payment, c.invoiceId);
+            QFAIL("a payment beyond what the service has owing was taken");
+        } catch (const AppError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("₦500")), qPrintable(error.message()));
+        }
+        c.pay(*c.second, kOwed - kPaidOnEach);
+        QVERIFY(c.sent(*c.second));
+        QCOMPARE(c.atService(kInvoicesPath, c.invoiceId).value(QStringLiteral("amount_paid")).toDouble(), kOwed);
+        QCOMPARE(c.paymentsAtService(), 2);
+        QVERIFY(c.second->refusedCallLines(c.f.bizId).isEmpty());
+
+        // Out of reach, the computer holds the payment against its own copy.
+        c.f.fake.scriptReply(kInvoicesPath + c.invoiceId + u'/', FakeService::Reply{.dropConnection = true}, -1);
+        QVERIFY(!waitTask(c.first().readInvoiceFromServiceNow(c.f.bizId, c.invoiceId)));
+        c.f.fake.clearScripts();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncInvoicePayments)
+#include "tst_sync_invoice_payments.moc"
