@@ -52,19 +52,23 @@ POSSettings AppDatabase::storedPOSSettings(const QString &bizId)
 
 POSSettings AppDatabase::getPOSSettings(const QString &bizId)
 {
+    const bool stored = scalar(QStringLiteral("SELECT 1 FROM pos_settings WHERE biz_id = ? LIMIT 1"), {bizId}).isValid();
     POSSettings settings = storedPOSSettings(bizId);
     // The count, moved by every transaction made since, here or on another
     // computer, in the order they were made: each computer that holds the
-    // same transactions works out the same float. A count without a time
-    // (kept before counts had one) already holds every transaction made
-    // before it.
+    // same transactions works out the same float. A business that never
+    // counted its float starts from 0 before its first transaction; a count
+    // without a time (kept before counts had one) already holds every
+    // transaction made before it.
     settings.floatNow = settings.currentFloat;
-    if (!settings.floatCountedAt)
+    if (stored && !settings.floatCountedAt)
         return settings;
+    // "0" sorts before every date-time text.
+    const QString since = settings.floatCountedAt ? settings.floatCountedAt->toIso() : QStringLiteral("0");
     const QList<QJsonObject> moves =
         select(QStringLiteral("SELECT type, amount, commission, commission_via FROM pos_transactions "
                               "WHERE biz_id = ? AND voided = 0 AND created_at >= ? ORDER BY created_at ASC, id ASC"),
-               {bizId, settings.floatCountedAt->toIso()});
+               {bizId, since});
     for (const QJsonObject &move : moves) {
         const QJsonValue via = move.value(QLatin1String("commission_via"));
         settings.floatNow = POSTransaction::applyFloatRule(
