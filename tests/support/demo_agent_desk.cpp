@@ -109,7 +109,10 @@ void seedDemoAgentDesk(FakeService &service, const QString &ownerId)
     settings.insert(QStringLiteral("flat_airtime"), 50);
     settings.insert(QStringLiteral("flat_bills"), 150);
     settings.insert(QStringLiteral("flat_atm"), 100);
-    settings.insert(QStringLiteral("current_float"), floatNow);
+    // Today's opening count, before today's first transaction: the float on
+    // hand is that count moved by today's transactions.
+    settings.insert(QStringLiteral("current_float"), openingFloat);
+    settings.insert(QStringLiteral("float_counted_at"), today.addSecs(8 * 3600).toIso());
     settings.insert(QStringLiteral("accounts"),
                     QJsonArray{QStringLiteral("Cash Float"), QStringLiteral("Moniepoint"), QStringLiteral("Opay")});
     state.insert(QStringLiteral("settings"), settings);

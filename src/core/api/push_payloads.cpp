@@ -239,7 +239,7 @@ QJsonObject posTransactionPushPayload(const POSTransaction &t)
 
 QJsonObject posSettingsPayload(const POSSettings &settings)
 {
-    return {
+    QJsonObject payload{
         {QStringLiteral("pos_commission"), settings.commissionRate},
         {QStringLiteral("flat_withdrawal"), settings.flatWithdrawal},
         {QStringLiteral("flat_airtime"), settings.flatAirtime},
@@ -248,6 +248,28 @@ QJsonObject posSettingsPayload(const POSSettings &settings)
         {QStringLiteral("current_float"), settings.currentFloat},
         {QStringLiteral("accounts"), QJsonArray::fromStringList(settings.accounts)},
     };
+    // When the float was counted: every computer adds the transactions
+    // made since to it.
+    if (settings.floatCountedAt)
+        payload.insert(QStringLiteral("float_counted_at"), settings.floatCountedAt->toIso());
+    return payload;
+}
+
+QJsonObject posSettingsPayload(const POSSettings &settings, const QStringList &rowFields)
+{
+    const QJsonObject whole = posSettingsPayload(settings);
+    QJsonObject part;
+    for (const QString &field : rowFields) {
+        const QString key = field == QLatin1String("commission_rate") ? QStringLiteral("pos_commission") : field;
+        if (whole.contains(key))
+            part.insert(key, whole.value(key));
+    }
+    return part;
+}
+
+QJsonObject posFloatCountPayload(const POSSettings &settings)
+{
+    return posSettingsPayload(settings, {QStringLiteral("current_float"), QStringLiteral("float_counted_at")});
 }
 
 QJsonObject allowPriceOverrideSettings(bool allow)

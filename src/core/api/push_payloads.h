@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -64,8 +65,13 @@ QJsonObject supplierPushPayload(const Supplier &supplier);
 // The network or biller, the float account and the void state are not sent;
 // location, staff name and commission route only when present.
 QJsonObject posTransactionPushPayload(const POSTransaction &transaction);
-// The agent desk's settings as the service names them (a business-settings map).
+// The agent desk's settings as the service names them (a business-settings
+// map): the whole map, and the part of it a change of `rowFields` (the
+// settings' row keys, as FieldPatch names them) sends.
 QJsonObject posSettingsPayload(const POSSettings &settings);
+QJsonObject posSettingsPayload(const POSSettings &settings, const QStringList &rowFields);
+// A count of the float: the float and when it was counted, alone.
+QJsonObject posFloatCountPayload(const POSSettings &settings);
 // The two business settings saved on their own.
 QJsonObject allowPriceOverrideSettings(bool allow);
 QJsonObject stockFieldConfigSettings(const QMap<QString, bool> &config);

@@ -880,7 +880,8 @@ AsyncList<std::optional<POSSettings>> &SharedData::posSettingsProvider()
 {
     return slotList<std::optional<POSSettings>>(m_lists->made[Lists::posSettings], [this] {
         return std::make_unique<ComputedList<std::optional<POSSettings>>>(
-            QStringLiteral("posSettings"), QStringList{QStringLiteral("pos_settings")},
+            // The float on hand follows every transaction and void.
+            QStringLiteral("posSettings"), QStringList{QStringLiteral("pos_settings"), QStringLiteral("pos_transactions")},
             [this]() -> std::optional<POSSettings> {
                 const std::optional<QString> bizId = businessId();
                 if (!bizId)

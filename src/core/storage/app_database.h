@@ -457,15 +457,19 @@ public:
 
     // --- agent desk (app_database_agent.cpp) ---
     // The stored settings, or the defaults (not stored) for a business
-    // without a row.
+    // without a row, with the float on hand (floatNow): the float as last
+    // counted moved, by POSTransaction::applyFloatRule in the order they
+    // were made, by every transaction not voided made since that count, on
+    // this computer or pulled from another.
     POSSettings getPOSSettings(const QString &bizId);
-    // Replaces the business's settings and tells the service in the
-    // background, through the outbox.
+    // Replaces the business's settings as given (the float and when it was
+    // counted included; a float without a time counts as of now) and tells
+    // the service the whole map in the background, through the outbox.
     void savePOSSettings(const POSSettings &settings);
     // What the settings screen saves: those of its rates and accounts it
     // changed from `opened` (all of them without one) over the stored
-    // settings, whose other values and float (moved by every transaction
-    // and day) stay as stored. Returns what was stored.
+    // settings, whose other values and float stay as stored. Only the
+    // changed values are sent. Returns what was stored.
     POSSettings savePOSSettingsDetails(const std::optional<POSSettings> &opened, const POSSettings &edited);
     // Newest first, voided ones included.
     QList<POSTransaction> getPOSTransactions(const QString &bizId);
@@ -478,31 +482,40 @@ public:
     // Records an agent transaction with what it causes, all at once: the
     // row, its commission booked as "POS Commission" income under the
     // linked id (deriveRelatedId; also a commission of 0) with
-    // `incomeDescription`, and the float moved by POSTransaction::applyFloatRule
-    // from the float stored now (the transaction's floatBefore and
-    // floatAfter are set here; the settings are written only when the float
-    // moved, every other field as stored). A failing step leaves none of it.
-    // A transaction whose id is already stored (a repeated attempt) is
+    // `incomeDescription`. Its floatBefore is the float on hand now and its
+    // floatAfter that float moved by POSTransaction::applyFloatRule; the
+    // settings are neither written nor sent (the float on hand follows from
+    // the transaction itself). A failing step leaves none of it. A
+    // transaction whose id is already stored (a repeated attempt) is
     // returned as stored and nothing more is written. Returns the stored row.
     POSTransaction recordPOSTransaction(const POSTransaction &transaction, const QString &incomeDescription);
-    // Voids the transaction, gives back its change of the float (never below
-    // 0), voids its commission income and audits it, all at once; then tells
-    // the service. An unknown or already voided transaction does nothing.
+    // Voids the transaction (the float on hand no longer counts it), voids
+    // its commission income and audits it, all at once; then tells the
+    // service. An unknown or already voided transaction does nothing.
     void voidPOSTransaction(const QString &id, const QString &actorId, const QString &actorName);
     // The newest open day of the business, if any.
     std::optional<PosDaySession> getOpenDaySession(const QString &bizId);
     // Closed days, newest closing first, at most 200.
     QList<PosDaySession> getDaySessions(const QString &bizId);
-    // Opens a day: the float becomes the opening amount; audited. Refused
-    // with AppError while a day of the business is open.
+    // Opens a day: the opening amount is the float counted now (sent alone,
+    // with its time); audited. Refused with AppError while a day of the
+    // business is open.
     void startPosDay(const QString &bizId, const QString &actorId, const QString &actorName, double openingFloat);
-    // Closes an open day against the float on record: the count becomes the
-    // float; audited. An unknown session does nothing; a day that is already
-    // closed is refused with AppError, its figures kept. Returns the closed
-    // day as stored (its expected amount and variance), none for an unknown
-    // session.
+    // Closes an open day against the float on hand: the count becomes the
+    // float counted now (sent alone, with its time); audited. An unknown
+    // session does nothing; a day that is already closed is refused with
+    // AppError, its figures kept. Returns the closed day as stored (its
+    // expected amount and variance), none for an unknown session.
     std::optional<PosDaySession> closePosDay(const QString &sessionId, const QString &actorId, const QString &actorName,
                      const std::optional<QString> &note, double counted);
+
+private:
+    // The settings row as stored (its float as last counted), or the defaults.
+    POSSettings storedPOSSettings(const QString &bizId);
+    // The float counted now: stored with its time and sent alone.
+    void countPosFloat(const QString &bizId, double counted);
+
+public:
     // The networks or billers of the business, by name. A kind with none
     // gets its starting list first.
     QList<PosOption> getPosOptions(const QString &bizId, const QString &kind);

@@ -37,7 +37,8 @@ QStringList seededOptions(const QString &kind)
 
 } // namespace
 
-POSSettings AppDatabase::getPOSSettings(const QString &bizId)
+// The settings row as stored (the float as last counted), or the defaults.
+POSSettings AppDatabase::storedPOSSettings(const QString &bizId)
 {
     auto settings = sql::firstRecord<POSSettings>(
         query(QStringLiteral("SELECT * FROM pos_settings WHERE biz_id = ? LIMIT 1"), {bizId}), {"accounts"});
@@ -49,24 +50,76 @@ POSSettings AppDatabase::getPOSSettings(const QString &bizId)
     return *settings;
 }
 
-void AppDatabase::savePOSSettings(const POSSettings &settings)
+POSSettings AppDatabase::getPOSSettings(const QString &bizId)
+{
+    const bool stored = scalar(QStringLiteral("SELECT 1 FROM pos_settings WHERE biz_id = ? LIMIT 1"), {bizId}).isValid();
+    POSSettings settings = storedPOSSettings(bizId);
+    // The count, moved by every transaction made since, here or on another
+    // computer, in the order they were made: each computer that holds the
+    // same transactions works out the same float. A business that never
+    // counted its float starts from 0 before its first transaction; a count
+    // without a time (kept before counts had one) already holds every
+    // transaction made before it.
+    settings.floatNow = settings.currentFloat;
+    if (stored && !settings.floatCountedAt)
+        return settings;
+    // "0" sorts before every date-time text.
+    const QString since = settings.floatCountedAt ? settings.floatCountedAt->toIso() : QStringLiteral("0");
+    const QList<QJsonObject> moves =
+        select(QStringLiteral("SELECT type, amount, commission, commission_via FROM pos_transactions "
+                              "WHERE biz_id = ? AND voided = 0 AND created_at >= ? ORDER BY created_at ASC, id ASC"),
+               {bizId, since});
+    for (const QJsonObject &move : moves) {
+        const QJsonValue via = move.value(QLatin1String("commission_via"));
+        settings.floatNow = POSTransaction::applyFloatRule(
+            move.value(QLatin1String("type")).toString(), move.value(QLatin1String("amount")).toDouble(),
+            move.value(QLatin1String("commission")).toDouble(),
+            via.isString() ? std::optional<QString>(via.toString()) : std::nullopt, settings.floatNow);
+    }
+    return settings;
+}
+
+void AppDatabase::savePOSSettings(const POSSettings &given)
 {
     Transaction tx(*this);
+    POSSettings settings = given;
+    if (!settings.floatCountedAt)
+        settings.floatCountedAt = nowLocal();
     insertOrReplace(QStringLiteral("pos_settings"), settings.toJson());
     background::call(*this, apicall::businessSettings(posSettingsPayload(settings)), settings.bizId);
+    tx.commit();
+}
+
+void AppDatabase::countPosFloat(const QString &bizId, double counted)
+{
+    Transaction tx(*this);
+    POSSettings settings = storedPOSSettings(bizId);
+    settings.currentFloat = counted;
+    settings.floatCountedAt = nowLocal();
+    insertOrReplace(QStringLiteral("pos_settings"), settings.toJson());
+    // The count alone: the rates and accounts this computer holds may be
+    // older than the service's.
+    background::call(*this, apicall::businessSettings(posFloatCountPayload(settings)), bizId);
     tx.commit();
 }
 
 POSSettings AppDatabase::savePOSSettingsDetails(const std::optional<POSSettings> &opened, const POSSettings &edited)
 {
     Transaction tx(*this);
-    // The float is moved by every transaction and day, never by the form.
-    const POSSettings settings =
-        formSave(std::optional<POSSettings>(getPOSSettings(edited.bizId)), opened, edited,
-                 {"commission_rate", "flat_withdrawal", "flat_airtime", "flat_bills", "flat_atm", "accounts"});
-    savePOSSettings(settings);
+    // The float is counted by the days, never by the form.
+    const POSSettings stored = storedPOSSettings(edited.bizId);
+    const FieldPatch patch = (opened ? FieldPatch::between(*opened, edited) : FieldPatch::whole(edited.toJson()))
+                                 .only({"commission_rate", "flat_withdrawal", "flat_airtime", "flat_bills", "flat_atm",
+                                        "accounts"});
+    const POSSettings settings = patch.over(stored);
+    insertOrReplace(QStringLiteral("pos_settings"), settings.toJson());
+    // Only what the form changed: a value changed on another computer and
+    // not pulled here yet stays at the service.
+    const QJsonObject changed = posSettingsPayload(settings, patch.fields().keys());
+    if (!changed.isEmpty())
+        background::call(*this, apicall::businessSettings(changed), settings.bizId);
     tx.commit();
-    return settings;
+    return getPOSSettings(settings.bizId);
 }
 
 QList<POSTransaction> AppDatabase::getPOSTransactions(const QString &bizId)
@@ -101,11 +154,11 @@ POSTransaction AppDatabase::recordPOSTransaction(const POSTransaction &transacti
             query(QStringLiteral("SELECT * FROM pos_transactions WHERE id = ? LIMIT 1"), {transaction.id})))
         return *stored;
 
-    // The float is read and written here, inside the transaction, so a
-    // change of the settings made meanwhile is kept.
-    POSSettings settings = getPOSSettings(transaction.bizId);
+    // The float on hand is read inside the transaction. Nothing of the
+    // settings is written or sent: the transaction itself moves the float
+    // on every computer that holds it.
     POSTransaction t = transaction;
-    t.floatBefore = settings.currentFloat;
+    t.floatBefore = getPOSSettings(transaction.bizId).floatNow;
     t.floatAfter = POSTransaction::applyFloatRule(t.type, t.amount, t.commission, t.commissionVia, t.floatBefore);
     addPOSTransaction(t);
 
@@ -119,11 +172,6 @@ POSTransaction AppDatabase::recordPOSTransaction(const POSTransaction &transacti
     income.date = t.createdAt;
     income.createdAt = t.createdAt;
     addIncome(income);
-
-    if (t.floatAfter != t.floatBefore) {
-        settings.currentFloat = t.floatAfter;
-        savePOSSettings(settings);
-    }
     tx.commit();
     return t;
 }
@@ -142,13 +190,8 @@ void AppDatabase::voidPOSTransaction(const QString &id, const QString &actorId, 
     exec(QStringLiteral("UPDATE pos_transactions SET voided = 1 WHERE id = ?"), {id});
     background::call(*this, apicall::voidPOSTransaction(id), t.bizId);
 
-    // Give back what the transaction did to the cash float.
-    const double difference = t.floatBefore - t.floatAfter;
-    if (difference != 0) {
-        POSSettings settings = getPOSSettings(t.bizId);
-        settings.currentFloat = std::max(settings.currentFloat + difference, 0.0);
-        savePOSSettings(settings);
-    }
+    // The float on hand no longer counts it (here, and on each computer
+    // once the void is pulled there).
 
     // The commission was booked as income under the transaction's linked id.
     voidIncome(deriveRelatedId(t.id), actorId, actorName);
@@ -190,10 +233,7 @@ void AppDatabase::startPosDay(const QString &bizId, const QString &actorId, cons
     session.openedByName = actorName;
     session.openingBalance = openingFloat;
     insert(QStringLiteral("pos_day_sessions"), session.toJson());
-
-    POSSettings settings = getPOSSettings(bizId);
-    settings.currentFloat = openingFloat;
-    savePOSSettings(settings);
+    countPosFloat(bizId, openingFloat);
 
     addAuditLog(QStringLiteral("pos_day_open"), actorId, actorName, bizId,
                 QStringLiteral("Opened with ") + formatNaira(openingFloat), QStringLiteral("pos_day"));
@@ -215,16 +255,14 @@ std::optional<PosDaySession> AppDatabase::closePosDay(const QString &sessionId, 
     if (!session.isOpen())
         throw AppError(QStringLiteral("This day has already been closed."));
 
-    const double expected = getPOSSettings(session.bizId).currentFloat;
+    const double expected = getPOSSettings(session.bizId).floatNow;
     const double variance = counted - expected;
     exec(QStringLiteral("UPDATE pos_day_sessions SET closed_at = ?, closed_by_id = ?, closed_by_name = ?, "
                         "closing_expected = ?, closing_counted = ?, variance = ?, note = ? WHERE id = ?"),
          {nowLocal().toIso(), actorId, actorName, expected, counted, variance,
           note ? QVariant(*note) : QVariant(), sessionId});
 
-    POSSettings settings = getPOSSettings(session.bizId);
-    settings.currentFloat = counted;
-    savePOSSettings(settings);
+    countPosFloat(session.bizId, counted);
 
     // formatNaira drops the sign: a shortfall reads without one, a surplus
     // is marked "+".

@@ -1075,6 +1075,9 @@ Row posSettings(const QJsonObject &o, const Context &c)
                   .orElse("flat_atm", 100)
                   .orElse("current_float", 0)
                   .json("accounts", "accounts", QStringLiteral("[\"Cash Float\"]"))
+                  // When the float was counted; a service that does not say
+                  // leaves the time this computer holds.
+                  .ifPresent("float_counted_at", "float_counted_at")
                   .done();
     row.values.remove(kId);
     return row;

@@ -80,7 +80,8 @@ void createPosSettingsTable(QSqlDatabase &db)
                             "flat_bills REAL NOT NULL DEFAULT 150, "
                             "flat_atm REAL NOT NULL DEFAULT 100, "
                             "current_float REAL NOT NULL DEFAULT 0, "
-                            "accounts TEXT NOT NULL DEFAULT '[\"Cash Float\"]')"));
+                            "accounts TEXT NOT NULL DEFAULT '[\"Cash Float\"]', "
+                            "float_counted_at TEXT)"));
 }
 
 void createDebtorsTable(QSqlDatabase &db)

@@ -547,6 +547,15 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
     if (runs(68)) // the sale a credit moved, sent again with the credit when its first push failed
         addEachMissing(db, QStringLiteral("customer_credits"),
                        {{"sale_id", "sale_id TEXT"}, {"sale_ref", "sale_ref TEXT"}});
+    if (runs(69)) {
+        // When the agent desk's float was last counted: the float on hand is
+        // that count and the transactions since. A float kept before already
+        // holds every transaction recorded so far, so it counts as of now.
+        addColumnsUnless(db, QStringLiteral("pos_settings"), QStringLiteral("float_counted_at"),
+                         {"float_counted_at TEXT"});
+        sql::exec(db, QStringLiteral("UPDATE pos_settings SET float_counted_at = ? WHERE float_counted_at IS NULL"),
+                  {nowLocal().toIso()});
+    }
 }
 
 } // namespace schema

@@ -28,7 +28,7 @@ namespace {
 double currentFloatOf(SharedData &data)
 {
     const std::optional<POSSettings> &settings = data.posSettingsProvider().value();
-    return settings ? settings->currentFloat : 0;
+    return settings ? settings->floatNow : 0;
 }
 
 QWidget *figureRow(const QString &label, const QString &value, const QString &objectName)

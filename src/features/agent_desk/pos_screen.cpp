@@ -312,7 +312,7 @@ void POSScreen::rebuildHeader()
     figures->addLayout(left, 1);
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
-    const double available = settings ? settings->currentFloat : 0;
+    const double available = settings ? settings->floatNow : 0;
     for (QLabel *label : {ui::label(QStringLiteral("AVAILABLE NOW"), QStringLiteral("deskBandCaption")),
                           ui::label(formatNaira(available), QStringLiteral("availableNow")),
                           ui::label(QStringLiteral("Opened with ") + formatNaira(day->openingBalance),

@@ -419,7 +419,7 @@ void HomeScreen::rebuild()
     double currentFloat = 0;
     if (!flags.restaurant && !flags.inventory && !flags.services) {
         if (const auto &settings = data.posSettingsProvider().value())
-            currentFloat = settings->currentFloat;
+            currentFloat = settings->floatNow;
     }
     home::FirstTile first = home::firstTile(flags, products, activeServices, currentFloat, agentCount);
     if (productsArriving)

@@ -24,6 +24,7 @@
 #include "shared/utils/helpers.h"
 
 #include <QCoro/QCoroTask>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -332,6 +333,14 @@ void EmployeeFormSheet::buildForm()
         form->addWidget(m_payslipSection);
         connect(&m_data.payslipsProvider(), &SharedValue::changed, this, &EmployeeFormSheet::showPayslips);
         showPayslips();
+        // A pending payslip may have been confirmed on another computer: the
+        // service's payslips are read, so it is not offered here again.
+        const QList<Payslip> recent = recentPayslips(m_data.payslipsProvider().value(), m_employee->id);
+        if (std::any_of(recent.cbegin(), recent.cend(), [](const Payslip &p) { return !p.paid; })) {
+            runAction(m_payslipSection, [this, bizId = m_employee->bizId](QPointer<QWidget>) -> QCoro::Task<> {
+                co_await readPayrollNow(m_data, bizId);
+            });
+        }
     }
     form->addStretch(1);
 
@@ -565,23 +574,38 @@ void EmployeeFormSheet::confirmPayslip(const Payslip &payslip)
     if (m_confirming.contains(payslip.id))
         return;
     m_confirming.insert(payslip.id);
-    try {
-        m_data.store().confirmPayslipPaid(payslip, *m_employee);
-    } catch (const AppError &error) {
-        m_confirming.remove(payslip.id);
-        TovraToast::show(this, error.message(), ToastType::Error);
-        showPayslips();
-        return;
-    } catch (...) {
-        m_confirming.remove(payslip.id);
-        TovraToast::show(this, QStringLiteral("Failed."), ToastType::Error);
-        showPayslips();
-        return;
-    }
-    m_data.refreshChanged();
     showPayslips();
-    TovraToast::show(this, QStringLiteral("Payment confirmed for ") + payslip.employeeName + QStringLiteral("."),
-                     ToastType::Success);
+    runAction(this, [this, payslip](QPointer<QWidget> self) -> QCoro::Task<> {
+        // Confirmed on another computer meanwhile: the service's payslips
+        // say so before anything is booked (this computer's when it is out
+        // of reach).
+        co_await readPayrollNow(m_data, payslip.bizId);
+        if (!self)
+            co_return;
+        m_confirming.remove(payslip.id);
+        bool paidAlready = false;
+        for (const Payslip &stored : m_data.store().getPayslips(payslip.bizId)) {
+            if (stored.id == payslip.id)
+                paidAlready = stored.paid;
+        }
+        if (paidAlready) {
+            showPayslips();
+            TovraToast::show(this, QStringLiteral("This payslip was already confirmed on another computer, so nothing "
+                                                  "was booked again."),
+                             ToastType::Info);
+            co_return;
+        }
+        try {
+            m_data.store().confirmPayslipPaid(payslip, *m_employee);
+        } catch (...) {
+            showPayslips();
+            throw;
+        }
+        m_data.refreshChanged();
+        showPayslips();
+        TovraToast::show(this, QStringLiteral("Payment confirmed for ") + payslip.employeeName + QStringLiteral("."),
+                         ToastType::Success);
+    });
 }
 
 void EmployeeFormSheet::save()

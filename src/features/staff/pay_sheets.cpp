@@ -75,20 +75,10 @@ private:
     QCheckBox *m_box;
 };
 
-// Reads the employees and their payslips from the service (when it can be
-// reached), so that a payment made on another computer is known here.
-QCoro::Task<void> readPayrollNow(SharedData &data, QString bizId)
-{
-    const QList<AppDatabase::FreshList> lists{AppDatabase::FreshList::Employees,
-                                                AppDatabase::FreshList::Payslips};
-    if (co_await data.store().readFromServiceNow(bizId, lists))
-        data.refreshChanged();
-}
-
 // readPayrollNow, then `employee` as stored now.
 QCoro::Task<Employee> payeeAsServiceHolds(SharedData &data, QString bizId, Employee employee)
 {
-    co_await readPayrollNow(data, bizId);
+    co_await staff::readPayrollNow(data, bizId);
     for (const Employee &stored : data.store().getEmployees(bizId)) {
         if (stored.id == employee.id)
             co_return stored;
@@ -99,6 +89,14 @@ QCoro::Task<Employee> payeeAsServiceHolds(SharedData &data, QString bizId, Emplo
 } // namespace
 
 namespace staff {
+
+QCoro::Task<void> readPayrollNow(SharedData &data, QString bizId)
+{
+    const QList<AppDatabase::FreshList> lists{AppDatabase::FreshList::Employees,
+                                                AppDatabase::FreshList::Payslips};
+    if (co_await data.store().readFromServiceNow(bizId, lists))
+        data.refreshChanged();
+}
 
 QCoro::Task<QList<Sale>> payPeriodSales(AppDatabase &store, QString bizId, DateTime from, DateTime to)
 {
@@ -371,24 +369,30 @@ void RunPayrollSheet::load()
         co_await readPayrollNow(m_data, bizId);
         if (!self)
             co_return;
-        const QList<Employee> employees = m_data.store().getEmployees(bizId);
-        const DateTime now = nowLocal();
-        // One read from the earliest period start of the active employees.
-        std::optional<DateTime> from;
-        for (const Employee &e : employees) {
-            const DateTime start = e.lastPaidAt.value_or(e.dateJoined);
-            if (e.isActive && (!from || start < *from))
-                from = start;
-        }
-        QList<Sale> sales;
-        if (from)
-            sales = co_await payPeriodSales(m_data.store(), bizId, *from, now);
-        if (!self)
-            co_return;
-        // A payslip made and not confirmed keeps its employee out of the run.
-        const QList<Payslip> payslips = m_data.store().getPayslips(bizId);
-        setLines(payrollLines(employees, sales, now, payslips), waitingPayslips(employees, payslips));
+        co_await listDue(bizId);
     });
+}
+
+QCoro::Task<void> RunPayrollSheet::listDue(QString bizId)
+{
+    QPointer<QWidget> self(this);
+    const QList<Employee> employees = m_data.store().getEmployees(bizId);
+    const DateTime now = nowLocal();
+    // One read from the earliest period start of the active employees.
+    std::optional<DateTime> from;
+    for (const Employee &e : employees) {
+        const DateTime start = e.lastPaidAt.value_or(e.dateJoined);
+        if (e.isActive && (!from || start < *from))
+            from = start;
+    }
+    QList<Sale> sales;
+    if (from)
+        sales = co_await payPeriodSales(m_data.store(), bizId, *from, now);
+    if (!self)
+        co_return;
+    // A payslip made and not confirmed keeps its employee out of the run.
+    const QList<Payslip> payslips = m_data.store().getPayslips(bizId);
+    setLines(payrollLines(employees, sales, now, payslips), waitingPayslips(employees, payslips));
 }
 
 QString RunPayrollSheet::waitingNote() const
@@ -465,26 +469,44 @@ void RunPayrollSheet::payAll()
     const std::optional<Business> &business = m_data.businessProvider();
     if (!business || tickedCount(m_lines) == 0)
         return;
-    QList<Employee> ticked;
-    QList<std::pair<QString, QString>> paidAgain;
-    for (const PayrollLine &line : m_lines) {
-        if (!line.ticked)
-            continue;
-        ticked.append(line.employee);
-        if (line.alreadyPaid)
-            paidAgain.append({line.employee.name, line.lastPaid});
-    }
-    runAction(this, [this, ticked, paidAgain, bizId = business->id](QPointer<QWidget> self) -> QCoro::Task<> {
+    runAction(this, [this, bizId = business->id](QPointer<QWidget> self) -> QCoro::Task<> {
+        // The list may be older than a payment made since (on another
+        // computer, or here): who is paid is read again now, from the
+        // service when it can be reached, else from this computer's
+        // payslips.
+        co_await readPayrollNow(m_data, bizId);
+        if (!self || !isOpen())
+            co_return;
+        const PayrollRecheck now =
+            recheckTicked(m_lines, m_data.store().getEmployees(bizId), m_data.store().getPayslips(bizId), nowLocal());
+        if (!now.paidMeanwhile.isEmpty()) {
+            const QString title = QStringLiteral("Already Paid");
+            const QString text = paidMeanwhileText(now.paidMeanwhile, int(now.toPay.size()));
+            QList<QPair<QString, QString>> answers;
+            if (now.toPay.isEmpty())
+                answers = {{QStringLiteral("ok"), QStringLiteral("OK")}};
+            else
+                answers = {{QStringLiteral("cancel"), QStringLiteral("Cancel")},
+                           {QStringLiteral("others"), QStringLiteral("Pay the Others")}};
+            const QString answer = co_await payrollui::askChoice(this, title, text, answers);
+            if (!self || !isOpen())
+                co_return;
+            if (answer != QLatin1String("others")) {
+                // The list as it stands now.
+                co_await listDue(bizId);
+                co_return;
+            }
+        }
         // Some were paid less than a pay period ago: asked first.
-        if (!paidAgain.isEmpty()) {
-            auto asking = askPayAgain(this, paidAgain);
+        if (!now.askAgain.isEmpty()) {
+            auto asking = askPayAgain(this, now.askAgain);
             const bool again = co_await asking;
-            if (!self || !again)
+            if (!self || !isOpen() || !again)
                 co_return;
         }
         m_processing = true;
         m_pay->setText(QStringLiteral("Processing…"));
-        m_result.payslips = m_data.store().runPayroll(ticked, bizId, m_result.failedNames);
+        m_result.payslips = m_data.store().runPayroll(now.toPay, bizId, m_result.failedNames);
         m_data.refreshChanged();
         if (!self || !isOpen())
             co_return;
@@ -564,6 +586,11 @@ QCoro::Task<void> openRunPayroll(QWidget *from, SharedData &data)
                          ToastType::Success);
         co_return;
     }
+    // One confirmed on another computer meanwhile is not booked again.
+    if (const std::optional<Business> business = data.businessProvider())
+        co_await readPayrollNow(data, business->id);
+    if (!opener)
+        co_return;
     try {
         data.store().confirmPayslipsPaid(result.payslips);
         data.refreshChanged();

@@ -26,6 +26,11 @@ struct Sale;
 
 namespace staff {
 
+// Reads the employees and their payslips from the service (when it can be
+// reached) and tells the lists, so that a payment made on another computer
+// is known here.
+QCoro::Task<void> readPayrollNow(SharedData &data, QString bizId);
+
 // The sales that can earn commission from `from` to `to`, read off the
 // interface thread.
 QCoro::Task<QList<Sale>> payPeriodSales(AppDatabase &store, QString bizId, DateTime from, DateTime to);
@@ -85,6 +90,8 @@ public:
     QString waitingNote() const;
 
 private:
+    // Lists who is due from the employees, payslips and sales as stored.
+    QCoro::Task<void> listDue(QString bizId);
     void setLines(const QList<PayrollLine> &lines, const QList<std::pair<Employee, Payslip>> &waiting = {});
     void showTotal();
     void payAll();

@@ -2,6 +2,7 @@
 
 #include "shared/models/sale_figures.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/number_text.h"
 
 #include <QStringList>
 
@@ -123,6 +124,49 @@ QList<std::pair<Employee, Payslip>> waitingPayslips(const QList<Employee> &emplo
             out.append({employee, *waiting});
     }
     return out;
+}
+
+PayrollRecheck recheckTicked(const QList<PayrollLine> &lines, const QList<Employee> &employeesNow,
+                             const QList<Payslip> &payslipsNow, const DateTime &now)
+{
+    PayrollRecheck out;
+    for (const PayrollLine &line : lines) {
+        if (!line.ticked)
+            continue;
+        const auto found = std::find_if(employeesNow.cbegin(), employeesNow.cend(),
+                                        [&line](const Employee &e) { return e.id == line.employee.id; });
+        // No longer on this computer's list: paid as the list knew them.
+        const Employee employee = found != employeesNow.cend() ? *found : line.employee;
+        const PayStanding standing = payStanding(employee, payslipsNow);
+        if (standing.waiting) {
+            out.paidMeanwhile.append({employee.name, waitingText(*standing.waiting)});
+            continue;
+        }
+        if (employee.lastPaidAt != line.employee.lastPaidAt || paidUpToToday(employee, now)) {
+            out.paidMeanwhile.append({employee.name, lastPaidText(employee, standing)});
+            continue;
+        }
+        out.toPay.append(employee);
+        if (periodAlreadyPaid(employee, now))
+            out.askAgain.append({employee.name, lastPaidText(employee, standing)});
+    }
+    return out;
+}
+
+QString paidMeanwhileText(const QList<std::pair<QString, QString>> &paid, int othersLeft)
+{
+    QStringList lines;
+    for (const auto &[name, standing] : paid) {
+        QString text = standing.left(1).toLower() + standing.mid(1);
+        if (!text.endsWith(u'.'))
+            text += u'.';
+        lines << name + QStringLiteral(": ") + text;
+    }
+    const QString next = othersLeft > 0
+                           ? QStringLiteral(" Pay the ") + countedNoun(othersLeft, QStringLiteral("other employee"))
+                                 + QStringLiteral(" still ticked?")
+                           : QStringLiteral(" Nobody was paid now; the list shows who is still due.");
+    return lines.join(u'\n') + QStringLiteral("\n\nPaid since this list was made, so left out of this run.") + next;
 }
 
 int tickedCount(const QList<PayrollLine> &lines)

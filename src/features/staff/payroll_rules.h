@@ -83,6 +83,26 @@ QList<PayrollLine> payrollLines(const QList<Employee> &employees, const QList<Sa
 // The employees left out of a run because a payslip of theirs waits to be
 // confirmed, with it, in the given order.
 QList<std::pair<Employee, Payslip>> waitingPayslips(const QList<Employee> &employees, const QList<Payslip> &payslips);
+// What Pay on a Run Payroll list finds when it is pressed, from the
+// employees and payslips as they stand then (read again from the service
+// when it can be reached): the list may be older than a payment made since.
+struct PayrollRecheck
+{
+    // The ticked employees still due, as stored now.
+    QList<Employee> toPay;
+    // Of those, the ones paid less than a pay period ago (name and
+    // lastPaidText): asked about before paying.
+    QList<std::pair<QString, QString>> askAgain;
+    // Ticked employees paid since the list was made, or whose payslip for
+    // the period now waits to be confirmed (name and what stands now):
+    // left out of the run.
+    QList<std::pair<QString, QString>> paidMeanwhile;
+};
+PayrollRecheck recheckTicked(const QList<PayrollLine> &lines, const QList<Employee> &employeesNow,
+                             const QList<Payslip> &payslipsNow, const DateTime &now);
+// The "Already Paid" text for those left out: each name with what stands
+// now, then what happens to the others still ticked (`othersLeft`).
+QString paidMeanwhileText(const QList<std::pair<QString, QString>> &paid, int othersLeft);
 // The number and the net sum of the ticked lines.
 int tickedCount(const QList<PayrollLine> &lines);
 double tickedTotal(const QList<PayrollLine> &lines);

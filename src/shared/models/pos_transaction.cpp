@@ -67,6 +67,8 @@ POSSettings POSSettings::fromFields(const jsonread::FieldSource &src)
     s.flatBills = number(src, {"flat_bills", "flatBills"}, s.flatBills);
     s.flatAtm = number(src, {"flat_atm", "flatAtm"}, s.flatAtm);
     s.currentFloat = number(src, {"current_float", "currentFloat"}, s.currentFloat);
+    s.floatCountedAt = optDateTime(src, {"float_counted_at", "floatCountedAt"});
+    s.floatNow = s.currentFloat; // until the store adds the transactions since
     // A stored empty list means the user removed every account: keep it empty.
     if (has(src, {"accounts"}))
         s.accounts = stringList(src, {"accounts"});
@@ -88,6 +90,7 @@ QJsonObject POSSettings::toJson() const
         {"flat_bills", flatBills},
         {"flat_atm", flatAtm},
         {"current_float", currentFloat},
+        {"float_counted_at", jsonwrite::optDateTime(floatCountedAt)},
         {"accounts", QJsonArray::fromStringList(accounts)},
     };
 }

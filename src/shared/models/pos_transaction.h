@@ -78,6 +78,11 @@ struct POSTransaction
 
 // The desk's rates, fees, float and float accounts; one per business. A
 // business without a stored row uses a default-constructed one.
+//
+// The float is not a figure each transaction writes back (two desks would
+// overwrite each other's): the row holds the float as last counted (a day
+// opened or closed) and when, and the float on hand is that count moved by
+// every transaction since, whichever computer recorded it.
 struct POSSettings
 {
     QString bizId;
@@ -86,8 +91,14 @@ struct POSSettings
     double flatAirtime = 50;
     double flatBills = 150;
     double flatAtm = 100;
+    // The float as last counted, at floatCountedAt. Without a time (a row
+    // written before counts had one) no transaction is added to it.
     double currentFloat = 0;
+    std::optional<DateTime> floatCountedAt;
     QStringList accounts{QStringLiteral("Cash Float")};
+    // The float on hand: not a field of the row; the store works it out
+    // from the count and the transactions since (AppDatabase::getPOSSettings).
+    double floatNow = 0;
 
     // accounts arrives as a list already decoded by the store.
     static POSSettings fromJson(const QJsonObject &json);

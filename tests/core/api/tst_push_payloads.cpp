@@ -440,6 +440,18 @@ void TestPushPayloads::recordMaps_data()
         << QJsonObject{{"pos_commission", 2}, {"flat_withdrawal", 100}, {"flat_airtime", 50}, {"flat_bills", 150},
                        {"flat_atm", 100}, {"current_float", 75000},
                        {"accounts", QJsonArray{"Cash Float", "Moniepoint"}}};
+    settings.floatCountedAt = DateTime::fromLocal(2025, 1, 10, 7, 45);
+    QTest::newRow("agent settings with the float's count time")
+        << posSettingsPayload(settings)
+        << QJsonObject{{"pos_commission", 2}, {"flat_withdrawal", 100}, {"flat_airtime", 50}, {"flat_bills", 150},
+                       {"flat_atm", 100}, {"current_float", 75000}, {"float_counted_at", "2025-01-10T07:45:00.000"},
+                       {"accounts", QJsonArray{"Cash Float", "Moniepoint"}}};
+    QTest::newRow("agent settings: the rate and accounts a form changed")
+        << posSettingsPayload(settings, {"commission_rate", "accounts", "biz_id"})
+        << QJsonObject{{"pos_commission", 2}, {"accounts", QJsonArray{"Cash Float", "Moniepoint"}}};
+    QTest::newRow("agent float counted")
+        << posFloatCountPayload(settings)
+        << QJsonObject{{"current_float", 75000}, {"float_counted_at", "2025-01-10T07:45:00.000"}};
     QTest::newRow("price override setting") << allowPriceOverrideSettings(true)
                                             << QJsonObject{{"allow_price_override", true}};
     QTest::newRow("stock field setting")

@@ -94,7 +94,7 @@ const std::map<QString, ExpectedTable> &expected()
         {"pos_settings",
          {{"id|INTEGER|PK|", "biz_id|TEXT|NN|", "commission_rate|REAL|NN|1.5", "flat_withdrawal|REAL|NN|100",
            "flat_airtime|REAL|NN|50", "flat_bills|REAL|NN|150", "flat_atm|REAL|NN|100", "current_float|REAL|NN|0",
-           "accounts|TEXT|NN|'[\"Cash Float\"]'"},
+           "accounts|TEXT|NN|'[\"Cash Float\"]'", "float_counted_at|TEXT||"},
           {}}},
         {"pos_day_sessions",
          {{"id|TEXT|PK|", "biz_id|TEXT|NN|", "opened_at|TEXT|NN|", "opened_by_id|TEXT|NN|",

@@ -211,12 +211,13 @@ const std::map<int, StepChanges> &stepChanges()
           [](QSqlDatabase &db) { schema::exec(db, QStringLiteral("DROP INDEX IF EXISTS idx_income_counted")); }}},
         {67, {{{"production_batches", {"output_batch_id"}}}, {}, {}}},
         {68, {{{"customer_credits", {"sale_id", "sale_ref"}}}, {}, {}}},
+        {69, {{{"pos_settings", {"float_counted_at"}}}, {}, {}}},
     };
     return steps;
 }
 
 // A file of `version`: today's schema with the changes of steps
-// version+1 .. 68 taken back. `keep` names tables that stay although a step
+// version+1 .. the current version taken back. `keep` names tables that stay although a step
 // taken back created them.
 void buildFileAt(const QString &path, int version, const QSet<QString> &keep = {})
 {
@@ -355,7 +356,7 @@ class TestSchemaUpgrades : public QObject
         }
         AppDatabase store(path);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 68);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), schema::kVersion);
         check(db);
     }
 
@@ -372,7 +373,7 @@ private Q_SLOTS:
     void everyVersionReachesTheNewLayout_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v < 68; ++v)
+        for (int v = 1; v < schema::kVersion; ++v)
             QTest::newRow(qPrintable(QStringLiteral("v%1").arg(v))) << v;
     }
     void everyVersionReachesTheNewLayout()
@@ -391,7 +392,7 @@ private Q_SLOTS:
         }
         AppDatabase store(oldPath);
         QSqlDatabase db = AppDatabaseTestAccess(store).db();
-        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 68);
+        QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), schema::kVersion);
 
         const QStringList tables = tableNames(newDb);
         QCOMPARE(tables.size(), 41);
@@ -1186,6 +1187,30 @@ private Q_SLOTS:
             });
     }
 
+    // Version 69 keeps when the agent desk's float was counted; a float kept
+    // before already holds every transaction of the file, so it counts as
+    // of the upgrade and no transaction is added to it again.
+    void versionSixtyNineCountsTheFloatAsOfTheUpgrade()
+    {
+        upgrade(
+            68,
+            [](QSqlDatabase &db) {
+                QVERIFY(!schema::columnExists(db, QStringLiteral("pos_settings"), QStringLiteral("float_counted_at")));
+                insert(db, "pos_settings", {{"biz_id", "b1"}, {"current_float", 42000.0}});
+                insert(db, "pos_transactions",
+                       {{"id", "t1"}, {"biz_id", "b1"}, {"ref", "R1"}, {"type", "withdrawal"}, {"amount", 8000.0},
+                        {"commission", 100.0}, {"float_before", 50000.0}, {"float_after", 42000.0},
+                        {"staff_id", "u1"}, {"created_at", kEarlier}});
+            },
+            [](QSqlDatabase &db) {
+                const auto row = sql::selectOne(
+                    db, QStringLiteral("SELECT current_float, float_counted_at FROM pos_settings WHERE biz_id = 'b1'"));
+                QVERIFY(row);
+                QCOMPARE(row->value("current_float").toDouble(), 42000.0);
+                QCOMPARE(row->value("float_counted_at").toString(), kNow);
+            });
+    }
+
     // A step that fails leaves the whole file as it was, at its old version,
     // and the next open tries again. Here step 39 meets a leftover table of
     // its own name after the repairs of steps 5, 6 and 10 have run.
@@ -1220,7 +1245,7 @@ private Q_SLOTS:
             }
             QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), 68);
+            QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), schema::kVersion);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT voided FROM expenses WHERE id = 'x1'")).toInt(), 1);
             QCOMPARE(sql::scalar(db, QStringLiteral("SELECT count(*) FROM pos_day_sessions")).toInt(), 1);
         }

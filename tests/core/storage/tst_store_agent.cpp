@@ -34,25 +34,22 @@ POSTransaction transaction(const QString &bizId, const QString &type, double amo
     return t;
 }
 
-// A recorded transaction with its commission income, as the entry sheet
-// leaves them, and the float it saved.
-void recordAsTheSheetDoes(StoreFixture &f, const POSTransaction &t, double floatNow)
+// The float counted at `count`, then a transaction of now recorded as the
+// entry sheet records it (with its commission income); the service's
+// requests so far are forgotten.
+POSTransaction countedThenRecorded(StoreFixture &f, const QString &type, double amount, double commission,
+                                   double count)
 {
-    f.db->addPOSTransaction(t);
-    IncomeRecord income;
-    income.id = deriveRelatedId(t.id);
-    income.bizId = t.bizId;
-    income.description = QStringLiteral("POS commission");
-    income.category = IncomeRecord::categoryPosCommission;
-    income.amount = t.commission;
-    income.date = t.createdAt;
-    income.createdAt = t.createdAt;
-    f.db->addIncome(income);
-    POSSettings settings = f.db->getPOSSettings(t.bizId);
-    settings.currentFloat = floatNow;
+    POSSettings settings = f.db->getPOSSettings(f.bizId);
+    settings.currentFloat = count;
+    settings.floatCountedAt.reset();
     f.db->savePOSSettings(settings);
-    QVERIFY(f.waitForBackground());
+    POSTransaction draft = transaction(f.bizId, type, amount, commission, -1, -1);
+    draft.createdAt = nowLocal();
+    const POSTransaction stored = f.db->recordPOSTransaction(draft, QStringLiteral("POS commission"));
+    (void)f.waitForBackground();
     f.fake.clearRequests();
+    return stored;
 }
 
 int rowsIn(StoreFixture &f, const QString &table)
@@ -115,13 +112,18 @@ private Q_SLOTS:
 
         const auto sent = f.fake.requestsTo(kSettingsPath, "POST");
         QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent.last().jsonObject(), (QJsonObject{{"pos_commission", 2},
-                                                        {"flat_withdrawal", 100},
-                                                        {"flat_airtime", 50},
-                                                        {"flat_bills", 200},
-                                                        {"flat_atm", 100},
-                                                        {"current_float", 35000},
-                                                        {"accounts", QJsonArray{"Cash Float", "Moniepoint"}}}));
+        // The float goes with the time it was counted (now, when not given).
+        QJsonObject body = sent.last().jsonObject();
+        const auto countedAt = DateTime::parse(body.take(QStringLiteral("float_counted_at")).toString());
+        QVERIFY(countedAt && *countedAt <= nowLocal() && nowLocal().addSecs(-60) < *countedAt);
+        QCOMPARE(stored.floatCountedAt, countedAt);
+        QCOMPARE(body, (QJsonObject{{"pos_commission", 2},
+                                    {"flat_withdrawal", 100},
+                                    {"flat_airtime", 50},
+                                    {"flat_bills", 200},
+                                    {"flat_atm", 100},
+                                    {"current_float", 35000},
+                                    {"accounts", QJsonArray{"Cash Float", "Moniepoint"}}}));
 
         // A failed settings call is dropped; the local save stands.
         f.fake.scriptReply(kSettingsPath, {.status = 500});
@@ -219,6 +221,7 @@ private Q_SLOTS:
         f.fake.clearRequests();
 
         POSTransaction draft = transaction(f.bizId, type, amount, commission, -1, -1);
+        draft.createdAt = nowLocal();
         if (!via.isEmpty())
             draft.commissionVia = via;
         const POSTransaction stored = f.db->recordPOSTransaction(draft, QStringLiteral("POS Transfer commission"));
@@ -237,14 +240,17 @@ private Q_SLOTS:
         QCOMPARE(income.first().description, QStringLiteral("POS Transfer commission"));
         QCOMPARE(income.first().date, draft.createdAt);
         QCOMPARE(income.first().locationId, draft.locationId);
+        // The float on hand follows the transaction; the count stays.
         const POSSettings after = f.db->getPOSSettings(f.bizId);
-        QCOMPARE(after.currentFloat, floatAfter);
+        QCOMPARE(after.floatNow, floatAfter);
+        QCOMPARE(after.currentFloat, floatNow);
         QCOMPARE(after.accounts, settings.accounts);
 
+        // A transaction sends itself and its income, never the settings.
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/pos/"), "POST").size(), 1);
         QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/finance/income/"), "POST").size(), 1);
-        QCOMPARE(f.fake.requestsTo(kSettingsPath, "POST").size(), floatAfter == floatNow ? 0 : 1);
+        QCOMPARE(f.fake.requestsTo(kSettingsPath, "POST").size(), 0);
     }
 
     void recordingThatFailsLeavesNothingAndARetryRecordsOnce()
@@ -256,49 +262,85 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         f.fake.clearRequests();
 
-        const POSTransaction draft = transaction(f.bizId, POSTransaction::typeWithdrawal, 5000, 100, 0, 0);
+        POSTransaction draft = transaction(f.bizId, POSTransaction::typeWithdrawal, 5000, 100, 0, 0);
+        draft.createdAt = nowLocal();
         breakWrites(f, QStringLiteral("income"), QStringLiteral("INSERT"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->recordPOSTransaction(draft, QStringLiteral("x")));
         QCOMPARE(rowsIn(f, QStringLiteral("pos_transactions")), 0);
-        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 20000.0);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).floatNow, 20000.0);
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.fake.requests().size(), 0);
 
         // The same attempt again once the income can be written, then once more.
         f.sql().exec(QStringLiteral("DROP TRIGGER break_income_INSERT"));
         QCOMPARE(f.db->recordPOSTransaction(draft, QStringLiteral("x")).floatAfter, 15000.0);
-        // Meanwhile the float moved elsewhere: the repeat changes nothing.
+        // Meanwhile the float was counted again: the repeat changes nothing.
         settings = f.db->getPOSSettings(f.bizId);
         settings.currentFloat = 9000;
+        settings.floatCountedAt.reset();
         f.db->savePOSSettings(settings);
         const POSTransaction again = f.db->recordPOSTransaction(draft, QStringLiteral("x"));
         QCOMPARE(again.floatBefore, 20000.0);
         QCOMPARE(again.floatAfter, 15000.0);
         QCOMPARE(rowsIn(f, QStringLiteral("pos_transactions")), 1);
         QCOMPARE(rowsIn(f, QStringLiteral("income")), 1);
-        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 9000.0);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).floatNow, 9000.0);
     }
 
-    void recordingMovesTheFloatAsStoredAndKeepsTheOtherSettings()
+    // The float on hand is the last count moved by every transaction since,
+    // in the order they were made, whichever computer made them (one pulled
+    // in, made before a local one, counts first); a transaction made before
+    // the count, or voided, does not count. Recording writes no setting:
+    // rates changed meanwhile stay.
+    void recordingMovesTheFloatFromTheCountAndKeepsTheOtherSettings()
     {
         StoreFixture f;
         POSSettings seen = f.db->getPOSSettings(f.bizId);
         seen.currentFloat = 10000;
+        seen.floatCountedAt = nowLocal().addSecs(-600);
         f.db->savePOSSettings(seen);
         // Saved elsewhere after the form read its settings.
         POSSettings changed = seen;
-        changed.currentFloat = 40000;
         changed.commissionRate = 2.5;
         changed.accounts << QStringLiteral("Moniepoint");
         f.db->savePOSSettings(changed);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
 
-        const POSTransaction stored = f.db->recordPOSTransaction(
-            transaction(f.bizId, POSTransaction::typeWithdrawal, 5000, 100, 0, 0), QStringLiteral("x"));
-        QCOMPARE(stored.floatBefore, 40000.0);
-        const POSSettings after = f.db->getPOSSettings(f.bizId);
-        QCOMPARE(after.currentFloat, 35000.0);
+        // Before the count: already in it.
+        POSTransaction before = transaction(f.bizId, POSTransaction::typeWithdrawal, 3000, 100, 0, 0);
+        before.createdAt = nowLocal().addSecs(-700);
+        f.db->addPOSTransaction(before);
+        // Made on another computer after the count, pulled in: a withdrawal
+        // of 8,000 leaves 2,000.
+        POSTransaction elsewhere = transaction(f.bizId, POSTransaction::typeWithdrawal, 8000, 100, 10000, 2000);
+        elsewhere.createdAt = nowLocal().addSecs(-300);
+        f.db->addPOSTransaction(elsewhere);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).floatNow, 2000.0);
+
+        // A withdrawal of 5,000 here pays out what is left, never below 0.
+        POSTransaction draft = transaction(f.bizId, POSTransaction::typeWithdrawal, 5000, 100, 0, 0);
+        draft.createdAt = nowLocal();
+        const POSTransaction stored = f.db->recordPOSTransaction(draft, QStringLiteral("x"));
+        QCOMPARE(stored.floatBefore, 2000.0);
+        QCOMPARE(stored.floatAfter, 0.0);
+        // Airtime takes amount and fee in.
+        POSTransaction airtime = transaction(f.bizId, POSTransaction::typeAirtime, 1000, 50, 0, 0);
+        airtime.createdAt = nowLocal().addSecs(1);
+        QCOMPARE(f.db->recordPOSTransaction(airtime, QStringLiteral("x")).floatAfter, 1050.0);
+
+        POSSettings after = f.db->getPOSSettings(f.bizId);
+        QCOMPARE(after.floatNow, 1050.0);
+        QCOMPARE(after.currentFloat, 10000.0);
         QCOMPARE(after.commissionRate, 2.5);
         QCOMPARE(after.accounts, changed.accounts);
+
+        // The other computer's withdrawal voided there and pulled in: the
+        // float is worked out again without it (5,000 paid from 10,000).
+        f.sql().exec(QStringLiteral("UPDATE pos_transactions SET voided = 1 WHERE id = ?"), {elsewhere.id});
+        QCOMPARE(f.db->getPOSSettings(f.bizId).floatNow, 10000.0 - 5000 + 1050);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requestsTo(kSettingsPath, "POST").size(), 0);
     }
 
     void voidGivesBackTheFloatAndTheCommission_data()
@@ -306,29 +348,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<double>("amount");
         QTest::addColumn<double>("commission");
-        QTest::addColumn<double>("floatBefore");
+        QTest::addColumn<double>("count");
         QTest::addColumn<double>("floatAfter");
-        QTest::addColumn<double>("floatNow");
-        QTest::addColumn<double>("floatAfterVoid");
         QTest::addColumn<QString>("detail");
 
         QTest::newRow("withdrawal raises the float") << "withdrawal" << 10000.0 << 100.0 << 50000.0 << 40000.0
-                                                     << 40000.0 << 50000.0
                                                      << "Voided Withdrawal of ₦10,000 (commission ₦100)";
         QTest::newRow("card transfer leaves the float") << "card_transfer" << 20000.0 << 300.0 << 60000.0 << 60000.0
-                                                        << 60000.0 << 60000.0
                                                         << "Voided Card Transfer of ₦20,000 (commission ₦300)";
-        QTest::newRow("transfer lowers it, not below 0") << "transfer" << 5000.0 << 75.0 << 30000.0 << 35000.0
-                                                         << 2000.0 << 0.0
-                                                         << "Voided Transfer of ₦5,000 (commission ₦75)";
-        QTest::newRow("ATM") << "atm" << 2000.0 << 100.0 << 10000.0 << 8000.0 << 8000.0 << 10000.0
+        QTest::newRow("transfer") << "transfer" << 5000.0 << 75.0 << 30000.0 << 25000.0
+                                  << "Voided Transfer of ₦5,000 (commission ₦75)";
+        QTest::newRow("ATM") << "atm" << 2000.0 << 100.0 << 10000.0 << 8000.0
                              << "Voided ATM Withdrawal of ₦2,000 (commission ₦100)";
-        QTest::newRow("airtime") << "airtime" << 1000.0 << 50.0 << 9000.0 << 8000.0 << 8500.0 << 9500.0
+        QTest::newRow("airtime") << "airtime" << 1000.0 << 50.0 << 9000.0 << 10050.0
                                  << "Voided Airtime/Data of ₦1,000 (commission ₦50)";
-        QTest::newRow("bills, amounts rounded") << "bills" << 12500.4 << 149.5 << 20000.0 << 7499.6 << 7499.6
-                                                << 20000.0 << "Voided Bill Payment of ₦12,500 (commission ₦150)";
-        QTest::newRow("unknown type shows itself") << "cashback" << 3000.0 << 0.0 << 5000.0 << 5000.0 << 5000.0
-                                                   << 5000.0 << "Voided cashback of ₦3,000 (commission ₦0)";
+        QTest::newRow("bills, amounts rounded") << "bills" << 12500.4 << 149.5 << 20000.0 << 32649.9
+                                                << "Voided Bill Payment of ₦12,500 (commission ₦150)";
+        QTest::newRow("unknown type shows itself") << "cashback" << 3000.0 << 0.0 << 5000.0 << 5000.0
+                                                   << "Voided cashback of ₦3,000 (commission ₦0)";
     }
 
     void voidGivesBackTheFloatAndTheCommission()
@@ -336,21 +373,19 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(double, amount);
         QFETCH(double, commission);
-        QFETCH(double, floatBefore);
+        QFETCH(double, count);
         QFETCH(double, floatAfter);
-        QFETCH(double, floatNow);
-        QFETCH(double, floatAfterVoid);
         QFETCH(QString, detail);
 
         StoreFixture f;
-        const POSTransaction t = transaction(f.bizId, type, amount, commission, floatBefore, floatAfter);
-        recordAsTheSheetDoes(f, t, floatNow);
+        const POSTransaction t = countedThenRecorded(f, type, amount, commission, count);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).floatNow, floatAfter);
 
         f.db->voidPOSTransaction(t.id, f.ownerId, kActor);
         QCOMPARE(f.value(QStringLiteral("pos_transactions"), t.id, QStringLiteral("voided")).toInt(), 1);
         QCOMPARE(f.value(QStringLiteral("pos_transactions"), t.id, QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(f.db->getPOSTransactions(f.bizId).size(), 1); // a voided one stays listed
-        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, floatAfterVoid);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).floatNow, count);
         const QString incomeId = deriveRelatedId(t.id);
         QCOMPARE(f.value(QStringLiteral("income"), incomeId, QStringLiteral("voided")).toInt(), 1);
         QVERIFY(f.db->getIncome(f.bizId).isEmpty());
@@ -364,23 +399,17 @@ private Q_SLOTS:
         QCOMPARE(audit.first().actorId, f.ownerId);
         QCOMPARE(audit.first().actorName, kActor);
 
+        // The void is told by its own call; the settings are not sent.
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/pos/%1/void/").arg(t.id), "POST").size(), 1);
         QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/finance/income/%1/void/").arg(incomeId), "POST").size(), 1);
-        const auto settingsSent = f.fake.requestsTo(kSettingsPath, "POST");
-        if (floatBefore == floatAfter) {
-            QCOMPARE(settingsSent.size(), 0);
-        } else {
-            QCOMPARE(settingsSent.size(), 1);
-            QCOMPARE(settingsSent.first().jsonObject().value(QStringLiteral("current_float")).toDouble(), floatAfterVoid);
-        }
+        QCOMPARE(f.fake.requestsTo(kSettingsPath, "POST").size(), 0);
     }
 
     void secondVoidAndUnknownIdChangeNothing()
     {
         StoreFixture f;
-        const POSTransaction t = transaction(f.bizId, POSTransaction::typeWithdrawal, 10000, 100, 50000, 40000);
-        recordAsTheSheetDoes(f, t, 40000);
+        const POSTransaction t = countedThenRecorded(f, POSTransaction::typeWithdrawal, 10000, 100, 50000);
         f.db->voidPOSTransaction(t.id, f.ownerId, kActor);
         QVERIFY(f.waitForBackground());
         f.fake.clearRequests();
@@ -388,7 +417,7 @@ private Q_SLOTS:
         f.db->voidPOSTransaction(t.id, f.ownerId, kActor);
         f.db->voidPOSTransaction(QStringLiteral("no-such-transaction"), f.ownerId, kActor);
         QVERIFY(f.waitForBackground());
-        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 50000.0);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).floatNow, 50000.0);
         QCOMPARE(auditOf(f, QStringLiteral("pos_void")).size(), 1);
         QCOMPARE(auditOf(f, QStringLiteral("income_void")).size(), 1);
         QCOMPARE(f.fake.requests().size(), 0);
@@ -397,14 +426,13 @@ private Q_SLOTS:
     void voidThatFailsHalfwayLeavesNothingAndSendsNothing()
     {
         StoreFixture f;
-        const POSTransaction t = transaction(f.bizId, POSTransaction::typeWithdrawal, 10000, 100, 50000, 40000);
-        recordAsTheSheetDoes(f, t, 40000);
+        const POSTransaction t = countedThenRecorded(f, POSTransaction::typeWithdrawal, 10000, 100, 50000);
         breakWrites(f, QStringLiteral("audit_log"), QStringLiteral("INSERT"));
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.db->voidPOSTransaction(t.id, f.ownerId, kActor));
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.value(QStringLiteral("pos_transactions"), t.id, QStringLiteral("voided")).toInt(), 0);
-        QCOMPARE(f.db->getPOSSettings(f.bizId).currentFloat, 40000.0);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).floatNow, 40000.0);
         QCOMPARE(f.value(QStringLiteral("income"), deriveRelatedId(t.id), QStringLiteral("voided")).toInt(), 0);
         QCOMPARE(f.fake.requests().size(), 0);
     }

@@ -437,7 +437,8 @@ private Q_SLOTS:
             .meanwhile = [](POSSettings &s) { s.flatWithdrawal = 200; s.currentFloat = 61000; },
             .edit = [](POSSettings &s) { s.commissionRate = 2; },
             .save = [](AppDatabase &db, const POSSettings &o, const POSSettings &e) { db.savePOSSettingsDetails(o, e); },
-            .payload = posSettingsPayload,
+            // The rate alone: the fee and the float stay as the service has them.
+            .payload = [](const POSSettings &s) { return posSettingsPayload(s, {QStringLiteral("commission_rate")}); },
             .carries = [](const FakeService::Request &r, const POSSettings &) {
                 return r.jsonObject().contains(QStringLiteral("pos_commission"));
             },

@@ -1648,19 +1648,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("accounts");
         QTest::addColumn<QString>("stockFieldConfig");
         QTest::addColumn<int>("allowOverride");
+        QTest::addColumn<QString>("countedAt"); // when the float was counted; "" for no time
 
         QTest::newRow("nothing sent") << QJsonObject{} << 1.5 << 100.0 << 50.0 << 150.0 << 100.0 << 0.0
-                                      << QStringLiteral("[\"Cash Float\"]") << QStringLiteral("{}") << 0;
+                                      << QStringLiteral("[\"Cash Float\"]") << QStringLiteral("{}") << 0 << "";
         QTest::newRow("everything sent")
             << QJsonObject{{"pos_commission", 2.0}, {"flat_withdrawal", 120}, {"flat_airtime", 60}, {"flat_bills", 170},
-                           {"flat_atm", 80}, {"current_float", 25000}, {"accounts", QJsonArray{"Opay", "Moniepoint"}},
+                           {"flat_atm", 80}, {"current_float", 25000}, {"float_counted_at", "2025-03-05T08:00:00.000"},
+                           {"accounts", QJsonArray{"Opay", "Moniepoint"}},
                            {"stock_field_config", QJsonObject{{"expiry", true}, {"wholesale", false}}},
                            {"allow_price_override", true}}
             << 2.0 << 120.0 << 60.0 << 170.0 << 80.0 << 25000.0 << QStringLiteral("[\"Opay\",\"Moniepoint\"]")
-            << QStringLiteral("{\"expiry\":true,\"wholesale\":false}") << 1;
+            << QStringLiteral("{\"expiry\":true,\"wholesale\":false}") << 1 << "2025-03-05T08:00:00.000";
         QTest::newRow("override as the number 1 is off")
             << QJsonObject{{"allow_price_override", 1}} << 1.5 << 100.0 << 50.0 << 150.0 << 100.0 << 0.0
-            << QStringLiteral("[\"Cash Float\"]") << QStringLiteral("{}") << 0;
+            << QStringLiteral("[\"Cash Float\"]") << QStringLiteral("{}") << 0 << "";
     }
 
     void settingsStep()
@@ -1681,6 +1683,7 @@ private Q_SLOTS:
         QTEST(row->value("flat_atm").toDouble(), "atm");
         QTEST(row->value("current_float").toDouble(), "floatAmount");
         QTEST(row->value("accounts").toString(), "accounts");
+        QTEST(row->value("float_counted_at").toString(), "countedAt");
         QTEST(f.sql().scalar(QStringLiteral("SELECT stock_field_config FROM business")).toString(), "stockFieldConfig");
         QTEST(f.sql().scalar(QStringLiteral("SELECT allow_price_override FROM business")).toInt(), "allowOverride");
     }

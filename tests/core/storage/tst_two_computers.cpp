@@ -10,6 +10,8 @@
 #include "shared/models/menu.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
+#include "shared/utils/helpers.h"
+#include "shared/models/pos_transaction.h"
 #include "support/store_fixture.h"
 
 #include <QJsonArray>
@@ -339,6 +341,82 @@ private Q_SLOTS:
         QVERIFY(pulled.changedTables.contains(QStringLiteral("business")));
         QCOMPARE(other.db->getBusiness()->modules.contains(module), enabled);
         QCOMPARE(other.db->getBusiness()->modules, f.db->getBusiness()->modules);
+    }
+
+    // Two agent desks record before either pulls. A transaction sends no
+    // setting, so the commission rate changed on one computer is not put
+    // back by the other's transaction; once both have pushed and pulled,
+    // both work out the same float: the day's opening moved by every
+    // transaction of both, a void on one included.
+    void twoDesksAgreeOnTheFloat()
+    {
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        f.db->startPosDay(f.bizId, f.ownerId, QStringLiteral("Ada"), 100000);
+        f.waitForBackground();
+        waitTask(background::sendPendingCalls(*f.db));
+        OtherComputer other(f);
+        QCOMPARE(other.db->getPOSSettings(f.bizId).floatNow, 100000.0);
+
+        // The second computer raises the transfer rate; the first has not
+        // pulled it when it records.
+        const POSSettings opened = other.db->getPOSSettings(f.bizId);
+        POSSettings edited = opened;
+        edited.commissionRate = 2.5;
+        other.db->savePOSSettingsDetails(opened, edited);
+        f.waitForBackground();
+        waitTask(background::sendPendingCalls(*other.db));
+
+        const auto record = [&f](AppDatabase &db, const QString &type, double amount, double commission,
+                                 std::optional<QString> via = std::nullopt) {
+            POSTransaction t;
+            t.id = generateId();
+            t.bizId = f.bizId;
+            t.ref = QStringLiteral("QV") + t.id.left(8);
+            t.type = type;
+            t.amount = amount;
+            t.commission = commission;
+            t.commissionVia = via;
+            t.staffId = f.ownerId;
+            t.createdAt = nowLocal();
+            return db.recordPOSTransaction(t, QStringLiteral("POS commission"));
+        };
+        record(*f.db, POSTransaction::typeWithdrawal, 30000, 100);
+        const POSTransaction airtime = record(*other.db, POSTransaction::typeAirtime, 2000, 50);
+        record(*f.db, POSTransaction::typeTransfer, 10000, 150, QStringLiteral("cash"));
+        record(*other.db, POSTransaction::typeBills, 5000, 150);
+        QCOMPARE(f.db->getPOSSettings(f.bizId).floatNow, 100000.0 - 30000 - 10000 + 150);
+        QCOMPARE(other.db->getPOSSettings(f.bizId).floatNow, 100000.0 + 2050 + 5150);
+        other.db->voidPOSTransaction(airtime.id, f.ownerId, QStringLiteral("Ada"));
+        f.waitForBackground();
+        waitTask(background::sendPendingCalls(*f.db));
+        waitTask(background::sendPendingCalls(*other.db));
+
+        waitTask(f.db->pullRecentChanges(f.bizId));
+        waitTask(other.db->pullRecentChanges(f.bizId));
+        const double expected = 100000.0 - 30000 - 10000 + 150 + 5150;
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            const POSSettings settings = db->getPOSSettings(f.bizId);
+            QCOMPARE(settings.floatNow, expected);
+            QCOMPARE(settings.commissionRate, 2.5);
+            QCOMPARE(db->getPOSTransactions(f.bizId).size(), 4);
+        }
+        const QJsonObject atService = f.fake.saveState().value(QStringLiteral("settings")).toObject();
+        QCOMPARE(atService.value(QStringLiteral("pos_commission")).toDouble(), 2.5);
+        QCOMPARE(atService.value(QStringLiteral("current_float")).toDouble(), 100000.0);
+        // Only the day's opening and the rate were ever sent as settings.
+        QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/business/settings/"), "POST").size(), 2);
+
+        // A day closed on one computer: its count is where both start again.
+        const auto day = f.db->getOpenDaySession(f.bizId);
+        QVERIFY(day);
+        const auto closed = f.db->closePosDay(day->id, f.ownerId, QStringLiteral("Ada"), std::nullopt, expected - 500);
+        QCOMPARE(closed->closingExpected, std::optional<double>(expected));
+        f.waitForBackground();
+        waitTask(background::sendPendingCalls(*f.db));
+        waitTask(other.db->pullRecentChanges(f.bizId));
+        QCOMPARE(other.db->getPOSSettings(f.bizId).floatNow, expected - 500);
+        QCOMPARE(other.db->getPOSSettings(f.bizId).commissionRate, 2.5);
     }
 };
 

@@ -49,6 +49,7 @@ struct DeskSetup : ScreenFixture
     {
         POSSettings settings = f.db->getPOSSettings(f.bizId);
         settings.currentFloat = value;
+        settings.floatCountedAt.reset(); // counted now
         f.db->savePOSSettings(settings);
     }
 
@@ -217,7 +218,7 @@ private Q_SLOTS:
         const auto days = s.f.db->getDaySessions(s.f.bizId);
         QCOMPARE(days.size(), 1);
         QCOMPARE(days.first().variance, std::optional<double>(-150));
-        QCOMPARE(s.f.db->getPOSSettings(s.f.bizId).currentFloat, 10000.0);
+        QCOMPARE(s.f.db->getPOSSettings(s.f.bizId).floatNow, 10000.0);
         QTRY_VERIFY(w.find<AppButton>(QStringLiteral("startYourDay"))
                     && w.find<AppButton>(QStringLiteral("startYourDay"))->isVisibleTo(&w.window));
         QVERIFY(!w.find<AppButton>(QStringLiteral("recordPosButton"))->isVisible());
@@ -447,7 +448,6 @@ private Q_SLOTS:
         t.staffId = QStringLiteral("u-1");
         t.createdAt = nowLocal();
         s.f.db->recordPOSTransaction(t, QStringLiteral("POS Withdrawal commission"));
-        s.setFloat(12000); // moved on by later work
         s.start();
         DeskWindow w(s);
         auto *list = w.find<CardList>(QStringLiteral("deskTransactions"));
@@ -460,7 +460,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         w.click(dialog->confirmButton());
         QTRY_VERIFY(w.toasts.contains(QStringLiteral("Failed.")));
-        QCOMPARE(s.f.db->getPOSSettings(s.f.bizId).currentFloat, 12000.0);
+        QCOMPARE(s.f.db->getPOSSettings(s.f.bizId).floatNow, 15000.0);
         QTRY_VERIFY(!actionRunning(w.screen));
 
         s.mendWrites(QStringLiteral("audit_log"));
@@ -468,7 +468,8 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = w.window.findChild<ConfirmDialog *>()) && dialog->isVisible() && dialog->isOpen());
         w.click(dialog->confirmButton());
         QTRY_VERIFY(w.toasts.contains(QStringLiteral("Transaction voided")));
-        QCOMPARE(s.f.db->getPOSSettings(s.f.bizId).currentFloat, 17000.0);
+        QCOMPARE(s.f.db->getPOSSettings(s.f.bizId).floatNow, 20000.0);
+        QTRY_COMPARE(w.find<QLabel>(QStringLiteral("availableNow"))->text(), QStringLiteral("₦20,000"));
         QTRY_VERIFY(w.screen->periodTransactions().first().voided);
         QVERIFY(list->actionRect(0, QStringLiteral("void")).isEmpty());
         QCOMPARE(s.f.db->getIncome(s.f.bizId).size(), 0);
@@ -496,7 +497,7 @@ private Q_SLOTS:
         QVERIFY(entry->isOpen());
         QVERIFY(entry->confirmButton()->isEnabled());
         QCOMPARE(s.f.db->getPOSTransactions(s.f.bizId).size(), 0);
-        QCOMPARE(s.f.db->getPOSSettings(s.f.bizId).currentFloat, 20000.0);
+        QCOMPARE(s.f.db->getPOSSettings(s.f.bizId).floatNow, 20000.0);
 
         s.mendWrites(QStringLiteral("income"));
         QTRY_VERIFY(!actionRunning(entry));

@@ -1,6 +1,10 @@
 #include "core/api/push_payloads.h"
 #include "core/reports/pdf_read.h"
 #include "core/storage/app_database.h"
+#include "shared/models/app_user.h"
+#include "shared/models/business.h"
+#include "support/wait_task.h"
+#include "core/storage/background.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -139,6 +143,61 @@ struct PayrollSetup : ScreenFixture
         return found;
     }
 };
+
+// The first computer of the business, restored from the fixture's service,
+// beside the screens' computer (the fixture's store).
+struct FirstComputer
+{
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db;
+    QString bizId;
+
+    explicit FirstComputer(StoreFixture &f) : bizId(f.bizId)
+    {
+        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tovra.db")));
+        db->setApiClient(f.api.get());
+        AppUser owner;
+        owner.id = f.ownerId;
+        owner.bizId = f.bizId;
+        owner.name = QStringLiteral("Demo Owner");
+        owner.phone = StoreFixture::ownerPhone;
+        owner.pin = StoreFixture::ownerPin;
+        owner.role = UserRole::owner;
+        owner.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+        waitTask(db->restoreFromCloud(Business::fromJson(f.fake.business()), owner));
+    }
+
+    Employee employee(const QString &id)
+    {
+        for (const Employee &e : db->getEmployees(bizId))
+            if (e.id == id)
+                return e;
+        return {};
+    }
+
+    // Sends what waits in its outbox, as its sync would.
+    void send(StoreFixture &f)
+    {
+        f.waitForBackground();
+        waitTask(background::sendPendingCalls(*db));
+    }
+};
+
+int payrollExpensesAt(StoreFixture &f)
+{
+    int n = 0;
+    for (const QJsonObject &x : f.fake.collection(QStringLiteral("/api/finance/expenses/")))
+        n += x.value(QStringLiteral("category")).toString() == ExpenseRecord::categoryPayroll ? 1 : 0;
+    return n;
+}
+
+int payrollExpensesIn(AppDatabase &db, const QString &bizId)
+{
+    int n = 0;
+    for (const ExpenseRecord &x : db.getExpenses(bizId))
+        n += x.category == ExpenseRecord::categoryPayroll ? 1 : 0;
+    return n;
+}
 
 QAbstractButton *payrollButton(QWidget *root, const QString &name)
 {
@@ -675,6 +734,122 @@ private slots:
                                                 + formatDate(paid.periodStart) + QStringLiteral(" — ") + today);
         QVERIFY(press(sheet, "payCancel"));
         QTRY_VERIFY(done);
+    }
+
+    // Run Payroll opened on this computer before the first computer paid
+    // Emeka: Pay reads who is paid again when it is pressed, says "Already
+    // Paid" and pays nobody twice. The service and both computers hold one
+    // payslip and one payroll expense.
+    void runPayrollOpenedBeforeAPaymentElsewherePaysNobodyTwice()
+    {
+        PayrollSetup s;
+        s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Emeka"), 61700);
+        QVERIFY(s.f.waitForBackground());
+        FirstComputer first(s.f);
+        s.open();
+        bool done = false;
+        PayrollSetup::run(staff::openRunPayroll(&s.window, *s.data), &done);
+        staff::RunPayrollSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.waitFor<staff::RunPayrollSheet>()) && sheet->isLoaded());
+        QCOMPARE(sheet->lines().size(), 1);
+        QCOMPARE(payrollButton(sheet, "payAllButton")->text(), QStringLiteral("Pay 1 Staff — ₦61,700"));
+
+        // The first computer pays Emeka and confirms it.
+        const Payslip paid = first.db->generatePayslip(first.employee(QStringLiteral("emp-1")), s.f.bizId);
+        first.db->confirmPayslipPaid(paid, first.employee(QStringLiteral("emp-1")));
+        first.send(s.f);
+        QCOMPARE(s.f.fake.collection(QStringLiteral("/api/payroll/payslips/")).size(), 1);
+
+        QVERIFY(press(sheet, "payAllButton"));
+        auto *dialog = s.waitFor<payrollui::ChoiceDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(labelTexts(dialog, "dialogTitle"), QStringList{QStringLiteral("Already Paid")});
+        const QString today = formatDate(nowLocal());
+        QVERIFY2(labelTexts(dialog, "dialogMessage").first().startsWith(QStringLiteral("Emeka: last paid ") + today),
+                 qPrintable(labelTexts(dialog, "dialogMessage").first()));
+        snap(s.window, QStringLiteral("payroll_run_paid_elsewhere"));
+        QVERIFY(press(dialog, "choice_ok"));
+        QTRY_COMPARE(runningActions(), 0);
+        // The list as it stands now, open for a look.
+        QVERIFY(sheet->isOpen());
+        QTRY_VERIFY(sheet->lines().isEmpty());
+        QVERIFY(labelTexts(sheet, "sheetSubtitle").contains(QStringLiteral("Everyone is already paid up ✓")));
+        QVERIFY(press(sheet, "runPayrollCancel"));
+        QTRY_VERIFY(done);
+
+        s.f.waitForBackground();
+        waitTask(background::sendPendingCalls(*s.f.db));
+        waitTask(s.f.db->pullRecentChanges(s.f.bizId));
+        waitTask(first.db->pullRecentChanges(s.f.bizId));
+        QCOMPARE(s.f.fake.collection(QStringLiteral("/api/payroll/payslips/")).size(), 1);
+        QCOMPARE(payrollExpensesAt(s.f), 1);
+        for (AppDatabase *db : {s.f.db.get(), first.db.get()}) {
+            QCOMPARE(db->getPayslips(s.f.bizId).size(), 1);
+            QVERIFY(db->getPayslips(s.f.bizId).first().paid);
+            QCOMPARE(payrollExpensesIn(*db, s.f.bizId), 1);
+        }
+    }
+
+    // A payslip made on the first computer and confirmed there after this
+    // one learnt of it: the employee form reads the service's payslips, so
+    // it no longer offers it to confirm; pressed on a form opened before,
+    // Confirm books nothing again; Run Payroll does not name it as waiting.
+    void aPayslipConfirmedElsewhereIsNotConfirmedAgain()
+    {
+        PayrollSetup s;
+        const Employee emeka = s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Emeka"), 61700);
+        QVERIFY(s.f.waitForBackground());
+        FirstComputer first(s.f);
+        const Payslip pending = first.db->generatePayslip(first.employee(emeka.id), s.f.bizId);
+        first.send(s.f);
+        s.open();
+        QVERIFY(waitTask(s.f.db->readFromServiceNow(s.f.bizId, {AppDatabase::FreshList::Payslips})));
+        s.data->refreshChanged();
+
+        bool done = false;
+        PayrollSetup::run(staff::openEmployeeForm(&s.window, *s.data, s.storedEmployee(emeka.id)), &done);
+        auto *form = s.waitFor<staff::EmployeeFormSheet>();
+        QVERIFY(form);
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(payrollButton(form, "confirmPayslip"));
+
+        // Confirmed on the first computer while the form is open here.
+        first.db->confirmPayslipPaid(pending, first.employee(emeka.id));
+        first.send(s.f);
+        QVERIFY(press(form, "confirmPayslip"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("This payslip was already confirmed on another computer, so nothing "
+                                               "was booked again."));
+        QTRY_VERIFY(!payrollButton(form, "confirmPayslip"));
+        QCOMPARE(payrollExpensesIn(*s.f.db, s.f.bizId), 0);
+        QVERIFY(press(form, "employeeCancel"));
+        QTRY_VERIFY(done);
+
+        // Pending on this computer's copy, paid at the service: a form
+        // opened now leaves it out once the service's payslips are read.
+        s.f.sql().exec(QStringLiteral("UPDATE payslips SET paid = 0 WHERE id = ?"), {pending.id});
+        s.data->refreshChanged();
+        done = false;
+        PayrollSetup::run(staff::openEmployeeForm(&s.window, *s.data, s.storedEmployee(emeka.id)), &done);
+        QTRY_VERIFY((form = s.waitFor<staff::EmployeeFormSheet>()) != nullptr);
+        QTRY_VERIFY(!payrollButton(form, "confirmPayslip"));
+        QVERIFY(labelTexts(form, "pendingBadge").isEmpty());
+        QVERIFY(press(form, "employeeCancel"));
+        QTRY_VERIFY(done);
+
+        s.f.sql().exec(QStringLiteral("UPDATE payslips SET paid = 0 WHERE id = ?"), {pending.id});
+        s.data->refreshChanged();
+        done = false;
+        PayrollSetup::run(staff::openRunPayroll(&s.window, *s.data), &done);
+        staff::RunPayrollSheet *run = nullptr;
+        QTRY_VERIFY((run = s.waitFor<staff::RunPayrollSheet>()) && run->isLoaded());
+        QVERIFY2(!run->waitingNote().contains(QStringLiteral("waits to be confirmed")), qPrintable(run->waitingNote()));
+        QVERIFY(press(run, "runPayrollCancel"));
+        QTRY_VERIFY(done);
+
+        s.f.waitForBackground();
+        waitTask(background::sendPendingCalls(*s.f.db));
+        QCOMPARE(payrollExpensesAt(s.f), 1);
+        QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/payroll/payslips/%1/").arg(pending.id), "PATCH").size(), 1);
     }
 
     // The period's payslips, pending ones counted, and the payroll report

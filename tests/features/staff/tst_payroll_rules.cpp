@@ -263,6 +263,98 @@ private Q_SLOTS:
         }
     }
 
+    // Pay on a Run Payroll list looks again at who is paid: a ticked
+    // employee paid since the list was made (here or on another computer),
+    // or whose payslip for the period now waits to be confirmed, is left
+    // out and named; the others are paid, those paid within their pay period
+    // asked about first; an unticked one is passed over.
+    void payRechecksWhoIsPaid_data()
+    {
+        QTest::addColumn<QString>("lastPaidNow"); // the employee's last paid time as read now ("" for never)
+        QTest::addColumn<bool>("slipWaiting");    // a payslip from that time waits to be confirmed
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("outcome");     // "pay", "ask", "left out", "passed"
+        QTest::addColumn<QString>("said");
+
+        const QString before = QStringLiteral("2025-03-20T09:00:00.000");
+        QTest::newRow("still due") << "" << false << true << "pay" << "";
+        QTest::newRow("paid today elsewhere") << "2025-03-31T17:30:00.000" << false << true << "left out"
+                                              << "Last paid 31 Mar 2025";
+        QTest::newRow("paid earlier elsewhere") << "2025-03-30T10:00:00.000" << false << true << "left out"
+                                                << "Last paid 30 Mar 2025";
+        QTest::newRow("payslip made meanwhile") << "" << true << true << "left out"
+                                                << "A ₦60,000 payslip for 1 Mar 2025 — 31 Mar 2025 waits to be "
+                                                   "confirmed.";
+        QTest::newRow("paid within the period, as listed") << before << false << true << "ask"
+                                                           << "Last paid 20 Mar 2025";
+        QTest::newRow("unticked") << "2025-03-31T17:30:00.000" << false << false << "passed" << "";
+    }
+    void payRechecksWhoIsPaid()
+    {
+        QFETCH(QString, lastPaidNow);
+        QFETCH(bool, slipWaiting);
+        QFETCH(bool, ticked);
+        QFETCH(QString, outcome);
+        QFETCH(QString, said);
+
+        const QString before = QStringLiteral("2025-03-20T09:00:00.000");
+        Employee listed = payee();
+        listed.name = QStringLiteral("Emeka");
+        listed.basicSalary = 60000;
+        // The list knew the "within the period" employee as paid on the 20th.
+        if (outcome == QLatin1String("ask"))
+            listed.lastPaidAt = at(qPrintable(before));
+        Employee now = listed;
+        if (!lastPaidNow.isEmpty())
+            now.lastPaidAt = at(qPrintable(lastPaidNow));
+        QList<Payslip> payslips;
+        if (slipWaiting) {
+            Payslip pending = slipAt("p-1", "2025-03-31T17:00:00.000", 60000, false);
+            pending.employeeId = now.id;
+            pending.periodStart = now.lastPaidAt.value_or(now.dateJoined);
+            pending.periodEnd = pending.paidAt;
+            payslips << pending;
+        }
+        Employee colleague = payee(kColleague);
+        colleague.name = QStringLiteral("Bisi");
+        colleague.basicSalary = 20000;
+        const QList<staff::PayrollLine> lines{{listed, 60000, ticked, outcome == QLatin1String("ask"), QString()},
+                                              {colleague, 20000, true, false, QString()}};
+
+        const staff::PayrollRecheck check = staff::recheckTicked(lines, {now, colleague}, payslips, at(kRulesNow));
+        QStringList paid;
+        for (const Employee &e : check.toPay)
+            paid << e.name;
+        const bool pays = outcome == QLatin1String("pay") || outcome == QLatin1String("ask");
+        QCOMPARE(paid, pays ? QStringList({QStringLiteral("Emeka"), QStringLiteral("Bisi")}) : QStringList{"Bisi"});
+        QCOMPARE(check.askAgain.size(), outcome == QLatin1String("ask") ? 1 : 0);
+        if (outcome == QLatin1String("ask"))
+            QCOMPARE(check.askAgain.first().second, said);
+        QCOMPARE(check.paidMeanwhile.size(), outcome == QLatin1String("left out") ? 1 : 0);
+        if (outcome == QLatin1String("left out")) {
+            QCOMPARE(check.paidMeanwhile.first().first, QStringLiteral("Emeka"));
+            QCOMPARE(check.paidMeanwhile.first().second, said);
+        }
+    }
+
+    void paidMeanwhileTexts()
+    {
+        const QList<std::pair<QString, QString>> one{
+            {QStringLiteral("Emeka"), QStringLiteral("Last paid 31 Mar 2025 for 1 Mar 2025 — 31 Mar 2025")}};
+        QCOMPARE(staff::paidMeanwhileText(one, 0),
+                 QStringLiteral("Emeka: last paid 31 Mar 2025 for 1 Mar 2025 — 31 Mar 2025.\n\nPaid since this list "
+                                "was made, so left out of this run. Nobody was paid now; the list shows who is still "
+                                "due."));
+        const QList<std::pair<QString, QString>> two{
+            {QStringLiteral("Emeka"), QStringLiteral("Last paid 31 Mar 2025")},
+            {QStringLiteral("Ngozi"), QStringLiteral("A ₦60,000 payslip for 1 Mar 2025 — 31 Mar 2025 waits to be "
+                                                     "confirmed.")}};
+        QCOMPARE(staff::paidMeanwhileText(two, 2),
+                 QStringLiteral("Emeka: last paid 31 Mar 2025.\nNgozi: a ₦60,000 payslip for 1 Mar 2025 — 31 Mar 2025 "
+                                "waits to be confirmed.\n\nPaid since this list was made, so left out of this run. "
+                                "Pay the 2 other employees still ticked?"));
+    }
+
     // A payslip made for the period now due and not confirmed keeps its
     // employee out of the next run, and is named instead; one of an earlier
     // period, or a colleague's, does not.

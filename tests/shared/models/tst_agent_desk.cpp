@@ -219,6 +219,7 @@ private Q_SLOTS:
             QCOMPARE(s.flatBills, 150.0);
             QCOMPARE(s.flatAtm, 100.0);
             QCOMPARE(s.currentFloat, 0.0);
+            QVERIFY(!s.floatCountedAt);
             QCOMPARE(s.accounts, QStringList{"Cash Float"});
         }
     }
@@ -246,6 +247,9 @@ private Q_SLOTS:
             << QJsonValue(25000);
         QTest::newRow("flatWithdrawal") << QJsonObject{{"flatWithdrawal", 120}} << "flat_withdrawal" << QJsonValue(120);
         QTest::newRow("flatBills") << QJsonObject{{"flatBills", 99.5}} << "flat_bills" << QJsonValue(99.5);
+        QTest::newRow("floatCountedAt") << QJsonObject{{"floatCountedAt", "2025-03-05T08:00:00.000"}}
+                                        << "float_counted_at" << QJsonValue("2025-03-05T08:00:00.000");
+        QTest::newRow("no count time") << QJsonObject() << "float_counted_at" << QJsonValue(QJsonValue::Null);
     }
     void settingsReader()
     {
@@ -280,9 +284,14 @@ private Q_SLOTS:
         s.flatBills = 200;
         s.flatAtm = 120;
         s.currentFloat = 245000.5;
+        s.floatCountedAt = DateTime::fromLocal(2025, 3, 5, 8, 0);
         s.accounts = {"Moniepoint", "Opay"};
+        s.floatNow = 1; // worked out by the store, never a field of the row
         const QJsonObject row = s.toJson();
-        QCOMPARE(row.size(), 8);
+        QCOMPARE(row.size(), 9);
+        QCOMPARE(row.value("float_counted_at"), QJsonValue("2025-03-05T08:00:00.000"));
+        QVERIFY(!row.contains("float_now"));
+        QCOMPARE(POSSettings::fromJson(row).floatNow, 245000.5);
         QCOMPARE(row.value("accounts"), QJsonValue(QJsonArray{"Moniepoint", "Opay"}));
         QCOMPARE(POSSettings::fromJson(row).toJson(), row);
 
