@@ -14,10 +14,14 @@ void FakeService::followBatches(QJsonObject &item)
 {
     // The service works an item's quantity out from its batches (emptied
     // ones count 0), whatever a push of the item said; an item that holds
-    // no batch keeps the quantity it was given.
+    // no batch keeps the quantity it had (0 for a new one: the push of an
+    // item sold by quantity carries none).
     const QJsonArray batches = item.value(QLatin1String("batches")).toArray();
-    if (batches.isEmpty())
+    if (batches.isEmpty()) {
+        if (!item.contains(QLatin1String("qty")))
+            item.insert(QStringLiteral("qty"), 0);
         return;
+    }
     qint64 total = 0;
     for (const QJsonValue &batch : batches)
         total += batch.toObject().value(QLatin1String("qty")).toInteger();

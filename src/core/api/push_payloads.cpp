@@ -303,7 +303,7 @@ QJsonObject auditLogPushPayload(const AuditLogEntry &entry)
 
 QJsonObject inventoryItemPushPayload(const InventoryItem &item)
 {
-    return {
+    QJsonObject payload{
         {QStringLiteral("id"), item.id},
         {QStringLiteral("name"), item.name},
         {QStringLiteral("category"), item.category},
@@ -325,6 +325,12 @@ QJsonObject inventoryItemPushPayload(const InventoryItem &item)
         {QStringLiteral("require_serial_at_sale"), item.requireSerialAtSale},
         {QStringLiteral("is_raw_material"), item.isRawMaterial},
     };
+    // Stock sold by quantity is the sum of the item's batches, which the
+    // service adds up from its own: a number sent here would be this
+    // computer's count, over what another computer took meanwhile.
+    if (!item.isSerialized)
+        payload.remove(QStringLiteral("qty"));
+    return payload;
 }
 
 QJsonObject inventoryCategoryPushPayload(const InventoryCategory &category)
@@ -410,13 +416,19 @@ QJsonObject batchPushPayload(const InventoryBatch &b, const std::optional<QStrin
     return payload;
 }
 
-QJsonObject batchUpdatePayload(const InventoryBatch &b)
+QJsonObject batchUpdatePayload(const InventoryBatch &b, const QStringList &changed)
 {
-    return {
+    const QJsonObject all{
         {"qty", b.qty},
         {"expiry_date", jsonwrite::optDate(b.expiryDate)},
         {"cost_price", jsonwrite::optNumber(b.costPrice)},
     };
+    QJsonObject payload;
+    for (const QString &key : changed) {
+        if (all.contains(key))
+            payload.insert(key, all.value(key));
+    }
+    return payload;
 }
 
 QJsonObject batchRemovedPayload()

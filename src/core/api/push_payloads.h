@@ -108,8 +108,9 @@ struct ProductionBatch;
 // A new batch of an item (the item goes in the path). "supplier_name" is
 // sent only when a supplier is named.
 QJsonObject batchPushPayload(const InventoryBatch &batch, const std::optional<QString> &supplierName);
-// The edited figures of a batch the service already has.
-QJsonObject batchUpdatePayload(const InventoryBatch &batch);
+// The figures of a batch the service already has that an edit changed:
+// of "qty", "expiry_date" and "cost_price", those named in `changed`.
+QJsonObject batchUpdatePayload(const InventoryBatch &batch, const QStringList &changed);
 // A batch emptied by its removal.
 QJsonObject batchRemovedPayload();
 // What a batch holds after stock was taken out of that batch itself.

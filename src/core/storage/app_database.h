@@ -812,10 +812,10 @@ public:
 
 private:
     // Stock internals (same files as above).
-    // Lowers the item's batches first expiry first by up to `qty`; with
-    // `markPending` the lowered rows wait for the retry queue again.
-    QList<FefoTake> takeFefo(const QString &itemId, int qty, const std::optional<QString> &locationId,
-                             bool markPending);
+    // Lowers the item's batches first expiry first by up to `qty`. The
+    // lowered rows keep their mark: the caller tells the service what it
+    // took as a call of its own, never by sending the batches' new figures.
+    QList<FefoTake> takeFefo(const QString &itemId, int qty, const std::optional<QString> &locationId);
     // Takes up to `qty` out of that one batch (nothing when it is gone or
     // empty) and returns what it took; the item's figures follow. The
     // service is told the batch's new quantity; a batch still waiting for
@@ -823,6 +823,8 @@ private:
     int takeFromBatch(const QString &batchId, int qty);
     // Restores qty = the sum of the item's batches and cost_price = their
     // quantity-weighted cost (kept when no batch holding stock has a cost).
+    // Only a changed cost marks the item for its push: the service adds up
+    // its own batches, so the quantity is never sent as a number.
     void recomputeItemQty(const QString &itemId);
     // qty = the item's units in stock.
     void recomputeSerializedItemQty(const QString &itemId);

@@ -93,7 +93,7 @@ void writeRow(PreparedRows &statements, const StockImportRow &row, const QString
         written.batchRows << insertReturningRow(statements, kInsertBatch + QStringLiteral(" RETURNING rowid"),
                                                 batch.data(), int(batch.size()));
         const QJsonValue itemId(row.batch->itemId);
-        const std::array<QJsonValue, 4> figures{itemId, itemId, QJsonValue(now), itemId};
+        const auto figures = recomputeItemBinds<QJsonValue>(itemId, QJsonValue(now));
         const qint64 itemRow = insertReturningRow(statements, kRecomputeItemFigures + QStringLiteral(" RETURNING rowid"),
                                                   figures.data(), int(figures.size()));
         if (!row.newItem)

@@ -20,6 +20,7 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QSet>
@@ -753,6 +754,24 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                             changed.insert(QStringLiteral("inventory"));
                         }
                     }
+                    // An item kept as it is here (it waits for its push, or
+                    // one of its batches does) still holds the sum of its
+                    // batches, of which the pull may just have written the
+                    // service's figures.
+                    if (planned.serviceBatches.isEmpty())
+                        return;
+                    QJsonArray items;
+                    for (auto it = planned.serviceBatches.begin(); it != planned.serviceBatches.end(); ++it)
+                        items.append(it.key());
+                    const QString sum =
+                        QStringLiteral("(SELECT COALESCE(SUM(b.qty), 0) FROM inventory_batches b WHERE b.item_id = inventory.id)");
+                    exec(QStringLiteral("UPDATE inventory SET qty = %1 WHERE id IN (SELECT value FROM json_each(?)) "
+                                        "AND is_serialized = 0 AND qty IS NOT %1 AND (synced = 0 OR id IN "
+                                        "(SELECT item_id FROM inventory_batches WHERE synced = 0))")
+                             .arg(sum),
+                         {QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact))});
+                    if (scalar(QStringLiteral("SELECT changes()")).toInt() > 0)
+                        changed.insert(QStringLiteral("inventory"));
                 };
                 writeStep(*this, list, planned, context, changed, failures, keepServiceBatches);
             } else if (kind == QLatin1String("invoices") && settlesInvoices) {

@@ -157,7 +157,8 @@ void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional
 
 void AppDatabase::recomputeItemQty(const QString &itemId)
 {
-    exec(kRecomputeItemFigures, {itemId, itemId, nowLocal().toIso(), itemId});
+    const auto binds = recomputeItemBinds<QVariant>(itemId, nowLocal().toIso());
+    exec(kRecomputeItemFigures, QVariantList(binds.begin(), binds.end()));
 }
 
 // --- writes ---
@@ -186,7 +187,7 @@ void AppDatabase::addBatch(const InventoryBatch &batch, const std::optional<QStr
 }
 
 QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qty,
-                                                   const std::optional<QString> &locationId, bool markPending)
+                                                   const std::optional<QString> &locationId)
 {
     // Read and lowered in the caller's transaction, so no other write can
     // fall between what was read and what is written. Only what the
@@ -221,9 +222,12 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
     QList<FefoTake> taken;
     int remaining = qty;
     const QString now = nowLocal().toIso();
-    const QString update = markPending
-        ? QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ?, synced = 0 WHERE id = ?")
-        : QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?");
+    // What was taken reaches the service as "take so many" (a deduction, a
+    // loss), which the service applies to its own batches. The lowered rows
+    // are not marked for a push: their new figures are this computer's
+    // count, and sent after the call they would undo what another computer
+    // took meanwhile. The service's figures come back with the next pull.
+    const QString update = QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?");
     for (const Held &batch : held) {
         if (remaining <= 0)
             break;
@@ -243,7 +247,7 @@ int AppDatabase::deductFefo(const QString &itemId, int qty, const QString &kind,
     Transaction tx(*this);
     int deducted = 0;
     QStringList taken;
-    const QList<FefoTake> fromBatches = takeFefo(itemId, qty, locationId, true);
+    const QList<FefoTake> fromBatches = takeFefo(itemId, qty, locationId);
     for (const FefoTake &take : fromBatches) {
         deducted += take.taken;
         taken << take.batchId;
@@ -317,9 +321,19 @@ void AppDatabase::updateBatch(const std::optional<InventoryBatch> &opened, const
     Transaction tx(*this);
     const std::optional<InventoryBatch> stored = sql::firstRecord<InventoryBatch>(
         query(QStringLiteral("SELECT * FROM inventory_batches WHERE id = ? LIMIT 1"), {edited.id}));
-    const InventoryBatch batch = formSave(stored, opened, edited,
-                                          {"item_id", "location_id", "qty", "expiry_date", "cost_price", "batch_no",
-                                           "created_at", "updated_at"});
+    const FieldPatch::Keys formKeys{"item_id",  "location_id", "qty",        "expiry_date",
+                                    "cost_price", "batch_no",  "created_at", "updated_at"};
+    const InventoryBatch batch = formSave(stored, opened, edited, formKeys);
+    // The service is sent only the figures the form changed: a quantity left
+    // alone is not this computer's count of it, and the stock another
+    // computer sold from the batch meanwhile stays sold.
+    const FieldPatch changed = opened ? FieldPatch::between(*opened, edited).only(formKeys)
+                                      : FieldPatch::whole(edited.toJson()).only(formKeys);
+    QStringList changedFigures;
+    for (const char *figure : {"qty", "expiry_date", "cost_price"}) {
+        if (changed.changes(figure))
+            changedFigures << QLatin1String(figure);
+    }
     const QJsonObject row = batch.toJson();
     QVariantList values;
     for (const char *column : {"item_id", "location_id", "qty", "expiry_date", "cost_price", "batch_no", "created_at",
@@ -337,7 +351,9 @@ void AppDatabase::updateBatch(const std::optional<InventoryBatch> &opened, const
                         QStringLiteral("Batch quantity: %1 → %2").arg(oldQty).arg(batch.qty),
                         QStringLiteral("inventory_batch"), itemName, batch.locationId);
     }
-    tellBatchChanged(*this, batch.id, batch.itemId, batchUpdatePayload(batch), bizIdForItem(batch.itemId));
+    if (!changedFigures.isEmpty())
+        tellBatchChanged(*this, batch.id, batch.itemId, batchUpdatePayload(batch, changedFigures),
+                         bizIdForItem(batch.itemId));
     tx.commit();
 }
 
@@ -417,7 +433,7 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     int lost = 0;
     double cost = 0;
     QStringList taken;
-    for (const FefoTake &take : takeFefo(itemId, qty, locationId, false)) {
+    for (const FefoTake &take : takeFefo(itemId, qty, locationId)) {
         taken << take.batchId;
         lost += take.taken;
         cost += take.taken * take.costPrice.value_or(fallbackCost);

@@ -89,10 +89,21 @@ inline std::array<QJsonValue, 9> insertedBatchValues(const InventoryBatch &batch
 
 // An item's figures from its batches, in one statement: qty = their sum,
 // cost_price = their quantity-weighted cost (kept when no batch with a cost
-// holds stock), updated_at and pending. Binds the item's id twice, the
-// time, and the id again.
+// holds stock), and updated_at. The quantity is never sent as a number (the
+// service adds up its own batches), so it alone leaves the item's mark; a
+// cost that changed marks the item for its push. Binds the item's id twice,
+// the time, and the id twice again (kRecomputeItemBinds).
 inline const QString kRecomputeItemFigures = QStringLiteral(
     "UPDATE inventory SET qty = (SELECT COALESCE(SUM(qty), 0) FROM inventory_batches WHERE item_id = ?), "
     "cost_price = COALESCE((SELECT SUM(qty * cost_price) / SUM(qty) FROM inventory_batches "
     "WHERE item_id = ? AND cost_price IS NOT NULL HAVING SUM(qty) > 0), cost_price), "
-    "updated_at = ?, synced = 0 WHERE id = ?");
+    "updated_at = ?, "
+    "synced = CASE WHEN COALESCE((SELECT SUM(qty * cost_price) / SUM(qty) FROM inventory_batches "
+    "WHERE item_id = ? AND cost_price IS NOT NULL HAVING SUM(qty) > 0), cost_price) IS NOT cost_price "
+    "THEN 0 ELSE synced END WHERE id = ?");
+inline constexpr int kRecomputeItemBinds = 5;
+template <class Value>
+std::array<Value, kRecomputeItemBinds> recomputeItemBinds(const Value &itemId, const Value &now)
+{
+    return {itemId, itemId, now, itemId, itemId};
+}

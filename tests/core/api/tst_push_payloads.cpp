@@ -508,11 +508,17 @@ void TestPushPayloads::recordMaps_data()
                           << QJsonObject{{"id", "it-1"}, {"name", "Peak Milk"}, {"category", "Provisions"},
                                          {"brand", "Peak"}, {"type", "tin"}, {"size", "400g"}, {"color", "blue"},
                                          {"barcode", "123"}, {"description", "Full cream"},
-                                         {"pieces_per_carton", 24}, {"unit", "Tin"}, {"qty", 48},
+                                         {"pieces_per_carton", 24}, {"unit", "Tin"},
                                          {"cost_price", 900}, {"selling_price", 1100}, {"wholesale_price", 1000},
                                          {"low_alert", 6}, {"is_serialized", false},
                                          {"capture_serial_at_sale", true}, {"require_serial_at_sale", false},
                                          {"is_raw_material", true}};
+    // Stock sold by quantity is the service's sum of its batches: no count
+    // goes with the item. A serialized item's count of units does.
+    InventoryItem phone = item;
+    phone.isSerialized = true;
+    QTest::newRow("serialized item") << QJsonObject{{"qty", inventoryItemPushPayload(phone).value("qty")}}
+                                     << QJsonObject{{"qty", 48}};
     QTest::newRow("category") << inventoryCategoryPushPayload(InventoryCategory{.id = "cat-1", .name = "Drinks"})
                               << QJsonObject{{"id", "cat-1"}, {"name", "Drinks"}};
     QTest::newRow("unit") << inventoryUnitPushPayload(InventoryUnit{.id = "un-1", .name = "Crate"})

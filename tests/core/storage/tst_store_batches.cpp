@@ -84,12 +84,10 @@ private Q_SLOTS:
 
         QCOMPARE(batchQtys(f, kFourBatches), left);
         QCOMPARE(itemQty(f, kItem), 17 - deducted);
-        // Lowered batches wait for the retry queue again; the others stay pushed.
-        const QList<int> before{3, 2, 2, 10};
-        for (int i = 0; i < kFourBatches.size(); ++i) {
-            QCOMPARE(f.value(kBatches, kFourBatches.at(i), QStringLiteral("synced")).toInt(),
-                     left.at(i) == before.at(i) ? 1 : 0);
-        }
+        // The deduction tells the service what was taken: no batch waits to
+        // send its new figure after it.
+        for (const QString &id : kFourBatches)
+            QCOMPARE(f.value(kBatches, id, QStringLiteral("synced")).toInt(), 1);
         const auto told = bodiesTo(f, QStringLiteral("/api/inventory/%1/deduct/").arg(kItem));
         if (deducted == 0) {
             QVERIFY(told.isEmpty());
@@ -271,6 +269,54 @@ private Q_SLOTS:
         const auto patched = bodiesTo(f, QStringLiteral("/api/inventory/batches/b1/"), "PATCH");
         QCOMPARE(patched.size(), 1);
         QCOMPARE(patched.first(), (QJsonObject{{"qty", newQty}, {"expiry_date", "2026-02-01"}, {"cost_price", 120.0}}));
+    }
+
+    // The batch form sends the service only the figures it changed: a
+    // quantity left alone is not sent (another computer may have sold from
+    // the batch), one typed in is; a form that changed nothing sends nothing.
+    void batchFormSendsOnlyWhatItChanged_data()
+    {
+        QTest::addColumn<int>("qty");
+        QTest::addColumn<QString>("expiry");
+        QTest::addColumn<double>("cost");
+        QTest::addColumn<QJsonObject>("sent"); // empty: no request
+
+        QTest::newRow("quantity counted") << 8 << QStringLiteral("2026-01-01") << 100.0 << QJsonObject{{"qty", 8}};
+        QTest::newRow("expiry only") << 5 << QStringLiteral("2026-02-01") << 100.0
+                                     << QJsonObject{{"expiry_date", "2026-02-01"}};
+        QTest::newRow("cost and quantity") << 3 << QStringLiteral("2026-01-01") << 120.0
+                                           << QJsonObject{{"qty", 3}, {"cost_price", 120.0}};
+        QTest::newRow("nothing changed") << 5 << QStringLiteral("2026-01-01") << 100.0 << QJsonObject();
+    }
+
+    void batchFormSendsOnlyWhatItChanged()
+    {
+        QFETCH(int, qty);
+        QFETCH(QString, expiry);
+        QFETCH(double, cost);
+        QFETCH(QJsonObject, sent);
+        StoreFixture f;
+        f.db->upsertInventoryItem(item(f.bizId, kItem, QStringLiteral("Rice")));
+        const InventoryBatch opened = batch(QStringLiteral("b1"), kItem, 5, QStringLiteral("loc-a"), "2026-01-01", 100.0);
+        f.db->addBatch(opened);
+        QVERIFY(f.waitForBackground());
+        f.fake.clearRequests();
+
+        const QByteArray expiryDate = expiry.toLatin1();
+        const InventoryBatch edited =
+            batch(QStringLiteral("b1"), kItem, qty, QStringLiteral("loc-a"), expiryDate.constData(), cost);
+        f.db->updateBatch(opened, edited, f.ownerId, QStringLiteral("Ada"), f.bizId, QStringLiteral("Rice"));
+        QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*f.db));
+
+        QCOMPARE(batchQty(f, QStringLiteral("b1")), qty);
+        const auto patched = bodiesTo(f, QStringLiteral("/api/inventory/batches/b1/"), "PATCH");
+        if (sent.isEmpty()) {
+            QVERIFY(patched.isEmpty());
+            return;
+        }
+        QCOMPARE(patched.size(), 1);
+        QCOMPARE(patched.first(), sent);
     }
 
     void deleteBatchEmptiesTheRow_data()

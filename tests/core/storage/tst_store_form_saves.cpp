@@ -388,7 +388,7 @@ private Q_SLOTS:
                 db.updateBatch(o, e, QStringLiteral("u-1"), QStringLiteral("Ada"), QStringLiteral("biz-1"),
                                QStringLiteral("Coke"));
             },
-            .payload = batchUpdatePayload,
+            .payload = [](const InventoryBatch &b) { return batchUpdatePayload(b, {QStringLiteral("expiry_date")}); },
             .carries = [](const FakeService::Request &r, const InventoryBatch &b) { return r.path.contains(b.id); },
         });
         QTest::newRow("dish recipe: dish renamed, ingredient added meanwhile") << staleForm(withId(FormKind<DishRecipe>{

@@ -907,9 +907,10 @@ private Q_SLOTS:
         }
     }
 
-    // Stock taken while the service was away: the deduction reaches the
-    // service before the lowered batch is sent with its new quantity.
-    void deductionGoesBeforeTheLoweredBatch()
+    // Stock taken while the service was away reaches it as the deduction
+    // ("take 4") once it is back, and the lowered batch is never sent after
+    // it with this computer's count: the service's batch moves by the call.
+    void aDeductionIsNotFollowedByTheLoweredBatch()
     {
         StoreFixture f;
         seedBusiness(f);
@@ -924,23 +925,25 @@ private Q_SLOTS:
         const SyncResult result = retry(f);
         QCOMPARE(result.errors, QStringList());
         const QStringList paths = postedPaths(f);
-        const qsizetype deducted = paths.indexOf(deduct);
-        const qsizetype batchSent = paths.indexOf(QStringLiteral("/api/inventory/item-rice/batches/"));
-        QVERIFY2(deducted >= 0 && batchSent > deducted, qPrintable(paths.join(u',')));
-        QCOMPARE(bodiesTo(f, QStringLiteral("/api/inventory/item-rice/batches/")).first().value("qty").toInt(), 6);
+        QCOMPARE(paths.count(deduct), 1);
+        QVERIFY2(!paths.contains(QStringLiteral("/api/inventory/item-rice/batches/"))
+                     && !paths.contains(QStringLiteral("/api/inventory/")),
+                 qPrintable(paths.join(u',')));
+        QCOMPARE(bodiesTo(f, deduct).first().value("qty").toInt(), 4);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 
-    // A deduction that cannot reach the service holds back the batch it
-    // lowered (and the item): the batch goes only after the deduction, in
-    // the same run when the service heals, else in a later run, and the
-    // run says what waits. The service never takes the stock twice.
-    void loweredBatchWaitsForItsDeduction_data()
+    // A deduction that cannot reach the service waits in the outbox (the
+    // run says so) and holds the batch it lowered back from any pull; once
+    // it has gone, nothing else goes: neither the batch nor the item is
+    // sent with this computer's figures.
+    void aLoweredBatchWaitsOnlyForItsDeduction_data()
     {
         QTest::addColumn<int>("failures"); // answers 503 to the deduction; -1: every time
         QTest::newRow("service heals during the run") << 2;
         QTest::newRow("service stays down") << -1;
     }
-    void loweredBatchWaitsForItsDeduction()
+    void aLoweredBatchWaitsOnlyForItsDeduction()
     {
         QFETCH(int, failures);
         StoreFixture f;
@@ -955,34 +958,71 @@ private Q_SLOTS:
 
         const SyncResult result = retry(f);
         const QStringList paths = postedPaths(f);
+        QVERIFY2(!paths.contains(batches) && !paths.contains(QStringLiteral("/api/inventory/")),
+                 qPrintable(paths.join(u',')));
+        QCOMPARE(lastSyncedValue(f, QStringLiteral("inventory_batches"), QStringLiteral("b-1")), QStringLiteral("1"));
         if (failures >= 0) {
             QCOMPARE(result.errors, QStringList());
-            QVERIFY2(paths.lastIndexOf(deduct) >= 0 && paths.indexOf(batches) > paths.lastIndexOf(deduct),
-                     qPrintable(paths.join(u',')));
-            QCOMPARE(bodiesTo(f, batches).size(), 1);
-            QCOMPARE(bodiesTo(f, batches).first().value("qty").toInt(), 3);
+            QVERIFY(paths.contains(deduct));
             QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
         } else {
-            QVERIFY2(!paths.contains(batches) && !paths.contains(QStringLiteral("/api/inventory/")),
-                     qPrintable(paths.join(u',')));
-            QCOMPARE(result.errors.size(), 3);
+            QCOMPARE(result.errors.size(), 1);
             QVERIFY2(result.errors.first().startsWith(QStringLiteral("stock deduction: 503")),
                      qPrintable(result.errors.join(u'|')));
-            QVERIFY(result.errors.contains(QStringLiteral(
-                "batch (item item-rice): waits until the service has taken an earlier change to it")));
-            QVERIFY(result.errors.contains(QStringLiteral(
-                "stock \"Rice\": waits until the service has taken an earlier change to it")));
-            QCOMPARE(lastSyncedValue(f, QStringLiteral("inventory_batches"), QStringLiteral("b-1")),
-                     QStringLiteral("0"));
-            QVERIFY(f.db->getPendingSyncCount(f.bizId) > 0);
+            QCOMPARE(outboxKinds(f), QStringList{QStringLiteral("deduct_fefo")});
+            QCOMPARE(f.db->getPendingSyncCount(f.bizId), 1);
         }
     }
 
+    // A file of an earlier build holds batches it marked after a deduction
+    // to send their new count. One the service has reported (it carries the
+    // service's events) is settled without a push, whether its deduction has
+    // gone or still waits (then it goes first, and the batch still is not
+    // sent); one never reported may not be at the service yet and is sent.
+    void batchesMarkedByAnEarlierDeductionAreSettled_data()
+    {
+        QTest::addColumn<bool>("deductionWaits");
+        QTest::newRow("its deduction has gone") << false;
+        QTest::newRow("its deduction still waits") << true;
+    }
+    void batchesMarkedByAnEarlierDeductionAreSettled()
+    {
+        QFETCH(bool, deductionWaits);
+        StoreFixture f;
+        seedBusiness(f);
+        seedSyncedRice(f, 10);
+        const QString deduct = QStringLiteral("/api/inventory/item-rice/deduct/");
+        const QString batches = QStringLiteral("/api/inventory/item-rice/batches/");
+        if (deductionWaits)
+            f.fake.scriptReply(deduct, {.status = 503}, 1);
+        QCOMPARE(f.db->deductFefo(kRice, 4, QStringLiteral("sold"), QStringLiteral("Sale QV-1"), kShop), 4);
+        QVERIFY(f.waitForBackground());
+        f.sql().insertOrReplace(QStringLiteral("inventory_batches"),
+                                changedRow(batch(QStringLiteral("b-new"), kRice, 3, kShop).toJson(), {{"synced", 0}}));
+        // As the earlier build left them: the lowered batch marked, with the
+        // events the service sent with it at the last pull.
+        f.sql().exec(QStringLiteral("UPDATE inventory_batches SET synced = 0 WHERE id = 'b-1'"));
+        f.sql().exec(QStringLiteral("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, created_at) "
+                                    "VALUES ('ev-1', 'b-1', 'received', 10, ?)"),
+                     {kWhen.toIso()});
+        f.fake.clearRequests();
+
+        const SyncResult result = retry(f);
+        QCOMPARE(result.errors, QStringList());
+        const QStringList paths = postedPaths(f);
+        QCOMPARE(paths.count(deduct), deductionWaits ? 1 : 0);
+        const QList<QJsonObject> sent = bodiesTo(f, batches);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().value("id").toString(), QStringLiteral("b-new"));
+        QCOMPARE(lastSyncedValue(f, QStringLiteral("inventory_batches"), QStringLiteral("b-1")), QStringLiteral("1"));
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+    }
+
     // A deduction the service refuses (422) on every try is settled: it is
-    // not sent again, holds back neither the batch it lowered nor the item
-    // (they go with their own values, so the service's batch is the
-    // file's), no longer counts as waiting, and stays, with the service's
-    // reason, until it is dismissed.
+    // not sent again, holds back neither the batch it lowered nor the item,
+    // which are not sent either (the service keeps its figures, and the
+    // next pull brings them), no longer counts as waiting, and stays, with
+    // the service's reason, until it is dismissed.
     void aRefusedDeductionIsSettled()
     {
         StoreFixture f;
@@ -1009,8 +1049,8 @@ private Q_SLOTS:
         QCOMPARE(lastSyncedValue(f, QStringLiteral("inventory_batches"), QStringLiteral("b-1")), QStringLiteral("1"));
         QCOMPARE(lastSyncedValue(f, QStringLiteral("inventory"), kRice), QStringLiteral("1"));
         const QJsonObject served = f.fake.collection(QStringLiteral("/api/inventory/")).first();
-        QCOMPARE(served.value("batches").toArray().first().toObject().value("qty").toInt(), 3);
-        QCOMPARE(served.value("qty").toInt(), 3);
+        QCOMPARE(served.value("batches").toArray().first().toObject().value("qty").toInt(), 5);
+        QCOMPARE(served.value("qty").toInt(), 5);
 
         // Nothing is dropped unseen: the refusal is there until dismissed.
         QCOMPARE(outboxKinds(f), QStringList{QStringLiteral("deduct_fefo")});

@@ -12,6 +12,8 @@
 #include "shared/utils/date_time.h"
 #include "shared/utils/helpers.h"
 #include "shared/models/pos_transaction.h"
+#include "core/storage/sale_recording.h"
+#include "support/sale_rows.h"
 #include "support/store_fixture.h"
 
 #include <QJsonArray>
@@ -106,6 +108,80 @@ DayLine dayClosedHereAfterTheOtherRestored(StoreFixture &f, std::unique_ptr<Othe
     f.waitForBackground();
     waitTask(background::sendPendingCalls(*f.db));
     return stale.first();
+}
+
+// What a till does to the shared stock in the stock tests below.
+enum class StockAct {
+    Sell,     // sells 15 Rice
+    SellVoid, // sells 15 Rice and voids the sale (the 15 come back)
+    Cook,     // cooks Bread from 15 Rice
+};
+
+const QString kRice = salerows::kRice;
+const QString kBread = QStringLiteral("item-bread");
+const QString kShop = salerows::kShop;
+const QString kRiceBatch = QStringLiteral("b-rice");
+
+InventoryItem stockItem(const QString &bizId, const QString &id, const QString &name)
+{
+    InventoryItem item;
+    item.id = id;
+    item.bizId = bizId;
+    item.name = name;
+    item.unit = QStringLiteral("Unit");
+    item.costPrice = 100;
+    item.sellingPrice = 300;
+    item.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+    item.updatedAt = item.createdAt;
+    return item;
+}
+
+void act(AppDatabase &db, const QString &bizId, StockAct what)
+{
+    if (what == StockAct::Cook) {
+        db.produceBatch(*db.getInventoryItemById(kBread), kShop, {{*db.getInventoryItemById(kRice), 15.0}},
+                        QStringLiteral("Morning bake"), QStringLiteral("staff-1"), 0, QStringLiteral("Bola"));
+        return;
+    }
+    const QString saleId = generateId();
+    SaleRecording recording;
+    recording.sale = salerows::sale(bizId, saleId, {salerows::stockLine(kRice, 15, 300, 100)});
+    recording.sale.locationId = kShop;
+    recording.received = recording.sale.total;
+    recording.stock = {{kRice, 15}};
+    db.recordSale(recording);
+    if (what == StockAct::SellVoid)
+        db.voidSale(saleId, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+}
+
+// Everything a computer holds for the service goes: calls, pushes, retries.
+void sendAll(StoreFixture &f, AppDatabase &db)
+{
+    QVERIFY(f.waitForBackground());
+    waitTask(background::sendPendingCalls(db));
+    waitTask(db.retryPendingSync(f.bizId));
+    QVERIFY(f.waitForBackground());
+}
+
+qint64 itemQtyOf(AppDatabase &db, const QString &itemId)
+{
+    return AppDatabaseTestAccess(db)
+        .scalar(QStringLiteral("SELECT qty FROM inventory WHERE id = ?"), {itemId})
+        .toLongLong();
+}
+
+// The service's figures of an item: its own qty and the sum of its batches.
+std::pair<qint64, qint64> serviceStock(StoreFixture &f, const QString &itemId)
+{
+    for (const QJsonObject &item : f.fake.collection(QStringLiteral("/api/inventory/"))) {
+        if (item.value(QStringLiteral("id")).toString() != itemId)
+            continue;
+        qint64 batches = 0;
+        for (const QJsonValue &batch : item.value(QStringLiteral("batches")).toArray())
+            batches += batch.toObject().value(QStringLiteral("qty")).toInteger();
+        return {item.value(QStringLiteral("qty")).toInteger(), batches};
+    }
+    return {-1, -1};
 }
 
 } // namespace
@@ -312,6 +388,65 @@ private Q_SLOTS:
         QVERIFY(f.db->getLocationById(QStringLiteral("loc-main"))->isDefault);
     }
 
+    // Two tills work from one batch of 25 Rice, each before it has pulled
+    // what the other did. What each took reaches the service as "take 15",
+    // and neither sends its own count of the batch or the item after it:
+    // the service and both files end with what the service's rules give
+    // (a second 15 finds only 10), never with one till's count.
+    void twoTillsOnOneBatch_data()
+    {
+        QTest::addColumn<StockAct>("here");
+        QTest::addColumn<StockAct>("there");
+        QTest::addColumn<qint64>("left"); // Rice, everywhere
+
+        QTest::newRow("each sells 15") << StockAct::Sell << StockAct::Sell << qint64(0);
+        QTest::newRow("each cooks with 15") << StockAct::Cook << StockAct::Cook << qint64(0);
+        QTest::newRow("a sale voided here, 15 sold there") << StockAct::SellVoid << StockAct::Sell << qint64(10);
+    }
+    void twoTillsOnOneBatch()
+    {
+        QFETCH(StockAct, here);
+        QFETCH(StockAct, there);
+        QFETCH(qint64, left);
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        f.db->upsertInventoryItem(stockItem(f.bizId, kRice, QStringLiteral("Rice")));
+        f.db->upsertInventoryItem(stockItem(f.bizId, kBread, QStringLiteral("Bread")));
+        InventoryBatch rice;
+        rice.id = kRiceBatch;
+        rice.itemId = kRice;
+        rice.locationId = kShop;
+        rice.qty = 25;
+        rice.costPrice = 100;
+        rice.createdAt = DateTime::fromLocal(2025, 1, 3, 9, 0);
+        rice.updatedAt = rice.createdAt;
+        f.db->addBatch(rice);
+        sendAll(f, *f.db);
+        OtherComputer other(f);
+        QCOMPARE(stockOf(*other.db, kRice), 25);
+        QCOMPARE(other.sql().scalar(QStringLiteral("SELECT synced FROM inventory_batches WHERE id = ?"), {kRiceBatch})
+                     .toInt(),
+                 1);
+
+        act(*f.db, f.bizId, here);
+        act(*other.db, f.bizId, there);
+        sendAll(f, *f.db);
+        sendAll(f, *other.db);
+        for (AppDatabase *db : {f.db.get(), other.db.get()})
+            QVERIFY(waitTask(db->pullRecentChanges(f.bizId)).complete);
+        // A second round changes nothing: no count waits to be sent.
+        sendAll(f, *f.db);
+        sendAll(f, *other.db);
+
+        QCOMPARE(serviceStock(f, kRice), std::make_pair(left, left));
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            QVERIFY(waitTask(db->pullRecentChanges(f.bizId)).complete);
+            QCOMPARE(stockOf(*db, kRice), left);
+            QCOMPARE(itemQtyOf(*db, kRice), left);
+            QCOMPARE(db->getPendingSyncCount(f.bizId), 0);
+        }
+    }
+
     // A module switched on or off on one computer reaches the other's
     // business at its next pull.
     void aModuleSwitchedReachesTheOther_data()
@@ -419,6 +554,8 @@ private Q_SLOTS:
         QCOMPARE(other.db->getPOSSettings(f.bizId).commissionRate, 2.5);
     }
 };
+
+Q_DECLARE_METATYPE(StockAct)
 
 QTEST_GUILESS_MAIN(TestTwoComputers)
 #include "tst_two_computers.moc"

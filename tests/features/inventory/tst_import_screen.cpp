@@ -428,8 +428,9 @@ private slots:
     }
 
     // Each new item reaches the service once, as stored at the end of its
-    // row (its opening batch's quantity and cost), before its batch; once
-    // the service has answered, neither waits to be sent again.
+    // row (its opening batch's cost; its quantity goes as the batch),
+    // before its batch; once the service has answered, neither waits to be
+    // sent again.
     void importedItemsReachTheService()
     {
         Setup s;
@@ -470,10 +471,11 @@ private slots:
             }
         }
         QCOMPARE(itemPushes.value(QStringLiteral("Garri")).size(), 1);
-        QCOMPARE(itemPushes.value(QStringLiteral("Garri")).first().value(QStringLiteral("qty")).toInt(), 10);
+        // The stock goes as the batch; the item carries no count of its own.
+        QVERIFY(!itemPushes.value(QStringLiteral("Garri")).first().contains(QStringLiteral("qty")));
         QCOMPARE(itemPushes.value(QStringLiteral("Garri")).first().value(QStringLiteral("cost_price")).toDouble(), 500.0);
         QCOMPARE(itemPushes.value(QStringLiteral("Milo")).size(), 1);
-        QCOMPARE(itemPushes.value(QStringLiteral("Milo")).first().value(QStringLiteral("qty")).toInt(), 4);
+        QVERIFY(!itemPushes.value(QStringLiteral("Milo")).first().contains(QStringLiteral("qty")));
         QCOMPARE(itemPushes.value(QStringLiteral("Beans")).size(), 1);
         for (const QString &name : {QStringLiteral("Garri"), QStringLiteral("Milo")}) {
             const QString id = ids.value(name);
