@@ -351,6 +351,9 @@ private Q_SLOTS:
         const QList<Sale> sold = r.f.db->getSalesPage(r.f.bizId, 10, 0);
         QCOMPARE(sold.size(), 1);
         QCOMPARE(stockrows::itemQty(r.f, kJollof), 8);
+        // Computer 1's list no longer holds the table (the service closed it).
+        here->reload();
+        QTRY_VERIFY(!cardOf(*here, QStringLiteral("tab-5")));
         const QString jollofDeductions = QStringLiteral("/api/inventory/%1/deduct/").arg(kJollof);
         QCOMPARE(r.f.fake.collection(QStringLiteral("/api/sales/")).size(), 1);
         QCOMPARE(r.f.fake.collection(QStringLiteral("/api/finance/income/")).size(), 1);
