@@ -767,10 +767,29 @@ public:
     // One item of an opening: its line and its stock of `line.openedQty`
     // (with the unit cost when given), in one transaction.
     void openDayItem(const DayLine &line, const std::optional<double> &unitCost);
+    // What the service answered a table tab's close told to it at once.
+    enum class TabClose {
+        Closed,        // the service took it: the tab is closed with this sale
+        ClosedAlready, // the service holds the tab closed (checked out elsewhere)
+        Refused,       // refused for another reason (logged with the service's reason)
+        NotReached,    // no answer (offline, service down, session expired)
+    };
+    // Closes the tab at the service for `saleId` before the sale is
+    // recorded, so that a table checked out on another computer is not
+    // charged twice. `requestKey` is the request's Idempotency-Key: the same
+    // key given to queueTabClose after NotReached lets the outbox's send
+    // count as this one when the service did take it. Not a transaction;
+    // writes nothing here.
+    QCoro::Task<TabClose> closeTabAtService(QString tabId, QString saleId, QString requestKey);
     // Queues the close of a table tab paid by `saleId` in the outbox (the
     // caller's transaction, e.g. the sale's), sent until the service takes it.
-    void queueTabClose(const QString &tabId, const QString &saleId);
-    // The tabs whose close still waits in the outbox.
+    // `tableNumber` names it to the user should the service refuse it (a
+    // possible double sale); `requestKey`, when given, is the key an earlier
+    // attempt of the same close was sent with.
+    void queueTabClose(const QString &tabId, const QString &saleId, const QString &tableNumber = {},
+                       const QString &requestKey = {});
+    // The tabs whose close still waits in the outbox (one the service
+    // refused waits no more).
     QStringList tabsAwaitingClose();
 
     // --- production runs (app_database_production.cpp) ---
@@ -1134,6 +1153,10 @@ public:
     // reason (background::refusedCallLine). They are sent no more and hold
     // nothing back; they stay until dismissRefusedCalls.
     QStringList refusedCallLines(const QString &bizId);
+    // Of those, the table tab closes the service refused because the table
+    // was already checked out: each a sentence naming the sale recorded here
+    // (its reference and table) as a possible double sale.
+    QStringList possibleDoubleSaleLines(const QString &bizId);
     // Forgets the refused calls of the business; the number forgotten.
     int dismissRefusedCalls(const QString &bizId);
 

@@ -1,10 +1,14 @@
 #include "core/api/api_call.h"
+#include "core/api/api_client.h"
+#include "core/api/api_error.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/transaction.h"
 #include "shared/models/menu.h"
 
+#include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QStringList>
 
 // The running of a restaurant day (its open lines, whatever their date) and
@@ -26,10 +30,38 @@ void AppDatabase::openDayItem(const DayLine &line, const std::optional<double> &
     tx.commit();
 }
 
-void AppDatabase::queueTabClose(const QString &tabId, const QString &saleId)
+QCoro::Task<AppDatabase::TabClose> AppDatabase::closeTabAtService(QString tabId, QString saleId,
+                                                                  QString requestKey)
+{
+    try {
+        co_await api().perform(apicall::closeTab(tabId, saleId), requestKey);
+        co_return TabClose::Closed;
+    } catch (const ApiError &error) {
+        const std::optional<int> status = error.status();
+        if (!status || *status >= 500 || *status == 401 || *status == 408 || *status == 429) {
+            qInfo() << "table tab close not reached:" << describeSyncError(error);
+            co_return TabClose::NotReached;
+        }
+        qInfo() << "table tab close refused:" << describeSyncError(error);
+        // 404/410: the service no longer has the tab open either.
+        if (*status == 400 || *status == 404 || *status == 409 || *status == 410)
+            co_return TabClose::ClosedAlready;
+        co_return TabClose::Refused;
+    } catch (const std::exception &error) {
+        // A reply it could not read: whether it was taken is not known.
+        qInfo() << "table tab close unanswered:" << error.what();
+        co_return TabClose::NotReached;
+    }
+}
+
+void AppDatabase::queueTabClose(const QString &tabId, const QString &saleId, const QString &tableNumber,
+                                const QString &requestKey)
 {
     Transaction tx(*this);
-    background::call(*this, apicall::closeTab(tabId, saleId));
+    ApiCall call = apicall::closeTab(tabId, saleId);
+    if (!tableNumber.trimmed().isEmpty())
+        call.label = QStringLiteral("Table ") + tableNumber.trimmed() + QStringLiteral(" checkout");
+    background::callKeyed(*this, call, requestKey);
     tx.commit();
 }
 
@@ -37,7 +69,9 @@ QStringList AppDatabase::tabsAwaitingClose()
 {
     // The tab's id is the path segment before "close".
     QStringList ids;
-    const auto rows = select(QStringLiteral("SELECT path FROM pending_calls WHERE kind = ? ORDER BY seq"),
+    // A close the service refused is settled: it waits no more.
+    const auto rows = select(QStringLiteral("SELECT path FROM pending_calls WHERE kind = ? AND refused_at IS NULL "
+                                            "ORDER BY seq"),
                              {QStringLiteral("close_tab")});
     for (const QJsonObject &row : rows) {
         const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);

@@ -170,15 +170,36 @@ int AppDatabase::getPendingSyncCount(const QString &bizId)
     return static_cast<int>(total);
 }
 
+namespace {
+
+QList<QJsonObject> refusedCalls(StoreSql &sql, const QString &bizId)
+{
+    return sql.select(QStringLiteral("SELECT kind, label, body, last_error FROM pending_calls "
+                                     "WHERE (biz_id = ? OR biz_id IS NULL) AND refused_at IS NOT NULL ORDER BY seq"),
+                      {bizId});
+}
+
+} // namespace
+
 QStringList AppDatabase::refusedCallLines(const QString &bizId)
 {
+    StoreSql sql(*this);
     QStringList lines;
-    for (const QJsonObject &row :
-         select(QStringLiteral("SELECT label, last_error FROM pending_calls WHERE (biz_id = ? OR biz_id IS NULL) "
-                               "AND refused_at IS NOT NULL ORDER BY seq"),
-                {bizId}))
-        lines << background::refusedCallLine(row.value(QStringLiteral("label")).toString(),
-                                             row.value(QStringLiteral("last_error")).toString());
+    for (const QJsonObject &row : refusedCalls(sql, bizId))
+        lines << background::refusedRowLine(*this, row);
+    return lines;
+}
+
+QStringList AppDatabase::possibleDoubleSaleLines(const QString &bizId)
+{
+    StoreSql sql(*this);
+    QStringList lines;
+    for (const QJsonObject &row : refusedCalls(sql, bizId)) {
+        bool doubleSale = false;
+        const QString line = background::refusedRowLine(*this, row, &doubleSale);
+        if (doubleSale)
+            lines << line;
+    }
     return lines;
 }
 

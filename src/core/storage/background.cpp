@@ -479,7 +479,7 @@ QVariant touchesText(const QList<std::pair<QString, QString>> &touches)
 }
 
 void keep(AppDatabase &database, const ApiCall &call, const std::optional<QString> &bizId,
-          const QList<std::pair<QString, QString>> &touches = {})
+          const QList<std::pair<QString, QString>> &touches = {}, const QString &requestKey = {})
 {
     StoreSql(database).exec(
         QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, body, label, pin_account, "
@@ -487,7 +487,7 @@ void keep(AppDatabase &database, const ApiCall &call, const std::optional<QStrin
                        "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {bizId ? QVariant(*bizId) : QVariant(), call.kind, QString::fromLatin1(call.method), call.path,
          bodyText(call), call.label, call.pinAccount.isEmpty() ? QVariant() : QVariant(call.pinAccount),
-         nowLocal().toIso(), touchesText(touches), generateId()});
+         nowLocal().toIso(), touchesText(touches), requestKey.isEmpty() ? generateId() : requestKey});
 }
 
 enum class Outcome {
@@ -608,7 +608,9 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                     StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
                                                             "last_error = ?, refused_at = ? WHERE seq = ?"),
                                              {*failure, nowLocal().toIso(), seq});
-                    refused.insert(seq, background::refusedCallLine(call.label, *failure));
+                    QJsonObject refusedRow = row;
+                    refusedRow.insert(QStringLiteral("last_error"), *failure);
+                    refused.insert(seq, background::refusedRowLine(*database, refusedRow));
                     settledWhilePulling(*state, row);
                     continue;
                 }
@@ -799,6 +801,15 @@ void call(AppDatabase &database, const ApiCall &description, const std::optional
     database.runAfterCommit([database = &database] { requestSend(*database); });
 }
 
+void callKeyed(AppDatabase &database, const ApiCall &description, const QString &requestKey,
+               const std::optional<QString> &bizId)
+{
+    if (!description.pinAccount.isEmpty())
+        throw std::invalid_argument("a PIN call goes through callWithPin");
+    keep(database, description, bizId, {}, requestKey);
+    database.runAfterCommit([database = &database] { requestSend(*database); });
+}
+
 void callWithPin(AppDatabase &database, const ApiCall &description, const QString &pin,
                  const std::optional<QString> &bizId)
 {
@@ -866,6 +877,33 @@ QCoro::Task<int> sendPendingCalls(AppDatabase &database)
 QString refusedCallLine(const QString &label, const QString &reason)
 {
     return label + QStringLiteral(" — refused by the service: ") + reason;
+}
+
+QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doubleSale)
+{
+    const QString label = row.value(QStringLiteral("label")).toString();
+    if (doubleSale)
+        *doubleSale = false;
+    if (row.value(QStringLiteral("kind")).toString() == QLatin1String("close_tab")) {
+        const QJsonObject body =
+            QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+        const QString saleId = body.value(QStringLiteral("sale_id")).toString();
+        if (!saleId.isEmpty()) {
+            if (doubleSale)
+                *doubleSale = true;
+            const QString ref =
+                StoreSql(database).scalar(QStringLiteral("SELECT ref FROM sales WHERE id = ?"), {saleId}).toString();
+            // A close kept by an older build has the call's own label, not its table.
+            const QString table = label.startsWith(QLatin1String("Table "))
+                                      ? QStringLiteral(" (") + label + QStringLiteral(")")
+                                      : QString();
+            return QStringLiteral("Possible double sale: sale ") + (ref.isEmpty() ? saleId : ref) + table +
+                   QStringLiteral(" was recorded on this computer, but the service had already closed that "
+                                  "table, probably checked out on another computer. Compare the table's sales "
+                                  "and void one if the customer paid only once.");
+        }
+    }
+    return refusedCallLine(label, row.value(QStringLiteral("last_error")).toString());
 }
 
 bool alreadyDelivered(const std::exception &error)

@@ -250,7 +250,7 @@ QString lastSyncedText(const std::optional<QString> &storedLastSync)
     return QStringLiteral("Not synced yet on this device");
 }
 
-SyncReport syncReport(const SyncResult &result, int pendingAfter)
+SyncReport syncReport(const SyncResult &result, int pendingAfter, int refusedAfter)
 {
     SyncReport report;
     if (result.sessionExpired) {
@@ -271,6 +271,11 @@ SyncReport syncReport(const SyncResult &result, int pendingAfter)
         report.stuck = result.errors;
         return report;
     }
+    if (refusedAfter > 0) {
+        report.kind = SyncReport::Kind::Refused;
+        report.toast = QStringLiteral("Synced, but ") + refusedCallsText(refusedAfter);
+        return report;
+    }
     report.kind = SyncReport::Kind::AllCaughtUp;
     report.toast = QStringLiteral("All caught up — everything is synced ✓");
     return report;
@@ -288,6 +293,15 @@ QString refusedCallsText(int count)
     if (count == 1)
         return QStringLiteral("1 change was refused by the service");
     return QStringLiteral("%1 changes were refused by the service").arg(count);
+}
+
+SyncStatus syncStatus(int pending, int refused)
+{
+    if (pending > 0)
+        return {QString::number(pending) + QStringLiteral(" pending"), "pending"};
+    if (refused > 0)
+        return {QString::number(refused) + QStringLiteral(" refused"), "pending"};
+    return {QStringLiteral("All synced"), "ok"};
 }
 
 bool isFourDigits(const QString &pin)

@@ -118,18 +118,31 @@ QString lastSyncedText(const std::optional<QString> &storedLastSync);
 // How a Sync Now run is reported.
 struct SyncReport
 {
-    enum class Kind { Reconnect, Pending, AllCaughtUp, Skipped };
+    // Refused: nothing waits, but the service refused changes (never "All
+    // caught up" beside them).
+    enum class Kind { Reconnect, Pending, AllCaughtUp, Skipped, Refused };
     Kind kind = Kind::AllCaughtUp;
     QString toast;        // none for Reconnect
     QStringList stuck;    // the lines of "Why some items are stuck" (Pending only; empty: no dialog)
 
     friend bool operator==(const SyncReport &, const SyncReport &) = default;
 };
-SyncReport syncReport(const SyncResult &result, int pendingAfter);
+// `refusedAfter`: the changes the service refused that the card lists.
+SyncReport syncReport(const SyncResult &result, int pendingAfter, int refusedAfter = 0);
 QString stuckDialogText(const QStringList &lines);
 // "1 change was refused by the service", "3 changes were refused by the
 // service"; empty for none.
 QString refusedCallsText(int count);
+
+// The card's head, beside its title: "3 pending" while changes wait, else
+// "1 refused" while the card lists refused changes (both amber), and "All
+// synced" (green) only when nothing waits and nothing was refused.
+struct SyncStatus
+{
+    QString text;
+    const char *tone = "ok";
+};
+SyncStatus syncStatus(int pending, int refused);
 
 // --- change PIN and reset -------------------------------------------------------
 

@@ -46,6 +46,7 @@ QPushButton#resetButton { background: white; border: 1.5px solid %12; border-rad
 QPushButton#signOutButton { background: %13; border: 1.5px solid %14; border-radius: %2px; color: %12;
     font-size: 14px; font-weight: bold; }
 QLabel#resetWarning { background: %13; color: %15; border-radius: %10px; padding: 12px; font-size: 13px; }
+QLabel#syncDoubleSales { background: %13; color: %15; border-radius: %10px; padding: 10px 12px; font-size: 13px; }
 QPushButton#moduleCard { background: white; border: 1px solid %1; border-radius: %2px; text-align: left; }
 QLabel#moduleName { color: %3; font-size: 14px; font-weight: bold; background: transparent; }
 QLabel#moduleDescription { color: %4; font-size: 12px; background: transparent; }

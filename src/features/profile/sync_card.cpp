@@ -65,6 +65,11 @@ SyncCard::SyncCard(SharedData &data, SyncEngine &sync, QWidget *parent)
     profileui::setTone(m_refusedNote, "pending");
     m_refusedNote->hide();
     column->addWidget(m_refusedNote);
+    m_doubleSalesNote = new QLabel(this);
+    m_doubleSalesNote->setObjectName(QStringLiteral("syncDoubleSales"));
+    m_doubleSalesNote->setWordWrap(true);
+    m_doubleSalesNote->hide();
+    column->addWidget(m_doubleSalesNote);
     m_whyButton = profileui::outlineButton(QStringLiteral("Why some items are stuck"),
                                            profileStyle::profileCardButtonHeight, this);
     m_whyButton->setObjectName(QStringLiteral("syncWhyButton"));
@@ -79,6 +84,7 @@ SyncCard::SyncCard(SharedData &data, SyncEngine &sync, QWidget *parent)
 void SyncCard::readRefused(const QString &bizId)
 {
     m_refused = m_data.store().refusedCallLines(bizId);
+    m_doubleSales = m_data.store().possibleDoubleSaleLines(bizId);
 }
 
 QCoro::Task<void> SyncCard::explainStuck(QStringList lines)
@@ -142,14 +148,15 @@ void SyncCard::showFigures()
     m_spinner->setVisible(!m_pending);
     m_status->setVisible(m_pending.has_value());
     if (m_pending) {
-        const bool waiting = *m_pending > 0;
-        m_status->setText(waiting ? QString::number(*m_pending) + QStringLiteral(" pending")
-                                  : QStringLiteral("All synced"));
-        profileui::setTone(m_status, waiting ? "pending" : "ok");
+        const profile::SyncStatus status = profile::syncStatus(*m_pending, int(m_refused.size()));
+        m_status->setText(status.text);
+        profileui::setTone(m_status, status.tone);
     }
     m_lastSynced->setText(profile::lastSyncedText(m_lastSync));
     m_refusedNote->setText(profile::refusedCallsText(int(m_refused.size())));
     m_refusedNote->setVisible(!m_refused.isEmpty());
+    m_doubleSalesNote->setText(m_doubleSales.join(QStringLiteral("\n\n")));
+    m_doubleSalesNote->setVisible(!m_doubleSales.isEmpty());
     m_whyButton->setVisible(!m_refused.isEmpty());
 }
 
@@ -181,7 +188,7 @@ void SyncCard::syncNow()
             readRefused(business->id);
             showFigures();
 
-            const profile::SyncReport report = profile::syncReport(result, pending);
+            const profile::SyncReport report = profile::syncReport(result, pending, int(m_refused.size()));
             switch (report.kind) {
             case profile::SyncReport::Kind::Reconnect: {
                 const bool reconnected = co_await askToReconnect(this, m_data);
@@ -195,6 +202,13 @@ void SyncCard::syncNow()
                 co_return;
             case profile::SyncReport::Kind::Skipped:
                 TovraToast::show(this, report.toast, ToastType::Info);
+                co_return;
+            case profile::SyncReport::Kind::Refused:
+                TovraToast::show(this, report.toast, ToastType::Info);
+                // What this run had refused is settled, and said why.
+                if (std::any_of(result.errors.cbegin(), result.errors.cend(),
+                                [this](const QString &line) { return m_refused.contains(line); }))
+                    co_await explainStuck({});
                 co_return;
             case profile::SyncReport::Kind::AllCaughtUp:
                 TovraToast::show(this, report.toast, ToastType::Success);

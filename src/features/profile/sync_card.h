@@ -3,7 +3,10 @@
 // The Cloud Sync card of the profile screen: how many records of the
 // business still wait on this computer, when a record last reached the
 // cloud, and "Sync Now", which runs the retry queue at once through the
-// sync engine and reports how it went.
+// sync engine and reports how it went. Changes the service refused are
+// counted under it (a sale whose table was already checked out elsewhere
+// named as a possible double sale), and "All synced" is never shown while
+// one is listed.
 
 #include <QCoro/QCoroFwd>
 #include <QFrame>
@@ -33,6 +36,8 @@ public:
     bool isSyncing() const;
     // The calls the service refused, as the card last read them.
     const QStringList &refused() const { return m_refused; }
+    // Of those, the sales whose table the service had already closed.
+    const QStringList &possibleDoubleSales() const { return m_doubleSales; }
 
 private:
     void showFigures();
@@ -47,10 +52,13 @@ private:
     std::optional<int> m_pending;
     std::optional<QString> m_lastSync;
     QStringList m_refused;
+    QStringList m_doubleSales;
     QWidget *m_spinner;
     QLabel *m_status;
     QLabel *m_lastSynced;
     AppButton *m_button;
     QLabel *m_refusedNote;
+    // Each possible double sale named on the card itself.
+    QLabel *m_doubleSalesNote;
     AppButton *m_whyButton;
 };

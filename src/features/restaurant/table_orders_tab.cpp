@@ -14,6 +14,7 @@
 #include "features/restaurant/restaurant_day_parts.h"
 #include "features/restaurant/table_rules.h"
 #include "features/sales/quick_sale_sheet.h"
+#include "features/sales/sale_recorder.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/menu.h"
 #include "shared/models/sale.h"
@@ -30,6 +31,9 @@
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcTableOrders, "tovra.restaurant.tables")
 
@@ -49,6 +53,54 @@ QLabel *tableOrdersLine(const QString &text, const QString &objectName)
     auto *label = ui::label(text, objectName);
     label->setWordWrap(true);
     return label;
+}
+
+// One checkout of a tab: what it told the service. Every try of its
+// payment goes with the same sale (id and reference) and the same request
+// key, so a try after one the service answered is the same close.
+struct TabCheckout
+{
+    QString tabId;
+    QString tableNumber;
+    QString requestKey = generateId();
+    std::optional<std::pair<QString, QString>> sale; // id, reference: fixed by the first try
+    bool closedAtService = false;
+};
+
+const QString kCheckedOutElsewhere =
+    QStringLiteral("This table was already checked out on another computer, so nothing was charged here.");
+const QString kCloseRefused =
+    QStringLiteral("The service would not close this table's tab, so nothing was charged here. Pull down to "
+                   "refresh the list and try again.");
+
+// Closes the tab at the service before its sale is recorded: a table the
+// service holds closed is not charged again here. Unreached (offline, the
+// service down), the sale is recorded and its close waits in the outbox.
+QCoro::Task<void> closeTabFirst(std::shared_ptr<TabCheckout> checkout, SharedData *data, SaleSnapshot *snapshot)
+{
+    if (checkout->sale) {
+        snapshot->saleId = checkout->sale->first;
+        snapshot->ref = checkout->sale->second;
+    } else {
+        checkout->sale = std::make_pair(snapshot->saleId, snapshot->ref);
+    }
+    if (checkout->closedAtService)
+        co_return;
+    const AppDatabase::TabClose answer =
+        co_await data->store().closeTabAtService(checkout->tabId, snapshot->saleId, checkout->requestKey);
+    switch (answer) {
+    case AppDatabase::TabClose::Closed:
+        checkout->closedAtService = true;
+        co_return;
+    case AppDatabase::TabClose::NotReached:
+        co_return;
+    case AppDatabase::TabClose::ClosedAlready:
+        data->openTabsProvider().invalidate();
+        throw SaleWithdrawn(kCheckedOutElsewhere);
+    case AppDatabase::TabClose::Refused:
+        data->openTabsProvider().invalidate();
+        throw SaleWithdrawn(kCloseRefused);
+    }
 }
 
 EmptyState *noOpenTablesState()
@@ -326,17 +378,29 @@ void TableTabCard::checkout()
             cart.addPriced(line);
 
         const QString tabId = tab.id;
+        auto checkout = std::make_shared<TabCheckout>();
+        checkout->tabId = tabId;
+        checkout->tableNumber = tab.tableNumber;
+        // Online, the service closes the tab before the sale is recorded;
+        // a table it already holds closed is not charged.
+        auto beforeSale = [checkout, data](SaleSnapshot &snapshot) {
+            return closeTabFirst(checkout, data, &snapshot);
+        };
+        // Unreached, the close is queued with the sale, in its transaction:
+        // a sale is never recorded without it, and the outbox sends it
+        // until taken (with the key the first try went with).
         AppDatabase &store = data->store();
-        // The close is queued with the sale, in its transaction: a sale is
-        // never recorded without it, and the outbox sends it until taken.
-        auto withinSale = [&store, tabId](const Sale &sale) { store.queueTabClose(tabId, sale.id); };
+        auto withinSale = [&store, checkout](const Sale &sale) {
+            if (!checkout->closedAtService)
+                store.queueTabClose(checkout->tabId, sale.id, checkout->tableNumber, checkout->requestKey);
+        };
         auto afterSale = [card, data, tabId](const Sale &) {
             tabsPaidHere().insert(tabId);
             if (card)
                 card->build();
             data->openTabsProvider().invalidate();
         };
-        co_await openQuickSale(self, *data, afterSale, withinSale);
+        co_await openQuickSale(self, *data, afterSale, withinSale, beforeSale);
     });
 }
 

@@ -3,9 +3,12 @@
 // The Orders tab of a restaurant: the open table tabs that customers fill
 // from a table's QR code. Each card answers the pending rounds, checks out
 // the accepted ones through the quick sale, or closes the tab without a
-// sale. A tab paid here shows as paid until the service lists it closed;
-// its close waits in the store's outbox (queued with the sale) until the
-// service takes it.
+// sale. A checkout closes the tab at the service before its sale is
+// recorded: a table the service holds closed (checked out on another
+// computer) is not charged here. When the service cannot be reached the
+// sale is recorded and the tab's close waits in the store's outbox (queued
+// with the sale) until the service takes it; a tab paid here shows as paid
+// until the service lists it closed.
 
 #include "core/router/router.h"
 #include "core/widgets/bottom_sheet.h"

@@ -37,6 +37,7 @@
 #include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,10 +91,12 @@ QList<InventoryItem> products(const QList<InventoryItem> &finished, const QStrin
 } // namespace quicksale
 
 QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded,
-                               std::function<void(const Sale &)> withinSale)
+                               std::function<void(const Sale &)> withinSale,
+                               std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale)
     : BottomSheet(from, sheetShare::quickSale), m_data(data), m_cart(data.cartProvider()),
-      m_recorder(std::make_unique<SaleRecorder>(
-          data.store(), SaleRoad::quickSale(std::move(onSaleRecorded), std::move(withinSale))))
+      m_recorder(std::make_shared<SaleRecorder>(
+          data.store(),
+          SaleRoad::quickSale(std::move(onSaleRecorded), std::move(withinSale), std::move(beforeSale))))
 {
     setObjectName(QStringLiteral("quickSaleSheet"));
     body()->setProperty("styleScope", QStringLiteral("till"));
@@ -617,9 +620,51 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
         snapshot.captured = *captured;
     m_busy = true;
     rebuild();
+    const SaleSetting setting = SaleSetting::fromShared(m_data);
+    if (m_recorder->road().beforeSale) {
+        // Held here: once the service knows of the sale it is recorded, even
+        // should the sheet go while the answer comes.
+        const std::shared_ptr<SaleRecorder> recorder = m_recorder;
+        SharedData *data = &m_data;
+        QPointer<QWidget> beneath = parentWidget();
+        std::optional<QString> withdrawn;
+        try {
+            co_await recorder->road().beforeSale(snapshot);
+        } catch (const SaleWithdrawn &refusal) {
+            withdrawn = refusal.message();
+        } catch (...) {
+            if (self) {
+                m_busy = false;
+                rebuild();
+            }
+            throw;
+        }
+        if (withdrawn) {
+            // Nothing to sell any more: the cart was that order's.
+            data->cartProvider().clear();
+            if (self) {
+                m_customer.reset();
+                m_busy = false;
+                finish(false);
+            }
+            if (beneath)
+                TovraToast::show(beneath, *withdrawn, ToastType::Error);
+            co_return;
+        }
+        if (!self) {
+            try {
+                recorder->record(snapshot, setting);
+                data->cartProvider().clear();
+                data->refreshChanged();
+            } catch (const std::exception &error) {
+                qWarning() << "a sale the service already knows of was not recorded:" << error.what();
+            }
+            co_return;
+        }
+    }
     Sale sale;
     try {
-        sale = m_recorder->record(snapshot, SaleSetting::fromShared(m_data));
+        sale = m_recorder->record(snapshot, setting);
     } catch (...) {
         m_busy = false;
         rebuild();
@@ -679,11 +724,13 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
 }
 
 QCoro::Task<void> openQuickSale(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded,
-                                std::function<void(const Sale &)> withinSale)
+                                std::function<void(const Sale &)> withinSale,
+                                std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale)
 {
     if (!from)
         co_return;
-    auto *sheet = new QuickSaleSheet(from, data, std::move(onSaleRecorded), std::move(withinSale));
+    auto *sheet =
+        new QuickSaleSheet(from, data, std::move(onSaleRecorded), std::move(withinSale), std::move(beforeSale));
     co_await sheet->open();
     sheet->deleteLater();
 }

@@ -36,6 +36,7 @@ struct Combo;
 struct InventoryItem;
 struct Sale;
 struct SalePayment;
+struct SaleSnapshot;
 
 namespace quicksale {
 // "Products" with the inventory module, "Services" with the services
@@ -51,9 +52,11 @@ class QuickSaleSheet : public BottomSheet
 {
     Q_OBJECT
 public:
-    // `withinSale`: store work recorded in the sale's own transaction.
+    // `withinSale`: store work recorded in the sale's own transaction;
+    // `beforeSale`: awaited before the sale is recorded (SaleRoad).
     QuickSaleSheet(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded = {},
-                   std::function<void(const Sale &)> withinSale = {});
+                   std::function<void(const Sale &)> withinSale = {},
+                   std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale = {});
     ~QuickSaleSheet() override;
 
     bool isBusy() const { return m_busy; }
@@ -83,7 +86,9 @@ private:
 
     SharedData &m_data;
     CartNotifier &m_cart;
-    std::unique_ptr<SaleRecorder> m_recorder;
+    // Shared with a payment on its way: a sale the service already knows of
+    // is recorded even when the sheet went while it waited.
+    std::shared_ptr<SaleRecorder> m_recorder;
     QString m_tab;
     // The tab whose tiles the grid holds: its kept tiles are of that kind.
     QString m_gridTab;
@@ -113,4 +118,5 @@ private:
 // Opens the sheet over the window of `from`; completes when it closes.
 QCoro::Task<void> openQuickSale(QWidget *from, SharedData &data,
                                 std::function<void(const Sale &)> onSaleRecorded = {},
-                                std::function<void(const Sale &)> withinSale = {});
+                                std::function<void(const Sale &)> withinSale = {},
+                                std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale = {});

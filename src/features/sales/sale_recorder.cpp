@@ -10,6 +10,8 @@
 #include "shared/utils/helpers.h"
 #include "core/widgets/action.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -73,7 +75,8 @@ SaleRoad SaleRoad::counterSale()
 }
 
 SaleRoad SaleRoad::quickSale(std::function<void(const Sale &)> onSaleRecorded,
-                             std::function<void(const Sale &)> withinSale)
+                             std::function<void(const Sale &)> withinSale,
+                             std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale)
 {
     SaleRoad road;
     road.refuseZeroNet = true;
@@ -86,6 +89,7 @@ SaleRoad SaleRoad::quickSale(std::function<void(const Sale &)> onSaleRecorded,
     };
     road.afterSale = std::move(onSaleRecorded);
     road.withinSale = std::move(withinSale);
+    road.beforeSale = std::move(beforeSale);
     return road;
 }
 

@@ -24,6 +24,9 @@
 #include "shared/models/menu.h"
 #include "shared/models/sale.h"
 
+#include "shared/utils/app_error.h"
+
+#include <QCoro/QCoroFwd>
 #include <QList>
 #include <QString>
 
@@ -83,6 +86,12 @@ struct SaleRoad
     // Store work that belongs to the sale (a table tab's close), run inside
     // its transaction: what it throws undoes the sale.
     std::function<void(const Sale &)> withinSale;
+    // Awaited by the sheet once the payment's snapshot is fixed, before the
+    // sale is recorded (a table tab closed at the service first). What it
+    // throws stops the payment with nothing recorded. It may give the
+    // snapshot the sale id and reference of an earlier attempt that it
+    // already told the service of.
+    std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale;
     // No VAT on the sale, whatever the business's switch.
     bool vatFree = false;
     // The note of the stock it takes, followed by the sale's reference;
@@ -91,10 +100,20 @@ struct SaleRoad
 
     static SaleRoad counterSale();
     static SaleRoad quickSale(std::function<void(const Sale &)> onSaleRecorded = {},
-                              std::function<void(const Sale &)> withinSale = {});
+                              std::function<void(const Sale &)> withinSale = {},
+                              std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale = {});
     // The sale of an exchange's replacement: no VAT, its income described
     // as "Exchange — received <item>", its stock noted "Exchange <ref>".
     static SaleRoad exchange(const QString &replacementName);
+};
+
+// Thrown by a road's beforeSale when the sale cannot be made at all (the
+// table was already checked out on another computer): the sheet empties
+// the cart, closes, and the message is said beneath it.
+class SaleWithdrawn : public AppError
+{
+public:
+    using AppError::AppError;
 };
 
 class SaleRecorder

@@ -280,6 +280,42 @@ private Q_SLOTS:
         QCOMPARE(profile::stuckDialogText({"a", "b"}), QStringLiteral("a\n\nb"));
     }
 
+    // The card's head and Sync Now's toast with changes the service
+    // refused: never "All synced" nor "everything is synced" beside them.
+    void refusedChangesAreNeverAllSynced_data()
+    {
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("toast");
+        using K = profile::SyncReport::Kind;
+        QTest::newRow("nothing") << 0 << 0 << "All synced" << "ok" << int(K::AllCaughtUp)
+                                 << "All caught up — everything is synced ✓";
+        QTest::newRow("one refused") << 0 << 1 << "1 refused" << "pending" << int(K::Refused)
+                                     << "Synced, but 1 change was refused by the service";
+        QTest::newRow("three refused") << 0 << 3 << "3 refused" << "pending" << int(K::Refused)
+                                       << "Synced, but 3 changes were refused by the service";
+        QTest::newRow("pending and refused") << 2 << 1 << "2 pending" << "pending" << int(K::Pending)
+                                             << "Synced 0 items · 2 still pending";
+    }
+    void refusedChangesAreNeverAllSynced()
+    {
+        QFETCH(int, pending);
+        QFETCH(int, refused);
+        QFETCH(QString, status);
+        QFETCH(QString, tone);
+        QFETCH(int, kind);
+        QFETCH(QString, toast);
+        const profile::SyncStatus shown = profile::syncStatus(pending, refused);
+        QCOMPARE(shown.text, status);
+        QCOMPARE(QString::fromLatin1(shown.tone), tone);
+        const profile::SyncReport report = profile::syncReport(SyncResult{}, pending, refused);
+        QCOMPARE(int(report.kind), kind);
+        QCOMPARE(report.toast, toast);
+    }
+
     void lastSynced()
     {
         QCOMPARE(profile::lastSyncedText(std::nullopt), QStringLiteral("Not synced yet on this device"));

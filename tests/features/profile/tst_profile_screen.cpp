@@ -22,6 +22,10 @@
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/toggle_switch.h"
 #include "core/widgets/tovra_toast.h"
+#include "core/storage/background.h"
+#include "core/storage/sale_recording.h"
+#include "core/storage/transaction.h"
+#include "support/sale_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 #include "support/store_fixture.h"
@@ -29,6 +33,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -528,9 +533,9 @@ private Q_SLOTS:
         QVERIFY(!card.isSyncing());
     }
 
-    // A change the service refused is settled: the card says so beside "All
-    // synced", "Why some items are stuck" gives the service's reason, and
-    // the user dismisses it there.
+    // A change the service refused is settled: the card says so, its head
+    // reads "1 refused" (not "All synced"), "Why some items are stuck" gives
+    // the service's reason, and the user dismisses it there.
     void aRefusedChangeIsShownAndDismissed()
     {
         ProfileWorld w;
@@ -545,7 +550,8 @@ private Q_SLOTS:
         card->show();
         card->load();
         QCOMPARE(card->pendingCount(), std::optional<int>(0));
-        QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("All synced"));
+        QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("1 refused"));
+        QVERIFY(!child<QLabel>(card, QStringLiteral("syncDoubleSales"))->isVisibleTo(card));
         auto *note = child<QLabel>(card, QStringLiteral("syncRefused"));
         QVERIFY(note->isVisibleTo(card));
         QCOMPARE(note->text(), QStringLiteral("1 change was refused by the service"));
@@ -564,6 +570,64 @@ private Q_SLOTS:
         QVERIFY(!note->isVisibleTo(card));
         QVERIFY(!child<QWidget>(card, QStringLiteral("syncWhyButton"))->isVisibleTo(card));
         QVERIFY(w.f.db->refusedCallLines(w.f.bizId).isEmpty());
+        QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("All synced"));
+    }
+
+    // A table's close refused after its sale was recorded here (the table
+    // checked out on another computer meanwhile): the profile's Cloud Sync
+    // card names the sale as a possible double sale, with its reference and
+    // table, in plain words; its head never says "All synced" beside it, nor
+    // does Sync Now say everything is synced.
+    void aPossibleDoubleSaleIsNamedOnTheCard()
+    {
+        ProfileWorld w;
+        w.f.fake.setCollection(QStringLiteral("/api/restaurant/tabs/"),
+                               {QJsonObject{{"id", "tab-5"}, {"table_number", "5"}, {"status", "closed"}}});
+        SaleRecording recording;
+        recording.sale = salerows::sale(w.f.bizId, QStringLiteral("a0000000000000000000000000000077"), {salerows::serviceLine("svc-1", 5200)});
+        recording.sale.ref = QStringLiteral("TV-0077");
+        recording.received = 5200;
+        {
+            Transaction tx(*w.f.db);
+            w.f.db->recordSale(recording);
+            w.f.db->queueTabClose(QStringLiteral("tab-5"), recording.sale.id, QStringLiteral("5"));
+            tx.commit();
+        }
+        QVERIFY(w.f.waitForBackground());
+        waitTask(background::drainPendingCalls(*w.f.db));
+        const QString line = QStringLiteral(
+            "Possible double sale: sale TV-0077 (Table 5 checkout) was recorded on this computer, but the service "
+            "had already closed that table, probably checked out on another computer. Compare the table's sales "
+            "and void one if the customer paid only once.");
+        QCOMPARE(w.f.db->refusedCallLines(w.f.bizId), QStringList{line});
+
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+            ProfileScreen screen(w.args());
+            screen.resize(size);
+            screen.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&screen));
+            w.follow(&screen);
+            SyncCard *card = screen.syncCard();
+            QTRY_COMPARE(card->pendingCount(), std::optional<int>(0));
+            QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("1 refused"));
+            QCOMPARE(child<QLabel>(card, QStringLiteral("syncRefused"))->text(),
+                     QStringLiteral("1 change was refused by the service"));
+            auto *named = child<QLabel>(card, QStringLiteral("syncDoubleSales"));
+            QVERIFY(named->isVisibleTo(card));
+            QCOMPARE(named->text(), line);
+            child<QScrollArea>(&screen, QStringLiteral("profileScroll"))->ensureWidgetVisible(card, 0, 0);
+            QTest::qWait(50);
+            QVERIFY(shots::save(screen, QStringLiteral("profile_double_sale_%1x%2").arg(size.width()).arg(size.height())));
+            if (size.width() != 1024)
+                continue;
+            // Sync Now: nothing waits, and still not "everything is synced".
+            w.toasts.clear();
+            tap(child<QWidget>(card, QStringLiteral("syncNowButton")));
+            QTRY_COMPARE(runningActions(), 0);
+            QTRY_VERIFY(!w.toasts.isEmpty());
+            QCOMPARE(w.toasts.first(), QStringLiteral("Synced, but 1 change was refused by the service"));
+            QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("1 refused"));
+        }
     }
 
     void anExpiredSessionAsksForThePinAgain()

@@ -9,6 +9,7 @@
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/report_preview.h"
 #include "core/widgets/tovra_toast.h"
+#include "features/profile/sync_card.h"
 #include "features/restaurant/kitchen_tab.h"
 #include "features/restaurant/table_orders_tab.h"
 #include "features/restaurant/table_qr_sheet.h"
@@ -187,10 +188,11 @@ private Q_SLOTS:
         QTRY_COMPARE(runningActions(), 0);
     }
 
-    // Checkout of table 5: the cart bills each round's price; the sale is
-    // recorded once; the tab's close, refused at first (503), waits in the
-    // outbox, the tab shows as paid meanwhile and is never checked out
-    // again; once the service takes the close the tab leaves the list.
+    // Checkout of table 5 while the service is down (503): the cart bills
+    // each round's price; the sale is recorded once; the tab's close, tried
+    // first and again after the commit, waits in the outbox, the tab shows as
+    // paid meanwhile and is never checked out again; once the service takes
+    // the close (with the key of the first try) the tab leaves the list.
     void checkoutClosesTheTabOnce()
     {
         Restaurant r;
@@ -200,7 +202,7 @@ private Q_SLOTS:
         const QString closePath = QStringLiteral("/api/restaurant/tabs/tab-5/close/");
         FakeService::Reply down;
         down.status = 503;
-        r.f.fake.scriptReply(closePath, down);
+        r.f.fake.scriptReply(closePath, down, 2);
 
         auto *tab = new TableOrdersTab(r.args());
         Holder window(tab, true);
@@ -231,8 +233,8 @@ private Q_SLOTS:
         QCOMPARE(sales.size(), 1);
         QCOMPARE(sales.first().total, 5200.0);
         QCOMPARE(stockrows::itemQty(r.f, kJollof), 8);
-        // The close was tried after the commit and refused; it waits.
-        QTRY_COMPARE(r.f.fake.requestsTo(closePath).size(), 1);
+        // The close was tried before the sale and after the commit; it waits.
+        QTRY_COMPARE(r.f.fake.requestsTo(closePath).size(), 2);
         QVERIFY(r.f.waitForBackground());
         QCOMPARE(r.f.db->tabsAwaitingClose(), QStringList{QStringLiteral("tab-5")});
         QTRY_VERIFY(five->findChild<QLabel *>(QStringLiteral("tablePaid")));
@@ -251,11 +253,16 @@ private Q_SLOTS:
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(r.f.db->getSalesPage(r.f.bizId, 10, 0).size(), 1);
 
-        // The outbox sends it again: taken, with the sale's id.
+        // The outbox sends it again: taken, with the sale's id, every try
+        // with one key.
         waitTask(background::drainPendingCalls(*r.f.db));
-        QCOMPARE(r.f.fake.requestsTo(closePath).size(), 2);
-        QCOMPARE(r.f.fake.requestsTo(closePath).last().jsonObject(),
-                 (QJsonObject{{QStringLiteral("sale_id"), sales.first().id}}));
+        const QList<FakeService::Request> closes = r.f.fake.requestsTo(closePath);
+        QCOMPARE(closes.size(), 3);
+        for (const FakeService::Request &close : closes) {
+            QCOMPARE(close.jsonObject(), (QJsonObject{{QStringLiteral("sale_id"), sales.first().id}}));
+            QCOMPARE(close.header("Idempotency-Key"), closes.first().header("Idempotency-Key"));
+        }
+        QVERIFY(!closes.first().header("Idempotency-Key").isEmpty());
         QVERIFY(r.f.db->tabsAwaitingClose().isEmpty());
         tab->reload();
         QTRY_VERIFY(!cardOf(*tab, QStringLiteral("tab-5")));
@@ -285,7 +292,9 @@ private Q_SLOTS:
         QPointer<QWidget> share;
         QTRY_VERIFY((share = window.findChild<QWidget *>(QStringLiteral("saleReceipt"))) && share->isVisible());
 
-        QTRY_COMPARE(r.f.fake.requestsTo(closePath).size(), 1);
+        // Closed at the service before the sale was recorded, once.
+        QCOMPARE(r.f.fake.requestsTo(closePath).size(), 1);
+        QVERIFY(r.f.db->tabsAwaitingClose().isEmpty());
         QVERIFY(r.f.waitForBackground());
         tab->reload();
         QTRY_VERIFY(!five);
@@ -298,6 +307,161 @@ private Q_SLOTS:
         Router::answer(receipt);
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(r.f.db->getSalesPage(r.f.bizId, 10, 0).size(), 1);
+    }
+
+    // One table, two tills: computer 2's Orders tab was read before
+    // computer 1 checked table 5 out. Its checkout, online, is refused by
+    // the service's close before anything is recorded: one sale, one income
+    // and one deduction, in both files and at the service.
+    void aTableCheckedOutOnAnotherComputerIsNotChargedAgain()
+    {
+        Restaurant r;
+        seedTabs(r.f.fake);
+        r.f.db->setItemQty(kChapman, 10);
+        r.data->refreshChanged();
+        SecondTill other(r);
+        other.db->setItemQty(kChapman, 10);
+        other.data->refreshChanged();
+        QVERIFY(r.f.waitForBackground());
+        const QString closePath = QStringLiteral("/api/restaurant/tabs/tab-5/close/");
+
+        auto *there = new TableOrdersTab(other.args());
+        Holder windowThere(there, true);
+        windowThere.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&windowThere));
+        QTRY_VERIFY(cardOf(*there, QStringLiteral("tab-5")));
+
+        // Computer 1 checks table 5 out.
+        auto *here = new TableOrdersTab(r.args());
+        Holder window(here, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(cardOf(*here, QStringLiteral("tab-5")));
+        QTest::mouseClick(cardOf(*here, QStringLiteral("tab-5"))->findChild<AppButton *>(QStringLiteral("tableCheckout")),
+                          Qt::LeftButton);
+        QuickSaleSheet *sale = nullptr;
+        QTRY_VERIFY((sale = window.findChild<QuickSaleSheet *>()) && sale->isOpen());
+        QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
+        QWidget *done = nullptr;
+        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(r.f.waitForBackground());
+        waitTask(background::drainPendingCalls(*r.f.db));
+        const QList<Sale> sold = r.f.db->getSalesPage(r.f.bizId, 10, 0);
+        QCOMPARE(sold.size(), 1);
+        QCOMPARE(stockrows::itemQty(r.f, kJollof), 8);
+        // Computer 1's list no longer holds the table (the service closed it).
+        here->reload();
+        QTRY_VERIFY(!cardOf(*here, QStringLiteral("tab-5")));
+        const QString jollofDeductions = QStringLiteral("/api/inventory/%1/deduct/").arg(kJollof);
+        QCOMPARE(r.f.fake.collection(QStringLiteral("/api/sales/")).size(), 1);
+        QCOMPARE(r.f.fake.collection(QStringLiteral("/api/finance/income/")).size(), 1);
+        // Two lines of Jollof (two prices), each taken once.
+        QCOMPARE(r.f.fake.requestsTo(jollofDeductions, "POST").size(), 2);
+
+        // Computer 2, still showing table 5 open, checks it out too.
+        TableTabCard *stale = cardOf(*there, QStringLiteral("tab-5"));
+        QVERIFY(stale);
+        QTest::mouseClick(stale->findChild<AppButton *>(QStringLiteral("tableCheckout")), Qt::LeftButton);
+        QPointer<QuickSaleSheet> second;
+        QTRY_VERIFY((second = windowThere.findChild<QuickSaleSheet *>()) && second->isOpen());
+        QCOMPARE(other.data->cartProvider().total(), 5200.0);
+        QTest::mouseClick(second->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
+        QTRY_COMPARE(ToastHost::forWindow(&windowThere)->currentMessage(),
+                     QStringLiteral("This table was already checked out on another computer, so nothing was "
+                                    "charged here."));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(!second || !second->isOpen());
+        QVERIFY(!windowThere.findChild<QWidget *>(QStringLiteral("saleDone")));
+        QVERIFY(other.data->cartProvider().items().isEmpty());
+        // The list is read again: table 5 is gone.
+        QTRY_VERIFY(!cardOf(*there, QStringLiteral("tab-5")));
+        shots::take(windowThere, QStringLiteral("restaurant_table_checked_out_elsewhere"));
+
+        // Nothing charged in its file, nothing waits, nothing more at the service.
+        QVERIFY(r.f.waitForBackground());
+        waitTask(background::drainPendingCalls(*other.db));
+        QVERIFY(other.db->getSalesPage(r.f.bizId, 10, 0).isEmpty());
+        QCOMPARE(other.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM income")).toInt(), 0);
+        QCOMPARE(other.sql()
+                     .scalar(QStringLiteral("SELECT qty FROM inventory WHERE id = ?"), {kJollof})
+                     .toInt(),
+                 12);
+        QVERIFY(other.db->tabsAwaitingClose().isEmpty());
+        QVERIFY(other.db->refusedCallLines(r.f.bizId).isEmpty());
+        QCOMPARE(r.f.fake.collection(QStringLiteral("/api/sales/")).size(), 1);
+        QCOMPARE(r.f.fake.collection(QStringLiteral("/api/finance/income/")).size(), 1);
+        QCOMPARE(r.f.fake.requestsTo(jollofDeductions, "POST").size(), 2);
+        const QList<FakeService::Request> closes = r.f.fake.requestsTo(closePath, "POST");
+        QCOMPARE(closes.size(), 2);
+        QCOMPARE(closes.first().jsonObject().value(QStringLiteral("sale_id")).toString(), sold.first().id);
+    }
+
+    // The service down when computer 2 checked table 5 out: the sale is
+    // recorded there as before; when the service later refuses its tab's
+    // close (computer 1 had it), the Cloud Sync card names the sale as a
+    // possible double sale, with its reference and table, and does not
+    // say "All synced".
+    void aCloseRefusedLaterIsNamedAsAPossibleDoubleSale()
+    {
+        Restaurant r;
+        seedTabs(r.f.fake);
+        SecondTill other(r);
+        other.db->setItemQty(kChapman, 10);
+        other.data->refreshChanged();
+        QVERIFY(r.f.waitForBackground());
+        const QString closePath = QStringLiteral("/api/restaurant/tabs/tab-5/close/");
+
+        auto *there = new TableOrdersTab(other.args());
+        Holder windowThere(there, true);
+        windowThere.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&windowThere));
+        QTRY_VERIFY(cardOf(*there, QStringLiteral("tab-5")));
+
+        // The service cannot be reached when computer 2 asks it first.
+        FakeService::Reply down;
+        down.status = 503;
+        r.f.fake.scriptReply(closePath, down, 2, "POST");
+        QTest::mouseClick(cardOf(*there, QStringLiteral("tab-5"))->findChild<AppButton *>(QStringLiteral("tableCheckout")),
+                          Qt::LeftButton);
+        QuickSaleSheet *sale = nullptr;
+        QTRY_VERIFY((sale = windowThere.findChild<QuickSaleSheet *>()) && sale->isOpen());
+        QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
+        QWidget *done = nullptr;
+        QTRY_VERIFY((done = windowThere.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        const QList<Sale> sold = other.db->getSalesPage(r.f.bizId, 10, 0);
+        QCOMPARE(sold.size(), 1);
+        QTRY_COMPARE(r.f.fake.requestsTo(closePath, "POST").size(), 2);
+        QVERIFY(r.f.waitForBackground());
+        QCOMPARE(other.db->tabsAwaitingClose(), QStringList{QStringLiteral("tab-5")});
+
+        // Computer 1 had checked it out meanwhile; the outbox's send is refused.
+        waitTask(r.f.api->closeTabRemote(QStringLiteral("tab-5"), QStringLiteral("sale-on-computer-1")));
+        waitTask(background::drainPendingCalls(*other.db));
+        QVERIFY(other.db->tabsAwaitingClose().isEmpty());
+        const QString line = QStringLiteral("Possible double sale: sale ") + sold.first().ref +
+                             QStringLiteral(" (Table 5 checkout) was recorded on this computer, but the service had "
+                                            "already closed that table, probably checked out on another computer. "
+                                            "Compare the table's sales and void one if the customer paid only once.");
+        QCOMPARE(other.db->refusedCallLines(r.f.bizId), QStringList{line});
+        QCOMPARE(other.db->possibleDoubleSaleLines(r.f.bizId), QStringList{line});
+
+        // The card: refused, never "All synced", the sale named on it.
+        QWidget cardWindow;
+        auto *card = new SyncCard(*other.data, *other.engine, &cardWindow);
+        card->setGeometry(0, 0, 560, 420);
+        cardWindow.resize(1280, 800);
+        cardWindow.show();
+        card->load();
+        QVERIFY(card->pendingCount());
+        QVERIFY(card->findChild<QLabel *>(QStringLiteral("syncStatus"))->text() != QLatin1String("All synced"));
+        auto *named = card->findChild<QLabel *>(QStringLiteral("syncDoubleSales"));
+        QVERIFY(named && named->isVisibleTo(card));
+        QCOMPARE(named->text(), line);
+        QVERIFY(!named->text().contains(QStringLiteral("400")));
     }
 
     // Nothing accepted: the checkout says so and leaves the cart alone;
