@@ -23,10 +23,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -665,8 +667,19 @@ private Q_SLOTS:
             tap(business);
         }
         QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
-        QTRY_COMPARE(QApplication::focusWidget(),
-                     router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton")));
+        auto *signIn = router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton"));
+        QTRY_COMPARE(QApplication::focusWidget(), signIn);
+        // Holding the keys (Enter signs in), it shows the ring, also after
+        // a click chose the mode.
+        QTRY_VERIFY(signIn->property("keyboardFocus").toBool());
+        const QImage ringed = signIn->grab().toImage();
+        signIn->setProperty("keyboardFocus", false);
+        signIn->style()->unpolish(signIn);
+        signIn->style()->polish(signIn);
+        QVERIFY2(signIn->grab().toImage() != ringed, "Sign In holds the keys with no ring");
+        signIn->setProperty("keyboardFocus", true);
+        signIn->style()->unpolish(signIn);
+        signIn->style()->polish(signIn);
         lookAtFocus(window.get(), QStringLiteral("landing-after-choice"));
         press(window.get(), Qt::Key_Return);
         QTRY_COMPARE(router->location(), QStringLiteral("/login"));
