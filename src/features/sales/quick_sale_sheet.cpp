@@ -489,9 +489,13 @@ void QuickSaleSheet::rebuildCart()
     m_cartRows->addLayout(totalRow);
     m_cartRows->addStretch(1);
     // Tab follows the sheet down: the search, the tiles, then the lines
-    // just made (they joined the end of the chain), then the customer and
-    // the pay buttons.
-    ui::tabAfter(ui::tabStopBefore(m_cartBox), m_cartBox);
+    // just made (they joined the end of the chain, after the pay buttons),
+    // then the customer and the pay buttons after them again.
+    QWidget *after = ui::tabAfter(nullptr, m_cartBox);
+    for (QWidget *next : {static_cast<QWidget *>(m_customerButton), static_cast<QWidget *>(m_locationButton),
+                          static_cast<QWidget *>(m_payCash), static_cast<QWidget *>(m_payCredit),
+                          static_cast<QWidget *>(m_splitButton)})
+        after = ui::tabAfter(after, next);
 }
 
 void QuickSaleSheet::tapItem(const InventoryItem &item)
