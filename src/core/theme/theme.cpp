@@ -12,7 +12,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QFont>
+#include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QPointer>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -123,6 +125,28 @@ void addAreaRules(const QString &area, const QString &rules)
     }
     if (QApplication *app = themedApplication())
         app->setStyleSheet(styleSheet());
+}
+
+QRgb keyRingOn(QRgb around)
+{
+    // Amber on amber-like hues (yellow to orange, strongly coloured): indigo.
+    const QColor c = QColor::fromRgba(around);
+    const int hue = c.hsvHue();
+    const bool amberLike = hue >= 25 && hue <= 55 && c.hsvSaturation() > 120 && c.value() > 150;
+    return amberLike ? brand : accent;
+}
+
+void paintKeyRing(const QWidget *widget, QPainter &painter, const QRectF &rect, qreal radius, QRgb around)
+{
+    if (!widget || !widget->hasFocus() || !widget->property("keyboardFocus").toBool())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(keyRingOn(around)), keyRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = keyRingWidth / 2.0;
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
+    painter.restore();
 }
 
 void preferEmojiFont(QWidget *widget)
@@ -280,11 +304,13 @@ QLabel#listLoading { color: %3; font-size: 14px; }
 QLabel#fieldLabel { color: %3; font-size: 12px; font-weight: 700; background: transparent; }
 CardList { background: transparent; border: none; }
 QFrame#footerNav { background: white; border: none; border-top: 1px solid %1; }
-QFrame#footerNav QPushButton { background: transparent; border: none; }
+QFrame#footerNav QPushButton { background: transparent; border: 2px solid transparent; border-radius: %2px; outline: none; }
 QLabel#footerIcon { color: %3; font-size: 20px; background: transparent; }
 QLabel#footerCaption { color: %3; font-size: 11px; font-weight: bold; background: transparent; }
 )");
     cards = cards.arg(css(border)).arg(radiusCard).arg(css(slate), css(text));
+    // The footer's tabs ring as the rail's do.
+    cards += QStringLiteral("QFrame#footerNav QPushButton[keyboardFocus=\"true\"] { border-color: %1; }\n").arg(css(accent));
 
     // Slim scroll bars everywhere: without a rule the platform draws them in
     // the palette's solid brand colour.

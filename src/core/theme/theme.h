@@ -8,6 +8,8 @@
 #include <QRgb>
 
 class QApplication;
+class QPainter;
+class QRectF;
 class QWidget;
 class QString;
 
@@ -123,6 +125,16 @@ QString cssRgba(QRgb colour);
 // wheel scrolls what holds it. Enter that reaches the window unanswered
 // presses the focused button (a chip), once however long it is held.
 void apply(QApplication &app);
+
+// The keyboard's ring: amber, 2 px, following a control's rounded edge.
+// Over an edge or fill that is itself amber (a card marked "30-60 days", an
+// amber button) it is indigo, and over the indigo of a chosen dark chip
+// amber, so that it always shows.
+inline constexpr int keyRingWidth = 2;
+QRgb keyRingOn(QRgb around);
+// Draws that ring just inside `rect` for a control that paints itself,
+// when `widget` has the keys from the keyboard (keyboardFocus).
+void paintKeyRing(const QWidget *widget, QPainter &painter, const QRectF &rect, qreal radius, QRgb around = white);
 
 // Draws `widget`'s text with the emoji font first: a keycap emoji ("4️⃣")
 // is a digit and two marks, and with the text font first the digit comes

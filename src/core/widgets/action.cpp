@@ -48,6 +48,9 @@ void runAction(QWidget *widget, std::function<QCoro::Task<>(QPointer<QWidget>)> 
         return;
     widget->setProperty(busyProperty, true);
     ++g_running;
+    // A busy button with the keys hands them on: a sheet the work opens
+    // gives them back to it.
+    BottomSheet::followKeysHandedOn();
     if (busy)
         busy->setLoading(true);
     runGuarded(QPointer<QWidget>(widget), std::move(work), QPointer<AppButton>(busy));

@@ -63,13 +63,23 @@ void AppFooterNav::applyVisibility()
     // Nobody signed in: the bar takes no space. A bar without a parent is
     // only hidden, never shown as a window of its own; it shows once it has
     // one. Inside the tab shell the shell's own tabs show.
-    bool insideShell = false;
-    for (const QWidget *w = parentWidget(); w && !insideShell; w = w->parentWidget())
-        insideShell = w->property(insideShellProperty).toBool();
-    if (m_tabs.isEmpty() || insideShell)
+    if (!mayShow())
         hide();
     else if (parentWidget())
         show();
+}
+
+bool AppFooterNav::mayShow() const
+{
+    bool insideShell = false;
+    for (const QWidget *w = parentWidget(); w && !insideShell; w = w->parentWidget())
+        insideShell = w->property(insideShellProperty).toBool();
+    return !m_tabs.isEmpty() && !insideShell && parentWidget();
+}
+
+void AppFooterNav::setVisible(bool visible)
+{
+    QFrame::setVisible(visible && mayShow());
 }
 
 bool AppFooterNav::event(QEvent *event)

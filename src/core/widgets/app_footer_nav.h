@@ -52,6 +52,10 @@ public:
     // Shown or hidden again: hidden with nobody signed in, and inside a
     // screen marked with insideShellProperty.
     void applyVisibility();
+    // A screen may hide its bar for a while (a form over its list) and show
+    // it again; inside the tab shell, or with nobody signed in, it stays
+    // hidden all the same: the shell's own tabs are the one bar there.
+    void setVisible(bool visible) override;
     const QList<FooterTab> &tabs() const { return m_tabs; }
 
 signals:
@@ -61,6 +65,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    bool mayShow() const;
     void rebuild();
     void rebuildButtons();
 

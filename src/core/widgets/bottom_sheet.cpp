@@ -4,6 +4,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/tovra_toast.h"
+#include "core/widgets/ui_helpers.h"
 #include "shared/utils/object_wait.h"
 
 #include <QAbstractButton>
@@ -29,7 +30,9 @@ namespace {
 
 // The fields of `body` as text, each after where it sits (its name and
 // its parents' up to the body), in the order they were made: what the
-// user can change in a form, and so how many lines it has.
+// user can change in a form, and so how many lines it has. A part taken
+// out of its layout and waiting to be deleted (chips a picker made anew)
+// is no field: it would count the fields twice until it goes.
 QStringList fieldValues(const QWidget *body)
 {
     QStringList out;
@@ -60,14 +63,59 @@ QStringList fieldValues(const QWidget *body)
         }
         QString where;
         bool savesItself = false;
+        bool leaving = false;
         for (const QWidget *at = w; at && at != body; at = at->parentWidget()) {
             where.prepend(at->objectName() + QLatin1Char('/'));
             savesItself = savesItself || at->property("savesItself").toBool();
+            leaving = leaving || ui::isLeaving(at);
         }
-        if (!savesItself)
+        if (!savesItself && !leaving)
             out << where + QLatin1Char('=') + value;
     }
     return out;
+}
+
+// The control that had the keys when an action made it inactive (a busy
+// button: Qt hands its keys on to the next control, or round to the page's
+// first), and the control they went to: a sheet the action then opens
+// takes the first as its opener.
+struct HandedOn
+{
+    QPointer<QWidget> from;
+    QPointer<QWidget> to;
+};
+
+HandedOn &handedOn()
+{
+    static HandedOn last;
+    return last;
+}
+
+} // namespace
+
+void BottomSheet::followKeysHandedOn()
+{
+    static bool following = false;
+    if (following || !qApp)
+        return;
+    following = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *old, QWidget *now) {
+        if (old && !old->isEnabled() && now && old->window() == now->window())
+            handedOn() = {old, now};
+        else if (now != handedOn().to)
+            handedOn() = {};
+    });
+}
+
+namespace {
+
+// What a control is called on its page, to find it again when the page
+// made it anew meanwhile (a list drawn again after the answer).
+QString nameOnPage(const QWidget *widget)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    return widget->objectName() + QLatin1Char('|') + widget->accessibleName() + QLatin1Char('|')
+           + (button ? button->text() : QString());
 }
 
 } // namespace
@@ -111,6 +159,7 @@ BottomSheet::BottomSheet(QWidget *from, Placement placement, double heightShare)
     m_from = from;
     m_followFocus =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
+    followKeysHandedOn();
     hide();
 }
 
@@ -141,8 +190,15 @@ QCoro::Task<bool> BottomSheet::open()
     m_open = true;
     m_askingToDiscard = false;
     m_openedFields = m_watchFields ? fieldValues(m_body) : QStringList();
-    if (QWidget *window = parentWidget())
+    if (QWidget *window = parentWidget()) {
         m_previousFocus = window->focusWidget();
+        // The control that opened the sheet went inactive as its action
+        // began and handed its keys on: the keys go back to it.
+        if (handedOn().from && !handedOn().from->isEnabled() && m_previousFocus
+            && m_previousFocus == handedOn().to && handedOn().from->window() == window->window())
+            m_previousFocus = handedOn().from;
+        m_previousName = m_previousFocus ? nameOnPage(m_previousFocus) : QString();
+    }
     place();
     show();
     raise();
@@ -186,14 +242,39 @@ void BottomSheet::finish(bool accepted)
         return;
     m_open = false;
     hide();
-    // What had the keys may have gone with the answer (a button the
-    // caller's page made anew): then the page that opened the sheet has
-    // them, not whatever follows in the window.
-    if (m_previousFocus && m_previousFocus->isVisible())
-        m_previousFocus->setFocus(Qt::PopupFocusReason);
+    giveKeysBack();
+    emit finished(accepted);
+}
+
+void BottomSheet::giveKeysBack()
+{
+    // The keys go back to the control that opened the sheet. What had them
+    // may have gone with the answer (a button the caller's page made
+    // anew): then the control of the same name on that page has them, else
+    // the page, not whatever follows in the window.
+    QWidget *opener = m_previousFocus;
+    if ((!opener || !opener->isVisible()) && !m_previousName.isEmpty() && m_from) {
+        opener = nullptr;
+        const QList<QWidget *> onPage = m_from->findChildren<QWidget *>();
+        for (QWidget *w : onPage)
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !ui::isLeaving(w) && !isAncestorOf(w)
+                && nameOnPage(w) == m_previousName) {
+                opener = w;
+                break;
+            }
+    }
+    if (opener && opener->isVisible() && !opener->isEnabled()) {
+        // Still busy with the action that opened the sheet: it takes the
+        // keys as soon as it is active again, unless they moved meanwhile.
+        opener->installEventFilter(this);
+        m_keysOnActive = opener;
+        m_keysMeanwhile = QApplication::focusWidget();
+        return;
+    }
+    if (opener && opener->isVisible())
+        opener->setFocus(Qt::PopupFocusReason);
     else if (m_from && m_from->isVisible())
         m_from->setFocus(Qt::OtherFocusReason);
-    emit finished(accepted);
 }
 
 void BottomSheet::dismiss()
@@ -380,6 +461,17 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
 
 bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::EnabledChange && m_keysOnActive && watched == m_keysOnActive.data()) {
+        QWidget *opener = m_keysOnActive;
+        if (opener->isEnabled()) {
+            opener->removeEventFilter(this);
+            m_keysOnActive = nullptr;
+            const QWidget *focused = QApplication::focusWidget();
+            if (!m_open && opener->isVisible() && (!focused || focused == m_keysMeanwhile))
+                opener->setFocus(Qt::PopupFocusReason);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
         place();
     if (watched == parentWidget() && event->type() == QEvent::ActivationChange && isActiveWindow()

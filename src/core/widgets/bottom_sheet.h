@@ -12,7 +12,9 @@
 //
 // Escape, a click outside the body and the destruction of the widget that
 // opened it answer false; Enter clicks the primary button; Tab stays inside
-// the body. A sheet that says it holds unsaved changes asks "Discard
+// the body. Closed, it gives the keys back to the control that opened it
+// (also when that control was busy with the action that opened the sheet,
+// or was made anew meanwhile on its page). A sheet that says it holds unsaved changes asks "Discard
 // changes?" before Escape, a click outside or its close button (dismiss())
 // throws them away; an untouched one closes at once. The sheet never
 // deletes itself: whoever made it deletes it after the answer. The caller
@@ -94,6 +96,10 @@ public:
     // Places the body again, for a sheet as tall as its content whose
     // content grew or shrank while open.
     void refit();
+    // Starts following where the keys go when a control that has them is
+    // made inactive (a busy button hands them on), so that a sheet its
+    // action opens gives them back to it. Called before an action starts.
+    static void followKeysHandedOn();
 
 signals:
     void finished(bool accepted);
@@ -127,6 +133,8 @@ private:
     // over the sheet (a sheet or page opened from it) keeps them.
     void followFocus(QWidget *now);
     void takeFocusBack();
+    // On closing: the keys go back to the control that opened the sheet.
+    void giveKeysBack();
     bool holdsOrCovers(const QWidget *widget) const;
 
     Placement m_placement;
@@ -135,7 +143,12 @@ private:
     QVBoxLayout *m_content;
     QPointer<QAbstractButton> m_primary;
     QPointer<QWidget> m_initialFocus;
-    QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_previousFocus; // the control that opened the sheet
+    QString m_previousName;            // its names, to find it made anew
+    // The opener still busy when the sheet closed, and what had the keys
+    // then: it takes them once it is active again.
+    QPointer<QWidget> m_keysOnActive;
+    QPointer<QWidget> m_keysMeanwhile;
     QPointer<QWidget> m_from; // gets the keyboard back when nothing had it
     // Given the keys while the window had none (a dialog over it was just
     // closed): given them again, with the ring, once the window has them.

@@ -471,8 +471,12 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     QPainterPath path;
     path.addRoundedRect(card, theme::radiusCard, theme::radiusCard);
     painter->fillPath(path, QColor::fromRgba(content.fill ? content.fill : theme::white));
-    const QRgb outline = focused ? theme::accent : (content.outline ? content.outline : theme::border);
-    painter->setPen(QPen(QColor::fromRgba(outline), focused ? std::max<qreal>(2, content.outlineWidth) : content.outlineWidth));
+    // The ring shows over a card's own coloured edge: indigo where that
+    // edge is amber ("30–60 days"), and a little wider than the edge.
+    const QRgb ownEdge = content.outline ? content.outline : theme::border;
+    const QRgb outline = focused ? theme::keyRingOn(ownEdge) : ownEdge;
+    painter->setPen(QPen(QColor::fromRgba(outline),
+                         focused ? std::max<qreal>(theme::keyRingWidth, content.outlineWidth + 1) : content.outlineWidth));
     painter->drawPath(path);
 
     if (!content.glyph.isEmpty() && content.glyphFill) {

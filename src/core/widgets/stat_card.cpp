@@ -3,8 +3,10 @@
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -71,8 +73,11 @@ StatCard::StatCard(const QString &label, const QString &value, const std::option
         column->addWidget(text);
     }
     setSub(sub, subColor);
-    if (m_onTap)
+    if (m_onTap) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(label);
+    }
 }
 
 void StatCard::setValue(const QString &value)
@@ -96,4 +101,23 @@ void StatCard::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QFrame::mouseReleaseEvent(event);
+}
+
+void StatCard::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_onTap && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            callSafely(m_onTap);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void StatCard::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    theme::paintKeyRing(this, painter, QRectF(rect()), theme::radiusCard);
 }

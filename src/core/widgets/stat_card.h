@@ -3,7 +3,8 @@
 // A figure with its caption on a white card: the label small and grey, the
 // value large, and a note under it only when one is given (slate grey unless
 // a colour is). Cards in one row share its width equally. A tap calls the
-// card's action, when it has one.
+// card's action, when it has one; such a card is a Tab stop too, answers
+// Return, Enter and Space (a held key once) and shows the keyboard's ring.
 
 #include <QColor>
 #include <QFrame>
@@ -31,6 +32,8 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QLabel *m_label;

@@ -9,6 +9,8 @@
 
 namespace {
 
+const char *const leavingProperty = "tovraLeaving";
+
 void collectTabStops(QLayout *layout, QList<QWidget *> &stops);
 
 void collectWidgetStops(QWidget *widget, QList<QWidget *> &stops)
@@ -98,12 +100,18 @@ void clearLayout(QLayout *layout)
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
+            widget->setProperty(leavingProperty, true);
             widget->deleteLater();
         }
         if (QLayout *inner = item->layout())
             clearLayout(inner);
         delete item;
     }
+}
+
+bool isLeaving(const QWidget *widget)
+{
+    return widget && widget->property(leavingProperty).toBool();
 }
 
 QWidget *tabStopBefore(const QWidget *widget)

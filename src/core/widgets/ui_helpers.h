@@ -47,7 +47,10 @@ QWidget *tabStopBefore(const QWidget *widget);
 QWidget *tabAfter(QWidget *after, QWidget *widget);
 
 // Empties a layout and the layouts in it; its widgets are hidden and go
-// later (a button of theirs may be in the middle of its click).
+// later (a button of theirs may be in the middle of its click). Until they
+// go they are marked as leaving.
 void clearLayout(QLayout *layout);
+// Whether `widget` was taken out by clearLayout and waits to be deleted.
+bool isLeaving(const QWidget *widget);
 
 } // namespace ui

@@ -66,7 +66,14 @@ QLabel#modeChip { color: %11; background: %10; border-radius: 10px; padding: 2px
     sheet = sheet.arg(css(border), css(slate), css(text), css(hint), css(partialText), css(partialFill),
                       css(warningBorder), css(unpaidFill), css(error));
     sheet = sheet.arg(css(ghost), css(historyAmount), css(success), css(brand), css(paidFill));
-    return scopedRules(QStringLiteral("customers"), sheet);
+    // The keyboard's ring on a filter chip follows its round edge, amber
+    // also on the indigo of the chosen one, in place of the style's square
+    // box; the chip keeps its size.
+    const QString rings = QStringLiteral(R"(
+QPushButton[filterChip="true"][keyboardFocus="true"] { border: 2px solid %1; padding: 5px 15px; outline: none; }
+QPushButton[filterChip="true"][chosen="true"][keyboardFocus="true"] { padding: 4px 14px; }
+)");
+    return scopedRules(QStringLiteral("customers"), sheet + rings.arg(css(accent)));
 }
 
 } // namespace customersStyle

@@ -27,8 +27,10 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QCoro/QCoroTask>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -113,6 +115,22 @@ RecordPaymentSheet::RecordPaymentSheet(QWidget *from, SharedData &data, const Cu
     m_save = checkoutui::addPrimaryButton(this, QStringLiteral("Record Payment"), QStringLiteral("savePayment"));
     connect(m_save, &QPushButton::clicked, this, &RecordPaymentSheet::submit);
     setInitialFocus(m_amountField);
+}
+
+void RecordPaymentSheet::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto *segment = qobject_cast<SegmentButton *>(QApplication::focusWidget());
+    if (enter && segment && m_mode->isAncestorOf(segment)) {
+        event->accept();
+        if (event->isAutoRepeat())
+            return;
+        m_mode->setSelected(segment->key());
+        if (m_save->isEnabled())
+            m_save->click();
+        return;
+    }
+    BottomSheet::keyPressEvent(event);
 }
 
 void RecordPaymentSheet::submit()

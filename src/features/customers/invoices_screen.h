@@ -47,6 +47,11 @@ public:
     double amount() const { return m_amount; }
     double stillOwed() const { return m_stillOwed; }
 
+protected:
+    // Enter on a method records the payment by that method, as Enter in
+    // the amount does: the method is the form's last choice.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void submit();
 

@@ -51,17 +51,26 @@ QFrame *card(QVBoxLayout **layout)
     return frame;
 }
 
-// A frame that calls `onTap` when clicked anywhere on it.
+// A frame that calls `onTap` when clicked anywhere on it, or on Return,
+// Enter or Space; reached by Tab it shows the keyboard's ring along its
+// rounded edge (`radius`) over its own colour (`around`).
 class TapFrame : public QFrame
 {
 public:
-    explicit TapFrame(Tap onTap) : m_onTap(std::move(onTap))
+    explicit TapFrame(Tap onTap, int radius = theme::radiusCard, QRgb around = theme::white)
+        : m_onTap(std::move(onTap)), m_radius(radius), m_around(around)
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        theme::paintKeyRing(this, painter, QRectF(rect()), m_radius, m_around);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         QFrame::mouseReleaseEvent(event);
@@ -79,6 +88,8 @@ protected:
 
 private:
     Tap m_onTap;
+    int m_radius;
+    QRgb m_around;
 };
 
 // A label coloured by a `tone` the style sheet knows ("green", "amber",
@@ -301,7 +312,7 @@ QFrame *greetingCard(const QString &userName, double salesToday, int salesCount,
     for (const Insight &insight : insights) {
         QFrame *row = nullptr;
         if (insight.action && onInsight)
-            row = new TapFrame([onInsight, key = *insight.action] { onInsight(key); });
+            row = new TapFrame([onInsight, key = *insight.action] { onInsight(key); }, homeStyle::insightRadius);
         else
             row = new QFrame;
         row->setObjectName(QStringLiteral("homeInsight"));
@@ -398,7 +409,7 @@ QFrame *savingsCard(double monthProfit, Tap onNotify)
 
 QFrame *warehouseCard(const QString &warehouseName, Tap onTap)
 {
-    auto *frame = new TapFrame(std::move(onTap));
+    auto *frame = new TapFrame(std::move(onTap), homeStyle::warehouseCardRadius, homeStyle::headerBand);
     frame->setObjectName(QStringLiteral("homeWarehouseCard"));
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setAccessibleName(warehouseName);

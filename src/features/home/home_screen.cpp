@@ -114,6 +114,10 @@ HomeScreen::HomeScreen(const ScreenArgs &args, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(new DesktopMaxWidth(m_column, homeStyle::maxWidth));
+    // Its cards and buttons are the stops, the scrolled page none (it would
+    // hold the keys with nothing to show); a click still gives it the keys
+    // that scroll it.
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
     page->setBody(m_scroll);
     layout->addWidget(page);
 
@@ -526,6 +530,9 @@ void HomeScreen::rebuild()
             if (shown->savings)
                 home::showSavings(shown->savings, figures.monthProfit);
         }
+        // A card made anew joined the end of the Tab chain: Tab goes down
+        // the page again.
+        ui::tabInLayoutOrder(m_column);
         return;
     }
 
@@ -619,6 +626,7 @@ void HomeScreen::rebuild()
     }
     shown.pending.push_back(Shown::Part::end);
     m_columnLayout->addStretch(1);
+    ui::tabInLayoutOrder(m_column);
     scheduleNextPart();
 }
 
@@ -718,6 +726,7 @@ void HomeScreen::buildNextPart()
         column->addSpacing(homeStyle::endSpace);
         break;
     }
+    ui::tabInLayoutOrder(m_column);
     if (shown.pending.empty())
         emit partsBuilt();
     else

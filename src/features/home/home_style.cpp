@@ -53,7 +53,7 @@ QLabel#stockQty[rank="out"] { color: %5; }
 QLabel#stockQty[rank="low"] { color: %3; }
 QLabel#stockPrice { color: %9; font-size: 13px; }
 QLabel#stockMore { color: %16; font-size: 12px; padding: 8px; }
-QFrame#locationSwitcher { background: white; border: 1px solid %7; border-radius: 12px; }
+QFrame#locationSwitcher { background: white; border: 1px solid %7; border-radius: 12px; outline: none; }
 QLabel#switcherCaption { color: %10; font-size: 12px; }
 QLabel#switcherLabel { color: %9; font-size: 14px; font-weight: bold; }
 QLabel#switcherChevron { color: %16; font-size: 14px; }
@@ -120,8 +120,9 @@ QFrame#homeSavings QLabel#savingsSub, QFrame#homeWarehouseCard QLabel#warehouseC
     color: rgba(255,255,255,160); font-size: 12px; }
 QLabel#savingsText { font-size: 13px; }
 QLabel#warehouseCardChevron { font-size: 24px; }
-QPushButton#savingsNotify { background: %8; color: %5; border: none; border-radius: 12px; padding: 10px;
-    font-size: 14px; font-weight: bold; }
+QPushButton#savingsNotify { background: %8; color: %5; border: 2px solid transparent; border-radius: 12px; padding: 8px;
+    font-size: 14px; font-weight: bold; outline: none; }
+QPushButton#savingsNotify[keyboardFocus="true"] { border-color: white; }
 QWidget#analyticsColumn { background: %10; }
 QFrame#analyticsBanner { background: %5; border-radius: 16px; }
 QFrame#analyticsBanner[loss="true"] { background: %11; }

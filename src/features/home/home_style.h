@@ -27,6 +27,9 @@ inline constexpr QRgb amberFill = 0xFFFEF3C7;
 
 inline constexpr int maxWidth = 1000;
 inline constexpr int tileGap = 10;
+inline constexpr int switcherRadius = 12;     // the "Operating as" bar
+inline constexpr int insightRadius = 8;       // an insight row's ring
+inline constexpr int warehouseCardRadius = 16;
 inline constexpr int headerButton = 36;
 inline constexpr int avatar = 38;
 inline constexpr int bigButtonHeight = 64;

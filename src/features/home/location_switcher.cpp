@@ -6,14 +6,18 @@
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
 #include "core/widgets/bottom_sheet.h"
+#include "core/theme/theme.h"
 #include "core/widgets/ui_helpers.h"
+#include "features/home/home_style.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -86,6 +90,8 @@ LocationSwitcherBar::LocationSwitcherBar(SharedData &data, QWidget *parent) : QF
     setObjectName(QStringLiteral("locationSwitcher"));
     setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Operating as"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(8);
@@ -128,6 +134,25 @@ void LocationSwitcherBar::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         showPicker();
+}
+
+void LocationSwitcherBar::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            showPicker();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void LocationSwitcherBar::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    theme::paintKeyRing(this, painter, QRectF(rect()), homeStyle::switcherRadius);
 }
 
 namespace {

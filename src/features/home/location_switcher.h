@@ -54,6 +54,10 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A Tab stop: Return, Enter or Space opens the picker, and the bar
+    // shows the keyboard's ring.
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void rebuild();

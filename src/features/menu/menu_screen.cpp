@@ -160,6 +160,10 @@ MenuScreen::MenuScreen(const ScreenArgs &args, QWidget *parent)
     scroll->setWidget(new DesktopMaxWidth(m_column, menuStyle::menuMaxWidth));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->widget()->setAutoFillBackground(false);
+    // The tiles are the stops, the scrolled page none (it would hold the
+    // keys with nothing to show, as after a page opened from it closed); a
+    // click still gives it the keys that scroll it.
+    scroll->setFocusPolicy(Qt::ClickFocus);
     m_page->setBody(scroll);
     layout->addWidget(m_page);
 

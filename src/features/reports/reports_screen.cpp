@@ -189,6 +189,10 @@ void ReportsScreen::buildBody()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(new DesktopMaxWidth(column, reportsStyle::maxWidth));
+    // The cards, chips and the button are the stops, the scrolled page
+    // none (it would hold the keys with nothing to show); a click still
+    // gives it the keys that scroll it.
+    scroll->setFocusPolicy(Qt::ClickFocus);
     m_page->setBody(scroll);
 }
 
@@ -213,6 +217,9 @@ void ReportsScreen::rebuildLocationChips()
         m_locationChips.append(chip);
         flow->addWidget(chip);
     }
+    // Made after the rest of the page: Tab still reaches them where they
+    // sit, after the report cards and before the period and "Generate".
+    ui::tabAfter(ui::tabStopBefore(m_locationChipBox), m_locationChipBox);
 }
 
 void ReportsScreen::showChoices()

@@ -306,8 +306,6 @@ void QuickSaleSheet::rebuildCatalogue()
     const bool combosTab = !productsTab && tab == CounterSaleCart::tabCombos && !active.isEmpty();
     const bool servicesTab = !productsTab && !combosTab && servicesOn;
     m_productBar->setVisible(productsTab);
-    // As at the counter: from the search, Tab goes to the pay buttons.
-    checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payCredit, m_splitButton}, m_locationButton);
     const QList<InventoryItem> &inventory = m_data.inventoryProvider().value();
     m_modeToggle->setVisible(std::any_of(inventory.begin(), inventory.end(),
                                          [](const InventoryItem &item) { return item.wholesalePrice > 0; }));
@@ -493,6 +491,14 @@ void QuickSaleSheet::rebuildCart()
     totalRow->addWidget(ui::label(formatNaira(total + vat), QStringLiteral("totalAmount")));
     m_cartRows->addLayout(totalRow);
     m_cartRows->addStretch(1);
+    // Tab follows the sheet down: the search, the tiles, then the lines
+    // just made (they joined the end of the chain, after the pay buttons),
+    // then the customer and the pay buttons after them again.
+    QWidget *after = ui::tabAfter(nullptr, m_cartBox);
+    for (QWidget *next : {static_cast<QWidget *>(m_customerButton), static_cast<QWidget *>(m_locationButton),
+                          static_cast<QWidget *>(m_payCash), static_cast<QWidget *>(m_payCredit),
+                          static_cast<QWidget *>(m_splitButton)})
+        after = ui::tabAfter(after, next);
 }
 
 void QuickSaleSheet::tapItem(const InventoryItem &item)

@@ -71,6 +71,8 @@ QFrame[tile="true"] { background: white; border: 1px solid %5; border-radius: 14
 QFrame[tile="true"][inCart="true"] { background: %7; border: 2px solid %2; }
 QFrame[tile="true"][keyboardFocus="true"] { border: 2px solid %3; }
 QPushButton#scanButton[keyboardFocus="true"], QPushButton[chosen][keyboardFocus="true"] { border: 2px solid %3; outline: none; }
+QPushButton[chosen="false"][keyboardFocus="true"] { padding: 5px 13px; }
+QPushButton[chosen="true"][keyboardFocus="true"] { border-color: %2; padding: 4px 12px; }
 QLabel#tileName { color: %8; font-weight: 700; font-size: 13px; background: transparent; border: none; }
 QLabel#tilePrice { color: %2; font-weight: 800; font-size: 14px; background: transparent; border: none; }
 QLabel#tileStock { color: %9; font-size: 11px; background: transparent; border: none; }

@@ -166,27 +166,74 @@ AppWindow::AppWindow(AppDatabase &store, const QString &startError, QWidget *par
 // when they go with the window.
 AppWindow::~AppWindow() = default;
 
+namespace {
+
+QMargins frameOf(const QWidget &window)
+{
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+QRect availableAreaOf(const QWidget &window)
+{
+    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
 void AppWindow::applyWindowOptions()
 {
     setWindowTitle(QStringLiteral("Tovra"));
     // Prepared at its start size, centred on the screen it opens on and
-    // kept inside that screen's free area: a screen smaller than the start
-    // size (or than the least size) gets a window that fits it, not one cut
-    // off at its edges.
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    setMinimumSize(windowfit::leastFitting(QSize(leastWidth, leastHeight), available));
+    // kept inside that screen's free area, its frame included: a screen
+    // smaller than the start size (or than the least size) gets a window
+    // that fits it, not one cut off at its edges. Before the window shows,
+    // its frame is not known yet and an allowance stands for it.
+    const QRect available = availableAreaOf(*this);
+    const QMargins frame = windowfit::frameToFit(frameOf(*this), isVisible());
+    m_fittedFrame = frame;
+    setMinimumSize(windowfit::leastFitting(QSize(leastWidth, leastHeight), available, frame));
     resize(startWidth, startHeight);
-    const QRect inner = geometry();
-    const QRect outer = frameGeometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    QRect wanted = outer;
+    QRect wanted = geometry().marginsAdded(frame);
     if (!available.isEmpty())
         wanted.moveCenter(available.center());
     const QRect fits = windowfit::fitted(wanted, available);
-    resize(fits.marginsRemoved(frame).size());
+    resize(fits.marginsRemoved(frame).size().expandedTo(minimumSize()));
     move(fits.topLeft());
+}
+
+void AppWindow::fitLeastSizeToFrame()
+{
+    // Once shown, the window manager's own frame replaces the allowance:
+    // the least size is the free area less that frame where it is smaller
+    // than 1024 x 700, so a maximised window and its title bar fill the
+    // area and no more.
+    if (!isVisible())
+        return;
+    const QMargins frame = frameOf(*this);
+    if (frame == m_fittedFrame)
+        return;
+    m_fittedFrame = frame;
+    setMinimumSize(windowfit::leastFitting(QSize(leastWidth, leastHeight), availableAreaOf(*this), frame));
+}
+
+bool AppWindow::event(QEvent *event)
+{
+    const bool answered = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        fitLeastSizeToFrame();
+        break;
+    default:
+        break;
+    }
+    return answered;
 }
 
 void AppWindow::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QString>
 
 #include <memory>
@@ -33,16 +34,22 @@ public:
 
     // The window options: title, 1280 x 800 centred on the screen, at least
     // 1024 x 700; on a screen whose free area is smaller, both lowered to
-    // that area, so the window opens wholly on the screen.
+    // that area less the window's frame (its title bar and borders), so the
+    // window opens wholly on the screen, frame included.
     void applyWindowOptions();
 
 protected:
+    bool event(QEvent *event) override;
     // The close button signs the computer out (the session row goes, at
     // most within the store's own wait), then the window closes, whatever
     // happened to that.
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The least size again, from the frame the window manager drew once
+    // the window is shown.
+    void fitLeastSizeToFrame();
+
     AppDatabase &m_store;
     QString m_startError;
     AppStateNotifier *m_appState = nullptr;
@@ -50,6 +57,7 @@ private:
     SyncEngine *m_syncEngine = nullptr;
     bool m_syncHeld = false;   // the window's own start of the sync, while signed in
     Router *m_router = nullptr;
+    QMargins m_fittedFrame; // the frame the least size was last fitted to
 };
 
 // The application object's names and look, as main() sets them, and how

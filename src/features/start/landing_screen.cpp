@@ -5,12 +5,29 @@
 #include "features/start/start_style.h"
 #include "features/start/logo_tile.h"
 #include "features/start/start_page.h"
+#include "core/widgets/ui_helpers.h"
 
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+bool LandingScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // After the application's own marking of the focus (its filter runs
+    // first): a focus given by a click is a click's, and shows no ring.
+    if (event->type() == QEvent::FocusIn) {
+        auto *button = qobject_cast<QWidget *>(watched);
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (button && reason != Qt::MouseFocusReason) {
+            ui::setStyleProperty(button, "keyboardFocus", true);
+            button->update();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 const QStringList &LandingScreen::featureLabels()
 {
@@ -64,8 +81,11 @@ LandingScreen::LandingScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     signIn->setCursor(Qt::PointingHandCursor);
     signIn->setAutoDefault(true); // Enter presses it, like Space
     panelLayout->addWidget(signIn);
-    // Shown, the page hands the keyboard to its one action: Enter signs in.
+    // Shown, the page hands the keyboard to its one action: Enter signs in,
+    // so the button shows the ring while it holds them, also when the page
+    // (not a key) gave them.
     setFocusProxy(signIn);
+    signIn->installEventFilter(this);
     auto *trusted = StartPage::label(QStringLiteral("Trusted by Nigerian business owners"), 12, QFont::Normal,
                                      QStringLiteral("startFootnote"), panel);
     panelLayout->addWidget(trusted);

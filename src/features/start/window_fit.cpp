@@ -19,11 +19,24 @@ QRect fitted(const QRect &wanted, const QRect &available)
     return out;
 }
 
-QSize leastFitting(const QSize &least, const QRect &available)
+QMargins frameAllowance()
+{
+    return {8, 40, 8, 8};
+}
+
+QMargins frameToFit(const QMargins &known, bool shown)
+{
+    if (shown || !known.isNull())
+        return known;
+    return frameAllowance();
+}
+
+QSize leastFitting(const QSize &least, const QRect &available, const QMargins &frame)
 {
     if (available.isEmpty())
         return least;
-    return least.boundedTo(available.size());
+    const QSize inside = available.marginsRemoved(frame).size();
+    return least.boundedTo(inside.expandedTo(QSize(0, 0)));
 }
 
 } // namespace windowfit

@@ -336,6 +336,19 @@ private Q_SLOTS:
         signedIn.signedIn = true;
         late->setInputs(signedIn);
         QVERIFY(late->isHidden());
+        // And one the screen shows again itself (Returns & Damages hides
+        // its bar over a form and shows it back on its search): the shell's
+        // tabs stay the one bar, at every width.
+        for (const QSize size : {QSize(1280, 800), QSize(700, 800)}) {
+            r.view->resize(size);
+            for (AppFooterNav *footer : pushed->findChildren<AppFooterNav *>()) {
+                footer->setVisible(false);
+                footer->setVisible(true);
+                footer->show();
+                QVERIFY(footer->isHidden());
+            }
+        }
+        r.view->resize(1280, 800);
 
         const auto position = [shell](int branch) {
             for (int i = 0; i < shell->tabs().size(); ++i)

@@ -4,12 +4,14 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/tovra_toast.h"
+#include "support/key_ring.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -391,6 +393,91 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), f.behind);
         QCOMPARE(f.behind->property("keyboardFocus").toBool(), !byClick);
         delete f.sheet;
+    }
+
+    // A closed sheet gives the keys back to the control that opened it:
+    // also when that control was busy with the action that opened the
+    // sheet (its keys went on to the next control, round to the page's
+    // first when it is the last), and when its page made it anew while
+    // the sheet was open.
+    void theKeysGoBackToTheOpener_data()
+    {
+        QTest::addColumn<QString>("opener"); // "busy", "remade"
+        QTest::addColumn<QString>("close");  // "escape", "done"
+        QTest::newRow("busy, the page's last control; Escape") << "busy" << "escape";
+        QTest::newRow("busy, the page's last control; Done") << "busy" << "done";
+        QTest::newRow("made anew meanwhile; Escape") << "remade" << "escape";
+    }
+    void theKeysGoBackToTheOpener()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, close);
+        QWidget window;
+        auto *page = new QWidget(&window);
+        (new QVBoxLayout(&window))->addWidget(page);
+        auto *column = new QVBoxLayout(page);
+        auto *first = new QPushButton(QStringLiteral("First"), page);
+        first->setObjectName(QStringLiteral("first"));
+        column->addWidget(first);
+        column->addWidget(new QLineEdit(page));
+        QPointer<AppButton> open = new AppButton(QStringLiteral("Open"), AppButtonVariant::primary, page);
+        open->setObjectName(QStringLiteral("openButton"));
+        column->addWidget(open);
+        window.resize(1280, 800);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QPointer<BottomSheet> sheet;
+        const auto connectOpen = [&](AppButton *button) {
+            QObject::connect(button, &QPushButton::clicked, page, [&, button] {
+                runAction(
+                    page,
+                    [&](QPointer<QWidget> self) -> QCoro::Task<> {
+                        auto *made = new BottomSheet(page);
+                        sheet = made;
+                        auto *field = new QLineEdit(made->body());
+                        auto *done = new AppButton(QStringLiteral("Done"), AppButtonVariant::primary, made->body());
+                        made->contentLayout()->addWidget(field);
+                        made->contentLayout()->addWidget(done);
+                        made->setPrimaryButton(done);
+                        QObject::connect(done, &QPushButton::clicked, made, [made] { made->finish(true); });
+                        co_await made->open();
+                        made->deleteLater();
+                        if (!self)
+                            co_return;
+                    },
+                    opener == QLatin1String("busy") ? button : nullptr);
+            });
+        };
+        connectOpen(open);
+        QTest::keyClick(first, Qt::Key_Shift); // the keyboard, not the mouse, was used last
+        open->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(open->property("keyboardFocus").toBool());
+        QTest::keyClick(open, Qt::Key_Space);
+        QTRY_VERIFY(sheet && sheet->isOpen());
+        QWidget *inside = QApplication::focusWidget();
+        QVERIFY(inside && sheet->isAncestorOf(inside));
+        if (opener == QLatin1String("remade")) {
+            // The page draws its button again while the sheet is open.
+            auto *again = new AppButton(QStringLiteral("Open"), AppButtonVariant::primary, page);
+            again->setObjectName(QStringLiteral("openButton"));
+            delete column->replaceWidget(open, again);
+            delete open;
+            QTRY_VERIFY(again->isVisible());
+            QCOMPARE(QApplication::focusWidget(), inside);
+        }
+        if (close == QLatin1String("escape"))
+            QTest::keyClick(inside, Qt::Key_Escape);
+        else
+            QTest::keyClick(inside, Qt::Key_Return);
+        QTRY_VERIFY(!sheet || !sheet->isOpen());
+        QTRY_COMPARE(runningActions(), 0);
+        AppButton *now = page->findChild<AppButton *>(QStringLiteral("openButton"));
+        QVERIFY(now && now->isVisible());
+        QTRY_COMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(now));
+        QCOMPARE(QApplication::focusWidget(), now);
+        QVERIFY(now->property("keyboardFocus").toBool());
     }
 
     void bodyGeometry_data()

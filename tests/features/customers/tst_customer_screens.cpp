@@ -21,12 +21,15 @@
 #include "shared/models/customer.h"
 #include "shared/models/finance.h"
 #include "support/discard_question.h"
+#include "support/focus_frame.h"
+#include "support/key_ring.h"
 #include "support/platform_answers.h"
 #include "support/record_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -497,6 +500,45 @@ private slots:
         QCOMPARE(answers.opened.last().toString(QUrl::FullyEncoded), QStringLiteral("tel:08051234567"));
     }
 
+    // The keyboard's ring on a debtor's card shows over its own coloured
+    // edge: indigo on the amber edge of "30–60 days", amber on the others.
+    void theRingShowsOnAColouredCard()
+    {
+        Setup s;
+        s.add("c-3", "Chioma", "08051234567", 1200, 45);
+        s.add("c-1", "Ada Obi", "0803 111 2222", 3300, 2);
+        s.start();
+        CreditScreen screen(s.args());
+        showAt(screen);
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *list = screen.findChild<CardList *>("debtorList");
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QTest::keyClick(list, Qt::Key_Shift);
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->property("keyboardFocus").toBool());
+        // The card's left edge, half way down, on the ring's middle.
+        const auto edge = [list](int row) {
+            const QRect card = list->visualRect(list->model()->index(row, 0));
+            return list->viewport()->grab().toImage().pixelColor(card.left() + 1, card.top() + card.height() / 2 - 4);
+        };
+        // Nearer the one colour than the other (the edge is smoothed).
+        const auto distance = [](const QColor &a, QRgb b) {
+            const QColor c = QColor::fromRgba(b);
+            return qAbs(a.red() - c.red()) + qAbs(a.green() - c.green()) + qAbs(a.blue() - c.blue());
+        };
+        const auto near = [&distance](const QColor &a, QRgb b) {
+            const QRgb other = b == theme::brand ? theme::accent : theme::brand;
+            return distance(a, b) < distance(a, other);
+        };
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTRY_VERIFY2(near(edge(0), theme::brand), qPrintable(edge(0).name()));
+        shots::take(screen, QStringLiteral("credit_ring_warning"));
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTRY_VERIFY2(near(edge(1), theme::accent), qPrintable(edge(1).name()));
+        shots::take(screen, QStringLiteral("credit_ring_plain"));
+    }
+
     // "View Invoices" from a customer's details, or from a debtor's card,
     // lists that customer's invoices only, and sums only theirs.
     void viewInvoicesListsThatCustomersOwn_data()
@@ -687,6 +729,67 @@ private slots:
         QTRY_VERIFY(!actionRunning(&screen));
         QVERIFY(s.f.waitForBackground());
         QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/messaging/customers/c-1/payment/"), "POST").size(), 1);
+    }
+
+    // The method is the payment form's last choice: Tab from the amount
+    // to a method and Enter records the payment by that method, as Enter
+    // in the amount does; Space only chooses it. Every stop of the invoice
+    // page and the sheet shows the keyboard's ring, none the square box.
+    void enterOnTheMethodRecordsThePayment_data()
+    {
+        QTest::addColumn<QString>("key"); // "enter", "space"
+        QTest::newRow("Enter on Transfer") << "enter";
+        QTest::newRow("Space on Transfer") << "space";
+    }
+    void enterOnTheMethodRecordsThePayment()
+    {
+        QFETCH(QString, key);
+        Setup s;
+        s.add("c-1", "Mama Chidi", "08031112222");
+        const QString invoiceId = s.creditSale("c-1", 5000, "QV-1");
+        s.start();
+        InvoiceListScreen screen(s.args());
+        showAt(screen);
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QTRY_COMPARE(screen.shown().size(), 1);
+
+        if (key == QLatin1String("enter")) {
+            // The page's stops, from the back arrow round.
+            QWidget *back = screen.findChild<QWidget *>(QStringLiteral("titleBarBack"));
+            QVERIFY(back);
+            back->setFocus(Qt::TabFocusReason);
+            const QStringList faults = keyring::faults(keyring::tabRound());
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        }
+
+        tapAction(screen.findChild<CardList *>("invoiceList"), 0, "pay");
+        auto *field = shown<QLineEdit>(&screen, "paymentAmount");
+        QVERIFY(field);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("2000"));
+        auto *mode = screen.findChild<SegmentToggle *>("paymentMode");
+        for (int press = 0; press < 6 && QApplication::focusWidget() != mode->segment("transfer"); ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), mode->segment("transfer"));
+        QVERIFY(mode->segment("transfer")->property("keyboardFocus").toBool());
+        if (key == QLatin1String("enter"))
+            shots::take(screen, QStringLiteral("payment_method_ring"));
+        QTest::keyClick(QApplication::focusWidget(), key == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_Space);
+        QTRY_VERIFY(!actionRunning(screen.findChild<RecordPaymentSheet *>()));
+        QCOMPARE(mode->selected(), QStringLiteral("transfer"));
+        if (key == QLatin1String("enter")) {
+            QTRY_COMPARE(toast(&screen), QStringLiteral("₦2,000 from Mama Chidi!"));
+            const QList<CustomerPayment> paid = s.f.db->getPaymentsForInvoice(invoiceId);
+            QCOMPARE(paid.size(), 1);
+            QCOMPARE(paid.first().mode, QStringLiteral("transfer"));
+            QCOMPARE(paid.first().amount, 2000.0);
+        } else {
+            QVERIFY(screen.findChild<RecordPaymentSheet *>()->isOpen());
+            QVERIFY(s.f.db->getPaymentsForInvoice(invoiceId).isEmpty());
+            screen.findChild<RecordPaymentSheet *>()->finish(false);
+        }
+        QTRY_VERIFY(!actionRunning(&screen));
     }
 
     void theInvoiceListFollowsACreditSale()

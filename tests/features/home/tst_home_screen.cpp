@@ -20,6 +20,7 @@
 #include "support/sale_rows.h"
 #include "support/screen_fixture.h"
 #include "support/focus_frame.h"
+#include "support/key_ring.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
 #include "support/wheel.h"
@@ -831,6 +832,125 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), sell);
         shots::save(window, QStringLiteral("home_no_mark_") + road);
         QCOMPARE(marks(), QString());
+    }
+
+    // Tab reaches the "Operating as" bar, the tiles that open something
+    // ("Customers Owe") and the insight rows ("Low stock alert"), down the
+    // page, also after a sale made the greeting card anew; every stop on
+    // the page shows the keyboard's ring and none the style's square box.
+    // Enter on the bar opens its picker, on the tile the credit page.
+    void tabReachesTheSwitcherTilesAndInsights()
+    {
+        HomeSetup s({"inventory", "warehouse"}, UserRole::owner);
+        stockrows::addLocation(s.f, QStringLiteral("Ikeja"), true);
+        stockrows::addLocation(s.f, QStringLiteral("Yaba"));
+        s.seedDay();
+        s.seedStock(12);
+        s.start();
+        auto router = s.makeRouter();
+        QWidget window;
+        auto *screen = homeIn(window, s.args(router.get()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY(!screen->building());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *bar = screen->findChild<LocationSwitcherBar *>();
+        QTRY_VERIFY(bar && bar->isVisible());
+
+        const auto walk = [&]() -> QStringList {
+            QWidget *first = screen->findChild<QWidget *>(QStringLiteral("homeHeaderButton"));
+            first->setFocus(Qt::TabFocusReason);
+            QStringList out;
+            for (QWidget *stop : keyring::tabRound(120)) {
+                if (!screen->isAncestorOf(stop))
+                    continue;
+                QString name = stop->objectName();
+                if (qobject_cast<StatCard *>(stop))
+                    name = QStringLiteral("tile:") + stop->accessibleName();
+                else if (stop->objectName() == u"homeInsight")
+                    name = QStringLiteral("insight:") + stop->findChild<QLabel *>(QStringLiteral("homeInsightTitle"))->text();
+                out << name;
+            }
+            return out;
+        };
+        const auto checkOrder = [](const QStringList &names) {
+            const QString order = names.join(QStringLiteral(", "));
+            const qsizetype switcher = names.indexOf(QStringLiteral("locationSwitcher"));
+            const qsizetype owed = names.indexOf(QStringLiteral("tile:Customers Owe"));
+            const qsizetype low = names.indexOf(QStringLiteral("insight:Low stock alert"));
+            const qsizetype sell = names.indexOf(QStringLiteral("homeSell"));
+            const qsizetype big = names.indexOf(QStringLiteral("homeBigButton"));
+            QVERIFY2(switcher >= 0 && owed >= 0 && low >= 0 && sell >= 0 && big >= 0, qPrintable(order));
+            QVERIFY2(switcher < sell && sell < owed && owed < low && low < big, qPrintable(order));
+        };
+        const QStringList names = walk();
+        checkOrder(names);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Every stop of the page shows its ring, none the square box.
+        QWidget *first = screen->findChild<QWidget *>(QStringLiteral("homeHeaderButton"));
+        first->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> onPage;
+        for (QWidget *stop : keyring::tabRound(120))
+            if (screen->isAncestorOf(stop))
+                onPage << stop;
+        const QStringList faults = keyring::faults(onPage);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+
+        // The rings, looked at.
+        StatCard *owed = nullptr;
+        for (StatCard *tile : screen->findChildren<StatCard *>())
+            if (tile->property("tile").toString() == u"owedTile")
+                owed = tile;
+        QVERIFY(owed && owed->focusPolicy() & Qt::TabFocus);
+        QWidget *lowRow = nullptr;
+        for (QWidget *row : screen->findChildren<QWidget *>(QStringLiteral("homeInsight")))
+            if (row->isVisible() && row->findChild<QLabel *>(QStringLiteral("homeInsightTitle"))->text() == u"Low stock alert")
+                lowRow = row;
+        QVERIFY(lowRow);
+        for (const auto &[widget, name] : {std::pair<QWidget *, const char *>{bar, "home_ring_switcher"},
+                                           {owed, "home_ring_owed"}}) {
+            widget->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(widget->property("keyboardFocus").toBool());
+            shots::take(window, QString::fromLatin1(name));
+        }
+        auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("homeScroll"));
+        lowRow->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(lowRow->property("keyboardFocus").toBool());
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+            window.resize(size);
+            QCoreApplication::processEvents();
+            scroll->ensureWidgetVisible(lowRow);
+            shots::save(window, QStringLiteral("home_ring_insight_%1x%2").arg(size.width()).arg(size.height()));
+        }
+        window.resize(1280, 800);
+
+        // One more item out of stock makes the greeting card anew: its rows
+        // keep their place.
+        const QPointer<QWidget> oldGreeting = lowRow->parentWidget();
+        s.f.db->upsertInventoryItem(stockrows::item(s.f.bizId, QStringLiteral("it-new"), QStringLiteral("Product New"), 500));
+        s.data->refreshChanged();
+        QTRY_VERIFY(!oldGreeting);
+        QTRY_VERIFY(!screen->reading());
+        checkOrder(walk());
+
+        // Enter on the tile opens what it shows; on the bar, its picker.
+        owed->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(owed, Qt::Key_Return);
+        QTRY_COMPARE(router->location(), QStringLiteral("/credit"));
+        router->pop();
+        QTRY_VERIFY(bar->isVisible());
+        bar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar, Qt::Key_Return);
+        BottomSheet *picker = nullptr;
+        QTRY_VERIFY((picker = window.findChild<BottomSheet *>(QStringLiteral("switcherPicker"))) && picker->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!picker->isVisible());
+        // Closed, the picker gives the keys back to the bar.
+        QTRY_COMPARE(QApplication::focusWidget(), bar);
     }
 
     // "💰 Sell" and "Record Sale" reach the till by the modules; the bell

@@ -672,6 +672,72 @@ private slots:
         open->deleteLater();
     }
 
+    // The edit form of an item with its own category and unit, prices,
+    // a wholesale price and a barcode (as "Coca-Cola 50cl" in a drinks
+    // shop): Escape closes it at once while nothing was touched, and asks
+    // "Discard changes?" once a field or a chip changed.
+    void editItemAsksOnlyWhenSomethingChanged_data()
+    {
+        QTest::addColumn<QString>("change"); // none, name, unit, fold
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("untouched") << "none" << false;
+        QTest::newRow("more options opened") << "fold" << false;
+        QTest::newRow("the name typed") << "name" << true;
+        QTest::newRow("another unit chosen") << "unit" << true;
+    }
+    void editItemAsksOnlyWhenSomethingChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, asks);
+        Setup s;
+        InventoryItem coke = stockrows::item(s.f.bizId, QStringLiteral("item-coke"), QStringLiteral("Coca-Cola 50cl"), 250.5);
+        coke.category = QStringLiteral("Drinks");
+        coke.unit = QStringLiteral("Bottle");
+        coke.wholesalePrice = 300;
+        coke.sellingPrice = 350;
+        coke.lowAlert = 12;
+        coke.barcode = QStringLiteral("5449000000996");
+        coke.description = QStringLiteral("Chilled");
+        coke.piecesPerCarton = 12;
+        s.f.db->upsertInventoryItem(coke);
+        s.data->refreshAll();
+        bool done = false;
+        finishing(inventory::openEditItem(&s.window, s.args(), s.item(QStringLiteral("item-coke"))), &done);
+        auto *edit = waitFor<EditItemSheet>(s.window);
+        QVERIFY(edit);
+        QTRY_VERIFY(edit->isOpen());
+        // The lists the pickers show are read after the sheet opened.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (change == QLatin1String("name")) {
+            QTest::keyClicks(edit->findChild<QLineEdit *>(QStringLiteral("editName")), QStringLiteral(" Can"));
+        } else if (change == QLatin1String("unit")) {
+            auto *units = edit->findChild<NamePicker *>(QStringLiteral("editUnit"));
+            QString other;
+            for (const QString &name : units->names())
+                if (other.isEmpty() && name != coke.unit)
+                    other = name;
+            QTest::mouseClick(units->chip(other), Qt::LeftButton);
+            QCOMPARE(units->value(), other);
+        } else if (change == QLatin1String("fold")) {
+            for (QPushButton *b : edit->findChildren<QPushButton *>())
+                if (b->accessibleName() == QLatin1String("editFold"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!asks) {
+            QCOMPARE(discardask::afterEscape(edit), discardask::closed);
+            QTRY_VERIFY(done);
+        } else {
+            QCOMPARE(discardask::afterEscape(edit), discardask::asked);
+            QVERIFY(discardask::discard(edit));
+            QTRY_VERIFY(done);
+        }
+        const InventoryItem stored = s.f.db->getInventoryItemById(QStringLiteral("item-coke")).value();
+        QCOMPARE(stored.name, coke.name);
+        QCOMPARE(stored.unit, coke.unit);
+    }
+
     // The unit detail of a unit in stock: a transfer, then an edit that
     // keeps the new location; the edit sheet keeps an untouched own cost.
     void unitTransferThenEdit()

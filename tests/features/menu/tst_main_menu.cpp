@@ -9,6 +9,8 @@
 #include "menu_setup.h"
 #include "core/widgets/placeholder_screen.h"
 #include "core/providers/shared_data.h"
+#include "support/focus_frame.h"
+#include "support/key_ring.h"
 #include "support/wheel.h"
 #include "support/sale_rows.h"
 #include "support/stock_rows.h"
@@ -325,6 +327,14 @@ private Q_SLOTS:
         // Its back arrow returns to the menu.
         tap(placeholder->findChild<QWidget *>(QStringLiteral("titleBarBack")));
         QCOMPARE(router.location(), QStringLiteral("/menu"));
+
+        // Back on the menu, every stop Tab reaches in the window shows the
+        // keyboard's ring, and none the style's square box.
+        QApplication::setActiveWindow(view);
+        QVERIFY(QTest::qWaitForWindowActive(view));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Tab);
+        const QStringList faults = keyring::faults(keyring::tabRound());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 
         // A module switched on shows its tile at once.
         s.f.db->saveBusiness(menutest::business(s.f.bizId, {QStringLiteral("inventory"), QStringLiteral("warehouse")}));

@@ -21,6 +21,7 @@
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 #include "support/focus_frame.h"
+#include "support/key_ring.h"
 
 #include <QCalendarWidget>
 #include <QApplication>
@@ -278,6 +279,51 @@ private Q_SLOTS:
         QCOMPARE(screen.choices().period(), ReportPeriod::custom);
         QCOMPARE(custom->text(), QStringLiteral("1 Mar 2025 — 7 Mar 2025"));
         QVERIFY(custom->isChecked());
+    }
+
+    // Tab goes down the page: the report cards, the location chips (made
+    // once the locations are read), the cascade box, the periods, then
+    // "Generate & View PDF". Every stop shows the keyboard's ring, a chosen
+    // (indigo) chip too, and none the style's square box.
+    void tabGoesDownThePageWithRings()
+    {
+        ReportsSetup s(UserRole::owner, {}, kAllModules, kTwoBranches);
+        ReportsScreen screen(s.args());
+        showScreen(screen);
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QTRY_VERIFY(child(screen, QStringLiteral("locationChip_loc-b")));
+        QPushButton *firstCard = nullptr;
+        for (QPushButton *b : screen.findChildren<QPushButton *>())
+            if (!firstCard && b->property("kind").toString() == u"reportCard")
+                firstCard = b;
+        QVERIFY(firstCard);
+        firstCard->setFocus(Qt::TabFocusReason);
+        const QList<QWidget *> stops = keyring::tabRound();
+        QStringList names;
+        for (QWidget *stop : stops)
+            names << stop->objectName();
+        const auto at = [&names](const char *name) { return names.indexOf(QString::fromLatin1(name)); };
+        const QString order = names.join(QStringLiteral(", "));
+        QVERIFY2(at("locationChip_all") >= 0 && at("generateReportButton") >= 0, qPrintable(order));
+        QVERIFY2(at("locationChip_all") < at("locationChip_loc-b"), qPrintable(order));
+        QVERIFY2(at("locationChip_loc-b") < at("cascadeCheck"), qPrintable(order));
+        QVERIFY2(at("cascadeCheck") < at("periodChip_month"), qPrintable(order));
+        QVERIFY2(at("periodChip_month") < at("generateReportButton"), qPrintable(order));
+        const QStringList faults = keyring::faults(stops);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+            screen.resize(size);
+            for (const char *name : {"locationChip_all", "locationChip_loc-a", "cascadeCheck"}) {
+                QWidget *chip = screen.findChild<QWidget *>(QString::fromLatin1(name));
+                chip->setFocus(Qt::TabFocusReason);
+                QTRY_VERIFY(chip->property("keyboardFocus").toBool());
+                shots::save(screen, QStringLiteral("reports_ring_%1_%2x%3")
+                                        .arg(QString::fromLatin1(name))
+                                        .arg(size.width())
+                                        .arg(size.height()));
+            }
+        }
     }
 
     // A report reads its records on a reader of its own off the interface

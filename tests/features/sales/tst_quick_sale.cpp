@@ -13,6 +13,7 @@
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/report_preview.h"
 #include "core/router/router.h"
+#include "support/key_ring.h"
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
 
@@ -363,10 +364,11 @@ private Q_SLOTS:
         sheet->deleteLater();
     }
 
-    // As at the counter, Tab goes from the search to the pay buttons (a
-    // table's checkout comes filled: it is paid next), then on to the
-    // cart's line, whose − shows its ring; the scroll areas are no stops.
-    void theSearchTabsToThePayButtons()
+    // Tab follows the sheet down: from the search through the product
+    // tiles, the cart's lines, the customer and the pay buttons to the ✕
+    // and the catalogue's tabs, and back to the search; the scroll areas
+    // are no stops, and the cart line's − shows its ring.
+    void tabFollowsTheSheetDown()
     {
         Shop shop;
         QWidget window;
@@ -378,25 +380,28 @@ private Q_SLOTS:
         auto *search = sheet->findChild<QWidget *>(QStringLiteral("itemSearch"));
         search->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), search);
-        for (const char *name : {"payCashButton", "payCreditButton", "splitButton"}) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
-            QVERIFY(QApplication::focusWidget()->property("keyboardFocus").toBool());
+        QStringList names;
+        for (QWidget *stop : keyring::tabRound()) {
+            QVERIFY(!qobject_cast<QAbstractScrollArea *>(stop));
+            QVERIFY2(sheet->isAncestorOf(stop), qPrintable(keyring::nameOf(stop)));
+            names << stop->objectName();
         }
-        for (int stop = 0; stop < 20 && QApplication::focusWidget() != minus; ++stop) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QVERIFY(!qobject_cast<QAbstractScrollArea *>(QApplication::focusWidget()));
+        const QString order = names.join(QStringLiteral(", "));
+        QCOMPARE(names.last(), QStringLiteral("itemSearch"));
+        const auto at = [&names](const QString &name) { return names.indexOf(name); };
+        const QStringList down{QStringLiteral("tile_") + kRice, QStringLiteral("lineMinus"),
+                               QStringLiteral("customerButton"), QStringLiteral("payCashButton"),
+                               QStringLiteral("payCreditButton"), QStringLiteral("splitButton"),
+                               QStringLiteral("quickSaleClose"), QStringLiteral("segment_Products")};
+        for (qsizetype i = 0; i < down.size(); ++i) {
+            QVERIFY2(at(down.at(i)) >= 0, qPrintable(down.at(i) + QStringLiteral(" not reached: ") + order));
+            if (i > 0)
+                QVERIFY2(at(down.at(i - 1)) < at(down.at(i)),
+                         qPrintable(down.at(i - 1) + QStringLiteral(" after ") + down.at(i) + QStringLiteral(": ") + order));
         }
-        QCOMPARE(QApplication::focusWidget(), minus);
-        QVERIFY(minus->property("keyboardFocus").toBool());
-        const QImage ringed = minus->grab().toImage();
-        minus->setProperty("keyboardFocus", false);
-        minus->style()->unpolish(minus);
-        minus->style()->polish(minus);
-        QVERIFY2(minus->grab().toImage() != ringed, "the − shows its ring");
-        minus->setProperty("keyboardFocus", true);
-        minus->style()->unpolish(minus);
-        minus->style()->polish(minus);
+        minus->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(minus->property("keyboardFocus").toBool());
+        QVERIFY2(keyring::shown(minus), "the − shows its ring");
         shots::take(window, QStringLiteral("quick_sale_line_ring"));
         shop.data->cartProvider().clear();
         sheet->deleteLater();

@@ -23,10 +23,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,11 +119,13 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file));
         QVERIFY(window->startError().isEmpty());
         QCOMPARE(window->windowTitle(), QStringLiteral("Tovra"));
-        // 1280 x 800 and at least 1024 x 700, wholly on the screen: less on
-        // a screen whose free area is smaller (the test screen's).
+        // 1280 x 800 and at least 1024 x 700, wholly on the screen with its
+        // frame: less on a screen whose free area is smaller (the test
+        // screen's), by the allowance for a frame not known before it shows.
         const QRect available = window->screen()->availableGeometry();
-        QCOMPARE(window->minimumSize(), QSize(1024, 700).boundedTo(available.size()));
-        QCOMPARE(window->size(), QSize(1280, 800).boundedTo(available.size()));
+        const QSize inside = available.marginsRemoved(windowfit::frameAllowance()).size();
+        QCOMPARE(window->minimumSize(), QSize(1024, 700).boundedTo(inside));
+        QCOMPARE(window->size(), QSize(1280, 800).boundedTo(inside));
         QVERIFY2(available.contains(window->frameGeometry()),
                  qPrintable(QStringLiteral("%1,%2 %3x%4")
                                 .arg(window->x())
@@ -181,9 +185,53 @@ private Q_SLOTS:
         QFETCH(QRect, available);
         QFETCH(QRect, fitted);
         QCOMPARE(windowfit::fitted(wanted, available), fitted);
-        if (!available.isEmpty()) {
+        if (!available.isEmpty())
             QVERIFY(available.contains(windowfit::fitted(wanted, available)));
-            QCOMPARE(windowfit::leastFitting(QSize(1024, 700), available), QSize(1024, 700).boundedTo(available.size()));
+    }
+
+    // The least size of the window's inside leaves room for the frame the
+    // window manager draws (a title bar of 19 on a 1024 x 700 screen: the
+    // inside is 681 high, and with its title bar the window ends at the
+    // screen's foot); before the window shows, the frame is not known and
+    // the allowance stands for it.
+    void theLeastSizeLeavesRoomForTheFrame_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QMargins>("known");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QSize>("least");
+        const QRect small(0, 0, 1024, 700);
+        const QMargins titleBar(0, 19, 0, 0);
+        QTest::newRow("1024x700, a title bar of 19") << small << titleBar << true << QSize(1024, 681);
+        QTest::newRow("1024x700, title bar and borders")
+            << small << QMargins(4, 28, 4, 4) << true << QSize(1016, 668);
+        QTest::newRow("1024x700, no frame (shown)") << small << QMargins() << true << QSize(1024, 700);
+        QTest::newRow("1024x700, before it shows: the allowance")
+            << small << QMargins() << false << QSize(1008, 652);
+        QTest::newRow("a panel of 28 on top, a title bar of 19")
+            << QRect(0, 28, 1024, 672) << titleBar << true << QSize(1024, 653);
+        QTest::newRow("a large screen: 1024x700 whatever the frame")
+            << QRect(0, 0, 1920, 1040) << QMargins(8, 40, 8, 8) << true << QSize(1024, 700);
+        QTest::newRow("a large screen before it shows") << QRect(0, 0, 1920, 1040) << QMargins() << false
+                                                       << QSize(1024, 700);
+    }
+    void theLeastSizeLeavesRoomForTheFrame()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QMargins, known);
+        QFETCH(bool, shown);
+        QFETCH(QSize, least);
+        const QMargins frame = windowfit::frameToFit(known, shown);
+        const QSize got = windowfit::leastFitting(QSize(1024, 700), available, frame);
+        QCOMPARE(got, least);
+        // The window at that size with its frame lies on the free area.
+        if (shown) {
+            const QRect outer = QRect(available.topLeft(), got).marginsAdded(frame).translated(frame.left(), frame.top());
+            QVERIFY2(available.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                               .arg(outer.x())
+                                                               .arg(outer.y())
+                                                               .arg(outer.width())
+                                                               .arg(outer.height())));
         }
     }
 
@@ -619,8 +667,19 @@ private Q_SLOTS:
             tap(business);
         }
         QTRY_COMPARE(router->location(), QStringLiteral("/landing"));
-        QTRY_COMPARE(QApplication::focusWidget(),
-                     router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton")));
+        auto *signIn = router->currentScreen()->findChild<QPushButton *>(QStringLiteral("signInButton"));
+        QTRY_COMPARE(QApplication::focusWidget(), signIn);
+        // Holding the keys (Enter signs in), it shows the ring, also after
+        // a click chose the mode.
+        QTRY_VERIFY(signIn->property("keyboardFocus").toBool());
+        const QImage ringed = signIn->grab().toImage();
+        signIn->setProperty("keyboardFocus", false);
+        signIn->style()->unpolish(signIn);
+        signIn->style()->polish(signIn);
+        QVERIFY2(signIn->grab().toImage() != ringed, "Sign In holds the keys with no ring");
+        signIn->setProperty("keyboardFocus", true);
+        signIn->style()->unpolish(signIn);
+        signIn->style()->polish(signIn);
         lookAtFocus(window.get(), QStringLiteral("landing-after-choice"));
         press(window.get(), Qt::Key_Return);
         QTRY_COMPARE(router->location(), QStringLiteral("/login"));
