@@ -295,7 +295,7 @@ void AppDatabase::updateExpense(const std::optional<ExpenseRecord> &opened, cons
     // The retry queue tells the service the fields the form changed, and
     // it keeps the rest (a void made meanwhile among them); an expense it
     // does not hold yet goes whole.
-    background::keepFormKeys(*this, kExpenses, record.id, changed);
+    background::keepFormKeys(*this, kExpenses, record.id, changed, expensePushPayload(record));
     tx.commit();
 }
 

@@ -437,7 +437,7 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
             push = kind.prepare(sql, row, pin);
             // A row the service holds, changed only by forms' saves, sends
             // again the fields those saves changed, as their pushes did.
-            push.options.formKeys = background::waitingFormKeys(*this, kind.table, id);
+            push.options.formKeys = background::waitingFormKeys(*this, kind.table, id, push.payload);
             // A row that must reach the service after others that still
             // wait (a payment after its invoice's credit) waits for the end
             // of the run, when they have had their turn.

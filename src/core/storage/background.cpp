@@ -685,18 +685,24 @@ QString keysText(const QStringList &keys)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
 }
 
+QString mapText(const QJsonObject &map)
+{
+    return QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
 
 // What a push registered for row `id` of `table` leaves for the retry
 // queue: the keys of a form's save, or (a whole push) none.
 void background::keepFormKeys(AppDatabase &database, const QString &table, const QString &id,
-                              const std::optional<QStringList> &keys)
+                              const std::optional<QStringList> &keys, const QJsonObject &savedMap)
 {
     StoreSql sql(database);
     SyncState &state = *database.syncState();
     if (keys) {
-        sql.exec(QStringLiteral("INSERT OR REPLACE INTO pending_form_keys (table_name, row_id, keys) VALUES (?, ?, ?)"),
-                 {table, id, keysText(*keys)});
+        sql.exec(QStringLiteral("INSERT OR REPLACE INTO pending_form_keys (table_name, row_id, keys, saved) "
+                                "VALUES (?, ?, ?, ?)"),
+                 {table, id, keysText(*keys), mapText(savedMap)});
         state.formKeysMayWait = 1;
         return;
     }
@@ -728,7 +734,9 @@ std::shared_ptr<PushJob> makeJob(AppDatabase &database, const QString &table, co
             throw std::invalid_argument("not a synced table: " + row.first.toStdString());
     }
 
-    background::keepFormKeys(database, table, id, options.formKeys);
+    // A map built when it is sent (pushRecord) is kept empty: its retry
+    // then goes whole.
+    background::keepFormKeys(database, table, id, options.formKeys, payload);
     if (options.formKeys && !payload.isEmpty())
         payload = onlyFormKeys(payload, *options.formKeys);
 
@@ -791,7 +799,7 @@ std::optional<QStringList> formPushKeys(AppDatabase &database, const QString &ta
     QStringList keys;
     if (synced.toLongLong() == 0) {
         // Unsent: only what earlier saves changed waits, or the whole row.
-        std::optional<QStringList> waiting = waitingFormKeys(database, table, id);
+        std::optional<QStringList> waiting = waitingFormKeys(database, table, id, storedMap);
         if (!waiting)
             return std::nullopt;
         keys = std::move(*waiting);
@@ -811,14 +819,19 @@ std::optional<QStringList> formPushKeys(AppDatabase &database, const QString &ta
     return keys;
 }
 
-std::optional<QStringList> waitingFormKeys(AppDatabase &database, const QString &table, const QString &id)
+std::optional<QStringList> waitingFormKeys(AppDatabase &database, const QString &table, const QString &id,
+                                           const QJsonObject &currentMap)
 {
-    const QVariant text = StoreSql(database).scalar(
-        QStringLiteral("SELECT keys FROM pending_form_keys WHERE table_name = ? AND row_id = ?"), {table, id});
-    if (!text.isValid() || text.isNull())
+    const std::optional<QJsonObject> kept = StoreSql(database).selectOne(
+        QStringLiteral("SELECT keys, saved FROM pending_form_keys WHERE table_name = ? AND row_id = ?"), {table, id});
+    if (!kept)
+        return std::nullopt;
+    // Written since by something other than a form: the whole row waits.
+    if (kept->value(QLatin1String("saved")).toString() != mapText(currentMap))
         return std::nullopt;
     QStringList keys;
-    for (const QJsonValue &key : QJsonDocument::fromJson(text.toString().toUtf8()).array()) {
+    for (const QJsonValue &key :
+         QJsonDocument::fromJson(kept->value(QLatin1String("keys")).toString().toUtf8()).array()) {
         if (key.isString())
             keys << key.toString();
     }

@@ -454,25 +454,26 @@ private Q_SLOTS:
     // A form's save whose push failed is sent again by the retry queue with
     // the fields the form changed, those of every save that waits merged,
     // and no others: a price set on another computer meanwhile stays. A
-    // combo made here and never sent goes whole; so does one written whole
-    // since (a save that did not come from a form).
+    // combo made here and never sent goes whole; so does one written since
+    // by something other than a form (pushed whole, or left to the retry).
     void aRetriedFormSaveSendsTheChangedFields_data()
     {
         QTest::addColumn<bool>("seenByService");
         QTest::addColumn<bool>("secondSave");
-        QTest::addColumn<bool>("writtenWhole");
+        QTest::addColumn<QString>("writtenSince");
         QTest::addColumn<QStringList>("sentKeys");
         const QStringList whole = comboPushPayload(Combo()).keys();
-        QTest::newRow("one save") << true << false << false << QStringList{"id", "name"};
-        QTest::newRow("two saves merged") << true << true << false << QStringList{"active", "id", "name"};
-        QTest::newRow("written whole since") << true << false << true << whole;
-        QTest::newRow("never sent") << false << false << false << whole;
+        QTest::newRow("one save") << true << false << QString() << QStringList{"id", "name"};
+        QTest::newRow("two saves merged") << true << true << QString() << QStringList{"active", "id", "name"};
+        QTest::newRow("pushed whole since") << true << false << "push" << whole;
+        QTest::newRow("written since for the retry") << true << false << "retry" << whole;
+        QTest::newRow("never sent") << false << false << QString() << whole;
     }
     void aRetriedFormSaveSendsTheChangedFields()
     {
         QFETCH(bool, seenByService);
         QFETCH(bool, secondSave);
-        QFETCH(bool, writtenWhole);
+        QFETCH(QString, writtenSince);
         QFETCH(QStringList, sentKeys);
         StoreFixture f;
         restoreOwner(f, *f.db);
@@ -497,8 +498,11 @@ private Q_SLOTS:
             f.db->saveComboDetails(opened, edited);
             QVERIFY(f.waitForBackground());
         }
-        if (writtenWhole)
+        if (writtenSince == QLatin1String("push"))
             f.db->upsertCombo(f.db->getCombos(f.bizId).value(0));
+        else if (writtenSince == QLatin1String("retry"))
+            f.sql().exec(QStringLiteral("UPDATE combos SET created_at = ?, synced = 0 WHERE id = ?"),
+                         {QStringLiteral("2025-02-04T08:30:00.000"), seeded.id});
         QVERIFY(f.waitForBackground());
         f.fake.clearScripts();
         QCOMPARE(f.value(QStringLiteral("combos"), seeded.id, QStringLiteral("synced")).toInt(), 0);
