@@ -144,14 +144,20 @@ Customer AppDatabase::saveCustomerDetails(const std::optional<Customer> &opened,
     }
     // The balance and the debt's start belong to credits and payments: what
     // they wrote while the form was open stays.
-    const Customer stored = formSave(std::optional<Customer>(Customer::fromJson(*row)), opened, customer,
+    const Customer before = Customer::fromJson(*row);
+    const Customer stored = formSave(std::optional<Customer>(before), opened, customer,
                                      {"name", "phone", "email", "note", "customer_type", "marketing_consent",
                                       "updated_at"});
+    // The service is told the fields the form changed and keeps the rest.
+    std::optional<QStringList> changed = background::formPushKeys(*this, kCustomers, stored.id,
+                                                                  customerPushPayload(before),
+                                                                  customerPushPayload(stored));
     exec(QStringLiteral("UPDATE customers SET name = ?, phone = ?, email = ?, note = ?, customer_type = ?, "
                         "marketing_consent = ?, updated_at = ?, synced = 0 WHERE id = ?"),
          {stored.name, optionalText(stored.phone), optionalText(stored.email), optionalText(stored.note),
           stored.customerType, stored.marketingConsent ? 1 : 0, stored.updatedAt.toIso(), stored.id});
-    background::push(*this, kCustomers, stored.id, customerPushPayload(stored), &ApiClient::pushCustomer);
+    background::push(*this, kCustomers, stored.id, customerPushPayload(stored), &ApiClient::pushCustomer,
+                     {.formKeys = std::move(changed)});
     tx.commit();
     return stored;
 }

@@ -270,8 +270,11 @@ void AppDatabase::updateExpense(const std::optional<ExpenseRecord> &opened, cons
                                                   {edited.id});
     if (!stored)
         return;
-    const ExpenseRecord record = formSave(std::optional<ExpenseRecord>(ExpenseRecord::fromJson(*stored)), opened,
-                                          edited, {"description", "category", "amount", "date"});
+    const ExpenseRecord before = ExpenseRecord::fromJson(*stored);
+    const ExpenseRecord record = formSave(std::optional<ExpenseRecord>(before), opened, edited,
+                                          {"description", "category", "amount", "date"});
+    std::optional<QStringList> changed =
+        background::formPushKeys(*this, kExpenses, record.id, expensePushPayload(before), expensePushPayload(record));
     exec(QStringLiteral("UPDATE expenses SET description = ?, category = ?, amount = ?, date = ?, synced = 0 "
                         "WHERE id = ?"),
          {record.description, record.category, record.amount, record.date.toIso(), record.id});
@@ -289,6 +292,10 @@ void AppDatabase::updateExpense(const std::optional<ExpenseRecord> &opened, cons
                     record.description,
                     location.isString() ? std::optional<QString>(location.toString()) : std::nullopt);
     }
+    // The retry queue tells the service the fields the form changed, and
+    // it keeps the rest (a void made meanwhile among them); an expense it
+    // does not hold yet goes whole.
+    background::keepFormKeys(*this, kExpenses, record.id, changed, expensePushPayload(record));
     tx.commit();
 }
 
@@ -333,7 +340,14 @@ Supplier AppDatabase::saveSupplierDetails(const std::optional<Supplier> &opened,
         sql::firstRecord<Supplier>(query(QStringLiteral("SELECT * FROM suppliers WHERE id = ? LIMIT 1"), {edited.id}));
     // The last order belongs to the deliveries.
     const Supplier supplier = formSave(stored, opened, edited, {"name", "contact", "phone", "items", "note"});
-    upsertSupplier(supplier);
+    // The service is told the fields the form changed and keeps the rest.
+    std::optional<QStringList> changed;
+    if (stored)
+        changed = background::formPushKeys(*this, kSuppliers, supplier.id, supplierPushPayload(*stored),
+                                           supplierPushPayload(supplier));
+    insertOrReplace(kSuppliers, supplier.toJson());
+    background::push(*this, kSuppliers, supplier.id, supplierPushPayload(supplier), &ApiClient::pushSupplier,
+                     {.formKeys = std::move(changed)});
     tx.commit();
     return supplier;
 }

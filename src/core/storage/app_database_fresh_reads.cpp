@@ -49,6 +49,12 @@ ListOf listOf(AppDatabase::FreshList list)
     case AppDatabase::FreshList::Payslips:
         kind = "payslips";
         break;
+    case AppDatabase::FreshList::Combos:
+        kind = "combos";
+        break;
+    case AppDatabase::FreshList::DishRecipes:
+        kind = "dish_recipes";
+        break;
     }
     for (const service_lists::ServiceList &entry : service_lists::all()) {
         if (kind && qstrcmp(entry.kind, kind) == 0)

@@ -123,11 +123,21 @@ InventoryItem AppDatabase::saveItemDetails(const InventoryItem &opened, const In
                                            const std::optional<QString> &actorName)
 {
     Transaction tx(*this);
+    const std::optional<InventoryItem> stored = getInventoryItemById(edited.id);
     const InventoryItem item =
-        formSave(getInventoryItemById(edited.id), std::optional<InventoryItem>(opened), edited,
+        formSave(stored, std::optional<InventoryItem>(opened), edited,
                  {"name", "category", "brand", "type", "size", "color", "barcode", "description", "pieces_per_carton",
                   "unit", "cost_price", "selling_price", "wholesale_price", "low_alert", "updated_at"});
+    std::optional<QStringList> changed;
+    if (stored)
+        changed = background::formPushKeys(*this, kInventory, item.id, inventoryItemPushPayload(*stored),
+                                           inventoryItemPushPayload(item));
     upsertInventoryItem(item, actorId, actorName);
+    // The service is told the fields the form changed and keeps the rest:
+    // this push replaces the whole one just registered in this transaction.
+    if (changed)
+        background::push(*this, kInventory, item.id, inventoryItemPushPayload(item), &ApiClient::pushInventoryItem,
+                         {.formKeys = std::move(changed)});
     tx.commit();
     return item;
 }

@@ -34,9 +34,9 @@ const QString kDayLines = QStringLiteral("restaurant_day_lines");
 
 // --- what the service is told (one place per kind of call) ---
 
-void pushCombo(AppDatabase &db, const Combo &combo)
+void pushCombo(AppDatabase &db, const Combo &combo, background::PushOptions options = {})
 {
-    background::push(db, kCombos, combo.id, comboPushPayload(combo), &ApiClient::pushCombo);
+    background::push(db, kCombos, combo.id, comboPushPayload(combo), &ApiClient::pushCombo, std::move(options));
 }
 
 void tellComboDeleted(AppDatabase &db, const QString &comboId, const std::optional<QString> &bizId)
@@ -44,9 +44,10 @@ void tellComboDeleted(AppDatabase &db, const QString &comboId, const std::option
     background::call(db, apicall::deleteCombo(comboId), bizId);
 }
 
-void pushRecipe(AppDatabase &db, const DishRecipe &recipe)
+void pushRecipe(AppDatabase &db, const DishRecipe &recipe, background::PushOptions options = {})
 {
-    background::push(db, kRecipes, recipe.id, dishRecipePushPayload(recipe), &ApiClient::pushDishRecipe);
+    background::push(db, kRecipes, recipe.id, dishRecipePushPayload(recipe), &ApiClient::pushDishRecipe,
+                     std::move(options));
 }
 
 void pushDayLine(AppDatabase &db, const DayLine &line)
@@ -128,8 +129,18 @@ Combo AppDatabase::saveComboDetails(const std::optional<Combo> &opened, const Co
     Transaction tx(*this);
     const std::optional<Combo> stored = sql::firstRecord<Combo>(
         query(QStringLiteral("SELECT * FROM combos WHERE id = ? LIMIT 1"), {edited.id}), {"components"});
-    const Combo combo = formSave(stored, opened, edited, {"name", "price", "active", "components"});
-    upsertCombo(combo);
+    Combo combo = formSave(stored, opened, edited, {"name", "price", "active", "components"});
+    // Components: those the form added, removed or changed go over the list
+    // as stored now; one another computer added meanwhile stays.
+    if (stored && opened)
+        combo.components = linesSavedOver(stored->components, opened->components, edited.components);
+    // The service is told the fields the form changed; it keeps the rest,
+    // which another computer may have changed meanwhile.
+    std::optional<QStringList> changed;
+    if (stored)
+        changed = background::formPushKeys(*this, kCombos, combo.id, comboPushPayload(*stored), comboPushPayload(combo));
+    insertOrReplace(kCombos, combo.toJson());
+    pushCombo(*this, combo, {.formKeys = std::move(changed)});
     tx.commit();
     return combo;
 }
@@ -215,12 +226,34 @@ void saveMenuItem(AppDatabase &db, const std::optional<InventoryItem> &opened, c
                                   {"name", "category", "pieces_per_carton", "unit", "selling_price",
                                    "wholesale_price", "updated_at"});
     kept.qty = stored ? db.availableQtyAtLocation(item.id, std::nullopt) : 0;
+    std::optional<QStringList> changed;
+    if (stored)
+        changed = background::formPushKeys(db, QStringLiteral("inventory"), item.id, inventoryItemPushPayload(*stored),
+                                           inventoryItemPushPayload(kept));
     db.upsertInventoryItem(kept);
+    // The service is told the fields the form changed and keeps the rest:
+    // this push replaces the whole one just registered in this transaction.
+    if (changed)
+        background::push(db, QStringLiteral("inventory"), item.id, inventoryItemPushPayload(kept),
+                         &ApiClient::pushInventoryItem, {.formKeys = std::move(changed)});
     if (recipe) {
         std::optional<DishRecipe> storedRecipe = db.getDishRecipeForItem(recipe->finishedItemId);
         if (storedRecipe && storedRecipe->id != recipe->id)
             storedRecipe.reset();
-        db.upsertDishRecipe(formSave(storedRecipe, openedRecipe, *recipe, {"finished_item_name", "lines", "updated_at"}));
+        DishRecipe saved = formSave(storedRecipe, openedRecipe, *recipe, {"finished_item_name", "lines", "updated_at"});
+        // The ingredients the form added, removed or changed go over the
+        // list as stored now: one another computer added meanwhile stays.
+        // The service takes the list whole: it is sent as merged here.
+        std::optional<QStringList> changed;
+        if (storedRecipe) {
+            if (openedRecipe)
+                saved.lines = linesSavedOver(storedRecipe->lines, openedRecipe->lines, recipe->lines);
+            changed = background::formPushKeys(db, kRecipes, saved.id, dishRecipePushPayload(*storedRecipe),
+                                               dishRecipePushPayload(saved));
+        }
+        db.upsertDishRecipe(saved);
+        if (changed)
+            pushRecipe(db, saved, {.formKeys = std::move(changed)});
     }
     if (stock)
         db.setItemQty(item.id, stock->qty, stock->costPrice, stock->batchNo, stock->batchDate);

@@ -33,9 +33,10 @@ const QString kStudents = QStringLiteral("students");
 
 // --- what the service is told (one place per kind of call) ---
 
-void pushEmployee(AppDatabase &db, const Employee &employee)
+void pushEmployee(AppDatabase &db, const Employee &employee, background::PushOptions options = {})
 {
-    background::push(db, kEmployees, employee.id, employeePushPayload(employee), &ApiClient::pushEmployee);
+    background::push(db, kEmployees, employee.id, employeePushPayload(employee), &ApiClient::pushEmployee,
+                     std::move(options));
 }
 
 void pushPayslip(AppDatabase &db, const Payslip &payslip)
@@ -43,9 +44,10 @@ void pushPayslip(AppDatabase &db, const Payslip &payslip)
     background::push(db, kPayslips, payslip.id, payslipPushPayload(payslip), &ApiClient::pushPayslip);
 }
 
-void pushStudent(AppDatabase &db, const Student &student)
+void pushStudent(AppDatabase &db, const Student &student, background::PushOptions options = {})
 {
-    background::push(db, kStudents, student.id, studentPushPayload(student), &ApiClient::pushStudent);
+    background::push(db, kStudents, student.id, studentPushPayload(student), &ApiClient::pushStudent,
+                     std::move(options));
 }
 
 // The columns of an employee's or payslip's row that hold JSON text.
@@ -111,7 +113,13 @@ Employee AppDatabase::saveEmployeeDetails(const std::optional<Employee> &opened,
                                   "emergency_contact_phone", "id_number", "employment_type", "photo_url"});
     if (stored && stored->linkedUserId)
         employee.linkedUserId = stored->linkedUserId;
-    upsertEmployee(employee);
+    // The service is told the fields the form changed and keeps the rest.
+    std::optional<QStringList> changed;
+    if (stored)
+        changed = background::formPushKeys(*this, kEmployees, employee.id, employeePushPayload(*stored),
+                                           employeePushPayload(employee));
+    insertOrReplace(kEmployees, employee.toJson());
+    pushEmployee(*this, employee, {.formKeys = std::move(changed)});
     tx.commit();
     return employee;
 }
@@ -252,10 +260,17 @@ Student AppDatabase::saveStudentDetails(const std::optional<Student> &opened, co
 {
     Transaction tx(*this);
     // Payments and attendance belong to the fee and attendance roads.
-    const Student student = formSave(findStudent(*this, edited.id), opened, edited,
+    const std::optional<Student> stored = findStudent(*this, edited.id);
+    const Student student = formSave(stored, opened, edited,
                                      {"name", "phone", "program", "status", "total_fee", "note", "start_date",
                                       "updated_at"});
-    upsertStudent(student);
+    // The service is told the fields the form changed and keeps the rest.
+    std::optional<QStringList> changed;
+    if (stored)
+        changed = background::formPushKeys(*this, kStudents, student.id, studentPushPayload(*stored),
+                                           studentPushPayload(student));
+    insertOrReplace(kStudents, student.toJson());
+    pushStudent(*this, student, {.formKeys = std::move(changed)});
     tx.commit();
     return student;
 }

@@ -287,6 +287,7 @@ WipeOutcome wipeOnOwnConnection(QString filePath, bool afterServerReset, QJsonOb
                 sql::exec(db, kOtherBusinessCalls, {business.value(QLatin1String("id")).toString()});
                 for (const QString &table : keptPushedTables())
                     sql::exec(db, keptTableStatement(table, afterServerReset));
+                sql::exec(db, QStringLiteral("DELETE FROM pending_form_keys"));
                 sql::insertOrReplace(db, QStringLiteral("business"), business);
                 sql::insertOrReplace(db, QStringLiteral("users"), user);
                 sql::exec(db, kRestoredSession, {userId});
@@ -536,6 +537,7 @@ void AppDatabase::wipeAll(bool afterServerReset)
     }
     for (const QString &table : keptPushedTables())
         exec(keptTableStatement(table, afterServerReset));
+    exec(QStringLiteral("DELETE FROM pending_form_keys"));
     tx.commit();
 }
 

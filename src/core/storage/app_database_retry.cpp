@@ -37,7 +37,9 @@
 // goes to the service again, one at a time, kind after kind, with the map
 // and the server operation of its first push (core/api/push_payloads), and
 // through the push rule of background.h, so a row written again while its
-// push is on the way stays pending for its newer content. The outbox is
+// push is on the way stays pending for its newer content. A row that only
+// forms' saves changed since the service had it sends the fields they
+// changed (background::waitingFormKeys), as their own pushes did. The outbox is
 // sent before the rows and again after them.
 
 namespace {
@@ -441,6 +443,9 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
                 co_return true; // pushed meanwhile
             row = *current;
             push = kind.prepare(sql, row, pin);
+            // A row the service holds, changed only by forms' saves, sends
+            // again the fields those saves changed, as their pushes did.
+            push.options.formKeys = background::waitingFormKeys(*this, kind.table, id, push.payload);
             // A row that must reach the service after others that still
             // wait (a payment after its invoice's credit) waits for the end
             // of the run, when they have had their turn.

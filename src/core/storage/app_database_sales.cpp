@@ -459,7 +459,16 @@ Service AppDatabase::saveServiceDetails(const std::optional<Service> &opened, co
         form == ServiceForm::service
             ? formSave(stored, opened, edited, {"name", "emoji", "category", "price", "active"})
             : formSave(stored, opened, edited, {"name", "category", "price"});
+    std::optional<QStringList> changed;
+    if (stored)
+        changed = background::formPushKeys(*this, kServices, service.id, servicePushPayload(*stored),
+                                           servicePushPayload(service));
     upsertService(service);
+    // The service is told the fields the form changed and keeps the rest:
+    // this push replaces the whole one just registered in this transaction.
+    if (changed)
+        background::push(*this, kServices, service.id, servicePushPayload(service), &ApiClient::pushService,
+                         {.formKeys = std::move(changed)});
     tx.commit();
     return service;
 }

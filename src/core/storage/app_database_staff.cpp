@@ -345,8 +345,9 @@ void AppDatabase::upsertPosition(const std::optional<Position> &opened, const Po
     Transaction tx(*this);
     const bool isNew = !opened;
     const auto stored = selectOne(QStringLiteral("SELECT * FROM positions WHERE id = ?"), {position.id});
-    Position saved = formSave(stored ? std::optional<Position>(Position::fromJson(*stored)) : std::nullopt, opened,
-                              position, {"name", "permissions", "updated_at"});
+    const std::optional<Position> storedPosition =
+        stored ? std::optional<Position>(Position::fromJson(*stored)) : std::nullopt;
+    Position saved = formSave(storedPosition, opened, position, {"name", "permissions", "updated_at"});
     // The form holds the keys this version knows; a key it does not know
     // (granted through the service by a newer version) stays as the stored
     // row has it.
@@ -356,6 +357,11 @@ void AppDatabase::upsertPosition(const std::optional<Position> &opened, const Po
                 saved.permissions << key;
         }
     }
+    // The service is told the fields the form changed and keeps the rest.
+    std::optional<QStringList> changed;
+    if (storedPosition)
+        changed = background::formPushKeys(*this, kPositions, saved.id, positionPushPayload(*storedPosition),
+                                           positionPushPayload(saved));
     insertOrReplace(kPositions, saved.toJson());
     const int count = int(std::count_if(saved.permissions.cbegin(), saved.permissions.cend(),
                                         [](const QString &key) { return isPermissionKey(key); }));
@@ -371,7 +377,8 @@ void AppDatabase::upsertPosition(const std::optional<Position> &opened, const Po
                      [id = position.id, isNew](ApiClient &client, QJsonObject body) {
                          return isNew ? client.pushPosition(std::move(body))
                                       : client.updatePositionRemote(id, std::move(body));
-                     });
+                     },
+                     {.formKeys = std::move(changed)});
     tx.commit();
 }
 
@@ -411,11 +418,19 @@ Location AppDatabase::saveLocationDetails(const std::optional<Location> &opened,
     Transaction tx(*this);
     // Which location is the default is not the form's to say, nor when it
     // was created.
-    Location location = formSave(getLocationById(edited.id), opened, edited,
+    const std::optional<Location> stored = getLocationById(edited.id);
+    Location location = formSave(stored, opened, edited,
                                  {"name", "address", "phone", "type", "is_active", "updated_at"});
     if (location.isDefault)
         location.isActive = true;
-    upsertLocation(location);
+    // The service is told the fields the form changed and keeps the rest.
+    std::optional<QStringList> changed;
+    if (stored)
+        changed = background::formPushKeys(*this, kLocations, location.id, locationPushPayload(*stored),
+                                           locationPushPayload(location));
+    insertOrReplace(kLocations, location.toJson());
+    background::push(*this, kLocations, location.id, locationPushPayload(location), &ApiClient::pushLocation,
+                     {.formKeys = std::move(changed)});
     tx.commit();
     return location;
 }

@@ -154,8 +154,15 @@ void AppDatabase::markSynced(const QString &table, const QStringList &ids)
         // Marking is no change of the row's content.
         m_sync->marking = true;
         const auto done = qScopeGuard([this] { m_sync->marking = false; });
+        const QString idList =
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
         exec(QStringLiteral("UPDATE %1 SET synced = 1 WHERE id IN (SELECT value FROM json_each(?))").arg(table),
-             {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
+             {idList});
+        // The fields form saves left waiting have reached the service.
+        if (m_sync->formKeysMayWait != 0)
+            exec(QStringLiteral("DELETE FROM pending_form_keys WHERE table_name = ? "
+                                "AND row_id IN (SELECT value FROM json_each(?))"),
+                 {table, idList});
     }
     m_sync->settledWhilePulling(table, ids);
     setMeta(QStringLiteral("last_sync_at"), nowLocal().toIso());

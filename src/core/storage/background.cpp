@@ -682,6 +682,50 @@ QCoro::Task<> keepPinThenSend(AppDatabase *database, std::shared_ptr<SyncState> 
         requestSend(*database);
 }
 
+QString keysText(const QStringList &keys)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+}
+
+QString mapText(const QJsonObject &map)
+{
+    return QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+// What a push registered for row `id` of `table` leaves for the retry
+// queue: the keys of a form's save, or (a whole push) none.
+void background::keepFormKeys(AppDatabase &database, const QString &table, const QString &id,
+                              const std::optional<QStringList> &keys, const QJsonObject &savedMap)
+{
+    StoreSql sql(database);
+    SyncState &state = *database.syncState();
+    if (keys) {
+        sql.exec(QStringLiteral("INSERT OR REPLACE INTO pending_form_keys (table_name, row_id, keys, saved) "
+                                "VALUES (?, ?, ?, ?)"),
+                 {table, id, keysText(*keys), mapText(savedMap)});
+        state.formKeysMayWait = 1;
+        return;
+    }
+    if (state.formKeysMayWait < 0)
+        state.formKeysMayWait = sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pending_form_keys)")).toInt();
+    if (state.formKeysMayWait != 0)
+        sql.exec(QStringLiteral("DELETE FROM pending_form_keys WHERE table_name = ? AND row_id = ?"), {table, id});
+}
+
+namespace {
+
+// The map of a form's save: its id and the keys given, a key the map lacks
+// as null.
+QJsonObject onlyFormKeys(const QJsonObject &payload, const QStringList &keys)
+{
+    QJsonObject sent{{QStringLiteral("id"), payload.value(QLatin1String("id"))}};
+    for (const QString &key : keys)
+        sent.insert(key, payload.contains(key) ? payload.value(key) : QJsonValue(QJsonValue::Null));
+    return sent;
+}
+
 std::shared_ptr<PushJob> makeJob(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload,
                                  background::Send send, background::PushOptions options)
 {
@@ -691,6 +735,12 @@ std::shared_ptr<PushJob> makeJob(AppDatabase &database, const QString &table, co
         if (!AppDatabase::syncedTables().contains(row.first))
             throw std::invalid_argument("not a synced table: " + row.first.toStdString());
     }
+
+    // A map built when it is sent (pushRecord) is kept empty: its retry
+    // then goes whole.
+    background::keepFormKeys(database, table, id, options.formKeys, payload);
+    if (options.formKeys && !payload.isEmpty())
+        payload = onlyFormKeys(payload, *options.formKeys);
 
     const std::shared_ptr<SyncState> &state = database.syncState();
     auto job = std::make_shared<PushJob>();
@@ -727,9 +777,67 @@ void push(AppDatabase &database, const QString &table, const QString &id, QJsonO
 void pushRecord(AppDatabase &database, const QString &table, const QString &id,
                 std::function<QJsonObject()> payload, Send send, PushOptions options)
 {
+    std::optional<QStringList> formKeys = options.formKeys;
     const auto job = makeJob(database, table, id, QJsonObject(), std::move(send), std::move(options));
-    job->makePayload = std::move(payload);
+    if (formKeys) {
+        job->makePayload = [payload = std::move(payload), keys = std::move(*formKeys)] {
+            return onlyFormKeys(payload(), keys);
+        };
+    } else {
+        job->makePayload = std::move(payload);
+    }
     registerPush(database, job);
+}
+
+std::optional<QStringList> formPushKeys(AppDatabase &database, const QString &table, const QString &id,
+                                        const QJsonObject &storedMap, const QJsonObject &savedMap)
+{
+    if (!AppDatabase::syncedTables().contains(table))
+        throw std::invalid_argument("not a synced table: " + table.toStdString());
+    StoreSql sql(database);
+    const QVariant synced = sql.scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ?").arg(table), {id});
+    if (!synced.isValid() || synced.isNull())
+        return std::nullopt;
+    QStringList keys;
+    if (synced.toLongLong() == 0) {
+        // Unsent: only what earlier saves changed waits, or the whole row.
+        std::optional<QStringList> waiting = waitingFormKeys(database, table, id, storedMap);
+        if (!waiting)
+            return std::nullopt;
+        keys = std::move(*waiting);
+    }
+    const auto note = [&keys](const QString &key) {
+        if (key != QLatin1String("id") && !keys.contains(key))
+            keys << key;
+    };
+    for (auto it = savedMap.begin(); it != savedMap.end(); ++it) {
+        if (storedMap.value(it.key()) != it.value())
+            note(it.key());
+    }
+    for (auto it = storedMap.begin(); it != storedMap.end(); ++it) {
+        if (!savedMap.contains(it.key()))
+            note(it.key());
+    }
+    return keys;
+}
+
+std::optional<QStringList> waitingFormKeys(AppDatabase &database, const QString &table, const QString &id,
+                                           const QJsonObject &currentMap)
+{
+    const std::optional<QJsonObject> kept = StoreSql(database).selectOne(
+        QStringLiteral("SELECT keys, saved FROM pending_form_keys WHERE table_name = ? AND row_id = ?"), {table, id});
+    if (!kept)
+        return std::nullopt;
+    // Written since by something other than a form: the whole row waits.
+    if (kept->value(QLatin1String("saved")).toString() != mapText(currentMap))
+        return std::nullopt;
+    QStringList keys;
+    for (const QJsonValue &key :
+         QJsonDocument::fromJson(kept->value(QLatin1String("keys")).toString().toUtf8()).array()) {
+        if (key.isString())
+            keys << key.toString();
+    }
+    return keys;
 }
 
 namespace {

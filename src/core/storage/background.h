@@ -48,6 +48,13 @@ struct PushOptions
     // when one of them is still not synced, this push is not sent at all
     // and its row stays pending for the retry queue.
     QList<std::pair<QString, QString>> after;
+    // A form's save of a row the service holds (formPushKeys): the keys of
+    // the map, besides "id", that the push sends; a key the map lacks goes
+    // as null (the field was cleared). The row keeps them with the whole
+    // map (the table pending_form_keys) until it is marked synced, so that
+    // the retry queue sends the same fields. Unset, the whole map goes and
+    // the row forgets the keys it kept.
+    std::optional<QStringList> formKeys;
 };
 
 // The most pushes whose requests are on their way at once; the next one
@@ -69,6 +76,29 @@ inline constexpr int kMostPushesSending = 12;
 // registered in one outer transaction become one push: the last one's.
 void push(AppDatabase &database, const QString &table, const QString &id, QJsonObject payload, Send send,
           PushOptions options = {});
+
+// For a form's save, called before it writes the row: the keys of the
+// row's push map that the save's push sends (PushOptions::formKeys): those
+// whose value differs between the map of the row as stored and that of the
+// row as saved, with those that earlier saves changed and whose push has
+// not reached the service yet. None when the row goes whole: it is not
+// stored, or it waits for a whole push (made here and never pushed, or
+// written since by something other than a form: its map is no longer the
+// one the last save left).
+std::optional<QStringList> formPushKeys(AppDatabase &database, const QString &table, const QString &id,
+                                        const QJsonObject &storedMap, const QJsonObject &savedMap);
+
+// For a form's save that leaves its push to the retry queue: the row
+// keeps `keys` (formPushKeys) with `savedMap`, its whole push map as
+// saved, for that push; with none, it goes whole.
+void keepFormKeys(AppDatabase &database, const QString &table, const QString &id,
+                  const std::optional<QStringList> &keys, const QJsonObject &savedMap);
+
+// The keys that row `id` of `table` keeps for its push (above), when
+// `currentMap` (its whole push map now) is still the one the last form's
+// save left; none when it goes whole.
+std::optional<QStringList> waitingFormKeys(AppDatabase &database, const QString &table, const QString &id,
+                                           const QJsonObject &currentMap);
 
 // The same push with its map built from the record when it is sent rather
 // than inside the store call (`payload` holds a copy of the record and calls

@@ -158,6 +158,18 @@ void createOutbox(const QSqlDatabase &db)
     // then settled and kept only to be shown until the user dismisses it.
     if (!schema::columnExists(handle, QStringLiteral("pending_calls"), QStringLiteral("refused_at")))
         sql::exec(db, QStringLiteral("ALTER TABLE pending_calls ADD COLUMN refused_at TEXT"));
+    // The fields a form's save changed on a row the service holds, whose
+    // push has not reached it yet (background::PushOptions::formKeys):
+    // the retry queue sends those fields again and no others. `keys` is a
+    // JSON text list of keys of the row's push map; `saved` the whole map
+    // as the save left the row (JSON text), by which the retry knows that
+    // nothing else wrote the row since.
+    sql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS pending_form_keys ("
+                                 "table_name TEXT NOT NULL, "
+                                 "row_id TEXT NOT NULL, "
+                                 "keys TEXT NOT NULL, "
+                                 "saved TEXT NOT NULL, "
+                                 "PRIMARY KEY (table_name, row_id))"));
 }
 
 void SyncState::settledWhilePulling(const QString &table, const QStringList &ids)

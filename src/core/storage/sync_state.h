@@ -163,6 +163,12 @@ struct SyncState
     QSet<QString> settledRows;
     QSet<QString> settledCallIds;
 
+    // --- what form saves' pushes wait to send (table pending_form_keys) ---
+    // Whether the table may hold a row: until a form's save writes one in
+    // this session, or one is found there, a whole push has none to clear.
+    // Unknown (-1) until the first push asks.
+    int formKeysMayWait = -1;
+
     // --- the sync runs (sync_runs.h) ---
     bool retrying = false; // a retry run is going
     bool pulling = false;  // a pull is going

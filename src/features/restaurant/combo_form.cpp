@@ -32,6 +32,19 @@
 
 #include <cmath>
 
+namespace {
+
+// Reads the combos from the service (when it can be reached), so that a
+// component another computer added is in the list this save goes over.
+QCoro::Task<void> readCombosNow(SharedData &data, QString bizId)
+{
+    const QList<AppDatabase::FreshList> lists{AppDatabase::FreshList::Combos};
+    if (co_await data.store().readFromServiceNow(bizId, lists))
+        data.refreshChanged();
+}
+
+} // namespace
+
 CombosTab::CombosTab(SharedData &data, bool canRemove, QWidget *parent)
     : QWidget(parent), m_data(data), m_canRemove(canRemove)
 {
@@ -246,6 +259,12 @@ void ComboFormSheet::save()
             throw AppError(QStringLiteral("Enter the combo's name"));
         if (m_lines->count() == 0)
             throw AppError(QStringLiteral("Add at least one component"));
+        if (m_existing) {
+            const QString bizId = m_existing->bizId;
+            co_await readCombosNow(m_data, bizId);
+            if (!self)
+                co_return;
+        }
         const std::optional<Business> business = m_data.businessProvider();
         if (!business)
             throw std::runtime_error("no business on this computer");

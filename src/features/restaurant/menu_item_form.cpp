@@ -101,6 +101,15 @@ private:
     AffixField *m_value;
 };
 
+// Reads the dish recipes from the service (when it can be reached), so that
+// an ingredient another computer added is in the list this save goes over.
+QCoro::Task<void> readRecipesNow(SharedData &data, QString bizId)
+{
+    const QList<AppDatabase::FreshList> lists{AppDatabase::FreshList::DishRecipes};
+    if (co_await data.store().readFromServiceNow(bizId, lists))
+        data.refreshChanged();
+}
+
 } // namespace
 
 MenuItemForm::MenuItemForm(QWidget *from, const ScreenArgs &args, std::optional<MenuRow> existing)
@@ -718,6 +727,12 @@ void MenuItemForm::save()
         if (m_isRecipe) {
             if (m_lines->count() == 0)
                 throw AppError(kAddIngredient);
+            if (m_existingRecipe) {
+                const QString bizId = m_existingRecipe->bizId;
+                co_await readRecipesNow(m_data, bizId);
+                if (!self)
+                    co_return;
+            }
             const InventoryItem item = itemToSave(*business, now, price);
             DishRecipe recipe;
             recipe.id = m_existingRecipe ? m_existingRecipe->id : generateId();

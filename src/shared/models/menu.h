@@ -60,6 +60,15 @@ struct ComboComponent
 };
 using DishRecipeLine = ComboComponent;
 
+// The lines (a combo's components, a recipe's ingredients) a form saves
+// over the list as stored now: the form's lines of each item whose lines it
+// added, removed or changed (quantity or unit) from those it opened with
+// take the place of that item's stored lines (an item new to the stored
+// list goes at its end); every other item keeps its stored lines, one
+// another computer added while the form was open among them.
+QList<ComboComponent> linesSavedOver(const QList<ComboComponent> &stored, const QList<ComboComponent> &opened,
+                                     const QList<ComboComponent> &edited);
+
 // A priced set of stock items sold as one line.
 struct Combo
 {

@@ -133,8 +133,9 @@ QStringList tablesOf(const QString &path)
 {
     QStringList names;
     withFile(path, [&](QSqlDatabase &db) {
-        for (const QJsonObject &r : sql::select(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name NOT IN ('sqlite_sequence', 'pending_calls') ORDER BY rowid"))
+        for (const QJsonObject &r :
+             sql::select(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
+                             "AND name NOT IN ('sqlite_sequence', 'pending_calls', 'pending_form_keys') ORDER BY rowid"))
             names << r.value("name").toString();
     });
     return names;
@@ -274,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(store.isOpen());
         QCOMPARE(AppDatabaseTestAccess(store)
                      .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                             "AND name NOT IN ('sqlite_sequence', 'pending_calls')")
+                             "AND name NOT IN ('sqlite_sequence', 'pending_calls', 'pending_form_keys')")
                      .toInt(),
                  41);
     }

@@ -389,7 +389,8 @@ private Q_SLOTS:
     // An expense another record booked (a paid payslip, lost stock, a
     // refund) no longer matches that record once edited: the edit is
     // audited, and it reaches the service through the retry queue like any
-    // edit. A typed-in expense's edit is not audited.
+    // edit, with the fields it changed (the service keeps the others). A
+    // typed-in expense's edit is not audited.
     void editOfABookedExpenseIsAuditedAndSent_data()
     {
         QTest::addColumn<QString>("category");
@@ -440,7 +441,9 @@ private Q_SLOTS:
         const auto sent = f.fake.requestsTo(kExpensesPath, "POST");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().jsonObject().value("amount").toDouble(), 2000.0);
-        QCOMPARE(sent.first().jsonObject().value("category").toString(), category);
+        QCOMPARE(sent.first().jsonObject().value("description").toString(), QStringLiteral("Corrected"));
+        QVERIFY(!sent.first().jsonObject().contains("category"));
+        QCOMPARE(f.fake.collection(kExpensesPath).value(0).value("category").toString(), category);
         QCOMPARE(f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("synced")).toInt(), 1);
     }
 

@@ -20,7 +20,9 @@
 // Every form that edits a stored record saves through one of the store's
 // save operations. A form opened before another computer's change (pulled
 // meanwhile) must write only the field it changed: every other field keeps
-// the newer stored value, and the push sends the merged row.
+// the newer stored value, and the push sends the fields it changed (the
+// service keeps the rest), or the merged row where the call takes a whole
+// one.
 
 namespace {
 
@@ -46,7 +48,20 @@ struct FormKind
     std::function<bool(const FakeService::Request &, const Record &)> carries;
     // What the pull writes besides the record (no push state for settings).
     QJsonObject pulledMarks{{"synced", 1}};
+    // Whether the push carries the changed fields only (else the whole map).
+    bool changedOnly = true;
 };
+
+// A map's id and the keys whose value differs from `before`'s.
+QJsonObject changedFields(const QJsonObject &before, const QJsonObject &after)
+{
+    QJsonObject changed{{QStringLiteral("id"), after.value(QStringLiteral("id"))}};
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (before.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    return changed;
+}
 
 bool carriesId(const FakeService::Request &request, const QString &id)
 {
@@ -89,7 +104,10 @@ StaleForm staleForm(FormKind<Record> kind)
         const auto sent = std::find_if(requests.crbegin(), requests.crend(),
                                        [&](const FakeService::Request &r) { return kind.carries(r, seeded); });
         QVERIFY(sent != requests.crend());
-        QCOMPARE(sent->jsonObject(), kind.payload(expected));
+        if (kind.changedOnly)
+            QCOMPARE(sent->jsonObject(), changedFields(kind.payload(newer), kind.payload(expected)));
+        else
+            QCOMPARE(sent->jsonObject(), kind.payload(expected));
     }};
 }
 
@@ -390,6 +408,7 @@ private Q_SLOTS:
             },
             .payload = [](const InventoryBatch &b) { return batchUpdatePayload(b, {QStringLiteral("expiry_date")}); },
             .carries = [](const FakeService::Request &r, const InventoryBatch &b) { return r.path.contains(b.id); },
+            .changedOnly = false,
         });
         QTest::newRow("dish recipe: dish renamed, ingredient added meanwhile") << staleForm(withId(FormKind<DishRecipe>{
             .table = QStringLiteral("dish_recipes"),
@@ -443,6 +462,7 @@ private Q_SLOTS:
                 return r.jsonObject().contains(QStringLiteral("pos_commission"));
             },
             .pulledMarks = {},
+            .changedOnly = false,
         });
         QTest::newRow("expense: described, amount corrected meanwhile") << staleForm(FormKind<ExpenseRecord>{
             .table = QStringLiteral("expenses"),

@@ -448,6 +448,7 @@ private Q_SLOTS:
                                QStringLiteral("waybills")};
         QStringList tables = allTables(f);
         tables.removeAll(QStringLiteral("pending_calls"));
+        tables.removeAll(QStringLiteral("pending_form_keys"));
         QCOMPARE(tables.size(), 41);
         for (const QString &table : allTables(f))
             insertOldRow(f, table);

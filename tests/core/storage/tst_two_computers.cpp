@@ -2,9 +2,11 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/menu_item_save.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/employee.h"
+#include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/location.h"
 #include "shared/models/menu.h"
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // Two computers of one business on one service: what one of them does is
@@ -184,7 +187,112 @@ std::pair<qint64, qint64> serviceStock(StoreFixture &f, const QString &itemId)
     return {-1, -1};
 }
 
+const QString kCombosPath = QStringLiteral("/api/restaurant/combos/");
+const QString kSuppliersPath = QStringLiteral("/api/finance/suppliers/");
+const QString kRecipesPath = QStringLiteral("/api/restaurant/dish-recipes/");
+
+Combo riceAndWater(const QString &bizId)
+{
+    Combo c;
+    c.id = QStringLiteral("combo-rw");
+    c.bizId = bizId;
+    c.name = QStringLiteral("Rice & Water");
+    c.price = 2100;
+    c.components = {ComboComponent{.itemId = QStringLiteral("rice"), .name = QStringLiteral("Jollof"), .qty = 1}};
+    c.createdAt = DateTime::fromLocal(2025, 2, 3, 8, 30);
+    return c;
+}
+
+Supplier dangoteDepot(const QString &bizId)
+{
+    Supplier s;
+    s.id = QStringLiteral("sup-1");
+    s.bizId = bizId;
+    s.name = QStringLiteral("Dangote Depot");
+    s.contact = QStringLiteral("Musa");
+    s.phone = QStringLiteral("08035550000");
+    s.createdAt = DateTime::fromLocal(2025, 2, 3, 8, 30);
+    return s;
+}
+
+// A form's record on two computers: how a computer stores, reads and saves
+// it, and its push map.
+struct FormOnTwo
+{
+    QString path; // the service's list
+    std::function<void(AppDatabase &)> seed;
+    // Computer 2's change, then computer 1's, each on the copy its form
+    // opened with; `check` finds both in a push map.
+    std::function<void(AppDatabase &, bool here)> save;
+    std::function<QJsonObject(AppDatabase &)> read;
+    QJsonObject expected; // what the push map holds after both saves
+};
+
+FormOnTwo comboOnTwo()
+{
+    FormOnTwo form;
+    form.path = kCombosPath;
+    form.seed = [](AppDatabase &db) { db.upsertCombo(riceAndWater(db.getBusiness()->id)); };
+    form.save = [](AppDatabase &db, bool here) {
+        const Combo opened = db.getCombos(db.getBusiness()->id).value(0);
+        Combo edited = opened;
+        if (here)
+            edited.name = QStringLiteral("Rice & Table Water");
+        else
+            edited.price = 2300;
+        db.saveComboDetails(opened, edited);
+    };
+    form.read = [](AppDatabase &db) { return comboPushPayload(db.getCombos(db.getBusiness()->id).value(0)); };
+    form.expected = {{"name", "Rice & Table Water"}, {"price", 2300}};
+    return form;
+}
+
+FormOnTwo supplierOnTwo()
+{
+    FormOnTwo form;
+    form.path = kSuppliersPath;
+    form.seed = [](AppDatabase &db) { db.upsertSupplier(dangoteDepot(db.getBusiness()->id)); };
+    form.save = [](AppDatabase &db, bool here) {
+        const Supplier opened = db.getSuppliers(db.getBusiness()->id).value(0);
+        Supplier edited = opened;
+        if (here)
+            edited.phone = QStringLiteral("08039990000");
+        else
+            edited.contact = QStringLiteral("Hauwa");
+        db.saveSupplierDetails(opened, edited);
+    };
+    form.read = [](AppDatabase &db) { return supplierPushPayload(db.getSuppliers(db.getBusiness()->id).value(0)); };
+    form.expected = {{"contact", "Hauwa"}, {"phone", "08039990000"}};
+    return form;
+}
+
+void verifyHolds(const QJsonObject &map, const QJsonObject &expected, const char *where)
+{
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QVERIFY2(map.value(it.key()) == it.value(),
+                 qPrintable(QStringLiteral("%1: %2 is %3").arg(QLatin1String(where), it.key(),
+                                                               QString::fromUtf8(QJsonDocument(map).toJson()))));
+}
+
+// The lines of a recipe or a combo, by item id.
+QStringList itemIdsOf(const QJsonValue &lines)
+{
+    QStringList ids;
+    for (const QJsonValue &line : lines.toArray())
+        ids << line.toObject().value(QStringLiteral("item_id")).toString();
+    ids.sort();
+    return ids;
+}
+
+DishRecipeLine lineOf(const char *itemId, const char *name, double qty)
+{
+    return DishRecipeLine{.itemId = QLatin1String(itemId), .name = QLatin1String(name), .qty = qty,
+                          .unit = QStringLiteral("Kg")};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FormOnTwo)
 
 class TestTwoComputers : public QObject
 {
@@ -444,6 +552,201 @@ private Q_SLOTS:
             QCOMPARE(stockOf(*db, kRice), left);
             QCOMPARE(itemQtyOf(*db, kRice), left);
             QCOMPARE(db->getPendingSyncCount(f.bizId), 0);
+        }
+    }
+
+    // Computer 2 saves one field of a record; computer 1, not pulled since,
+    // saves another from its older copy seconds later: the service and,
+    // after their pulls, both computers hold both changes.
+    void twoSavesSecondsApartBothStay_data()
+    {
+        QTest::addColumn<FormOnTwo>("form");
+        QTest::newRow("combo: price there, name here") << comboOnTwo();
+        QTest::newRow("supplier: contact there, phone here") << supplierOnTwo();
+    }
+    void twoSavesSecondsApartBothStay()
+    {
+        QFETCH(FormOnTwo, form);
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        form.seed(*f.db);
+        QVERIFY(f.waitForBackground());
+        OtherComputer other(f);
+
+        form.save(*other.db, false);
+        QVERIFY(f.waitForBackground());
+        form.save(*f.db, true);
+        QVERIFY(f.waitForBackground());
+
+        const QList<QJsonObject> atService = f.fake.collection(form.path);
+        QCOMPARE(atService.size(), 1);
+        verifyHolds(atService.first(), form.expected, "service");
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            QVERIFY(waitTask(db->pullRecentChanges(f.bizId)).complete);
+            verifyHolds(form.read(*db), form.expected, db == f.db.get() ? "computer 1" : "computer 2");
+            QCOMPARE(db->getPendingSyncCount(f.bizId), 0);
+        }
+    }
+
+    // A form's save whose push failed is sent again by the retry queue with
+    // the fields the form changed, those of every save that waits merged,
+    // and no others: a price set on another computer meanwhile stays. A
+    // combo made here and never sent goes whole; so does one written since
+    // by something other than a form (pushed whole, or left to the retry).
+    void aRetriedFormSaveSendsTheChangedFields_data()
+    {
+        QTest::addColumn<bool>("seenByService");
+        QTest::addColumn<bool>("secondSave");
+        QTest::addColumn<QString>("writtenSince");
+        QTest::addColumn<QStringList>("sentKeys");
+        const QStringList whole = comboPushPayload(Combo()).keys();
+        QTest::newRow("one save") << true << false << QString() << QStringList{"id", "name"};
+        QTest::newRow("two saves merged") << true << true << QString() << QStringList{"active", "id", "name"};
+        QTest::newRow("pushed whole since") << true << false << "push" << whole;
+        QTest::newRow("written since for the retry") << true << false << "retry" << whole;
+        QTest::newRow("never sent") << false << false << QString() << whole;
+    }
+    void aRetriedFormSaveSendsTheChangedFields()
+    {
+        QFETCH(bool, seenByService);
+        QFETCH(bool, secondSave);
+        QFETCH(QString, writtenSince);
+        QFETCH(QStringList, sentKeys);
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        const Combo seeded = riceAndWater(f.bizId);
+        if (!seenByService)
+            f.fake.scriptReply(kCombosPath, FakeService::Reply{.status = 503}, 1, "POST");
+        f.db->upsertCombo(seeded);
+        QVERIFY(f.waitForBackground());
+        if (!seenByService) // as another computer's save would set it
+            f.fake.addToCollection(kCombosPath, comboPushPayload(seeded));
+
+        f.fake.scriptReply(kCombosPath, FakeService::Reply{.status = 503}, 3, "POST");
+        Combo opened = f.db->getCombos(f.bizId).value(0);
+        Combo edited = opened;
+        edited.name = QStringLiteral("Rice & Table Water");
+        f.db->saveComboDetails(opened, edited);
+        QVERIFY(f.waitForBackground());
+        if (secondSave) {
+            opened = f.db->getCombos(f.bizId).value(0);
+            edited = opened;
+            edited.active = false;
+            f.db->saveComboDetails(opened, edited);
+            QVERIFY(f.waitForBackground());
+        }
+        if (writtenSince == QLatin1String("push"))
+            f.db->upsertCombo(f.db->getCombos(f.bizId).value(0));
+        else if (writtenSince == QLatin1String("retry"))
+            f.sql().exec(QStringLiteral("UPDATE combos SET created_at = ?, synced = 0 WHERE id = ?"),
+                         {QStringLiteral("2025-02-04T08:30:00.000"), seeded.id});
+        QVERIFY(f.waitForBackground());
+        f.fake.clearScripts();
+        QCOMPARE(f.value(QStringLiteral("combos"), seeded.id, QStringLiteral("synced")).toInt(), 0);
+
+        // Another computer's price reaches the service meanwhile.
+        QJsonObject atService = f.fake.collection(kCombosPath).value(0);
+        atService.insert(QStringLiteral("price"), 2300);
+        f.fake.addToCollection(kCombosPath, atService);
+        f.fake.clearRequests();
+
+        const SyncResult result = waitTask(f.db->retryPendingSync(f.bizId));
+        QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join(u'\n')));
+        const QList<FakeService::Request> pushes = f.fake.requestsTo(kCombosPath, "POST");
+        QCOMPARE(pushes.size(), 1);
+        QStringList keys = pushes.first().jsonObject().keys();
+        keys.sort();
+        QStringList expectedKeys = sentKeys;
+        expectedKeys.sort();
+        QCOMPARE(keys, expectedKeys);
+        const QJsonObject kept = f.fake.collection(kCombosPath).value(0);
+        QCOMPARE(kept.value(QStringLiteral("name")).toString(), edited.name);
+        QCOMPARE(kept.value(QStringLiteral("active")).toBool(), !secondSave);
+        QCOMPARE(kept.value(QStringLiteral("price")).toDouble(), sentKeys.contains(QStringLiteral("price")) ? 2100.0
+                                                                                                            : 2300.0);
+        QCOMPARE(f.value(QStringLiteral("combos"), seeded.id, QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_form_keys")).toInt(), 0);
+    }
+
+    // Computer 2 adds an ingredient to a recipe (or a component to a
+    // combo); computer 1, whose form opened before, adds another and saves:
+    // it reads the list from the service first, and saves what it added
+    // over it. Both stay, at the service and on both computers.
+    void ingredientsAddedOnBothStay_data()
+    {
+        QTest::addColumn<bool>("recipe");
+        QTest::newRow("dish recipe") << true;
+        QTest::newRow("combo") << false;
+    }
+    void ingredientsAddedOnBothStay()
+    {
+        QFETCH(bool, recipe);
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        InventoryItem dish;
+        dish.id = QStringLiteral("item-pepper-chicken");
+        dish.bizId = f.bizId;
+        dish.name = QStringLiteral("Pepper Chicken");
+        dish.unit = QStringLiteral("Plate");
+        dish.sellingPrice = 3500;
+        dish.createdAt = DateTime::fromLocal(2025, 2, 3, 8, 30);
+        dish.updatedAt = dish.createdAt;
+        DishRecipe seeded;
+        seeded.id = QStringLiteral("recipe-1");
+        seeded.bizId = f.bizId;
+        seeded.finishedItemId = dish.id;
+        seeded.finishedItemName = dish.name;
+        seeded.lines = {lineOf("pepper", "Pepper", 0.2)};
+        seeded.createdAt = dish.createdAt;
+        seeded.updatedAt = dish.createdAt;
+        Combo combo = riceAndWater(f.bizId);
+        if (recipe) {
+            menustore::saveMenuItem(*f.db, std::nullopt, dish, std::nullopt, seeded, std::nullopt, std::nullopt);
+        } else {
+            f.db->upsertCombo(combo);
+        }
+        QVERIFY(f.waitForBackground());
+        OtherComputer other(f);
+
+        // The form on computer 1 opens now.
+        const DishRecipe openedHere = f.db->getDishRecipeForItem(dish.id).value_or(DishRecipe());
+        const Combo comboHere = f.db->getCombos(f.bizId).value(0);
+
+        const auto add = [&](AppDatabase &db, const DishRecipe &openedRecipe, const Combo &openedCombo,
+                             const DishRecipeLine &line) {
+            if (recipe) {
+                DishRecipe edited = openedRecipe;
+                edited.lines << line;
+                const InventoryItem item = *db.getInventoryItemById(dish.id);
+                menustore::saveMenuItem(db, item, item, openedRecipe, edited, std::nullopt, std::nullopt);
+            } else {
+                Combo edited = openedCombo;
+                edited.components << line;
+                db.saveComboDetails(openedCombo, edited);
+            }
+        };
+        add(*other.db, other.db->getDishRecipeForItem(dish.id).value_or(DishRecipe()),
+            other.db->getCombos(f.bizId).value(0), lineOf("onions", "Onions", 0.5));
+        QVERIFY(f.waitForBackground());
+
+        // Computer 1 reads the list first, as its form's save does.
+        const auto list = recipe ? AppDatabase::FreshList::DishRecipes : AppDatabase::FreshList::Combos;
+        QVERIFY(waitTask(f.db->readFromServiceNow(f.bizId, {list})));
+        add(*f.db, openedHere, comboHere, lineOf("chicken", "Raw Chicken", 1));
+        QVERIFY(f.waitForBackground());
+
+        const QString path = recipe ? kRecipesPath : kCombosPath;
+        const char *key = recipe ? "lines" : "components";
+        QStringList expected{QStringLiteral("chicken"), QStringLiteral("onions"),
+                             recipe ? QStringLiteral("pepper") : QStringLiteral("rice")};
+        expected.sort();
+        QCOMPARE(f.fake.collection(path).size(), 1);
+        QCOMPARE(itemIdsOf(f.fake.collection(path).first().value(QLatin1String(key))), expected);
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            QVERIFY(waitTask(db->pullRecentChanges(f.bizId)).complete);
+            const QJsonValue lines = recipe ? db->getDishRecipeForItem(dish.id)->toJson().value(QLatin1String(key))
+                                            : db->getCombos(f.bizId).value(0).toJson().value(QLatin1String(key));
+            QCOMPARE(itemIdsOf(lines), expected);
         }
     }
 

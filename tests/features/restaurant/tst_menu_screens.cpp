@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <utility>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 
@@ -923,6 +924,42 @@ private slots:
         QCOMPARE(saved.price, 3200.0);
         QCOMPARE(saved.name, QStringLiteral("Goat Pepper Soup"));
         QVERIFY(!saved.active);
+    }
+
+    // Another computer added onions to Jollof's recipe while this form was
+    // open, and this computer has not pulled since; this form changes the
+    // rice. The save reads the recipe from the service first and writes its
+    // change over it: the onions stay, at the service and here.
+    void aRecipeSavedKeepsAnIngredientAddedElsewhere()
+    {
+        RestaurantSetup s;
+        QVERIFY(s.f.waitForBackground());
+        bool done = false;
+        MenuItemForm *form = s.openForm(s.rowOf(kJollof), &done);
+        QVERIFY(form);
+        const QString path = QStringLiteral("/api/restaurant/dish-recipes/");
+        QJsonObject there = s.f.fake.collection(path).value(0);
+        QCOMPARE(there.value(QStringLiteral("id")).toString(), QStringLiteral("recipe-jollof"));
+        QJsonArray lines = there.value(QStringLiteral("lines")).toArray();
+        lines.append(QJsonObject{{"item_id", "item-onions"}, {"name", "Onions"}, {"qty", 0.2}, {"unit", "Kg"}});
+        there.insert(QStringLiteral("lines"), lines);
+        there.insert(QStringLiteral("updated_at"), QStringLiteral("2025-01-03T10:00:00.000"));
+        s.f.fake.addToCollection(path, there);
+
+        type(form, QStringLiteral("menuLineQty"), QStringLiteral("0.75"));
+        click(form, QStringLiteral("menuSaveButton"));
+        QTRY_VERIFY(done);
+        QVERIFY(s.f.waitForBackground());
+        const auto quantities = [](const QJsonArray &list) {
+            QMap<QString, double> byItem;
+            for (const QJsonValue &line : list)
+                byItem.insert(line[QStringLiteral("item_id")].toString(), line[QStringLiteral("qty")].toDouble());
+            return byItem;
+        };
+        const QMap<QString, double> expected{{kRice, 0.75}, {QStringLiteral("item-onions"), 0.2}};
+        QCOMPARE(quantities(s.f.fake.collection(path).value(0).value(QStringLiteral("lines")).toArray()), expected);
+        QCOMPARE(quantities(s.f.db->getDishRecipeForItem(kJollof)->toJson().value(QStringLiteral("lines")).toArray()),
+                 expected);
     }
 
     // The combo form writes the fields it changed over the combo as stored:

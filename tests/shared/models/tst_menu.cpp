@@ -47,6 +47,27 @@ DayLine openLine(qint64 opened)
     return line;
 }
 
+// Lines written "item:qty item:qty" (the unit "Kg", or "item:qty:unit").
+QList<ComboComponent> linesFrom(const QString &text)
+{
+    QList<ComboComponent> lines;
+    for (const QString &part : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList fields = part.split(u':');
+        lines << ComboComponent{.itemId = fields.at(0), .name = fields.at(0).toUpper(),
+                                .qty = fields.at(1).toDouble(), .unit = fields.value(2, QStringLiteral("Kg"))};
+    }
+    return lines;
+}
+
+QString textOf(const QList<ComboComponent> &lines)
+{
+    QStringList parts;
+    for (const ComboComponent &line : lines)
+        parts << line.itemId + u':' + QString::number(line.qty) + (line.unit == QLatin1String("Kg") ? QString()
+                                                                                                  : u':' + line.unit);
+    return parts.join(u' ');
+}
+
 } // namespace
 
 class TestMenu : public QObject
@@ -441,6 +462,44 @@ private Q_SLOTS:
         // The open line itself is untouched.
         QCOMPARE(open.status, QStringLiteral("open"));
         QCOMPARE(open.reason, QStringLiteral("burnt tray"));
+    }
+
+    // A form's lines saved over the list as stored now: what the form
+    // added, removed or changed goes; what it left alone keeps the stored
+    // lines, another computer's among them.
+    void linesSavedOverTheStoredList_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("added on both") << "rice:1 onions:0.5" << "rice:1" << "rice:1 chicken:1"
+                                       << "rice:1 onions:0.5 chicken:1";
+        QTest::newRow("nothing changed keeps the stored list") << "rice:2 onions:0.5" << "rice:1" << "rice:1"
+                                                               << "rice:2 onions:0.5";
+        QTest::newRow("removed here, added there") << "rice:1 pepper:0.2 onions:0.5" << "rice:1 pepper:0.2"
+                                                   << "rice:1" << "rice:1 onions:0.5";
+        QTest::newRow("removed there stays removed") << "rice:1" << "rice:1 pepper:0.2" << "rice:2 pepper:0.2"
+                                                     << "rice:2";
+        QTest::newRow("changed here keeps its place") << "onions:0.5 rice:1 salt:0.1" << "rice:1" << "rice:3"
+                                                      << "onions:0.5 rice:3 salt:0.1";
+        QTest::newRow("a unit changed is a change") << "rice:1 onions:0.5" << "rice:1" << "rice:1:Cup"
+                                                    << "rice:1:Cup onions:0.5";
+        QTest::newRow("an item named twice goes as the form has it") << "rice:1 rice:1 water:1" << "rice:1 rice:1"
+                                                                     << "rice:1" << "rice:1 water:1";
+        QTest::newRow("a name alone is no change") << "rice:2" << "rice:1" << "rice:1" << "rice:2";
+        QTest::newRow("a new list") << "" << "" << "rice:1 water:1" << "rice:1 water:1";
+    }
+    void linesSavedOverTheStoredList()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, opened);
+        QFETCH(QString, edited);
+        QFETCH(QString, saved);
+        QList<ComboComponent> renamed = linesFrom(edited);
+        for (ComboComponent &line : renamed)
+            line.name = line.name.toLower(); // as the items are called now
+        QCOMPARE(textOf(linesSavedOver(linesFrom(stored), linesFrom(opened), renamed)), saved);
     }
 
     void dayLineRoundTrip()
