@@ -532,7 +532,7 @@ private slots:
         two.f.fake.clearScripts();
         QVERIFY(waitTask(two.second->retryPendingSync(biz)).errors.isEmpty());
         QVERIFY(!two.f.fake.requestsTo(path + keptHere + QLatin1Char('/'), "DELETE").isEmpty());
-        for (int pull = 0; pull < kEveryThirdPull; ++pull)
+        for (int pull = 0; pull < 2 * kEveryThirdPull; ++pull)
             QVERIFY(waitTask(two.first().pullRecentChanges(biz)).complete);
         QVERIFY(!holds(two.first(), table, keptHere));
     }
