@@ -3,6 +3,7 @@
 // Sales, customers and failing writes for the sale-side store tests.
 // Header-only; use with StoreFixture.
 
+#include "core/storage/sale_recording.h"
 #include "shared/models/device_unit.h"
 #include "shared/models/sale.h"
 #include "support/stock_rows.h"
@@ -116,6 +117,22 @@ inline void breakWrites(StoreFixture &f, const QString &table, const QString &st
 inline int auditCount(StoreFixture &f, const QString &action)
 {
     return f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?"), {action}).toInt();
+}
+
+// A cash sale of `qty` of a stock item at `price` a piece, recorded now at
+// `locationId` as the checkout records it (stock taken, income booked).
+inline Sale sellNow(StoreFixture &f, const QString &itemId, qint64 qty, double price,
+                    const std::optional<QString> &locationId)
+{
+    Sale s = sale(f.bizId, generateId(), {stockLine(itemId, qty, price, 0)});
+    s.locationId = locationId;
+    s.createdAt = nowLocal();
+    SaleRecording r;
+    r.sale = s;
+    r.received = s.total;
+    r.stock = {{itemId, int(qty)}};
+    f.db->recordSale(r);
+    return s;
 }
 
 inline double customerOwed(StoreFixture &f, const QString &customerId)

@@ -31,6 +31,7 @@ enum class UserRole;
 struct AppNotification;
 struct Combo;
 struct DayLine;
+struct DayLineSales;
 struct DeviceReturn;
 struct DeviceUnit;
 struct DeviceUnitEvent;
@@ -757,13 +758,20 @@ public:
     // Stores the line (replacing one with its id) and pushes it.
     void openDayLine(const DayLine &line);
     // Closes the line against the stock left and the counted leftover; the
-    // item's stock becomes the count when carried over, else 0. A line that
-    // is already closed is refused with AppError, its figures kept.
-    DayLine closeDayLine(const DayLine &line, bool carriedOver, qint64 counted);
+    // item's stock becomes the count when carried over, else 0. Its sold
+    // quantity is what daySalesOf gives at `locationId`. A line that is
+    // already closed is refused with AppError, its figures kept.
+    DayLine closeDayLine(const DayLine &line, bool carriedOver, qint64 counted,
+                         const std::optional<QString> &locationId = std::nullopt);
     // --- the restaurant day and table tabs (app_database_restaurant_day.cpp) ---
     // Every open line of the business, whatever its date (a day opened
     // before midnight is closed after it), by item name.
     QList<DayLine> getOpenDayLines(const QString &bizId);
+    // What the business's sales (voided ones left out) took of the line's
+    // item since the line opened, at `locationId` (none: every location):
+    // the quantity of their lines for the item and what those lines came to
+    // at the prices they sold at. Combos and services are lines of their own.
+    DayLineSales daySalesOf(const DayLine &line, const std::optional<QString> &locationId);
     // One item of an opening: its line and its stock of `line.openedQty`
     // (with the unit cost when given), in one transaction.
     void openDayItem(const DayLine &line, const std::optional<double> &unitCost);
@@ -1182,6 +1190,11 @@ public:
         // kind, its id and why ("sales s9: Cannot read \"total\": ..."); the
         // rest of their lists was.
         QStringList failures;
+        // The lists whose removals reach here that held an object this pull
+        // could not read ("suppliers"): which row it stood for is unknown,
+        // so nothing of them was removed and the pull is not complete. The
+        // other lists were stored all the same.
+        QStringList incompleteLists;
     };
     // Brings what other computers of the business recorded into this file:
     // the service's lists (service_lists.h) fetched one after another, the
@@ -1189,8 +1202,9 @@ public:
     // (those that grow all year every few pulls), each written in a
     // transaction of its own. A row still waiting for its push keeps its
     // local values; rows the file already holds unchanged are not written;
-    // a synced row of a list whose removals reach here goes when the whole
-    // list no longer names it. A failing step ends the pull quietly
+    // a synced row of a list whose removals reach here goes when two whole
+    // reads of the list in a row no longer name it (and none when the list
+    // held an object that could not be read). A failing step ends the pull quietly
     // (earlier steps stay written; "last_pull_at" moves on only once every
     // list read since it is stored); only opening the file and reading the
     // setting throw.

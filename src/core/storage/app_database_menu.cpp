@@ -281,7 +281,8 @@ void AppDatabase::openDayLine(const DayLine &line)
     pushDayLine(*this, line);
 }
 
-DayLine AppDatabase::closeDayLine(const DayLine &line, bool carriedOver, qint64 counted)
+DayLine AppDatabase::closeDayLine(const DayLine &line, bool carriedOver, qint64 counted,
+                                  const std::optional<QString> &locationId)
 {
     Transaction tx(*this);
     const auto stored =
@@ -291,7 +292,9 @@ DayLine AppDatabase::closeDayLine(const DayLine &line, bool carriedOver, qint64 
 
     const QVariant left = scalar(QStringLiteral("SELECT qty FROM inventory WHERE id = ? LIMIT 1"), {line.itemId});
     const qint64 expected = left.isNull() ? 0 : left.toLongLong();
-    const DayLine closed = line.closedWith(carriedOver, counted, expected);
+    // Sold is what the day's sales took, not the opening less the stock
+    // now: portions cooked or restocked during the day are no sales.
+    const DayLine closed = line.closedWith(carriedOver, counted, expected, daySalesOf(line, locationId).qty);
     // The close reaches the service through the outbox, so the row keeps
     // the mark it had: a line the service holds stays synced.
     QJsonObject row = closed.toJson();

@@ -69,9 +69,13 @@ struct Planned
     QSet<QString> tables; // every table the list's rows go to
     QList<QJsonObject> raw; // a list without a mapper, as it came
     // Rows of a list whose removals reach here: those held as synced that
-    // the whole list no longer names (the store's thread checks each again
-    // before it removes one).
+    // the whole list no longer names (the store's thread removes those the
+    // read before left out too, each checked again), and those it removed.
     QStringList unlisted;
+    QStringList removed;
+    // An object of such a list could not be read: which row it stood for
+    // is not known, so none of the list's rows is taken for removed.
+    bool unreadable = false;
     // The service refused the list to this account: nothing of it is known.
     bool passedOver = false;
 };
@@ -309,9 +313,14 @@ Planned plan(QString filePath, QList<QJsonObject> objects, const ServiceList *li
         return out;
     }
     out.tables.insert(QString::fromLatin1(list->table));
-    if (list->removedWhenUnlisted)
-        out.unlisted = unlistedRows(filePath, *list, context.bizId, objects);
     const QList<remote_rows::MappedObject> mapped = remote_rows::mapList(objects, map, context);
+    // Rows the list leaves out, only when every object of it was read.
+    if (list->removedWhenUnlisted) {
+        out.unreadable = std::any_of(mapped.cbegin(), mapped.cend(),
+                                     [](const remote_rows::MappedObject &object) { return !object.error.isEmpty(); });
+        if (!out.unreadable)
+            out.unlisted = unlistedRows(filePath, *list, context.bizId, objects);
+    }
     for (qsizetype i = 0; i < mapped.size(); ++i) {
         const QJsonObject &object = objects.at(i);
         if (!mapped.at(i).error.isEmpty()) {
@@ -346,11 +355,12 @@ Planned plan(QString filePath, QList<QJsonObject> objects, const ServiceList *li
 
 // Removes the rows of `table` that the whole list no longer names, each
 // checked again here: still synced, waiting for no push or call, and not
-// taken by the service while the list was on its way. The number removed;
+// taken by the service while the list was on its way. The ids removed;
 // `kept` counts those that stay because they wait.
-int removeUnlisted(StoreSql &sql, const QString &table, const QStringList &ids, const Context &context, int &kept)
+QStringList removeUnlisted(StoreSql &sql, const QString &table, const QStringList &ids, const Context &context,
+                           int &kept)
 {
-    int removed = 0;
+    QStringList removed;
     for (const QString &id : ids) {
         const QVariant synced = sql.scalar(QStringLiteral("SELECT synced FROM %1 WHERE id = ? AND biz_id = ?").arg(table),
                                            {id, context.bizId});
@@ -362,7 +372,7 @@ int removeUnlisted(StoreSql &sql, const QString &table, const QStringList &ids, 
             continue;
         }
         sql.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
-        ++removed;
+        removed << id;
     }
     return removed;
 }
@@ -394,8 +404,11 @@ bool apply(AppDatabase &database, const ServiceList &list, Planned &planned, con
         }
     }
     int kept = 0;
-    if (!planned.unlisted.isEmpty() && removeUnlisted(sql, QString::fromLatin1(list.table), planned.unlisted, context, kept) > 0)
-        written.insert(QString::fromLatin1(list.table));
+    if (!planned.unlisted.isEmpty()) {
+        planned.removed = removeUnlisted(sql, QString::fromLatin1(list.table), planned.unlisted, context, kept);
+        if (!planned.removed.isEmpty())
+            written.insert(QString::fromLatin1(list.table));
+    }
     if (finish)
         finish(planned);
     tx.commit();
@@ -468,18 +481,47 @@ void rememberList(AppDatabase &database, const QString &kind, const Planned &pla
 // stored whole is remembered so, and passed over while it comes again the
 // same and nothing here wrote its tables (with only the rows written here
 // compared when those are known).
+//
+// Of the rows a list whose removals reach here leaves out, only those the
+// read before left out too are removed; the others are remembered for the
+// next read. A read with an object it could not read removes nothing and
+// forgets what the read before left out: the next two whole reads decide.
 void writeStep(AppDatabase &database, const ServiceList &list, Planned &planned, const Context &context,
                QSet<QString> &changed, QStringList &failures, const std::function<void(const Planned &)> &finish)
 {
     if (planned.unchanged)
         return;
+    const QString kind = QString::fromLatin1(list.kind);
+    QSet<QString> *missedBefore = nullptr;
+    QStringList missed;
+    if (list.removedWhenUnlisted) {
+        missedBefore = &database.syncState()->unlistedOnce[kind];
+        if (planned.unreadable)
+            missedBefore->clear();
+        missed = std::exchange(planned.unlisted, {});
+        for (const QString &id : std::as_const(missed)) {
+            if (missedBefore->contains(id))
+                planned.unlisted << id;
+        }
+    }
     bool whole = planned.failures.isEmpty();
     if (!planned.objects.isEmpty() || !planned.unnamedBatches.isEmpty() || !planned.unlisted.isEmpty())
         whole = apply(database, list, planned, context, changed, failures, finish) && whole;
     else
         failures << planned.failures;
+    if (missedBefore) {
+        const QSet<QString> removed(planned.removed.cbegin(), planned.removed.cend());
+        missedBefore->clear();
+        for (const QString &id : std::as_const(missed)) {
+            if (!removed.contains(id))
+                missedBefore->insert(id);
+        }
+        // Read whole again next time (not passed over as unchanged), so that
+        // a row left out once is looked for again.
+        whole = whole && missedBefore->isEmpty();
+    }
     whole = whole && planned.failures.isEmpty();
-    rememberList(database, QString::fromLatin1(list.kind), planned, whole);
+    rememberList(database, kind, planned, whole);
 }
 
 // The lists this pull reads, in order: with those read every few pulls or
@@ -789,11 +831,13 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
             } else {
                 writeStep(*this, list, planned, context, changed, failures, {});
             }
+            if (planned.unreadable)
+                result.incompleteLists << QString::fromLatin1(list.label);
         }
         stored = plans.size();
         if (stopped)
             std::rethrow_exception(stopped);
-        result.complete = !refused;
+        result.complete = !refused && result.incompleteLists.isEmpty();
     } catch (const std::exception &error) {
         // A failed step ends the pull quietly for the user: what earlier
         // steps wrote stays, and the next pull asks for the same changes

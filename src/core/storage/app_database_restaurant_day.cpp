@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QStringList>
 
+#include <algorithm>
+
 // The running of a restaurant day (its open lines, whatever their date) and
 // the close of a table tab that a sale paid.
 
@@ -20,6 +22,24 @@ QList<DayLine> AppDatabase::getOpenDayLines(const QString &bizId)
         query(QStringLiteral("SELECT * FROM restaurant_day_lines WHERE biz_id = ? AND status = ? "
                              "ORDER BY item_name ASC, business_date ASC"),
               {bizId, DayLine::statusOpen}));
+}
+
+DayLineSales AppDatabase::daySalesOf(const DayLine &line, const std::optional<QString> &locationId)
+{
+    const QVariant location = locationId ? QVariant(*locationId) : QVariant();
+    const auto row = selectOne(QStringLiteral("SELECT COALESCE(SUM(j.value ->> 'qty'), 0) AS qty, "
+                                              "COALESCE(SUM(j.value ->> 'total'), 0) AS amount "
+                                              "FROM sales s, json_each(s.items) j "
+                                              "WHERE s.biz_id = ? AND s.voided = 0 AND s.created_at >= ? "
+                                              "AND (? IS NULL OR s.location_id = ?) AND j.type = 'object' "
+                                              "AND j.value ->> 'id' = ?"),
+                               {line.bizId, line.openedAt.toIso(), location, location, line.itemId});
+    DayLineSales sales;
+    if (row) {
+        sales.qty = std::max<qint64>(0, row->value(QStringLiteral("qty")).toVariant().toLongLong());
+        sales.amount = std::max(0.0, row->value(QStringLiteral("amount")).toDouble());
+    }
+    return sales;
 }
 
 void AppDatabase::openDayItem(const DayLine &line, const std::optional<double> &unitCost)

@@ -45,8 +45,9 @@ struct ServiceList
     // A production run names its finished item as the file stores it.
     bool namesFinishedItem = false;
     // Rows removed at the service leave the list: a row of the business
-    // that is held here as synced, waits for nothing and is not in the
-    // whole list any more is removed here too.
+    // that is held here as synced, waits for nothing and is left out of two
+    // whole reads of the list in a row (each of whose objects was read) is
+    // removed here too.
     bool removedWhenUnlisted = false;
 };
 

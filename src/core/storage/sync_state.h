@@ -110,6 +110,12 @@ struct SyncState
         quint64 counter = 0;
     };
     QHash<QString, PulledList> pulledLists;
+    // The rows of each list whose removals reach here (by the pull's name
+    // of the list) that the last whole read left out. A row goes only when
+    // two whole reads in a row leave it out: one read may miss a row that
+    // moved onto a page already read when another was removed meanwhile.
+    // Kept in memory only: after a restart a row waits for two reads more.
+    QHash<QString, QSet<QString>> unlistedOnce;
     // Pulls to go before the one that reads the lists read every few pulls
     // (service_lists::Pull::WholeEveryFew): 0, the next pull reads them.
     int pullsBeforeFewLists = 0;

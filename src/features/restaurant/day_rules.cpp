@@ -50,7 +50,7 @@ std::optional<double> unitCostOf(const QString &batchCostText, qint64 qty)
     return *cost / double(qty);
 }
 
-DaySummaryLine summaryLine(const DayLine &closed, const InventoryItem *item)
+DaySummaryLine summaryLine(const DayLine &closed, const InventoryItem *item, double takings)
 {
     DaySummaryLine line;
     line.itemName = closed.itemName;
@@ -58,10 +58,9 @@ DaySummaryLine summaryLine(const DayLine &closed, const InventoryItem *item)
     line.opened = closed.openedQty;
     line.sold = std::max<qint64>(0, closed.soldQty.value_or(0));
     line.wasted = std::max<qint64>(0, closed.wastageQty.value_or(0));
-    if (item) {
-        line.revenue = double(line.sold) * item->sellingPrice;
+    line.revenue = std::max(0.0, takings);
+    if (item)
         line.wasteValue = double(line.wasted) * item->costPrice;
-    }
     return line;
 }
 

@@ -42,8 +42,10 @@ struct DaySummaryLine
     double revenue = 0;
     double wasteValue = 0;
 };
-// The summary line of a closed line, priced at the item's current prices.
-DaySummaryLine summaryLine(const DayLine &closed, const InventoryItem *item);
+// The summary line of a closed line: its revenue is what the day's sales
+// of the item took (`takings`, at the prices they sold at), its waste is
+// valued at the item's cost price.
+DaySummaryLine summaryLine(const DayLine &closed, const InventoryItem *item, double takings);
 
 // One menu batch closed with what was left of it.
 struct BatchSummaryLine

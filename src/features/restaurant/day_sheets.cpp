@@ -528,6 +528,8 @@ void RestaurantCloseDaySheet::closeDay()
         QList<dayrules::DaySummaryLine> summary;
         // The items as they are now: the expected count is today's stock.
         m_items = m_data.inventoryProvider().value();
+        // Sold and revenue are what the day's sales at this location took.
+        const std::optional<QString> location = m_data.effectiveLocationIdProvider();
         try {
             for (const DayLine &line : std::as_const(*m_lines)) {
                 const InventoryItem *item = itemFor(line);
@@ -535,8 +537,10 @@ void RestaurantCloseDaySheet::closeDay()
                 const QString typed = m_count.value(line.id)->text().trimmed();
                 const qint64 counted = typed.isEmpty() ? expected : dayrules::wholeNumber(typed);
                 const bool carried = m_carry.value(line.id)->isChecked();
-                const DayLine closed = m_data.store().closeDayLine(line, carried, counted);
-                summary << dayrules::summaryLine(closed, item);
+                // Read and closed in one turn: no sale arrives in between.
+                const double takings = m_data.store().daySalesOf(line, location).amount;
+                const DayLine closed = m_data.store().closeDayLine(line, carried, counted, location);
+                summary << dayrules::summaryLine(closed, item, takings);
             }
         } catch (const std::exception &error) {
             qCWarning(lcRestaurantDay) << "closing the day failed:" << error.what();

@@ -217,7 +217,7 @@ static qint64 openedQuantity(const jsonread::FieldSource &json)
     fail(keys, "a whole number");
 }
 
-DayLine DayLine::closedWith(bool carried, qint64 countedLeftover, qint64 expected) const
+DayLine DayLine::closedWith(bool carried, qint64 countedLeftover, qint64 expected, qint64 sold) const
 {
     DayLine d;
     d.id = id;
@@ -231,7 +231,7 @@ DayLine DayLine::closedWith(bool carried, qint64 countedLeftover, qint64 expecte
     d.openedAt = openedAt;
     d.expectedQty = expected;
     d.closedQty = countedLeftover;
-    d.soldQty = openedQty - expected;
+    d.soldQty = std::max<qint64>(0, sold);
     d.wastageQty = expected - countedLeftover;
     d.carriedOver = carried;
     d.status = statusClosed;

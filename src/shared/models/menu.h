@@ -104,6 +104,14 @@ struct DishRecipe
     QJsonObject toJson() const;
 };
 
+// What the sales of a day line's item took since the line opened: the
+// quantity sold and the amount the sale lines came to.
+struct DayLineSales
+{
+    qint64 qty = 0;
+    double amount = 0;
+};
+
 // One item's line of a restaurant day: opened with a quantity, then closed
 // with the expected and counted leftovers.
 struct DayLine
@@ -131,10 +139,11 @@ struct DayLine
     DateTime openedAt;
     std::optional<DateTime> closedAt;
 
-    // The closed line. Sold and wasted quantities are stored as computed,
-    // negative ones included (stock added during the day gives those), so
-    // the close-day summary shows what really happened.
-    DayLine closedWith(bool carried, qint64 countedLeftover, qint64 expected) const;
+    // The closed line. `sold` is what the day's sales of the item took
+    // (never below 0), so portions cooked or restocked during the day are
+    // not taken for sales; the wastage is stored as computed, a negative
+    // one included (more counted than the stock said).
+    DayLine closedWith(bool carried, qint64 countedLeftover, qint64 expected, qint64 sold) const;
 
     static DayLine fromJson(const QJsonObject &json);
 

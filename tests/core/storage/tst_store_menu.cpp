@@ -1,4 +1,5 @@
 #include "shared/models/menu.h"
+#include "support/sale_rows.h"
 #include "support/stock_rows.h"
 
 #include "core/storage/insufficient_material.h"
@@ -231,7 +232,8 @@ private Q_SLOTS:
         line.bizId = f.bizId;
         f.db->openDayLine(line);
         f.db->setItemQty(QStringLiteral("dish"), 20);
-        f.db->deductFefo(QStringLiteral("dish"), 15, QStringLiteral("sold"), QStringLiteral("Sale QV2"));
+        // 15 plates go through the till; sold is what the day's sales took.
+        salerows::sellNow(f, QStringLiteral("dish"), 15, 1200, std::nullopt);
         QVERIFY(f.waitForBackground());
         QCOMPARE(f.value(QStringLiteral("restaurant_day_lines"), QStringLiteral("l1"), QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(bodiesTo(f, QStringLiteral("/api/restaurant/day-lines/")).first(), line.toJson());

@@ -14,6 +14,7 @@
 #include "support/demo_records.h"
 #include "support/store_fixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -461,18 +462,19 @@ private slots:
     }
 
     // A record removed on one computer goes from the other with its pulls,
-    // once the service no longer lists it; a row the other computer has not
-    // sent yet stays, and a removal still on its way does not bring the
-    // record back.
+    // once two whole reads of the service's list in a row leave it out; a
+    // row the other computer has not sent yet stays, and a removal still on
+    // its way does not bring the record back.
     void removedAtServiceGoes_data()
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("pulls");
-        QTest::newRow("suppliers") << "suppliers" << "/api/finance/suppliers/" << kEveryPull;
-        QTest::newRow("combos") << "combos" << "/api/restaurant/combos/" << kEveryPull;
-        QTest::newRow("students") << "students" << "/api/students/" << kEveryPull;
-        QTest::newRow("production runs") << "production_batches" << "/api/production/batches/" << kEveryThirdPull;
+        QTest::newRow("suppliers") << "suppliers" << "/api/finance/suppliers/" << 2 * kEveryPull;
+        QTest::newRow("combos") << "combos" << "/api/restaurant/combos/" << 2 * kEveryPull;
+        QTest::newRow("students") << "students" << "/api/students/" << 2 * kEveryPull;
+        QTest::newRow("production runs") << "production_batches" << "/api/production/batches/"
+                                         << 2 * kEveryThirdPull;
     }
 
     void removedAtServiceGoes()
@@ -540,7 +542,7 @@ private slots:
         remove(two.first(), gone);
         QVERIFY(two.f.waitForBackground());
         QVERIFY(waitTask(two.first().retryPendingSync(biz)).errors.isEmpty());
-        const int took = two.pullUntil([&] { return !holds(*two.second, table, gone); }, kEveryThirdPull);
+        const int took = two.pullUntil([&] { return !holds(*two.second, table, gone); }, 2 * kEveryThirdPull);
         QVERIFY(took > 0);
         QVERIFY2(took <= pulls, qPrintable(QStringLiteral("removed with pull %1").arg(took)));
         for (int pull = 0; pull < kEveryThirdPull; ++pull)
@@ -553,9 +555,143 @@ private slots:
         two.f.fake.clearScripts();
         QVERIFY(waitTask(two.second->retryPendingSync(biz)).errors.isEmpty());
         QVERIFY(!two.f.fake.requestsTo(path + keptHere + QLatin1Char('/'), "DELETE").isEmpty());
-        for (int pull = 0; pull < kEveryThirdPull; ++pull)
+        for (int pull = 0; pull < 2 * kEveryThirdPull; ++pull)
             QVERIFY(waitTask(two.first().pullRecentChanges(biz)).complete);
         QVERIFY(!holds(two.first(), table, keptHere));
+    }
+
+    // A supplier list holding an object whose id cannot be read (none, or a
+    // number) does not say which row that object stood for: nothing of the
+    // list is removed, the pull says the list was not complete, and the
+    // lists after it (a student recorded meanwhile) still arrive.
+    void anUnreadableObjectRemovesNothing_data()
+    {
+        QTest::addColumn<QJsonValue>("id"); // undefined: no "id" at all
+        QTest::newRow("no id") << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("a number as its id") << QJsonValue(4711);
+    }
+    void anUnreadableObjectRemovesNothing()
+    {
+        QFETCH(QJsonValue, id);
+        TwoComputers two;
+        QVERIFY(two.restoreBoth());
+        const QString path = QStringLiteral("/api/finance/suppliers/");
+        const Supplier kept = newSupplier(two.f.bizId);
+        two.first().upsertSupplier(kept);
+        QVERIFY(two.firstSent());
+        QVERIFY(two.pullUntil([&] { return holds(*two.second, QStringLiteral("suppliers"), kept.id); }, kEveryPull));
+
+        QList<QJsonObject> listed = two.f.fake.collection(path);
+        for (QJsonObject &object : listed) {
+            if (object.value(QStringLiteral("id")).toString() != kept.id)
+                continue;
+            if (id.isUndefined())
+                object.remove(QStringLiteral("id"));
+            else
+                object.insert(QStringLiteral("id"), id);
+        }
+        two.f.fake.setCollection(path, listed);
+        const Student student = newStudent(two.f.bizId);
+        two.first().upsertStudent(student);
+        QVERIFY(two.firstSent());
+
+        for (int pull = 1; pull <= 3; ++pull) {
+            const AppDatabase::PullResult result = two.pullSecond();
+            QVERIFY(result.ran);
+            QVERIFY2(!result.complete, qPrintable(QStringLiteral("pull %1").arg(pull)));
+            QCOMPARE(result.incompleteLists, QStringList{QStringLiteral("suppliers")});
+            QCOMPARE(result.failures.size(), 1);
+            QVERIFY2(result.failures.first().startsWith(QStringLiteral("suppliers ")),
+                     qPrintable(result.failures.first()));
+            QVERIFY2(holds(*two.second, QStringLiteral("suppliers"), kept.id),
+                     qPrintable(QStringLiteral("removed with pull %1").arg(pull)));
+            QVERIFY(holds(*two.second, QStringLiteral("students"), student.id));
+        }
+    }
+
+    // A row that one whole read leaves out stays; the next whole read that
+    // leaves it out too removes it. A read that lists it again in between
+    // starts the count again.
+    void aRowGoesOnlyWhenTwoReadsInARowLeaveItOut()
+    {
+        TwoComputers two;
+        QVERIFY(two.restoreBoth());
+        const QString path = QStringLiteral("/api/finance/suppliers/");
+        const Supplier row = newSupplier(two.f.bizId);
+        two.first().upsertSupplier(row);
+        QVERIFY(two.firstSent());
+        QVERIFY(two.pullUntil([&] { return holds(*two.second, QStringLiteral("suppliers"), row.id); }, kEveryPull));
+        const QList<QJsonObject> withRow = two.f.fake.collection(path);
+        QList<QJsonObject> withoutRow = withRow;
+        withoutRow.removeIf([&row](const QJsonObject &object) {
+            return object.value(QStringLiteral("id")).toString() == row.id;
+        });
+        QCOMPARE(withoutRow.size(), withRow.size() - 1);
+
+        // Left out, listed again, left out: it stays throughout.
+        two.f.fake.setCollection(path, withoutRow);
+        QVERIFY(two.pullSecond().complete);
+        QVERIFY(holds(*two.second, QStringLiteral("suppliers"), row.id));
+        two.f.fake.setCollection(path, withRow);
+        QVERIFY(two.pullSecond().complete);
+        QVERIFY(holds(*two.second, QStringLiteral("suppliers"), row.id));
+        two.f.fake.setCollection(path, withoutRow);
+        QVERIFY(two.pullSecond().complete);
+        QVERIFY(holds(*two.second, QStringLiteral("suppliers"), row.id));
+        // The second read in a row that leaves it out removes it.
+        QVERIFY(two.pullSecond().complete);
+        QVERIFY(!holds(*two.second, QStringLiteral("suppliers"), row.id));
+    }
+
+    // The service's list read in pages while a record on the first page is
+    // removed there: the row after the first page moves onto it and the
+    // second page no longer holds it. That row, still listed, stays here.
+    void aRowShiftedBetweenPagesStays()
+    {
+        TwoComputers two;
+        QVERIFY(two.restoreBoth());
+        const QString path = QStringLiteral("/api/finance/suppliers/");
+        for (int n = 0; n < 3; ++n)
+            two.first().upsertSupplier(newSupplier(two.f.bizId));
+        QVERIFY(two.firstSent());
+        const QList<QJsonObject> listed = two.f.fake.collection(path);
+        QVERIFY(listed.size() >= 3);
+        for (const QJsonObject &object : listed)
+            QVERIFY(two.pullUntil([&] { return holds(*two.second, QStringLiteral("suppliers"),
+                                                     object.value(QStringLiteral("id")).toString()); },
+                                  kEveryPull));
+
+        // Page 1 holds the first two; by the time page 2 is read the first
+        // was removed at the service, so page 2 starts one further on.
+        const qsizetype pageSize = 2;
+        const QString shifted = listed.at(pageSize).value(QStringLiteral("id")).toString();
+        QJsonArray first;
+        for (qsizetype i = 0; i < pageSize; ++i)
+            first.append(listed.at(i));
+        QJsonArray second;
+        for (qsizetype i = pageSize + 1; i < listed.size(); ++i)
+            second.append(listed.at(i));
+        const QString nextPage = two.f.fake.baseUrl().toString() + path + QStringLiteral("?page=2");
+        FakeService::Reply page1;
+        page1.body = QJsonObject{{QStringLiteral("count"), listed.size()},
+                                 {QStringLiteral("next"), nextPage},
+                                 {QStringLiteral("previous"), QJsonValue(QJsonValue::Null)},
+                                 {QStringLiteral("results"), first}};
+        FakeService::Reply page2;
+        page2.body = QJsonObject{{QStringLiteral("count"), listed.size() - 1},
+                                 {QStringLiteral("next"), QJsonValue(QJsonValue::Null)},
+                                 {QStringLiteral("previous"), QJsonValue(QJsonValue::Null)},
+                                 {QStringLiteral("results"), second}};
+        two.f.fake.scriptReply(path, page1, 1, "GET");
+        two.f.fake.scriptReply(path, page2, 1, "GET");
+        QVERIFY(two.pullSecond().complete);
+        QCOMPARE(two.f.fake.requestsTo(path, "GET").size() >= 2, true);
+        QVERIFY(holds(*two.second, QStringLiteral("suppliers"), shifted));
+
+        // The next reads list it again: it stays for good.
+        for (int pull = 0; pull < 3; ++pull)
+            QVERIFY(two.pullSecond().complete);
+        QVERIFY(holds(*two.second, QStringLiteral("suppliers"), shifted));
     }
 
     // A list read whole that the service refuses to this account (403) is

@@ -102,44 +102,48 @@ private Q_SLOTS:
         QCOMPARE(dayrules::wholeNumber(QStringLiteral("x")), qint64(0));
     }
 
-    // The day of one item through the store: opened, sold or restocked
-    // during the day, counted (blank: the expected count) and carried over
-    // or not; the closed line, the stock afterwards and the summary.
+    // The day of one item through the store: opened, cooked or restocked
+    // during the day, sold through the till, its price changed before the
+    // close, counted (blank: the expected count) and carried over or not;
+    // the closed line, the stock afterwards and the summary. Sold is what
+    // the day's sales took, never the opening less the stock left, and the
+    // revenue is what those plates sold for.
     void openAndCloseArithmetic_data()
     {
         QTest::addColumn<int>("opened");
-        QTest::addColumn<int>("stockAtClose"); // after the day's sales and restocks
+        QTest::addColumn<int>("cooked"); // added during the day
+        QTest::addColumn<int>("sold");   // at 1000 a plate
         QTest::addColumn<QString>("counted");
         QTest::addColumn<bool>("carried");
-        QTest::addColumn<qint64>("storedSold");
         QTest::addColumn<qint64>("storedWasted");
         QTest::addColumn<int>("stockAfter");
-        QTest::addColumn<double>("revenue");
         QTest::addColumn<double>("wasteValue");
         QTest::addColumn<QString>("text");
-        // Selling price 1000, cost price 400.
+        // Cost price 400.
         QTest::newRow("20 opened, 14 sold, 4 left, carried")
-            << 20 << 6 << "4" << true << qint64(14) << qint64(2) << 4 << 14000.0 << 800.0
-            << "Prepped 20 Plates · Sold 14 · Wasted 2";
-        QTest::newRow("the same, not carried") << 20 << 6 << "4" << false << qint64(14) << qint64(2) << 0 << 14000.0
-                                               << 800.0 << "Prepped 20 Plates · Sold 14 · Wasted 2";
-        QTest::newRow("blank count is the expected one") << 20 << 6 << "" << true << qint64(14) << qint64(0) << 6
-                                                         << 14000.0 << 0.0 << "Prepped 20 Plates · Sold 14 · No waste";
-        QTest::newRow("more counted than expected") << 20 << 6 << "8" << true << qint64(14) << qint64(-2) << 8
-                                                    << 14000.0 << 0.0 << "Prepped 20 Plates · Sold 14 · No waste";
-        QTest::newRow("restocked above what sold") << 10 << 12 << "12" << false << qint64(-2) << qint64(0) << 0 << 0.0
-                                                   << 0.0 << "Prepped 10 Plates · Sold 0 · No waste";
+            << 20 << 0 << 14 << "4" << true << qint64(2) << 4 << 800.0 << "Prepped 20 Plates · Sold 14 · Wasted 2";
+        QTest::newRow("the same, not carried")
+            << 20 << 0 << 14 << "4" << false << qint64(2) << 0 << 800.0 << "Prepped 20 Plates · Sold 14 · Wasted 2";
+        QTest::newRow("blank count is the expected one")
+            << 20 << 0 << 14 << "" << true << qint64(0) << 6 << 0.0 << "Prepped 20 Plates · Sold 14 · No waste";
+        QTest::newRow("more counted than expected")
+            << 20 << 0 << 14 << "8" << true << qint64(-2) << 8 << 0.0 << "Prepped 20 Plates · Sold 14 · No waste";
+        QTest::newRow("7 opened, 10 cooked, 9 sold")
+            << 7 << 10 << 9 << "" << true << qint64(0) << 8 << 0.0 << "Prepped 7 Plates · Sold 9 · No waste";
+        QTest::newRow("cooked, sold, 2 spoilt")
+            << 7 << 10 << 9 << "6" << false << qint64(2) << 0 << 800.0 << "Prepped 7 Plates · Sold 9 · Wasted 2";
+        QTest::newRow("restocked, nothing sold") << 10 << 5 << 0 << "" << false << qint64(0) << 0 << 0.0
+                                                 << "Prepped 10 Plates · Sold 0 · No waste";
     }
     void openAndCloseArithmetic()
     {
         QFETCH(int, opened);
-        QFETCH(int, stockAtClose);
+        QFETCH(int, cooked);
+        QFETCH(int, sold);
         QFETCH(QString, counted);
         QFETCH(bool, carried);
-        QFETCH(qint64, storedSold);
         QFETCH(qint64, storedWasted);
         QFETCH(int, stockAfter);
-        QFETCH(double, revenue);
         QFETCH(double, wasteValue);
         QFETCH(QString, text);
 
@@ -151,6 +155,8 @@ private Q_SLOTS:
         f.db->upsertInventoryItem(dish);
         f.db->addBatch(batch(QStringLiteral("b-old-a"), kDish, 5, salerows::kMain));
         f.db->addBatch(batch(QStringLiteral("b-old-b"), kDish, 7, QStringLiteral("loc-other")));
+        // A plate sold before the day opened is not the day's.
+        salerows::sellNow(f, kDish, 1, 1000, salerows::kMain);
 
         // Opening replaces the stock at every location by one batch.
         f.db->openDayItem(openLine(f.bizId, QStringLiteral("line-1"), opened, nowLocal()), std::nullopt);
@@ -158,21 +164,68 @@ private Q_SLOTS:
         QCOMPARE(count(f, QStringLiteral("inventory_batches"), QStringLiteral("item_id = ? AND qty > 0"), {kDish}), 1);
         QCOMPARE(f.db->getInventoryItemById(kDish)->costPrice, 400.0); // no batch cost: unchanged
 
-        f.db->setItemQty(kDish, stockAtClose);
+        if (cooked > 0)
+            f.db->addBatch(batch(QStringLiteral("b-cooked"), kDish, cooked, salerows::kMain));
+        // Sold in two sales, then the price goes up before the close.
+        if (sold > 0) {
+            salerows::sellNow(f, kDish, sold / 2, 1000, salerows::kMain);
+            salerows::sellNow(f, kDish, sold - sold / 2, 1000, salerows::kMain);
+        }
+        dish = *f.db->getInventoryItemById(kDish);
+        dish.sellingPrice = 2500;
+        f.db->upsertInventoryItem(dish);
+
         const InventoryItem atClose = *f.db->getInventoryItemById(kDish);
+        QCOMPARE(atClose.qty, opened + cooked - sold);
         const QList<DayLine> open = f.db->getOpenDayLines(f.bizId);
         QCOMPARE(open.size(), 1);
         const qint64 count = counted.isEmpty() ? atClose.qty : dayrules::wholeNumber(counted);
-        const DayLine closed = f.db->closeDayLine(open.first(), carried, count);
-        QCOMPARE(closed.soldQty, std::optional<qint64>(storedSold));
+        const DayLineSales sales = f.db->daySalesOf(open.first(), salerows::kMain);
+        QCOMPARE(sales.qty, qint64(sold));
+        QCOMPARE(sales.amount, 1000.0 * sold);
+        const DayLine closed = f.db->closeDayLine(open.first(), carried, count, salerows::kMain);
+        QCOMPARE(closed.soldQty, std::optional<qint64>(sold));
         QCOMPARE(closed.wastageQty, std::optional<qint64>(storedWasted));
+        QCOMPARE(f.value(QStringLiteral("restaurant_day_lines"), QStringLiteral("line-1"), QStringLiteral("sold_qty"))
+                     .toLongLong(),
+                 qint64(sold));
         QCOMPARE(itemQty(f, kDish), stockAfter);
         QVERIFY(f.db->getOpenDayLines(f.bizId).isEmpty());
 
-        const dayrules::DaySummaryLine line = dayrules::summaryLine(closed, &atClose);
-        QCOMPARE(line.revenue, revenue);
+        const dayrules::DaySummaryLine line = dayrules::summaryLine(closed, &atClose, sales.amount);
+        QCOMPARE(line.revenue, 1000.0 * sold);
         QCOMPARE(line.wasteValue, wasteValue);
         QCOMPARE(dayrules::summaryText(line), text);
+        QVERIFY(f.waitForBackground());
+    }
+
+    // The day's sales of the line's item, and only those: a voided sale,
+    // a sale at another location and another item's are not the line's;
+    // with no location every location's sale counts.
+    void daySalesAreTheLinesOwn()
+    {
+        StoreFixture f;
+        addLocation(f, salerows::kMain, true);
+        addLocation(f, QStringLiteral("loc-other"), false);
+        f.db->upsertInventoryItem(item(f.bizId, kDish, QStringLiteral("Jollof Rice"), 400));
+        f.db->upsertInventoryItem(item(f.bizId, QStringLiteral("item-chapman"), QStringLiteral("Chapman"), 300));
+        f.db->openDayItem(openLine(f.bizId, QStringLiteral("line-1"), 20, nowLocal()), std::nullopt);
+        f.db->addBatch(batch(QStringLiteral("b-other"), kDish, 5, QStringLiteral("loc-other")));
+        f.db->addBatch(batch(QStringLiteral("b-chapman"), QStringLiteral("item-chapman"), 5, salerows::kMain));
+
+        salerows::sellNow(f, kDish, 3, 1200, salerows::kMain);
+        const Sale voided = salerows::sellNow(f, kDish, 4, 1000, salerows::kMain);
+        f.sql().exec(QStringLiteral("UPDATE sales SET voided = 1 WHERE id = ?"), {voided.id});
+        salerows::sellNow(f, kDish, 2, 900, QStringLiteral("loc-other"));
+        salerows::sellNow(f, QStringLiteral("item-chapman"), 5, 800, salerows::kMain);
+
+        const DayLine line = f.db->getOpenDayLines(f.bizId).first();
+        const DayLineSales here = f.db->daySalesOf(line, salerows::kMain);
+        QCOMPARE(here.qty, qint64(3));
+        QCOMPARE(here.amount, 3600.0);
+        const DayLineSales everywhere = f.db->daySalesOf(line, std::nullopt);
+        QCOMPARE(everywhere.qty, qint64(5));
+        QCOMPARE(everywhere.amount, 5400.0);
         QVERIFY(f.waitForBackground());
     }
 

@@ -161,8 +161,11 @@ private Q_SLOTS:
         QCOMPARE(batches.size(), 1);
         QCOMPARE(batches.first().value(QStringLiteral("total_cost")).toDouble(), 3000.0);
 
-        // The day's sales leave 6 plates.
-        r.f.db->setItemQty(kJollof, 6);
+        // The day's sales leave 6 plates; the price goes up after them.
+        salerows::sellNow(r.f, kJollof, 6, 1000, salerows::kMain);
+        InventoryItem dearer = *r.f.db->getInventoryItemById(kJollof);
+        dearer.sellingPrice = 1500;
+        r.f.db->upsertInventoryItem(dearer);
         r.data->refreshChanged();
 
         clickButton(banner->button());
@@ -206,6 +209,64 @@ private Q_SLOTS:
                                          QStringLiteral("/close/"))
                          .size(),
                      1);
+    }
+
+    // 7 plates opened, 10 more cooked during the day, 9 sold at 1,000 and
+    // the price raised to 2,500 before the close: the summary says Sold 9
+    // and the 9,000 the plates took, where the opening less the stock left
+    // gave -1 (shown 0) and the price of the close priced them.
+    void cookedDuringTheDayShowsWhatSold_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void cookedDuringTheDayShowsWhatSold()
+    {
+        QFETCH(QSize, size);
+        Restaurant r;
+        r.f.db->openDayItem(dayLineOf(r.f.bizId, QStringLiteral("line-jollof"), kJollof, QStringLiteral("Jollof Rice"),
+                                      7, nowLocal()),
+                            std::nullopt);
+        r.f.db->addBatch(stockrows::batch(QStringLiteral("b-cooked"), kJollof, 10, salerows::kMain));
+        salerows::sellNow(r.f, kJollof, 5, 1000, salerows::kMain);
+        salerows::sellNow(r.f, kJollof, 4, 1000, salerows::kMain);
+        InventoryItem dearer = *r.f.db->getInventoryItemById(kJollof);
+        dearer.sellingPrice = 2500;
+        r.f.db->upsertInventoryItem(dearer);
+        r.data->refreshChanged();
+
+        QWidget window;
+        auto *close = sheetOver<RestaurantCloseDaySheet>(window, r, size);
+        QVERIFY(close);
+        QTRY_VERIFY(close->hasLoaded());
+        QTRY_VERIFY(close->closeButton()->isEnabled());
+        QCOMPARE(close->countField(QStringLiteral("line-jollof"))->placeholderText(), QStringLiteral("Expected 8"));
+        shots::save(window, QStringLiteral("restaurant_close_day_cooked_%1x%2").arg(size.width()).arg(size.height()));
+        clickButton(close->closeButton());
+        QTRY_VERIFY(close->showsSummary());
+        QCOMPARE(close->summaryLines().size(), 1);
+        const dayrules::DaySummaryLine line = close->summaryLines().first();
+        QCOMPARE(line.sold, qint64(9));
+        QCOMPARE(line.wasted, qint64(0));
+        QCOMPARE(line.revenue, 9000.0);
+        QCOMPARE(r.f.value(QStringLiteral("restaurant_day_lines"), QStringLiteral("line-jollof"),
+                           QStringLiteral("sold_qty"))
+                     .toLongLong(),
+                 qint64(9));
+        QVERIFY(close->findChild<QLabel *>(QStringLiteral("daySummaryText")));
+        QCOMPARE(close->findChild<QLabel *>(QStringLiteral("daySummaryText"))->text(),
+                 QStringLiteral("Prepped 7 Plates · Sold 9 · No waste"));
+        const auto *revenue = close->findChild<QWidget *>(QStringLiteral("dayRevenue"));
+        QVERIFY(revenue);
+        bool shown = false;
+        for (const QLabel *label : revenue->findChildren<QLabel *>())
+            shown = shown || label->text() == QStringLiteral("₦9,000");
+        QVERIFY(shown);
+        shots::save(window, QStringLiteral("restaurant_day_summary_cooked_%1x%2").arg(size.width()).arg(size.height()));
+        clickButton(close->findChild<AppButton *>(QStringLiteral("daySummaryDone")));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(r.f.waitForBackground());
     }
 
     // What was typed in a day sheet (a prep count, a batch cost, a physical

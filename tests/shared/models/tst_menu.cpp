@@ -416,21 +416,29 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("opened");
         QTest::addColumn<qint64>("expected");
         QTest::addColumn<qint64>("counted");
+        QTest::addColumn<qint64>("sales"); // what the day's sales took
         QTest::addColumn<qint64>("sold");
         QTest::addColumn<qint64>("wastage");
-        QTest::newRow("sold and wasted") << qint64(20) << qint64(5) << qint64(3) << qint64(15) << qint64(2);
-        QTest::newRow("restocked during the day") << qint64(10) << qint64(12) << qint64(12) << qint64(-2) << qint64(0);
-        QTest::newRow("more counted than expected") << qint64(10) << qint64(4) << qint64(6) << qint64(6) << qint64(-2);
-        QTest::newRow("nothing sold") << qint64(8) << qint64(8) << qint64(8) << qint64(0) << qint64(0);
+        QTest::newRow("sold and wasted") << qint64(20) << qint64(5) << qint64(3) << qint64(15) << qint64(15)
+                                         << qint64(2);
+        // Cooked 5 more during the day and sold 3: the opening less the
+        // stock left would say -2.
+        QTest::newRow("restocked during the day") << qint64(10) << qint64(12) << qint64(12) << qint64(3) << qint64(3)
+                                                  << qint64(0);
+        QTest::newRow("more counted than expected") << qint64(10) << qint64(4) << qint64(6) << qint64(6) << qint64(6)
+                                                    << qint64(-2);
+        QTest::newRow("nothing sold") << qint64(8) << qint64(8) << qint64(8) << qint64(0) << qint64(0) << qint64(0);
+        QTest::newRow("never below 0") << qint64(8) << qint64(8) << qint64(8) << qint64(-1) << qint64(0) << qint64(0);
     }
     void closing()
     {
         QFETCH(qint64, opened);
         QFETCH(qint64, expected);
         QFETCH(qint64, counted);
+        QFETCH(qint64, sales);
         QFETCH(qint64, sold);
         QFETCH(qint64, wastage);
-        const DayLine closed = openLine(opened).closedWith(false, counted, expected);
+        const DayLine closed = openLine(opened).closedWith(false, counted, expected, sales);
         QCOMPARE(closed.expectedQty, std::optional<qint64>(expected));
         QCOMPARE(closed.closedQty, std::optional<qint64>(counted));
         QCOMPARE(closed.soldQty, std::optional<qint64>(sold));
@@ -442,7 +450,7 @@ private Q_SLOTS:
         const DateTime now = at("2025-03-07T22:15:30.000250");
         fixClock(now);
         const DayLine open = openLine(20);
-        const DayLine closed = open.closedWith(true, 3, 5);
+        const DayLine closed = open.closedWith(true, 3, 5, 15);
 
         QCOMPARE(closed.id, open.id);
         QCOMPARE(closed.bizId, open.bizId);
@@ -458,7 +466,7 @@ private Q_SLOTS:
         QCOMPARE(closed.carriedOver, true);
         QCOMPARE(closed.status, QStringLiteral("closed"));
         QCOMPARE(closed.closedAt, std::optional<DateTime>(now));
-        QCOMPARE(open.closedWith(false, 3, 5).carriedOver, false);
+        QCOMPARE(open.closedWith(false, 3, 5, 15).carriedOver, false);
         // The open line itself is untouched.
         QCOMPARE(open.status, QStringLiteral("open"));
         QCOMPARE(open.reason, QStringLiteral("burnt tray"));
@@ -515,7 +523,7 @@ private Q_SLOTS:
             QVERIFY2(openRow.value(QLatin1String(key)).isNull(), key);
         QCOMPARE(DayLine::fromJson(openRow).toJson(), openRow);
 
-        const QJsonObject closedRow = open.closedWith(true, 3, 5).toJson();
+        const QJsonObject closedRow = open.closedWith(true, 3, 5, 15).toJson();
         QCOMPARE(closedRow.value("sold_qty"), QJsonValue(15));
         QCOMPARE(closedRow.value("closed_at"), QJsonValue("2025-03-07T22:00:00.000"));
         QCOMPARE(closedRow.value("carried_over"), QJsonValue(1));
