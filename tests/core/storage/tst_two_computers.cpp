@@ -14,6 +14,7 @@
 #include "shared/utils/date_time.h"
 #include "shared/utils/helpers.h"
 #include "shared/models/pos_transaction.h"
+#include "shared/models/production_batch.h"
 #include "core/storage/sale_recording.h"
 #include "support/sale_rows.h"
 #include "support/store_fixture.h"
