@@ -294,6 +294,7 @@ DishRecipeLine lineOf(const char *itemId, const char *name, double qty)
 } // namespace
 
 Q_DECLARE_METATYPE(FormOnTwo)
+Q_DECLARE_METATYPE(StockAct)
 
 class TestTwoComputers : public QObject
 {
@@ -858,8 +859,6 @@ private Q_SLOTS:
         QCOMPARE(other.db->getPOSSettings(f.bizId).commissionRate, 2.5);
     }
 };
-
-Q_DECLARE_METATYPE(StockAct)
 
 QTEST_GUILESS_MAIN(TestTwoComputers)
 #include "tst_two_computers.moc"
