@@ -262,7 +262,7 @@ private Q_SLOTS:
         auto *scroll = child<QScrollArea>(&screen, QStringLiteral("profileScroll"));
         const auto look = [&](const QString &name) {
             scroll->ensureWidgetVisible(card, 0, 0);
-            QTest::qWait(50);
+            QCoreApplication::processEvents();
             QVERIFY(shots::save(screen, QStringLiteral("profile_%1_%2x%3").arg(name).arg(size.width()).arg(size.height())));
         };
         look(QStringLiteral("vat_off"));
@@ -618,7 +618,7 @@ private Q_SLOTS:
             QVERIFY(named->isVisibleTo(card));
             QCOMPARE(named->text(), line);
             child<QScrollArea>(&screen, QStringLiteral("profileScroll"))->ensureWidgetVisible(card, 0, 0);
-            QTest::qWait(50);
+            QCoreApplication::processEvents();
             QVERIFY(shots::save(screen, QStringLiteral("profile_double_sale_%1x%2").arg(size.width()).arg(size.height())));
             if (size.width() != 1024)
                 continue;
