@@ -1165,6 +1165,9 @@ public:
     // was already checked out: each a sentence naming the sale recorded here
     // (its reference and table) as a possible double sale.
     QStringList possibleDoubleSaleLines(const QString &bizId);
+    // Of those, the customer payments the service refused (more than was
+    // still owed there): each its sentence, with the amount and what to do.
+    QStringList refusedPaymentLines(const QString &bizId);
     // Forgets the refused calls of the business; the number forgotten.
     int dismissRefusedCalls(const QString &bizId);
 

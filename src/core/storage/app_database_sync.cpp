@@ -210,6 +210,17 @@ QStringList AppDatabase::possibleDoubleSaleLines(const QString &bizId)
     return lines;
 }
 
+QStringList AppDatabase::refusedPaymentLines(const QString &bizId)
+{
+    StoreSql sql(*this);
+    QStringList lines;
+    for (const QJsonObject &row : refusedCalls(sql, bizId)) {
+        if (row.value(QStringLiteral("kind")).toString() == QLatin1String("customer_payment"))
+            lines << background::refusedRowLine(*this, row);
+    }
+    return lines;
+}
+
 int AppDatabase::dismissRefusedCalls(const QString &bizId)
 {
     Transaction tx(*this);

@@ -36,7 +36,8 @@ public:
     bool isSyncing() const;
     // The calls the service refused, as the card last read them.
     const QStringList &refused() const { return m_refused; }
-    // Of those, the sales whose table the service had already closed.
+    // Of those, the ones named on the card itself: the sales whose table the
+    // service had already closed, and the customer payments it refused.
     const QStringList &possibleDoubleSales() const { return m_doubleSales; }
 
 private:
@@ -58,7 +59,7 @@ private:
     QLabel *m_lastSynced;
     AppButton *m_button;
     QLabel *m_refusedNote;
-    // Each possible double sale named on the card itself.
+    // Each possible double sale and refused payment named on the card itself.
     QLabel *m_doubleSalesNote;
     AppButton *m_whyButton;
 };

@@ -16,6 +16,8 @@
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/business.h"
+#include "shared/models/customer.h"
+#include "shared/utils/helpers.h"
 #include "core/reports/thermal_printer.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -260,7 +262,7 @@ private Q_SLOTS:
         auto *scroll = child<QScrollArea>(&screen, QStringLiteral("profileScroll"));
         const auto look = [&](const QString &name) {
             scroll->ensureWidgetVisible(card, 0, 0);
-            QTest::qWait(50);
+            QCoreApplication::processEvents();
             QVERIFY(shots::save(screen, QStringLiteral("profile_%1_%2x%3").arg(name).arg(size.width()).arg(size.height())));
         };
         look(QStringLiteral("vat_off"));
@@ -616,7 +618,7 @@ private Q_SLOTS:
             QVERIFY(named->isVisibleTo(card));
             QCOMPARE(named->text(), line);
             child<QScrollArea>(&screen, QStringLiteral("profileScroll"))->ensureWidgetVisible(card, 0, 0);
-            QTest::qWait(50);
+            QCoreApplication::processEvents();
             QVERIFY(shots::save(screen, QStringLiteral("profile_double_sale_%1x%2").arg(size.width()).arg(size.height())));
             if (size.width() != 1024)
                 continue;
@@ -628,6 +630,53 @@ private Q_SLOTS:
             QCOMPARE(w.toasts.first(), QStringLiteral("Synced, but 1 change was refused by the service"));
             QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("1 refused"));
         }
+    }
+
+    // A customer payment the service refused (paid meanwhile on another
+    // computer) is named on the card itself in plain words, with its amount
+    // and what to do, never as the service's raw answer nor beside "All
+    // synced".
+    void aRefusedPaymentIsNamedOnTheCard()
+    {
+        ProfileWorld w;
+        Customer customer;
+        customer.id = generateId();
+        customer.bizId = w.f.bizId;
+        customer.name = QStringLiteral("Bola Ade");
+        customer.totalOwed = 2500;
+        customer.createdAt = nowLocal();
+        customer.updatedAt = customer.createdAt;
+        w.f.db->upsertCustomer(customer);
+        QVERIFY(w.f.waitForBackground());
+        w.f.fake.scriptReply(QStringLiteral("/api/messaging/customers/%1/payment/").arg(customer.id),
+                             {.status = 400,
+                              .body = QJsonObject{{"detail", "Only ₦500 is still owed by this customer."}}},
+                             -1, "POST");
+        CustomerPayment payment;
+        payment.id = generateId();
+        payment.customerId = customer.id;
+        payment.amount = 2000;
+        payment.mode = QStringLiteral("cash");
+        payment.createdAt = nowLocal();
+        QVERIFY(w.f.db->recordCustomerPayment(payment));
+        QVERIFY(w.f.waitForBackground());
+        QTRY_COMPARE(w.f.db->refusedCallLines(w.f.bizId).size(), 1);
+
+        QWidget &window = w.window({1024, 700});
+        auto *card = new SyncCard(w.data(), w.engine(), &window);
+        card->setGeometry(0, 0, 520, 420);
+        card->show();
+        card->load();
+        QCOMPARE(card->pendingCount(), std::optional<int>(0));
+        QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("1 refused"));
+        auto *named = child<QLabel>(card, QStringLiteral("syncDoubleSales"));
+        QVERIFY(named->isVisibleTo(card));
+        for (const QString &part : {QStringLiteral("Payment of ₦2,000 from Bola Ade"),
+                                    QStringLiteral("Only ₦500 is still owed by this customer."),
+                                    QStringLiteral("Hand the ₦2,000 back to Bola Ade")})
+            QVERIFY2(named->text().contains(part), qPrintable(named->text()));
+        QVERIFY2(!named->text().contains(QStringLiteral("400")), qPrintable(named->text()));
+        shoot(&window, QStringLiteral("sync_card_refused_payment_1024"), {1024, 700});
     }
 
     void anExpiredSessionAsksForThePinAgain()
