@@ -776,15 +776,17 @@ private slots:
         if (key == QLatin1String("enter"))
             shots::take(screen, QStringLiteral("payment_method_ring"));
         QTest::keyClick(QApplication::focusWidget(), key == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_Space);
-        QTRY_VERIFY(!actionRunning(screen.findChild<RecordPaymentSheet *>()));
-        QCOMPARE(mode->selected(), QStringLiteral("transfer"));
         if (key == QLatin1String("enter")) {
+            // The payment is recorded and its sheet goes: what was chosen is
+            // read from the payment itself.
             QTRY_COMPARE(toast(&screen), QStringLiteral("₦2,000 from Mama Chidi!"));
             const QList<CustomerPayment> paid = s.f.db->getPaymentsForInvoice(invoiceId);
             QCOMPARE(paid.size(), 1);
             QCOMPARE(paid.first().mode, QStringLiteral("transfer"));
             QCOMPARE(paid.first().amount, 2000.0);
         } else {
+            QTRY_VERIFY(!actionRunning(screen.findChild<RecordPaymentSheet *>()));
+            QCOMPARE(mode->selected(), QStringLiteral("transfer"));
             QVERIFY(screen.findChild<RecordPaymentSheet *>()->isOpen());
             QVERIFY(s.f.db->getPaymentsForInvoice(invoiceId).isEmpty());
             screen.findChild<RecordPaymentSheet *>()->finish(false);
