@@ -157,8 +157,36 @@ void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional
 
 void AppDatabase::recomputeItemQty(const QString &itemId)
 {
+    // The weighted cost that the batches move is the only figure of the
+    // item this computer works out and sends: a settled item whose cost
+    // moved goes with its cost alone, and one that waits only for forms'
+    // fields adds the cost to them, so a name or a price another computer
+    // saved meanwhile is not sent back from here.
+    const QString kInventoryTable = QStringLiteral("inventory");
+    const QString readMark = QStringLiteral("SELECT synced, cost_price FROM inventory WHERE id = ? LIMIT 1");
+    const std::optional<QJsonObject> before = selectOne(readMark, {itemId});
+    // Read only when the item already waits: the map its forms' keys were kept with.
+    std::optional<InventoryItem> waiting;
+    if (before && before->value(QStringLiteral("synced")).toInt() == 0)
+        waiting = getInventoryItemById(itemId);
     const auto binds = recomputeItemBinds<QVariant>(itemId, nowLocal().toIso());
     exec(kRecomputeItemFigures, QVariantList(binds.begin(), binds.end()));
+    if (!before)
+        return;
+    const std::optional<QJsonObject> after = selectOne(readMark, {itemId});
+    if (!after || after->value(QStringLiteral("cost_price")) == before->value(QStringLiteral("cost_price")))
+        return;
+    std::optional<QStringList> keys;
+    if (!waiting)
+        keys = QStringList{};
+    else
+        keys = background::waitingFormKeys(*this, kInventoryTable, itemId, inventoryItemPushPayload(*waiting));
+    if (!keys)
+        return; // the item waits for a whole push, which carries the cost too
+    if (!keys->contains(QStringLiteral("cost_price")))
+        *keys << QStringLiteral("cost_price");
+    if (const std::optional<InventoryItem> item = getInventoryItemById(itemId))
+        background::keepFormKeys(*this, kInventoryTable, itemId, keys, inventoryItemPushPayload(*item));
 }
 
 // --- writes ---

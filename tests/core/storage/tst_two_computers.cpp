@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 // Two computers of one business on one service: what one of them does is
 // not undone by the other acting on its older copy.
@@ -553,6 +554,54 @@ private Q_SLOTS:
             QVERIFY(waitTask(db->pullRecentChanges(f.bizId)).complete);
             QCOMPARE(stockOf(*db, kRice), left);
             QCOMPARE(itemQtyOf(*db, kRice), left);
+            QCOMPARE(db->getPendingSyncCount(f.bizId), 0);
+        }
+    }
+
+    // A sale that empties the cheaper of two batches moves the item's
+    // weighted cost, the one figure of the item this computer works out and
+    // sends. It goes alone: a selling price the other computer set seconds
+    // before, not yet pulled here, stays at the service and reaches both.
+    void aCostMovedBySaleLeavesAPriceSetElsewhere()
+    {
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        f.db->upsertInventoryItem(stockItem(f.bizId, kRice, QStringLiteral("Rice")));
+        for (const auto &[id, cost, day] : {std::tuple{QStringLiteral("b-cheap"), 100.0, 3},
+                                            std::tuple{QStringLiteral("b-dear"), 200.0, 4}}) {
+            InventoryBatch batch;
+            batch.id = id;
+            batch.itemId = kRice;
+            batch.locationId = kShop;
+            batch.qty = 15;
+            batch.costPrice = cost;
+            batch.createdAt = DateTime::fromLocal(2025, 1, day, 9, 0);
+            batch.updatedAt = batch.createdAt;
+            f.db->addBatch(batch);
+        }
+        sendAll(f, *f.db);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        OtherComputer other(f);
+
+        const InventoryItem opened = *other.db->getInventoryItemById(kRice);
+        InventoryItem edited = opened;
+        edited.sellingPrice = 450;
+        other.db->saveItemDetails(opened, edited, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+        sendAll(f, *other.db);
+
+        act(*f.db, f.bizId, StockAct::Sell); // the 15 at ₦100: ₦200 is left
+        sendAll(f, *f.db);
+
+        QJsonObject atService;
+        for (const QJsonObject &item : f.fake.collection(QStringLiteral("/api/inventory/"))) {
+            if (item.value(QStringLiteral("id")).toString() == kRice)
+                atService = item;
+        }
+        QCOMPARE(atService.value(QStringLiteral("selling_price")).toDouble(), 450.0);
+        QCOMPARE(atService.value(QStringLiteral("cost_price")).toDouble(), 200.0);
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            QVERIFY(waitTask(db->pullRecentChanges(f.bizId)).complete);
+            QCOMPARE(db->getInventoryItemById(kRice)->sellingPrice, 450.0);
             QCOMPARE(db->getPendingSyncCount(f.bizId), 0);
         }
     }
