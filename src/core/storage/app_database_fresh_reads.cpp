@@ -104,28 +104,38 @@ QList<QList<Row>> changedRows(const QString &filePath, const QList<QJsonObject> 
     return rows;
 }
 
+// The slot of a pull, taken once the pull going now (if any) has ended: a
+// row the service takes while a read is on its way keeps what it holds
+// here, as the read may be older than that push or call. None when the
+// background sync is held, or the store went while it waited.
+QCoro::Task<std::unique_ptr<SyncRunSlot>> holdAsAPull(AppDatabase &database)
+{
+    using namespace std::chrono_literals;
+    const std::shared_ptr<SyncState> state = database.syncState();
+    std::unique_ptr<SyncRunSlot> slot;
+    while (!(slot = std::make_unique<SyncRunSlot>(database, SyncRun::Pull)) || !*slot) {
+        slot.reset();
+        if (syncPaused(database))
+            co_return std::unique_ptr<SyncRunSlot>();
+        co_await QCoro::sleepFor(20ms);
+        if (state->storeGone())
+            co_return std::unique_ptr<SyncRunSlot>();
+    }
+    state->settledRows.clear();
+    state->settledCallIds.clear();
+    co_return slot;
+}
+
 } // namespace
 
 QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<FreshList> lists)
 {
-    using namespace std::chrono_literals;
     if (lists.isEmpty() || syncPaused(*this))
         co_return false;
     const std::shared_ptr<SyncState> state = m_sync;
-    // Held as a pull is held, after the pull going now (if any): a row
-    // the service takes while the lists are on their way keeps what it
-    // holds here, as the lists may be older than that push or call.
-    std::unique_ptr<SyncRunSlot> slot;
-    while (!(slot = std::make_unique<SyncRunSlot>(*this, SyncRun::Pull)) || !*slot) {
-        slot.reset();
-        if (syncPaused(*this))
-            co_return false;
-        co_await QCoro::sleepFor(20ms);
-        if (state->storeGone())
-            co_return false;
-    }
-    m_sync->settledRows.clear();
-    m_sync->settledCallIds.clear();
+    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
+    if (!slot)
+        co_return false;
     remote_rows::Context context;
     context.bizId = bizId;
     context.readBack = true;
@@ -178,22 +188,12 @@ QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<FreshList
 
 QCoro::Task<bool> AppDatabase::readInvoiceFromServiceNow(QString bizId, QString invoiceId)
 {
-    using namespace std::chrono_literals;
     if (invoiceId.isEmpty() || syncPaused(*this))
         co_return false;
     const std::shared_ptr<SyncState> state = m_sync;
-    // Held as a pull is held, as readFromServiceNow is.
-    std::unique_ptr<SyncRunSlot> slot;
-    while (!(slot = std::make_unique<SyncRunSlot>(*this, SyncRun::Pull)) || !*slot) {
-        slot.reset();
-        if (syncPaused(*this))
-            co_return false;
-        co_await QCoro::sleepFor(20ms);
-        if (state->storeGone())
-            co_return false;
-    }
-    m_sync->settledRows.clear();
-    m_sync->settledCallIds.clear();
+    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
+    if (!slot)
+        co_return false;
     QJsonObject object;
     try {
         object = co_await api().fetchInvoice(invoiceId);
