@@ -63,15 +63,30 @@ QCoro::Task<AppDatabase::TabClose> AppDatabase::closeTabAtService(QString tabId,
             co_return TabClose::NotReached;
         }
         qInfo() << "table tab close refused:" << describeSyncError(error);
-        // 404/410: the service no longer has the tab open either.
-        if (*status == 400 || *status == 404 || *status == 409 || *status == 410)
+        // 404/410: the service no longer has the tab at all.
+        if (*status == 404 || *status == 410)
             co_return TabClose::ClosedAlready;
-        co_return TabClose::Refused;
+        if (*status != 400 && *status != 409)
+            co_return TabClose::Refused;
     } catch (const std::exception &error) {
         // A reply it could not read: whether it was taken is not known.
         qInfo() << "table tab close unanswered:" << error.what();
         co_return TabClose::NotReached;
     }
+    // A 400 or 409 is how the service refuses a tab it holds closed, and
+    // also how it refuses a close for any other reason: its open tabs tell
+    // which. Unread, the table is taken as checked out: nothing is charged
+    // here either way.
+    try {
+        const QList<QJsonObject> open = co_await api().fetchOpenTabs();
+        for (const QJsonObject &tab : open) {
+            if (tab.value(QStringLiteral("id")).toVariant().toString() == tabId)
+                co_return TabClose::Refused;
+        }
+    } catch (const std::exception &error) {
+        qInfo() << "open tabs unread after a refused close:" << error.what();
+    }
+    co_return TabClose::ClosedAlready;
 }
 
 void AppDatabase::queueTabClose(const QString &tabId, const QString &saleId, const QString &tableNumber,

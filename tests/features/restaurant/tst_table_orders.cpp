@@ -398,6 +398,49 @@ private Q_SLOTS:
         QCOMPARE(closes.first().jsonObject().value(QStringLiteral("sale_id")).toString(), sold.first().id);
     }
 
+    // How the service's refusal of a tab's close is read: a 400 or 409 for
+    // a tab it no longer lists open is another computer's checkout; the
+    // same for a tab it still lists open is a refusal of its own, and the
+    // cashier is not told the table was checked out elsewhere.
+    void aRefusedCloseIsReadFromTheOpenTabs_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("closedBefore");
+        QTest::addColumn<int>("answer");
+        const int closed = int(AppDatabase::TabClose::Closed);
+        const int already = int(AppDatabase::TabClose::ClosedAlready);
+        const int refused = int(AppDatabase::TabClose::Refused);
+        const int notReached = int(AppDatabase::TabClose::NotReached);
+        QTest::newRow("open: closed now") << 200 << false << closed;
+        QTest::newRow("closed elsewhere: 400") << 400 << true << already;
+        QTest::newRow("closed elsewhere: 409") << 409 << true << already;
+        QTest::newRow("still open: 400") << 400 << false << refused;
+        QTest::newRow("still open: 409") << 409 << false << refused;
+        QTest::newRow("gone: 404") << 404 << false << already;
+        QTest::newRow("forbidden: 403") << 403 << false << refused;
+        QTest::newRow("down: 503") << 503 << false << notReached;
+    }
+    void aRefusedCloseIsReadFromTheOpenTabs()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, closedBefore);
+        QFETCH(int, answer);
+        Restaurant r;
+        seedTabs(r.f.fake);
+        const QString closePath = QStringLiteral("/api/restaurant/tabs/tab-5/close/");
+        if (closedBefore)
+            waitTask(r.f.api->closeTabRemote(QStringLiteral("tab-5"), QStringLiteral("sale-on-computer-2")));
+        if (status != 200 && !(closedBefore && status == 400)) {
+            FakeService::Reply refusal;
+            refusal.status = status;
+            refusal.body = QJsonObject{{QStringLiteral("detail"), QStringLiteral("Refused.")}};
+            r.f.fake.scriptReply(closePath, refusal, 2, "POST");
+        }
+        const AppDatabase::TabClose got = waitTask(
+            r.f.db->closeTabAtService(QStringLiteral("tab-5"), QStringLiteral("sale-here"), QStringLiteral("key-1")));
+        QCOMPARE(int(got), answer);
+    }
+
     // The service down when computer 2 checked table 5 out: the sale is
     // recorded there as before; when the service later refuses its tab's
     // close (computer 1 had it), the Cloud Sync card names the sale as a
