@@ -41,7 +41,7 @@ void seedDemoAccounts(FakeService &service, const QString &ownerId)
         locationId = shopExpenses.first().value(QStringLiteral("location"));
 
     const auto money = [&](const DemoMoney &m) {
-        const QString at = now.addDays(-m.daysAgo).startOfDay().addSecs(qint64(m.hour) * 3600).toIso();
+        const QString at = demoTime(now, m.daysAgo, qint64(m.hour) * 3600).toIso();
         return QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-acc-%1").arg(QLatin1String(m.id))},
                            {QStringLiteral("description"), QString::fromUtf8(m.description)},
                            {QStringLiteral("category"), QString::fromUtf8(m.category)},

@@ -43,7 +43,7 @@ const DemoAgentTxn kAgentTxns[] = {
 
 void seedDemoAgentDesk(FakeService &service, const QString &ownerId)
 {
-    const DateTime today = nowLocal().startOfDay();
+    const DateTime now = nowLocal();
     const QString locationId = QStringLiteral("demo-location-1");
     const double openingFloat = 150000;
 
@@ -57,7 +57,7 @@ void seedDemoAgentDesk(FakeService &service, const QString &ownerId)
             floatNow = openingFloat;
         }
         const QString id = generateId();
-        const QString at = today.addDays(-d.daysAgo).addSecs(d.hour * 3600 + 17 * 60).toIso();
+        const QString at = demoTime(now, d.daysAgo, qint64(d.hour) * 3600 + 17 * 60).toIso();
         const QString type = QString::fromUtf8(d.type);
         const std::optional<QString> via = *d.via ? std::optional<QString>(QString::fromUtf8(d.via)) : std::nullopt;
         const double after = POSTransaction::applyFloatRule(type, d.amount, d.commission, via, floatNow);
@@ -112,7 +112,7 @@ void seedDemoAgentDesk(FakeService &service, const QString &ownerId)
     // Today's opening count, before today's first transaction: the float on
     // hand is that count moved by today's transactions.
     settings.insert(QStringLiteral("current_float"), openingFloat);
-    settings.insert(QStringLiteral("float_counted_at"), today.addSecs(8 * 3600).toIso());
+    settings.insert(QStringLiteral("float_counted_at"), demoTime(now, 0, 8 * 3600).toIso());
     settings.insert(QStringLiteral("accounts"),
                     QJsonArray{QStringLiteral("Cash Float"), QStringLiteral("Moniepoint"), QStringLiteral("Opay")});
     state.insert(QStringLiteral("settings"), settings);

@@ -57,6 +57,16 @@ QString ean13(const QString &twelveDigits)
 
 } // namespace
 
+DateTime demoTime(const DateTime &now, int daysAgo, qint64 secsIntoDay)
+{
+    const DateTime day = now.addDays(-daysAgo).startOfDay();
+    const DateTime at = day.addSecs(secsIntoDay);
+    if (at <= now)
+        return at;
+    const qint64 elapsedMs = now.toMSecsSinceEpoch() - day.toMSecsSinceEpoch();
+    return day.addSecs(elapsedMs / 1000 * secsIntoDay / (24 * 3600));
+}
+
 void seedDemoRecords(FakeService &service, const QString &ownerId)
 {
     const DateTime now = nowLocal();
@@ -268,8 +278,7 @@ void seedDemoRecords(FakeService &service, const QString &ownerId)
         ++s;
         const DemoItem &item = kItems[d.item];
         const double total = item.price * d.qty;
-        const DateTime day = now.addDays(-d.daysAgo).startOfDay();
-        const QString at = day.addSecs(qint64(d.hour) * 3600).toIso();
+        const QString at = demoTime(now, d.daysAgo, qint64(d.hour) * 3600).toIso();
         const QString saleId = demoId("sale", s);
         const QString ref = QStringLiteral("S-DEMO-%1").arg(s, 3, 10, QLatin1Char('0'));
         QJsonObject sale{{QStringLiteral("id"), saleId},

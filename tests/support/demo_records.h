@@ -1,7 +1,16 @@
 #pragma once
 
+#include <QtGlobal>
+
+class DateTime;
 class FakeService;
 class QString;
+
+// A demo record's time: `secsIntoDay` after the start of the day
+// `daysAgo` days before `now`. A time of today still to come is put at the
+// same share of the part of today gone by, so today's records have all
+// happened and keep their order, whenever the demo is made.
+DateTime demoTime(const DateTime &now, int daysAgo, qint64 secsIntoDay);
 
 // Fills the demo business of a development service with what a new user
 // needs to try the application: a shop with stock in batches (and a few

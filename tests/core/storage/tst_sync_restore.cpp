@@ -1179,6 +1179,53 @@ private Q_SLOTS:
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 
+    // Made early in the morning (or late at night), the demo holds no sale,
+    // desk transaction or money of a time still to come: today's have all
+    // happened, in their order, and the desk's float was counted before the
+    // first of them (counted after, today's transactions would move a float
+    // counted anew again).
+    void demoRecordsHaveAllHappened_data()
+    {
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::newRow("just after midnight") << 0 << 2;
+        QTest::newRow("seven in the morning") << 7 << 5;
+        QTest::newRow("late at night") << 23 << 50;
+    }
+    void demoRecordsHaveAllHappened()
+    {
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        const DateTime now = DateTime::fromLocal(2025, 3, 5, hour, minute);
+        FakeService service;
+        setClockForTesting([now] { return now; });
+        seedDemoRecords(service, QStringLiteral("owner-1"));
+        setClockForTesting(nullptr);
+        const QJsonObject state = service.saveState();
+        const QJsonObject collections = state.value(QStringLiteral("collections")).toObject();
+        QList<DateTime> today;
+        for (const char *path : {"/api/sales/", "/api/pos/", "/api/finance/income/", "/api/finance/expenses/"}) {
+            const QJsonArray objects = collections.value(QLatin1String(path)).toArray();
+            QVERIFY2(!objects.isEmpty(), path);
+            for (const QJsonValue &object : objects) {
+                for (const char *key : {"created_at", "date"}) {
+                    const QString text = object.toObject().value(QLatin1String(key)).toString();
+                    if (text.isEmpty())
+                        continue;
+                    const std::optional<DateTime> at = DateTime::parse(text);
+                    QVERIFY2(at && *at <= now, qPrintable(QLatin1String(path) + u' ' + text));
+                    if (QLatin1String(path) == QLatin1String("/api/pos/") && at->date() == now.date())
+                        today << *at;
+                }
+            }
+        }
+        QVERIFY(!today.isEmpty());
+        const std::optional<DateTime> counted = DateTime::parse(
+            state.value(QStringLiteral("settings")).toObject().value(QStringLiteral("float_counted_at")).toString());
+        QVERIFY(counted && counted->date() == now.date());
+        QVERIFY(*counted < *std::min_element(today.begin(), today.end()));
+    }
+
     // A sale recorded here goes to the demo service and comes back as the
     // service keeps it: the pulls after it read every list, and a second
     // computer's restore holds what this one holds.
