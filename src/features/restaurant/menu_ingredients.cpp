@@ -126,6 +126,8 @@ public:
         if (addLabel && !items.isEmpty()) {
             auto *newButton = new QPushButton(QStringLiteral("+ New"), body());
             newButton->setObjectName(QStringLiteral("pickerNew"));
+            // Drawn as the form's own "+ Add Ingredient" link.
+            newButton->setProperty("styleScope", QStringLiteral("restaurant"));
             newButton->setCursor(Qt::PointingHandCursor);
             connect(newButton, &QPushButton::clicked, this, [this] { answerNew(); });
             head->addWidget(newButton);

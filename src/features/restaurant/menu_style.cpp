@@ -21,7 +21,7 @@ QLabel#menuBatchTitle { color: %3; font-size: 14px; font-weight: 800; }
 QFrame[kind="menuLine"] { background: %2; border: 1px solid %5; border-radius: 10px; }
 QFrame[kind="menuLine"] QLabel { background: transparent; color: %3; font-size: 13px; }
 QPushButton#menuLineRemove { background: transparent; border: none; color: %6; font-size: 15px; font-weight: 800; padding: 2px 8px; }
-QPushButton#addIngredientButton, QPushButton#addComponentButton { background: transparent; border: none; color: %4; font-weight: 700; padding: 4px 8px; }
+QPushButton#addIngredientButton, QPushButton#addComponentButton, QPushButton#pickerNew { background: transparent; border: none; color: %4; font-weight: 700; padding: 4px 8px; }
 QPushButton[kind="menuDate"] { background: white; border: 1px solid %5; border-radius: 10px; padding: 9px 12px; text-align: left; color: %3; }
 QFrame[kind="menuBox"] { background: white; border: 1px solid %5; border-radius: 12px; }
 QFrame[kind="cookNeed"] { background: %2; border: 1px solid %5; border-radius: 10px; }

@@ -35,6 +35,7 @@
 #include <utility>
 #include <QLineEdit>
 #include <QMap>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 
@@ -857,6 +858,35 @@ private slots:
         QTest::keyClick(s.window.focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(form->lines()->count(), 1);
         QCOMPARE(form->lines()->itemAt(0).id, kJollof);
+        form->finish(false);
+        QTRY_VERIFY(done);
+    }
+
+    // The ingredient picker's "+ New" is drawn as the form's own
+    // "+ Add Ingredient" link (it was a dark box of the default button).
+    void ingredientPickerNewIsALink()
+    {
+        RestaurantSetup s;
+        InventoryItem oil = stockrows::item(s.f.bizId, QStringLiteral("item-oil"), QStringLiteral("Oil"), 800);
+        oil.isRawMaterial = true;
+        s.f.db->upsertInventoryItem(oil);
+        s.data->refreshAll();
+        bool done = false;
+        MenuItemForm *form = s.openForm(s.rowOf(kJollof), &done);
+        QVERIFY(form);
+        click(form, QStringLiteral("addIngredientButton"));
+        BottomSheet *picker = s.sheetNamed(QStringLiteral("ingredientPicker"));
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->findChild<QWidget *>(QStringLiteral("pick_item-oil")));
+        auto *added = picker->findChild<QPushButton *>(QStringLiteral("pickerNew"));
+        QVERIFY(added);
+        QTRY_VERIFY(added->isVisible());
+        const QImage drawn = s.window.grab(QRect(added->mapTo(&s.window, QPoint(0, 0)), added->size())).toImage();
+        const QColor edge = drawn.pixelColor(2, drawn.height() / 2);
+        QVERIFY2(edge.lightness() > 200, qPrintable(edge.name()));
+        shoot(s.window, QStringLiteral("menu_ingredient_picker"));
+        picker->finish(false);
+        QTRY_VERIFY(!picker->isOpen());
         form->finish(false);
         QTRY_VERIFY(done);
     }
