@@ -480,7 +480,7 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     painter->drawPath(path);
 
     if (!content.glyph.isEmpty() && content.glyphFill) {
-        // A round badge with the glyph (initials) in white.
+        // A round badge with the glyph (initials), white unless given.
         const QRectF badge(l.glyph.left(), l.glyph.top(), l.glyph.height(), l.glyph.height());
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor::fromRgba(content.glyphFill));
@@ -489,7 +489,7 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         badgeFont.setPixelSize(11);
         badgeFont.setBold(true);
         painter->setFont(badgeFont);
-        painter->setPen(QColor(Qt::white));
+        painter->setPen(QColor::fromRgba(content.glyphText ? content.glyphText : theme::white));
         painter->drawText(badge, Qt::AlignCenter, content.glyph);
     } else if (!content.glyph.isEmpty()) {
         QFont glyphFont = option.font;

@@ -80,7 +80,8 @@ struct CardContent
     QRgb outline = 0;    // its border; 0: the theme's border
     qreal outlineWidth = 1;
     QString glyph;       // empty: no glyph column
-    QRgb glyphFill = 0;  // not 0: the glyph in white on a round badge of this colour
+    QRgb glyphFill = 0;  // not 0: the glyph on a round badge of this colour...
+    QRgb glyphText = 0;  // ... in this colour; 0: white
     qreal opacity = 1;   // the whole card's (0.5 for a record that is switched off)
     bool dot = false;    // the unread dot
     QList<CardLine> lines;

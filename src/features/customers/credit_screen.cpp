@@ -126,6 +126,7 @@ CreditScreen::CreditScreen(const ScreenArgs &args, QWidget *parent)
         }
         card.outlineWidth = 1.5;
         card.glyph = getInitials(c.name);
+        card.glyphFill = theme::brand;
         card.lines.append({c.name, 15, theme::text, 100, true, false, false});
         card.lines.append({debtorrules::daysText(c), 12, gradeColour(grade), 100, true});
         card.side.append({formatNaira(c.totalOwed), 20, theme::text, 100, true});

@@ -43,6 +43,7 @@ CustomersScreen::CustomersScreen(const ScreenArgs &args, QWidget *parent)
         const Customer &c = m_model->at(index.row());
         CardContent card;
         card.glyph = customerlist::badgeLetter(c.name);
+        card.glyphFill = theme::brand;
         card.lines.append({c.name, 15, theme::text, 100, true, false, false});
         if (c.phone && !c.phone->isEmpty())
             card.lines.append({*c.phone, 13, theme::slate, 100, false, false, false});

@@ -13,6 +13,7 @@
 #include "core/widgets/screen_page.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/staff/payroll_style.h"
+#include "features/staff/staff_style.h"
 #include "features/staff/student_sheets.h"
 #include "features/staff/students_rules.h"
 #include "shared/models/business.h"
@@ -59,6 +60,8 @@ StudentsScreen::StudentsScreen(const ScreenArgs &args, QWidget *parent)
         const Student &s = m_model->at(index.row());
         CardContent card;
         card.glyph = students::badgeLetter(s.name);
+        card.glyphFill = staffStyle::studentBadge;
+        card.glyphText = theme::brand;
         card.lines.append({s.name, 15, theme::text, 100, true, false, false});
         if (!s.program.isEmpty())
             card.lines.append({s.program, 13, theme::slate, 100, false, false, false});

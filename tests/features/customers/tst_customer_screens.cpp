@@ -119,6 +119,13 @@ void tapAction(CardList *list, int row, const QString &action)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
 }
 
+// The round badge a row's letters stand on (0: none, the letters bare).
+QRgb badgeOf(CardList *list, int row)
+{
+    auto *cards = static_cast<CardDelegate *>(list->itemDelegate());
+    return cards->contentOf(list->model()->index(row, 0)).glyphFill;
+}
+
 template<typename T>
 T *shown(QWidget *root, const QString &name)
 {
@@ -169,6 +176,8 @@ private slots:
         auto *filter = screen.findChild<SegmentToggle *>("customerTypeFilter");
         QVERIFY(filter->isVisible());
         shots::take(screen, "customers");
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(badgeOf(screen.findChild<CardList *>("customerList"), row), theme::brand);
 
         QTest::mouseClick(filter->segment("Wholesale"), Qt::LeftButton);
         QCOMPARE(screen.shown().size(), 1);
@@ -485,6 +494,8 @@ private slots:
         shots::take(screen, "credit");
 
         auto *list = screen.findChild<CardList *>("debtorList");
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(badgeOf(list, row), theme::brand);
         QVERIFY(list->actionRect(0, "call").isEmpty()); // Bayo has no phone
         tapAction(list, 2, "remind");
         QCOMPARE(answers.opened.size(), 1);

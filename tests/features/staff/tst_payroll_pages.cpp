@@ -21,6 +21,7 @@
 #include "features/staff/student_sheets.h"
 #include "features/staff/students_rules.h"
 #include "features/staff/students_screen.h"
+#include "features/staff/staff_style.h"
 #include "shared/models/finance.h"
 #include "shared/models/payslip.h"
 #include "shared/models/student.h"
@@ -953,6 +954,10 @@ private slots:
         screen.findChild<QLineEdit *>("studentSearch")->clear();
 
         auto *list = screen.findChild<CardList *>("studentList");
+        // The first letter on a round light-indigo badge, in indigo.
+        const CardContent card = static_cast<CardDelegate *>(list->itemDelegate())->contentOf(list->model()->index(0, 0));
+        QCOMPARE(card.glyphFill, staffStyle::studentBadge);
+        QCOMPARE(card.glyphText, theme::brand);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
         auto *detail = s.waitFor<students::StudentDetailSheet>();
         QVERIFY(detail);
