@@ -575,6 +575,9 @@ public:
         QString batchId;
         std::optional<double> costPrice;
         int taken = 0;
+        // The service holds the batch; false for one made here and still
+        // waiting for its first push, which carries its lowered figure.
+        bool atService = true;
     };
     int deductFefo(const QString &itemId, int qty, const QString &kind, const QString &note,
                    const std::optional<QString> &locationId = std::nullopt, QList<FefoTake> *takes = nullptr);

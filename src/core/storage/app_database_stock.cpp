@@ -57,6 +57,22 @@ void tellBatchChanged(AppDatabase &db, const QString &batchId, const QString &it
     background::call(db, apicall::updateInventoryBatch(batchId, changes), bizId, touchedStock(itemId));
 }
 
+// What of `takes` the service is told to take: what came out of the batches
+// it holds. A batch made here and still waiting for its first push goes
+// with what is left in it; told as well, the service would take the same
+// stock a second time out of its other batches.
+std::pair<int, QStringList> toldOf(const QList<AppDatabase::FefoTake> &takes)
+{
+    std::pair<int, QStringList> told{0, {}};
+    for (const AppDatabase::FefoTake &take : takes) {
+        if (!take.atService)
+            continue;
+        told.first += take.taken;
+        told.second << take.batchId;
+    }
+    return told;
+}
+
 void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString &kind, const QString &note,
                   const std::optional<QString> &locationId, const std::optional<QString> &bizId,
                   const QStringList &batchIds)
@@ -226,11 +242,12 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
         QString id;
         int qty = 0;
         std::optional<double> costPrice;
+        bool atService = true;
     };
     QList<Held> held;
     {
         QString statement =
-            QStringLiteral("SELECT id, qty, cost_price FROM inventory_batches WHERE item_id = ? AND qty > 0");
+            QStringLiteral("SELECT id, qty, cost_price, synced FROM inventory_batches WHERE item_id = ? AND qty > 0");
         QVariantList args{itemId};
         if (locationId) {
             statement += QStringLiteral(" AND location_id = ?");
@@ -243,6 +260,7 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
             Held batch{sqlite_direct::columnText(row, 0), sqlite3_column_int(row, 1), std::nullopt};
             if (sqlite3_column_type(row, 2) != SQLITE_NULL)
                 batch.costPrice = sqlite3_column_double(row, 2);
+            batch.atService = sqlite3_column_int(row, 3) == 1;
             wanted -= batch.qty;
             held << std::move(batch);
         }
@@ -255,6 +273,9 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
     // are not marked for a push: their new figures are this computer's
     // count, and sent after the call they would undo what another computer
     // took meanwhile. The service's figures come back with the next pull.
+    // A batch still waiting for its first push is the exception: the
+    // service does not hold it, so its push carries what is left in it
+    // (toldOf leaves it out of the call).
     const QString update = QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?");
     for (const Held &batch : held) {
         if (remaining <= 0)
@@ -262,7 +283,7 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
         const int take = std::min(batch.qty, remaining);
         exec(update, {batch.qty - take, now, batch.id});
         remaining -= take;
-        taken.append({batch.id, batch.costPrice, take});
+        taken.append({batch.id, batch.costPrice, take, batch.atService});
     }
     return taken;
 }
@@ -274,17 +295,15 @@ int AppDatabase::deductFefo(const QString &itemId, int qty, const QString &kind,
         return 0;
     Transaction tx(*this);
     int deducted = 0;
-    QStringList taken;
     const QList<FefoTake> fromBatches = takeFefo(itemId, qty, locationId);
-    for (const FefoTake &take : fromBatches) {
+    for (const FefoTake &take : fromBatches)
         deducted += take.taken;
-        taken << take.batchId;
-    }
     if (takes)
         *takes = fromBatches;
     recomputeItemQty(itemId);
-    if (deducted > 0)
-        tellDeducted(*this, itemId, deducted, kind, note, locationId, bizIdForItem(itemId), taken);
+    const auto [told, taken] = toldOf(fromBatches);
+    if (told > 0)
+        tellDeducted(*this, itemId, told, kind, note, locationId, bizIdForItem(itemId), taken);
     tx.commit();
     return deducted;
 }
@@ -460,9 +479,8 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     Transaction tx(*this);
     int lost = 0;
     double cost = 0;
-    QStringList taken;
-    for (const FefoTake &take : takeFefo(itemId, qty, locationId)) {
-        taken << take.batchId;
+    const QList<FefoTake> takes = takeFefo(itemId, qty, locationId);
+    for (const FefoTake &take : takes) {
         lost += take.taken;
         cost += take.taken * take.costPrice.value_or(fallbackCost);
     }
@@ -477,7 +495,8 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     if (!note.isEmpty())
         description += QStringLiteral(" — ") + note;
     bookInventoryLoss(bizId, locationId, description, cost, actorId, actorName, QStringLiteral("inventory"), itemName);
-    tellLoss(*this, bizId, itemId, lost, reason, note, locationId, taken);
+    if (const auto [told, taken] = toldOf(takes); told > 0)
+        tellLoss(*this, bizId, itemId, told, reason, note, locationId, taken);
     tx.commit();
     return cost;
 }

@@ -558,6 +558,76 @@ private Q_SLOTS:
         }
     }
 
+    // Stock received while the service could not be reached waits for its
+    // first push. What a sale or a loss takes out of it goes with that push
+    // (what is left in it), not as "take so many" as well: the service,
+    // which does not hold the batch yet, would take the same stock a
+    // second time out of the batch it holds.
+    void stockReceivedOfflineIsTakenOnce_data()
+    {
+        QTest::addColumn<bool>("loss");
+        QTest::addColumn<int>("qty");
+        QTest::addColumn<qint64>("left");
+        QTest::newRow("4 sold from the new batch") << false << 4 << qint64(11);
+        QTest::newRow("7 sold: 5 from it, 2 from the old") << false << 7 << qint64(8);
+        QTest::newRow("4 lost from it") << true << 4 << qint64(11);
+    }
+    void stockReceivedOfflineIsTakenOnce()
+    {
+        QFETCH(bool, loss);
+        QFETCH(int, qty);
+        QFETCH(qint64, left);
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        f.db->upsertInventoryItem(stockItem(f.bizId, kRice, QStringLiteral("Rice")));
+        InventoryBatch held;
+        held.id = kRiceBatch;
+        held.itemId = kRice;
+        held.locationId = kShop;
+        held.qty = 10;
+        held.costPrice = 100;
+        held.createdAt = DateTime::fromLocal(2025, 1, 3, 9, 0);
+        held.updatedAt = held.createdAt;
+        f.db->addBatch(held);
+        sendAll(f, *f.db);
+        QCOMPARE(serviceStock(f, kRice).second, qint64(10));
+
+        // Received with the service down; it goes first, by its expiry.
+        f.fake.scriptReply(QStringLiteral("/api/inventory/%1/batches/").arg(kRice), {503}, -1, "POST");
+        InventoryBatch received = held;
+        received.id = QStringLiteral("b-rice-new");
+        received.qty = 5;
+        received.expiryDate = DateTime::fromLocal(2025, 2, 1);
+        received.createdAt = DateTime::fromLocal(2025, 1, 10, 9, 0);
+        received.updatedAt = received.createdAt;
+        f.db->addBatch(received);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(serviceStock(f, kRice).second, qint64(10));
+
+        if (loss) {
+            int lost = 0;
+            f.db->recordInventoryLoss(kRice, qty, QStringLiteral("staff-1"), QStringLiteral("Bola"), f.bizId, 100,
+                                      QStringLiteral("Rice"), QString(), QStringLiteral("Damaged"), &lost, kShop);
+            QCOMPARE(lost, qty);
+        } else {
+            SaleRecording recording;
+            recording.sale = salerows::sale(f.bizId, generateId(), {salerows::stockLine(kRice, qty, 300, 100)});
+            recording.sale.locationId = kShop;
+            recording.received = recording.sale.total;
+            recording.stock = {{kRice, qty}};
+            f.db->recordSale(recording);
+        }
+        QCOMPARE(stockOf(*f.db, kRice), left);
+
+        // The service is back: everything waiting goes, then the pull.
+        f.fake.clearScripts();
+        sendAll(f, *f.db);
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(serviceStock(f, kRice).second, left);
+        QCOMPARE(stockOf(*f.db, kRice), left);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+    }
+
     // A sale that empties the cheaper of two batches moves the item's
     // weighted cost, the one figure of the item this computer works out and
     // sends. It goes alone: a selling price the other computer set seconds
