@@ -209,6 +209,20 @@ private Q_SLOTS:
                                          QStringLiteral("/close/"))
                          .size(),
                      1);
+
+        // The pull brings the closed line as the service keeps it, with
+        // only what the close sent: the figures worked out here stay.
+        QVERIFY(waitTask(r.f.db->pullRecentChanges(r.f.bizId)).complete);
+        const auto stored = [&r, &lines](const char *column) {
+            return r.f.sql().scalar(QStringLiteral("SELECT %1 FROM restaurant_day_lines WHERE id = ?")
+                                        .arg(QLatin1String(column)),
+                                    {lines.first().id});
+        };
+        QCOMPARE(stored("status").toString(), QStringLiteral("closed"));
+        QCOMPARE(stored("closed_qty").toInt(), 4);
+        QCOMPARE(stored("expected_qty").toInt(), 6);
+        QCOMPARE(stored("sold_qty").toInt(), 6);
+        QCOMPARE(stored("wastage_qty").toInt(), 2);
     }
 
     // 7 plates opened, 10 more cooked during the day, 9 sold at 1,000 and
