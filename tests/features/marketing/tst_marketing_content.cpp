@@ -272,14 +272,16 @@ private Q_SLOTS:
         QTRY_VERIFY(!actionRunning(&screen));
         clickNamed(&screen, "saveFlyerButton");
         // The served flyer is a PNG: it is saved as one, and the toast says where.
-        QTRY_VERIFY(toastOf(&screen).startsWith(QStringLiteral("Flyer saved in ")));
+        // Kept as shown: on a slow run the toast may be gone by the checks below.
+        QString savedToast;
+        QTRY_VERIFY((savedToast = toastOf(&screen)).startsWith(QStringLiteral("Flyer saved in ")));
         QTRY_COMPARE(s.f.fake.requestsTo(kPosts, "POST").size(), 3);
         QCOMPARE(QDir(saved.path()).entryList({"tovra_flyer_*.jpg"}).size(), 0);
         const QStringList flyers = QDir(saved.path()).entryList({"tovra_flyer_*.png"});
         QCOMPARE(flyers.size(), 1);
-        QCOMPARE(toastOf(&screen), QStringLiteral("Flyer saved in ")
-                                       + QDir::toNativeSeparators(QFileInfo(saved.path()).absoluteFilePath())
-                                       + QStringLiteral(" as ") + flyers.first());
+        QCOMPARE(savedToast, QStringLiteral("Flyer saved in ")
+                                 + QDir::toNativeSeparators(QFileInfo(saved.path()).absoluteFilePath())
+                                 + QStringLiteral(" as ") + flyers.first());
         QCOMPARE(QImageReader(QDir(saved.path()).filePath(flyers.first())).format(), QByteArray("png"));
 
         // A flyer made alone says the background is plain; the video goes.
