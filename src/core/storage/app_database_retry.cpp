@@ -386,17 +386,6 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
         co_return result;
     }
 
-    // An earlier build marked the batches a deduction lowered, to send their
-    // new quantity after the deduction. A batch the service has reported (it
-    // carries events, which only the service writes) needs no such push:
-    // what was taken reaches the service as the deduction, and this
-    // computer's figure sent after it would undo what another computer took
-    // meanwhile. It is settled; its figure comes with the next pull (a call
-    // still waiting keeps it from the pull until the call has gone). A batch
-    // never reported may not be at the service yet: it is still sent.
-    exec(QStringLiteral("UPDATE inventory_batches SET synced = 1 WHERE synced = 0 AND EXISTS "
-                        "(SELECT 1 FROM inventory_batch_events e WHERE e.batch_id = inventory_batches.id)"));
-
     // Calls first: a row that a call still waiting changes is held back
     // until that call has gone (below). A call the service refused is not
     // sent again in this run.

@@ -36,6 +36,13 @@ std::optional<QString> optText(const QJsonValue &value)
 
 // --- what the service is told (one place per kind of call) ---
 
+// Whether the service holds a batch (a column of inventory_batches): it was
+// marked synced, or the service has reported it (its events, which only the
+// service writes, came with a pull; its first push was taken although its
+// answer was lost). Otherwise it was made here and waits for its first push.
+const QString kHeldAtService = QStringLiteral(
+    "(synced = 1 OR EXISTS (SELECT 1 FROM inventory_batch_events e WHERE e.batch_id = inventory_batches.id))");
+
 
 using StockTouchedRows = QList<std::pair<QString, QString>>;
 
@@ -247,7 +254,8 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
     QList<Held> held;
     {
         QString statement =
-            QStringLiteral("SELECT id, qty, cost_price, synced FROM inventory_batches WHERE item_id = ? AND qty > 0");
+            QStringLiteral("SELECT id, qty, cost_price, ") + kHeldAtService
+            + QStringLiteral(" FROM inventory_batches WHERE item_id = ? AND qty > 0");
         QVariantList args{itemId};
         if (locationId) {
             statement += QStringLiteral(" AND location_id = ?");
@@ -313,8 +321,9 @@ int AppDatabase::takeFromBatch(const QString &batchId, int qty)
     if (qty <= 0)
         return 0;
     Transaction tx(*this);
-    const auto row =
-        selectOne(QStringLiteral("SELECT item_id, qty, synced FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
+    const auto row = selectOne(QStringLiteral("SELECT item_id, qty, ") + kHeldAtService
+                                   + QStringLiteral(" AS held_at_service FROM inventory_batches WHERE id = ? LIMIT 1"),
+                               {batchId});
     const int held = row ? row->value(QStringLiteral("qty")).toInt() : 0;
     const int taken = std::min(held, qty);
     if (taken > 0) {
@@ -324,7 +333,7 @@ int AppDatabase::takeFromBatch(const QString &batchId, int qty)
         recomputeItemQty(itemId);
         // The service would take a deduction first expiry first, maybe from
         // another batch: it is told what this one holds now.
-        if (row->value(QStringLiteral("synced")).toInt() == 1)
+        if (row->value(QStringLiteral("held_at_service")).toInt() == 1)
             background::call(*this, apicall::updateInventoryBatch(batchId, batchQtyPayload(held - taken)),
                              bizIdForItem(itemId), touchedStock(itemId, {batchId}));
     }

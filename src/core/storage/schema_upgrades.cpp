@@ -556,6 +556,17 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
         sql::exec(db, QStringLiteral("UPDATE pos_settings SET float_counted_at = ? WHERE float_counted_at IS NULL"),
                   {nowLocal().toIso()});
     }
+    if (runs(70)) {
+        // Builds before 70 marked the batches a deduction lowered, to send
+        // their new quantity after it. Those the service has reported (they
+        // carry its events) need no such push: what was taken reached it as
+        // the deduction, and this computer's figure after it would undo what
+        // another computer took meanwhile. Their figures come with the next
+        // pull. From 70 on a deduction leaves a batch marked as it was.
+        sql::exec(db, QStringLiteral("UPDATE inventory_batches SET synced = 1 WHERE synced = 0 AND EXISTS "
+                                     "(SELECT 1 FROM inventory_batch_events e "
+                                     "WHERE e.batch_id = inventory_batches.id)"));
+    }
 }
 
 } // namespace schema

@@ -212,6 +212,7 @@ const std::map<int, StepChanges> &stepChanges()
         {67, {{{"production_batches", {"output_batch_id"}}}, {}, {}}},
         {68, {{{"customer_credits", {"sale_id", "sale_ref"}}}, {}, {}}},
         {69, {{{"pos_settings", {"float_counted_at"}}}, {}, {}}},
+        {70, {{}, {}, {}}}, // settles the batches an earlier build marked after a deduction
     };
     return steps;
 }
@@ -1208,6 +1209,38 @@ private Q_SLOTS:
                 QVERIFY(row);
                 QCOMPARE(row->value("current_float").toDouble(), 42000.0);
                 QCOMPARE(row->value("float_counted_at").toString(), kNow);
+            });
+    }
+
+    // Builds before 70 marked the batches a deduction lowered, to send their
+    // new figure after it. Those the service has reported (they carry its
+    // events) are settled by the upgrade: their figures come with the next
+    // pull, and the deduction that lowered them is what the service hears.
+    // A batch the service never reported (made here, its first push still
+    // waiting) still waits, and so does one already settled stays so.
+    void versionSeventySettlesBatchesLoweredByAnEarlierDeduction()
+    {
+        upgrade(
+            69,
+            [](QSqlDatabase &db) {
+                for (const auto &[id, synced] : {std::pair{"b-lowered", 0}, std::pair{"b-new", 0}, std::pair{"b-held", 1}})
+                    insert(db, "inventory_batches",
+                           {{"id", id}, {"item_id", "i1"}, {"qty", 6}, {"synced", synced}, {"created_at", kEarlier},
+                            {"updated_at", kEarlier}});
+                for (const char *batch : {"b-lowered", "b-held"})
+                    insert(db, "inventory_batch_events",
+                           {{"id", QStringLiteral("ev-") + QLatin1String(batch)}, {"batch_id", batch},
+                            {"kind", "received"}, {"qty", 10}, {"created_at", kEarlier}});
+            },
+            [](QSqlDatabase &db) {
+                const auto synced = [&db](const char *id) {
+                    return sql::scalar(db, QStringLiteral("SELECT synced FROM inventory_batches WHERE id = ?"),
+                                       {QLatin1String(id)})
+                        .toInt();
+                };
+                QCOMPARE(synced("b-lowered"), 1);
+                QCOMPARE(synced("b-new"), 0);
+                QCOMPARE(synced("b-held"), 1);
             });
     }
 

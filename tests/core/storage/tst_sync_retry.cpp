@@ -974,50 +974,6 @@ private Q_SLOTS:
         }
     }
 
-    // A file of an earlier build holds batches it marked after a deduction
-    // to send their new count. One the service has reported (it carries the
-    // service's events) is settled without a push, whether its deduction has
-    // gone or still waits (then it goes first, and the batch still is not
-    // sent); one never reported may not be at the service yet and is sent.
-    void batchesMarkedByAnEarlierDeductionAreSettled_data()
-    {
-        QTest::addColumn<bool>("deductionWaits");
-        QTest::newRow("its deduction has gone") << false;
-        QTest::newRow("its deduction still waits") << true;
-    }
-    void batchesMarkedByAnEarlierDeductionAreSettled()
-    {
-        QFETCH(bool, deductionWaits);
-        StoreFixture f;
-        seedBusiness(f);
-        seedSyncedRice(f, 10);
-        const QString deduct = QStringLiteral("/api/inventory/item-rice/deduct/");
-        const QString batches = QStringLiteral("/api/inventory/item-rice/batches/");
-        if (deductionWaits)
-            f.fake.scriptReply(deduct, {.status = 503}, 1);
-        QCOMPARE(f.db->deductFefo(kRice, 4, QStringLiteral("sold"), QStringLiteral("Sale QV-1"), kShop), 4);
-        QVERIFY(f.waitForBackground());
-        f.sql().insertOrReplace(QStringLiteral("inventory_batches"),
-                                changedRow(batch(QStringLiteral("b-new"), kRice, 3, kShop).toJson(), {{"synced", 0}}));
-        // As the earlier build left them: the lowered batch marked, with the
-        // events the service sent with it at the last pull.
-        f.sql().exec(QStringLiteral("UPDATE inventory_batches SET synced = 0 WHERE id = 'b-1'"));
-        f.sql().exec(QStringLiteral("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, created_at) "
-                                    "VALUES ('ev-1', 'b-1', 'received', 10, ?)"),
-                     {kWhen.toIso()});
-        f.fake.clearRequests();
-
-        const SyncResult result = retry(f);
-        QCOMPARE(result.errors, QStringList());
-        const QStringList paths = postedPaths(f);
-        QCOMPARE(paths.count(deduct), deductionWaits ? 1 : 0);
-        const QList<QJsonObject> sent = bodiesTo(f, batches);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().value("id").toString(), QStringLiteral("b-new"));
-        QCOMPARE(lastSyncedValue(f, QStringLiteral("inventory_batches"), QStringLiteral("b-1")), QStringLiteral("1"));
-        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
-    }
-
     // A deduction the service refuses (422) on every try is settled: it is
     // not sent again, holds back neither the batch it lowered nor the item,
     // which are not sent either (the service keeps its figures, and the

@@ -628,6 +628,84 @@ private Q_SLOTS:
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 
+    // The first push of a batch received here reached the service, but its
+    // answer was lost: the service holds the batch while this computer
+    // still waits to send it. Once a pull has brought the service's events
+    // of it, a sale from it is told to the service as a deduction (the
+    // service holds it), and the batch goes again with what is left in it;
+    // before any pull, the sale goes with that push alone. Either way the
+    // service takes the 4 once.
+    void aBatchTakenButUnansweredIsTakenOnce_data()
+    {
+        QTest::addColumn<bool>("pulledSince");
+        QTest::newRow("its events pulled since") << true;
+        QTest::newRow("no pull since") << false;
+    }
+    void aBatchTakenButUnansweredIsTakenOnce()
+    {
+        QFETCH(bool, pulledSince);
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        f.db->upsertInventoryItem(stockItem(f.bizId, kRice, QStringLiteral("Rice")));
+        InventoryBatch held;
+        held.id = kRiceBatch;
+        held.itemId = kRice;
+        held.locationId = kShop;
+        held.qty = 10;
+        held.costPrice = 100;
+        held.createdAt = DateTime::fromLocal(2025, 1, 3, 9, 0);
+        held.updatedAt = held.createdAt;
+        f.db->addBatch(held);
+        sendAll(f, *f.db);
+
+        // Its answer lost: the service keeps it, this computer does not know.
+        f.fake.scriptReply(QStringLiteral("/api/inventory/%1/batches/").arg(kRice), {503}, -1, "POST");
+        InventoryBatch received = held;
+        received.id = QStringLiteral("b-rice-new");
+        received.qty = 5;
+        received.expiryDate = DateTime::fromLocal(2025, 2, 1);
+        received.createdAt = DateTime::fromLocal(2025, 1, 10, 9, 0);
+        received.updatedAt = received.createdAt;
+        f.db->addBatch(received);
+        QVERIFY(f.waitForBackground());
+        QList<QJsonObject> items = f.fake.collection(QStringLiteral("/api/inventory/"));
+        for (QJsonObject &item : items) {
+            if (item.value(QStringLiteral("id")).toString() != kRice)
+                continue;
+            QJsonArray batches = item.value(QStringLiteral("batches")).toArray();
+            batches.append(QJsonObject{{"id", received.id},
+                                       {"qty", 5},
+                                       {"cost_price", 100},
+                                       {"location", kShop},
+                                       {"expiry_date", received.expiryDate->toIso()},
+                                       {"created_at", received.createdAt.toIso()},
+                                       {"updated_at", received.updatedAt.toIso()}});
+            item.insert(QStringLiteral("batches"), batches);
+        }
+        f.fake.setCollection(QStringLiteral("/api/inventory/"), items);
+        QCOMPARE(serviceStock(f, kRice).second, qint64(15));
+        if (pulledSince) {
+            f.sql().exec(QStringLiteral("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, created_at) "
+                                        "VALUES ('ev-new', ?, 'received', 5, ?)"),
+                         {received.id, received.createdAt.toIso()});
+        }
+
+        SaleRecording recording;
+        recording.sale = salerows::sale(f.bizId, generateId(), {salerows::stockLine(kRice, 4, 300, 100)});
+        recording.sale.locationId = kShop;
+        recording.received = recording.sale.total;
+        recording.stock = {{kRice, 4}};
+        f.db->recordSale(recording);
+        QCOMPARE(stockOf(*f.db, kRice), qint64(11));
+
+        f.fake.clearScripts();
+        sendAll(f, *f.db);
+        QCOMPARE(serviceStock(f, kRice).second, qint64(11));
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(stockOf(*f.db, kRice), qint64(11));
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+    }
+
     // A sale that empties the cheaper of two batches moves the item's
     // weighted cost, the one figure of the item this computer works out and
     // sends. It goes alone: a selling price the other computer set seconds
