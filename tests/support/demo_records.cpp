@@ -60,11 +60,12 @@ QString ean13(const QString &twelveDigits)
 DateTime demoTime(const DateTime &now, int daysAgo, qint64 secsIntoDay)
 {
     const DateTime day = now.addDays(-daysAgo).startOfDay();
-    const DateTime at = day.addSecs(secsIntoDay);
-    if (at <= now)
-        return at;
-    const qint64 elapsedMs = now.toMSecsSinceEpoch() - day.toMSecsSinceEpoch();
-    return day.addSecs(elapsedMs / 1000 * secsIntoDay / (24 * 3600));
+    if (daysAgo > 0)
+        return day.addSecs(secsIntoDay);
+    // Today's times all shrink by one factor, so they keep their order
+    // whatever part of them has come yet.
+    const qint64 elapsedUsecs = now.toUsecsSinceEpoch() - day.toUsecsSinceEpoch();
+    return day.addUsecs(elapsedUsecs * secsIntoDay / (24 * 3600));
 }
 
 void seedDemoRecords(FakeService &service, const QString &ownerId)

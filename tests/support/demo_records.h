@@ -7,9 +7,9 @@ class FakeService;
 class QString;
 
 // A demo record's time: `secsIntoDay` after the start of the day
-// `daysAgo` days before `now`. A time of today still to come is put at the
-// same share of the part of today gone by, so today's records have all
-// happened and keep their order, whenever the demo is made.
+// `daysAgo` days before `now`. Today's times are put at the same share of
+// the part of today gone by, so today's records have all happened and keep
+// their order, whenever the demo is made.
 DateTime demoTime(const DateTime &now, int daysAgo, qint64 secsIntoDay);
 
 // Fills the demo business of a development service with what a new user

@@ -75,8 +75,8 @@ QCoro::Task<AppDatabase::TabClose> AppDatabase::closeTabAtService(QString tabId,
     }
     // A 400 or 409 is how the service refuses a tab it holds closed, and
     // also how it refuses a close for any other reason: its open tabs tell
-    // which. Unread, the table is taken as checked out: nothing is charged
-    // here either way.
+    // which. Unread, it is a refusal (the cashier refreshes and tries
+    // again): nothing is charged here either way.
     try {
         const QList<QJsonObject> open = co_await api().fetchOpenTabs();
         for (const QJsonObject &tab : open) {
@@ -85,6 +85,7 @@ QCoro::Task<AppDatabase::TabClose> AppDatabase::closeTabAtService(QString tabId,
         }
     } catch (const std::exception &error) {
         qInfo() << "open tabs unread after a refused close:" << error.what();
+        co_return TabClose::Refused;
     }
     co_return TabClose::ClosedAlready;
 }

@@ -1190,6 +1190,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("minute");
         QTest::newRow("just after midnight") << 0 << 2;
         QTest::newRow("seven in the morning") << 7 << 5;
+        QTest::newRow("after the count, before the first") << 8 << 10;
+        QTest::newRow("between two transactions") << 9 << 30;
         QTest::newRow("late at night") << 23 << 50;
     }
     void demoRecordsHaveAllHappened()
@@ -1220,6 +1222,8 @@ private Q_SLOTS:
             }
         }
         QVERIFY(!today.isEmpty());
+        QVERIFY(std::is_sorted(today.begin(), today.end()));
+        QVERIFY(std::adjacent_find(today.begin(), today.end()) == today.end());
         const std::optional<DateTime> counted = DateTime::parse(
             state.value(QStringLiteral("settings")).toObject().value(QStringLiteral("float_counted_at")).toString());
         QVERIFY(counted && counted->date() == now.date());

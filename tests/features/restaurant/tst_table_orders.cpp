@@ -406,24 +406,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("closedBefore");
+        QTest::addColumn<bool>("tabsUnread"); // the open tabs cannot be read after the refusal
         QTest::addColumn<int>("answer");
         const int closed = int(AppDatabase::TabClose::Closed);
         const int already = int(AppDatabase::TabClose::ClosedAlready);
         const int refused = int(AppDatabase::TabClose::Refused);
         const int notReached = int(AppDatabase::TabClose::NotReached);
-        QTest::newRow("open: closed now") << 200 << false << closed;
-        QTest::newRow("closed elsewhere: 400") << 400 << true << already;
-        QTest::newRow("closed elsewhere: 409") << 409 << true << already;
-        QTest::newRow("still open: 400") << 400 << false << refused;
-        QTest::newRow("still open: 409") << 409 << false << refused;
-        QTest::newRow("gone: 404") << 404 << false << already;
-        QTest::newRow("forbidden: 403") << 403 << false << refused;
-        QTest::newRow("down: 503") << 503 << false << notReached;
+        QTest::newRow("open: closed now") << 200 << false << false << closed;
+        QTest::newRow("closed elsewhere: 400") << 400 << true << false << already;
+        QTest::newRow("closed elsewhere: 409") << 409 << true << false << already;
+        QTest::newRow("still open: 400") << 400 << false << false << refused;
+        QTest::newRow("still open: 409") << 409 << false << false << refused;
+        QTest::newRow("gone: 404") << 404 << false << false << already;
+        QTest::newRow("forbidden: 403") << 403 << false << false << refused;
+        QTest::newRow("400, the open tabs unread") << 400 << true << true << refused;
+        QTest::newRow("down: 503") << 503 << false << false << notReached;
     }
     void aRefusedCloseIsReadFromTheOpenTabs()
     {
         QFETCH(int, status);
         QFETCH(bool, closedBefore);
+        QFETCH(bool, tabsUnread);
         QFETCH(int, answer);
         Restaurant r;
         seedTabs(r.f.fake);
@@ -436,6 +439,8 @@ private Q_SLOTS:
             refusal.body = QJsonObject{{QStringLiteral("detail"), QStringLiteral("Refused.")}};
             r.f.fake.scriptReply(closePath, refusal, 2, "POST");
         }
+        if (tabsUnread)
+            r.f.fake.scriptReply(QStringLiteral("/api/restaurant/tabs/"), {503}, -1, "GET");
         const AppDatabase::TabClose got = waitTask(
             r.f.db->closeTabAtService(QStringLiteral("tab-5"), QStringLiteral("sale-here"), QStringLiteral("key-1")));
         QCOMPARE(int(got), answer);
