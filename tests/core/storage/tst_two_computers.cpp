@@ -141,6 +141,39 @@ InventoryItem stockItem(const QString &bizId, const QString &id, const QString &
     return item;
 }
 
+// A batch of Rice at the shop, made on day `day` of January 2025.
+InventoryBatch riceBatch(const QString &id, int qty, int day, double cost = 100)
+{
+    InventoryBatch batch;
+    batch.id = id;
+    batch.itemId = kRice;
+    batch.locationId = kShop;
+    batch.qty = qty;
+    batch.costPrice = cost;
+    batch.createdAt = DateTime::fromLocal(2025, 1, day, 9, 0);
+    batch.updatedAt = batch.createdAt;
+    return batch;
+}
+
+// The 5 Rice received later, first by its expiry.
+InventoryBatch receivedRice()
+{
+    InventoryBatch batch = riceBatch(QStringLiteral("b-rice-new"), 5, 10);
+    batch.expiryDate = DateTime::fromLocal(2025, 2, 1);
+    return batch;
+}
+
+// A cash sale of `qty` Rice at the shop.
+void sellRice(AppDatabase &db, const QString &bizId, int qty, const QString &saleId = generateId())
+{
+    SaleRecording recording;
+    recording.sale = salerows::sale(bizId, saleId, {salerows::stockLine(kRice, qty, 300, 100)});
+    recording.sale.locationId = kShop;
+    recording.received = recording.sale.total;
+    recording.stock = {{kRice, qty}};
+    db.recordSale(recording);
+}
+
 void act(AppDatabase &db, const QString &bizId, StockAct what)
 {
     if (what == StockAct::Cook) {
@@ -149,12 +182,7 @@ void act(AppDatabase &db, const QString &bizId, StockAct what)
         return;
     }
     const QString saleId = generateId();
-    SaleRecording recording;
-    recording.sale = salerows::sale(bizId, saleId, {salerows::stockLine(kRice, 15, 300, 100)});
-    recording.sale.locationId = kShop;
-    recording.received = recording.sale.total;
-    recording.stock = {{kRice, 15}};
-    db.recordSale(recording);
+    sellRice(db, bizId, 15, saleId);
     if (what == StockAct::SellVoid)
         db.voidSale(saleId, QStringLiteral("staff-1"), QStringLiteral("Bola"));
 }
@@ -523,15 +551,7 @@ private Q_SLOTS:
         restoreOwner(f, *f.db);
         f.db->upsertInventoryItem(stockItem(f.bizId, kRice, QStringLiteral("Rice")));
         f.db->upsertInventoryItem(stockItem(f.bizId, kBread, QStringLiteral("Bread")));
-        InventoryBatch rice;
-        rice.id = kRiceBatch;
-        rice.itemId = kRice;
-        rice.locationId = kShop;
-        rice.qty = 25;
-        rice.costPrice = 100;
-        rice.createdAt = DateTime::fromLocal(2025, 1, 3, 9, 0);
-        rice.updatedAt = rice.createdAt;
-        f.db->addBatch(rice);
+        f.db->addBatch(riceBatch(kRiceBatch, 25, 3));
         sendAll(f, *f.db);
         OtherComputer other(f);
         QCOMPARE(stockOf(*other.db, kRice), 25);
@@ -580,26 +600,13 @@ private Q_SLOTS:
         StoreFixture f;
         restoreOwner(f, *f.db);
         f.db->upsertInventoryItem(stockItem(f.bizId, kRice, QStringLiteral("Rice")));
-        InventoryBatch held;
-        held.id = kRiceBatch;
-        held.itemId = kRice;
-        held.locationId = kShop;
-        held.qty = 10;
-        held.costPrice = 100;
-        held.createdAt = DateTime::fromLocal(2025, 1, 3, 9, 0);
-        held.updatedAt = held.createdAt;
-        f.db->addBatch(held);
+        f.db->addBatch(riceBatch(kRiceBatch, 10, 3));
         sendAll(f, *f.db);
         QCOMPARE(serviceStock(f, kRice).second, qint64(10));
 
         // Received with the service down; it goes first, by its expiry.
         f.fake.scriptReply(QStringLiteral("/api/inventory/%1/batches/").arg(kRice), {503}, -1, "POST");
-        InventoryBatch received = held;
-        received.id = QStringLiteral("b-rice-new");
-        received.qty = 5;
-        received.expiryDate = DateTime::fromLocal(2025, 2, 1);
-        received.createdAt = DateTime::fromLocal(2025, 1, 10, 9, 0);
-        received.updatedAt = received.createdAt;
+        const InventoryBatch received = receivedRice();
         f.db->addBatch(received);
         QVERIFY(f.waitForBackground());
         QCOMPARE(serviceStock(f, kRice).second, qint64(10));
@@ -610,12 +617,7 @@ private Q_SLOTS:
                                       QStringLiteral("Rice"), QString(), QStringLiteral("Damaged"), &lost, kShop);
             QCOMPARE(lost, qty);
         } else {
-            SaleRecording recording;
-            recording.sale = salerows::sale(f.bizId, generateId(), {salerows::stockLine(kRice, qty, 300, 100)});
-            recording.sale.locationId = kShop;
-            recording.received = recording.sale.total;
-            recording.stock = {{kRice, qty}};
-            f.db->recordSale(recording);
+            sellRice(*f.db, f.bizId, qty);
         }
         QCOMPARE(stockOf(*f.db, kRice), left);
 
@@ -647,25 +649,12 @@ private Q_SLOTS:
         StoreFixture f;
         restoreOwner(f, *f.db);
         f.db->upsertInventoryItem(stockItem(f.bizId, kRice, QStringLiteral("Rice")));
-        InventoryBatch held;
-        held.id = kRiceBatch;
-        held.itemId = kRice;
-        held.locationId = kShop;
-        held.qty = 10;
-        held.costPrice = 100;
-        held.createdAt = DateTime::fromLocal(2025, 1, 3, 9, 0);
-        held.updatedAt = held.createdAt;
-        f.db->addBatch(held);
+        f.db->addBatch(riceBatch(kRiceBatch, 10, 3));
         sendAll(f, *f.db);
 
         // Its answer lost: the service keeps it, this computer does not know.
         f.fake.scriptReply(QStringLiteral("/api/inventory/%1/batches/").arg(kRice), {503}, -1, "POST");
-        InventoryBatch received = held;
-        received.id = QStringLiteral("b-rice-new");
-        received.qty = 5;
-        received.expiryDate = DateTime::fromLocal(2025, 2, 1);
-        received.createdAt = DateTime::fromLocal(2025, 1, 10, 9, 0);
-        received.updatedAt = received.createdAt;
+        const InventoryBatch received = receivedRice();
         f.db->addBatch(received);
         QVERIFY(f.waitForBackground());
         QList<QJsonObject> items = f.fake.collection(QStringLiteral("/api/inventory/"));
@@ -690,12 +679,7 @@ private Q_SLOTS:
                          {received.id, received.createdAt.toIso()});
         }
 
-        SaleRecording recording;
-        recording.sale = salerows::sale(f.bizId, generateId(), {salerows::stockLine(kRice, 4, 300, 100)});
-        recording.sale.locationId = kShop;
-        recording.received = recording.sale.total;
-        recording.stock = {{kRice, 4}};
-        f.db->recordSale(recording);
+        sellRice(*f.db, f.bizId, 4);
         QCOMPARE(stockOf(*f.db, kRice), qint64(11));
 
         f.fake.clearScripts();
@@ -716,17 +700,8 @@ private Q_SLOTS:
         restoreOwner(f, *f.db);
         f.db->upsertInventoryItem(stockItem(f.bizId, kRice, QStringLiteral("Rice")));
         for (const auto &[id, cost, day] : {std::tuple{QStringLiteral("b-cheap"), 100.0, 3},
-                                            std::tuple{QStringLiteral("b-dear"), 200.0, 4}}) {
-            InventoryBatch batch;
-            batch.id = id;
-            batch.itemId = kRice;
-            batch.locationId = kShop;
-            batch.qty = 15;
-            batch.costPrice = cost;
-            batch.createdAt = DateTime::fromLocal(2025, 1, day, 9, 0);
-            batch.updatedAt = batch.createdAt;
-            f.db->addBatch(batch);
-        }
+                                            std::tuple{QStringLiteral("b-dear"), 200.0, 4}})
+            f.db->addBatch(riceBatch(id, 15, day, cost));
         sendAll(f, *f.db);
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
         OtherComputer other(f);
