@@ -92,7 +92,16 @@ ApiCall resetStaffPin(const QString &userId);
 
 // Restaurant and production.
 ApiCall deleteCombo(const QString &comboId);
-ApiCall closeDayLine(const QString &dayLineId, bool carriedOver, qint64 closedQty);
+// What a close worked out here from the stock it found, sent with the close
+// so that every computer holds the same closed line.
+struct DayLineCloseFigures
+{
+    qint64 expectedQty = 0;
+    qint64 soldQty = 0;
+    qint64 wastageQty = 0;
+};
+ApiCall closeDayLine(const QString &dayLineId, bool carriedOver, qint64 closedQty,
+                     const std::optional<DayLineCloseFigures> &figures = std::nullopt);
 // A table tab closed, with the sale that paid it (empty: no sale).
 ApiCall closeTab(const QString &tabId, const QString &saleId);
 ApiCall voidProductionBatch(const QString &batchId);

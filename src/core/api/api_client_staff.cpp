@@ -51,12 +51,18 @@ ApiCall apicall::deleteCombo(const QString &comboId)
                     QStringLiteral("combo delete"));
 }
 
-ApiCall apicall::closeDayLine(const QString &dayLineId, bool carriedOver, qint64 closedQty)
+ApiCall apicall::closeDayLine(const QString &dayLineId, bool carriedOver, qint64 closedQty,
+                              const std::optional<DayLineCloseFigures> &figures)
 {
-    const QJsonObject body{{QStringLiteral("closed_qty"), closedQty},
-                           {QStringLiteral("carried_over"), carriedOver},
-                           {QStringLiteral("reason"), QString()},
-                           {QStringLiteral("note"), QString()}};
+    QJsonObject body{{QStringLiteral("closed_qty"), closedQty},
+                     {QStringLiteral("carried_over"), carriedOver},
+                     {QStringLiteral("reason"), QString()},
+                     {QStringLiteral("note"), QString()}};
+    if (figures) {
+        body.insert(QStringLiteral("expected_qty"), figures->expectedQty);
+        body.insert(QStringLiteral("sold_qty"), figures->soldQty);
+        body.insert(QStringLiteral("wastage_qty"), figures->wastageQty);
+    }
     return apicall::make("close_day_line", "POST", idPath("/api/restaurant/day-lines/", dayLineId, "/close/"),
                          QStringLiteral("day line close"), body);
 }

@@ -772,8 +772,9 @@ public:
     QList<DayLine> getOpenDayLines(const QString &bizId);
     // What the business's sales (voided ones left out) took of the line's
     // item since the line opened, at `locationId` (none: every location):
-    // the quantity of their lines for the item and what those lines came to
-    // at the prices they sold at. Combos and services are lines of their own.
+    // the quantity of their lines for the item and what those lines took:
+    // what they came to at the prices they sold at, less each line's share
+    // of its sale's discount. Combos and services are lines of their own.
     DayLineSales daySalesOf(const DayLine &line, const std::optional<QString> &locationId);
     // One item of an opening: its line and its stock of `line.openedQty`
     // (with the unit cost when given), in one transaction.

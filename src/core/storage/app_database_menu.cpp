@@ -56,10 +56,15 @@ void pushDayLine(AppDatabase &db, const DayLine &line)
 }
 
 // The close goes through the outbox, so it reaches the service even after a
-// failed attempt or a restart; the service's reply is not needed here.
+// failed attempt or a restart; the service's reply is not needed here. It
+// carries the figures worked out here from this computer's stock, which no
+// other computer could work out again.
 void tellDayLineClosed(AppDatabase &db, const DayLine &closed)
 {
-    background::call(db, apicall::closeDayLine(closed.id, closed.carriedOver, closed.closedQty.value_or(0)),
+    const apicall::DayLineCloseFigures figures{closed.expectedQty.value_or(0), closed.soldQty.value_or(0),
+                                               closed.wastageQty.value_or(0)};
+    background::call(db,
+                     apicall::closeDayLine(closed.id, closed.carriedOver, closed.closedQty.value_or(0), figures),
                      closed.bizId);
 }
 

@@ -27,8 +27,13 @@ QList<DayLine> AppDatabase::getOpenDayLines(const QString &bizId)
 DayLineSales AppDatabase::daySalesOf(const DayLine &line, const std::optional<QString> &locationId)
 {
     const QVariant location = locationId ? QVariant(*locationId) : QVariant();
+    // A sale's discount is the sale's, not a line's: each line takes its
+    // share of it, in proportion to what the line came to over the sum of
+    // the sale's lines.
     const auto row = selectOne(QStringLiteral("SELECT COALESCE(SUM(j.value ->> 'qty'), 0) AS qty, "
-                                              "COALESCE(SUM(j.value ->> 'total'), 0) AS amount "
+                                              "COALESCE(SUM((j.value ->> 'total') * (1.0 - COALESCE(s.discount * 1.0 / "
+                                              "NULLIF((SELECT SUM(k.value ->> 'total') FROM json_each(s.items) k "
+                                              "WHERE k.type = 'object'), 0), 0))), 0) AS amount "
                                               "FROM sales s, json_each(s.items) j "
                                               "WHERE s.biz_id = ? AND s.voided = 0 AND s.created_at >= ? "
                                               "AND (? IS NULL OR s.location_id = ?) AND j.type = 'object' "

@@ -105,7 +105,8 @@ struct DishRecipe
 };
 
 // What the sales of a day line's item took since the line opened: the
-// quantity sold and the amount the sale lines came to.
+// quantity sold and the amount the sale lines took (their sales' discounts
+// shared out).
 struct DayLineSales
 {
     qint64 qty = 0;

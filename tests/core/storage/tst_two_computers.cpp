@@ -347,6 +347,13 @@ private Q_SLOTS:
         QCOMPARE(other->sql().scalar(QStringLiteral("SELECT closed_qty FROM restaurant_day_lines WHERE id = ?"),
                                      {stale.id}).toInt(),
                  7);
+        // What the close worked out from the stock there is held here too.
+        for (const char *column : {"expected_qty", "sold_qty", "wastage_qty"}) {
+            const QString read = QStringLiteral("SELECT %1 FROM restaurant_day_lines WHERE id = ?").arg(QLatin1String(column));
+            const QVariant here = f.sql().scalar(read, {stale.id});
+            QVERIFY2(!here.isNull(), column);
+            QCOMPARE(other->sql().scalar(read, {stale.id}), here);
+        }
         QVERIFY_THROWS_EXCEPTION(AppError, other->db->closeDayLine(stale, false, 0));
         f.waitForBackground();
         waitTask(background::sendPendingCalls(*other->db));

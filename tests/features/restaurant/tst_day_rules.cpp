@@ -229,6 +229,56 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
     }
 
+    // A discount is the sale's: each line takes its share of it, in
+    // proportion to what the line came to. Two plates with 500 off and one
+    // plate took 7,000, not the 7,500 of the plates at their price; a
+    // plate beside a drink in a discounted sale takes its part only.
+    void daySalesTakeTheirShareOfTheDiscount_data()
+    {
+        QTest::addColumn<double>("chapmanPrice"); // 0: the dish alone in the discounted sale
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("the dish alone") << 0.0 << 500.0 << 7000.0;
+        // 2 plates (5,000) and a drink (2,500): the plates take 2/3 of 600.
+        QTest::newRow("beside another item") << 2500.0 << 600.0 << 7100.0;
+        QTest::newRow("no discount") << 2500.0 << 0.0 << 7500.0;
+    }
+    void daySalesTakeTheirShareOfTheDiscount()
+    {
+        QFETCH(double, chapmanPrice);
+        QFETCH(double, discount);
+        QFETCH(double, amount);
+        StoreFixture f;
+        addLocation(f, salerows::kMain, true);
+        const QString chapman = QStringLiteral("item-chapman");
+        f.db->upsertInventoryItem(item(f.bizId, kDish, QStringLiteral("Jollof Rice"), 400));
+        f.db->upsertInventoryItem(item(f.bizId, chapman, QStringLiteral("Chapman"), 300));
+        f.db->openDayItem(openLine(f.bizId, QStringLiteral("line-1"), 10, nowLocal()), std::nullopt);
+        f.db->addBatch(batch(QStringLiteral("b-chapman"), chapman, 5, salerows::kMain));
+
+        QList<SaleItem> lines{salerows::stockLine(kDish, 2, 2500, 400)};
+        SaleRecording r;
+        r.stock = {{kDish, 2}};
+        if (chapmanPrice > 0) {
+            lines << salerows::stockLine(chapman, 1, chapmanPrice, 300);
+            r.stock.append({chapman, 1});
+        }
+        r.sale = salerows::sale(f.bizId, QStringLiteral("s-discounted"), lines);
+        r.sale.locationId = salerows::kMain;
+        r.sale.createdAt = nowLocal();
+        r.sale.discount = discount;
+        r.sale.total -= discount;
+        r.received = r.sale.total;
+        f.db->recordSale(r);
+        salerows::sellNow(f, kDish, 1, 2500, salerows::kMain);
+
+        const DayLine line = f.db->getOpenDayLines(f.bizId).first();
+        const DayLineSales sales = f.db->daySalesOf(line, salerows::kMain);
+        QCOMPARE(sales.qty, qint64(3));
+        QCOMPARE(sales.amount, amount);
+        QVERIFY(f.waitForBackground());
+    }
+
     void openingWithACostSetsTheUnitCost()
     {
         StoreFixture f;
