@@ -106,7 +106,8 @@ Totals totals(const QList<Sale> &shown)
     for (const Sale &sale : shown) {
         if (sale.type != PaymentMode::credit)
             ++t.receivedCount;
-        if (sale.type == PaymentMode::credit || sale.type == PaymentMode::split)
+        // A split sale owes something only through a credit part.
+        if (sale.type == PaymentMode::credit || (sale.type == PaymentMode::split && owedAmount(sale) > 0))
             ++t.creditCount;
     }
     return t;

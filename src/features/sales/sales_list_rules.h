@@ -48,7 +48,7 @@ struct Totals
     double credit = 0;
     int count = 0;
     int receivedCount = 0; // sales whose type is not "credit"
-    int creditCount = 0;   // sales whose type is "credit" or "split"
+    int creditCount = 0;   // "credit" sales and "split" sales with a credit part
 };
 Totals totals(const QList<Sale> &shown);
 

@@ -161,6 +161,30 @@ private Q_SLOTS:
                  QStringLiteral("No sales recorded today. Tap 💰 to record one."));
     }
 
+    // The Credit column counts the sales that owe something: a credit sale,
+    // and a split sale only when a part of it went on credit.
+    void theCreditCountIsOfSalesThatOwe_data()
+    {
+        QTest::addColumn<QStringList>("splitModes"); // the parts of a 700 split, 350 each
+        QTest::addColumn<double>("credit");
+        QTest::addColumn<int>("creditCount");
+        QTest::addColumn<int>("receivedCount");
+        QTest::newRow("cash and POS") << QStringList{"cash", "pos"} << 500.0 << 1 << 2;
+        QTest::newRow("cash and credit") << QStringList{"cash", "credit"} << 850.0 << 2 << 2;
+    }
+    void theCreditCountIsOfSalesThatOwe()
+    {
+        QFETCH(QStringList, splitModes);
+        Sale split = sale(QStringLiteral("biz"), uuid(1), kNow, "split", 700, "Beans");
+        for (const QString &mode : splitModes)
+            split.payments << part(mode, 350);
+        const QList<Sale> shown{split, sale(QStringLiteral("biz"), uuid(2), kNow, "credit", 500, "Soap")};
+        const saleslist::Totals t = saleslist::totals(shown);
+        QTEST(t.credit, "credit");
+        QTEST(t.creditCount, "creditCount");
+        QTEST(t.receivedCount, "receivedCount");
+    }
+
     void cardTexts()
     {
         Sale credit = sale(QStringLiteral("biz"), uuid(1), kNow, "credit", 5000, "Soap", QStringLiteral("Ada"));
