@@ -33,6 +33,8 @@ QStringList cashierAllowedPrefixes(const AppUser &user)
         prefixes << QStringLiteral("/audit-log");
     if (user.hasStockPermission())
         prefixes << QStringLiteral("/stock");
+    if (user.has(PermissionKey::manageProductionBatches))
+        prefixes << QStringLiteral("/production");
     return prefixes;
 }
 

@@ -1,7 +1,10 @@
 #include "features/menu/menu_rules.h"
 
+#include "core/router/redirect.h"
 #include "core/theme/theme.h"
 #include "features/menu/menu_style.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +41,13 @@ QList<MenuEntry> menuEntries(const MenuInputs &in)
     const auto has = [&](const QString &key) { return signedIn && in.user->has(key); };
     const auto module = [&](const char *m) { return in.hasBusiness && in.modules.contains(QLatin1String(m)); };
     const bool pinned = signedIn && in.pinnedWarehouse.has_value();
+    // A cashier is shown only what the router lets a cashier open: a tile
+    // it would turn away would land on the counter instead.
+    const QStringList cashierOpens = cashier ? routing::cashierAllowedPrefixes(*in.user) : QStringList();
+    const auto opens = [&](const QString &route) {
+        return !cashier || std::any_of(cashierOpens.cbegin(), cashierOpens.cend(),
+                                       [&route](const QString &prefix) { return route.startsWith(prefix); });
+    };
 
     QList<MenuEntry> out;
     // A label starts a section; every section after the first opens with a gap.
@@ -56,21 +66,22 @@ QList<MenuEntry> menuEntries(const MenuInputs &in)
         hub.name = QStringLiteral("menuTileWarehouse");
         out.append(hub);
     }
-    if (module("production")) {
+    if (module("production") && opens(QStringLiteral("/production"))) {
         section(QStringLiteral("PRODUCTION"));
         out.append(tile(QStringLiteral("⚙️"), QStringLiteral("Manufacturing / Production"),
                         QStringLiteral("Suppliers, raw materials, production runs and finished products"),
                         QStringLiteral("/production"), menuStyle::menuTintProduction));
     }
-    if (module("warehouse") && (owner || has(PermissionKey::manageLocations))) {
+    if (module("warehouse") && (owner || has(PermissionKey::manageLocations)) && opens(QStringLiteral("/locations"))) {
         section(QStringLiteral("LOCATIONS"));
         out.append(tile(QStringLiteral("🏭"), QStringLiteral("Branches & Warehouses"),
                         QStringLiteral("Switch stores, manage warehouse stock, cascaded reports"),
                         QStringLiteral("/locations"), menuStyle::menuTintLocations));
     }
-    const bool accounts = owner || has(PermissionKey::voidIncome) || has(PermissionKey::voidExpense) ||
-                          has(PermissionKey::deleteSupplier);
-    const bool reports = owner || has(PermissionKey::viewReports);
+    const bool accounts = (owner || has(PermissionKey::voidIncome) || has(PermissionKey::voidExpense) ||
+                           has(PermissionKey::deleteSupplier))
+                          && opens(QStringLiteral("/accounts"));
+    const bool reports = (owner || has(PermissionKey::viewReports)) && opens(QStringLiteral("/reports"));
     // Credit and the customer pages below sit under MONEY too: the heading
     // shows whenever one of its entries does.
     if (accounts || reports || !cashier) {

@@ -111,6 +111,8 @@ private Q_SLOTS:
         QTest::newRow("cashier with manage_locations: locations") << "authenticated" << "cashier" << QStringList{"manage_locations"} << false << false << any << "/locations" << "" << "/locations";
         QTest::newRow("bound cashier with manage_locations: home then counter") << "authenticated" << "cashier" << QStringList{"manage_locations"} << true << false << any << "/locations" << "/home" << "/counter";
         QTest::newRow("cashier with view_audit_log: audit log") << "authenticated" << "cashier" << QStringList{"view_audit_log"} << false << false << any << "/audit-log" << "" << "/audit-log";
+        QTest::newRow("cashier: production to counter") << "authenticated" << "cashier" << none << false << false << any << "/production" << "/counter" << "/counter";
+        QTest::newRow("cashier with manage_production_batches: production") << "authenticated" << "cashier" << QStringList{"manage_production_batches"} << false << false << any << "/production" << "" << "/production";
         QTest::newRow("stock controller is no cashier") << "authenticated" << "stockController" << none << false << false << any << "/expenses" << "" << "/expenses";
         QTest::newRow("owner: anything goes") << "authenticated" << "owner" << none << false << false << any << "/proforma" << "" << "/proforma";
     }

@@ -216,12 +216,15 @@ private Q_SLOTS:
                 << QStringList{"[RECORDS]", "Stock / Inventory", "Returns & Damages", "Daily Sales Book"} << profile);
         QTest::newRow("cashier without permissions")
             << int(UserRole::cashier) << defaults << QStringList{"inventory", "services"} << true << false << profile;
-        QTest::newRow("cashier sees production by module alone")
-            << int(UserRole::cashier) << defaults << kAllModules << true << false
+        // A cashier sees no tile the router would turn to the counter.
+        QTest::newRow("cashier: production needs its key")
+            << int(UserRole::cashier) << defaults << kAllModules << true << false << profile;
+        QTest::newRow("cashier holding manage_production_batches")
+            << int(UserRole::cashier) << only({"manage_production_batches"}) << kAllModules << true << false
             << (QStringList{"[PRODUCTION]", "Manufacturing / Production"} << profile);
-        QTest::newRow("cashier holding void_income")
+        QTest::newRow("cashier holding void_income: Accounts is not a cashier's")
             << int(UserRole::cashier) << only({"void_income"}) << QStringList{"inventory"} << true << false
-            << (QStringList{"[MONEY]", "Accounts"} << profile);
+            << profile;
         QTest::newRow("cashier holding view_reports")
             << int(UserRole::cashier) << only({"view_reports"}) << QStringList{"inventory"} << true << false
             << (QStringList{"[MONEY]", "Financial Reports"} << profile);
