@@ -165,6 +165,12 @@ std::optional<FakeService::Reply> FakeService::serveRestaurant(const Request &re
             line.insert(QStringLiteral("status"), QStringLiteral("closed"));
             line.insert(QStringLiteral("closed_qty"), body.value(QLatin1String("closed_qty")));
             line.insert(QStringLiteral("carried_over"), body.value(QLatin1String("carried_over")));
+            // The figures the closing computer worked out, when it sends them.
+            for (const QLatin1String key : {QLatin1String("expected_qty"), QLatin1String("sold_qty"),
+                                            QLatin1String("wastage_qty")}) {
+                if (body.contains(key))
+                    line.insert(key, body.value(key));
+            }
             line.insert(QStringLiteral("closed_at"), now);
             line.insert(QStringLiteral("updated_at"), now);
             return restaurantReply(200, line);

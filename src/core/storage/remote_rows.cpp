@@ -885,8 +885,9 @@ Row dayLine(const QJsonObject &o, const Context &c)
     return m.orElse("item_name", QString())
         .same("business_date")
         .orElse("opened_qty", 0)
-        // The close sends the counted quantity alone: what it worked out
-        // here (expected, sold, wasted) stays unless the service sends its own.
+        // The close sends what it worked out (expected, sold, wasted) with
+        // the count; a service that keeps none of it sends none, and what
+        // the closing computer worked out stays there.
         .ifPresent("expected_qty", "expected_qty")
         .same("closed_qty")
         .ifPresent("sold_qty", "sold_qty")
