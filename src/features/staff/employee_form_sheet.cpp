@@ -530,8 +530,11 @@ void EmployeeFormSheet::showPayslips()
 {
     if (!m_payslipRows || !m_employee)
         return;
-    ui::clearLayout(m_payslipRows);
+    // Read before the rows go: a list read again announces itself at once,
+    // and the call that announcement makes shows the rows in full; clearing
+    // first would keep its rows beside the ones made here.
     const QList<Payslip> recent = recentPayslips(m_data.payslipsProvider().value(), m_employee->id);
+    ui::clearLayout(m_payslipRows);
     m_payslipSection->setVisible(!recent.isEmpty());
     for (const Payslip &payslip : recent) {
         auto *row = new QFrame;

@@ -1,3 +1,4 @@
+#include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/reports/pdf_read.h"
 #include "core/storage/app_database.h"
@@ -307,6 +308,37 @@ private slots:
         QCOMPARE(stored.allowances.size(), 1);
         QCOMPARE(s.payrollExpenseCount(), 1);
         QTRY_COMPARE(s.toast(), QStringLiteral("Ngozi saved!"));
+    }
+
+    // An employee with a paid payslip and one waiting to be confirmed: the
+    // form, opened while the payslips are to be read again (one was just
+    // written), lists each once, and still does when the service's
+    // payslips cannot be read to show them again.
+    void theEmployeeFormListsEachPayslipOnce()
+    {
+        PayrollSetup s;
+        const Employee ada = s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Ada"), 50000);
+        const Payslip paid = s.f.db->generatePayslip(ada, s.f.bizId);
+        s.f.db->confirmPayslipPaid(paid, s.storedEmployee(ada.id));
+        s.f.db->generatePayslip(s.storedEmployee(ada.id), s.f.bizId);
+        QVERIFY(s.f.waitForBackground());
+        QCOMPARE(s.f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM payslips WHERE employee_id = ?"), {ada.id}).toInt(),
+                 2);
+        s.f.fake.scriptReply(ApiClient::payslipsPath(), FakeService::Reply{.dropConnection = true}, -1);
+        s.open();
+        s.data->payslipsProvider().invalidate();
+        bool done = false;
+        PayrollSetup::run(staff::openEmployeeForm(&s.window, *s.data, s.storedEmployee(ada.id)), &done);
+        auto *form = s.waitFor<staff::EmployeeFormSheet>();
+        QVERIFY(form);
+        QTRY_COMPARE(runningActions(), 0);
+        int shown = 0;
+        for (QWidget *row : form->findChildren<QWidget *>(QStringLiteral("payslipRow")))
+            shown += row->isVisible() ? 1 : 0;
+        QCOMPARE(shown, 2);
+        QCOMPARE(labelTexts(form, "pendingBadge").size(), 1);
+        QVERIFY(press(form, "employeeCancel"));
+        QTRY_VERIFY(done);
     }
 
     // Every field of the employee form keeps a label above it, so a value
