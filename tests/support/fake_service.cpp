@@ -109,7 +109,7 @@ std::optional<DateTime> changedAt(const QJsonObject &object)
 // object as stored before, if any.
 void stampLikeService(QJsonObject &object, const QJsonObject *earlier)
 {
-    const QString now = nowLocal().toIso();
+    const QString now = FakeService::now();
     if (!object.value(QLatin1String("created_at")).isString()) {
         const QJsonValue first = earlier ? earlier->value(QLatin1String("created_at")) : QJsonValue();
         object.insert(QStringLiteral("created_at"), first.isString() ? first : QJsonValue(now));
@@ -197,7 +197,7 @@ std::optional<FakeService::Account> FakeService::account(const QString &id) cons
 
 QString FakeService::seedDemoBusiness(const QString &ownerPhone, const QString &ownerPin, const QString &businessName)
 {
-    const QString now = nowLocal().toIso();
+    const QString now = FakeService::now();
     const QString ownerId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString businessId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_business = QJsonObject{
@@ -256,6 +256,15 @@ std::optional<QString> FakeService::userOfAccessToken(const QString &token) cons
     if (it == m_accessTokens.constEnd())
         return std::nullopt;
     return *it;
+}
+
+QString FakeService::now()
+{
+    const DateTime at = nowLocal();
+    const int offset = at.toLocal().offsetFromUtc() / 60;
+    const int minutes = offset < 0 ? -offset : offset;
+    return at.toIso() + (offset < 0 ? u'-' : u'+')
+           + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QJsonObject FakeService::keptWith(const QJsonObject *earlier, const QJsonObject &pushed)
@@ -540,7 +549,7 @@ QJsonObject FakeService::accountJson(const Account &account) const
     o.insert(QStringLiteral("role"), account.role);
     o.insert(QStringLiteral("is_active"), account.active);
     if (!o.contains(QLatin1String("created_at")))
-        o.insert(QStringLiteral("created_at"), nowLocal().toIso());
+        o.insert(QStringLiteral("created_at"), FakeService::now());
     return o;
 }
 
@@ -621,7 +630,7 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
                 a.extra.insert(QLatin1String(key), v);
         }
         if (!a.extra.value(QLatin1String("created_at")).isString())
-            a.extra.insert(QStringLiteral("created_at"), nowLocal().toIso());
+            a.extra.insert(QStringLiteral("created_at"), FakeService::now());
         addAccount(a);
         return json(201, accountJson(a));
     }
@@ -658,7 +667,7 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
     if (path == QLatin1String("/api/staff/business/update/") && (method == "PATCH" || method == "POST")) {
         for (auto it = body.begin(); it != body.end(); ++it)
             m_business.insert(it.key(), *it);
-        m_business.insert(QStringLiteral("updated_at"), nowLocal().toIso());
+        m_business.insert(QStringLiteral("updated_at"), FakeService::now());
         return json(200, m_business);
     }
     if ((path == QLatin1String("/api/staff/modules/enable/") || path == QLatin1String("/api/staff/modules/disable/"))
@@ -734,7 +743,7 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
         }
         return {nullptr, -1};
     };
-    const QString now = nowLocal().toIso();
+    const QString now = FakeService::now();
     const QJsonObject body = request.jsonObject();
     const QString kind = segments.at(3);
 
@@ -1015,7 +1024,7 @@ std::optional<FakeService::Reply> FakeService::serveMessaging(const Request &req
         for (auto it = counts.begin(); it != counts.end(); ++it)
             campaign.insert(it.key(), *it);
         campaign.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
-        campaign.insert(QStringLiteral("created_at"), nowLocal().toIso());
+        campaign.insert(QStringLiteral("created_at"), FakeService::now());
         addToCollection(campaigns, campaign);
         return json(201, counts);
     }
@@ -1089,7 +1098,7 @@ std::optional<FakeService::Reply> FakeService::serveShaped(const Request &reques
     if (method == "POST" && madeByService.contains(path) && !request.jsonObject().contains(QLatin1String("id"))) {
         QJsonObject made = request.jsonObject();
         made.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
-        made.insert(QStringLiteral("created_at"), nowLocal().toIso());
+        made.insert(QStringLiteral("created_at"), FakeService::now());
         if (path.endsWith(QLatin1String("service-requests/"))) {
             made.insert(QStringLiteral("status"), QStringLiteral("pending"));
             made.insert(QStringLiteral("payment_status"), QStringLiteral("unpaid"));
@@ -1210,7 +1219,7 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
         const QJsonObject changes = request.jsonObject();
         for (auto it = changes.begin(); it != changes.end(); ++it)
             item->insert(it.key(), *it);
-        item->insert(QStringLiteral("updated_at"), nowLocal().toIso());
+        item->insert(QStringLiteral("updated_at"), FakeService::now());
         return json(200, *item);
     }
     if (method == "DELETE") {
@@ -1240,7 +1249,7 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
         if (segments.size() >= 3) {
             if (QJsonObject *item = findItem(grandParent, segments.at(segments.size() - 2))) {
                 const QString action = segments.constLast();
-                const QString now = nowLocal().toIso();
+                const QString now = FakeService::now();
                 if (action == QLatin1String("void")) {
                     item->insert(QStringLiteral("voided"), true);
                     item->insert(QStringLiteral("voided_at"), now);

@@ -185,6 +185,10 @@ public:
     // "is_default"), what the service set itself (a void, a close).
     // `earlier`: the object as stored before, if any.
     static QJsonObject keptWith(const QJsonObject *earlier, const QJsonObject &pushed);
+    // The time the service stamps on what it stores: its clock (the app's
+    // clock here) with the offset of its zone, "2025-03-05T09:07:00.000+01:00",
+    // as a service sends its own times.
+    static QString now();
     QJsonObject businessSettings() const { return m_settings; }
     // The object a kept-object path (see above) answers.
     void setObject(const QString &path, const QJsonObject &object) { m_objects.insert(path, object); }

@@ -224,7 +224,7 @@ std::optional<FakeService::Reply> serveBooks(FakeService &service, const FakeSer
         return std::nullopt;
     const QJsonObject body = request.jsonObject();
     const QStringList segments = pathSegments(path);
-    const QString now = nowLocal().toIso();
+    const QString now = FakeService::now();
 
     // The images the service keeps and serves: what was uploaded under its
     // file name, and the flyer it makes.
@@ -484,7 +484,7 @@ FakeService::Reply withBatchEvents(FakeService &service, const FakeService::Requ
 
     const QJsonObject body = request.jsonObject();
     const auto [staffId, staffName] = actor(service, userId);
-    const QString now = nowLocal().toIso();
+    const QString now = FakeService::now();
     const auto event = [&](const QString &kind, qint64 qty, const QJsonValue &from, const QJsonValue &to,
                            const QString &note) {
         return QJsonObject{{QStringLiteral("id"), newId()},

@@ -38,7 +38,7 @@ std::optional<FakeService::Reply> FakeService::serveRestaurant(const Request &re
     const QString &kind = segments.at(2);
     const QByteArray &method = request.method;
     const QJsonObject body = request.jsonObject();
-    const QString now = nowLocal().toIso();
+    const QString now = FakeService::now();
 
     if (kind == QLatin1String("tabs")) {
         QList<QJsonObject> &tabs = m_collections[kTabsPath];

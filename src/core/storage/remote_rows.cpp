@@ -94,6 +94,7 @@ QJsonObject RowValues::toObject() const
 namespace {
 
 const QString kId = QStringLiteral("id");
+const QString kCreatedAt = QStringLiteral("created_at");
 const QString kBatchEvents = QStringLiteral("inventory_batch_events");
 const QString kPosSettings = QStringLiteral("pos_settings");
 const QString kBusiness = QStringLiteral("business");
@@ -142,6 +143,26 @@ QString idText(const QJsonValue &value)
         return QString::number(d, 'g', 17);
     }
     return QString();
+}
+
+// A time the service sent with "Z" or an offset ("+01:00", "+0100"), in
+// the form this file keeps every time (local time without a zone, which
+// the lists compare as text); any other value as it came.
+QJsonValue inLocalForm(const QJsonValue &value)
+{
+    if (!value.isString())
+        return value;
+    const QString text = value.toString();
+    const qsizetype n = text.size();
+    if (n < 17 || text.at(4) != u'-' || text.at(10) != u'T')
+        return value;
+    const auto sign = [&text](qsizetype i) { return text.at(i) == u'+' || text.at(i) == u'-'; };
+    const bool zoned = text.at(n - 1) == u'Z' || text.at(n - 1) == u'z' || (sign(n - 6) && text.at(n - 3) == u':')
+                       || (sign(n - 5) && text.at(n - 3).isDigit());
+    if (!zoned)
+        return value;
+    const std::optional<DateTime> parsed = DateTime::parse(text);
+    return parsed ? QJsonValue(parsed->toIso()) : value;
 }
 
 // A column name of the mappings (a literal), made once per thread: every
@@ -262,6 +283,12 @@ public:
         const QJsonValue id = m_row.values.value(kId);
         if (!id.isString() || id.toString().isEmpty())
             throw ReadError(QStringLiteral("%1: the service sent a row without an id").arg(m_row.table));
+        for (const QString &column : m_row.values.keys()) {
+            const QJsonValue value = m_row.values.value(column);
+            const QJsonValue local = inLocalForm(value);
+            if (local != value)
+                m_row.values.insert(column, local);
+        }
         return std::move(m_row);
     }
 
@@ -1350,8 +1377,9 @@ bool touchedByWaitingCall(StoreSql &sql, const QString &table, const QString &id
         .isValid();
 }
 
-Outcome write(StoreSql &sql, const Row &row, const Context &context)
+Outcome write(StoreSql &sql, const Row &given, const Context &context)
 {
+    Row row = given;
     checkColumns(row);
     const QString key = keyValue(row).toString();
     if (madeOnce(row.table)
@@ -1365,6 +1393,13 @@ Outcome write(StoreSql &sql, const Row &row, const Context &context)
 
     const bool isEvent = row.table == kBatchEvents;
     const std::optional<QJsonObject> stored = sql.selectOne(selectStatement(row), {key});
+    // The time a row held here was made stays: the service may stamp the
+    // row with its own clock (a payment's time), which would move it.
+    if (stored && row.values.contains(kCreatedAt)) {
+        const QJsonValue madeAt = stored->value(kCreatedAt);
+        if (madeAt.isString() && !madeAt.toString().isEmpty())
+            row.values.insert(kCreatedAt, madeAt);
+    }
     const bool dedup = isEvent && context.dedupBatchEvents;
     if (sameAsStored(row, stored)) {
         // The event itself is there; it may still replace local ones.
@@ -1895,6 +1930,14 @@ struct ListWriter::State
         for (const QString &column : std::as_const(made.columns)) {
             if (column == kId)
                 continue;
+            if (column == kCreatedAt) {
+                // As write() does: the time a row held here was made stays.
+                const QString kept = QStringLiteral("COALESCE(NULLIF(%1.created_at, ''), excluded.created_at)")
+                                         .arg(row.table);
+                updates << column + QStringLiteral(" = ") + kept;
+                differs << kept + QStringLiteral(" IS NOT ") + row.table + QStringLiteral(".created_at");
+                continue;
+            }
             updates << column + QStringLiteral(" = excluded.") + column;
             differs << column + QStringLiteral(" IS NOT excluded.") + column;
         }

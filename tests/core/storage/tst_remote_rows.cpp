@@ -426,6 +426,55 @@ private Q_SLOTS:
         QCOMPARE(value(table, "r1", "amount").toDouble(), 5.0);
     }
 
+    // A time the service sends with "Z" or an offset is kept in the form
+    // of every time here (local time, no zone), which the lists compare as
+    // text; the time of a row this computer holds stays as it was written,
+    // whatever the service stamped on it. Row by row and by the list writer.
+    void timesAreKeptInLocalFormAndAHeldRowKeepsItsTime_data()
+    {
+        QTest::addColumn<bool>("listWriter");
+        QTest::newRow("row by row") << false;
+        QTest::newRow("list writer") << true;
+    }
+    void timesAreKeptInLocalFormAndAHeldRowKeepsItsTime()
+    {
+        QFETCH(bool, listWriter);
+        // Taken here at 09:07 (Lagos), pushed, stamped by the service at
+        // its own time when it booked it.
+        sql().exec("INSERT INTO customer_payments (id, customer_id, amount, mode, synced, created_at) "
+                   "VALUES ('p-here', 'c1', 700, 'cash', 1, '2025-03-05T09:07:00.000')");
+        const QList<QJsonObject> sent{
+            obj("{'id':'p-here','customer':'c1','amount':700,'mode':'cash','created_at':'2025-03-05T08:07:04.5Z'}"),
+            obj("{'id':'p-zulu','customer':'c1','amount':100,'mode':'cash','created_at':'2025-03-05T08:10:00Z'}"),
+            obj("{'id':'p-offset','customer':'c1','amount':100,'mode':'pos',"
+                "'created_at':'2025-03-05T10:10:00.000123+02:00'}"),
+            obj("{'id':'p-local','customer':'c1','amount':100,'mode':'pos','created_at':'2025-03-05T09:11:00.000'}")};
+        const remote_rows::Context context = pullContext();
+        if (listWriter) {
+            AppDatabaseTestAccess s = sql();
+            Transaction tx(*m_store);
+            remote_rows::ListWriter writer(s, context);
+            for (const QJsonObject &o : sent)
+                writer.writeObject({remote_rows::customerPayment(o, context)});
+            tx.commit();
+        } else {
+            for (const QJsonObject &o : sent)
+                writeOne(QStringLiteral("customer_payments"), o, context);
+        }
+        QCOMPARE(value("customer_payments", "p-here", "created_at").toString(), QStringLiteral("2025-03-05T09:07:00.000"));
+        QCOMPARE(value("customer_payments", "p-zulu", "created_at").toString(), QStringLiteral("2025-03-05T09:10:00.000"));
+        QCOMPARE(value("customer_payments", "p-offset", "created_at").toString(),
+                 QStringLiteral("2025-03-05T09:10:00.000123"));
+        QCOMPARE(value("customer_payments", "p-local", "created_at").toString(), QStringLiteral("2025-03-05T09:11:00.000"));
+        // The same list again changes nothing.
+        AppDatabaseTestAccess s = sql();
+        Transaction tx(*m_store);
+        remote_rows::ListWriter again(s, context);
+        for (const QJsonObject &o : sent)
+            QVERIFY(again.writeObject({remote_rows::customerPayment(o, context)}).isEmpty());
+        tx.commit();
+    }
+
     void itemDescriptionKeptWhenAbsentAndReadWhenSent()
     {
         sql().exec("INSERT INTO inventory (id, biz_id, name, description, synced, created_at, updated_at) "

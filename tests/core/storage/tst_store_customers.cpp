@@ -9,6 +9,7 @@
 #include "support/record_rows.h"
 #include "support/store_fixture.h"
 
+#include <QMap>
 #include <QTest>
 
 namespace {
@@ -389,6 +390,42 @@ private Q_SLOTS:
         QCOMPARE(storedInvoice(f, invoiceId).status, Invoice::statusPaid);
         QCOMPARE(f.value(QStringLiteral("invoices"), invoiceId, QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(storedCustomer(f).totalOwed, 0.0);
+    }
+
+    // The service stamps a payment with its own time, sent with its offset;
+    // the pull keeps the time the computer that took the payment wrote,
+    // and keeps one taken elsewhere in local time without a zone.
+    void aPaymentKeepsTheTimeItWasTakenAt()
+    {
+        StoreFixture f;
+        seedCustomer(f);
+        f.db->addCustomerCredit(kCustomerId, QStringLiteral("sale-1"), 700, QStringLiteral("QV1"));
+        QVERIFY(f.waitForBackground());
+        const QString invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices")).toString();
+        QVERIFY(f.db->recordCustomerPayment(payment(QStringLiteral("p-here"), 300, invoiceId), invoiceId));
+        QVERIFY(f.waitForBackground());
+        waitTask(f.api->pushCustomerPayment(kCustomerId, QJsonObject{{"id", "p-elsewhere"},
+                                                                      {"amount", 100.0},
+                                                                      {"mode", "cash"},
+                                                                      {"note", ""},
+                                                                      {"invoice_id", invoiceId}}));
+        QMap<QString, QString> stamped;
+        for (const QJsonObject &p : f.fake.collection(QStringLiteral("/api/messaging/payments/")))
+            stamped.insert(p.value(QStringLiteral("id")).toString(), p.value(QStringLiteral("created_at")).toString());
+        QCOMPARE(stamped.size(), 2);
+        // Lagos: an hour ahead of UTC.
+        QVERIFY2(stamped.value(QStringLiteral("p-here")).endsWith(QStringLiteral("+01:00")),
+                 qPrintable(stamped.value(QStringLiteral("p-here"))));
+
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(f.value(QStringLiteral("customer_payments"), QStringLiteral("p-here"), QStringLiteral("created_at"))
+                     .toString(),
+                 QStringLiteral("2025-03-06T10:00:00.000"));
+        const QString elsewhere =
+            f.value(QStringLiteral("customer_payments"), QStringLiteral("p-elsewhere"), QStringLiteral("created_at"))
+                .toString();
+        QCOMPARE(elsewhere, DateTime::parse(stamped.value(QStringLiteral("p-elsewhere")))->toIso());
+        QCOMPARE(storedCustomer(f).totalOwed, 300.0);
     }
 
     // A credit sale and a payment of its invoice made while the service was
