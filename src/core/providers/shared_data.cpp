@@ -592,12 +592,16 @@ void SharedData::onStateChanged()
         }
         emit businessChanged();
     }
+    const auto idOfUser = [](const std::optional<AppUser> &u) { return u ? std::optional<QString>(u->id) : std::nullopt; };
+    // A checkout's "Selling from" choice is its user's: another user (or
+    // none) starts from the location in scope.
+    if (idOfUser(userBefore) != idOfUser(*m_user))
+        m_selectedLocation.set(std::nullopt);
     if (!sameUser)
         emit currentUserChanged();
     applyScope();
     // Signed in (or another business): the largest lists the first screens
     // show are read on workers now, not by the first screen that asks.
-    const auto idOfUser = [](const std::optional<AppUser> &u) { return u ? std::optional<QString>(u->id) : std::nullopt; };
     if (m_user->has_value() && m_business->has_value()
         && (idOfUser(userBefore) != idOfUser(*m_user) || !sameBusiness))
         readAhead();

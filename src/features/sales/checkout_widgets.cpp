@@ -1,6 +1,7 @@
 #include "features/sales/checkout_widgets.h"
 
 #include "core/providers/shared_data.h"
+#include "features/checkout/checkout_math.h"
 #include "features/sales/counter_sale_cart.h"
 #include "shared/models/customer.h"
 #include "shared/models/inventory_item.h"
@@ -258,11 +259,12 @@ void showSellingFrom(QPushButton *button, SharedData &data, bool shown)
     const bool selector =
         shown && CounterSaleCart::showsLocationSelector(data.businessProvider(), data.currentUserProvider(), locations);
     button->setVisible(selector);
+    // It names the place the sale is booked at.
     if (selector)
-        button->setText(QStringLiteral("🏪  ") +
-                        CounterSaleCart::sellingFromText(locations, data.selectedLocationProvider().value(),
-                                                         data.effectiveLocationIdProvider()) +
-                        QStringLiteral("  ▾"));
+        button->setText(QStringLiteral("🏪  ")
+                        + CounterSaleCart::sellingFromText(locations, CheckoutMath::resolveSaleLocation(data).id,
+                                                           std::nullopt)
+                        + QStringLiteral("  ▾"));
 }
 
 void followCatalogue(QObject *owner, SharedData &data, std::function<void()> rebuild)

@@ -1,6 +1,7 @@
 #include "features/sales/counter_sale_screen.h"
 
 #include "core/providers/shared_data.h"
+#include "core/providers/stock_scope.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
@@ -135,6 +136,12 @@ void CounterSaleScreen::build()
     auto *catalogue = new QVBoxLayout(m_catalogue);
     catalogue->setContentsMargins(12, 10, 12, 0);
     catalogue->setSpacing(8);
+
+    // "Selling from": the one place of the grid, the stock check and the
+    // booking, shown with an empty cart too.
+    m_locationButton = flatButton(QString(), QStringLiteral("locationButton"), m_catalogue);
+    connect(m_locationButton, &QPushButton::clicked, this, [this] { pickLocation(); });
+    catalogue->addWidget(m_locationButton, 0, Qt::AlignLeft);
 
     m_tabHolder = new QWidget(m_catalogue);
     auto *tabRow = new QHBoxLayout(m_tabHolder);
@@ -291,11 +298,8 @@ void CounterSaleScreen::build()
     connect(m_discountButton, &QPushButton::clicked, this, [this] { pickDiscount(); });
     m_customerButton = flatButton(QString(), QStringLiteral("customerButton"), m_checkout);
     connect(m_customerButton, &QPushButton::clicked, this, [this] { pickCustomer(); });
-    m_locationButton = flatButton(QString(), QStringLiteral("locationButton"), m_checkout);
-    connect(m_locationButton, &QPushButton::clicked, this, [this] { pickLocation(); });
     optionsRow->addWidget(m_discountButton);
     optionsRow->addWidget(m_customerButton, 1);
-    optionsRow->addWidget(m_locationButton);
     checkout->addLayout(optionsRow);
     auto *payRow = new QHBoxLayout;
     payRow->setSpacing(8);
@@ -354,7 +358,7 @@ void CounterSaleScreen::rebuildHeader()
 void CounterSaleScreen::rebuildCatalogue()
 {
     const auto &business = m_data.businessProvider();
-    const QList<InventoryItem> &products = m_data.finishedProductsProvider().value();
+    const QList<InventoryItem> &products = productsHere();
     const QList<Combo> &combos = m_data.combosProvider().value();
     const QList<RecordRef<InventoryItem>> stocked = CounterSaleCart::inStock(products);
 
@@ -586,12 +590,45 @@ void CounterSaleScreen::rebuildCheckout()
     m_discountButton->setText(m_cart.discount > 0 ? QStringLiteral("Edit discount") : QStringLiteral("Add discount"));
     checkoutui::showCustomer(m_customerButton, m_cart.customer);
     checkoutui::showSellingFrom(m_locationButton, m_data, true);
+    // The lines were counted against the stock there: the place changes
+    // only with an empty cart.
+    m_locationButton->setEnabled(m_cart.isEmpty() && !m_paying);
+    m_locationButton->setToolTip(m_cart.isEmpty() ? QString()
+                                                  : QStringLiteral("Empty the cart to sell from another location"));
     // The busy ring is on the button pressed, none for a split.
     for (AppButton *button : {m_payCash, m_payPos, m_payTransfer, m_payCredit}) {
         button->setEnabled(!m_paying);
         button->setLoading(m_paying && button == payButtonFor(m_payingMode));
     }
     m_splitButton->setEnabled(!m_paying);
+}
+
+const QList<InventoryItem> &CounterSaleScreen::productsHere()
+{
+    const QList<InventoryItem> &scoped = m_data.finishedProductsProvider().value();
+    const std::optional<QString> place = CheckoutMath::resolveSaleLocation(m_data).id;
+    const std::optional<Business> &business = m_data.businessProvider();
+    if (!place || !business || place == m_data.effectiveLocationIdProvider()) {
+        m_placeProducts.reset();
+        return scoped;
+    }
+    // Another place than the location in scope: its own stock, counted
+    // again whenever the file changed.
+    AppDatabase &store = m_data.store();
+    const quint64 generation = store.changeCounter();
+    if (!m_placeProducts || m_placeProducts->place != *place || m_placeProducts->generation != generation
+        || m_placeProducts->from.constData() != scoped.constData()) {
+        try {
+            const QList<InventoryBatch> batches = stockscope::inScope(store.getAllBatches(business->id), place, {});
+            const QMap<QString, int> units = store.inStockUnitsAt(business->id, *place);
+            m_placeProducts = PlaceProducts{*place, generation, scoped,
+                                            stockscope::scopedItems(scoped, batches, &units)};
+        } catch (const std::exception &error) {
+            qWarning("the stock at the selling location could not be read: %s", error.what());
+            m_placeProducts = PlaceProducts{*place, generation, scoped, {}};
+        }
+    }
+    return m_placeProducts->items;
 }
 
 void CounterSaleScreen::resizeEvent(QResizeEvent *event)
@@ -710,7 +747,7 @@ void CounterSaleScreen::onSearchSubmitted()
     if (text.isEmpty())
         return;
     // A barcode, else the one item whose name the search finds.
-    const QList<InventoryItem> &products = m_data.finishedProductsProvider().value();
+    const QList<InventoryItem> &products = productsHere();
     std::optional<InventoryItem> match = CounterSaleCart::byBarcode(products, text);
     if (!match) {
         const QList<RecordRef<InventoryItem>> named =
@@ -732,8 +769,7 @@ void CounterSaleScreen::scanAndAdd()
         const std::optional<QString> code = co_await promptBarcodeEntry(this);
         if (!self || !code)
             co_return;
-        const auto match =
-            CounterSaleCart::byBarcode(m_data.finishedProductsProvider().value(), *code);
+        const auto match = CounterSaleCart::byBarcode(productsHere(), *code);
         if (!match)
             throw AppError(QStringLiteral("No product with this barcode"));
         // A serialized item goes on to its unit picker within this action.
@@ -788,6 +824,8 @@ void CounterSaleScreen::pickPrice(const QString &key)
 
 void CounterSaleScreen::pickLocation()
 {
+    if (!m_cart.isEmpty())
+        return;
     const QList<Location> branches = CounterSaleCart::branches(m_data.locationsProvider().value());
     runAction(this, [this, branches](QPointer<QWidget> self) -> QCoro::Task<> {
         const std::optional<QString> chosen = co_await checkout::chooseSellingLocation(this, branches);

@@ -60,6 +60,9 @@ private:
     void rebuildCart();
     void rebuildCheckout();
     bool wide() const;
+    // The products with their stock at the place the counter sells from
+    // (CheckoutMath::resolveSaleLocation): the grid's, the barcode's.
+    const QList<InventoryItem> &productsHere();
 
     // Taps.
     void tapItem(const QString &itemId);
@@ -98,6 +101,15 @@ private:
     bool m_paying = false;
     QString m_payingMode;
     bool m_wasWide = true;
+    // The products counted at a place other than the location in scope.
+    struct PlaceProducts
+    {
+        QString place;
+        quint64 generation = 0;
+        QList<InventoryItem> from; // the shared list they were counted from
+        QList<InventoryItem> items;
+    };
+    std::optional<PlaceProducts> m_placeProducts;
 
     // Header.
     QAction *m_shortcut = nullptr;

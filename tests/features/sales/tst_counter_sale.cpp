@@ -6,6 +6,10 @@
 #include "features/sales/counter_sale_cart.h"
 #include "features/sales/counter_sale_screen.h"
 #include "features/sales/quick_sale_sheet.h"
+#include "features/sales/sales_list_screen.h"
+#include "features/screens.h"
+#include "core/router/router.h"
+#include "shared/models/location.h"
 #include "core/providers/cart.h"
 #include "features/sales/receipt_offer.h"
 #include "core/widgets/report_preview.h"
@@ -861,6 +865,125 @@ private Q_SLOTS:
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(batchQty(till.f, QStringLiteral("b-soap-shop")), 0);
         QCOMPARE(batchQty(till.f, QStringLiteral("b-soap")), 2);
+    }
+
+    // The counter sells where it says. On a computer operating as Lekki,
+    // the owner picks Main Shop at the till and signs out; Ada, a cashier
+    // of no branch, signs in: the counter names Lekki, shows Lekki's stock,
+    // limits taps to it and books there (the owner's pick went with the
+    // owner); Sales lists her sale; back at the counter the products are
+    // there and the place can be changed while the cart is empty, the grid
+    // and the booking following it.
+    void theCounterSellsWhereItSays_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void theCounterSellsWhereItSays()
+    {
+        QFETCH(QSize, size);
+        Till till;
+        Business business = *till.data->businessProvider();
+        business.modules << QStringLiteral("warehouse");
+        till.f.db->saveBusiness(business);
+        const auto branch = [&till](const QString &id, const QString &name, bool isDefault) {
+            Location l;
+            l.id = id;
+            l.bizId = till.f.bizId;
+            l.name = name;
+            l.type = Location::typeBranch;
+            l.isDefault = isDefault;
+            l.createdAt = at("2025-01-01T08:00:00.000");
+            l.updatedAt = l.createdAt;
+            till.f.db->upsertLocation(l);
+        };
+        branch(kMain, QStringLiteral("Main Shop"), true);
+        branch(kShop, QStringLiteral("Lekki"), false);
+        till.f.db->addBatch(batch(QStringLiteral("b-soap-lekki"), kSoap, 3, kShop, nullptr, 150));
+        AppUser ada;
+        ada.id = QStringLiteral("u-ada");
+        ada.bizId = till.f.bizId;
+        ada.name = QStringLiteral("Ada");
+        ada.phone = QStringLiteral("08030000002");
+        ada.role = UserRole::cashier;
+        ada.createdAt = at("2025-01-02T09:30:00.000");
+        till.f.db->saveUser(ada);
+        till.state->init();
+
+        // The owner operates as Lekki and picks Main Shop at a till, then
+        // signs out; Ada signs in.
+        till.data->activeLocationProvider().set(kShop);
+        till.data->selectedLocationProvider().set(kMain);
+        till.f.db->clearSession();
+        till.state->init();
+        till.f.db->setSession(ada.id);
+        till.state->init();
+        QCOMPARE(till.data->currentUserProvider()->id, ada.id);
+        QCOMPARE(till.data->selectedLocationProvider().value(), std::nullopt);
+
+        const std::unique_ptr<Router> routerOwner = till.makeRouter();
+        Router &router = *routerOwner;
+        registerScreens(router);
+        const std::unique_ptr<QWidget> view(router.view());
+        view->resize(size);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        router.go(QStringLiteral("/counter"));
+        auto *counter = qobject_cast<CounterSaleScreen *>(router.currentScreen());
+        QVERIFY(counter);
+        auto *place = counter->findChild<QPushButton *>(QStringLiteral("locationButton"));
+        QVERIFY(place);
+        QTRY_VERIFY(place->isVisible());
+        QVERIFY(place->isEnabled());
+        QVERIFY2(place->text().contains(QStringLiteral("Selling from: Lekki")), qPrintable(place->text()));
+        // Lekki holds soap only.
+        QTRY_VERIFY(visibleChild(*counter, QStringLiteral("tile_") + kSoap));
+        QVERIFY(!visibleChild(*counter, QStringLiteral("tile_") + kRice));
+        for (int i = 0; i < 4; ++i)
+            tap(counter, QStringLiteral("tile_") + kSoap);
+        QCOMPARE(counter->cart().count(), 3);
+        QTRY_COMPARE(ToastHost::forWindow(counter)->currentMessage(), QStringLiteral("Only 3 in stock"));
+        QVERIFY(place->isVisible());
+        QVERIFY(!place->isEnabled());
+        shots::save(*view, QStringLiteral("counter_sale_selling_from_") + QString::number(size.width()));
+        counter->pay(PaymentMode::cash);
+        QTRY_COMPARE(runningActions(), 0);
+        QList<Sale> sales = till.f.db->getSalesPage(till.f.bizId, 10, 0);
+        QCOMPARE(sales.size(), 1);
+        QCOMPARE(sales.first().locationId, std::optional<QString>(kShop));
+        QCOMPARE(sales.first().locationName, std::optional<QString>(QStringLiteral("Lekki")));
+        QCOMPARE(batchQty(till.f, QStringLiteral("b-soap-lekki")), 0);
+        QCOMPARE(batchQty(till.f, QStringLiteral("b-soap")), 2);
+
+        // Sales lists her sale; back at the counter, the products are there.
+        counter->findChild<QAction *>(QStringLiteral("shortcutAction"))->trigger();
+        QTRY_COMPARE(router.location(), QStringLiteral("/sales"));
+        auto *salesScreen = qobject_cast<SalesScreen *>(router.currentScreen());
+        QVERIFY(salesScreen);
+        QTRY_VERIFY(!salesScreen->reading());
+        QTRY_COMPARE(salesScreen->shownSales().size(), 1);
+        QCOMPARE(salesScreen->shownSales().first().id, sales.first().id);
+        router.pop();
+        QTRY_COMPARE(router.location(), QStringLiteral("/counter"));
+        QCOMPARE(router.currentScreen(), static_cast<QWidget *>(counter));
+        QTRY_VERIFY(place->isVisible() && place->isEnabled());
+        QVERIFY(!visibleChild(*counter, QStringLiteral("tile_") + kSoap)); // Lekki sold out
+        QVERIFY(!visibleChild(*counter, QStringLiteral("tile_") + kRice));
+
+        // With the cart empty the place changes, and with it the grid and
+        // the booking.
+        till.data->selectedLocationProvider().set(kMain);
+        QTRY_VERIFY(visibleChild(*counter, QStringLiteral("tile_") + kRice));
+        QVERIFY(place->text().contains(QStringLiteral("Selling from: Main Shop")));
+        tap(counter, QStringLiteral("tile_") + kSoap);
+        QCOMPARE(counter->cart().count(), 1);
+        counter->pay(PaymentMode::cash);
+        QTRY_COMPARE(runningActions(), 0);
+        sales = till.f.db->getSalesPage(till.f.bizId, 10, 0);
+        QCOMPARE(sales.size(), 2);
+        QCOMPARE(sales.first().locationId, std::optional<QString>(kMain));
+        QCOMPARE(batchQty(till.f, QStringLiteral("b-soap")), 1);
     }
 
     // A split with a credit part goes on, within the one action that
