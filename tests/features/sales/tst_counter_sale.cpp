@@ -349,8 +349,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::newRow("plain") << 0.0 << false << 10000.0 << "";
         QTest::newRow("discount and VAT") << 1000.0 << true << 9675.0
-                                          << "Subtotal ₦10,000 · Discount -₦1,000 · VAT +₦675";
-        QTest::newRow("discount above the subtotal") << 12000.0 << true << 0.0 << "Subtotal ₦10,000 · Discount -₦12,000";
+                                          << "Subtotal ₦10,000 · Discount −₦1,000 · VAT +₦675";
+        QTest::newRow("discount above the subtotal") << 12000.0 << true << 0.0 << "Subtotal ₦10,000 · Discount −₦12,000";
     }
     void figures()
     {
