@@ -93,7 +93,9 @@ pdf::Document salesReportLayout(const SalesReportData &data)
              QStringLiteral("Type")});
         for (const ReportSaleLine &line : data.ledger) {
             QString type = paymentTypeLabel(line.paymentType);
-            for (const SalePayment &part : line.payments)
+            // A sale paid whole one way has that one part: the label says it all.
+            const bool onePart = line.payments.size() == 1 && line.payments.first().mode == line.paymentType;
+            for (const SalePayment &part : onePart ? QList<SalePayment>() : line.payments)
                 type += QLatin1Char('\n') + paymentTypeLabel(part.mode) + QLatin1Char(' ') + pdf::naira(part.amount);
             table.addTextRow({dateTimeCell(line.time), line.ref, line.itemsText, pdf::naira(line.total), type});
         }

@@ -213,9 +213,12 @@ void AppShell::setBranch(int index)
         QWidget *screen = m_factory(index);
         stack->addWidget(screen);
     }
+    // The branch is current before its stack shows: a screen shown again
+    // reads the depth of its own stack (a back arrow when it was pushed).
+    const bool changed = m_current != index;
+    m_current = index;
     m_branches->setCurrentWidget(stack);
-    if (m_current != index) {
-        m_current = index;
+    if (changed) {
         markSelection();
         emit branchChanged(index);
     }

@@ -539,9 +539,14 @@ std::vector<const ServiceList *> pulledLists(bool withFewLists)
 
 // The time of a complete pull, written without waiting for the disk: a
 // power cut that loses it only has the next pull ask for a little more.
+// The service answered: "Last synced" on the Cloud Sync card moves on too,
+// as after a push.
 void writePullTime(AppDatabase &database, const DateTime &start)
 {
-    withRelaxedFlush(database, [&database, &start] { database.setMeta(DeviceSettings::lastPullAt, start.toIso()); });
+    withRelaxedFlush(database, [&database, &start] {
+        database.setMeta(DeviceSettings::lastPullAt, start.toIso());
+        database.setMeta(DeviceSettings::lastSyncAt, nowLocal().toIso());
+    });
 }
 
 // The service's staff list merged into `users` in one transaction (the

@@ -91,7 +91,7 @@ ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, const QString
     connect(page, &ScreenPage::backRequested, this, [this] { Router::answer(this); });
     QAction *print = page->addBarAction(QStringLiteral("previewPrint"), QStringLiteral("🖨️"), QStringLiteral("Print"));
     QAction *shareAction =
-        page->addBarAction(QStringLiteral("previewShare"), QStringLiteral("📤"), saveDialogTitle());
+        page->addBarAction(QStringLiteral("previewShare"), QStringLiteral("💾"), saveDialogTitle());
     connect(print, &QAction::triggered, this, [this] { printDocument(false); });
     connect(shareAction, &QAction::triggered, this, [this] { share(); });
 
@@ -139,7 +139,7 @@ ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, const QString
     zoomKeys(QStringLiteral("previewZoomOut"), {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence::ZoomOut}, -1);
     zoomKeys(QStringLiteral("previewZoomFit"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, 0);
 
-    // The page view's own bar: print in the chosen format, share, the format, the orientation.
+    // The page view's own bar: print in the chosen format, save, the format, the orientation.
     auto *actions = new QFrame;
     actions->setObjectName(QStringLiteral("previewActions"));
     auto *row = new QHBoxLayout(actions);
@@ -147,9 +147,11 @@ ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, const QString
     row->setSpacing(8);
     auto *viewPrint = new AppButton(QStringLiteral("🖨️ Print"), AppButtonVariant::ghost);
     viewPrint->setObjectName(QStringLiteral("viewPrint"));
-    auto *viewShare = new AppButton(QStringLiteral("📤 Share"), AppButtonVariant::ghost);
-    viewShare->setObjectName(QStringLiteral("viewShare"));
-    for (AppButton *button : {viewPrint, viewShare, m_orientation}) {
+    // On a computer there is no share sheet: the file is saved, and the
+    // button says so.
+    auto *viewSave = new AppButton(QStringLiteral("💾 ") + saveDialogTitle(), AppButtonVariant::ghost);
+    viewSave->setObjectName(QStringLiteral("viewSave"));
+    for (AppButton *button : {viewPrint, viewSave, m_orientation}) {
         button->setFullWidth(false);
         button->setButtonHeight(40);
     }
@@ -168,9 +170,9 @@ ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, const QString
     // upright: turning the sheet would only shrink its page.
     m_orientation->setVisible(bool(m_relayout));
     connect(viewPrint, &QPushButton::clicked, this, [this] { printDocument(true); });
-    connect(viewShare, &QPushButton::clicked, this, [this] { share(); });
+    connect(viewSave, &QPushButton::clicked, this, [this] { share(); });
     row->addWidget(viewPrint);
-    row->addWidget(viewShare);
+    row->addWidget(viewSave);
     row->addWidget(m_format);
     row->addWidget(m_orientation);
     row->addStretch(1);

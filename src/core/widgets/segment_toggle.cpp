@@ -3,6 +3,7 @@
 #include "core/theme/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -51,6 +52,24 @@ void SegmentButton::setSelected(bool on)
     m_animation->setStartValue(m_level);
     m_animation->setEndValue(on ? 1.0 : 0.0);
     m_animation->start();
+}
+
+void SegmentButton::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier).toInt() == 0;
+    if ((key != Qt::Key_Left && key != Qt::Key_Right) || !plain || !parentWidget()) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QList<SegmentButton *> row = parentWidget()->findChildren<SegmentButton *>(Qt::FindDirectChildrenOnly);
+    const qsizetype at = row.indexOf(this) + (key == Qt::Key_Right ? 1 : -1);
+    if (at < 0 || at >= row.size())
+        return;
+    SegmentButton *next = row.at(at);
+    next->setFocus(Qt::TabFocusReason);
+    next->click();
 }
 
 QSize SegmentButton::sizeHint() const

@@ -28,6 +28,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Left and Right take the keys to the segment beside and choose it (it
+    // is clicked), as the arrows move a choice among options: the pill
+    // shown is always the one Enter would take.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_key;

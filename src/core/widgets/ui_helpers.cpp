@@ -1,11 +1,18 @@
 #include "core/widgets/ui_helpers.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -147,6 +154,57 @@ void tabInLayoutOrder(QWidget *container)
     collectTabStops(container->layout(), stops);
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+void popupUnder(QMenu *menu, QWidget *button)
+{
+    const QSize size = menu->sizeHint();
+    const QWidget *window = button->window();
+    const int windowLeft = window->mapToGlobal(QPoint(0, 0)).x();
+    QPoint at = button->mapToGlobal(QPoint(button->width() - size.width(), button->height()));
+    at.setX(std::max(at.x(), windowLeft));
+    menu->popup(at);
+}
+
+namespace {
+
+// Turns the wheel's turn, up-down or sideways, into a move of the bar.
+class SidewaysWheel : public QObject
+{
+public:
+    SidewaysWheel(QAbstractScrollArea *area) : QObject(area), m_area(area) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint pixels = wheel->pixelDelta();
+        const QPoint angle = wheel->angleDelta();
+        int step = 0;
+        if (!pixels.isNull())
+            step = std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y();
+        else
+            step = (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 2;
+        QScrollBar *bar = m_area->horizontalScrollBar();
+        if (step == 0 || bar->maximum() == 0)
+            return false;
+        bar->setValue(bar->value() - step);
+        return true;
+    }
+
+private:
+    QAbstractScrollArea *m_area;
+};
+
+} // namespace
+
+void scrollSidewaysByWheel(QAbstractScrollArea *area)
+{
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->installEventFilter(new SidewaysWheel(area));
 }
 
 } // namespace ui

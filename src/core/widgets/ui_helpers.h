@@ -7,8 +7,10 @@
 #include <QString>
 #include <QVariant>
 
+class QAbstractScrollArea;
 class QLabel;
 class QLayout;
+class QMenu;
 class QWidget;
 
 namespace ui {
@@ -52,5 +54,15 @@ QWidget *tabAfter(QWidget *after, QWidget *widget);
 void clearLayout(QLayout *layout);
 // Whether `widget` was taken out by clearLayout and waits to be deleted.
 bool isLeaving(const QWidget *widget);
+
+// Opens `menu` under `button` (a bar button at the window's right), its
+// right edge at the button's, moved left no further than the window's
+// left edge: a menu never hangs past the window.
+void popupUnder(QMenu *menu, QWidget *button);
+
+// A row that scrolls sideways (chips) without a scroll bar over it: its
+// scroll bars stay hidden and the mouse wheel, turned either way, moves it
+// along.
+void scrollSidewaysByWheel(QAbstractScrollArea *area);
 
 } // namespace ui

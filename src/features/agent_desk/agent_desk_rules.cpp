@@ -123,7 +123,7 @@ QString signedVariance(double variance)
     // formatNaira drops the sign; a shortage and a surplus must not read alike.
     if (isBalanced(variance))
         return formatNaira(0);
-    return (variance > 0 ? QStringLiteral("+") : QStringLiteral("-")) + formatNaira(variance);
+    return (variance > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + formatNaira(variance);
 }
 
 bool isBalanced(double variance)

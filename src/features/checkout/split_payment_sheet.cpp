@@ -110,7 +110,7 @@ SplitPaymentSheet::SplitPaymentSheet(QWidget *from, double total) : BottomSheet(
         row->addWidget(caption);
         auto *field = new AffixField(body());
         field->setObjectName(QStringLiteral("split_") + mode);
-        field->setDigitsOnly();
+        field->setAmountDigits();
         field->setPrefix(QStringLiteral("₦ "));
         field->setPlaceholderText(QStringLiteral("0"));
         row->addWidget(field, 1);

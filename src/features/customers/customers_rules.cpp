@@ -68,7 +68,7 @@ QList<Row> rows(const QList<Sale> &sales, const QList<CustomerPayment> &payments
                                                      : QStringLiteral("🧾");
         row.title = paymentTypeLabel(sale.type) + QStringLiteral(" sale — ") + sale.ref;
         row.sub = timeAgo(sale.createdAt);
-        row.amount = QStringLiteral("-") + formatNaira(sale.total);
+        row.amount = QStringLiteral("\u2212") + formatNaira(sale.total);
         all.append({sale.createdAt, row});
     }
     for (const CustomerPayment &payment : payments) {

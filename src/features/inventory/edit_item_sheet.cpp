@@ -2,6 +2,7 @@
 #include "features/inventory/product_form_controls.h"
 
 #include "core/providers/shared_data.h"
+#include "core/theme/theme.h"
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -90,7 +91,9 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
     m_description = new QPlainTextEdit(m_opened.description, host);
     m_description->setObjectName(QStringLiteral("editDescription"));
     m_description->setPlaceholderText(QStringLiteral("Description / spec (optional)"));
-    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 20);
+    // Two lines inside the field's padding and border and the text's own
+    // margins, so that neither an empty box nor two lines show a scroll bar.
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 2 * theme::fieldPadding + 12);
     m_barcode = editField(QStringLiteral("editBarcode"), QStringLiteral("Barcode (optional — for scan-to-sell)"),
                           m_opened.barcode, host);
     auto *generate = new QToolButton(m_barcode);

@@ -285,10 +285,11 @@ void ImportInventoryScreen::pickFile()
         // The rows are matched with the products in stock as they are now,
         // so the preview says which rows restock which product.
         const QList<InventoryItem> items = m_data.inventoryProvider().value();
-        std::function<ReadFile()> read = [path, extension, items] {
+        const QList<InventoryItem> shown = m_data.scopedInventoryProvider().value();
+        std::function<ReadFile()> read = [path, extension, items, shown] {
             ReadFile file;
             file.rows = importreader::parseInventoryFile(readChosenFile(path), extension, &file.unread);
-            file.targets = importrules::matchRows(file.rows, items);
+            file.targets = importrules::matchRows(file.rows, items, shown);
             return file;
         };
         QList<ImportRow> rows;
@@ -355,7 +356,8 @@ void ImportInventoryScreen::confirmImport()
             const QString title = importrules::unpricedTitle(int(unpriced.size()));
             const QString message = importrules::unpricedMessage(unpriced);
             const QString answer = importrules::unpricedConfirmText();
-            const bool go = co_await confirmAction(this, title, message, answer);
+            // Its answer makes ₦0 products: never the one Enter gives.
+            const bool go = co_await confirmAction(this, title, message, answer, true);
             if (!self || !go)
                 co_return;
         }
@@ -423,7 +425,8 @@ void ImportInventoryScreen::confirmImport()
             for (int i = 0; i < done; ++i)
                 written.insert(ready.at(i).rowNumber);
             m_rows.removeIf([&written](const ImportRow &row) { return written.contains(row.rowNumber); });
-            m_targets = importrules::matchRows(m_rows, data.inventoryProvider().value());
+            m_targets = importrules::matchRows(m_rows, data.inventoryProvider().value(),
+                                               data.scopedInventoryProvider().value());
             showState();
             TovraToast::show(this, importrules::stoppedText(done, total), ToastType::Error);
             co_return;

@@ -28,8 +28,12 @@ QString quotedName(const QString &name)
 
 } // namespace
 
-RowTargets matchRows(const QList<ImportRow> &rows, const QList<InventoryItem> &items)
+RowTargets matchRows(const QList<ImportRow> &rows, const QList<InventoryItem> &items,
+                     const QList<InventoryItem> &shown)
 {
+    QHash<QString, int> shownQty;
+    for (const InventoryItem &item : shown)
+        shownQty.insert(item.id, item.qty);
     struct Known
     {
         const InventoryItem *item = nullptr; // null: made by an earlier row
@@ -55,7 +59,7 @@ RowTargets matchRows(const QList<ImportRow> &rows, const QList<InventoryItem> &i
         target.unit = found->unit;
         target.madeByRow = found->madeByRow;
         if (found->item)
-            target.inStock = found->item->qty;
+            target.inStock = shownQty.value(found->item->id);
         if (found->item && found->item->isSerialized)
             target.kind = RowTarget::Kind::skippedSerialized;
         else if (row.qty < 0)

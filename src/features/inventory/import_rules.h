@@ -54,7 +54,11 @@ struct RowTarget
 };
 // Row number -> what it does, for each valid row that makes no new product.
 using RowTargets = QHash<int, RowTarget>;
-RowTargets matchRows(const QList<ImportRow> &rows, const QList<InventoryItem> &items);
+// `shown` is the stock as the Stock list shows it for the location in scope
+// (warehouses left out of all locations): a restock's "in stock" is its
+// quantity there, 0 for a product it does not hold.
+RowTargets matchRows(const QList<ImportRow> &rows, const QList<InventoryItem> &items,
+                     const QList<InventoryItem> &shown);
 
 // The rows that can be imported (those without a problem), and how many.
 QList<ImportRow> readyRows(const QList<ImportRow> &rows);

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/providers/shared_data.h"
+#include "core/theme/theme.h"
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -148,7 +149,9 @@ NewProductSheet::NewProductSheet(QWidget *from, const ScreenArgs &args, const QS
     m_description = new QPlainTextEdit(host);
     m_description->setObjectName(QStringLiteral("productDescription"));
     m_description->setPlaceholderText(QStringLiteral("Description / spec (optional)"));
-    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 28);
+    // Two lines inside the field's padding and border and the text's own
+    // margins, so that neither an empty box nor two lines show a scroll bar.
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 2 * theme::fieldPadding + 12);
     m_description->setTabChangesFocus(true);
     form->addWidget(m_description);
     form->addWidget(ui::label(QStringLiteral("Unit"), QStringLiteral("formCaption"), host));

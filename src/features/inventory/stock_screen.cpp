@@ -283,11 +283,13 @@ void StockScreen::build()
         if (m_args.router)
             m_args.router->push(QStringLiteral("/stock-count"));
     });
-    m_addMenuAction->setMenu(menu);
-    if (QToolButton *button = m_page->barButton(m_addMenuAction)) {
-        button->setPopupMode(QToolButton::InstantPopup);
+    // Opened right-aligned under its button, inside the window.
+    connect(m_addMenuAction, &QAction::triggered, this, [this, menu] {
+        if (QToolButton *button = m_page->barButton(m_addMenuAction))
+            ui::popupUnder(menu, button);
+    });
+    if (QToolButton *button = m_page->barButton(m_addMenuAction))
         button->setProperty("accent", true);
-    }
 
     m_addServiceAction = m_page->addBarAction(QStringLiteral("addServiceAction"), QStringLiteral("+ Add"),
                                               QStringLiteral("Add Service"));

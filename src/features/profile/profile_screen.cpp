@@ -24,6 +24,7 @@
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/tovra_toast.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,6 +93,7 @@ void ProfileScreen::showEvent(QShowEvent *event)
     // Only now is the screen on the router's stack: a back arrow when there
     // is a screen beneath it.
     m_page->setBackVisible(m_router && m_router->depth() > 1);
+    m_shownFor.start();
 }
 
 QWidget *ProfileScreen::buildBody()
@@ -106,7 +108,11 @@ QWidget *ProfileScreen::buildBody()
     });
     QAction *signOutIcon = m_page->addBarAction(QStringLiteral("signOutAction"), QStringLiteral("🚪"),
                                                 QStringLiteral("Sign out"));
-    connect(signOutIcon, &QAction::triggered, this, &ProfileScreen::signOut);
+    connect(signOutIcon, &QAction::triggered, this, [this] {
+        if (m_shownFor.isValid() && m_shownFor.elapsed() < QApplication::doubleClickInterval())
+            return;
+        signOut();
+    });
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("profileContent"));

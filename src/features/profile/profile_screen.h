@@ -8,6 +8,7 @@
 // user and the business: a refresh shows new permissions, modules and
 // details at once, and the settings cards keep what the user set in them.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -59,6 +60,10 @@ private:
     QPointer<Router> m_router;
     QStackedWidget *m_pages = nullptr;
     ScreenPage *m_page = nullptr;
+    // Since the page last showed: the bar's 🚪 sits where Home's avatar
+    // was, so the second click of a double-click on the avatar is no tap
+    // on it.
+    QElapsedTimer m_shownFor;
     QLabel *m_avatar = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_subline = nullptr;

@@ -58,6 +58,10 @@ SyncCard::SyncCard(SharedData &data, SyncEngine &sync, QWidget *parent)
     m_button->setObjectName(QStringLiteral("syncNowButton"));
     column->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &SyncCard::syncNow);
+    // The background runs move "Last synced" and the counts on: read again
+    // after each (a few small reads every 15 seconds).
+    connect(&m_sync, &SyncEngine::pullFinished, this, [this] { load(); });
+    connect(&m_sync, &SyncEngine::pushFinished, this, [this] { load(); });
 
     // Changes the service refused: settled, shown until dismissed.
     m_refusedNote = profileui::note(QString(), this);

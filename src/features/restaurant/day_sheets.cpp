@@ -169,7 +169,7 @@ QCoro::Task<void> RestaurantOpenDaySheet::loadOpenBatches(QPointer<RestaurantOpe
         m_dishesWithBatch.insert(batch.itemId);
     m_loading = false;
     build();
-    // The counts filled in from the stock are what the sheet opened with.
+    // The fields as the sheet opened with them (blank).
     takeFieldsAsOpened();
 }
 
@@ -209,8 +209,8 @@ void RestaurantOpenDaySheet::build()
         AffixField *qty = dayNumberField(QStringLiteral("openQty"), QStringLiteral("0"));
         qty->setFixedWidth(70);
         qty->setAlignment(Qt::AlignCenter);
-        if (item.qty >= 1)
-            qty->setText(QString::number(item.qty));
+        // Blank as the dishes' fields are: what was prepped today is typed,
+        // never taken from yesterday's stock.
         row->addWidget(qty);
         auto *unit = ui::label(item.unit, QStringLiteral("dayItemUnit"));
         unit->setMinimumWidth(48);

@@ -465,7 +465,7 @@ void TableOrdersTab::showTabs()
     }
     if (tabs.status() == LoadStatus::failed) {
         auto *failed = new EmptyState(QStringLiteral("📡"), QStringLiteral("Couldn't load table orders"),
-                                      QStringLiteral("Check your connection and pull down to try again."),
+                                      QStringLiteral("Check your connection and tap Try again."),
                                       QStringLiteral("Try again"), [this] { reload(); });
         failed->setObjectName(QStringLiteral("tablesFailed"));
         m_state->setEmptyState(failed);

@@ -364,7 +364,7 @@ void ExchangeScreen::showSummary()
     const double worth = m_replacement ? returns::replacementTotal(*m_replacement, m_unit, m_qty) : 0.0;
     const returns::ExchangeFigures figures = returns::exchangeFigures(worth, typedTradeIn());
     m_replacementValue->setText(formatNaira(figures.replacement));
-    m_creditValue->setText(QStringLiteral("-") + formatNaira(figures.credit));
+    m_creditValue->setText(QStringLiteral("\u2212") + formatNaira(figures.credit));
     const auto [label, value] = returns::balanceRow(figures);
     m_balanceLabel->setText(label);
     m_balanceValue->setText(value);

@@ -331,6 +331,8 @@ void DeviceReturnScreen::backToSearch()
 
 void DeviceReturnScreen::pickFromSale()
 {
+    // No busy ring on the button: the picker that opens over it answers
+    // the tap, and a ring would turn behind it until it closed.
     runAction(
         this,
         [this](QPointer<QWidget> self) -> QCoro::Task<> {
@@ -347,8 +349,7 @@ void DeviceReturnScreen::pickFromSale()
             }
             if (const InventoryItem *item = itemById(m_data.scopedInventoryProvider().value(), line.id))
                 selectProduct(*item, pick->sale, pick->line);
-        },
-        m_findSale);
+        });
 }
 
 void DeviceReturnScreen::showView()

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 
@@ -35,29 +36,33 @@ CatalogueTile::CatalogueTile(QObject *context, std::function<void()> onTap)
 
 namespace {
 
-// `text` in at most two lines `width` wide as a word-wrapped label lays it
-// out, the second line ending in "…" when the text runs on.
-QString catalogueTwoLines(const QString &text, const QFont &font, int width)
+// `text` in at most two lines as a word-wrapped label `width` wide lays it
+// out, the first line no wider than `firstWidth` (room left beside a badge
+// in the corner), the second line ending in "…" when the text runs on.
+// A first line kept narrower than the label ends in a line break of its
+// own, so that the label does not wrap it again at its full width.
+QString catalogueTwoLines(const QString &text, const QFont &font, int firstWidth, int width)
 {
     if (width <= 0 || text.isEmpty())
         return text;
+    firstWidth = std::clamp(firstWidth, 1, width);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine first = layout.createLine();
-    first.setLineWidth(width);
+    first.setLineWidth(firstWidth);
     QTextLine second = layout.createLine();
     if (second.isValid())
         second.setLineWidth(width);
     const bool more = second.isValid() && layout.createLine().isValid();
     layout.endLayout();
-    if (!more)
+    if (!second.isValid() || (!more && firstWidth == width))
         return text;
     const QString head = text.left(first.textLength()).trimmed();
     const QString rest = text.mid(first.textLength()).trimmed();
-    return head + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    return head + QLatin1Char('\n') + (more ? QFontMetrics(font).elidedText(rest, Qt::ElideRight, width) : rest);
 }
 
 } // namespace
@@ -82,7 +87,11 @@ void CatalogueTile::fitName()
         width = contentsRect().width() - outer.left() - outer.right();
     }
     const QMargins inner = m_name->contentsMargins();
-    const QString shown = catalogueTwoLines(m_fullName, m_name->font(), width - inner.left() - inner.right());
+    const int full = width - inner.left() - inner.right();
+    // Only the first line is beside the badge; the second has the whole width.
+    const bool badged = m_badge && !m_badge->isHidden() && m_name == m_topName;
+    const int first = badged ? full - m_badge->width() - 4 : full;
+    const QString shown = catalogueTwoLines(m_fullName, m_name->font(), first, full);
     if (m_name->text() != shown)
         m_name->setText(shown);
 }
@@ -100,11 +109,10 @@ void CatalogueTile::setInCart(int count)
         m_badge->setText(QString::number(count));
         m_badge->setVisible(count > 0);
     }
-    // The badge sits in the top right corner: the name wraps before it.
-    if (m_topName) {
-        m_topName->setContentsMargins(0, 0, count > 0 ? m_badge->width() : 0, 0);
+    // The badge sits in the top right corner: the name's first line ends
+    // before it.
+    if (m_topName)
         fitName();
-    }
 }
 
 void CatalogueTile::showItem(const InventoryItem &item, double price)

@@ -218,7 +218,7 @@ QString CounterSaleCart::figuresText(double subtotal, double discount, double va
         return {};
     QStringList parts{QStringLiteral("Subtotal ") + formatNaira(subtotal)};
     if (discount > 0)
-        parts << QStringLiteral("Discount -") + formatNaira(discount);
+        parts << QStringLiteral("Discount \u2212") + formatNaira(discount);
     if (vat > 0)
         parts << QStringLiteral("VAT +") + formatNaira(vat);
     return parts.join(QStringLiteral(" · "));

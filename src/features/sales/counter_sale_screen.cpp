@@ -184,8 +184,8 @@ void CounterSaleScreen::build()
     chipScroll->setWidget(m_chips);
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No scroll bar over the chips: the wheel moves the row along.
+    ui::scrollSidewaysByWheel(chipScroll);
     chipScroll->setFixedHeight(44);
     // The chips, tiles and cart lines are the stops; their scroll areas are not.
     chipScroll->setFocusPolicy(Qt::NoFocus);

@@ -40,7 +40,7 @@ QString customerLabel(const Sale &sale)
 {
     if (sale.customerName && !sale.customerName->isEmpty())
         return *sale.customerName;
-    return QStringLiteral("Cash Customer");
+    return QStringLiteral("Walk-in");
 }
 
 QString emptyMessage(QDate day)

@@ -26,7 +26,7 @@ QList<TakingsLine> takings(const QList<Sale> &daySales);
 // The first two lines as "Rice ×2, Soap ×1", and "…" after them when the
 // sale has three or more.
 QString itemsSummary(const Sale &sale);
-// The customer's name, or "Cash Customer".
+// The customer's name, or "Walk-in" as the sales list says.
 QString customerLabel(const Sale &sale);
 // "No sales were recorded on 5 Mar 2025."
 QString emptyMessage(QDate day);

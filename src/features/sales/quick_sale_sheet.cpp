@@ -188,7 +188,7 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     cartScroll->setWidgetResizable(true);
     cartScroll->setFrameShape(QFrame::NoFrame);
     cartScroll->setWidget(m_cartBox);
-    cartScroll->setFixedWidth(isDesktopWidth(from) ? salesStyle::cartPanelWidth : QWIDGETSIZE_MAX);
+    cartScroll->setFixedWidth(isDesktopWidth(from) ? salesStyle::sheetCartPanelWidth : QWIDGETSIZE_MAX);
     if (!isDesktopWidth(from))
         middle->setDirection(QBoxLayout::TopToBottom);
     middle->addWidget(cartScroll);

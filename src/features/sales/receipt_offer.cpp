@@ -105,7 +105,7 @@ QString linesText(const Sale &sale)
         rows << row;
     }
     if (sale.discount > 0)
-        rows << QStringLiteral("Discount -") + formatNaira(sale.discount);
+        rows << QStringLiteral("Discount \u2212") + formatNaira(sale.discount);
     if (sale.vatAmount > 0)
         rows << QStringLiteral("VAT +") + formatNaira(sale.vatAmount);
     rows << QStringLiteral("Total ") + formatNaira(sale.total) + QStringLiteral(" · ") + paymentTypeLabel(sale.type);

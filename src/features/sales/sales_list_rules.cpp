@@ -118,10 +118,11 @@ QString countText(int count)
     return QString::number(count) + (count == 1 ? QStringLiteral(" sale") : QStringLiteral(" sales"));
 }
 
-QString emptyMessage(const QString &period)
+QString emptyMessage(const QString &period, bool counterButton)
 {
     const QString when = period == QStringLiteral("today") ? QStringLiteral("today") : QStringLiteral("this ") + period;
-    return QStringLiteral("No sales recorded ") + when + QStringLiteral(". Tap 💰 to record one.");
+    const QString said = QStringLiteral("No sales recorded ") + when + QLatin1Char('.');
+    return counterButton ? said + QStringLiteral(" Tap 🛒 to record one.") : said;
 }
 
 QString lineSummary(const Sale &sale)

@@ -54,8 +54,9 @@ Totals totals(const QList<Sale> &shown);
 
 // "0 sales", "1 sale", "12 sales".
 QString countText(int count);
-// "No sales recorded today. Tap 💰 to record one." and "... this week. ...".
-QString emptyMessage(const QString &period);
+// "No sales recorded today. Tap 🛒 to record one." and "... this week. ..." when
+// the bar shows the counter's 🛒; without it the first sentence alone.
+QString emptyMessage(const QString &period, bool counterButton);
 // "Rice ×2 = ₦1,000 · Soap ×1 = ₦300".
 QString lineSummary(const Sale &sale);
 // "💵 Cash", "📋 Credit — Ada"; the badge's kind is the type it looks like.

@@ -132,9 +132,7 @@ void SalesScreen::build()
     m_list = new CardList(QStringLiteral("salesList"), m_model,
                           [this](const QModelIndex &index) { return cardOf(m_model->at(index.row())); }, column);
     connect(m_list, &CardList::actionTriggered, this, &SalesScreen::runCardAction);
-    auto *empty = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), saleslist::emptyMessage(m_period));
-    empty->setObjectName(QStringLiteral("salesEmpty"));
-    m_state = new ListStateView(m_list, empty, column);
+    m_state = new ListStateView(m_list, emptyState(), column);
     connect(m_state, &ListStateView::retryRequested, this, &SalesScreen::reload);
     layout->addWidget(m_state, 1);
 
@@ -159,6 +157,19 @@ void SalesScreen::updateTitleAction()
     const bool cashier = user && user->role == UserRole::cashier;
     m_barAction->setText(cashier ? QStringLiteral("🛒") : QStringLiteral("📄"));
     m_barAction->setToolTip(cashier ? QStringLiteral("Counter Sale") : QStringLiteral("Proforma Invoices"));
+    if (m_state)
+        m_state->setEmptyState(emptyState());
+}
+
+// Its words name the bar's button only when that button records a sale.
+EmptyState *SalesScreen::emptyState() const
+{
+    const auto &user = m_data.currentUserProvider();
+    const bool cashier = user && user->role == UserRole::cashier;
+    auto *empty = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"),
+                                 saleslist::emptyMessage(m_period, cashier));
+    empty->setObjectName(QStringLiteral("salesEmpty"));
+    return empty;
 }
 
 void SalesScreen::setPeriod(const QString &period)
@@ -167,9 +178,7 @@ void SalesScreen::setPeriod(const QString &period)
     if (period == m_period)
         return;
     m_period = period;
-    auto *empty = new EmptyState(QStringLiteral("💰"), QStringLiteral("No sales yet"), saleslist::emptyMessage(m_period));
-    empty->setObjectName(QStringLiteral("salesEmpty"));
-    m_state->setEmptyState(empty);
+    m_state->setEmptyState(emptyState());
     reload();
 }
 

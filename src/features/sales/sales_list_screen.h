@@ -15,6 +15,7 @@
 #include <optional>
 
 class CardList;
+class EmptyState;
 class ListStateView;
 class PeriodTabBar;
 struct CardContent;
@@ -54,6 +55,7 @@ private:
     void rebuild();
     void showTotals();
     void updateTitleAction();
+    EmptyState *emptyState() const;
     CardContent cardOf(const Sale &sale) const;
     void runCardAction(int row, const QString &action);
     void voidSale(const Sale &sale);

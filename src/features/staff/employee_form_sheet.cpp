@@ -187,6 +187,7 @@ void EmployeeFormSheet::buildForm()
 
     m_salary = payrollui::amountField(QStringLiteral("basicSalary"), QStringLiteral("Basic salary"), QStringLiteral("₦ "),
                                       QString(), host);
+    m_salary->setAmountDigits(2);
     m_salary->setText(m_start.salaryText);
     form->addWidget(labelled(QStringLiteral("Basic salary"), m_salary, host));
 

@@ -42,7 +42,7 @@ QString percentText(double percent)
 
 QString minus(double amount)
 {
-    return QStringLiteral("-") + formatNaira(amount);
+    return QStringLiteral("\u2212") + formatNaira(amount);
 }
 
 // Asks over `over` before paying again those of `paid` (name, last paid)

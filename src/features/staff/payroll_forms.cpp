@@ -2,6 +2,7 @@
 
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "shared/utils/number_text.h"
 
 #include <cmath>
 
@@ -9,13 +10,13 @@ namespace staff {
 
 QString amountFieldText(double amount)
 {
-    return std::isfinite(amount) ? QString::number(std::llround(amount)) : QStringLiteral("0");
+    return std::isfinite(amount) ? groupedDigits(QString::number(std::llround(amount))) : QStringLiteral("0");
 }
 
 double amountFromField(const QString &text, std::optional<double> stored)
 {
     const QString typed = text.trimmed();
-    if (stored && typed == amountFieldText(*stored))
+    if (stored && withoutGrouping(typed) == withoutGrouping(amountFieldText(*stored)))
         return *stored;
     const double value = parseAmount(typed);
     return std::isfinite(value) ? value : 0;

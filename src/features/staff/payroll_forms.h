@@ -15,8 +15,8 @@
 
 namespace staff {
 
-// What a money or percent field shows for a stored amount: whole numbers
-// ("50000" for 50,000.50).
+// What a money or percent field shows for a stored amount: whole numbers,
+// grouped as the field groups what is typed ("50,000" for 50,000.50).
 QString amountFieldText(double amount);
 // What a money or percent field stands for. While its text is still the one
 // shown for `stored`, the stored amount with its decimals; otherwise the

@@ -28,9 +28,9 @@ NetPay computeNetPay(const Employee &employee, const QList<Sale> &sales, const D
 
 QString netPayText(double net)
 {
-    // Rounds as formatNaira does, so "-₦0" never shows for a few kobo.
+    // Rounds as formatNaira does, so "−₦0" never shows for a few kobo.
     const bool negative = net < 0 && formatNaira(net) != formatNaira(0);
-    return negative ? QStringLiteral("-") + formatNaira(net) : formatNaira(net);
+    return negative ? QStringLiteral("\u2212") + formatNaira(net) : formatNaira(net);
 }
 
 bool paidUpToToday(const Employee &employee, const DateTime &now)

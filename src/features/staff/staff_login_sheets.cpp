@@ -90,10 +90,9 @@ private:
         }
     }
 
-    QString roleName(UserRole role) const
-    {
-        return m_form == AccountForm::addStaff ? UserRoleExt::label(role) : UserRoleExt::storedText(role);
-    }
+    // Every form shows the role's label ("Stock Controller"), never its
+    // stored name.
+    static QString roleName(UserRole role) { return UserRoleExt::label(role); }
 
     void setRole(UserRole role)
     {

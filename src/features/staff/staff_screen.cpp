@@ -91,7 +91,10 @@ StaffScreen::StaffScreen(const ScreenArgs &args, QWidget *parent)
     m_moreAction = page->addBarAction(QStringLiteral("staffMoreAction"), QStringLiteral("⋮"), QStringLiteral("More"));
     connect(m_moreAction, &QAction::triggered, this, [this, page] {
         QToolButton *button = page->barButton(m_moreAction);
-        m_menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+        if (button)
+            ui::popupUnder(m_menu, button);
+        else
+            m_menu->popup(QCursor::pos());
     });
     m_addAction = page->addBarAction(QStringLiteral("addStaffAction"), QStringLiteral("+ Add"),
                                      QStringLiteral("Add staff"));

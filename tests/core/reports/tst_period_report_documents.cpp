@@ -35,7 +35,10 @@ QByteArray salesDocument()
     d.ledger = {{at("2025-03-14T09:00:00"), QStringLiteral("QV-1"), QStringLiteral("Rice ×2, Oil ×1…"), 10000,
                  QStringLiteral("split"), {{QStringLiteral("cash"), 6000}, {QStringLiteral("credit"), 4000}}},
                 {at("2025-03-01T00:00:00"), QStringLiteral("QV-2"), QStringLiteral("Rice ×1"), 3000,
-                 QStringLiteral("credit"), {}}};
+                 QStringLiteral("credit"), {}},
+                // Paid whole by one card: its one part would only repeat the type.
+                {at("2025-03-01T00:00:00"), QStringLiteral("QV-3"), QStringLiteral("Oil ×1"), 2500,
+                 QStringLiteral("pos"), {{QStringLiteral("pos"), 2500}}}};
     return salesReportPdf(d);
 }
 
@@ -215,8 +218,8 @@ private Q_SLOTS:
                                << QStringList{"Sales Report", "Allen Branch", "Month: Mar 2025", "TOTAL REVENUE", "13,000",
                                               "SALES BY STAFF", "TOP ITEMS BY REVENUE", "POS / AGENT BANKING",
                                               "COMMISSION EARNED", "SALES LEDGER", "Rice ×2, Oil ×1…", "Split",
-                                              "Cash 6,000", "Credit 4,000", "Page 1 of 1"}
-                               << QStringList{};
+                                              "Cash 6,000", "Credit 4,000", "QV-3", "Page 1 of 1"}
+                               << QStringList{"POS 2,500"};
         QTest::newRow("profit and loss at a loss")
             << "profit_loss"
             << QStringList{"Statement of Profit & Loss", "REVENUE", "Other Income 2,000", "Total Revenue 102,000",

@@ -525,22 +525,28 @@ private slots:
         QTRY_VERIFY(shown.isReady());
     }
 
-    // 📤 in the bar and "Share / WhatsApp" both save the same bytes under
-    // the document's name, from a dialog that says it saves, and a toast
-    // says where the file went; a cancelled dialog writes nothing and says
-    // nothing.
+    // 💾 in the bar, the page view's "💾 Save as PDF" (named for what it
+    // opens: no share sheet on a computer) and "Share / WhatsApp" all save
+    // the same bytes under the document's name, from a dialog that says it
+    // saves, and a toast says where the file went; a cancelled dialog writes
+    // nothing and says nothing.
     void sharesAsAFileWithTheDocumentsName_data()
     {
-        QTest::addColumn<bool>("fromBar");
-        QTest::newRow("bar") << true;
-        QTest::newRow("share / whatsapp") << false;
+        QTest::addColumn<QString>("from");
+        QTest::newRow("bar") << "bar";
+        QTest::newRow("page view's save") << "viewSave";
+        QTest::newRow("share / whatsapp") << "shareWhatsApp";
     }
     void sharesAsAFileWithTheDocumentsName()
     {
-        QFETCH(bool, fromBar);
+        QFETCH(QString, from);
+        const bool fromBar = from == u"bar";
         FreshHome home;
         PreviewWindow w;
         QTRY_VERIFY(w.page && w.page->isVisible());
+        auto *save = w.page->findChild<QPushButton *>(QStringLiteral("viewSave"));
+        QVERIFY(save);
+        QCOMPARE(save->text(), QStringLiteral("💾 Save as PDF"));
         QTemporaryDir out;
         PlatformAnswers answers;
         answers.savePath = out.filePath(QStringLiteral("chosen"));
@@ -548,7 +554,7 @@ private slots:
             if (fromBar)
                 w.page->findChild<QAction *>(QStringLiteral("previewShare"))->trigger();
             else
-                QTest::mouseClick(w.page->findChild<QPushButton *>(QStringLiteral("shareWhatsApp")), Qt::LeftButton);
+                QTest::mouseClick(w.page->findChild<QPushButton *>(from), Qt::LeftButton);
             QTRY_COMPARE(runningActions(), 0);
         };
         share();

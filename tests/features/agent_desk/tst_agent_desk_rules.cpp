@@ -143,15 +143,15 @@ private Q_SLOTS:
         QCOMPARE(groupedAmount(1234567), QStringLiteral("1,234,567"));
         QCOMPARE(signedVariance(0), QStringLiteral("₦0"));
         QCOMPARE(signedVariance(500), QStringLiteral("+₦500"));
-        QCOMPARE(signedVariance(-500), QStringLiteral("-₦500"));
+        QCOMPARE(signedVariance(-500), QStringLiteral("−₦500"));
         QCOMPARE(variancePill(0), QStringLiteral("Balanced"));
-        QCOMPARE(variancePill(-2000), QStringLiteral("-₦2,000"));
+        QCOMPARE(variancePill(-2000), QStringLiteral("−₦2,000"));
         // Kobo alone read as ₦0: balanced, as shown.
         QCOMPARE(signedVariance(-0.4), QStringLiteral("₦0"));
         QCOMPARE(variancePill(-0.4), QStringLiteral("Balanced"));
         QCOMPARE(variancePill(0.49), QStringLiteral("Balanced"));
         QCOMPARE(signedVariance(0.5), QStringLiteral("+₦1"));
-        QCOMPARE(variancePill(-0.6), QStringLiteral("-₦1"));
+        QCOMPARE(variancePill(-0.6), QStringLiteral("−₦1"));
         QCOMPARE(transactionCount(1), QStringLiteral("1 transaction"));
         QCOMPARE(transactionCount(0), QStringLiteral("0 transactions"));
 

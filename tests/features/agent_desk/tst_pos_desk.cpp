@@ -211,10 +211,10 @@ private Q_SLOTS:
         QCOMPARE(close->varianceLabel()->text(), QStringLiteral("₦0"));
         close->countedField()->clear();
         QTest::keyClicks(close->countedField(), QStringLiteral("10000"));
-        QCOMPARE(close->varianceLabel()->text(), QStringLiteral("-₦150"));
+        QCOMPARE(close->varianceLabel()->text(), QStringLiteral("−₦150"));
         shots::save(w.window, QStringLiteral("pos_close_day_sheet"));
         w.click(close->findChild<AppButton *>(QStringLiteral("closeDayButton")));
-        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day closed — variance -₦150")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day closed — variance −₦150")));
         const auto days = s.f.db->getDaySessions(s.f.bizId);
         QCOMPARE(days.size(), 1);
         QCOMPARE(days.first().variance, std::optional<double>(-150));
@@ -367,7 +367,7 @@ private Q_SLOTS:
         // Another computer's transaction moved the float while the sheet was open.
         s.setFloat(20500);
         w.click(close->findChild<AppButton *>(QStringLiteral("closeDayButton")));
-        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day closed — variance -₦500")));
+        QTRY_VERIFY(w.toasts.contains(QStringLiteral("Day closed — variance −₦500")));
         QCOMPARE(s.f.db->getDaySessions(s.f.bizId).first().variance, std::optional<double>(-500));
     }
 
@@ -390,7 +390,7 @@ private Q_SLOTS:
         // One naira short is off, and says so.
         close->countedField()->clear();
         QTest::keyClicks(close->countedField(), QStringLiteral("19999"));
-        QCOMPARE(close->varianceLabel()->text(), QStringLiteral("-₦1"));
+        QCOMPARE(close->varianceLabel()->text(), QStringLiteral("−₦1"));
         QCOMPARE(close->varianceLabel()->property("kind").toString(), QStringLiteral("off"));
         close->countedField()->clear();
         QTest::keyClicks(close->countedField(), QStringLiteral("20000"));

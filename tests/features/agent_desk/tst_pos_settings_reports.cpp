@@ -246,7 +246,7 @@ private Q_SLOTS:
         QStringList values;
         for (const QLabel *label : dialog->findChildren<QLabel *>(QStringLiteral("dayDetailValue")))
             values << label->accessibleName() + QStringLiteral(": ") + label->text();
-        QVERIFY2(values.contains(QStringLiteral("Variance: -₦500")), qPrintable(values.join('|')));
+        QVERIFY2(values.contains(QStringLiteral("Variance: −₦500")), qPrintable(values.join('|')));
         QVERIFY(values.contains(QStringLiteral("Transactions: 2")));
         QVERIFY(values.contains(QStringLiteral("Note: Till checked")));
         QVERIFY(values.contains(QStringLiteral("Expected at close: ₦25,000")));

@@ -317,6 +317,9 @@ private slots:
         QVERIFY(cash->text().isEmpty());
         QTest::keyClicks(cash, "6000");
         QTest::keyClicks(credit, "4750");
+        // Grouped as typed, as every amount field is.
+        QCOMPARE(cash->text(), QStringLiteral("6,000"));
+        QCOMPARE(credit->text(), QStringLiteral("4,750"));
         auto *note = w.window.findChild<QLabel *>("sheetNote");
         QVERIFY(note->isVisible());
         w.shoot(QStringLiteral("split_payment_sheet"));

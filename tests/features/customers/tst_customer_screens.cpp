@@ -744,13 +744,16 @@ private slots:
 
     // The method is the payment form's last choice: Tab from the amount
     // to a method and Enter records the payment by that method, as Enter
-    // in the amount does; Space only chooses it. Every stop of the invoice
-    // page and the sheet shows the keyboard's ring, none the square box.
+    // in the amount does; Space only chooses it; the arrow keys move the
+    // choice with the keys, so the pill shown is the method Enter records.
+    // Every stop of the invoice page and the sheet shows the keyboard's
+    // ring, none the square box.
     void enterOnTheMethodRecordsThePayment_data()
     {
-        QTest::addColumn<QString>("key"); // "enter", "space"
+        QTest::addColumn<QString>("key"); // "enter", "space", "arrow"
         QTest::newRow("Enter on Transfer") << "enter";
         QTest::newRow("Space on Transfer") << "space";
+        QTest::newRow("Right from POS to Transfer, Enter") << "arrow";
     }
     void enterOnTheMethodRecordsThePayment()
     {
@@ -780,14 +783,25 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), field);
         QTest::keyClicks(field, QStringLiteral("2000"));
         auto *mode = screen.findChild<SegmentToggle *>("paymentMode");
-        for (int press = 0; press < 6 && QApplication::focusWidget() != mode->segment("transfer"); ++press)
+        const bool arrow = key == QLatin1String("arrow");
+        const char *tabTo = arrow ? "pos" : "transfer";
+        for (int press = 0; press < 6 && QApplication::focusWidget() != mode->segment(tabTo); ++press)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), mode->segment("transfer"));
+        QCOMPARE(QApplication::focusWidget(), mode->segment(tabTo));
+        if (arrow) {
+            QCOMPARE(mode->selected(), QStringLiteral("cash"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            QCOMPARE(QApplication::focusWidget(), mode->segment("transfer"));
+            QCOMPARE(mode->selected(), QStringLiteral("transfer"));
+            QVERIFY(mode->segment("transfer")->isSelected());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right); // the last: stays
+            QCOMPARE(QApplication::focusWidget(), mode->segment("transfer"));
+        }
         QVERIFY(mode->segment("transfer")->property("keyboardFocus").toBool());
         if (key == QLatin1String("enter"))
             shots::take(screen, QStringLiteral("payment_method_ring"));
-        QTest::keyClick(QApplication::focusWidget(), key == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_Space);
-        if (key == QLatin1String("enter")) {
+        QTest::keyClick(QApplication::focusWidget(), key == QLatin1String("space") ? Qt::Key_Space : Qt::Key_Return);
+        if (key != QLatin1String("space")) {
             // The payment is recorded and its sheet goes: what was chosen is
             // read from the payment itself.
             QTRY_COMPARE(toast(&screen), QStringLiteral("₦2,000 from Mama Chidi!"));

@@ -135,7 +135,7 @@ private slots:
         QVERIFY(rows[1].payment);
         QCOMPARE(rows[2].icon, QStringLiteral("📋"));
         QCOMPARE(rows[2].title, QStringLiteral("Credit sale — QV-1"));
-        QCOMPARE(rows[2].amount, QStringLiteral("-₦5,000"));
+        QCOMPARE(rows[2].amount, QStringLiteral("−₦5,000"));
 
         const auto insights = customerhistory::insights({credit, split});
         QVERIFY(insights);

@@ -583,10 +583,13 @@ private slots:
     // byte-order mark): a row whose name is in stock says which product it
     // restocks, and that it keeps its prices; a new product without a
     // selling price is made only after a question, and Cancel imports
-    // nothing.
+    // nothing. "In stock" is what Stock shows for all locations: the
+    // warehouse's rice is left out.
     void restocksAreNamedAndUnpricedProductsAsk()
     {
         Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-shop"), kRice, 108, kA));
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-store"), kRice, 180, kW));
         PlatformAnswers answers;
         QTemporaryDir dir;
         answers.openPath = writeFile(dir, QStringLiteral("stock.csv"),
@@ -605,7 +608,7 @@ private slots:
         QVERIFY(!targets.contains(3)); // Test Beans is new
         const importrules::RowTarget rice = targets.value(2);
         QCOMPARE(importrules::targetText(screen->rows().at(0), rice),
-                 QStringLiteral("Restocks \"Rice 50kg\": 0 Packs in stock, 10 after; it keeps its name, category and "
+                 QStringLiteral("Restocks \"Rice 50kg\": 108 Packs in stock, 118 after; it keeps its name, category and "
                                 "prices."));
         QCOMPARE(importrules::rowDetail(screen->rows().at(0), &rice), QStringLiteral("+10 Packs"));
         QVERIFY(!importrules::rowWarning(screen->rows().at(0), &rice).has_value());
@@ -622,7 +625,8 @@ private slots:
         QCOMPARE(chips, QStringList({QStringLiteral("1 ready"), QStringLiteral("2 to check")}));
         shoot(s.window, QStringLiteral("import_restocks"));
 
-        // The new product without a price asks; Cancel keeps everything as it was.
+        // The new product without a price asks; Enter, as Cancel, keeps
+        // everything as it was: no ₦0 product from a stray key.
         const auto openQuestion = [&s]() -> ConfirmDialog * {
             for (ConfirmDialog *dialog : s.window.findChildren<ConfirmDialog *>()) {
                 if (dialog->isOpen())
@@ -640,11 +644,12 @@ private slots:
                                 "₦0 and sell for ₦0 until you set a price. Cancel to fix the file first."));
         QCOMPARE(ask->confirmButton()->text(), QStringLiteral("Import at ₦0"));
         shoot(s.window, QStringLiteral("import_unpriced_question"));
-        QTest::mouseClick(ask->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(ask->focusWidget(), static_cast<QWidget *>(ask->cancelButton()));
+        QTest::keyClick(ask->focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(screen->view(), ImportInventoryScreen::View::preview);
         QVERIFY(!itemNamed(s, QStringLiteral("Test Beans")));
-        QCOMPARE(stockrows::itemQty(s.f, kRice), 0);
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 288);
         QVERIFY(!*done);
 
         // Asked again and answered: the restock keeps Rice's prices.
@@ -654,7 +659,7 @@ private slots:
         QTRY_VERIFY(*done);
         QCOMPARE(s.toast(), QStringLiteral("1 new product added, 1 restocked! 1 skipped: items tracked by serial "
                                            "number take their units one by one."));
-        QCOMPARE(stockrows::itemQty(s.f, kRice), 10);
+        QCOMPARE(stockrows::itemQty(s.f, kRice), 298);
         const InventoryItem stored = s.f.db->getInventoryItemById(kRice).value();
         QCOMPARE(stored.sellingPrice, 200.0);
         QCOMPARE(itemNamed(s, QStringLiteral("Test Beans"))->sellingPrice, 0.0);

@@ -46,6 +46,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QPointer>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -246,6 +247,30 @@ private slots:
         QCOMPARE(screen.filters().search, QStringLiteral("ric"));
         QCOMPARE(shownNames(screen).size(), 2);
         QVERIFY(screen.findChild<QAction *>(QStringLiteral("stockCountAction"))->isVisible());
+    }
+
+    // "+ Add" opens its menu under the button, right edges aligned, inside
+    // the window (a bar button sits at the window's right).
+    void addMenuStaysInsideTheWindow()
+    {
+        StockSetup s;
+        StockScreen screen(s.args());
+        screen.resize(760, 560);
+        screen.move(0, 0);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(readDone(screen.reader()));
+        screen.findChild<QAction *>(QStringLiteral("addMenuAction"))->trigger();
+        auto *menu = screen.findChild<QMenu *>(QStringLiteral("stockAddMenu"));
+        QTRY_VERIFY(menu->isVisible());
+        const QRect window(screen.mapToGlobal(QPoint(0, 0)), screen.size());
+        QVERIFY2(window.contains(menu->geometry()),
+                 qPrintable(QStringLiteral("menu %1,%2 %3x%4")
+                                .arg(menu->x())
+                                .arg(menu->y())
+                                .arg(menu->width())
+                                .arg(menu->height())));
+        menu->close();
     }
 
     // The main road: add a product, restock it by the carton, see it in

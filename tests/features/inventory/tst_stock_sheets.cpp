@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -305,6 +307,15 @@ private slots:
         QCOMPARE(captionOf("editCost"), QStringLiteral("Cost price"));
         QCOMPARE(captionOf("editSell"), QStringLiteral("Selling price"));
         QCOMPARE(captionOf("editWholesale"), QStringLiteral("Wholesale price"));
+        // The empty description box shows no scroll handle, nor does it for
+        // two lines of text.
+        auto *description = edit->findChild<QPlainTextEdit *>(QStringLiteral("editDescription"));
+        QVERIFY(description && description->toPlainText().isEmpty());
+        QTRY_VERIFY(description->isVisible());
+        QCOMPARE(description->verticalScrollBar()->maximum(), 0);
+        description->setPlainText(QStringLiteral("Long grain\nParboiled"));
+        QTRY_COMPARE(description->verticalScrollBar()->maximum(), 0);
+        description->clear();
         shoot(s.window, QStringLiteral("edit_item"));
         // The unit is the product form's chip picker: another chip picked is
         // the unit saved.

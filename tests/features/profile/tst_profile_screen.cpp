@@ -11,6 +11,7 @@
 #include "features/profile/reset_business_sheet.h"
 #include "features/profile/sync_card.h"
 #include "features/screens.h"
+#include "core/router/app_shell.h"
 #include "core/router/router.h"
 #include "core/theme/theme.h"
 #include "shared/models/app_user.h"
@@ -238,6 +239,66 @@ private Q_SLOTS:
             QTest::mouseClick(back, Qt::LeftButton);
         QCOMPARE(router.location(), from);
         QCOMPARE(router.currentScreen(), beneath);
+    }
+
+    // Pushed over the Menu tab, the page keeps its back arrow when another
+    // tab was shown meanwhile and its tab comes back.
+    void theBackArrowStaysAfterATabSwitch()
+    {
+        ProfileWorld w;
+        const std::unique_ptr<Router> routerOwner = w.s.makeRouter();
+        Router &router = *routerOwner;
+        registerScreens(router);
+        const std::unique_ptr<QWidget> view(router.view());
+        view->resize(1280, 800);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        router.go(QStringLiteral("/menu"));
+        router.push(QStringLiteral("/profile"));
+        auto *profile = qobject_cast<ProfileScreen *>(router.currentScreen());
+        QVERIFY(profile);
+        auto *back = child<QWidget>(profile, QStringLiteral("titleBarBack"));
+        QVERIFY(back->isVisible());
+        AppShell *shell = router.shell();
+        QVERIFY(shell);
+        const int menuBranch = shell->currentBranch();
+        shell->setBranch(menuBranch == 0 ? 1 : 0);
+        QVERIFY(!profile->isVisible());
+        shell->setBranch(menuBranch);
+        QCOMPARE(router.currentScreen(), profile);
+        QVERIFY(back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(router.location(), QStringLiteral("/menu"));
+    }
+
+    // The bar's 🚪 sits where Home's avatar was: the second click of a
+    // double-click on the avatar, landing on it as the page shows, asks
+    // nothing; a tap after that asks as ever.
+    void aDoubleClickOnTheAvatarIsNoSignOut()
+    {
+        ProfileWorld w;
+        const std::unique_ptr<Router> routerOwner = w.s.makeRouter();
+        Router &router = *routerOwner;
+        registerScreens(router);
+        const std::unique_ptr<QWidget> view(router.view());
+        view->resize(1280, 800);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        router.go(QStringLiteral("/menu"));
+        router.push(QStringLiteral("/profile"));
+        auto *profile = qobject_cast<ProfileScreen *>(router.currentScreen());
+        QVERIFY(profile);
+        auto *signOut = profile->findChild<QAction *>(QStringLiteral("signOutAction"));
+        QVERIFY(signOut);
+        const auto asked = [&view] {
+            auto *question = view->findChild<QWidget *>(QStringLiteral("confirmDialog"));
+            return question && question->isVisible();
+        };
+        signOut->trigger();
+        QVERIFY(!asked());
+        QTRY_VERIFY((signOut->trigger(), asked()));
+        tap(child<QWidget>(view->findChild<QWidget *>(QStringLiteral("confirmDialog")), QStringLiteral("confirmCancel")));
+        QTRY_COMPARE(runningActions(), 0);
     }
 
     // Turning VAT on shows its rate row: the page grows at once, and no
@@ -677,6 +738,24 @@ private Q_SLOTS:
             QVERIFY2(named->text().contains(part), qPrintable(named->text()));
         QVERIFY2(!named->text().contains(QStringLiteral("400")), qPrintable(named->text()));
         shoot(&window, QStringLiteral("sync_card_refused_payment_1024"), {1024, 700});
+    }
+
+    // A pull that reached the service moves "Last synced" on, with no push
+    // and no tap: the card reads again after each background run.
+    void aPullMovesLastSyncedOn()
+    {
+        ProfileWorld w;
+        QWidget &window = w.window({1024, 700});
+        auto *card = new SyncCard(w.data(), w.engine(), &window);
+        card->setGeometry(0, 0, 500, 260);
+        card->show();
+        w.f.db->setMeta(DeviceSettings::lastSyncAt, nowLocal().addUsecs(-2LL * 3600 * 1000000).toIso());
+        card->load();
+        auto *said = child<QLabel>(card, QStringLiteral("syncLastSynced"));
+        QCOMPARE(said->text(), QStringLiteral("Last synced: 2 hours ago"));
+        QCOMPARE(w.f.db->getPendingSyncCount(w.f.bizId), 0);
+        w.engine().runNow();
+        QTRY_COMPARE(said->text(), QStringLiteral("Last synced: Just now"));
     }
 
     void anExpiredSessionAsksForThePinAgain()

@@ -138,9 +138,15 @@ private Q_SLOTS:
         auto *open = sheetIn<RestaurantOpenDaySheet>(window);
         QVERIFY(open);
         QTRY_VERIFY(!open->isLoading());
-        QCOMPARE(open->qtyField(kJollof)->text(), QStringLiteral("12")); // its stock
-        QCOMPARE(open->qtyField(kChapman)->text(), QString());           // none: skipped unless typed
-        QVERIFY(open->dishCostField(kEgusi));
+        // Every field starts blank, a counted item's as a pot dish's: what
+        // was prepped today is typed, not yesterday's stock (Jollof holds 12).
+        for (QLineEdit *field : {open->qtyField(kJollof), open->qtyField(kChapman), open->costField(kJollof),
+                                 open->dishCostField(kEgusi)}) {
+            QVERIFY(field);
+            QCOMPARE(field->text(), QString());
+        }
+        QCOMPARE(open->qtyField(kJollof)->placeholderText(), QStringLiteral("0"));
+        QTest::keyClicks(open->qtyField(kJollof), QStringLiteral("12"));
         QTest::keyClicks(open->costField(kJollof), QStringLiteral("6000"));
         QTest::keyClicks(open->dishCostField(kEgusi), QStringLiteral("3000"));
         // Costs are grouped as they are typed, as every amount field is.
@@ -316,7 +322,7 @@ private Q_SLOTS:
             QVERIFY(day);
             open = day;
             QTRY_VERIFY(!day->isLoading());
-            QCOMPARE(day->qtyField(kJollof)->text(), QStringLiteral("12")); // filled in from the stock
+            QCOMPARE(day->qtyField(kJollof)->text(), QString()); // blank, typed when prepped
             if (change == QLatin1String("qty"))
                 QTest::keyClicks(day->qtyField(kChapman), QStringLiteral("5"));
             if (change == QLatin1String("cost"))

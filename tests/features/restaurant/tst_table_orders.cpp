@@ -560,6 +560,12 @@ private Q_SLOTS:
         QTRY_VERIFY(tab->stateView()->emptyState()
                     && tab->stateView()->emptyState()->objectName() == QLatin1String("tablesFailed"));
         QVERIFY(tab->stateView()->emptyState()->isVisible());
+        // A computer has no pull-down: the words name the button under them.
+        QStringList said;
+        for (const QLabel *label : tab->stateView()->emptyState()->findChildren<QLabel *>())
+            said << label->text();
+        QVERIFY2(said.contains(QStringLiteral("Check your connection and tap Try again.")), qPrintable(said.join('|')));
+        QCOMPARE(tab->stateView()->emptyState()->actionButton()->text(), QStringLiteral("Try again"));
         r.f.fake.clearScripts();
         QTest::mouseClick(tab->stateView()->emptyState()->actionButton(), Qt::LeftButton);
         QTRY_VERIFY(tab->stateView()->emptyState()->objectName() == QLatin1String("tablesEmpty"));

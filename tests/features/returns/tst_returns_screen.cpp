@@ -145,6 +145,8 @@ void pickLine(QWidget &screen, int line)
     QTest::mouseClick(child<AppButton>(screen, "findSaleButton"), Qt::LeftButton);
     QWidget *header = nullptr;
     QTRY_VERIFY((header = screen.findChild<QWidget *>(QStringLiteral("saleCardHeader"))));
+    // The open picker is what answers the tap: no ring spins behind it.
+    QVERIFY(!child<AppButton>(screen, "findSaleButton")->isLoading());
     QTest::mouseClick(header, Qt::LeftButton);
     QTRY_COMPARE(screen.findChildren<QWidget *>(QStringLiteral("saleLine")).size(), 2);
     QTest::mouseClick(screen.findChildren<QWidget *>(QStringLiteral("saleLine"))[line], Qt::LeftButton);

@@ -29,6 +29,7 @@
 #include "support/focus_frame.h"
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
+#include "support/wheel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -353,8 +354,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::newRow("plain") << 0.0 << false << 10000.0 << "";
         QTest::newRow("discount and VAT") << 1000.0 << true << 9675.0
-                                          << "Subtotal ₦10,000 · Discount -₦1,000 · VAT +₦675";
-        QTest::newRow("discount above the subtotal") << 12000.0 << true << 0.0 << "Subtotal ₦10,000 · Discount -₦12,000";
+                                          << "Subtotal ₦10,000 · Discount −₦1,000 · VAT +₦675";
+        QTest::newRow("discount above the subtotal") << 12000.0 << true << 0.0 << "Subtotal ₦10,000 · Discount −₦12,000";
     }
     void figures()
     {
@@ -444,8 +445,10 @@ private Q_SLOTS:
             auto *name = tile->findChild<QLabel *>(QStringLiteral("tileName"));
             QVERIFY(badge && badge->isVisible());
             QCOMPARE(badge->text(), QStringLiteral("2"));
-            const QRect nameText = name->geometry().marginsRemoved(name->contentsMargins());
-            QVERIFY2(!nameText.intersects(badge->geometry()), "the badge covers the name");
+            // The name's first line, the one beside the badge, ends before it.
+            const QString firstLine = name->text().section(QLatin1Char('\n'), 0, 0);
+            const int lineEnd = name->geometry().x() + name->fontMetrics().horizontalAdvance(firstLine);
+            QVERIFY2(lineEnd <= badge->geometry().x(), "the badge covers the name");
         }
         shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_1280x800"));
         shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_1024x700"));
@@ -1480,7 +1483,55 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.cart().count(), 1);
         QTest::qWait(50);
         fits("with its badge");
+        // Only the first line keeps clear of the badge in the corner; the
+        // second has the tile's whole width.
+        QWidget *tile = screen.findChild<QWidget *>(QStringLiteral("tile_") + id);
+        auto *label = tile->findChild<QLabel *>(QStringLiteral("tileName"));
+        auto *badge = tile->findChild<QLabel *>(QStringLiteral("tileBadge"));
+        QVERIFY(badge && badge->isVisible());
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        const QFontMetrics metrics = label->fontMetrics();
+        QVERIFY2(label->mapTo(tile, QPoint(metrics.horizontalAdvance(lines.first()), 0)).x() <= badge->x(),
+                 qPrintable(lines.first()));
+        QVERIFY2(metrics.horizontalAdvance(lines.last()) > label->width() - badge->width(),
+                 qPrintable(lines.last()));
         shots::save(screen, QStringLiteral("counter_sale_long_name_%1x%2").arg(size.width()).arg(size.height()));
+    }
+
+    // Categories wider than the row at 1024x700: no scroll bar covers the
+    // chips, each shows whole in height, and the wheel moves the row along.
+    void categoryChipsScrollWithoutABar()
+    {
+        Till till;
+        const QStringList categories{"Beverages", "Electronics", "Household", "Phones", "Provisions",
+                                     "Snacks",    "Stationery",  "Toiletries"};
+        for (int i = 0; i < categories.size(); ++i) {
+            const QString id = QStringLiteral("item-cat-%1").arg(i);
+            InventoryItem product = item(till.f.bizId, id, categories.at(i) + QStringLiteral(" item"), 500);
+            product.category = categories.at(i);
+            till.f.db->upsertInventoryItem(product);
+            till.f.db->addBatch(batch(QStringLiteral("b-cat-%1").arg(i), id, 3, kMain, nullptr, 500));
+        }
+        till.f.waitForBackground();
+        CounterSaleScreen screen(till.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *row = screen.findChild<QScrollArea *>(QStringLiteral("chipScroll"));
+        QVERIFY(row);
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("chip_Toiletries")));
+        QScrollBar *bar = row->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QVERIFY(!bar->isVisible());
+        for (QWidget *chip : row->widget()->findChildren<QPushButton *>()) {
+            const QRect inView(chip->mapTo(row->viewport(), QPoint(0, 0)), chip->size());
+            QVERIFY2(inView.top() >= 0 && inView.bottom() < row->viewport()->height(), qPrintable(chip->objectName()));
+        }
+        QCOMPARE(bar->value(), 0);
+        turnWheel(row->viewport(), -2);
+        QVERIFY(bar->value() > 0);
+        shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_chips_1024x700"));
     }
 };
 

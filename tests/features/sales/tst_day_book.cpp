@@ -98,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(daybook::itemsSummary(s), QStringLiteral("Rice ×1, Soap ×2"));
         s.items << s.items.first();
         QCOMPARE(daybook::itemsSummary(s), QStringLiteral("Rice ×1, Soap ×2…"));
-        QCOMPARE(daybook::customerLabel(s), QStringLiteral("Cash Customer"));
+        QCOMPARE(daybook::customerLabel(s), QStringLiteral("Walk-in"));
         QCOMPARE(daybook::emptyMessage(QDate(2025, 3, 5)), QStringLiteral("No sales were recorded on 5 Mar 2025."));
         QCOMPARE(daybook::earliestDay(QDate(2025, 3, 5)), QDate(2022, 3, 6));
     }
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(takingsShown(&screen, "Total for the Day"), QStringLiteral("₦13,500"));
         QCOMPARE(dayList(&screen)->model()->rowCount(), 3);
         QCOMPARE(dayList(&screen)->cardDelegate()->contentOf(dayList(&screen)->model()->index(1, 0)).lines.at(1).text,
-                 QStringLiteral("Cash Customer"));
+                 QStringLiteral("Walk-in"));
         shots::save(screen, QStringLiteral("day_book_1280x800"));
 
         screen.setDay(QDate(2025, 3, 4));

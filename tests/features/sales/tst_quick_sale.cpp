@@ -10,6 +10,7 @@
 #include "shared/utils/helpers.h"
 #include "core/widgets/action.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/product_grid.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/report_preview.h"
 #include "core/router/router.h"
@@ -215,6 +216,36 @@ private Q_SLOTS:
                  QStringLiteral("Cash sale"));
         QVERIFY(shop.data->cartProvider().isEmpty());
         QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(), QStringLiteral("₦25,800 sale recorded!"));
+        sheet->deleteLater();
+    }
+
+    // On a 1040-wide window the cart beside the grid leaves it three
+    // columns of tiles, as many as before the first line came.
+    void theCartLeavesTheGridThreeColumns()
+    {
+        Shop shop;
+        for (int i = 1; i <= 4; ++i) {
+            const QString id = QStringLiteral("dish-%1").arg(i);
+            shop.f.db->upsertInventoryItem(item(shop.f.bizId, id, QStringLiteral("Dish %1").arg(i), 1000));
+            shop.f.db->addBatch(batch(QStringLiteral("b-") + id, id, 5, kMain, nullptr, 1000));
+        }
+        shop.data->refreshChanged();
+        QWidget window;
+        window.resize(1040, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new QuickSaleSheet(&window, *shop.data, [](const Sale &) {});
+        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QCoreApplication::processEvents();
+        auto *grid = sheet->findChild<ProductGrid *>(QStringLiteral("catalogueGrid"));
+        QVERIFY(grid);
+        QTRY_COMPARE(grid->count(), 5);
+        click(sheet, QStringLiteral("tile_") + kRice);
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("cartScroll"))->isVisible());
+        QTRY_COMPARE(grid->delegate().columns(grid->width()), 3);
+        shots::save(window, QStringLiteral("quick_sale_cart_1040x700"));
+        shop.data->cartProvider().clear();
+        sheet->finish(false);
         sheet->deleteLater();
     }
 

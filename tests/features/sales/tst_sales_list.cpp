@@ -155,10 +155,12 @@ private Q_SLOTS:
         QCOMPARE(t.creditCount, 1);
         QCOMPARE(saleslist::countText(1), QStringLiteral("1 sale"));
         QCOMPARE(saleslist::countText(0), QStringLiteral("0 sales"));
-        QCOMPARE(saleslist::emptyMessage(QStringLiteral("week")),
-                 QStringLiteral("No sales recorded this week. Tap 💰 to record one."));
-        QCOMPARE(saleslist::emptyMessage(QStringLiteral("today")),
-                 QStringLiteral("No sales recorded today. Tap 💰 to record one."));
+        // The hint names the 🛒 the bar shows a cashier; others' bar opens proformas.
+        QCOMPARE(saleslist::emptyMessage(QStringLiteral("week"), true),
+                 QStringLiteral("No sales recorded this week. Tap 🛒 to record one."));
+        QCOMPARE(saleslist::emptyMessage(QStringLiteral("today"), true),
+                 QStringLiteral("No sales recorded today. Tap 🛒 to record one."));
+        QCOMPARE(saleslist::emptyMessage(QStringLiteral("today"), false), QStringLiteral("No sales recorded today."));
     }
 
     // The Credit column counts the sales that owe something: a credit sale,

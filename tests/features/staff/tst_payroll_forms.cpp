@@ -49,6 +49,7 @@ private Q_SLOTS:
         const double none = -1;
         QTest::newRow("untouched keeps decimals") << "50001" << 50000.75 << 50000.75;
         QTest::newRow("untouched with spaces") << " 50001 " << 50000.75 << 50000.75;
+        QTest::newRow("untouched as the field shows it") << "50,001" << 50000.75 << 50000.75;
         QTest::newRow("changed") << "50000" << 50000.75 << 50000.0;
         QTest::newRow("thousands separators") << "150,000" << none << 150000.0;
         QTest::newRow("decimal typed") << "1500.50" << none << 1500.5;
@@ -72,7 +73,7 @@ private Q_SLOTS:
         const DateTime now = at("2025-03-10T12:00:00.000");
         const Employee held = formEmployee();
         const staff::EmployeeFormInput start = staff::employeeFormStart(held, std::nullopt, now);
-        QCOMPARE(start.salaryText, QStringLiteral("50001"));
+        QCOMPARE(start.salaryText, QStringLiteral("50,001")); // grouped as the field groups what is typed
         QCOMPARE(start.commissionText, QStringLiteral("8"));
         const Employee same = staff::buildEmployee(start, held.bizId, held, std::nullopt, now);
         QCOMPARE(same.basicSalary, 50000.75);

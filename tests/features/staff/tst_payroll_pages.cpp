@@ -279,7 +279,14 @@ private slots:
         PayrollSetup::run(staff::openEmployeeForm(&s.window, *s.data, ngozi), &done);
         auto *form = s.waitFor<staff::EmployeeFormSheet>();
         QVERIFY(form);
-        QCOMPARE(form->findChild<QLineEdit *>("basicSalary")->text(), QStringLiteral("50001"));
+        auto *salary = form->findChild<QLineEdit *>("basicSalary");
+        QCOMPARE(salary->text(), QStringLiteral("50,001"));
+        // Typed over, it is grouped as it is typed.
+        salary->selectAll();
+        QTest::keyClicks(salary, QStringLiteral("60000"));
+        QCOMPARE(salary->text(), QStringLiteral("60,000"));
+        salary->selectAll();
+        QTest::keyClicks(salary, QStringLiteral("50,001")); // back as it was: the stored 50,000.75 stays
         QVERIFY(!form->findChild<QWidget *>("employeeAddress")->isVisible()); // a phone alone keeps details hidden
         QCOMPARE(payrollButton(form, "appAccessButton")->text(), QStringLiteral("📱 Grant App Access"));
         QVERIFY(labelTexts(form, "pendingBadge").contains(QStringLiteral("PENDING")));
@@ -507,8 +514,8 @@ private slots:
         auto *sheet = s.waitFor<staff::PaySheet>();
         QVERIFY(sheet);
         QTRY_COMPARE(runningActions(), 0);
-        QTRY_COMPARE(labelTexts(sheet, "netPayValue"), QStringList{QStringLiteral("-₦5,000")});
-        QVERIFY(labelTexts(sheet, "figureValue").contains(QStringLiteral("-₦15,000")));
+        QTRY_COMPARE(labelTexts(sheet, "netPayValue"), QStringList{QStringLiteral("−₦5,000")});
+        QVERIFY(labelTexts(sheet, "figureValue").contains(QStringLiteral("−₦15,000")));
         QVERIFY(!payrollButton(sheet, "payButton"));
         QVERIFY(sheet->findChild<QLabel *>("fieldNote")->isVisible());
         snap(s.window, QStringLiteral("payroll_pay_sheet_negative"));
@@ -896,7 +903,7 @@ private slots:
         s.f.db->upsertEmployee(ade);
         const Payslip paid = s.f.db->generatePayslip(ngozi, s.f.bizId);
         s.f.db->confirmPayslipPaid(paid, ngozi);
-        s.f.db->generatePayslip(ade, s.f.bizId); // pending, -₦5,000
+        s.f.db->generatePayslip(ade, s.f.bizId); // pending, −₦5,000
         s.open();
         PayrollHistoryScreen screen(s.args());
         screen.setParent(&s.window);

@@ -161,9 +161,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("positive") << 60650.0 << QStringLiteral("₦60,650");
         QTest::newRow("zero") << 0.0 << QStringLiteral("₦0");
-        QTest::newRow("negative keeps its sign") << -4550.0 << QStringLiteral("-₦4,550");
+        QTest::newRow("negative keeps its sign") << -4550.0 << QStringLiteral("−₦4,550");
         QTest::newRow("negative kobo round to nothing") << -0.3 << QStringLiteral("₦0");
-        QTest::newRow("negative rounds away from zero") << -0.5 << QStringLiteral("-₦1");
+        QTest::newRow("negative rounds away from zero") << -0.5 << QStringLiteral("−₦1");
     }
     void netPayText()
     {

@@ -354,6 +354,11 @@ private Q_SLOTS:
         QVERIFY(sheet->isOpen());
         QTRY_VERIFY(!actionRunning(sheet));
         typeInto(sheet, QStringLiteral("newPinField"), QStringLiteral("9876"));
+        // The chips read the roles' labels, not their stored names.
+        QStringList chips;
+        for (const QString &key : {QStringLiteral("cashier"), QStringLiteral("manager"), QStringLiteral("stockController")})
+            chips << sheet->findChild<QPushButton *>(QStringLiteral("roleChips_") + key)->text();
+        QCOMPARE(chips, (QStringList{"Cashier", "Manager", "Stock Controller"}));
         click(sheet, QStringLiteral("roleChips_manager"));
         shots::take(screen, QStringLiteral("manage_login_sheet"));
         click(sheet, QStringLiteral("saveLoginButton"));
