@@ -806,6 +806,7 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
             total += b.toObject().value(QLatin1String("qty")).toInteger();
         item->insert(QStringLiteral("batches"), batches);
         item->insert(QStringLiteral("qty"), total);
+        followBatches(*item);
         item->insert(QStringLiteral("updated_at"), now);
         return json(200, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("deducted"), wanted - left}});
     }

@@ -1201,6 +1201,45 @@ private Q_SLOTS:
         }
     }
 
+    // Two runs' outputs recorded one on each computer, neither having the
+    // other's: once both have sent and pulled, Garri's cost is the same on
+    // both and the weighted cost of the batches both hold, not the figure
+    // of the computer that pushed last.
+    void twoOutputsLeaveOneCostOnBoth()
+    {
+        StoreFixture f;
+        std::unique_ptr<OtherComputer> other;
+        const QString first = garriRunOnBoth(f, other);
+        const QString second =
+            f.db->produceBatch(*f.db->getInventoryItemById(kGarri), kShop,
+                               {{*f.db->getInventoryItemById(kCassava), 3.0}}, QStringLiteral("Afternoon batch"),
+                               QStringLiteral("staff-1"), 0, QStringLiteral("Bola"))
+                .id;
+        sendAll(f, *f.db);
+        pullWhole(f, *other->db);
+        QCOMPARE(other->db->getPendingProductionBatches(f.bizId).size(), 2);
+
+        AppDatabase::ProductionOutput here = garriPacks(4);
+        here.otherCost = 2000; // (2,700 + 2,000) / 4 = 1,175 a pack
+        AppDatabase::ProductionOutput there = garriPacks(5);
+        there.otherCost = 5300; // (2,700 + 5,300) / 5 = 1,600 a pack
+        waitTask(f.db->recordProductionOutput(first, here));
+        waitTask(other->db->recordProductionOutput(second, there));
+        for (int round = 0; round < 2; ++round) {
+            for (AppDatabase *db : {f.db.get(), other->db.get()})
+                sendAll(f, *db);
+            for (AppDatabase *db : {f.db.get(), other->db.get()})
+                pullWhole(f, *db);
+        }
+
+        const double average = (30 * 1150.0 + 4 * 1175.0 + 5 * 1600.0) / 39;
+        for (AppDatabase *db : {f.db.get(), other->db.get()}) {
+            QCOMPARE(stockOf(*db, kGarri), 39);
+            QVERIFY2(qAbs(db->getInventoryItemById(kGarri)->costPrice - average) < 0.01,
+                     qPrintable(QString::number(db->getInventoryItemById(kGarri)->costPrice)));
+        }
+    }
+
     // A waiting run deleted on one computer while the other records its
     // output (2 packs; the run took 3 Kg of Cassava): whichever reaches
     // the service first holds, everywhere. The second is refused with a
