@@ -815,6 +815,7 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
             total += b.toObject().value(QLatin1String("qty")).toInteger();
         item->insert(QStringLiteral("batches"), batches);
         item->insert(QStringLiteral("qty"), total);
+        followBatches(*item);
         item->insert(QStringLiteral("updated_at"), now);
         return json(200, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("deducted"), wanted - left}});
     }
@@ -1222,7 +1223,14 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
         item->insert(QStringLiteral("updated_at"), FakeService::now());
         return json(200, *item);
     }
+    const bool run = parent == QLatin1String("/api/production/batches/")
+        || grandParent == QLatin1String("/api/production/batches/");
     if (method == "DELETE") {
+        // Only a run still waiting for its output can be deleted.
+        const QJsonObject *held = run ? findItem(parent, segments.constLast()) : nullptr;
+        if (held && !held->value(QLatin1String("qty_produced")).isNull()
+            && !held->value(QLatin1String("qty_produced")).isUndefined())
+            return detail(400, QStringLiteral("Only a pending batch can be deleted."));
         auto it = m_collections.find(parent);
         if (it != m_collections.end()) {
             for (qsizetype i = 0; i < it->size(); ++i) {
@@ -1247,8 +1255,27 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
             return json(201, kept);
         }
         if (segments.size() >= 3) {
-            if (QJsonObject *item = findItem(grandParent, segments.at(segments.size() - 2))) {
-                const QString action = segments.constLast();
+            QJsonObject *item = findItem(grandParent, segments.at(segments.size() - 2));
+            const QString action = segments.constLast();
+            // A run's output is recorded once, on a run it holds; it keeps
+            // what the completion sends.
+            if (run && action == QLatin1String("complete")) {
+                if (!item)
+                    return detail(404, QStringLiteral("Not found."));
+                const QJsonValue produced = item->value(QLatin1String("qty_produced"));
+                if ((!produced.isNull() && !produced.isUndefined()) || item->value(QLatin1String("voided")).toBool())
+                    return detail(400, QStringLiteral("This batch has already been completed."));
+                const QJsonObject sent = body.toObject();
+                for (const char *key : {"qty_produced", "other_cost"}) {
+                    if (sent.contains(QLatin1String(key)))
+                        item->insert(QLatin1String(key), sent.value(QLatin1String(key)));
+                }
+                const QString now = FakeService::now();
+                item->insert(QStringLiteral("completed_at"), now);
+                item->insert(QStringLiteral("updated_at"), now);
+                return json(200, *item);
+            }
+            if (item) {
                 const QString now = FakeService::now();
                 if (action == QLatin1String("void")) {
                     item->insert(QStringLiteral("voided"), true);

@@ -270,7 +270,7 @@ private:
     // service keeps them (fake_service_restaurant.cpp).
     std::optional<Reply> serveRestaurant(const Request &request);
     QJsonObject accountJson(const Account &account) const;
-    // An item's quantity follows its batches, as the service keeps it
+    // An item's quantity and cost follow its batches, as the service keeps them
     // (fake_service_stock.cpp).
     static void followBatches(QJsonObject &item);
     // A new account whose phone number another account holds is refused.

@@ -23,9 +23,23 @@ void FakeService::followBatches(QJsonObject &item)
         return;
     }
     qint64 total = 0;
-    for (const QJsonValue &batch : batches)
-        total += batch.toObject().value(QLatin1String("qty")).toInteger();
+    // Its cost as well: the quantity-weighted cost of the batches that
+    // carry one, kept as it was while they hold nothing.
+    qint64 costed = 0;
+    double value = 0;
+    for (const QJsonValue &batch : batches) {
+        const QJsonObject b = batch.toObject();
+        const qint64 qty = b.value(QLatin1String("qty")).toInteger();
+        total += qty;
+        const QJsonValue cost = b.value(QLatin1String("cost_price"));
+        if (cost.isDouble()) {
+            costed += qty;
+            value += double(qty) * cost.toDouble();
+        }
+    }
     item.insert(QStringLiteral("qty"), total);
+    if (costed > 0)
+        item.insert(QStringLiteral("cost_price"), value / double(costed));
 }
 
 std::optional<FakeService::Reply> FakeService::refuseTakenPhone(const QJsonObject &member) const

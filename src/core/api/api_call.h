@@ -105,6 +105,8 @@ ApiCall closeDayLine(const QString &dayLineId, bool carriedOver, qint64 closedQt
 // A table tab closed, with the sale that paid it (empty: no sale).
 ApiCall closeTab(const QString &tabId, const QString &saleId);
 ApiCall voidProductionBatch(const QString &batchId);
+// A run's output (productionCompletionPayload).
+ApiCall completeProductionBatch(const QString &batchId, const QJsonObject &payload);
 ApiCall deleteProductionBatch(const QString &batchId);
 
 // The call with the new PIN's digits put into its body under "pin".

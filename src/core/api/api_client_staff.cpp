@@ -79,6 +79,13 @@ ApiCall apicall::voidProductionBatch(const QString &batchId)
                     QStringLiteral("production batch void"));
 }
 
+ApiCall apicall::completeProductionBatch(const QString &batchId, const QJsonObject &payload)
+{
+    return apicall::make("complete_production_batch", "POST",
+                         idPath("/api/production/batches/", batchId, "/complete/"),
+                         QStringLiteral("production batch output"), payload);
+}
+
 ApiCall apicall::deleteProductionBatch(const QString &batchId)
 {
     return apicall::make("delete_production_batch", "DELETE", idPath("/api/production/batches/", batchId, "/"),

@@ -832,14 +832,40 @@ public:
         int qtyProduced = 0;
         std::optional<double> sellingPrice;
     };
-    ProductionBatch completeProductionBatch(const QString &runId, const ProductionOutput &output);
+    // How a one-time act on a run reached the service before it is stored
+    // here (recordProductionOutput, deleteProductionRun).
+    enum class RunAsked {
+        Not,        // not asked: a run the service holds is told through the outbox
+        Taken,      // the service carried it out: nothing more is sent
+        NotReached, // no answer: the outbox sends it with the key the attempt went with
+    };
+    ProductionBatch completeProductionBatch(const QString &runId, const ProductionOutput &output,
+                                            RunAsked asked = RunAsked::Not, const QString &requestKey = {});
+    // Records a run's output as completeProductionBatch does, asked of the
+    // service first when it holds the run: a run whose output it already
+    // holds, or that it no longer has (deleted elsewhere: removed here too),
+    // is refused with a sentence (AppError) and nothing is added. Unreached,
+    // the output is stored and its call waits in the outbox; a refusal that
+    // comes later takes the output back out of stock here
+    // (settleRefusedRunOutput) and is named on the sync card.
+    QCoro::Task<ProductionBatch> recordProductionOutput(QString runId, ProductionOutput output);
+    // What the outbox does with a run's output the service refused: the
+    // output leaves stock here; a run the service no longer has (`gone`) is
+    // removed, any other waits again for the service's copy.
+    void settleRefusedRunOutput(const QString &runId, bool gone);
     // Takes the output back out of stock and returns the materials (to the
     // default location); refused while the item's stock everywhere is below
     // the output. The output leaves the batch it made (what that batch
     // still holds), the rest first expiry first from any location.
     void voidProductionBatch(const QString &runId, const QString &actorId, const QString &actorName);
     // Removes a run still waiting for its output and returns its materials.
-    void deletePendingProductionBatch(const QString &runId);
+    void deletePendingProductionBatch(const QString &runId, RunAsked asked = RunAsked::Not,
+                                      const QString &requestKey = {});
+    // The same, asked of the service first when it holds the run: a run
+    // whose output it holds is not deleted (AppError with the sentence); one
+    // it no longer has is removed here without putting its materials back
+    // (the computer that deleted it put them back).
+    QCoro::Task<void> deleteProductionRun(QString runId);
 
 private:
     // Stock internals (same files as above).

@@ -1,7 +1,10 @@
+#include "core/api/api_call.h"
 #include "core/api/api_client.h"
+#include "core/api/api_error.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/device_settings.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
@@ -19,6 +22,8 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
+#include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QHash>
 
 namespace {
@@ -39,18 +44,21 @@ void pushRun(AppDatabase &db, const ProductionBatch &run)
     background::push(db, kRuns, run.id, productionBatchPushPayload(run), &ApiClient::pushProductionBatch);
 }
 
-// Sends only the output; the run is marked synced by it only when the
-// service already held the rest of the run (`runWasSynced`).
-void pushRunCompleted(AppDatabase &db, const QString &runId, int qtyProduced, double otherCost, bool runWasSynced)
+// How a run is named to the user should the service refuse a call about it.
+QString runLabel(const ProductionBatch &run)
 {
-    background::PushOptions options;
-    options.changesOnly = true;
-    options.rowWasSynced = runWasSynced;
-    background::push(db, kRuns, runId, productionCompletionPayload(qtyProduced, otherCost),
-                     [runId](ApiClient &client, QJsonObject payload) {
-                         return client.completeProductionBatchRemote(runId, std::move(payload));
-                     },
-                     std::move(options));
+    return QStringLiteral("Run %1 (%2)").arg(run.batchNo, run.finishedItemName);
+}
+
+// A run the service holds is told of its output by a call of its own,
+// which the service carries out once (`requestKey`: the key an attempt
+// made at once went with; empty, a new one).
+void tellRunCompleted(AppDatabase &db, const ProductionBatch &run, int qtyProduced, double otherCost,
+                      const QString &requestKey)
+{
+    ApiCall call = apicall::completeProductionBatch(run.id, productionCompletionPayload(qtyProduced, otherCost));
+    call.label = runLabel(run);
+    background::callKeyed(db, call, requestKey, run.bizId);
 }
 
 void tellRunVoided(AppDatabase &db, const ProductionBatch &run)
@@ -58,12 +66,79 @@ void tellRunVoided(AppDatabase &db, const ProductionBatch &run)
     background::call(db, apicall::voidProductionBatch(run.id), run.bizId);
 }
 
-void tellRunDeleted(AppDatabase &db, const ProductionBatch &run)
+void tellRunDeleted(AppDatabase &db, const ProductionBatch &run, const QString &requestKey)
 {
-    background::call(db, apicall::deleteProductionBatch(run.id), run.bizId);
+    ApiCall call = apicall::deleteProductionBatch(run.id);
+    call.label = runLabel(run);
+    background::callKeyed(db, call, requestKey, run.bizId);
 }
 
 const QString kQtyMustBePositive = QStringLiteral("Quantity produced must be greater than 0");
+const QString kRunNotFound = QStringLiteral("Production run not found.");
+const QString kRunCompleted = QStringLiteral("This run has already been completed.");
+const QString kOutputRecordedElsewhere =
+    QStringLiteral("This run's output was already recorded on another computer, so nothing was added here.");
+const QString kRunDeletedElsewhere =
+    QStringLiteral("This run was deleted on another computer, so nothing was added here.");
+const QString kOutputRefused =
+    QStringLiteral("The service would not record this run's output, so nothing was added here.");
+const QString kDeleteOfCompletedRun =
+    QStringLiteral("This run's output was already recorded on another computer, so it was not deleted.");
+const QString kDeleteRefused = QStringLiteral("The service would not delete this run, so nothing was changed here.");
+
+// The run's other cost and the output's unit cost: the given cost per
+// unit, else (materials + other cost) / quantity, the other cost being
+// the given one or the run's; a given cost per unit sets the other cost.
+std::pair<double, double> outputCosts(const ProductionBatch &run, const AppDatabase::ProductionOutput &output)
+{
+    const int qty = output.qtyProduced;
+    double otherCost = output.otherCost.value_or(run.otherCost);
+    double unitCost = (run.materialsCost + otherCost) / qty;
+    if (output.costPerUnit) {
+        unitCost = *output.costPerUnit;
+        otherCost = unitCost * qty - run.materialsCost;
+    }
+    return {otherCost, unitCost};
+}
+
+// What the service answered a one-time act on a run asked of it at once.
+enum class RunAnswer {
+    Taken,
+    NotReached, // no answer (offline, the service down, the session expired)
+    Holds,      // refused as the run stands there: its output is recorded
+    Gone,       // it no longer has the run
+    Refused,    // refused for another reason (logged with the service's reason)
+};
+
+QCoro::Task<RunAnswer> askAboutRun(AppDatabase &db, ApiCall call, QString requestKey)
+{
+    try {
+        co_await db.api().perform(std::move(call), requestKey);
+        co_return RunAnswer::Taken;
+    } catch (const ApiError &error) {
+        const std::optional<int> status = error.status();
+        if (!status || *status >= 500 || *status == 401 || *status == 408 || *status == 429) {
+            qInfo() << "production run call not reached:" << describeSyncError(error);
+            co_return RunAnswer::NotReached;
+        }
+        qInfo() << "production run call refused:" << describeSyncError(error);
+        if (*status == 404 || *status == 410)
+            co_return RunAnswer::Gone;
+        if (*status == 400 || *status == 409)
+            co_return RunAnswer::Holds;
+        co_return RunAnswer::Refused;
+    } catch (const std::exception &error) {
+        // A reply it could not read: whether it was taken is not known.
+        qInfo() << "production run call unanswered:" << error.what();
+        co_return RunAnswer::NotReached;
+    }
+}
+
+// A run the service holds as this file does (its last push taken).
+bool heldByService(const QJsonObject &row)
+{
+    return row.value(QStringLiteral("synced")).toInt() == 1;
+}
 
 } // namespace
 
@@ -183,7 +258,8 @@ ProductionBatch AppDatabase::produceBatch(const InventoryItem &finishedItem, con
     return run;
 }
 
-ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const ProductionOutput &output)
+ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const ProductionOutput &output,
+                                                     RunAsked asked, const QString &requestKey)
 {
     if (output.qtyProduced < 1)
         throw AppError(kQtyMustBePositive);
@@ -191,18 +267,13 @@ ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const
     // The row map, for its push state as well as the run.
     const auto row = selectOne(kRunById, {runId});
     if (!row)
-        throw AppError(QStringLiteral("Production run not found."));
+        throw AppError(kRunNotFound);
     ProductionBatch run = ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials")));
     if (run.qtyProduced)
-        throw AppError(QStringLiteral("This run has already been completed."));
+        throw AppError(kRunCompleted);
 
     const int qty = output.qtyProduced;
-    double otherCost = output.otherCost.value_or(run.otherCost);
-    double unitCost = (run.materialsCost + otherCost) / qty;
-    if (output.costPerUnit) {
-        unitCost = *output.costPerUnit;
-        otherCost = unitCost * qty - run.materialsCost;
-    }
+    const auto [otherCost, unitCost] = outputCosts(run, output);
 
     InventoryBatch batch = arrivingBatch(run.finishedItemId, output.locationId, qty, unitCost, output.manufactureDate,
                                      nowLocal());
@@ -212,15 +283,93 @@ ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const
         if (const auto item = getInventoryItemById(run.finishedItemId))
             upsertInventoryItem(item->copyWith({.sellingPrice = *output.sellingPrice}));
     }
-    exec(QStringLiteral("UPDATE production_batches SET qty_produced = ?, other_cost = ?, output_batch_id = ?, "
-                        "synced = 0 WHERE id = ?"),
-         {qty, otherCost, batch.id, runId});
-    pushRunCompleted(*this, runId, qty, otherCost, row->value(QStringLiteral("synced")).toInt() == 1);
-    tx.commit();
-
     run.qtyProduced = qty;
     run.otherCost = otherCost;
+    if (heldByService(*row)) {
+        // The service completes the run it holds once: its completion is a
+        // call of its own (already carried out when it was asked at once),
+        // never the run pushed whole with its output.
+        exec(QStringLiteral("UPDATE production_batches SET qty_produced = ?, other_cost = ?, output_batch_id = ? "
+                            "WHERE id = ?"),
+             {qty, otherCost, batch.id, runId});
+        if (asked != RunAsked::Taken)
+            tellRunCompleted(*this, run, qty, otherCost, requestKey);
+    } else {
+        // Not at the service yet: the run goes whole, with its output.
+        exec(QStringLiteral("UPDATE production_batches SET qty_produced = ?, other_cost = ?, output_batch_id = ?, "
+                            "synced = 0 WHERE id = ?"),
+             {qty, otherCost, batch.id, runId});
+        pushRun(*this, run);
+    }
+    tx.commit();
     return run;
+}
+
+QCoro::Task<ProductionBatch> AppDatabase::recordProductionOutput(QString runId, ProductionOutput output)
+{
+    if (output.qtyProduced < 1)
+        throw AppError(kQtyMustBePositive);
+    const auto row = selectOne(kRunById, {runId});
+    if (!row)
+        throw AppError(kRunNotFound);
+    const ProductionBatch run = ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials")));
+    if (run.qtyProduced)
+        throw AppError(kRunCompleted);
+    if (!heldByService(*row))
+        co_return completeProductionBatch(runId, output);
+
+    const double otherCost = outputCosts(run, output).first;
+    ApiCall call = apicall::completeProductionBatch(runId, productionCompletionPayload(output.qtyProduced, otherCost));
+    const QString requestKey = generateId();
+    const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
+    switch (answer) {
+    case RunAnswer::Taken:
+        co_return completeProductionBatch(runId, output, RunAsked::Taken);
+    case RunAnswer::NotReached:
+        co_return completeProductionBatch(runId, output, RunAsked::NotReached, requestKey);
+    case RunAnswer::Holds:
+        throw AppError(kOutputRecordedElsewhere);
+    case RunAnswer::Gone: {
+        // The computer that deleted it put its materials back.
+        Transaction tx(*this);
+        exec(QStringLiteral("DELETE FROM production_batches WHERE id = ? AND qty_produced IS NULL"), {runId});
+        tx.commit();
+        throw AppError(kRunDeletedElsewhere);
+    }
+    case RunAnswer::Refused:
+        break;
+    }
+    throw AppError(kOutputRefused);
+}
+
+void AppDatabase::settleRefusedRunOutput(const QString &runId, bool gone)
+{
+    Transaction tx(*this);
+    const auto row = selectOne(kRunById, {runId});
+    if (!row)
+        return;
+    const QJsonValue produced = row->value(QStringLiteral("qty_produced"));
+    if (!produced.isNull() && !produced.isUndefined()) {
+        // The output leaves the batch it made first, the rest first expiry
+        // first, as a void takes it.
+        const int qty = produced.toInt();
+        const QString itemId = row->value(QStringLiteral("finished_item_id")).toString();
+        const QString outputBatchId = row->value(kOutputBatchColumn).toString();
+        const int fromOutput = outputBatchId.isEmpty() ? 0 : takeFromBatch(outputBatchId, qty);
+        if (qty > fromOutput)
+            deductFefo(itemId, qty - fromOutput, QStringLiteral("adjusted"),
+                       QStringLiteral("Production output refused"));
+    }
+    if (gone) {
+        exec(QStringLiteral("DELETE FROM production_batches WHERE id = ?"), {runId});
+    } else {
+        // The service's copy (the other computer's output) comes back with
+        // the next pull, which reads the runs whole.
+        exec(QStringLiteral("UPDATE production_batches SET qty_produced = NULL, output_batch_id = NULL WHERE id = ?"),
+             {runId});
+        setMeta(DeviceSettings::pullWholeAsked, nowLocal().toIso());
+    }
+    tx.commit();
 }
 
 void AppDatabase::voidProductionBatch(const QString &runId, const QString &actorId, const QString &actorName)
@@ -262,7 +411,7 @@ void AppDatabase::voidProductionBatch(const QString &runId, const QString &actor
     tx.commit();
 }
 
-void AppDatabase::deletePendingProductionBatch(const QString &runId)
+void AppDatabase::deletePendingProductionBatch(const QString &runId, RunAsked asked, const QString &requestKey)
 {
     Transaction tx(*this);
     auto stored = sql::firstRecord<ProductionBatch>(query(kRunById, {runId}), kRunJsonColumns);
@@ -273,6 +422,43 @@ void AppDatabase::deletePendingProductionBatch(const QString &runId)
         throw AppError(QStringLiteral("This run has already been completed — void it instead."));
     returnMaterials(*this, run);
     exec(QStringLiteral("DELETE FROM production_batches WHERE id = ?"), {runId});
-    tellRunDeleted(*this, run);
+    if (asked != RunAsked::Taken)
+        tellRunDeleted(*this, run, requestKey);
     tx.commit();
+}
+
+QCoro::Task<void> AppDatabase::deleteProductionRun(QString runId)
+{
+    const auto row = selectOne(kRunById, {runId});
+    if (!row)
+        co_return;
+    if (!heldByService(*row)) {
+        deletePendingProductionBatch(runId);
+        co_return;
+    }
+    if (!row->value(QStringLiteral("qty_produced")).isNull())
+        throw AppError(QStringLiteral("This run has already been completed — void it instead."));
+    ApiCall call = apicall::deleteProductionBatch(runId);
+    const QString requestKey = generateId();
+    const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
+    switch (answer) {
+    case RunAnswer::Taken:
+        deletePendingProductionBatch(runId, RunAsked::Taken);
+        co_return;
+    case RunAnswer::NotReached:
+        deletePendingProductionBatch(runId, RunAsked::NotReached, requestKey);
+        co_return;
+    case RunAnswer::Gone: {
+        // Deleted on another computer, which put its materials back.
+        Transaction tx(*this);
+        exec(QStringLiteral("DELETE FROM production_batches WHERE id = ? AND qty_produced IS NULL"), {runId});
+        tx.commit();
+        co_return;
+    }
+    case RunAnswer::Holds:
+        throw AppError(kDeleteOfCompletedRun);
+    case RunAnswer::Refused:
+        break;
+    }
+    throw AppError(kDeleteRefused);
 }

@@ -538,6 +538,34 @@ Outcome outcomeOf(const ApiCall &call, const std::exception &error)
     return Outcome::Failed;
 }
 
+// Whether a refused call's error (describeSyncError) is the service saying
+// it no longer has what the call names.
+bool refusedAsGone(const QString &error)
+{
+    return error.startsWith(QLatin1String("404")) || error.startsWith(QLatin1String("410"));
+}
+
+// The id a call's path names before its action ("/api/x/<id>/complete/").
+QString idBeforeAction(const QString &path)
+{
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    return parts.size() >= 2 ? parts.at(parts.size() - 2) : QString();
+}
+
+// What a refused one-time act leaves here is undone where it can be: a
+// run's output the service did not take leaves the stock.
+void settleRefusedCall(AppDatabase &database, const QJsonObject &row, const QString &error)
+{
+    if (row.value(QStringLiteral("kind")).toString() != QLatin1String("complete_production_batch"))
+        return;
+    try {
+        database.settleRefusedRunOutput(idBeforeAction(row.value(QStringLiteral("path")).toString()),
+                                        refusedAsGone(error));
+    } catch (const std::exception &failure) {
+        qWarning() << "a refused run output was not taken back:" << failure.what();
+    }
+}
+
 QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_ptr<SyncState> state,
                                              QSet<qint64> skip = {})
 {
@@ -608,6 +636,7 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                     StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
                                                             "last_error = ?, refused_at = ? WHERE seq = ?"),
                                              {*failure, nowLocal().toIso(), seq});
+                    settleRefusedCall(*database, row, *failure);
                     QJsonObject refusedRow = row;
                     refusedRow.insert(QStringLiteral("last_error"), *failure);
                     refused.insert(seq, background::refusedRowLine(*database, refusedRow));
@@ -1011,7 +1040,30 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
                                   "and void one if the customer paid only once.");
         }
     }
-    return refusedCallLine(label, row.value(QStringLiteral("last_error")).toString());
+    // A run's output or delete refused because of what another computer did
+    // to the run (labelled "Run <number> (<item>)").
+    const QString kind = row.value(QStringLiteral("kind")).toString();
+    const QString error = row.value(QStringLiteral("last_error")).toString();
+    const bool heldThere = error.startsWith(QLatin1String("400")) || error.startsWith(QLatin1String("409"));
+    if (label.startsWith(QLatin1String("Run ")) && kind == QLatin1String("complete_production_batch")
+        && (heldThere || refusedAsGone(error))) {
+        const qint64 qty = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8())
+                               .object()
+                               .value(QStringLiteral("qty_produced"))
+                               .toInteger();
+        if (refusedAsGone(error))
+            return label + QStringLiteral(" was deleted on another computer, so the %1 recorded here were taken "
+                                          "back out of stock and the run removed.")
+                               .arg(qty);
+        return label + QStringLiteral(": its output was already recorded on another computer, so the %1 recorded "
+                                      "here were taken back out of stock.")
+                           .arg(qty);
+    }
+    if (label.startsWith(QLatin1String("Run ")) && kind == QLatin1String("delete_production_batch") && heldThere)
+        return label + QStringLiteral(": its output was already recorded on another computer, so it was not "
+                                      "deleted. Its materials, put back here when it was deleted, are still in "
+                                      "stock: count them again.");
+    return refusedCallLine(label, error);
 }
 
 bool alreadyDelivered(const std::exception &error)

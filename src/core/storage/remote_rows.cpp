@@ -2226,8 +2226,33 @@ int ListWriter::insertedAsChecked() const
     return d->insertedAsChecked;
 }
 
+namespace {
+
+const QString kOwnOutput = QStringLiteral("SELECT qty_produced, other_cost FROM production_batches WHERE id = ? "
+                                          "AND qty_produced IS NOT NULL AND output_batch_id IS NOT NULL LIMIT 1");
+
+// A run whose output this computer recorded (the batch it made is named)
+// keeps its figures against a copy of the service's that has none yet: the
+// completion is on its way, or the service dropped it. They are never
+// emptied here.
+void keepOwnOutput(const std::optional<std::pair<QJsonValue, QJsonValue>> &own, Row &row)
+{
+    const QJsonValue produced = row.values.value(QStringLiteral("qty_produced"));
+    if (!own || !(produced.isNull() || produced.isUndefined()))
+        return;
+    row.values.insert(QStringLiteral("qty_produced"), own->first);
+    row.values.insert(QStringLiteral("other_cost"), own->second);
+}
+
+} // namespace
+
 void nameFinishedItem(PreparedRows &statements, Row &row)
 {
+    std::optional<std::pair<QJsonValue, QJsonValue>> own;
+    statements.select(kOwnOutput, {row.values.value(QStringLiteral("id"))}, [&own](const PreparedRows::Row &stored) {
+        own = std::make_pair(stored.value(0), stored.value(1));
+    });
+    keepOwnOutput(own, row);
     QString name;
     statements.select(QStringLiteral("SELECT name FROM inventory WHERE id = ? LIMIT 1"),
                       {row.values.value(QStringLiteral("finished_item_id"))}, [&name](const PreparedRows::Row &stored) {
@@ -2343,6 +2368,10 @@ Outcome writeProforma(StoreSql &s, const QJsonObject &o, const Context &c) { ret
 
 void nameFinishedItem(StoreSql &s, Row &row)
 {
+    std::optional<std::pair<QJsonValue, QJsonValue>> own;
+    if (const auto stored = s.selectOne(kOwnOutput, {sql::toSqlValue(row.values.value(QStringLiteral("id")))}))
+        own = std::make_pair(stored->value(QStringLiteral("qty_produced")), stored->value(QStringLiteral("other_cost")));
+    keepOwnOutput(own, row);
     const QVariant name = s.scalar(QStringLiteral("SELECT name FROM inventory WHERE id = ? LIMIT 1"),
                                    {sql::toSqlValue(row.values.value(QStringLiteral("finished_item_id")))});
     row.values.insert(QStringLiteral("finished_item_name"),

@@ -374,7 +374,9 @@ Outcome writeProforma(StoreSql &sql, const QJsonObject &object, const Context &c
 // finished_item_name is the name of the stored item "finished_item" names
 // (the empty text when there is none).
 Outcome writeProductionBatch(StoreSql &sql, const QJsonObject &object, const Context &context);
-// Fills in finished_item_name of a mapped production run.
+// Fills in finished_item_name of a mapped production run; a run whose
+// output this computer recorded keeps its produced quantity and other cost
+// against a copy that carries none.
 void nameFinishedItem(StoreSql &sql, Row &row);
 // The same through a connection's statements (any thread that owns it).
 void nameFinishedItem(PreparedRows &statements, Row &row);

@@ -199,7 +199,19 @@ void ProductionHistoryList::deleteRun(const ProductionBatch &run)
         const bool yes = co_await confirmAction(this, title, message, confirm, true);
         if (!self || !yes)
             co_return;
-        m_data.store().deletePendingProductionBatch(run.id);
+        // Asked of the service first: a run completed on another computer
+        // is not deleted here (the sentence is the toast).
+        try {
+            co_await m_data.store().deleteProductionRun(run.id);
+        } catch (...) {
+            if (self) {
+                m_data.refreshChanged();
+                reload();
+            }
+            throw;
+        }
+        if (!self)
+            co_return;
         m_data.refreshChanged();
         reload();
     });
@@ -380,14 +392,20 @@ void RecordOutputSheet::save()
                 output.expiryDate = DateTime::fromDate(*m_expiry);
             output.manufactureDate = m_made;
             output.locationId = prodparts::runLocation(m_data);
+            // Asked of the service first: an output recorded on another
+            // computer (or a run deleted there) adds nothing here.
             try {
-                m_data.store().completeProductionBatch(m_run.id, output);
+                co_await m_data.store().recordProductionOutput(m_run.id, output);
+            } catch (const AppError &) {
+                if (self)
+                    m_data.refreshChanged();
+                throw;
             } catch (...) {
                 throw AppError(QStringLiteral("Failed."));
             }
-            m_data.refreshChanged();
             if (!self)
                 co_return;
+            m_data.refreshChanged();
             finish(true);
             TovraToast::show(this, m_run.finishedItemName + QStringLiteral(" stock updated!"), ToastType::Success);
             co_return;

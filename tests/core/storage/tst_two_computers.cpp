@@ -320,6 +320,76 @@ DishRecipeLine lineOf(const char *itemId, const char *name, double qty)
                           .unit = QStringLiteral("Kg")};
 }
 
+// --- a shop that makes Garri ---
+
+const QString kCassava = QStringLiteral("item-cassava");
+const QString kGarri = QStringLiteral("item-garri");
+const QString kRunsPath = QStringLiteral("/api/production/batches/");
+
+// 40 Kg of Cassava Flour and 30 packs of Garri, then a run that took 3 Kg
+// and waits for its output, all sent; the other computer is restored
+// with them. The run's id.
+QString garriRunOnBoth(StoreFixture &f, std::unique_ptr<OtherComputer> &other)
+{
+    restoreOwner(f, *f.db);
+    f.db->upsertInventoryItem(stockItem(f.bizId, kCassava, QStringLiteral("Cassava Flour")));
+    f.db->upsertInventoryItem(stockItem(f.bizId, kGarri, QStringLiteral("Garri 1kg Pack")));
+    InventoryBatch cassava = riceBatch(QStringLiteral("b-cassava"), 40, 3, 900);
+    cassava.itemId = kCassava;
+    InventoryBatch garri = riceBatch(QStringLiteral("b-garri"), 30, 3, 1150);
+    garri.itemId = kGarri;
+    f.db->addBatch(cassava);
+    f.db->addBatch(garri);
+    const ProductionBatch run =
+        f.db->produceBatch(*f.db->getInventoryItemById(kGarri), kShop, {{*f.db->getInventoryItemById(kCassava), 3.0}},
+                           QStringLiteral("Morning batch"), QStringLiteral("staff-1"), 0, QStringLiteral("Bola"));
+    sendAll(f, *f.db);
+    other = std::make_unique<OtherComputer>(f);
+    return run.id;
+}
+
+AppDatabase::ProductionOutput garriPacks(int qty)
+{
+    AppDatabase::ProductionOutput output;
+    output.qtyProduced = qty;
+    output.locationId = kShop;
+    output.manufactureDate = nowLocal();
+    return output;
+}
+
+// The run's produced quantity as `db` holds it: null while it waits,
+// invalid when the run is not there.
+QVariant producedOn(AppDatabase &db, const QString &runId)
+{
+    return AppDatabaseTestAccess(db).scalar(QStringLiteral("SELECT qty_produced FROM production_batches WHERE id = ?"),
+                                            {runId});
+}
+
+QString runNumber(AppDatabase &db, const QString &runId)
+{
+    return AppDatabaseTestAccess(db)
+        .scalar(QStringLiteral("SELECT batch_no FROM production_batches WHERE id = ?"), {runId})
+        .toString();
+}
+
+// The sentence an act was refused with (empty: it went through).
+QString refusalOfAct(const std::function<void()> &act)
+{
+    try {
+        act();
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+// Pulls enough times for the lists read whole every few pulls (the runs).
+void pullWhole(StoreFixture &f, AppDatabase &db)
+{
+    for (int pull = 0; pull < 3; ++pull)
+        QVERIFY(waitTask(db.pullRecentChanges(f.bizId)).complete);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FormOnTwo)
@@ -1036,6 +1106,228 @@ private Q_SLOTS:
         waitTask(other.db->pullRecentChanges(f.bizId));
         QCOMPARE(other.db->getPOSSettings(f.bizId).floatNow, expected - 500);
         QCOMPARE(other.db->getPOSSettings(f.bizId).commissionRate, 2.5);
+    }
+    // A run's output recorded here stays recorded: the service keeps what
+    // the completion sends, and a copy of the run without it (a service
+    // that dropped it) never empties the figure here. The run is not
+    // offered for its output again and can be voided.
+    void anOutputRecordedStaysRecorded_data()
+    {
+        QTest::addColumn<bool>("serviceDropsIt");
+        QTest::newRow("the service keeps it") << false;
+        QTest::newRow("the service's copy has none") << true;
+    }
+    void anOutputRecordedStaysRecorded()
+    {
+        QFETCH(bool, serviceDropsIt);
+        StoreFixture f;
+        std::unique_ptr<OtherComputer> other;
+        const QString run = garriRunOnBoth(f, other);
+
+        waitTask(f.db->recordProductionOutput(run, garriPacks(4)));
+        sendAll(f, *f.db);
+        QCOMPARE(f.fake.requestsTo(kRunsPath + run + QStringLiteral("/complete/"), "POST").size(), 1);
+        QList<QJsonObject> runs = f.fake.collection(kRunsPath);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().value(QStringLiteral("qty_produced")).toInt(), 4);
+        if (serviceDropsIt) {
+            runs.first().insert(QStringLiteral("qty_produced"), QJsonValue());
+            f.fake.setCollection(kRunsPath, runs);
+        }
+
+        pullWhole(f, *f.db);
+        QCOMPARE(producedOn(*f.db, run), QVariant(4));
+        QVERIFY(f.db->getPendingProductionBatches(f.bizId).isEmpty());
+        QCOMPARE(stockOf(*f.db, kGarri), 34);
+        QCOMPARE(refusalOfAct([&] { waitTask(f.db->recordProductionOutput(run, garriPacks(4))); }),
+                 QStringLiteral("This run has already been completed."));
+        QCOMPARE(stockOf(*f.db, kGarri), 34);
+        if (!serviceDropsIt) {
+            pullWhole(f, *other->db);
+            QCOMPARE(producedOn(*other->db, run), QVariant(4));
+            QVERIFY(other->db->getPendingProductionBatches(f.bizId).isEmpty());
+            QCOMPARE(stockOf(*other->db, kGarri), 34);
+            QCOMPARE(serviceStock(f, kGarri), std::make_pair(qint64(34), qint64(34)));
+        }
+
+        f.db->voidProductionBatch(run, f.ownerId, QStringLiteral("Ada"));
+        QCOMPARE(stockOf(*f.db, kGarri), 30);
+        QCOMPARE(stockOf(*f.db, kCassava), 40);
+        sendAll(f, *f.db);
+    }
+
+    // One run's output recorded on both computers is added once. Online,
+    // the second is asked of the service first and refused; offline, it is
+    // stored, and the service's refusal takes its packs back out of stock
+    // and names it on the sync card. Garri: 30 + 5 everywhere.
+    void anOutputRecordedOnBothIsAddedOnce_data()
+    {
+        QTest::addColumn<bool>("secondOffline");
+        QTest::newRow("online: the second is refused") << false;
+        QTest::newRow("offline: the second is taken back") << true;
+    }
+    void anOutputRecordedOnBothIsAddedOnce()
+    {
+        QFETCH(bool, secondOffline);
+        StoreFixture f;
+        std::unique_ptr<OtherComputer> other;
+        const QString run = garriRunOnBoth(f, other);
+        const QString completePath = kRunsPath + run + QStringLiteral("/complete/");
+
+        waitTask(f.db->recordProductionOutput(run, garriPacks(5)));
+        sendAll(f, *f.db);
+        QCOMPARE(serviceStock(f, kGarri).second, qint64(35));
+
+        if (secondOffline) {
+            f.fake.scriptReply(completePath, {503}, 1, "POST");
+            waitTask(other->db->recordProductionOutput(run, garriPacks(5)));
+            QCOMPARE(stockOf(*other->db, kGarri), 35);
+            sendAll(f, *other->db);
+            QCOMPARE(other->db->refusedCallLines(f.bizId),
+                     QStringList{QStringLiteral("Run %1 (Garri 1kg Pack): its output was already recorded on another "
+                                                "computer, so the 5 recorded here were taken back out of stock.")
+                                     .arg(runNumber(*f.db, run))});
+        } else {
+            QCOMPARE(refusalOfAct([&] { waitTask(other->db->recordProductionOutput(run, garriPacks(5))); }),
+                     QStringLiteral("This run's output was already recorded on another computer, so nothing was "
+                                    "added here."));
+            QVERIFY(other->db->refusedCallLines(f.bizId).isEmpty());
+        }
+        QCOMPARE(stockOf(*other->db, kGarri), 30);
+        QCOMPARE(f.fake.requestsTo(completePath, "POST").size(), secondOffline ? 3 : 2);
+
+        sendAll(f, *other->db);
+        for (AppDatabase *db : {f.db.get(), other->db.get()})
+            pullWhole(f, *db);
+        QCOMPARE(serviceStock(f, kGarri), std::make_pair(qint64(35), qint64(35)));
+        for (AppDatabase *db : {f.db.get(), other->db.get()}) {
+            QCOMPARE(stockOf(*db, kGarri), 35);
+            QCOMPARE(producedOn(*db, run), QVariant(5));
+            QVERIFY(db->getPendingProductionBatches(f.bizId).isEmpty());
+            QCOMPARE(db->getPendingSyncCount(f.bizId), 0);
+        }
+    }
+
+    // Two runs' outputs recorded one on each computer, neither having the
+    // other's: once both have sent and pulled, Garri's cost is the same on
+    // both and the weighted cost of the batches both hold, not the figure
+    // of the computer that pushed last.
+    void twoOutputsLeaveOneCostOnBoth()
+    {
+        StoreFixture f;
+        std::unique_ptr<OtherComputer> other;
+        const QString first = garriRunOnBoth(f, other);
+        const QString second =
+            f.db->produceBatch(*f.db->getInventoryItemById(kGarri), kShop,
+                               {{*f.db->getInventoryItemById(kCassava), 3.0}}, QStringLiteral("Afternoon batch"),
+                               QStringLiteral("staff-1"), 0, QStringLiteral("Bola"))
+                .id;
+        sendAll(f, *f.db);
+        pullWhole(f, *other->db);
+        QCOMPARE(other->db->getPendingProductionBatches(f.bizId).size(), 2);
+
+        AppDatabase::ProductionOutput here = garriPacks(4);
+        here.otherCost = 2000; // (2,700 + 2,000) / 4 = 1,175 a pack
+        AppDatabase::ProductionOutput there = garriPacks(5);
+        there.otherCost = 5300; // (2,700 + 5,300) / 5 = 1,600 a pack
+        waitTask(f.db->recordProductionOutput(first, here));
+        waitTask(other->db->recordProductionOutput(second, there));
+        for (int round = 0; round < 2; ++round) {
+            for (AppDatabase *db : {f.db.get(), other->db.get()})
+                sendAll(f, *db);
+            for (AppDatabase *db : {f.db.get(), other->db.get()})
+                pullWhole(f, *db);
+        }
+
+        const double average = (30 * 1150.0 + 4 * 1175.0 + 5 * 1600.0) / 39;
+        for (AppDatabase *db : {f.db.get(), other->db.get()}) {
+            QCOMPARE(stockOf(*db, kGarri), 39);
+            QVERIFY2(qAbs(db->getInventoryItemById(kGarri)->costPrice - average) < 0.01,
+                     qPrintable(QString::number(db->getInventoryItemById(kGarri)->costPrice)));
+        }
+    }
+
+    // A waiting run deleted on one computer while the other records its
+    // output (2 packs; the run took 3 Kg of Cassava): whichever reaches
+    // the service first holds, everywhere. The second is refused with a
+    // sentence at once, or, sent later, undone here and named on the card.
+    void aRunDeletedWhileTheOtherRecordsIt_data()
+    {
+        QTest::addColumn<bool>("deletedFirst"); // here, before the output there; else the other way
+        QTest::addColumn<bool>("secondOffline");
+        QTest::addColumn<QString>("refusal");   // the second act's sentence at once
+        QTest::addColumn<QString>("cardLine");  // its line on the second computer's card (%1: the run)
+        QTest::addColumn<bool>("runKept");
+        QTest::addColumn<qint64>("garri");
+        QTest::addColumn<qint64>("cassava"); // -1: not compared
+
+        QTest::newRow("deleted, then the output recorded")
+            << true << false << QStringLiteral("This run was deleted on another computer, so nothing was added here.")
+            << QString() << false << qint64(30) << qint64(40);
+        QTest::newRow("deleted, then the output recorded offline")
+            << true << true << QString()
+            << QStringLiteral("Run %1 (Garri 1kg Pack) was deleted on another computer, so the 2 recorded here were "
+                              "taken back out of stock and the run removed.")
+            << false << qint64(30) << qint64(40);
+        QTest::newRow("the output recorded, then deleted")
+            << false << false
+            << QStringLiteral("This run's output was already recorded on another computer, so it was not deleted.")
+            << QString() << true << qint64(32) << qint64(37);
+        // The materials its delete put back stay (the line says so).
+        QTest::newRow("the output recorded, then deleted offline")
+            << false << true << QString()
+            << QStringLiteral("Run %1 (Garri 1kg Pack): its output was already recorded on another computer, so it "
+                              "was not deleted. Its materials, put back here when it was deleted, are still in "
+                              "stock: count them again.")
+            << true << qint64(32) << qint64(-1);
+    }
+    void aRunDeletedWhileTheOtherRecordsIt()
+    {
+        QFETCH(bool, deletedFirst);
+        QFETCH(bool, secondOffline);
+        QFETCH(QString, refusal);
+        QFETCH(QString, cardLine);
+        QFETCH(bool, runKept);
+        QFETCH(qint64, garri);
+        QFETCH(qint64, cassava);
+        StoreFixture f;
+        std::unique_ptr<OtherComputer> other;
+        const QString run = garriRunOnBoth(f, other);
+        const QString number = runNumber(*f.db, run);
+        const std::function<void()> removeHere = [&] { waitTask(f.db->deleteProductionRun(run)); };
+        const std::function<void()> recordThere = [&] {
+            waitTask(other->db->recordProductionOutput(run, garriPacks(2)));
+        };
+
+        AppDatabase &second = deletedFirst ? *other->db : *f.db;
+        (deletedFirst ? removeHere : recordThere)();
+        sendAll(f, deletedFirst ? *f.db : *other->db);
+        if (secondOffline) {
+            if (deletedFirst)
+                f.fake.scriptReply(kRunsPath + run + QStringLiteral("/complete/"), {503}, 1, "POST");
+            else
+                f.fake.scriptReply(kRunsPath + run + u'/', {503}, 1, "DELETE");
+        }
+        QCOMPARE(refusalOfAct(deletedFirst ? recordThere : removeHere), refusal);
+        sendAll(f, second);
+        QCOMPARE(second.refusedCallLines(f.bizId),
+                 cardLine.isEmpty() ? QStringList() : QStringList{cardLine.arg(number)});
+
+        for (AppDatabase *db : {f.db.get(), other->db.get()})
+            sendAll(f, *db);
+        for (AppDatabase *db : {f.db.get(), other->db.get()})
+            pullWhole(f, *db);
+        QCOMPARE(serviceStock(f, kGarri), std::make_pair(garri, garri));
+        QCOMPARE(f.fake.collection(kRunsPath).size(), runKept ? 1 : 0);
+        for (AppDatabase *db : {f.db.get(), other->db.get()}) {
+            QCOMPARE(stockOf(*db, kGarri), garri);
+            if (cassava >= 0)
+                QCOMPARE(stockOf(*db, kCassava), cassava);
+            QCOMPARE(producedOn(*db, run), runKept ? QVariant(2) : QVariant());
+            QVERIFY(db->getPendingProductionBatches(f.bizId).isEmpty());
+        }
+        if (cassava >= 0)
+            QCOMPARE(serviceStock(f, kCassava), std::make_pair(cassava, cassava));
     }
 };
 
