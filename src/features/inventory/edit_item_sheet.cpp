@@ -93,7 +93,7 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
     m_description->setPlaceholderText(QStringLiteral("Description / spec (optional)"));
     // Two lines inside the field's padding and border and the text's own
     // margins, so that neither an empty box nor two lines show a scroll bar.
-    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 2 * theme::fieldPadding + 12);
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 2 * theme::fieldPadding + 20);
     m_barcode = editField(QStringLiteral("editBarcode"), QStringLiteral("Barcode (optional — for scan-to-sell)"),
                           m_opened.barcode, host);
     auto *generate = new QToolButton(m_barcode);

@@ -151,7 +151,7 @@ NewProductSheet::NewProductSheet(QWidget *from, const ScreenArgs &args, const QS
     m_description->setPlaceholderText(QStringLiteral("Description / spec (optional)"));
     // Two lines inside the field's padding and border and the text's own
     // margins, so that neither an empty box nor two lines show a scroll bar.
-    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 2 * theme::fieldPadding + 12);
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 2 * theme::fieldPadding + 20);
     m_description->setTabChangesFocus(true);
     form->addWidget(m_description);
     form->addWidget(ui::label(QStringLiteral("Unit"), QStringLiteral("formCaption"), host));

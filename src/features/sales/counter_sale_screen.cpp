@@ -65,6 +65,34 @@ const T *findById(const QList<T> &list, const QString &id)
     return nullptr;
 }
 
+// On a wide screen the Retail/Wholesale toggle ends the search row, giving
+// the tiles the height of a row; on a narrow one it has a row of its own
+// under the chips.
+void placeModeToggle(QWidget *productBar, QWidget *searchField, QWidget *mode, bool wide)
+{
+    auto *bar = qobject_cast<QBoxLayout *>(productBar->layout());
+    if (!bar)
+        return;
+    QBoxLayout *searchRow = nullptr;
+    for (int i = 0; i < bar->count() && !searchRow; ++i) {
+        auto *row = qobject_cast<QBoxLayout *>(bar->itemAt(i)->layout());
+        if (row && row->indexOf(searchField) >= 0)
+            searchRow = row;
+    }
+    if (!searchRow || (searchRow->indexOf(mode) >= 0) == wide)
+        return;
+    if (wide) {
+        bar->removeWidget(mode);
+        searchRow->addWidget(mode);
+        mode->setFixedWidth(220); // its segments take no room of their own
+    } else {
+        searchRow->removeWidget(mode);
+        bar->addWidget(mode);
+        mode->setMinimumWidth(0);
+        mode->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
 } // namespace
 
 CounterSaleScreen::CounterSaleScreen(const ScreenArgs &args, QWidget *parent)
@@ -222,7 +250,11 @@ void CounterSaleScreen::build()
     gridPage->setObjectName(QStringLiteral("gridPage"));
     auto *gridLayout = new QVBoxLayout(gridPage);
     gridLayout->setContentsMargins(0, 4, 0, 12);
-    m_grid = new ProductGrid(productGridDelegate(0.9, 130), gridPage);
+    // Tiles as high as what they hold (name, price, stock; or emoji, name,
+    // price), not their width's share: more rows show on a short window.
+    ProductGridDelegate tiles = productGridDelegate(0.9, 130);
+    tiles.tileHeight = 116;
+    m_grid = new ProductGrid(tiles, gridPage);
     m_grid->setObjectName(QStringLiteral("catalogueGrid"));
     gridLayout->addWidget(m_grid);
     m_emptyLabel = ui::label(QString(), QStringLiteral("catalogueEmpty"), gridPage);
@@ -349,6 +381,7 @@ void CounterSaleScreen::rebuildHeader()
     m_shortcut->setToolTip(cashier ? QStringLiteral("Sales") : QStringLiteral("Home"));
     m_signOut->setVisible(cashier);
     const bool narrow = !wide();
+    placeModeToggle(m_productBar, m_searchField, m_modeHolder, !narrow);
     m_cartAction->setVisible(narrow);
     ui::setStyleProperty(m_cartButton, "filled", !m_cart.isEmpty());
     m_cartBadge->setVisible(!m_cart.isEmpty());

@@ -622,7 +622,8 @@ private Q_SLOTS:
         QCOMPARE(row->value("accounts").toString(), QStringLiteral("[\"Cash Float\"]"));
     }
 
-    // A pull that brings nothing new writes no row: only "last_pull_at" moves.
+    // A pull that brings nothing new writes no row: only "last_pull_at" and
+    // "last_sync_at" (the Cloud Sync card's "Last synced") move.
     void nothingNewWritesNothing()
     {
         seedService();
@@ -633,7 +634,8 @@ private Q_SLOTS:
         const auto second = pull();
         QVERIFY(second.complete);
         QCOMPARE(second.changedTables, QStringList());
-        QCOMPARE(f->sql().scalar("SELECT total_changes()").toLongLong() - before, 1);
+        QCOMPARE(f->sql().scalar("SELECT total_changes()").toLongLong() - before, 2);
+        QVERIFY(f->db->getMeta(QStringLiteral("last_sync_at")).has_value());
 
         // One changed object is the one row written.
         QJsonObject customer = f->fake.collection("/api/messaging/customers/").first();
@@ -643,7 +645,7 @@ private Q_SLOTS:
         const qint64 again = f->sql().scalar("SELECT total_changes()").toLongLong();
         const auto third = pull();
         QCOMPARE(third.changedTables, QStringList{"customers"});
-        QCOMPARE(f->sql().scalar("SELECT total_changes()").toLongLong() - again, 2);
+        QCOMPARE(f->sql().scalar("SELECT total_changes()").toLongLong() - again, 3);
     }
 
     // The time of the pull is written without waiting for the disk, and the

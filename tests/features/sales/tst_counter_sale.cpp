@@ -1533,6 +1533,54 @@ private Q_SLOTS:
         QVERIFY(bar->value() > 0);
         shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_chips_1024x700"));
     }
+
+    // At 1024x700 with the checkout showing, the catalogue's tabs, search,
+    // chips and Retail/Wholesale toggle leave two whole rows of tiles in
+    // view: the toggle ends the search row and a tile is as high as what
+    // it holds.
+    void twoRowsOfTilesShowAt1024x700()
+    {
+        TillFixture till({QStringLiteral("inventory"), QStringLiteral("services")});
+        for (int i = 0; i < 10; ++i) {
+            const QString id = QStringLiteral("item-row-%1").arg(i);
+            InventoryItem product = item(till.f.bizId, id, QStringLiteral("Product %1").arg(i), 500);
+            product.category = i % 2 ? QStringLiteral("Drinks") : QStringLiteral("Food");
+            product.wholesalePrice = 800;
+            till.f.db->upsertInventoryItem(product);
+            till.f.db->addBatch(batch(QStringLiteral("b-row-%1").arg(i), id, 3, kMain, nullptr, 500));
+        }
+        Service cut;
+        cut.id = QStringLiteral("svc-cut");
+        cut.bizId = till.f.bizId;
+        cut.name = QStringLiteral("Haircut");
+        cut.price = 1500;
+        cut.createdAt = at("2025-01-02T09:30:00.000");
+        till.f.db->upsertService(cut);
+        till.f.waitForBackground();
+        CounterSaleScreen screen(till.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *grid = screen.findChild<ProductGrid *>(QStringLiteral("catalogueGrid"));
+        QTRY_COMPARE(grid->count(), 10);
+        auto *toggle = screen.findChild<SegmentToggle *>(QStringLiteral("priceModeToggle"));
+        QVERIFY(toggle->isVisible());
+        for (const QString &option : toggle->options()) // each caption whole
+            QVERIFY2(toggle->segment(option)->width() >= toggle->segment(option)->sizeHint().width(), qPrintable(option));
+        tap(&screen, QStringLiteral("tile_item-row-0"));
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("checkoutPanel"))->isVisible());
+        auto *scroll = screen.findChild<QScrollArea *>(QStringLiteral("catalogueScroll"));
+        QTRY_VERIFY(scroll->viewport()->height() > 0);
+        int whole = 0;
+        for (QWidget *tile : grid->tiles()) {
+            if (!tile)
+                continue;
+            const QRect inView(tile->mapTo(scroll->viewport(), QPoint(0, 0)), tile->size());
+            whole += scroll->viewport()->rect().contains(inView) ? 1 : 0;
+        }
+        QVERIFY2(whole >= 10, qPrintable(QString::number(whole)));
+        shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_rows_1024x700"));
+    }
 };
 
 QTEST_MAIN(TestCounterSale)

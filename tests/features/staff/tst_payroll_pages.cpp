@@ -1031,7 +1031,7 @@ private slots:
         QVERIFY(press(detail, "editStudent"));
         auto *form = s.waitFor<students::StudentFormSheet>();
         QVERIFY(form);
-        QCOMPARE(form->findChild<QLineEdit *>("studentFee")->text(), QStringLiteral("60000"));
+        QCOMPARE(form->findChild<QLineEdit *>("studentFee")->text(), QStringLiteral("60,000"));
         fill(form, "studentFee", "150,000");
         snap(s.window, QStringLiteral("payroll_student_form"));
         QVERIFY(press(form, "saveStudent"));
