@@ -834,6 +834,52 @@ private Q_SLOTS:
         QCOMPARE(screen->findChild<ListStateView *>()->state(), ListStateView::State::empty);
     }
 
+    // A run the service holds completed (its output recorded on another
+    // computer): Record Output and Delete are asked of the service first,
+    // refused with their sentences, and change nothing here.
+    void aRunCompletedElsewhereIsRefused()
+    {
+        ProducerSetup s;
+        const InventoryItem chips = *s.f.db->getInventoryItemById(kChips);
+        const InventoryItem flour = *s.f.db->getInventoryItemById(kFlour);
+        const ProductionBatch run = s.f.db->produceBatch(chips, kShop, {{flour, 4}}, QStringLiteral("Morning batch"),
+                                                         QStringLiteral("u-1"), 0, QStringLiteral("Bola"));
+        QVERIFY(s.f.waitForBackground());
+        QCOMPARE(s.f.value(QStringLiteral("production_batches"), run.id, QStringLiteral("synced")).toInt(), 1);
+        const QString runPath = QStringLiteral("/api/production/batches/") + run.id + u'/';
+        const FakeService::Reply held{400, QJsonObject{{QStringLiteral("detail"),
+                                                        QStringLiteral("This batch has already been completed.")}}};
+        s.f.fake.scriptReply(runPath + QStringLiteral("complete/"), held, 1, "POST");
+        s.f.fake.scriptReply(runPath, held, 1, "DELETE");
+
+        runPage(production::openProductionHistory(&s.window, s.args()));
+        auto *screen = s.waitFor<ProductionHistoryScreen>();
+        QVERIFY(screen);
+        CardList *list = screen->history()->list();
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        clickAction(list, 0, QStringLiteral("record"));
+        auto *output = s.waitFor<RecordOutputSheet>();
+        QVERIFY(output);
+        type(output, QStringLiteral("outputQty"), QStringLiteral("3"));
+        click(output, QStringLiteral("outputSave"));
+        QVERIFY(s.toastSaid(QStringLiteral("This run's output was already recorded on another computer, so nothing "
+                                           "was added here.")));
+        QCOMPARE(s.stockOf(kChips), 0);
+        QCOMPARE(discardask::afterEscape(output), discardask::asked);
+        QVERIFY(discardask::discard(output));
+        QTRY_COMPARE(runningActions(), 0);
+
+        clickAction(list, 0, QStringLiteral("delete"));
+        answerConfirm(s.window, true);
+        QVERIFY(s.toastSaid(
+            QStringLiteral("This run's output was already recorded on another computer, so it was not deleted.")));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.stockOf(kFlour), 6);
+        QCOMPARE(s.stockOf(kChips), 0);
+        QCOMPARE(list->model()->rowCount(), 1);
+        QVERIFY(s.f.db->getProductionBatches(s.f.bizId).first().qtyProduced == std::nullopt);
+    }
+
     void newFinishedProduct()
     {
         ProducerSetup s;
