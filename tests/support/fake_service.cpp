@@ -883,6 +883,12 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
         return std::nullopt;
     QJsonArray list = item->value(QLatin1String(key)).toArray();
     QJsonObject entry = list.at(at).toObject();
+    // A unit sold once is not sold again by another sale (a phone picked on
+    // two tills); the same sale asked again is taken.
+    if (unitSold && entry.value(QLatin1String("status")).toString() == QLatin1String("sold")
+        && entry.value(QLatin1String("sale")).toVariant().toString()
+               != body.value(QLatin1String("sale_id")).toVariant().toString())
+        return json(400, QJsonObject{{QStringLiteral("detail"), QStringLiteral("This unit is already sold.")}});
     if (batchChange) {
         for (auto it = body.begin(); it != body.end(); ++it)
             entry.insert(it.key(), *it);

@@ -58,7 +58,8 @@ class QTcpSocket;
 // in the item's "batches" or "units" too, "<item>/deduct/" takes the
 // quantity from the item's batches first expiry first (at "location_id" when
 // given), a PATCH of "/api/inventory/batches/<id>/" changes that batch and
-// "/api/inventory/units/<id>/sell/" marks the unit sold; a batch added to the
+// "/api/inventory/units/<id>/sell/" marks the unit sold (a unit it holds
+// sold by another sale is refused: 400 {"detail"}); a batch added to the
 // batches collection by hand joins its item's list when the list is read.
 // A few paths answer in the shape their reader needs: the marketing profile
 // and the statistics and score objects (kept objects, empty at first;

@@ -607,7 +607,25 @@ public:
     // Moves part of a batch to a new batch at another location. Nothing
     // happens for a missing batch, a quantity below 1 or above the batch's,
     // or the batch's own location; the answer says whether stock moved.
-    bool transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note);
+    // `movedAtService`: the service moved it already (transferBatchAtService)
+    // and is not told again; else the move is queued, with `requestKey`
+    // when an earlier attempt went with one.
+    bool transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note,
+                       bool movedAtService = false, const QString &requestKey = {});
+    // Asks the service to move part of a batch it holds before the move is
+    // made here, so that stock another computer sold meanwhile is not moved:
+    // true when the service moved it; false when it was not reached or does
+    // not hold the batch yet (transferBatch then queues it). A refusal
+    // throws AppError naming the item, the quantity, both places and what
+    // the source holds at the service now. `requestKey` as for
+    // closeTabAtService. Writes nothing here.
+    QCoro::Task<bool> transferBatchAtService(QString batchId, QString toLocationId, int qty, QString note,
+                                             QString requestKey);
+    // Undoes here what a call the service refused for good had done (its
+    // pending_calls row): a refused batch transfer puts the stock back at
+    // its source and drops its row at the destination. Other kinds keep
+    // what they did. The caller's transaction.
+    void undoRefusedCall(const QJsonObject &row);
     // Sets the item's stock at the location (everywhere when absent) to a
     // counted figure: the difference is taken first expiry first or added as
     // a new batch. Audited when actor and name are given.
@@ -683,9 +701,27 @@ public:
     void addSoldDeviceUnit(const DeviceUnit &unit, const QString &saleId, const std::optional<QString> &staffId,
                            const std::optional<QString> &staffName);
     // Sells a unit that is in stock or reserved; any other unit is refused
-    // with AppError.
+    // with AppError. `soldAtService`: the service sold it for this sale
+    // already (sellUnitAtService), and is not told again; else its sale is
+    // queued, with `requestKey` when an earlier attempt went with one.
     void sellDeviceUnit(const QString &unitId, const QString &itemId, const QString &saleId,
-                        const std::optional<QString> &staffId, const std::optional<QString> &staffName);
+                        const std::optional<QString> &staffId, const std::optional<QString> &staffName,
+                        bool soldAtService = false, const QString &requestKey = {});
+    // What the service answered a unit's sale asked of it first.
+    enum class UnitSale {
+        Sold,          // the service sold it for this sale
+        SoldElsewhere, // the service holds it sold already (another computer's sale)
+        Refused,       // refused for another reason (logged with the service's reason)
+        NotReached,    // no answer (offline, service down, a unit it does not hold yet)
+    };
+    // Sells the unit at the service for `saleId` before the sale is
+    // recorded, so that a phone sold on another computer is not sold twice.
+    // `requestKey` is the request's Idempotency-Key (see closeTabAtService).
+    // Not a transaction; writes nothing here.
+    QCoro::Task<UnitSale> sellUnitAtService(QString unitId, QString saleId, QString requestKey);
+    // Tells the service (through the outbox) that units it sold for a sale
+    // that was then not recorded are back in stock. Unit id and item id.
+    void putUnitsBackAtService(const QList<std::pair<QString, QString>> &units);
     // Back in stock (a voided sale, a unit the customer brought back); the
     // sale is cleared, the sale time kept. A unit already in stock, held
     // for repair, damaged or written off is refused with AppError; an
@@ -1187,17 +1223,21 @@ public:
     int getPendingSyncCount(const QString &bizId);
 
     // The calls of the business the service refused for good (a 4xx), in
-    // their order, each as the user reads it: its label and the service's
-    // reason (background::refusedCallLine). They are sent no more and hold
-    // nothing back; they stay until dismissRefusedCalls.
+    // their order, each as the user reads it: a sentence naming the record
+    // and what to do (background::refusedRowLine). They are sent no more
+    // and hold nothing back; they stay until dismissRefusedCalls.
     QStringList refusedCallLines(const QString &bizId);
     // Of those, the table tab closes the service refused because the table
-    // was already checked out: each a sentence naming the sale recorded here
-    // (its reference and table) as a possible double sale.
+    // was already checked out, and the unit sales it refused because it held
+    // the unit sold: each a sentence naming the sale recorded here (its
+    // reference, the table or the phone) as a possible double sale.
     QStringList possibleDoubleSaleLines(const QString &bizId);
     // Of those, the customer payments the service refused (more than was
     // still owed there): each its sentence, with the amount and what to do.
     QStringList refusedPaymentLines(const QString &bizId);
+    // Of those, the batch transfers the service refused, undone here: each
+    // its sentence, with the item, the quantity and both places.
+    QStringList refusedTransferLines(const QString &bizId);
     // Forgets the refused calls of the business; the number forgotten.
     int dismissRefusedCalls(const QString &bizId);
 

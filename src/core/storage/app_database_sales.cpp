@@ -208,7 +208,8 @@ void AppDatabase::recordSale(const SaleRecording &recording)
     for (const auto &[itemId, qty] : recording.stock)
         deductFefo(itemId, qty, QStringLiteral("sold"), note, sale.locationId);
     for (const auto &[unitId, itemId] : recording.units)
-        sellDeviceUnit(unitId, itemId, sale.id, sale.staffId, sale.staffName);
+        sellDeviceUnit(unitId, itemId, sale.id, sale.staffId, sale.staffName,
+                       recording.unitsAsked.sold.contains(unitId), recording.unitsAsked.keys.value(unitId));
     for (const auto &[combo, qty] : recording.combos)
         sellComboItem(combo, qty, sale.locationId, note);
     for (const DeviceUnit &unit : recording.capturedUnits)

@@ -1,5 +1,6 @@
 #include "core/api/api_call.h"
 #include "core/api/api_client.h"
+#include "core/api/api_error.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
@@ -7,13 +8,17 @@
 #include "core/storage/sqlite_direct.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
+#include "shared/utils/app_error.h"
 #include "shared/models/customer.h"
 #include "shared/models/field_patch.h"
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
 
+#include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include "core/storage/stock_internal.h"
 #include "shared/utils/helpers.h"
@@ -95,17 +100,22 @@ void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString
 // deductions) and the target row is stored with nothing to push. A source
 // still waiting for its push goes out later with what is left in it; then
 // the target goes as a new batch, and the two together hold the stock.
+// A move the service made already when asked first (transferBatchAtService)
+// is not told again; one queued goes with the key of that attempt, if any.
 void tellTransferred(AppDatabase &db, const InventoryBatch &source, bool sourceSynced, const InventoryBatch &target,
-                     int qty, const QString &note, const std::optional<QString> &bizId)
+                     int qty, const QString &note, const std::optional<QString> &bizId, bool movedAtService,
+                     const QString &requestKey)
 {
     if (!sourceSynced) {
         pushBatch(db, target, std::nullopt);
         return;
     }
+    if (movedAtService)
+        return;
     StockTouchedRows touched = touchedStock(source.itemId);
     touched << std::pair{kBatches, target.id};
-    background::call(db, apicall::transferBatch(source.id, batchTransferPayload(*target.locationId, qty, note)), bizId,
-                     touched);
+    background::callKeyed(db, apicall::transferBatch(source.id, batchTransferPayload(*target.locationId, qty, note)),
+                          requestKey, bizId, touched);
 }
 
 void tellLoss(AppDatabase &db, const QString &bizId, const QString &itemId, int qty, const QString &reason,
@@ -432,7 +442,8 @@ void AppDatabase::deleteBatch(const QString &batchId, const QString &itemId, con
     tx.commit();
 }
 
-bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note)
+bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note,
+                                bool movedAtService, const QString &requestKey)
 {
     Transaction tx(*this);
     const auto row = selectOne(QStringLiteral("SELECT * FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
@@ -451,9 +462,121 @@ bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
     movedRow.insert(QStringLiteral("synced"), sourceSynced ? 1 : 0); // see tellTransferred
     insert(kBatches, movedRow);
     recomputeItemQty(source.itemId);
-    tellTransferred(*this, source, sourceSynced, moved, qty, note, bizIdForItem(source.itemId));
+    tellTransferred(*this, source, sourceSynced, moved, qty, note, bizIdForItem(source.itemId), movedAtService,
+                    requestKey);
     tx.commit();
     return true;
+}
+
+QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString toLocationId, int qty, QString note,
+                                                      QString requestKey)
+{
+    const auto row = selectOne(QStringLiteral("SELECT b.item_id, b.location_id, b.synced, i.name "
+                                              "FROM inventory_batches b LEFT JOIN inventory i ON i.id = b.item_id "
+                                              "WHERE b.id = ? LIMIT 1"),
+                               {batchId});
+    // Only a batch the service holds moves there by a call (tellTransferred).
+    if (!row || row->value(QStringLiteral("synced")).toInt() != 1 || qty <= 0)
+        co_return false;
+    const QString itemId = row->value(QStringLiteral("item_id")).toString();
+    // Stock calls of the item still waiting go first: the move queues behind them.
+    const bool waiting =
+        scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE refused_at IS NULL "
+                              "AND (instr(touches, ?) > 0 OR instr(path, ?) > 0)"),
+               {background::touchedRowText(QStringLiteral("inventory"), itemId), batchId})
+            .toInt() > 0;
+    if (waiting)
+        co_return false;
+    const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note));
+    QString reason;
+    try {
+        co_await api().perform(call, requestKey);
+        co_return true;
+    } catch (const ApiError &error) {
+        const std::optional<int> status = error.status();
+        // 404: a batch the service does not hold (yet).
+        if (!status || *status >= 500 || *status == 401 || *status == 404 || *status == 408 || *status == 429) {
+            qInfo() << "batch transfer not reached:" << describeSyncError(error);
+            co_return false;
+        }
+        reason = describeSyncError(error);
+        qInfo() << "batch transfer refused:" << reason;
+    } catch (const std::exception &error) {
+        // A reply it could not read: whether it was taken is not known.
+        qInfo() << "batch transfer unanswered:" << error.what();
+        co_return false;
+    }
+    // What the batch holds at the service now, when it can be read.
+    std::optional<qint64> held;
+    try {
+        const QList<QJsonObject> items = co_await api().fetchInventory();
+        for (const QJsonObject &item : items) {
+            for (const QJsonValue &batch : item.value(QStringLiteral("batches")).toArray()) {
+                if (batch.toObject().value(QStringLiteral("id")).toVariant().toString() == batchId)
+                    held = batch.toObject().value(QStringLiteral("qty")).toVariant().toLongLong();
+            }
+        }
+    } catch (const std::exception &error) {
+        qInfo() << "the stock was not read after a refused transfer:" << error.what();
+    }
+    const auto placeName = [this](const QString &locationId) {
+        const QString name =
+            scalar(QStringLiteral("SELECT name FROM locations WHERE id = ?"), {locationId}).toString().trimmed();
+        return name.isEmpty() ? QStringLiteral("the other branch") : name;
+    };
+    const QString itemName = row->value(QStringLiteral("name")).toString().trimmed();
+    const QString from = placeName(row->value(QStringLiteral("location_id")).toString());
+    const QString what = QStringLiteral("The service refused to move %1 %2 from %3 to %4: ")
+                             .arg(QString::number(qty), itemName.isEmpty() ? QStringLiteral("of the item") : itemName,
+                                  from, placeName(toLocationId));
+    const QString why = held && *held < qty
+        ? QStringLiteral("that batch holds only %1 at %2 now, probably sold on another computer")
+              .arg(QString::number(std::max<qint64>(*held, 0)), from)
+        : background::serviceReasonInWords(reason);
+    throw AppError(what + why + QStringLiteral(". Nothing was moved; sync, then try again."));
+}
+
+void AppDatabase::undoRefusedCall(const QJsonObject &row)
+{
+    if (row.value(QStringLiteral("kind")).toString() != QLatin1String("transfer_batch"))
+        return;
+    const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
+    const qsizetype at = parts.lastIndexOf(QStringLiteral("transfer"));
+    if (at < 1)
+        return;
+    const QString sourceId = parts.at(at - 1);
+    // The row made at the destination is the batch the call touches.
+    QString targetId;
+    const QString batchPrefix = kBatches + u'/';
+    const QJsonArray touches =
+        QJsonDocument::fromJson(row.value(QStringLiteral("touches")).toString().toUtf8()).array();
+    for (const QJsonValue &touched : touches) {
+        if (touched.toString().startsWith(batchPrefix))
+            targetId = touched.toString().mid(batchPrefix.size());
+    }
+    const qint64 qty =
+        QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object().value(QStringLiteral("qty")).toInteger();
+    Transaction tx(*this);
+    const auto source =
+        selectOne(QStringLiteral("SELECT item_id, qty FROM inventory_batches WHERE id = ? LIMIT 1"), {sourceId});
+    if (!source || qty <= 0)
+        return;
+    const QString itemId = source->value(QStringLiteral("item_id")).toString();
+    // What is left of the moved stock at the destination goes back (some
+    // of it may have been sold there since).
+    qint64 back = qty;
+    if (!targetId.isEmpty()) {
+        const auto target = selectOne(
+            QStringLiteral("SELECT qty FROM inventory_batches WHERE id = ? AND item_id = ? LIMIT 1"), {targetId, itemId});
+        if (target) {
+            back = std::clamp<qint64>(target->value(QStringLiteral("qty")).toInteger(), 0, qty);
+            exec(QStringLiteral("DELETE FROM inventory_batches WHERE id = ?"), {targetId});
+        }
+    }
+    exec(QStringLiteral("UPDATE inventory_batches SET qty = qty + ?, updated_at = ? WHERE id = ?"),
+         {back, nowLocal().toIso(), sourceId});
+    recomputeItemQty(itemId);
+    tx.commit();
 }
 
 void AppDatabase::adjustWarehouseStock(const std::optional<QString> &actorId, const std::optional<QString> &actorName,

@@ -181,7 +181,7 @@ namespace {
 
 QList<QJsonObject> refusedCalls(StoreSql &sql, const QString &bizId)
 {
-    return sql.select(QStringLiteral("SELECT kind, label, body, last_error FROM pending_calls "
+    return sql.select(QStringLiteral("SELECT kind, path, label, body, last_error FROM pending_calls "
                                      "WHERE (biz_id = ? OR biz_id IS NULL) AND refused_at IS NOT NULL ORDER BY seq"),
                       {bizId});
 }
@@ -216,6 +216,17 @@ QStringList AppDatabase::refusedPaymentLines(const QString &bizId)
     QStringList lines;
     for (const QJsonObject &row : refusedCalls(sql, bizId)) {
         if (row.value(QStringLiteral("kind")).toString() == QLatin1String("customer_payment"))
+            lines << background::refusedRowLine(*this, row);
+    }
+    return lines;
+}
+
+QStringList AppDatabase::refusedTransferLines(const QString &bizId)
+{
+    StoreSql sql(*this);
+    QStringList lines;
+    for (const QJsonObject &row : refusedCalls(sql, bizId)) {
+        if (row.value(QStringLiteral("kind")).toString() == QLatin1String("transfer_batch"))
             lines << background::refusedRowLine(*this, row);
     }
     return lines;

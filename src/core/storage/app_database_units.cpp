@@ -1,4 +1,6 @@
+#include "core/api/api_call.h"
 #include "core/api/api_client.h"
+#include "core/api/api_error.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
@@ -11,6 +13,8 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
 
+#include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonObject>
 #include "core/storage/json_columns.h"
@@ -53,10 +57,12 @@ void pushSoldUnit(AppDatabase &db, const DeviceUnit &unit, const QString &saleId
                      });
 }
 
-// A unit's calls belong to the business of its item (`bizId`).
-void tellUnitSold(AppDatabase &db, const QString &unitId, const QString &saleId, const std::optional<QString> &bizId)
+// A unit's calls belong to the business of its item (`bizId`). `requestKey`:
+// the key an attempt made at once went with (empty: a new one).
+void tellUnitSold(AppDatabase &db, const QString &unitId, const QString &saleId, const std::optional<QString> &bizId,
+                  const QString &requestKey)
 {
-    background::call(db, apicall::sellDeviceUnit(unitId, saleId), bizId);
+    background::callKeyed(db, apicall::sellDeviceUnit(unitId, saleId), requestKey, bizId);
 }
 
 void tellUnitRestocked(AppDatabase &db, const QString &unitId, const std::optional<QString> &bizId)
@@ -234,7 +240,8 @@ void AppDatabase::addSoldDeviceUnit(const DeviceUnit &unit, const QString &saleI
 }
 
 void AppDatabase::sellDeviceUnit(const QString &unitId, const QString &itemId, const QString &saleId,
-                                 const std::optional<QString> &staffId, const std::optional<QString> &staffName)
+                                 const std::optional<QString> &staffId, const std::optional<QString> &staffName,
+                                 bool soldAtService, const QString &requestKey)
 {
     Transaction tx(*this);
     const auto unit = getDeviceUnitById(unitId);
@@ -247,7 +254,47 @@ void AppDatabase::sellDeviceUnit(const QString &unitId, const QString &itemId, c
          {saleId, now, now, unitId});
     addUnitEvent(unitId, QStringLiteral("sold"), staffId, staffName);
     recomputeSerializedItemQty(itemId);
-    tellUnitSold(*this, unitId, saleId, bizIdForItem(itemId));
+    if (!soldAtService)
+        tellUnitSold(*this, unitId, saleId, bizIdForItem(itemId), requestKey);
+    tx.commit();
+}
+
+QCoro::Task<AppDatabase::UnitSale> AppDatabase::sellUnitAtService(QString unitId, QString saleId,
+                                                                  QString requestKey)
+{
+    // A call of the unit still waiting (a restock of a voided sale) goes
+    // first: the sale queues behind it.
+    const bool waiting =
+        scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE refused_at IS NULL AND instr(path, ?) > 0"),
+               {QStringLiteral("/units/") + unitId + u'/'})
+            .toInt() > 0;
+    if (waiting)
+        co_return UnitSale::NotReached;
+    try {
+        co_await api().perform(apicall::sellDeviceUnit(unitId, saleId), requestKey);
+        co_return UnitSale::Sold;
+    } catch (const ApiError &error) {
+        const std::optional<int> status = error.status();
+        // 404: a unit whose first push has not reached the service yet.
+        if (!status || *status >= 500 || *status == 401 || *status == 404 || *status == 408 || *status == 429) {
+            qInfo() << "unit sale not reached:" << describeSyncError(error);
+            co_return UnitSale::NotReached;
+        }
+        qInfo() << "unit sale refused:" << describeSyncError(error);
+        // A 400 or 409 is how the service refuses a unit it holds sold.
+        co_return *status == 400 || *status == 409 ? UnitSale::SoldElsewhere : UnitSale::Refused;
+    } catch (const std::exception &error) {
+        // A reply it could not read: whether it was taken is not known.
+        qInfo() << "unit sale unanswered:" << error.what();
+        co_return UnitSale::NotReached;
+    }
+}
+
+void AppDatabase::putUnitsBackAtService(const QList<std::pair<QString, QString>> &units)
+{
+    Transaction tx(*this);
+    for (const auto &[unitId, itemId] : units)
+        tellUnitRestocked(*this, unitId, bizIdForItem(itemId));
     tx.commit();
 }
 

@@ -7,6 +7,7 @@
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
+#include "shared/models/device_unit.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/helpers.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -545,6 +547,13 @@ bool refusedAsGone(const QString &error)
     return error.startsWith(QLatin1String("404")) || error.startsWith(QLatin1String("410"));
 }
 
+// A refusal that says the service holds the record as another computer
+// left it (a 400 or 409 to a one-time act).
+bool refusedAsHeld(const QString &error)
+{
+    return error.startsWith(QLatin1String("400")) || error.startsWith(QLatin1String("409"));
+}
+
 // The id a call's path names before its action ("/api/x/<id>/complete/").
 QString idBeforeAction(const QString &path)
 {
@@ -552,17 +561,20 @@ QString idBeforeAction(const QString &path)
     return parts.size() >= 2 ? parts.at(parts.size() - 2) : QString();
 }
 
-// What a refused one-time act leaves here is undone where it can be: a
-// run's output the service did not take leaves the stock.
+// What a refused one-time act leaves here is undone where it can be, in
+// the transaction that marks it refused: a run's output the service did
+// not take leaves the stock, a refused transfer puts the stock back at its
+// source. An undo that fails leaves the call marked refused all the same.
 void settleRefusedCall(AppDatabase &database, const QJsonObject &row, const QString &error)
 {
-    if (row.value(QStringLiteral("kind")).toString() != QLatin1String("complete_production_batch"))
-        return;
     try {
-        database.settleRefusedRunOutput(idBeforeAction(row.value(QStringLiteral("path")).toString()),
-                                        refusedAsGone(error));
+        if (row.value(QStringLiteral("kind")).toString() == QLatin1String("complete_production_batch"))
+            database.settleRefusedRunOutput(idBeforeAction(row.value(QStringLiteral("path")).toString()),
+                                            refusedAsGone(error));
+        else
+            database.undoRefusedCall(row);
     } catch (const std::exception &failure) {
-        qWarning() << "a refused run output was not taken back:" << failure.what();
+        qWarning() << "a refused call was not undone here:" << failure.what();
     }
 }
 
@@ -633,12 +645,17 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                     break;
                 }
                 if (failure && outcome == Outcome::Refused) {
-                    StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
-                                                            "last_error = ?, refused_at = ? WHERE seq = ?"),
-                                             {*failure, nowLocal().toIso(), seq});
-                    settleRefusedCall(*database, row, *failure);
                     QJsonObject refusedRow = row;
                     refusedRow.insert(QStringLiteral("last_error"), *failure);
+                    {
+                        // Marked refused together with what it undoes here.
+                        Transaction tx(*database);
+                        StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
+                                                                "last_error = ?, refused_at = ? WHERE seq = ?"),
+                                                 {*failure, nowLocal().toIso(), seq});
+                        settleRefusedCall(*database, refusedRow, *failure);
+                        tx.commit();
+                    }
                     refused.insert(seq, background::refusedRowLine(*database, refusedRow));
                     settledWhilePulling(*state, row);
                     continue;
@@ -939,11 +956,11 @@ void call(AppDatabase &database, const ApiCall &description, const std::optional
 }
 
 void callKeyed(AppDatabase &database, const ApiCall &description, const QString &requestKey,
-               const std::optional<QString> &bizId)
+               const std::optional<QString> &bizId, const QList<std::pair<QString, QString>> &touches)
 {
     if (!description.pinAccount.isEmpty())
         throw std::invalid_argument("a PIN call goes through callWithPin");
-    keep(database, description, bizId, {}, requestKey);
+    keep(database, description, bizId, touches, requestKey);
     database.runAfterCommit([database = &database] { requestSend(*database); });
 }
 
@@ -1016,15 +1033,115 @@ QString refusedCallLine(const QString &label, const QString &reason)
     return label + QStringLiteral(" — refused by the service: ") + reason;
 }
 
+namespace {
+
+QJsonObject refusedBody(const QJsonObject &row)
+{
+    return QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+}
+
+// The id the call's path names just before `action` (".../units/<id>/sell/").
+QString refusedPathId(const QJsonObject &row, const QString &action)
+{
+    const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
+    const qsizetype at = parts.lastIndexOf(action);
+    return at > 0 ? parts.at(at - 1) : QString();
+}
+
+QString textOf(AppDatabase &database, const QString &statement, const QString &id)
+{
+    return id.isEmpty() ? QString() : StoreSql(database).scalar(statement, {id}).toString().trimmed();
+}
+
+QString locationName(AppDatabase &database, const QString &locationId, const QString &otherwise)
+{
+    const QString name = textOf(database, QStringLiteral("SELECT name FROM locations WHERE id = ?"), locationId);
+    return name.isEmpty() ? otherwise : name;
+}
+
+// A sale of a unit the service held sold already (by a sale of another
+// computer): both sales hold the same phone.
+QString refusedUnitSaleLine(AppDatabase &database, const QJsonObject &row, const QString &saleId)
+{
+    const QString unitId = refusedPathId(row, QStringLiteral("sell"));
+    const QString serial =
+        textOf(database, QStringLiteral("SELECT serial_no FROM device_units WHERE id = ?"), unitId);
+    const QString ref = textOf(database, QStringLiteral("SELECT ref FROM sales WHERE id = ?"), saleId);
+    const QString phone = serial.isEmpty() ? QString() : QStringLiteral(" (phone ") + serialTail(serial) + u')';
+    return QStringLiteral("Possible double sale: sale ") + (ref.isEmpty() ? saleId : ref) + phone +
+           QStringLiteral(" was recorded on this computer, but the service had already sold that phone, probably "
+                          "on another computer. Compare the phone's sales and void one if the customer paid only "
+                          "once.");
+}
+
+// A transfer the service refused, undone here (AppDatabase::undoRefusedCall).
+QString refusedTransferLine(AppDatabase &database, const QJsonObject &row)
+{
+    const QJsonObject body = refusedBody(row);
+    const auto source = StoreSql(database).selectOne(
+        QStringLiteral("SELECT b.location_id, i.name FROM inventory_batches b LEFT JOIN inventory i "
+                       "ON i.id = b.item_id WHERE b.id = ? LIMIT 1"),
+        {refusedPathId(row, QStringLiteral("transfer"))});
+    const QString item = source ? source->value(QStringLiteral("name")).toString().trimmed() : QString();
+    const QString from = locationName(
+        database, source ? source->value(QStringLiteral("location_id")).toString() : QString(),
+        QStringLiteral("its branch"));
+    const QString to = locationName(database, body.value(QStringLiteral("to_location_id")).toString(),
+                                    QStringLiteral("the other branch"));
+    return QStringLiteral("Transfer undone: the service refused to move %1 %2 from %3 to %4, probably because that "
+                          "stock was sold on another computer meanwhile. The stock is back at %3 on this computer; "
+                          "check what %3 holds and transfer again if it is still needed.")
+        .arg(QString::number(body.value(QStringLiteral("qty")).toInteger()),
+             item.isEmpty() ? QStringLiteral("of the item") : item, from, to);
+}
+
+} // namespace
+
+QString serviceReasonInWords(const QString &error)
+{
+    // Kept as "<status> <body>" (describeSyncError), the body written out
+    // as "{detail: ...}".
+    static const QRegularExpression statusAndBody(QStringLiteral("^(\\d{3})(?:\\s+(.*))?$"),
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    const QString text = error.trimmed();
+    const QRegularExpressionMatch kept = statusAndBody.match(text);
+    const int status = kept.hasMatch() ? kept.captured(1).toInt() : 0;
+    const QString body = kept.hasMatch() ? kept.captured(2).trimmed() : text;
+    static const QRegularExpression said(
+        QStringLiteral("(?:^\\{|, )(?:detail|message|error|non_field_errors): \\[?(.*?)\\]?(?=, [A-Za-z_]+: |\\}$)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch words = said.match(body);
+    QString reason = words.hasMatch() ? words.captured(1).trimmed() : QString();
+    // A plain sentence (not a status and a body) is a reason already.
+    if (reason.isEmpty() && !kept.hasMatch() && !body.startsWith(u'{') && !body.startsWith(u'['))
+        reason = body;
+    if (!reason.isEmpty()) {
+        while (reason.endsWith(u'.'))
+            reason.chop(1);
+        return reason;
+    }
+    switch (status) {
+    case 403:
+        return QStringLiteral("this account is not allowed to do it");
+    case 404:
+    case 410:
+        return QStringLiteral("it no longer has that record");
+    case 409:
+        return QStringLiteral("it clashes with a change made on another computer");
+    default:
+        return QStringLiteral("it would not take it as it was sent");
+    }
+}
+
 QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doubleSale)
 {
     const QString label = row.value(QStringLiteral("label")).toString();
+    const QString kind = row.value(QStringLiteral("kind")).toString();
+    const QString error = row.value(QStringLiteral("last_error")).toString();
     if (doubleSale)
         *doubleSale = false;
-    if (row.value(QStringLiteral("kind")).toString() == QLatin1String("close_tab")) {
-        const QJsonObject body =
-            QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
-        const QString saleId = body.value(QStringLiteral("sale_id")).toString();
+    if (kind == QLatin1String("close_tab")) {
+        const QString saleId = refusedBody(row).value(QStringLiteral("sale_id")).toString();
         if (!saleId.isEmpty()) {
             if (doubleSale)
                 *doubleSale = true;
@@ -1039,18 +1156,20 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
                                   "table, probably checked out on another computer. Compare the table's sales "
                                   "and void one if the customer paid only once.");
         }
-    }
-    // A run's output or delete refused because of what another computer did
-    // to the run (labelled "Run <number> (<item>)").
-    const QString kind = row.value(QStringLiteral("kind")).toString();
-    const QString error = row.value(QStringLiteral("last_error")).toString();
-    const bool heldThere = error.startsWith(QLatin1String("400")) || error.startsWith(QLatin1String("409"));
-    if (label.startsWith(QLatin1String("Run ")) && kind == QLatin1String("complete_production_batch")
-        && (heldThere || refusedAsGone(error))) {
-        const qint64 qty = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8())
-                               .object()
-                               .value(QStringLiteral("qty_produced"))
-                               .toInteger();
+    } else if (kind == QLatin1String("sell_unit")) {
+        const QString saleId = refusedBody(row).value(QStringLiteral("sale_id")).toString();
+        if (!saleId.isEmpty()) {
+            if (doubleSale)
+                *doubleSale = true;
+            return refusedUnitSaleLine(database, row, saleId);
+        }
+    } else if (kind == QLatin1String("transfer_batch")) {
+        return refusedTransferLine(database, row);
+    } else if (kind == QLatin1String("complete_production_batch") && label.startsWith(QLatin1String("Run "))
+               && (refusedAsHeld(error) || refusedAsGone(error))) {
+        // A run's output refused because of what another computer did to
+        // the run (labelled "Run <number> (<item>)").
+        const qint64 qty = refusedBody(row).value(QStringLiteral("qty_produced")).toInteger();
         if (refusedAsGone(error))
             return label + QStringLiteral(" was deleted on another computer, so the %1 recorded here were taken "
                                           "back out of stock and the run removed.")
@@ -1058,12 +1177,20 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
         return label + QStringLiteral(": its output was already recorded on another computer, so the %1 recorded "
                                       "here were taken back out of stock.")
                            .arg(qty);
-    }
-    if (label.startsWith(QLatin1String("Run ")) && kind == QLatin1String("delete_production_batch") && heldThere)
+    } else if (kind == QLatin1String("delete_production_batch") && label.startsWith(QLatin1String("Run "))
+               && refusedAsHeld(error)) {
         return label + QStringLiteral(": its output was already recorded on another computer, so it was not "
                                       "deleted. Its materials, put back here when it was deleted, are still in "
                                       "stock: count them again.");
-    return refusedCallLine(label, error);
+    } else if (kind == QLatin1String("customer_payment")) {
+        // Its label names the payment and its reason says what to do.
+        return refusedCallLine(label, error);
+    }
+    // Any other call: what it was, the service's reason, what to do.
+    return QStringLiteral("The service refused the ") + (label.isEmpty() ? QStringLiteral("change") : label) +
+           QStringLiteral(": ") + serviceReasonInWords(error) +
+           QStringLiteral(". Nothing more is sent for it; check it on this computer and do it again if it is "
+                          "still needed.");
 }
 
 bool alreadyDelivered(const std::exception &error)

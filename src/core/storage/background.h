@@ -133,7 +133,8 @@ void call(AppDatabase &database, const ApiCall &description, const std::optional
 // if it carried that attempt out while its answer was lost, applies the
 // call once.
 void callKeyed(AppDatabase &database, const ApiCall &description, const QString &requestKey,
-               const std::optional<QString> &bizId = std::nullopt);
+               const std::optional<QString> &bizId = std::nullopt,
+               const QList<std::pair<QString, QString>> &touches = {});
 
 // The text a kept call holds in its `touches` for row `id` of `table`.
 QString touchedRowText(const QString &table, const QString &id);
@@ -175,15 +176,24 @@ QCoro::Task<OutboxRun> drainPendingCalls(AppDatabase &database, QSet<qint64> ski
 // The same run; returns the number of calls sent.
 QCoro::Task<int> sendPendingCalls(AppDatabase &database);
 
-// How a call the service refused is named to the user ("stock deduction —
-// refused by the service: 422 {detail: ...}").
+// A refused call's label and a reason that is a sentence already ("Payment
+// of ₦5,000 from Ada — refused by the service: ...").
 QString refusedCallLine(const QString &label, const QString &reason);
 
+// The service's reason for a refusal kept as "<status> <body>"
+// (describeSyncError) in words: the body's "detail" or "message" ("400
+// {detail: Not enough stock.}" -> "Not enough stock"), else a plain phrase
+// for the status; never the status or the body themselves.
+QString serviceReasonInWords(const QString &error);
+
 // How a refused call of the outbox (its pending_calls row, with kind,
-// label, body and last_error) is named to the user: refusedCallLine, or,
-// for the close of a table tab that a sale paid, a sentence naming that
-// sale (its reference and table) as a possible double sale, `doubleSale`
-// then set.
+// path, label, body and last_error) is named to the user: a sentence that
+// names the record and says what to do, never a raw status or body. A kind
+// with a sentence of its own has its branch; any other reads "The service
+// refused the <label>: <reason in words>. ...". The close of a table tab
+// that a sale paid and the sale of a unit the service held sold name that
+// sale (its reference, the table or the phone) as a possible double sale,
+// `doubleSale` then set.
 QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doubleSale = nullptr);
 
 // Whether a failed request's answer says the service holds it already (a

@@ -5,9 +5,22 @@
 #include "shared/models/sale.h"
 
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <utility>
+
+// What the service was asked of a sale's units from stock before the sale
+// was recorded (AppDatabase::sellUnitAtService).
+struct UnitSalesAsked
+{
+    // Unit id -> the Idempotency-Key its sale was asked with: the call
+    // queued for a unit the answer did not reach goes with the same key.
+    QMap<QString, QString> keys;
+    // The units the service sold for this sale: they are not told again.
+    QSet<QString> sold;
+};
 
 // A counter sale with everything it causes, as the checkout records it.
 struct SaleRecording
@@ -25,6 +38,8 @@ struct SaleRecording
     QString stockNote;
     // Unit id and item id of units sold from stock.
     QList<std::pair<QString, QString>> units;
+    // What the service was asked of them already.
+    UnitSalesAsked unitsAsked;
     // Combos sold and how many of each.
     QList<std::pair<Combo, int>> combos;
     // Units captured at the till, recorded as sold.

@@ -138,7 +138,19 @@ void TransferStockSheet::submit()
                 if (!typed)
                     throw AppError(QStringLiteral("Enter a valid quantity (max %1)").arg(m_batch->qty));
                 qty = *typed;
-                moved = store.transferBatch(m_batch->id, m_destination, qty, note());
+                // Online, the service moves it first: stock another computer
+                // sold meanwhile is refused there, with its sentence, and
+                // nothing moves here. The move is made here even should the
+                // sheet go while the service answers.
+                const QString batchId = m_batch->id;
+                const QString destination = m_destination;
+                const QString typedNote = note();
+                const QString requestKey = generateId();
+                const bool movedThere =
+                    co_await store.transferBatchAtService(batchId, destination, qty, typedNote, requestKey);
+                moved = store.transferBatch(batchId, destination, qty, typedNote, movedThere, requestKey);
+                if (!self)
+                    co_return;
             } else if (m_unit) {
                 moved = store.transferUnit(m_unit->id, m_destination, note(),
                                            user ? std::optional<QString>(user->id) : std::nullopt,

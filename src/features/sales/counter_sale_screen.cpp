@@ -37,6 +37,7 @@
 #include "core/widgets/tovra_toast.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QToolButton>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -951,7 +952,28 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
             }
         }
     } ends{self, this};
-    const Sale sale = m_recorder->record(snapshot, SaleSetting::fromShared(m_data));
+    const SaleSetting setting = SaleSetting::fromShared(m_data);
+    // Phones picked from stock are sold at the service first; a sale it
+    // knows of is recorded even should the screen go while it answers.
+    SharedData *data = &m_data;
+    co_await sellUnitsFirst(data->store(), snapshot);
+    if (!self) {
+        try {
+            SaleRecorder(data->store(), SaleRoad::counterSale()).record(snapshot, setting);
+            data->refreshChanged();
+        } catch (const std::exception &error) {
+            putUnitsBack(data->store(), snapshot);
+            qWarning() << "a sale the service already knows of was not recorded:" << error.what();
+        }
+        co_return;
+    }
+    Sale sale;
+    try {
+        sale = m_recorder->record(snapshot, setting);
+    } catch (...) {
+        putUnitsBack(data->store(), snapshot);
+        throw;
+    }
     m_data.refreshChanged();
     recorded(sale);
 }

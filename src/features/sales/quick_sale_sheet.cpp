@@ -668,10 +668,38 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
             co_return;
         }
     }
+    {
+        // Phones picked from stock are sold at the service first (after a
+        // table's close, which may give the sale the id of an earlier try).
+        // Held here as above: a sale the service knows of is recorded.
+        const std::shared_ptr<SaleRecorder> recorder = m_recorder;
+        SharedData *data = &m_data;
+        try {
+            co_await sellUnitsFirst(data->store(), snapshot);
+        } catch (...) {
+            if (self) {
+                m_busy = false;
+                rebuild();
+            }
+            throw;
+        }
+        if (!self) {
+            try {
+                recorder->record(snapshot, setting);
+                data->cartProvider().clear();
+                data->refreshChanged();
+            } catch (const std::exception &error) {
+                putUnitsBack(data->store(), snapshot);
+                qWarning() << "a sale the service already knows of was not recorded:" << error.what();
+            }
+            co_return;
+        }
+    }
     Sale sale;
     try {
         sale = m_recorder->record(snapshot, setting);
     } catch (...) {
+        putUnitsBack(m_data.store(), snapshot);
         m_busy = false;
         rebuild();
         throw;

@@ -37,6 +37,68 @@ QString comboShortageMessage(const QString &name, int available)
     return QStringLiteral("Not enough stock for \"%1\" — only %2 available").arg(name).arg(available);
 }
 
+namespace {
+
+QList<std::pair<QString, QString>> unitsSoldAtService(const SaleSnapshot &snapshot)
+{
+    QList<std::pair<QString, QString>> units;
+    for (const CartItem &line : snapshot.lines) {
+        if (line.fromInv && line.unitId && snapshot.unitsAsked.sold.contains(*line.unitId))
+            units.append({*line.unitId, line.productId});
+    }
+    return units;
+}
+
+} // namespace
+
+QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot)
+{
+    const QList<CartItem> lines = snapshot.lines;
+    for (const CartItem &line : lines) {
+        if (!line.fromInv || !line.unitId || snapshot.unitsAsked.sold.contains(*line.unitId))
+            continue;
+        const QString unitId = *line.unitId;
+        QString key = snapshot.unitsAsked.keys.value(unitId);
+        if (key.isEmpty()) {
+            key = generateId();
+            snapshot.unitsAsked.keys.insert(unitId, key);
+        }
+        const AppDatabase::UnitSale answer = co_await store.sellUnitAtService(unitId, snapshot.saleId, key);
+        if (answer == AppDatabase::UnitSale::Sold) {
+            snapshot.unitsAsked.sold.insert(unitId);
+            continue;
+        }
+        // Unreached: the rest goes with the sale through the outbox.
+        if (answer == AppDatabase::UnitSale::NotReached)
+            co_return;
+        putUnitsBack(store, snapshot);
+        snapshot.unitsAsked.sold.clear();
+        QString serial = line.serialNo.value_or(QString());
+        if (serial.isEmpty()) {
+            if (const std::optional<DeviceUnit> unit = store.getDeviceUnitById(unitId))
+                serial = unit->serialNo;
+        }
+        const QString phone =
+            serial.trimmed().isEmpty() ? QStringLiteral("This phone") : QStringLiteral("This phone (%1)").arg(serialTail(serial));
+        if (answer == AppDatabase::UnitSale::SoldElsewhere)
+            throw AppError(phone + QStringLiteral(" was already sold on another computer, so nothing was charged here."));
+        throw AppError(QStringLiteral("The service would not sell ") + phone.at(0).toLower() + phone.mid(1) +
+                       QStringLiteral(", so nothing was charged here. Sync, then try again."));
+    }
+}
+
+void putUnitsBack(AppDatabase &store, const SaleSnapshot &snapshot)
+{
+    const QList<std::pair<QString, QString>> units = unitsSoldAtService(snapshot);
+    if (units.isEmpty())
+        return;
+    try {
+        store.putUnitsBackAtService(units);
+    } catch (const std::exception &error) {
+        qCWarning(lcSaleRecorder) << "units sold at the service were not put back:" << error.what();
+    }
+}
+
 SaleSnapshot SaleSnapshot::begin(QList<CartItem> lines, double discount, std::optional<Customer> customer,
                                  QString mode, QList<SalePayment> parts)
 {
@@ -189,6 +251,7 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
             else
                 recording.stock.append({line.productId, int(line.qty)});
         }
+        recording.unitsAsked = snapshot.unitsAsked;
         recording.capturedUnits = snapshot.captured.all();
         if (CheckoutMath::needsCustomer(snapshot.mode, snapshot.parts) && snapshot.customer)
             recording.owed = CheckoutMath::owed(snapshot.mode, sale.total, snapshot.parts);

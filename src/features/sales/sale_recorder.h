@@ -23,6 +23,7 @@
 #include "shared/models/location.h"
 #include "shared/models/menu.h"
 #include "shared/models/sale.h"
+#include "core/storage/sale_recording.h"
 
 #include "shared/utils/app_error.h"
 
@@ -51,6 +52,8 @@ struct SaleSnapshot
     // Fixed for one payment attempt: the same attempt never stores two sales.
     QString saleId;
     QString ref;
+    // What sellUnitsFirst asked of the service for the units picked from stock.
+    UnitSalesAsked unitsAsked;
 
     // A snapshot with a new sale id and reference.
     static SaleSnapshot begin(QList<CartItem> lines, double discount, std::optional<Customer> customer,
@@ -136,6 +139,19 @@ private:
     AppDatabase &m_store;
     SaleRoad m_road;
 };
+
+// Online, the units picked from stock (in cart order) are sold at the
+// service for the snapshot's sale before it is recorded, so that a phone
+// picked on two tills is sold once; `snapshot.unitsAsked` keeps what was
+// asked. A unit the service holds sold stops the payment with "This phone
+// (…809) was already sold on another computer, so nothing was charged
+// here." (AppError), after the units it sold for this attempt are put back
+// there. Unreached, the units left are told through the outbox with the
+// sale. Awaited once the snapshot's sale id is final.
+QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot);
+// A payment stopped after sellUnitsFirst: the units the service sold for it
+// are put back in stock there.
+void putUnitsBack(AppDatabase &store, const SaleSnapshot &snapshot);
 
 // "Not enough stock for "<name>" — only <n> available".
 QString comboShortageMessage(const QString &name, int available);

@@ -249,3 +249,11 @@ QJsonObject ProductReturn::toJson() const
         {"created_at", jsonwrite::dateTime(createdAt)},
     };
 }
+
+QString serialTail(const QString &serialNo)
+{
+    const QString serial = serialNo.trimmed();
+    if (serial.size() <= 4)
+        return serial;
+    return QStringLiteral("…") + serial.right(3);
+}

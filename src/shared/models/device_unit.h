@@ -27,6 +27,10 @@ struct DeviceUnitStatusExt
 // Specifications of a unit by name ("RAM" -> "8GB"), kept in the order given.
 using DeviceSpecs = QList<QPair<QString, QString>>;
 
+// The end of a serial or IMEI as a unit is named in a sentence: its last
+// three characters after "…" ("…809"); a serial of four or fewer whole.
+QString serialTail(const QString &serialNo);
+
 // One individually identified piece of a serialized item.
 struct DeviceUnit
 {

@@ -305,10 +305,60 @@ private Q_SLOTS:
         }
         QCOMPARE(f.fake.requestsTo(expenseVoidPath("e-1")).size(), 0); // it went in the first run
         QCOMPARE(f.db->refusedCallLines(f.bizId),
-                 stays ? QStringList{QStringLiteral("income void — refused by the service: 400 {detail: Invalid}")}
+                 stays ? QStringList{QStringLiteral("The service refused the income void: Invalid. Nothing more is "
+                                                    "sent for it; check it on this computer and do it again if it "
+                                                    "is still needed.")}
                        : QStringList());
         QCOMPARE(f.db->dismissRefusedCalls(f.bizId), stays ? 1 : 0);
         QVERIFY(outbox(f).isEmpty());
+    }
+
+    // Every refused call reads as a sentence naming what it was, the
+    // service's reason in words and what to do; never a status or a body.
+    void aRefusedCallReadsAsASentence_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("line");
+        const QString todo = QStringLiteral(". Nothing more is sent for it; check it on this computer and do it again "
+                                            "if it is still needed.");
+        QTest::newRow("detail") << "category delete" << "400 {detail: Category is in use.}"
+                                << QStringLiteral("The service refused the category delete: Category is in use") + todo;
+        QTest::newRow("message among other keys")
+            << "stock deduction" << "422 {code: short, message: Not enough stock., qty: 3}"
+            << QStringLiteral("The service refused the stock deduction: Not enough stock") + todo;
+        QTest::newRow("a list of errors") << "POS void" << "400 {non_field_errors: [Already voided]}"
+                                          << QStringLiteral("The service refused the POS void: Already voided") + todo;
+        QTest::newRow("no body: forbidden") << "PIN reset" << "403"
+                                            << QStringLiteral("The service refused the PIN reset: this account is not "
+                                                              "allowed to do it") + todo;
+        QTest::newRow("no reason in the body: gone")
+            << "supplier delete" << "404 {}"
+            << QStringLiteral("The service refused the supplier delete: it no longer has that record") + todo;
+        QTest::newRow("a conflict") << "day line close" << "409 [1, 2]"
+                                    << QStringLiteral("The service refused the day line close: it clashes with a "
+                                                      "change made on another computer") + todo;
+        QTest::newRow("other status") << "batch update" << "422 <html>Bad</html>"
+                                      << QStringLiteral("The service refused the batch update: it would not take it "
+                                                        "as it was sent") + todo;
+        QTest::newRow("a tab closed without a sale") << "Table 4 checkout" << "400 {detail: Tab is closed}"
+                                                     << QStringLiteral("The service refused the Table 4 checkout: Tab "
+                                                                       "is closed") + todo;
+    }
+    void aRefusedCallReadsAsASentence()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, error);
+        QFETCH(QString, line);
+        StoreFixture f;
+        const QJsonObject row{{"kind", label.startsWith(QLatin1String("Table")) ? "close_tab" : "delete_supplier"},
+                              {"path", "/api/x/1/"},
+                              {"label", label},
+                              {"body", label.startsWith(QLatin1String("Table")) ? "{\"sale_id\":\"\"}" : ""},
+                              {"last_error", error}};
+        bool doubleSale = true;
+        QCOMPARE(background::refusedRowLine(*f.db, row, &doubleSale), line);
+        QVERIFY(!doubleSale);
     }
 
     void aSecondRequestDuringARunStartsNoSecondRun()

@@ -1,3 +1,5 @@
+#include "core/api/api_call.h"
+#include "shared/utils/app_error.h"
 #include "support/stock_rows.h"
 
 #include <QHash>
@@ -422,6 +424,77 @@ private Q_SLOTS:
         const auto sent = bodiesTo(f, QStringLiteral("/api/inventory/batches/b1/transfer/"));
         QVERIFY(!sent.isEmpty());
         QCOMPARE(sent.first(), (QJsonObject{{"to_location_id", "loc-b"}, {"qty", 3}, {"note", "to the shop"}}));
+    }
+
+    // Computer 2 sold 25 of a batch of 30 at Ikeja while computer 1 moved
+    // 25 of it to Lekki. Asked first, the service refuses with a sentence
+    // and nothing moves here. Unreached, the move is made here and queued
+    // with the same key; the service's later refusal undoes it (the stock
+    // back at Ikeja, no row left at Lekki) and names it with the item, the
+    // quantity and both places, never with a status or a body.
+    void aTransferTheServiceRefusesMovesNothing_data()
+    {
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("asked first") << true;
+        QTest::newRow("refused later") << false;
+    }
+    void aTransferTheServiceRefusesMovesNothing()
+    {
+        QFETCH(bool, reached);
+        StoreFixture f;
+        addLocation(f, QStringLiteral("Ikeja"), true);
+        addLocation(f, QStringLiteral("Lekki"));
+        f.db->upsertInventoryItem(item(f.bizId, kItem, QStringLiteral("Rice 50kg")));
+        f.db->addBatch(batch(QStringLiteral("b1"), kItem, 30, QStringLiteral("Ikeja")));
+        QVERIFY(f.waitForBackground());
+        waitTask(f.api->perform(
+            apicall::deductInventoryFefo(kItem, 25, QStringLiteral("sold"), QStringLiteral("Sale QV-2"), std::nullopt)));
+        const QString transferPath = QStringLiteral("/api/inventory/batches/b1/transfer/");
+        if (!reached)
+            f.fake.scriptReply(transferPath, {.status = 503}, 1);
+
+        std::optional<QString> refusal;
+        bool movedThere = false;
+        try {
+            movedThere = waitTask(f.db->transferBatchAtService(QStringLiteral("b1"), QStringLiteral("Lekki"), 25,
+                                                               QStringLiteral("restock"), QStringLiteral("key-1")));
+        } catch (const AppError &error) {
+            refusal = error.message();
+        }
+        QVERIFY(!movedThere);
+        if (reached) {
+            QCOMPARE(refusal.value_or(QString()),
+                     QStringLiteral("The service refused to move 25 Rice 50kg from Ikeja to Lekki: that batch holds "
+                                    "only 5 at Ikeja now, probably sold on another computer. Nothing was moved; "
+                                    "sync, then try again."));
+            QVERIFY(f.waitForBackground());
+            QCOMPARE(batchQty(f, QStringLiteral("b1")), 30);
+            QCOMPARE(count(f, kBatches), 1);
+            QCOMPARE(count(f, QStringLiteral("pending_calls")), 0);
+            return;
+        }
+        QVERIFY(!refusal);
+        QVERIFY(f.db->transferBatch(QStringLiteral("b1"), QStringLiteral("Lekki"), 25, QStringLiteral("restock"),
+                                    movedThere, QStringLiteral("key-1")));
+        QCOMPARE(batchQty(f, QStringLiteral("b1")), 5);
+        QCOMPARE(f.db->getBatchesForItem(kItem, QStringLiteral("Lekki")).size(), 1);
+        waitTask(background::drainPendingCalls(*f.db));
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(batchQty(f, QStringLiteral("b1")), 30);
+        QCOMPARE(count(f, kBatches, QStringLiteral("location_id = 'Lekki'")), 0);
+        QCOMPARE(itemQty(f, kItem), 30);
+        const QString line = QStringLiteral(
+            "Transfer undone: the service refused to move 25 Rice 50kg from Ikeja to Lekki, probably because that "
+            "stock was sold on another computer meanwhile. The stock is back at Ikeja on this computer; check what "
+            "Ikeja holds and transfer again if it is still needed.");
+        QCOMPARE(f.db->refusedTransferLines(f.bizId), QStringList{line});
+        QCOMPARE(f.db->refusedCallLines(f.bizId), QStringList{line});
+        // Both tries went as one request.
+        const QList<FakeService::Request> tries = f.fake.requestsTo(transferPath, "POST");
+        QCOMPARE(tries.size(), 2);
+        for (const FakeService::Request &attempt : tries)
+            QCOMPARE(attempt.header("Idempotency-Key"), QByteArray("key-1"));
     }
 
     void adjustWarehouseStock_data()

@@ -547,7 +547,9 @@ private Q_SLOTS:
 
         const QStringList kept =
             afterReset ? QStringList{}
-                       : QStringList{QStringLiteral("refused here — refused by the service: 400 {detail: Invalid}")};
+                       : QStringList{QStringLiteral("The service refused the refused here: Invalid. Nothing more is "
+                                                    "sent for it; check it on this computer and do it again if it "
+                                                    "is still needed.")};
         QCOMPARE(f.db->refusedCallLines(f.bizId), kept);
         QCOMPARE(count(f, QStringLiteral("pending_calls")), kept.size());
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);

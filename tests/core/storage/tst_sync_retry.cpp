@@ -992,7 +992,9 @@ private Q_SLOTS:
         f.fake.scriptReply(deduct, {.status = 422, .body = QJsonObject{{"detail", "Not enough stock."}}}, -1);
         QCOMPARE(f.db->deductFefo(kRice, 2, QStringLiteral("sold"), QStringLiteral("Sale QV-1"), kShop), 2);
         QVERIFY(f.waitForBackground());
-        const QString refusal = QStringLiteral("stock deduction — refused by the service: 422 {detail: Not enough stock.}");
+        const QString refusal = QStringLiteral("The service refused the stock deduction: Not enough stock. Nothing "
+                                               "more is sent for it; check it on this computer and do it again if "
+                                               "it is still needed.");
 
         for (int run = 0; run < 3; ++run) {
             f.fake.clearRequests();

@@ -452,7 +452,7 @@ private Q_SLOTS:
         waitTask(background::sendPendingCalls(*other->db));
         const QStringList refused = other->db->refusedCallLines(f.bizId);
         QCOMPARE(refused.size(), 1);
-        QVERIFY2(refused.first().startsWith(QStringLiteral("day line close — refused by the service: ")),
+        QVERIFY2(refused.first().startsWith(QStringLiteral("The service refused the day line close: ")),
                  qPrintable(refused.first()));
         QVERIFY(refused.first().contains(QStringLiteral("This day line is already closed.")));
         const QJsonObject atService = f.fake.collection(ApiClient::dayLinesPath()).first();

@@ -1,3 +1,4 @@
+#include "core/api/api_call.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -477,6 +478,39 @@ private slots:
         QCOMPARE(preview->title(), QStringLiteral("Waybill — ") + w.ref);
         QCOMPARE(preview->fileName(), QStringLiteral("Tovra_Waybill_") + w.ref);
         Router::answer(preview);
+    }
+
+    // Another computer sold 25 of the batch's 30 meanwhile: the service,
+    // asked first, refuses the move of 25, and the sheet says so in a
+    // sentence with the item, the quantity, both places and what the batch
+    // holds there now. Nothing moves here, nothing waits to be sent, and no
+    // waybill is offered.
+    void aTransferTheServiceRefusesIsNotMade()
+    {
+        Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 30, kA));
+        QVERIFY(s.f.waitForBackground());
+        waitTask(s.f.api->perform(
+            apicall::deductInventoryFefo(kRice, 25, QStringLiteral("sold"), QStringLiteral("Sale QV-2"), std::nullopt)));
+        std::optional<bool> moved;
+        answering(inventory::transferStock(&s.window, s.args(), s.f.db->getBatchesForItem(kRice).first(), std::nullopt),
+                  &moved);
+        auto *sheet = waitFor<TransferStockSheet>(s.window);
+        QVERIFY(sheet);
+        sheet->choose(kB);
+        sheet->findChild<QLineEdit *>(QStringLiteral("transferQty"))->setText(QStringLiteral("25"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("The service refused to move 25 Rice 50kg from loc-a to loc-b: that "
+                                               "batch holds only 5 at loc-a now, probably sold on another computer. "
+                                               "Nothing was moved; sync, then try again."));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(!moved);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(!s.window.findChild<ConfirmDialog *>(QStringLiteral("waybillOffer")));
+        QCOMPARE(stockrows::batchQty(s.f, QStringLiteral("b-a")), 30);
+        QVERIFY(s.f.db->getBatchesForItem(kRice, kB).isEmpty());
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("pending_calls")), 0);
+        shoot(s.window, QStringLiteral("transfer_refused"));
     }
 
     // The waybill offered after a transfer made from an item's sheet opens

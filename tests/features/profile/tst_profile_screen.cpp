@@ -625,7 +625,8 @@ private Q_SLOTS:
         QWidget *dialog = openSheet(&window, QStringLiteral("textDialog"));
         QVERIFY(dialog);
         QCOMPARE(child<QLabel>(dialog, QStringLiteral("dialogMessage"))->text(),
-                 QStringLiteral("category delete — refused by the service: 400 {detail: Category is in use.}"));
+                 QStringLiteral("The service refused the category delete: Category is in use. Nothing more is sent "
+                                "for it; check it on this computer and do it again if it is still needed."));
         shoot(&window, QStringLiteral("sync_stuck_refused_1280"), {1280, 800});
         tap(child<QWidget>(dialog, QStringLiteral("dialogAction")));
         QTRY_COMPARE(runningActions(), 0);

@@ -4,6 +4,7 @@
 #include "core/theme/theme.h"
 #include "features/checkout/customer_picker_sheet.h"
 #include "features/inventory/barcode_prompt.h"
+#include "features/profile/sync_card.h"
 #include "features/sales/quick_sale_sheet.h"
 #include "features/sales/receipt_offer.h"
 #include "shared/models/menu.h"
@@ -85,6 +86,59 @@ QuickSaleSheet *openedOver(QWidget &window, Shop &shop)
     [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
     QCoreApplication::processEvents();
     return sheet;
+}
+
+const QString kPhone = QStringLiteral("item-phone");
+
+// A serialized phone with two units in stock at the branch, both held at
+// the service: "356789012345809" (u-809) and "356789012345123" (u-123).
+void stockPhones(TillFixture &till)
+{
+    InventoryItem phone = item(till.f.bizId, kPhone, QStringLiteral("Tecno Spark"), 90000);
+    phone.isSerialized = true;
+    till.f.db->upsertInventoryItem(phone);
+    for (const char *tail : {"809", "123"}) {
+        DeviceUnit unit;
+        unit.id = QStringLiteral("u-") + QLatin1String(tail);
+        unit.itemId = kPhone;
+        unit.locationId = kMain;
+        unit.serialNo = QStringLiteral("356789012345") + QLatin1String(tail);
+        unit.createdAt = at("2025-03-05T09:07:00.000");
+        unit.updatedAt = unit.createdAt;
+        till.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+    }
+    till.f.waitForBackground();
+    till.data->refreshChanged();
+}
+
+// The cart line of a phone picked from stock.
+CartItem phoneLine(const QString &unitId, const QString &serial)
+{
+    CartItem line;
+    line.productId = kPhone;
+    line.name = QStringLiteral("Tecno Spark (") + serial + u')';
+    line.price = 90000;
+    line.fromInv = true;
+    line.unitId = unitId;
+    line.serialNo = serial;
+    return line;
+}
+
+QString unitPath(const QString &unitId, const char *action)
+{
+    return QStringLiteral("/api/inventory/units/") + unitId + u'/' + QLatin1String(action) + u'/';
+}
+
+// The unit as the service holds it.
+QJsonObject unitAtService(TillFixture &till, const QString &unitId)
+{
+    for (const QJsonObject &item : till.f.fake.collection(QStringLiteral("/api/inventory/"))) {
+        for (const QJsonValue &unit : item.value(QStringLiteral("units")).toArray()) {
+            if (unit.toObject().value(QStringLiteral("id")).toString() == unitId)
+                return unit.toObject();
+        }
+    }
+    return {};
 }
 
 void click(QWidget *root, const QString &name)
@@ -246,6 +300,127 @@ private Q_SLOTS:
         shots::save(window, QStringLiteral("quick_sale_cart_1040x700"));
         shop.data->cartProvider().clear();
         sheet->finish(false);
+        sheet->deleteLater();
+    }
+
+    // One phone picked on two tills: online, the phone is sold at the
+    // service before the sale is recorded. Sold there already by the other
+    // till, nothing is recorded or charged here and the cashier is told in
+    // a sentence; the units the service sold for this try are put back
+    // there. A phone the service holds in stock is sold there once, with
+    // the sale recorded here, and is not told again.
+    void aPhoneSoldOnAnotherComputerIsNotChargedAgain_data()
+    {
+        QTest::addColumn<bool>("soldElsewhere");
+        QTest::addColumn<bool>("withSecondPhone"); // u-123 first in the cart, free at the service
+        QTest::newRow("sold elsewhere") << true << false;
+        QTest::newRow("sold elsewhere, another phone before it") << true << true;
+        QTest::newRow("in stock at the service") << false << true;
+    }
+    void aPhoneSoldOnAnotherComputerIsNotChargedAgain()
+    {
+        QFETCH(bool, soldElsewhere);
+        QFETCH(bool, withSecondPhone);
+        Shop shop;
+        stockPhones(shop);
+        if (soldElsewhere)
+            waitTask(shop.f.api->sellDeviceUnitRemote(QStringLiteral("u-809"), QStringLiteral("sale-on-computer-1")));
+        if (withSecondPhone)
+            shop.data->cartProvider().addPriced(phoneLine(QStringLiteral("u-123"), QStringLiteral("356789012345123")));
+        shop.data->cartProvider().addPriced(phoneLine(QStringLiteral("u-809"), QStringLiteral("356789012345809")));
+        shop.f.fake.clearRequests();
+        QWidget window;
+        QuickSaleSheet *sheet = openedOver(window, shop);
+        click(sheet, QStringLiteral("payCashButton"));
+
+        if (soldElsewhere) {
+            QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(),
+                         QStringLiteral("This phone (…809) was already sold on another computer, so nothing was "
+                                        "charged here."));
+            QTRY_COMPARE(runningActions(), 0);
+            QVERIFY(!window.findChild<QWidget *>(QStringLiteral("saleDone")));
+            QVERIFY(shop.f.waitForBackground());
+            waitTask(background::drainPendingCalls(*shop.f.db));
+            QVERIFY(shop.f.db->getSalesPage(shop.f.bizId, 10, 0).isEmpty());
+            QCOMPARE(count(shop.f, QStringLiteral("income")), 0);
+            QCOMPARE(count(shop.f, QStringLiteral("device_units"), QStringLiteral("status = 'in_stock'")), 2);
+            QCOMPARE(count(shop.f, QStringLiteral("pending_calls")), 0);
+            QCOMPARE(unitAtService(shop, QStringLiteral("u-809")).value(QStringLiteral("sale")).toString(),
+                     QStringLiteral("sale-on-computer-1"));
+            // The phone sold there for this try is back in stock there.
+            QCOMPARE(shop.f.fake.requestsTo(unitPath(QStringLiteral("u-123"), "sell"), "POST").size(),
+                     withSecondPhone ? 1 : 0);
+            QCOMPARE(shop.f.fake.requestsTo(unitPath(QStringLiteral("u-123"), "restock"), "POST").size(),
+                     withSecondPhone ? 1 : 0);
+            if (withSecondPhone)
+                QCOMPARE(unitAtService(shop, QStringLiteral("u-123")).value(QStringLiteral("status")).toString(),
+                         QStringLiteral("in_stock"));
+            QCOMPARE(shop.data->cartProvider().count(), withSecondPhone ? 2 : 1);
+            sheet->deleteLater();
+            return;
+        }
+        QWidget *done = nullptr;
+        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(shop.f.waitForBackground());
+        waitTask(background::drainPendingCalls(*shop.f.db));
+        const QList<Sale> sold = shop.f.db->getSalesPage(shop.f.bizId, 10, 0);
+        QCOMPARE(sold.size(), 1);
+        QCOMPARE(count(shop.f, QStringLiteral("device_units"), QStringLiteral("status = 'sold'")), 2);
+        for (const QString &unitId : {QStringLiteral("u-809"), QStringLiteral("u-123")}) {
+            QCOMPARE(unitAtService(shop, unitId).value(QStringLiteral("sale")).toString(), sold.first().id);
+            QCOMPARE(shop.f.fake.requestsTo(unitPath(unitId, "sell"), "POST").size(), 1);
+        }
+        sheet->deleteLater();
+    }
+
+    // The service down when the phone was sold: the sale is recorded and
+    // its unit's sale queued with the key of the first try. The service
+    // later refuses it (the other till sold the phone meanwhile): the Cloud
+    // Sync card names the sale as a possible double sale, with its
+    // reference and the phone, and what to do.
+    void aPhoneSaleRefusedLaterIsNamedAsAPossibleDoubleSale()
+    {
+        Shop shop;
+        stockPhones(shop);
+        shop.data->cartProvider().addPriced(phoneLine(QStringLiteral("u-809"), QStringLiteral("356789012345809")));
+        const QString sellPath = unitPath(QStringLiteral("u-809"), "sell");
+        shop.f.fake.scriptReply(sellPath, {.status = 503}, 2, "POST");
+        QWidget window;
+        QuickSaleSheet *sheet = openedOver(window, shop);
+        click(sheet, QStringLiteral("payCashButton"));
+        QWidget *done = nullptr;
+        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        const QList<Sale> sold = shop.f.db->getSalesPage(shop.f.bizId, 10, 0);
+        QCOMPARE(sold.size(), 1);
+        QTRY_COMPARE(shop.f.fake.requestsTo(sellPath, "POST").size(), 2);
+        QVERIFY(shop.f.waitForBackground());
+
+        waitTask(shop.f.api->sellDeviceUnitRemote(QStringLiteral("u-809"), QStringLiteral("sale-on-computer-1")));
+        waitTask(background::drainPendingCalls(*shop.f.db));
+        const QList<FakeService::Request> tries = shop.f.fake.requestsTo(sellPath, "POST");
+        QCOMPARE(tries.size(), 4);
+        QCOMPARE(tries.at(1).header("Idempotency-Key"), tries.at(0).header("Idempotency-Key"));
+        QCOMPARE(tries.at(3).header("Idempotency-Key"), tries.at(0).header("Idempotency-Key"));
+        const QString line = QStringLiteral("Possible double sale: sale ") + sold.first().ref +
+                             QStringLiteral(" (phone …809) was recorded on this computer, but the service had "
+                                            "already sold that phone, probably on another computer. Compare the "
+                                            "phone's sales and void one if the customer paid only once.");
+        QCOMPARE(shop.f.db->refusedCallLines(shop.f.bizId), QStringList{line});
+        QCOMPARE(shop.f.db->possibleDoubleSaleLines(shop.f.bizId), QStringList{line});
+
+        auto *card = new SyncCard(*shop.data, *shop.engine, &window);
+        card->setGeometry(0, 0, 560, 420);
+        card->show();
+        card->load();
+        QVERIFY(card->findChild<QLabel *>(QStringLiteral("syncStatus"))->text() != QLatin1String("All synced"));
+        auto *named = card->findChild<QLabel *>(QStringLiteral("syncDoubleSales"));
+        QVERIFY(named && named->isVisibleTo(card));
+        QCOMPARE(named->text(), line);
+        shots::save(window, QStringLiteral("sync_card_phone_double_sale"));
         sheet->deleteLater();
     }
 
