@@ -181,7 +181,7 @@ namespace {
 
 QList<QJsonObject> refusedCalls(StoreSql &sql, const QString &bizId)
 {
-    return sql.select(QStringLiteral("SELECT kind, label, body, last_error FROM pending_calls "
+    return sql.select(QStringLiteral("SELECT kind, path, label, body, last_error FROM pending_calls "
                                      "WHERE (biz_id = ? OR biz_id IS NULL) AND refused_at IS NOT NULL ORDER BY seq"),
                       {bizId});
 }

@@ -910,11 +910,11 @@ void call(AppDatabase &database, const ApiCall &description, const std::optional
 }
 
 void callKeyed(AppDatabase &database, const ApiCall &description, const QString &requestKey,
-               const std::optional<QString> &bizId)
+               const std::optional<QString> &bizId, const QList<std::pair<QString, QString>> &touches)
 {
     if (!description.pinAccount.isEmpty())
         throw std::invalid_argument("a PIN call goes through callWithPin");
-    keep(database, description, bizId, {}, requestKey);
+    keep(database, description, bizId, touches, requestKey);
     database.runAfterCommit([database = &database] { requestSend(*database); });
 }
 
@@ -1009,6 +1009,28 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
                    QStringLiteral(" was recorded on this computer, but the service had already closed that "
                                   "table, probably checked out on another computer. Compare the table's sales "
                                   "and void one if the customer paid only once.");
+        }
+    }
+    if (row.value(QStringLiteral("kind")).toString() == QLatin1String("convert_proforma")) {
+        const QJsonObject body =
+            QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+        const QString saleId = body.value(QStringLiteral("converted_sale_id")).toString();
+        // The proforma's id is the path's last segment.
+        const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
+        const QString proformaId = parts.isEmpty() ? QString() : parts.constLast();
+        if (!saleId.isEmpty() && !proformaId.isEmpty()) {
+            if (doubleSale)
+                *doubleSale = true;
+            StoreSql sql(database);
+            const QString saleRef = sql.scalar(QStringLiteral("SELECT ref FROM sales WHERE id = ?"), {saleId}).toString();
+            const QString proformaRef =
+                sql.scalar(QStringLiteral("SELECT ref FROM proforma_invoices WHERE id = ?"), {proformaId}).toString();
+            return QStringLiteral("Possible double sale: sale ") + (saleRef.isEmpty() ? saleId : saleRef) +
+                   QStringLiteral(" was recorded on this computer from proforma ") +
+                   (proformaRef.isEmpty() ? proformaId : proformaRef) +
+                   QStringLiteral(", but the service had already converted that proforma, probably on another "
+                                  "computer. Compare the sales made from it and void one if the customer bought "
+                                  "only once.");
         }
     }
     return refusedCallLine(label, row.value(QStringLiteral("last_error")).toString());

@@ -131,9 +131,10 @@ void call(AppDatabase &database, const ApiCall &description, const std::optional
 // The same, sent with `requestKey` as its Idempotency-Key (empty: a new
 // one): the key an attempt made at once was sent with, so that the service,
 // if it carried that attempt out while its answer was lost, applies the
-// call once.
+// call once. `touches` as for call().
 void callKeyed(AppDatabase &database, const ApiCall &description, const QString &requestKey,
-               const std::optional<QString> &bizId = std::nullopt);
+               const std::optional<QString> &bizId = std::nullopt,
+               const QList<std::pair<QString, QString>> &touches = {});
 
 // The text a kept call holds in its `touches` for row `id` of `table`.
 QString touchedRowText(const QString &table, const QString &id);
@@ -179,11 +180,12 @@ QCoro::Task<int> sendPendingCalls(AppDatabase &database);
 // refused by the service: 422 {detail: ...}").
 QString refusedCallLine(const QString &label, const QString &reason);
 
-// How a refused call of the outbox (its pending_calls row, with kind,
+// How a refused call of the outbox (its pending_calls row, with kind, path,
 // label, body and last_error) is named to the user: refusedCallLine, or,
 // for the close of a table tab that a sale paid, a sentence naming that
 // sale (its reference and table) as a possible double sale, `doubleSale`
-// then set.
+// then set; the same for a proforma's conversion, naming the sale made
+// here and the proforma.
 QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doubleSale = nullptr);
 
 // Whether a failed request's answer says the service holds it already (a
